@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd {
+
+// The game's content files. Asset paths are relative and begin with "assets/"
+// ("assets/cards/tokens/x.json"); they resolve inside the root folder's "assets" folder
+// only, so a path read from data can never reach a file outside it.
+class AssetBundle {
+public:
+    // root: the folder that holds the "assets" folder (by default the executable's).
+    explicit AssetBundle(std::string root);
+
+    static AssetBundle& instance();
+    // Points the process-wide bundle at another root (tests, tools).
+    static void setInstanceRoot(const std::string& root);
+
+    const std::string& root() const { return m_root; }
+
+    // The file the asset path names, or nothing when the path leaves the assets folder.
+    std::optional<std::string> resolve(const std::string& assetPath) const;
+
+    std::optional<std::string> loadString(const std::string& assetPath) const;
+    bool exists(const std::string& assetPath) const;
+
+    // Every asset path (files only) that begins with prefix, sorted. The listing is the
+    // bundle's manifest, read once from disk and kept until refresh().
+    std::vector<std::string> list(const std::string& prefix) const;
+    void refresh() const;
+
+private:
+    std::string m_root;
+    mutable std::shared_ptr<std::vector<std::string>> m_manifest;
+};
+
+} // namespace zd

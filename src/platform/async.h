@@ -1,0 +1,198 @@
+#pragma once
+
+// The few asynchronous primitives QCoro lacks. Everything runs on the one event-loop
+// thread; "a later step" means a later turn of that loop, in the order things were posted.
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace zd {
+
+// Runs fn on a later event-loop step. Steps run first in, first out.
+void postToLoop(std::function<void()> fn);
+
+// Alias kept for code that thinks in microtasks: same queue, same order.
+inline void microtask(std::function<void()> fn) { postToLoop(std::move(fn)); }
+
+// Arms a one-shot timer of real time (no time scale).
+void runAfter(int64_t ms, std::function<void()> fn);
+
+// co_await yieldNow(): the coroutine continues on a later step.
+struct LaterStep {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        postToLoop([handle]() { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+inline LaterStep yieldNow() { return {}; }
+
+// A value (or failure) delivered once. Every awaiter resumes on a later step, never
+// inside complete(), so the completing code always runs to its end first.
+template <typename T>
+class Completer {
+    using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+    struct State {
+        bool done = false;
+        std::optional<Stored> value;
+        std::exception_ptr error;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+
+public:
+    Completer() : m_state(std::make_shared<State>()) {}
+
+    bool isCompleted() const { return m_state->done; }
+
+    // Returns false, changing nothing, when already completed.
+    template <typename U = T>
+        requires(!std::is_void_v<U>)
+    bool complete(U value) {
+        if (m_state->done) {
+            return false;
+        }
+        m_state->value.emplace(std::move(value));
+        return finish();
+    }
+
+    template <typename U = T>
+        requires std::is_void_v<U>
+    bool complete() {
+        if (m_state->done) {
+            return false;
+        }
+        m_state->value.emplace();
+        return finish();
+    }
+
+    bool completeError(std::exception_ptr error) {
+        if (m_state->done) {
+            return false;
+        }
+        m_state->error = std::move(error);
+        return finish();
+    }
+
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) const {
+            if (state->done) {
+                postToLoop([handle]() { handle.resume(); });
+            } else {
+                state->waiters.push_back(handle);
+            }
+        }
+        T await_resume() const {
+            if (state->error) {
+                std::rethrow_exception(state->error);
+            }
+            if constexpr (!std::is_void_v<T>) {
+                return *state->value;
+            }
+        }
+    };
+
+    Awaiter operator co_await() const { return Awaiter{m_state}; }
+
+    // The completer's value as a task, for APIs that take tasks.
+    QCoro::Task<T> future() const { return awaitState(m_state); }
+
+private:
+    static QCoro::Task<T> awaitState(std::shared_ptr<State> state) {
+        // A named awaiter: g++ 12 destroys a temporary one inside "co_return co_await" twice.
+        Awaiter awaiter{std::move(state)};
+        co_return co_await awaiter;
+    }
+
+    bool finish() {
+        m_state->done = true;
+        auto waiters = std::move(m_state->waiters);
+        m_state->waiters.clear();
+        for (auto handle : waiters) {
+            postToLoop([handle]() { handle.resume(); });
+        }
+        return true;
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+// The process-wide factor for every pause of the engine. 0 makes pauses instant while
+// each still yields one step, so events keep their order.
+void setTimeScale(double scale);
+double timeScale();
+
+// The only way engine code waits for time.
+QCoro::Task<void> pause(int64_t ms);
+
+namespace detail {
+void logDetachedFailure(const std::string& tag, const std::string& what);
+
+template <typename T>
+QCoro::Task<void> runDetached(QCoro::Task<T> task, std::string tag) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        logDetachedFailure(tag, e.what());
+    } catch (...) {
+        logDetachedFailure(tag, "unknown exception");
+    }
+}
+
+template <typename T>
+QCoro::Task<void> forwardTo(QCoro::Task<T> task, Completer<std::optional<T>> done) {
+    try {
+        done.complete(std::optional<T>(co_await std::move(task)));
+    } catch (...) {
+        done.completeError(std::current_exception());
+    }
+}
+
+inline QCoro::Task<void> forwardVoid(QCoro::Task<void> task, Completer<bool> done) {
+    try {
+        co_await std::move(task);
+        done.complete(true);
+    } catch (...) {
+        done.completeError(std::current_exception());
+    }
+}
+} // namespace detail
+
+// Lets a started task run on by itself; an exception that escapes it is logged with tag.
+template <typename T>
+void detach(QCoro::Task<T> task, std::string tag) {
+    detail::runDetached(std::move(task), std::move(tag));
+}
+
+// The task's value, or nothing when it has not finished within ms of real time. The task
+// itself runs on; its later result is dropped. A failure of the task is raised here.
+template <typename T>
+    requires(!std::is_void_v<T>)
+QCoro::Task<std::optional<T>> withTimeout(QCoro::Task<T> task, int64_t ms) {
+    Completer<std::optional<T>> done;
+    detail::forwardTo(std::move(task), done);
+    runAfter(ms, [done]() mutable { done.complete(std::nullopt); });
+    co_return co_await done;
+}
+
+// For tasks without a value: true when it finished in time.
+inline QCoro::Task<bool> withTimeout(QCoro::Task<void> task, int64_t ms) {
+    Completer<bool> done;
+    detail::forwardVoid(std::move(task), done);
+    runAfter(ms, [done]() mutable { done.complete(false); });
+    co_return co_await done;
+}
+
+} // namespace zd

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zd {
+
+// Writes the whole file through a temporary beside it, flushed and renamed into place,
+// so a reader sees the old file or the new one, never half of either. On failure the old
+// file is untouched and the error text is returned.
+std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readWholeFile(const std::string& path);
+
+// The per-user local data folder: LOCALAPPDATA when set, else the platform's per-user data
+// folder ($XDG_DATA_HOME or ~/.local/share on Linux). Tests point it elsewhere.
+std::string localDataFolder();
+void setLocalDataFolderOverride(std::optional<std::string> folder);
+
+// This program's own folder under the local data folder ("<local>/ZerithDromen").
+std::string appDataFolder();
+
+// The folder of the running executable.
+std::string executableFolder();
+
+} // namespace zd

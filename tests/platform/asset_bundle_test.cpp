@@ -1,0 +1,61 @@
+#include "platform/asset_bundle.h"
+#include "platform/files.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace zd {
+namespace {
+
+class AssetBundleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = dir.path().toStdString();
+        writeFileAtomically(root + "/assets/cards/tokens/wisp.json", "{\"id\":\"wisp\"}");
+        writeFileAtomically(root + "/assets/cards/major_arcana/fool.json", "{}");
+        writeFileAtomically(root + "/assets/cards/.card_version", "3");
+        writeFileAtomically(root + "/assets/maps/default_pvp.json", "{}");
+        writeFileAtomically(root + "/secret.txt", "outside");
+    }
+    QTemporaryDir dir;
+    std::string root;
+};
+
+TEST_F(AssetBundleTest, ReadsAndListsByPrefix) {
+    AssetBundle bundle(root);
+    EXPECT_EQ(bundle.loadString("assets/cards/tokens/wisp.json"), std::optional<std::string>("{\"id\":\"wisp\"}"));
+    EXPECT_EQ(bundle.loadString("assets/cards/none.json"), std::nullopt);
+    EXPECT_EQ(bundle.list("assets/cards/"),
+              (std::vector<std::string>{"assets/cards/.card_version", "assets/cards/major_arcana/fool.json",
+                                        "assets/cards/tokens/wisp.json"}));
+    EXPECT_EQ(bundle.list("assets/maps"), std::vector<std::string>{"assets/maps/default_pvp.json"});
+    EXPECT_TRUE(bundle.list("assets/story/").empty());
+    EXPECT_TRUE(bundle.exists("assets/maps/default_pvp.json"));
+    EXPECT_FALSE(bundle.exists("assets/maps"));
+}
+
+TEST_F(AssetBundleTest, PathsCannotLeaveTheAssetsFolder) {
+    AssetBundle bundle(root);
+    const char* escapes[] = {"../secret.txt",      "assets/../secret.txt", "assets/cards/../../secret.txt",
+                             "/etc/passwd",        "secret.txt",           "C:/Windows/win.ini",
+                             "assets\\..\\secret.txt", ""};
+    for (const char* path : escapes) {
+        EXPECT_EQ(bundle.resolve(path), std::nullopt) << path;
+        EXPECT_EQ(bundle.loadString(path), std::nullopt) << path;
+    }
+    // Harmless dots that stay inside still resolve.
+    EXPECT_EQ(bundle.loadString("assets/cards/../maps/default_pvp.json"), std::optional<std::string>("{}"));
+}
+
+TEST_F(AssetBundleTest, ManifestIsKeptUntilRefresh) {
+    AssetBundle bundle(root);
+    EXPECT_EQ(bundle.list("assets/maps/").size(), 1u);
+    writeFileAtomically(root + "/assets/maps/second.json", "{}");
+    EXPECT_EQ(bundle.list("assets/maps/").size(), 1u);
+    bundle.refresh();
+    EXPECT_EQ(bundle.list("assets/maps/").size(), 2u);
+}
+
+} // namespace
+} // namespace zd

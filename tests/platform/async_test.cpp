@@ -1,0 +1,203 @@
+#include "platform/async.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace zd {
+namespace {
+
+QCoro::Task<int> awaitValue(Completer<int> completer, std::vector<std::string>* events, std::string name) {
+    int value = co_await completer;
+    events->push_back(name + " resumed");
+    co_return value;
+}
+
+TEST(Completer, AwaiterResumesOnlyAfterCompletingFunctionReturned) {
+    std::vector<std::string> events;
+    Completer<int> completer;
+    auto task = awaitValue(completer, &events, "waiter");
+
+    auto completingFunction = [&] {
+        events.push_back("complete begins");
+        completer.complete(7);
+        events.push_back("complete returned");
+    };
+    completingFunction();
+    EXPECT_EQ(events, (std::vector<std::string>{"complete begins", "complete returned"}));
+
+    EXPECT_EQ(test::runTask(std::move(task)), 7);
+    EXPECT_EQ(events.back(), "waiter resumed");
+}
+
+TEST(Completer, SeveralAwaitersAllGetTheValueInOrder) {
+    std::vector<std::string> events;
+    Completer<int> completer;
+    auto a = awaitValue(completer, &events, "a");
+    auto b = awaitValue(completer, &events, "b");
+    completer.complete(3);
+    EXPECT_EQ(test::runTask(std::move(a)), 3);
+    EXPECT_EQ(test::runTask(std::move(b)), 3);
+    EXPECT_EQ(events, (std::vector<std::string>{"a resumed", "b resumed"}));
+}
+
+TEST(Completer, CompletesOnceAndLaterAwaitersSeeTheFirstValue) {
+    Completer<int> completer;
+    EXPECT_TRUE(completer.complete(1));
+    EXPECT_FALSE(completer.complete(2));
+    EXPECT_FALSE(completer.completeError(std::make_exception_ptr(std::runtime_error("late"))));
+    EXPECT_TRUE(completer.isCompleted());
+    std::vector<std::string> events;
+    EXPECT_EQ(test::runTask(awaitValue(completer, &events, "late")), 1);
+}
+
+TEST(Completer, ErrorIsRaisedInTheAwaiter) {
+    Completer<int> completer;
+    std::vector<std::string> events;
+    auto task = awaitValue(completer, &events, "x");
+    completer.completeError(std::make_exception_ptr(std::runtime_error("boom")));
+    EXPECT_THROW(test::runTask(std::move(task)), std::runtime_error);
+    EXPECT_TRUE(events.empty());
+}
+
+QCoro::Task<void> awaitVoid(Completer<void> completer, bool* resumed) {
+    co_await completer;
+    *resumed = true;
+}
+
+TEST(Completer, VoidCompleterAndFuture) {
+    Completer<void> completer;
+    bool resumed = false;
+    auto task = awaitVoid(completer, &resumed);
+    completer.complete();
+    EXPECT_FALSE(resumed);
+    test::runTask(std::move(task));
+    EXPECT_TRUE(resumed);
+
+    Completer<std::string> named;
+    auto future = named.future();
+    named.complete("done");
+    EXPECT_EQ(test::runTask(std::move(future)), "done");
+}
+
+TEST(Steps, MicrotasksRunLaterInPostingOrder) {
+    std::vector<int> order;
+    microtask([&] {
+        order.push_back(1);
+        // Posted while a step runs: waits for a later step, after everything queued before it.
+        microtask([&] { order.push_back(4); });
+    });
+    microtask([&] { order.push_back(2); });
+    postToLoop([&] { order.push_back(3); });
+    EXPECT_TRUE(order.empty());
+    ASSERT_TRUE(test::spinUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+QCoro::Task<void> yieldingWorker(std::vector<std::string>* events, std::string name, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        events->push_back(name + std::to_string(i));
+        co_await yieldNow();
+    }
+}
+
+TEST(Steps, YieldNowInterleavesCoroutines) {
+    std::vector<std::string> events;
+    auto a = yieldingWorker(&events, "a", 3);
+    auto b = yieldingWorker(&events, "b", 3);
+    test::runTask(std::move(a));
+    test::runTask(std::move(b));
+    EXPECT_EQ(events, (std::vector<std::string>{"a0", "b0", "a1", "b1", "a2", "b2"}));
+}
+
+QCoro::Task<void> pauseChain(std::vector<int>* order, int count) {
+    for (int i = 0; i < count; ++i) {
+        co_await pause(500);
+        order->push_back(i);
+    }
+}
+
+TEST(Pause, ZeroScaleStillYieldsAndKeepsOrder) {
+    ASSERT_EQ(timeScale(), 0.0);
+    bool flag = false;
+    auto task = [](bool* f) -> QCoro::Task<void> {
+        co_await pause(1000);
+        *f = true;
+    }(&flag);
+    EXPECT_FALSE(flag) << "a pause must yield even when instant";
+    test::runTask(std::move(task));
+    EXPECT_TRUE(flag);
+
+    // A thousand half-second pauses must not take real time when the scale is 0.
+    std::vector<int> order;
+    test::runTask(pauseChain(&order, 1000), std::chrono::seconds(1));
+    ASSERT_EQ(order.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(order[static_cast<size_t>(i)], i);
+    }
+}
+
+TEST(Pause, ScaledPauseWaitsForRealTime) {
+    setTimeScale(1.0);
+    bool done = false;
+    auto task = [](bool* d) -> QCoro::Task<void> {
+        co_await pause(30);
+        *d = true;
+    }(&done);
+    // After one drained step the timer has not fired yet.
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(1));
+    EXPECT_FALSE(done);
+    test::runTask(std::move(task));
+    EXPECT_TRUE(done);
+    setTimeScale(0);
+}
+
+QCoro::Task<int> delayedValue(Completer<int> gate) { co_return co_await gate; }
+
+TEST(WithTimeout, GivesTheValueOrNothing) {
+    Completer<int> quick;
+    auto fast = withTimeout(delayedValue(quick), 5000);
+    quick.complete(5);
+    EXPECT_EQ(test::runTask(std::move(fast)), std::optional<int>(5));
+
+    Completer<int> never;
+    auto slow = withTimeout(delayedValue(never), 20);
+    EXPECT_EQ(test::runTask(std::move(slow)), std::nullopt);
+    // Completing after the time-out is harmless.
+    never.complete(9);
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(5));
+
+    Completer<void> voidGate;
+    auto voidTask = withTimeout(voidGate.future(), 20);
+    EXPECT_FALSE(test::runTask(std::move(voidTask)));
+}
+
+QCoro::Task<void> failingTask() {
+    co_await yieldNow();
+    throw std::runtime_error("exploded");
+}
+
+TEST(Detach, LogsAnEscapedExceptionWithItsTag) {
+    LogCapture capture;
+    detach(failingTask(), "card-draw");
+    ASSERT_TRUE(test::spinUntil([&] { return !capture.lines().empty(); }));
+    EXPECT_EQ(capture.lines().front(), "[Async] card-draw failed: exploded");
+}
+
+TEST(Detach, SuccessfulTaskLogsNothing) {
+    LogCapture capture;
+    bool ran = false;
+    detach([](bool* r) -> QCoro::Task<void> {
+        co_await yieldNow();
+        *r = true;
+    }(&ran),
+           "quiet");
+    ASSERT_TRUE(test::spinUntil([&] { return ran; }));
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(2));
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+} // namespace
+} // namespace zd

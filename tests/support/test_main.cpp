@@ -1,0 +1,27 @@
+#include "platform/async.h"
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#ifdef ZD_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    TestApplication app(argc, argv);
+    // Pauses are instant in tests; only the order of events matters.
+    zd::setTimeScale(0);
+    // No test may touch the real user's data: default every store to a throwaway folder.
+    QTemporaryDir dataDir;
+    zd::setLocalDataFolderOverride(dataDir.path().toStdString());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
