@@ -1,0 +1,310 @@
+#include "navigation/navigator.h"
+
+#include "navigation/cosmic_fade_page_route.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zd {
+
+namespace {
+
+// The dimmed barrier behind a dialog; it centres the dialog's content.
+class DialogLayer : public QWidget {
+public:
+    explicit DialogLayer(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    std::function<void()> onBarrierTap;
+    QPointer<QWidget> content;
+
+    void centreContent() {
+        if (!content) {
+            return;
+        }
+        QSize size = content->sizeHint().expandedTo(content->minimumSizeHint());
+        size = size.boundedTo(this->size());
+        content->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    }
+    void resizeEvent(QResizeEvent*) override { centreContent(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (content && content->geometry().contains(event->pos())) {
+            return;
+        }
+        if (onBarrierTap) {
+            onBarrierTap();
+        }
+    }
+};
+
+} // namespace
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent) {
+    setObjectName("Navigator");
+    installEventFilter(this);
+}
+
+Navigator::~Navigator() {
+    // Whoever still waits on a dialog hears that it ended without a result.
+    for (auto& dialog : m_dialogs) {
+        dialog->result.complete(std::any{});
+    }
+}
+
+Navigator* Navigator::of(QWidget* widget) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* navigator = qobject_cast<Navigator*>(w)) {
+            return navigator;
+        }
+    }
+    return nullptr;
+}
+
+void Navigator::setRoutes(std::map<std::string, PageFactory> routes) { m_table = std::move(routes); }
+
+void Navigator::setRouteGenerator(RouteGenerator generator) { m_generator = std::move(generator); }
+
+bool Navigator::hasRoute(const std::string& name) const { return m_table.count(name) > 0; }
+
+QWidget* Navigator::buildPage(const std::string& name, const std::any& arguments) const {
+    if (auto it = m_table.find(name); it != m_table.end() && it->second) {
+        return it->second();
+    }
+    if (m_generator) {
+        return m_generator(name, arguments);
+    }
+    return nullptr;
+}
+
+bool Navigator::pushNamed(const std::string& name, const std::any& arguments) {
+    QWidget* page = buildPage(name, arguments);
+    if (page == nullptr) {
+        return false;
+    }
+    install(page, name, RouteTransition::standard, false);
+    return true;
+}
+
+bool Navigator::pushReplacementNamed(const std::string& name, const std::any& arguments) {
+    QWidget* page = buildPage(name, arguments);
+    if (page == nullptr) {
+        return false;
+    }
+    install(page, name, RouteTransition::standard, true);
+    return true;
+}
+
+void Navigator::push(QWidget* page, const std::string& name, RouteTransition transition) {
+    install(page, name, transition, false);
+}
+
+void Navigator::pushReplacement(QWidget* page, const std::string& name, RouteTransition transition) {
+    install(page, name, transition, true);
+}
+
+void Navigator::install(QWidget* page, const std::string& name, RouteTransition transition, bool replace) {
+    finishTransition();
+    page->setParent(this);
+    page->setGeometry(rect());
+    QPointer<QWidget> replaced;
+    if (replace && !m_routes.empty()) {
+        replaced = m_routes.back().page;
+        m_routes.pop_back();
+    }
+    m_routes.push_back({name, page, transition});
+
+    if (transition == RouteTransition::cosmicFade && isVisible() && width() > 0 && height() > 0) {
+        // The new page fades in over the old one, which goes once the transition ends.
+        if (auto* layout = page->layout()) {
+            layout->activate();
+        }
+        const QPixmap snapshot = page->grab();
+        page->hide();
+        m_transition = new CosmicFadeTransition(this, snapshot, true, [this, page = QPointer<QWidget>(page), replaced] {
+            if (m_transition) {
+                m_transition->deleteLater();
+            }
+            if (replaced) {
+                replaced->deleteLater();
+            }
+            if (page) {
+                showTop();
+            }
+        });
+        layoutLayers();
+    } else {
+        if (replaced) {
+            replaced->deleteLater();
+        }
+        showTop();
+    }
+    emit routeChanged(QString::fromStdString(name));
+}
+
+bool Navigator::pop() {
+    if (!canPop()) {
+        return false;
+    }
+    finishTransition();
+    Route top = m_routes.back();
+    m_routes.pop_back();
+    if (top.transition == RouteTransition::cosmicFade && top.page && isVisible()) {
+        const QPixmap snapshot = top.page->grab();
+        top.page->deleteLater();
+        showTop();
+        m_transition = new CosmicFadeTransition(this, snapshot, false, [this] {
+            if (m_transition) {
+                m_transition->deleteLater();
+            }
+        });
+        layoutLayers();
+    } else {
+        if (top.page) {
+            top.page->deleteLater();
+        }
+        showTop();
+    }
+    emit routeChanged(QString::fromStdString(currentRouteName()));
+    return true;
+}
+
+void Navigator::finishTransition() {
+    if (m_transition) {
+        auto transition = m_transition;
+        transition->finishNow();
+        delete transition.data();
+    }
+}
+
+QWidget* Navigator::currentPage() const { return m_routes.empty() ? nullptr : m_routes.back().page.data(); }
+
+std::string Navigator::currentRouteName() const { return m_routes.empty() ? std::string() : m_routes.back().name; }
+
+std::vector<std::string> Navigator::routeNames() const {
+    std::vector<std::string> names;
+    for (const auto& route : m_routes) {
+        names.push_back(route.name);
+    }
+    return names;
+}
+
+void Navigator::showTop() {
+    for (size_t i = 0; i < m_routes.size(); ++i) {
+        if (auto& page = m_routes[i].page) {
+            page->setVisible(i + 1 == m_routes.size());
+        }
+    }
+    if (auto* page = currentPage()) {
+        page->setGeometry(rect());
+        page->raise();
+    }
+    layoutLayers();
+}
+
+void Navigator::layoutLayers() {
+    // Stacking order, bottom to top: pages, transition, dialogs, snack bar.
+    if (m_transition) {
+        m_transition->setGeometry(rect());
+        m_transition->raise();
+    }
+    for (auto& dialog : m_dialogs) {
+        if (dialog->layer) {
+            dialog->layer->setGeometry(rect());
+            dialog->layer->raise();
+        }
+    }
+    if (m_snackBar) {
+        const QSize hint = m_snackBar->sizeHint();
+        const int w = std::min(width() - 32, std::max(hint.width() + 48, 344));
+        const int h = hint.height() + 28;
+        m_snackBar->setGeometry((width() - w) / 2, height() - h - 16, w, h);
+        m_snackBar->raise();
+    }
+}
+
+QCoro::Task<std::any> Navigator::showDialog(QWidget* content, bool barrierDismissible) {
+    auto* layer = new DialogLayer(this);
+    content->setParent(layer);
+    layer->content = content;
+    auto dialog = std::make_unique<Dialog>();
+    dialog->layer = layer;
+    dialog->content = content;
+    dialog->dismissible = barrierDismissible;
+    Completer<std::any> result = dialog->result;
+    if (barrierDismissible) {
+        layer->onBarrierTap = [this, content = QPointer<QWidget>(content)] { closeDialog(content); };
+    }
+    m_dialogs.push_back(std::move(dialog));
+    layer->setGeometry(rect());
+    layer->centreContent();
+    layer->show();
+    content->show();
+    layoutLayers();
+    layer->setFocus();
+    co_return co_await result;
+}
+
+bool Navigator::closeDialog(QWidget* content, std::any result) {
+    for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it) {
+        if (content == nullptr || (*it)->content == content) {
+            auto dialog = std::move(*it);
+            m_dialogs.erase(std::next(it).base());
+            if (dialog->layer) {
+                dialog->layer->hide();
+                dialog->layer->deleteLater();
+            }
+            dialog->result.complete(std::move(result));
+            return true;
+        }
+    }
+    return false;
+}
+
+void Navigator::showSnackBar(const QString& text, int durationMs) {
+    if (m_snackBar) {
+        m_snackBar->deleteLater();
+    }
+    auto* bar = new QLabel(text, this);
+    bar->setObjectName("SnackBar");
+    bar->setWordWrap(true);
+    bar->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    bar->setStyleSheet(
+        "QLabel#SnackBar { background: #323232; color: white; border-radius: 4px; padding: 14px 16px; }");
+    m_snackBar = bar;
+    bar->show();
+    layoutLayers();
+    QTimer::singleShot(durationMs, bar, [bar] { bar->deleteLater(); });
+}
+
+QString Navigator::snackBarText() const { return m_snackBar ? m_snackBar->text() : QString(); }
+
+void Navigator::resizeEvent(QResizeEvent*) {
+    if (auto* page = currentPage()) {
+        page->setGeometry(rect());
+    }
+    layoutLayers();
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && !m_dialogs.empty()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && m_dialogs.back()->dismissible) {
+            closeDialog(m_dialogs.back()->content);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zd

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/async.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace zd {
+
+class CosmicFadeTransition;
+
+enum class RouteTransition {
+    standard,   // the page appears at once
+    cosmicFade, // fades in while growing from 97 %, see CosmicFadePageRoute
+};
+
+// The application's one navigator: a stack of pages reached by route name, with layers
+// above the pages for dialogs (whose results are awaited, never a nested event loop) and
+// snack bars. Pages fill the navigator; only the top page is shown.
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    using PageFactory = std::function<QWidget*()>;
+    // Builds a page for a name the route table lacks, or returns nullptr.
+    using RouteGenerator = std::function<QWidget*(const std::string& name, const std::any& arguments)>;
+
+    explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    // The navigator that holds widget (the nearest ancestor), or nullptr.
+    static Navigator* of(QWidget* widget);
+
+    void setRoutes(std::map<std::string, PageFactory> routes);
+    void setRouteGenerator(RouteGenerator generator);
+    bool hasRoute(const std::string& name) const;
+
+    // Named navigation; false when no page exists for the name (nothing changes then).
+    bool pushNamed(const std::string& name, const std::any& arguments = {});
+    bool pushReplacementNamed(const std::string& name, const std::any& arguments = {});
+
+    // Navigation with a page built by the caller; the navigator owns it from now on.
+    void push(QWidget* page, const std::string& name, RouteTransition transition = RouteTransition::standard);
+    void pushReplacement(QWidget* page, const std::string& name,
+                         RouteTransition transition = RouteTransition::standard);
+
+    bool canPop() const { return m_routes.size() > 1; }
+    // Pops the top route; false when it is the only one.
+    bool pop();
+
+    QWidget* currentPage() const;
+    std::string currentRouteName() const;
+    std::vector<std::string> routeNames() const;
+    bool isTransitioning() const { return !m_transition.isNull(); }
+    // Ends a running transition at once (tests, and any navigation that interrupts one).
+    void finishTransition();
+
+    // Shows content in a dialog layer above every page and waits for its result. A
+    // dismissible dialog also closes on a tap on the barrier or on Escape, with an empty
+    // result.
+    QCoro::Task<std::any> showDialog(QWidget* content, bool barrierDismissible = true);
+    // Closes the dialog that holds content (or the top one) with result.
+    bool closeDialog(QWidget* content = nullptr, std::any result = {});
+    int dialogCount() const { return static_cast<int>(m_dialogs.size()); }
+
+    void showSnackBar(const QString& text, int durationMs = 4000);
+    QString snackBarText() const;
+
+signals:
+    void routeChanged(const QString& name);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Route {
+        std::string name;
+        QPointer<QWidget> page;
+        RouteTransition transition;
+    };
+    struct Dialog {
+        QPointer<QWidget> layer;
+        QPointer<QWidget> content;
+        bool dismissible;
+        Completer<std::any> result;
+    };
+
+    QWidget* buildPage(const std::string& name, const std::any& arguments) const;
+    void install(QWidget* page, const std::string& name, RouteTransition transition, bool replace);
+    void showTop();
+    void layoutLayers();
+
+    std::map<std::string, PageFactory> m_table;
+    RouteGenerator m_generator;
+    std::vector<Route> m_routes;
+    std::vector<std::unique_ptr<Dialog>> m_dialogs;
+    QPointer<CosmicFadeTransition> m_transition;
+    QPointer<QLabel> m_snackBar;
+};
+
+} // namespace zd

@@ -1,0 +1,183 @@
+#include "navigation/cosmic_fade_page_route.h"
+#include "navigation/nav_ext.h"
+#include "navigation/navigator.h"
+#include "support/test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zd {
+namespace {
+
+QWidget* labelled(const char* name) {
+    auto* page = new QLabel(name);
+    page->setObjectName(name);
+    return page;
+}
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        navigator.resize(640, 360);
+        navigator.setRoutes({
+            {"/splash", [] { return labelled("splash"); }},
+            {"/main-menu", [] { return labelled("menu"); }},
+            {"/settings", [] { return labelled("settings"); }},
+        });
+        navigator.show();
+    }
+    void settle() {
+        test::spinUntil([] { return false; }, std::chrono::milliseconds(5));
+    }
+    Navigator navigator;
+};
+
+TEST_F(NavigatorTest, NamedRoutesPushReplaceAndPop) {
+    EXPECT_TRUE(navigator.pushNamed("/splash"));
+    EXPECT_TRUE(navigator.pushNamed("/main-menu"));
+    EXPECT_TRUE(navigator.pushNamed("/settings"));
+    EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"/splash", "/main-menu", "/settings"}));
+    EXPECT_EQ(navigator.currentPage()->objectName(), "settings");
+    EXPECT_TRUE(navigator.currentPage()->isVisible());
+
+    EXPECT_FALSE(navigator.pushNamed("/nowhere"));
+    EXPECT_EQ(navigator.routeNames().size(), 3u);
+
+    EXPECT_TRUE(navigator.pop());
+    EXPECT_EQ(navigator.currentRouteName(), "/main-menu");
+    EXPECT_TRUE(navigator.currentPage()->isVisible());
+
+    EXPECT_TRUE(navigator.pushReplacementNamed("/settings"));
+    EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"/splash", "/settings"}));
+    EXPECT_TRUE(navigator.pop());
+    EXPECT_FALSE(navigator.pop()) << "the last route stays";
+    EXPECT_EQ(navigator.currentRouteName(), "/splash");
+}
+
+TEST_F(NavigatorTest, GeneratedRoutesReceiveTheirArguments) {
+    navigator.setRouteGenerator([](const std::string& name, const std::any& args) -> QWidget* {
+        if (name != "/debug-gameplay") {
+            return nullptr;
+        }
+        auto* page = labelled("debug");
+        page->setProperty("hasArgs", args.has_value());
+        return page;
+    });
+    EXPECT_TRUE(navigator.pushNamed("/debug-gameplay", std::string("deck")));
+    EXPECT_TRUE(navigator.currentPage()->property("hasArgs").toBool());
+    EXPECT_TRUE(navigator.pushNamed("/debug-gameplay"));
+    EXPECT_FALSE(navigator.currentPage()->property("hasArgs").toBool());
+    EXPECT_FALSE(navigator.pushNamed("/other"));
+}
+
+TEST_F(NavigatorTest, BackOrFallbackAndToMainMenu) {
+    navigator.pushNamed("/settings");
+    // A single route: the fallback replaces it.
+    EXPECT_TRUE(NavExt::backOrFallback(navigator.currentPage(), "/main-menu"));
+    EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
+    // Two routes: pops, never opens the fallback.
+    navigator.pushNamed("/settings");
+    EXPECT_TRUE(NavExt::backOrFallback(navigator.currentPage(), "/splash"));
+    EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
+    // toMainMenu replaces only the top route.
+    navigator.pushNamed("/splash");
+    navigator.pushNamed("/settings");
+    EXPECT_TRUE(NavExt::toMainMenu(navigator.currentPage()));
+    EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"/main-menu", "/splash", "/main-menu"}));
+    EXPECT_FALSE(NavExt::toMainMenu(nullptr));
+}
+
+QCoro::Task<void> awaitDialog(Navigator* navigator, QWidget* content, bool dismissible, std::any* out, bool* done) {
+    *out = co_await navigator->showDialog(content, dismissible);
+    *done = true;
+}
+
+TEST_F(NavigatorTest, DialogsAreAwaitedLayersAbovePages) {
+    navigator.pushNamed("/main-menu");
+    std::any result;
+    bool done = false;
+    auto* content = new QPushButton("OK");
+    auto task = awaitDialog(&navigator, content, false, &result, &done);
+    EXPECT_EQ(navigator.dialogCount(), 1);
+    EXPECT_TRUE(content->isVisible());
+
+    // Not dismissible: Escape and barrier taps do nothing.
+    QTest::keyClick(&navigator, Qt::Key_Escape);
+    QTest::mouseClick(content->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+    EXPECT_FALSE(done);
+
+    EXPECT_TRUE(navigator.closeDialog(content, std::string("confirmed")));
+    test::runTask(std::move(task));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(std::any_cast<std::string>(result), "confirmed");
+    EXPECT_EQ(navigator.dialogCount(), 0);
+    EXPECT_FALSE(navigator.closeDialog());
+}
+
+TEST_F(NavigatorTest, DismissibleDialogClosesOnBarrierTapWithNoResult) {
+    navigator.pushNamed("/main-menu");
+    std::any result = 5;
+    bool done = false;
+    auto* content = new QLabel("Pick a card");
+    auto task = awaitDialog(&navigator, content, true, &result, &done);
+    QTest::mouseClick(content->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+    test::runTask(std::move(task));
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(result.has_value());
+}
+
+TEST_F(NavigatorTest, SnackBarShowsAndGoes) {
+    navigator.pushNamed("/main-menu");
+    navigator.showSnackBar("Deck saved", 30);
+    EXPECT_EQ(navigator.snackBarText(), "Deck saved");
+    navigator.showSnackBar("Deck deleted", 30);
+    EXPECT_EQ(navigator.snackBarText(), "Deck deleted");
+    EXPECT_TRUE(test::spinUntil([&] { return navigator.snackBarText().isEmpty(); }, std::chrono::seconds(2)));
+}
+
+TEST(CosmicFade, FramesFollowTheirCurves) {
+    auto start = cosmicFadeFrame(0.0);
+    EXPECT_DOUBLE_EQ(start.scale, 0.97);
+    EXPECT_DOUBLE_EQ(start.opacity, 0.0);
+    auto at200 = cosmicFadeFrame(0.2);
+    EXPECT_DOUBLE_EQ(at200.scale, 0.97);
+    EXPECT_NEAR(at200.opacity, 0.5, 0.1);
+    auto at600 = cosmicFadeFrame(0.6);
+    EXPECT_DOUBLE_EQ(at600.opacity, 1.0);
+    EXPECT_NEAR(at600.scale, 0.997, 0.002);
+    auto end = cosmicFadeFrame(1.0);
+    EXPECT_DOUBLE_EQ(end.scale, 1.0);
+    EXPECT_DOUBLE_EQ(end.opacity, 1.0);
+    // Popping runs t from 1 to 0 over 600 ms: fully opaque for the first 240 ms.
+    const double after240 = 1.0 - 240.0 / CosmicFadePageRoute::reverseMs;
+    EXPECT_DOUBLE_EQ(cosmicFadeFrame(after240).opacity, 1.0);
+}
+
+TEST_F(NavigatorTest, CosmicReplacementKeepsTheOldPageUntilTheFadeEnds) {
+    navigator.pushNamed("/splash");
+    QPointer<QWidget> splash = navigator.currentPage();
+    navigator.pushReplacement(labelled("menu"), "/main-menu", RouteTransition::cosmicFade);
+    EXPECT_TRUE(navigator.isTransitioning());
+    EXPECT_EQ(navigator.currentRouteName(), "/main-menu");
+    EXPECT_FALSE(navigator.currentPage()->isVisible());
+    EXPECT_TRUE(splash && splash->isVisible()) << "the old page stays beneath during the fade";
+    ASSERT_TRUE(test::spinUntil([&] { return !navigator.isTransitioning() && !splash; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(navigator.currentPage()->isVisible());
+    EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
+}
+
+TEST_F(NavigatorTest, NavigationDuringAFadeFinishesItFirst) {
+    navigator.pushNamed("/splash");
+    navigator.pushReplacement(labelled("menu"), "/main-menu", RouteTransition::cosmicFade);
+    navigator.pushNamed("/settings");
+    EXPECT_FALSE(navigator.isTransitioning());
+    EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"/main-menu", "/settings"}));
+    EXPECT_TRUE(navigator.currentPage()->isVisible());
+}
+
+} // namespace
+} // namespace zd
