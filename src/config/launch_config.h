@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zd {
+
+// The first screen to open, chosen when the program is compiled.
+enum class LaunchSetting {
+    defaultFlow,
+    mainMenu,
+    deckBuilder,
+    gameplay,
+    debugGameplay,
+    aiVsAi,
+    scenarioTest,
+    onlineMode,
+    storyMode,
+    settings,
+    worldMapTest,
+    soulTest,
+};
+
+// A launch variable's value: an integer when the text reads as one, else a decimal.
+using LaunchNumber = std::variant<int64_t, double>;
+
+// The number as a decimal, whichever form it was given in.
+double launchNumberValue(const LaunchNumber& number);
+
+// The compile-time launch settings and the parsers that developer screens read them with.
+// The overloads that take a text parse that text instead of the compiled one.
+class LaunchConfig {
+public:
+    static LaunchSetting current();
+    static LaunchSetting current(std::string_view launchTargetText);
+
+    static std::string initialRoute();
+    static std::string routeFor(LaunchSetting setting);
+
+    static std::map<std::string, LaunchNumber> parseVars();
+    static std::map<std::string, LaunchNumber> parseVars(std::string_view varsText);
+
+    static std::vector<std::string> parseFlags();
+    static std::vector<std::string> parseFlags(std::string_view flagsText);
+
+    static bool _isTruthy(std::string_view text);
+
+    // Switches of the computer-against-computer screen.
+    static bool aiRandomP1();
+    static bool aiRandomP2();
+    static bool aiAutoRestart();
+
+    // Raw launch values; empty when not set at build time.
+    static std::string storySaveSlot();
+    static std::string scenarioId();
+    static std::string aiSpeed();
+    static std::string aiVision();
+};
+
+} // namespace zd
