@@ -1,0 +1,127 @@
+#include "screens/my_app.h"
+
+#include "config/app_mode_config.h"
+#include "config/auto_test_config.h"
+#include "config/launch_config.h"
+#include "config/ui_settings.h"
+#include "platform/async.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "screens/placeholder_page.h"
+#include "services/management_log_client.h"
+#include "widgets/fullscreen_handler.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace zd {
+
+namespace {
+
+const char* launchSettingName(LaunchSetting setting) {
+    switch (setting) {
+    case LaunchSetting::defaultFlow:
+        return "defaultFlow";
+    case LaunchSetting::mainMenu:
+        return "mainMenu";
+    case LaunchSetting::deckBuilder:
+        return "deckBuilder";
+    case LaunchSetting::gameplay:
+        return "gameplay";
+    case LaunchSetting::debugGameplay:
+        return "debugGameplay";
+    case LaunchSetting::aiVsAi:
+        return "aiVsAi";
+    case LaunchSetting::scenarioTest:
+        return "scenarioTest";
+    case LaunchSetting::onlineMode:
+        return "onlineMode";
+    case LaunchSetting::storyMode:
+        return "storyMode";
+    case LaunchSetting::settings:
+        return "settings";
+    case LaunchSetting::worldMapTest:
+        return "worldMapTest";
+    case LaunchSetting::soulTest:
+        return "soulTest";
+    }
+    return "defaultFlow";
+}
+
+Navigator::PageFactory placeholder(const std::string& name) {
+    return [name]() -> QWidget* { return new PlaceholderPage(name); };
+}
+
+} // namespace
+
+std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
+    // Every screen of the program is reached by one of these names.
+    std::map<std::string, Navigator::PageFactory> routes;
+    for (const char* name : {"/splash", "/main-menu", "/lan-mode", "/online-mode", "/story-mode", "/story-home",
+                             "/world-map-test", "/soul-attack-test", "/deck-builder", "/settings", "/gameplay",
+                             "/ai-vs-ai", "/scenario-test", "/online-bot-test", "/avatar-builder"}) {
+        routes[name] = placeholder(name);
+    }
+    return routes;
+}
+
+QWidget* MyApp::generateRoute(const std::string& name, const std::any& arguments) {
+    if (name != "/debug-gameplay") {
+        return nullptr;
+    }
+    return new PlaceholderPage(name);
+}
+
+std::string MyApp::initialRoute() {
+    if (AutoTestConfig::isAutoLoginEnabled()) {
+        return "/online-mode";
+    }
+    return LaunchConfig::initialRoute();
+}
+
+void MyApp::applyTheme(QApplication& app) {
+    app.setStyle(QStyleFactory::create("Fusion"));
+    // A dark scheme generated from deep purple (0xFF673AB7).
+    QPalette palette;
+    const QColor surface(0x14, 0x12, 0x18);
+    const QColor container(0x21, 0x1F, 0x26);
+    const QColor onSurface(0xE6, 0xE0, 0xE9);
+    const QColor primary(0xD0, 0xBC, 0xFF);
+    const QColor primaryContainer(0x4F, 0x37, 0x8B);
+    palette.setColor(QPalette::Window, surface);
+    palette.setColor(QPalette::WindowText, onSurface);
+    palette.setColor(QPalette::Base, container);
+    palette.setColor(QPalette::AlternateBase, surface);
+    palette.setColor(QPalette::Text, onSurface);
+    palette.setColor(QPalette::Button, container);
+    palette.setColor(QPalette::ButtonText, primary);
+    palette.setColor(QPalette::Highlight, primaryContainer);
+    palette.setColor(QPalette::HighlightedText, QColor(0xEA, 0xDD, 0xFF));
+    palette.setColor(QPalette::ToolTipBase, container);
+    palette.setColor(QPalette::ToolTipText, onSurface);
+    palette.setColor(QPalette::Link, primary);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x93, 0x8F, 0x99));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x93, 0x8F, 0x99));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x93, 0x8F, 0x99));
+    app.setPalette(palette);
+}
+
+FullscreenHandler* MyApp::build() {
+    logLine("[GameClient] Building MyApp widget");
+    managementLog("info", "Building app UI with routes");
+    managementLog("info", std::string("Launch setting: LaunchSetting.") + launchSettingName(LaunchConfig::current()));
+    managementLog("info", "App mode: " + AppModeConfig::displayName());
+
+    auto* navigator = new Navigator();
+    navigator->setWindowTitle(QString::fromStdString(zd::tr("app.title")));
+    navigator->setRoutes(routeTable());
+    navigator->setRouteGenerator(&MyApp::generateRoute);
+    if (!navigator->pushNamed(initialRoute())) {
+        navigator->pushNamed("/splash");
+    }
+    return new FullscreenHandler(navigator,
+                                 [] { detach(UISettings::instance().toggleFullscreen(), "toggle fullscreen"); });
+}
+
+} // namespace zd

@@ -1,0 +1,63 @@
+#include "config/auto_test_config.h"
+#include "navigation/navigator.h"
+#include "screens/my_app.h"
+#include "screens/placeholder_page.h"
+#include "support/test_support.h"
+#include "widgets/fullscreen_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zd {
+namespace {
+
+TEST(MyApp, RouteTableHoldsEveryScreenAndTheGeneratedRoute) {
+    const auto routes = MyApp::routeTable();
+    EXPECT_EQ(routes.size(), 15u);
+    for (const char* name : {"/splash", "/main-menu", "/settings", "/avatar-builder", "/online-bot-test"}) {
+        EXPECT_TRUE(routes.count(name)) << name;
+    }
+    std::unique_ptr<QWidget> generated(MyApp::generateRoute("/debug-gameplay", {}));
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(MyApp::generateRoute("/unknown", {}), nullptr);
+}
+
+TEST(MyApp, BuildOpensTheLaunchTargetInsideTheFullscreenHandler) {
+    AutoTestConfig::reset();
+    LogCapture log;
+    std::unique_ptr<FullscreenHandler> root(MyApp::build());
+    EXPECT_TRUE(log.contains("[GameClient] Building MyApp widget"));
+    auto* navigator = qobject_cast<Navigator*>(root->child());
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(navigator->currentRouteName(), "/splash");
+    EXPECT_TRUE(navigator->pushNamed("/debug-gameplay"));
+    EXPECT_FALSE(navigator->pushNamed("/nowhere"));
+}
+
+TEST(MyApp, CompleteAutoTestLoginOpensOnlineMode) {
+    const auto env = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "AUTO_TEST_USERNAME") {
+            return std::string("bot");
+        }
+        if (name == "AUTO_TEST_PASSWORD") {
+            return std::string("secret");
+        }
+        return std::nullopt;
+    };
+    AutoTestConfig::reset();
+    AutoTestConfig::initialize(env, "/nonexistent/_auto_test.json");
+    EXPECT_EQ(MyApp::initialRoute(), "/online-mode");
+
+    // The user name alone is not a login: the launch target decides.
+    const auto nameOnly = [](const std::string& name) -> std::optional<std::string> {
+        return name == "AUTO_TEST_USERNAME" ? std::optional<std::string>("bot") : std::nullopt;
+    };
+    AutoTestConfig::reset();
+    AutoTestConfig::initialize(nameOnly, "/nonexistent/_auto_test.json");
+    EXPECT_EQ(MyApp::initialRoute(), "/splash");
+    AutoTestConfig::reset();
+}
+
+} // namespace
+} // namespace zd
