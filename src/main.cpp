@@ -1,15 +1,188 @@
+// The program's entry: brings the process-wide services up in a fixed order, then starts
+// the application root. From the demo reset on, each step is guarded on its own so that a
+// broken service degrades the program instead of stopping it; only the application root
+// itself is fatal.
+
+#include "config/app_mode_config.h"
+#include "config/auto_test_config.h"
+#include "config/build_config.h"
+#include "config/ui_settings.h"
+#include "main_platform_io.h"
 #include "platform/async.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "screens/my_app.h"
+#include "services/management_log_client.h"
+#include "widgets/fullscreen_handler.h"
+#include "widgets/window_placement.h"
 
 #include <QApplication>
 #include <QMainWindow>
 
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <functional>
+
+namespace zd {
+namespace {
+
+bool fullscreenSwitchOn() {
+    std::string text = build_config::fullscreen;
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text == "true";
+}
+
+QtMessageHandler g_defaultMessageHandler = nullptr;
+
+// Errors the toolkit reports go to the console and the management log, then on to the
+// toolkit's own presentation.
+void toolkitErrorHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        logLine("[GameClient] QT TOOLKIT ERROR: " + message.toStdString());
+        logLine("[GameClient] Stack trace: (not available)");
+        managementLog("error", "Qt toolkit error: " + message.toStdString());
+    }
+    if (g_defaultMessageHandler != nullptr) {
+        g_defaultMessageHandler(type, context, message);
+    }
+}
+
+std::string errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+using Step = std::function<QCoro::Task<void>()>;
+using StepError = std::function<void(const std::string&)>;
+
+// One guarded step: its failure is reported through onError and the start goes on. The
+// caller keeps both functions alive while it awaits (g++ 12 mishandles temporaries that
+// live inside a co_await expression, so none are made there).
+QCoro::Task<void> guarded(const Step& step, const StepError& onError) {
+    std::exception_ptr failure;
+    try {
+        co_await step();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        onError(errorText(failure));
+    }
+}
+
+void logErrorWithStack(const std::string& line) {
+    logLine(line);
+    logLine("[GameClient] Stack trace: (not available)");
+}
+
+QCoro::Task<void> startUp(QMainWindow* window) {
+    // 1. Toolkit errors are reported before anything else happens.
+    g_defaultMessageHandler = qInstallMessageHandler(toolkitErrorHandler);
+
+    // 3. Build mode.
+    AppModeConfig::initialize();
+    logLine("[GameClient] App mode: " + AppModeConfig::displayName());
+
+    // 4. Automated-test login (the password is never printed).
+    AutoTestConfig::initialize();
+    if (AutoTestConfig::isAutoLoginEnabled()) {
+        logLine("[GameClient] Auto-test mode: login=" + AutoTestConfig::username().value_or("") +
+                ", autoQueue=" + (AutoTestConfig::autoQueue() ? "true" : "false"));
+    }
+
+    // 5. Window placement runs on while start-up continues.
+    WindowManager::instance().setWindow(window);
+    UISettings::instance().setWindowFullScreen = [](bool on) {
+        return WindowManager::instance().setWindowFullScreen(on);
+    };
+    co_await WindowManager::instance().initializeWindowManager();
+
+    // 6. Compile-time full-screen switch.
+    if (fullscreenSwitchOn()) {
+        logLine("[GameClient] Fullscreen mode enabled");
+        co_await WindowManager::instance().setFullScreen();
+    }
+
+    // 7. Localisation, then the management log client.
+    Localization::instance().initialize("en", "en");
+    ManagementLogClient::Options options;
+    options.serviceId = "zerith_dromen_client";
+    options.serviceName = "Zerith Dromen Client";
+    options.reportedPort = 0;
+    options.managementHost = "localhost";
+    options.managementPort = 9000;
+    setManagementLogClient(std::make_unique<ManagementLogClient>(options));
+    ManagementLogClient* client = managementLogClient();
+    client->commandCallback = makeManagementCommandHandler(*client, exitApp);
+    const Step connectStep = [client]() -> QCoro::Task<void> {
+        co_await client->connect();
+        client->log("info", client->options().serviceName + " started");
+        client->log("info", "App mode: " + AppModeConfig::displayName());
+        if (fullscreenSwitchOn()) {
+            client->log("info", "Fullscreen mode enabled");
+        }
+    };
+    const StepError connectError = [](const std::string& error) {
+        logLine("[GameClient] Failed to connect to Management GUI: " + error);
+    };
+    co_await guarded(connectStep, connectError);
+
+    // 11. Layout settings.
+    const Step uiSettingsStep = []() -> QCoro::Task<void> {
+        logLine("[GameClient] Loading UI settings...");
+        co_await UISettings::instance().load();
+        managementLog("info", "UI settings loaded");
+        logLine("[GameClient] UI settings loaded");
+    };
+    const StepError uiSettingsError = [](const std::string& error) {
+        logErrorWithStack("[GameClient] ERROR: Failed to load UI settings: " + error);
+        managementLog("error", "Failed to load UI settings: " + error);
+    };
+    co_await guarded(uiSettingsStep, uiSettingsError);
+
+    // 17. The application root; the only fatal step.
+    try {
+        logLine("[GameClient] Starting the Qt application...");
+        managementLog("info", "Starting UI");
+        FullscreenHandler* root = MyApp::build();
+        window->setWindowTitle(QString::fromStdString(tr("app.title")));
+        window->setCentralWidget(root);
+        logLine("[GameClient] Application started");
+        managementLog("info", "UI started successfully");
+    } catch (const std::exception& e) {
+        logErrorWithStack(std::string("[GameClient] FATAL ERROR starting app: ") + e.what());
+        managementLog("error", std::string("FATAL: Failed to start app: ") + e.what());
+        throw;
+    }
+}
+
+} // namespace
+} // namespace zd
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zerith Dromen");
+    zd::MyApp::applyTheme(app);
 
     QMainWindow window;
     window.setWindowTitle("Zerith Dromen");
-    window.resize(1280, 720);
-    window.show();
-    return QApplication::exec();
+
+    int status = 0;
+    bool failed = false;
+    auto startup = [](QMainWindow* w, bool* f) -> QCoro::Task<void> {
+        try {
+            co_await zd::startUp(w);
+        } catch (...) {
+            *f = true;
+            QCoreApplication::exit(1);
+        }
+    }(&window, &failed);
+    status = QApplication::exec();
+    return failed ? 1 : status;
 }
