@@ -1,0 +1,122 @@
+// Runs the real program offscreen and talks to it as the management service would.
+
+#include "platform/files.h"
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace zd {
+namespace {
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LOCALAPPDATA", data.path());
+        env.insert("XDG_RUNTIME_DIR", data.path());
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env.remove("AUTO_TEST_USERNAME");
+        env.remove("AUTO_TEST_PASSWORD");
+        env.remove("WINDOW_MONITOR");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.setProgram(QString::fromStdString(executableFolder() + "/zerith_dromen"));
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+    void setEnv(const char* name, const char* value) {
+        auto env = program.processEnvironment();
+        env.insert(name, value);
+        program.setProcessEnvironment(env);
+    }
+    bool waitForOutput(const std::string& fragment, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return test::spinUntil(
+            [&] {
+                output += program.readAll().toStdString();
+                return output.find(fragment) != std::string::npos;
+            },
+            limit);
+    }
+
+    QTemporaryDir data;
+    QProcess program;
+    std::string output;
+};
+
+// One test, run in order: a second program started in parallel would race for the
+// service's fixed loopback port.
+TEST_F(ProgramRun, StartsAloneThenObeysTheManagementStopCommand) {
+    {
+        setEnv("WINDOW_MONITOR", "3");
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(waitForOutput("[GameClient] Application started")) << output;
+        EXPECT_NE(output.find("[GameClient] App mode: "), std::string::npos);
+        EXPECT_NE(output.find("[GameClient] WINDOW_MONITOR=3 requested but only 1 display(s) detected — using default "
+                              "placement"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("[GameClient] Opening at primary display work area: "), std::string::npos);
+        EXPECT_NE(output.find("[ManagementLogClient] Failed to connect"), std::string::npos);
+        EXPECT_NE(output.find("[GameClient] Building MyApp widget"), std::string::npos);
+        // The order of the start.
+        EXPECT_LT(output.find("App mode"), output.find("WINDOW_MONITOR"));
+        EXPECT_LT(output.find("Loading UI settings"), output.find("Building MyApp widget"));
+    }
+    program.kill();
+    program.waitForFinished(5000);
+    output.clear();
+
+    QWebSocketServer server("management", QWebSocketServer::NonSecureMode);
+    if (!server.listen(QHostAddress::LocalHost, 9000)) {
+        GTEST_SKIP() << "port 9000 on the loopback is taken";
+    }
+    QWebSocket* peer = nullptr;
+    std::vector<nlohmann::json> frames;
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+        peer = server.nextPendingConnection();
+        QObject::connect(peer, &QWebSocket::textMessageReceived, [&](const QString& text) {
+            frames.push_back(nlohmann::json::parse(text.toStdString(), nullptr, false));
+        });
+    });
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(test::spinUntil([&] { return !frames.empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(frames.front().value("type", ""), "register");
+    ASSERT_TRUE(waitForOutput("[GameClient] Application started")) << output;
+
+    peer->sendTextMessage(R"({"type":"command","command":"Stop"})");
+    ASSERT_TRUE(waitForOutput("[GameClient] Received command from Management GUI: Stop"));
+    peer->sendTextMessage(R"({"type":"command","command":"stop"})");
+    // Keep serving while the program shuts down, so its closing frames are answered.
+    ASSERT_TRUE(test::spinUntil([&] { return program.state() == QProcess::NotRunning; }, std::chrono::seconds(15)));
+    output += program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_NE(output.find("[GameClient] Executing stop command..."), std::string::npos);
+    EXPECT_NE(output.find("[GameClient] Exiting gracefully..."), std::string::npos);
+    const auto first = output.find("Executing stop command");
+    EXPECT_EQ(output.find("Executing stop command", first + 1), std::string::npos)
+        << "a command in another letter case is only logged";
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    int stopped = 0;
+    for (const auto& frame : frames) {
+        stopped += frame.value("type", "") == "status" && frame.value("status", "") == "stopped" ? 1 : 0;
+    }
+    EXPECT_EQ(stopped, 2);
+}
+
+} // namespace
+} // namespace zd
