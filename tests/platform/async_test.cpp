@@ -1,6 +1,8 @@
 #include "platform/async.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -140,17 +142,12 @@ TEST(Pause, ZeroScaleStillYieldsAndKeepsOrder) {
 }
 
 TEST(Pause, ScaledPauseWaitsForRealTime) {
-    setTimeScale(1.0);
-    bool done = false;
-    auto task = [](bool* d) -> QCoro::Task<void> {
-        co_await pause(30);
-        *d = true;
-    }(&done);
-    // After one drained step the timer has not fired yet.
-    test::spinUntil([] { return false; }, std::chrono::milliseconds(1));
-    EXPECT_FALSE(done);
-    test::runTask(std::move(task));
-    EXPECT_TRUE(done);
+    setTimeScale(0.5);
+    QElapsedTimer clock;
+    clock.start();
+    test::runTask(pause(80));
+    // Only a lower bound: a busy machine may wait longer, never shorter.
+    EXPECT_GE(clock.elapsed(), 40);
     setTimeScale(0);
 }
 

@@ -197,7 +197,8 @@ TEST(ManagementLogClient, IncomingFrames) {
 
 TEST(ManagementLogClient, ReconnectsAfterTheServiceClosesTheLink) {
     FakeManagementService service;
-    ManagementLogClient client(optionsFor(service.port(), 100));
+    // Long enough that a loaded machine cannot reconnect before the check below.
+    ManagementLogClient client(optionsFor(service.port(), 1000));
     LogCapture capture;
     test::runTask(client.connect());
     ASSERT_TRUE(test::spinUntil([&] { return service.connections == 1; }));
