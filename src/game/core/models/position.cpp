@@ -1,0 +1,37 @@
+#include "game/core/models/position.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zd {
+
+int Position::distanceTo(const Position& other) const { return std::abs(row - other.row) + std::abs(col - other.col); }
+
+int Position::chebyshevDistanceTo(const Position& other) const {
+    return std::max(std::abs(row - other.row), std::abs(col - other.col));
+}
+
+int Position::attackDistanceTo(const Position& other) const {
+    const int dr = std::abs(row - other.row);
+    const int dc = std::abs(col - other.col);
+    return std::abs(dr - dc) + 2 * std::min(dr, dc);
+}
+
+bool Position::isAdjacentTo(const Position& other) const {
+    return std::abs(row - other.row) <= 1 && std::abs(col - other.col) <= 1 && *this != other;
+}
+
+std::vector<Position> Position::allNeighbors() const {
+    return {{row - 1, col},     {row + 1, col},     {row, col - 1},     {row, col + 1},
+            {row - 1, col - 1}, {row - 1, col + 1}, {row + 1, col - 1}, {row + 1, col + 1}};
+}
+
+std::vector<Position> Position::orthogonalNeighbors() const {
+    return {{row - 1, col}, {row + 1, col}, {row, col - 1}, {row, col + 1}};
+}
+
+std::string Position::toString() const { return "Position(" + std::to_string(row) + ", " + std::to_string(col) + ")"; }
+
+std::ostream& operator<<(std::ostream& out, const Position& position) { return out << position.toString(); }
+
+} // namespace zd
