@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace zd {
+
+// One row of a query: column name to stored value (null, integer, decimal or text), in the
+// column order of the table.
+using SqlRow = nlohmann::ordered_json;
+// Values bound to the "?" placeholders of a statement, in order. Booleans are stored as 1
+// and 0; objects and lists as their JSON text.
+using SqlArgs = std::vector<nlohmann::ordered_json>;
+
+struct QueryOptions {
+    std::string where{};   // a condition with "?" placeholders, written in code
+    SqlArgs whereArgs{};   // the values for those placeholders
+    std::string orderBy{}; // column names with optional ASC/DESC, written in code
+    std::optional<int64_t> limit{};
+};
+
+// A deck's cards, card id to count, in the order the deck lists them.
+using CardCounts = std::vector<std::pair<std::string, int64_t>>;
+
+// A saved deck as read back from the local_decks table.
+struct SavedDeck {
+    int64_t deckId = 0;
+    std::string deckName;
+    std::string kingCardId;
+    std::optional<std::string> castleCardId; // nothing when stored empty
+    std::optional<std::string> relicCardIds; // nothing when stored empty
+    CardCounts cardCounts;
+    std::optional<std::vector<std::string>> socketSlots; // nothing when not stored
+    int64_t totalCards = 0;
+    bool isValid = false;
+    std::string createdAt;
+    std::string updatedAt;
+};
+
+struct SaveDeckRequest {
+    std::string deckName{};
+    std::string kingCardId{};
+    std::optional<std::string> castleCardId{};
+    std::optional<std::string> relicCardIds{};
+    CardCounts cardCounts{};
+    std::optional<std::vector<std::string>> socketSlots{}; // nothing: the column is cleared
+};
+
+// The program's one local SQLite database: its file, its schema (built by the migration
+// scripts shipped under assets/db/migrations), and the card, player and deck rows.
+//
+// The general SQL operations (database, query, insert, the card rows, ...) throw
+// std::exception on a database error; their callers in the engine catch. The deck
+// operations, which screens call, report their failures in the log and never throw.
+class DatabaseHelper {
+public:
+    static constexpr int kSchemaVersion = 5;
+    static constexpr const char* kDatabaseName = "zerith_dromen.db";
+
+    static DatabaseHelper& instance();
+
+    // Computes the database folder and readies the SQLite binding; later calls do nothing.
+    static void initializeDatabaseFactory();
+    // Closes the connection and forgets the folder, as at process start (tests).
+    static void resetForTesting();
+
+    // The migration scripts, in the order they build the schema (migration n = entry n).
+    static const std::vector<std::string>& migrationScripts();
+    // Splits a migration script into statements, line by line.
+    static std::vector<std::string> splitSqlStatements(const std::string& script);
+
+    // The open connection; opens (creating or upgrading the schema) on first use.
+    QCoro::Task<SQLite::Database*> database();
+
+    QCoro::Task<std::vector<SqlRow>> query(std::string table, QueryOptions options = {});
+    // Inserts a row, replacing a row with a conflicting key; returns the new row id.
+    QCoro::Task<int64_t> insert(std::string table, SqlRow values);
+    // Updates the local_player rows "player_id = ?"; returns the number of rows changed.
+    QCoro::Task<int> update(SqlRow values, SqlArgs whereArgs);
+    // Deletes every row of local_card_definitions; returns the number deleted.
+    QCoro::Task<int> deleteAll();
+
+    QCoro::Task<std::optional<SqlRow>> getLocalPlayer();
+    QCoro::Task<void> upsertLocalPlayer(SqlRow values);
+    QCoro::Task<std::vector<std::string>> listTables();
+    QCoro::Task<bool> databaseExists();
+    QCoro::Task<int64_t> getDatabaseSize();
+    // Row counts and file size, keys in a fixed order (see the initializer's log).
+    QCoro::Task<nlohmann::ordered_json> getDatabaseStats();
+    QCoro::Task<void> deleteDatabase();
+
+    // Card rows.
+    QCoro::Task<std::optional<SqlRow>> getCardById(std::string cardId);
+    QCoro::Task<std::vector<SqlRow>> getAllCards();
+
+    // Saved decks. saveDeck answers the deck id, or nothing when the row could not be written.
+    QCoro::Task<std::optional<int64_t>> saveDeck(SaveDeckRequest deck);
+    QCoro::Task<std::optional<SavedDeck>> loadDeck(std::string deckName);
+    QCoro::Task<std::optional<SavedDeck>> loadDeckById(int64_t deckId);
+    // The raw rows, newest updated_at first.
+    QCoro::Task<std::vector<SqlRow>> getAllDecks();
+    QCoro::Task<int> deleteDeck(std::string deckName);
+
+    // Decodes one local_decks row; throws std::exception when its stored lists are malformed.
+    static SavedDeck parseDeckRow(const SqlRow& row);
+
+    // The database folder and the main file (the factory must be installed).
+    static std::string databaseDirectory();
+    static std::string mainDatabasePath();
+    // The file of the open connection, or "" when none is open.
+    static std::string openDatabasePath();
+
+private:
+    DatabaseHelper() = default;
+    QCoro::Task<std::optional<SavedDeck>> loadDeckWhere(std::string where, nlohmann::ordered_json arg,
+                                                        std::string what);
+};
+
+// The current local time as ISO-8601 text without a zone: milliseconds, or microseconds when
+// the microsecond part is not zero ("2026-05-01T14:03:22.125", "2026-05-01T14:03:22.125042").
+std::string currentLocalIsoTime();
+
+// File-system helpers beside the database.
+bool ensureDatabaseDirectory(const std::string& folder);
+bool fileExists(const std::string& path);
+int64_t getFileSize(const std::string& path);
+// The per-process fallback files ("zerith_dromen_<n>.db") lying in the folder, sorted.
+std::vector<std::string> findFallbackDatabaseFiles(const std::string& folder);
+
+} // namespace zd

@@ -1,0 +1,267 @@
+#include "data/database_helper.h"
+#include "data/database_test_support.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace zd {
+namespace {
+
+using test::runTask;
+using ::testing::ElementsAre;
+
+std::vector<std::string> migrationLines(const LogCapture& log) {
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines()) {
+        if (line.rfind("[DatabaseHelper] Running migration ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+int userVersionOf(const std::string& path) {
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+TEST(SqlStatementSplitter, SplitsScriptsLineByLine) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"line comments before two one-line statements",
+         "-- first\nCREATE TABLE a (x INTEGER);\n-- second\nCREATE TABLE b (y TEXT);\n",
+         {"CREATE TABLE a (x INTEGER);\n", "CREATE TABLE b (y TEXT);\n"}},
+        {"a statement over three lines keeps its breaks and indentation",
+         "CREATE TABLE t (\n    a INTEGER,\n    b TEXT);\n",
+         {"CREATE TABLE t (\n    a INTEGER,\n    b TEXT);\n"}},
+        {"a last statement without its semicolon is dropped",
+         "CREATE TABLE a (x);\nCREATE TABLE b (y)",
+         {"CREATE TABLE a (x);\n"}},
+        {"a one-line block comment is dropped", "/* note */\nCREATE TABLE a (x);\n", {"CREATE TABLE a (x);\n"}},
+        {"a block comment drops every line up to its end, code included",
+         "/* start\nCREATE TABLE hidden (x);\nend */\nCREATE TABLE a (x);\n",
+         {"CREATE TABLE a (x);\n"}},
+        {"a comment after the semicolon does not end the statement",
+         "CREATE TABLE a (x); -- trailing\nCREATE TABLE b (y);\n",
+         {"CREATE TABLE a (x); -- trailing\nCREATE TABLE b (y);\n"}},
+        {"a carriage return stays on its line",
+         "CREATE TABLE a (x);\r\nCREATE TABLE b (y);\r\n",
+         {"CREATE TABLE a (x);\r\n", "CREATE TABLE b (y);\r\n"}},
+        {"empty script", "", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DatabaseHelper::splitSqlStatements(c.script), c.expected) << c.name;
+    }
+}
+
+TEST(DatabaseHelper, OperationsNeedTheFactory) {
+    test::TempDataFolder data;
+    DatabaseHelper::resetForTesting();
+    EXPECT_THROW(runTask(DatabaseHelper::instance().database()), std::exception);
+}
+
+TEST(DatabaseHelper, NewFileRunsAllFiveMigrationsAndStatsAreZero) {
+    test::TempDatabase temp;
+    LogCapture log;
+    EXPECT_FALSE(runTask(temp.db().databaseExists()));
+    runTask(temp.db().database());
+    EXPECT_TRUE(runTask(temp.db().databaseExists()));
+    EXPECT_THAT(migrationLines(log),
+                ElementsAre("[DatabaseHelper] Running migration 1: assets/db/migrations/001_initial_schema.sql",
+                            "[DatabaseHelper] Running migration 2: assets/db/migrations/002_add_socket_slots.sql",
+                            "[DatabaseHelper] Running migration 3: assets/db/migrations/003_story_state.sql",
+                            "[DatabaseHelper] Running migration 4: assets/db/migrations/004_fix_deck_schema.sql",
+                            "[DatabaseHelper] Running migration 5: assets/db/migrations/005_add_relic_column.sql"));
+    EXPECT_TRUE(log.contains("[DatabaseHelper] Creating database (version 5)"));
+    EXPECT_TRUE(log.contains("[DatabaseHelper] Database version: 5"));
+    EXPECT_EQ(userVersionOf(DatabaseHelper::mainDatabasePath()), 5);
+
+    const auto tables = runTask(temp.db().listTables());
+    for (const char* required :
+         {"local_player", "local_decks", "local_card_definitions", "story_progress", "local_match_history",
+          "card_collection", "story_state", "story_achievements", "story_gallery", "story_save_slots"}) {
+        EXPECT_NE(std::find(tables.begin(), tables.end(), required), tables.end()) << required;
+    }
+
+    const auto stats = runTask(temp.db().getDatabaseStats());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : stats.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_THAT(keys, ElementsAre("database_name", "database_version", "database_size_bytes", "database_size_mb",
+                                  "player_count", "deck_count", "card_count", "match_count", "story_chapter_count"));
+    EXPECT_EQ(stats["database_name"], "zerith_dromen.db");
+    EXPECT_EQ(stats["database_version"], 5);
+    EXPECT_GT(stats["database_size_bytes"].get<int64_t>(), 0);
+    EXPECT_EQ(stats["player_count"], 0);
+    EXPECT_EQ(stats["card_count"], 0);
+}
+
+TEST(DatabaseHelper, ReopeningRunsOnlyTheMissingMigrations) {
+    test::TempDatabase temp;
+    const std::string path = DatabaseHelper::mainDatabasePath();
+    QDir().mkpath(QString::fromStdString(temp.folder()));
+    {
+        // A file from a program that knew only the first two migrations.
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (int i = 0; i < 2; ++i) {
+            const auto script = AssetBundle::instance().loadString(DatabaseHelper::migrationScripts()[i]);
+            ASSERT_TRUE(script);
+            db.exec(*script);
+        }
+        db.exec("PRAGMA user_version = 2");
+        db.exec("INSERT INTO local_decks (deck_name, king_card_id, castle_card_id, deck_contents, total_cards, "
+                "is_valid, created_at, updated_at) VALUES ('Old', 'k', NULL, '[]', 0, 0, 't', 't')");
+    }
+    {
+        LogCapture log;
+        runTask(temp.db().database());
+        EXPECT_THAT(migrationLines(log),
+                    ElementsAre("[DatabaseHelper] Running migration 3: assets/db/migrations/003_story_state.sql",
+                                "[DatabaseHelper] Running migration 4: assets/db/migrations/004_fix_deck_schema.sql",
+                                "[DatabaseHelper] Running migration 5: assets/db/migrations/005_add_relic_column.sql"));
+        EXPECT_TRUE(log.contains("[DatabaseHelper] Upgrading database from v2 to v5"));
+    }
+    const auto old = runTask(temp.db().loadDeck("Old"));
+    ASSERT_TRUE(old) << "the upgrade keeps existing decks";
+    EXPECT_EQ(old->castleCardId, std::nullopt);
+
+    DatabaseHelper::resetForTesting();
+    DatabaseHelper::initializeDatabaseFactory();
+    LogCapture again;
+    runTask(temp.db().database());
+    EXPECT_TRUE(migrationLines(again).empty());
+}
+
+TEST(DatabaseHelper, FailingMigrationRollsBackAndTheNextOpenRetries) {
+    test::TempDatabase temp;
+    test::TempAssetRoot assets;
+    assets.write("assets/db/migrations/003_story_state.sql",
+                 "CREATE TABLE story_state (state_id INTEGER PRIMARY KEY, state_data TEXT);\n"
+                 "INSERT INTO no_such_table VALUES (1);\n");
+    {
+        LogCapture log;
+        EXPECT_THROW(runTask(temp.db().database()), std::exception);
+        EXPECT_TRUE(log.contains("[DatabaseHelper] ERROR: Migration 3 failed: no such table: no_such_table"));
+    }
+    EXPECT_EQ(DatabaseHelper::openDatabasePath(), "") << "no connection is kept";
+    EXPECT_EQ(userVersionOf(DatabaseHelper::mainDatabasePath()), 2) << "the first two migrations stand";
+    {
+        SQLite::Database db(DatabaseHelper::mainDatabasePath(), SQLite::OPEN_READONLY);
+        EXPECT_FALSE(db.tableExists("story_state")) << "the failed migration is rolled back whole";
+    }
+
+    assets.remove("assets/db/migrations/003_story_state.sql");
+    {
+        LogCapture log;
+        EXPECT_THROW(runTask(temp.db().database()), std::exception);
+        EXPECT_TRUE(log.contains("failed: migration script not found: assets/db/migrations/003_story_state.sql"));
+    }
+
+    test::TempAssetRoot fixed;
+    LogCapture log;
+    runTask(temp.db().database());
+    EXPECT_THAT(migrationLines(log).size(), 3u);
+    EXPECT_EQ(userVersionOf(DatabaseHelper::mainDatabasePath()), 5);
+}
+
+TEST(DatabaseHelper, UnopenableMainFileUsesAKeptFallback) {
+    test::TempDatabase temp;
+    // A folder where the main file should be cannot be opened as a database.
+    QDir().mkpath(QString::fromStdString(DatabaseHelper::mainDatabasePath()));
+    const std::string fallback =
+        temp.folder() + "/zerith_dromen_" + std::to_string(QCoreApplication::applicationPid()) + ".db";
+    {
+        LogCapture log;
+        runTask(temp.db().database());
+        EXPECT_TRUE(log.contains("[DatabaseHelper] Primary database locked, using fallback: " + fallback));
+        EXPECT_EQ(DatabaseHelper::openDatabasePath(), fallback);
+        EXPECT_EQ(migrationLines(log).size(), 5u);
+    }
+    const auto stats = runTask(temp.db().getDatabaseStats());
+    EXPECT_EQ(stats["database_size_bytes"], 0) << "the size is that of the main file";
+    EXPECT_EQ(stats["database_size_mb"], "0.00");
+    ASSERT_TRUE(runTask(temp.db().saveDeck({.deckName = "Saved meanwhile", .kingCardId = "k"})));
+
+    // The next start can open the main file again: the fallback and its deck are kept.
+    const std::string mainPath = DatabaseHelper::mainDatabasePath();
+    DatabaseHelper::resetForTesting();
+    QDir(QString::fromStdString(mainPath)).removeRecursively();
+    DatabaseHelper::initializeDatabaseFactory();
+    LogCapture log;
+    runTask(temp.db().database());
+    EXPECT_EQ(DatabaseHelper::openDatabasePath(), DatabaseHelper::mainDatabasePath());
+    EXPECT_TRUE(log.contains("[DatabaseHelper] Kept fallback database from an earlier run: zerith_dromen_"));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(fallback)));
+    SQLite::Database kept(fallback, SQLite::OPEN_READONLY);
+    EXPECT_EQ(kept.execAndGet("SELECT deck_name FROM local_decks").getString(), "Saved meanwhile");
+}
+
+TEST(DatabaseHelper, DeleteDatabaseStartsAfresh) {
+    test::TempDatabase temp;
+    runTask(temp.db().saveDeck({.deckName = "A", .kingCardId = "k"}));
+    LogCapture log;
+    runTask(temp.db().deleteDatabase());
+    EXPECT_TRUE(log.contains("[DatabaseHelper] Database deleted: " + DatabaseHelper::mainDatabasePath()));
+    EXPECT_FALSE(runTask(temp.db().databaseExists()));
+    EXPECT_EQ(runTask(temp.db().getDatabaseSize()), 0);
+    EXPECT_TRUE(runTask(temp.db().getAllDecks()).empty());
+    EXPECT_EQ(migrationLines(log).size(), 5u) << "the next use builds a new file";
+}
+
+TEST(DatabaseHelper, LocalPlayerUpsertAndCardRows) {
+    test::TempDatabase temp;
+    auto& db = temp.db();
+    EXPECT_EQ(runTask(db.getLocalPlayer()), std::nullopt);
+    SqlRow player = {
+        {"player_id", "p1"}, {"player_name", "Ada"}, {"created_at", currentLocalIsoTime()}, {"preferences", "{}"}};
+    runTask(db.upsertLocalPlayer(player));
+    player["player_name"] = "Bea";
+    runTask(db.upsertLocalPlayer(player));
+    const auto stored = runTask(db.getLocalPlayer());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["player_name"], "Bea");
+    EXPECT_EQ(runTask(db.getDatabaseStats())["player_count"], 1);
+
+    const auto card = [](const char* id, const char* name, int available) {
+        return SqlRow{{"card_id", id},     {"card_name", name},        {"card_type", "unit"},
+                      {"karma", "light"},  {"flow_cost", 2},           {"rarity", "common"},
+                      {"card_data", "{}"}, {"is_major_arcana", false}, {"is_available", available},
+                      {"created_at", "t"}, {"updated_at", "t"}};
+    };
+    runTask(db.insert("local_card_definitions", card("c2", "Zed", 1)));
+    runTask(db.insert("local_card_definitions", card("c1", "Abe", 1)));
+    runTask(db.insert("local_card_definitions", card("c3", "Hidden", 0)));
+    runTask(db.insert("local_card_definitions", card("c1", "Ace", 1))); // replaces the row of c1
+    const auto all = runTask(db.getAllCards());
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]["card_name"], "Ace");
+    EXPECT_EQ(all[1]["card_name"], "Zed");
+    EXPECT_EQ(all[0]["is_major_arcana"], 0) << "booleans are stored as integers";
+    EXPECT_EQ(runTask(db.getCardById("c3")).value()["card_name"], "Hidden");
+    EXPECT_EQ(runTask(db.getCardById("nope")), std::nullopt);
+    EXPECT_EQ(runTask(db.deleteAll()), 3);
+    EXPECT_THROW(runTask(db.query("local_decks; DROP TABLE local_player")), std::invalid_argument);
+    EXPECT_THROW(runTask(db.query("local_decks", {.orderBy = "deck_name; DROP TABLE x"})), std::invalid_argument);
+}
+
+TEST(DatabaseHelper, IsoTimesHaveMillisecondsOrMicroseconds) {
+    const std::string now = currentLocalIsoTime();
+    ASSERT_TRUE(now.size() == 23u || now.size() == 26u) << now;
+    EXPECT_EQ(now[10], 'T');
+    EXPECT_EQ(now[19], '.');
+    EXPECT_EQ(now.find('Z'), std::string::npos);
+}
+
+} // namespace
+} // namespace zd
