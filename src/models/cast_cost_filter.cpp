@@ -1,0 +1,25 @@
+#include "models/cast_cost_filter.h"
+
+namespace zd {
+
+namespace {
+template <typename V, typename S> void visitFields(V& v, S& s) {
+    v("exclude_champion", s.exclude_champion);
+    v("exclude_structure", s.exclude_structure);
+    v("owner", s.owner);
+    v("required_subtypes", s.required_subtypes);
+    v("excluded_subtypes", s.excluded_subtypes);
+    v("min_hp", s.min_hp);
+    v("max_hp", s.max_hp);
+}
+} // namespace
+
+CastCostFilter CastCostFilter::fromJson(const Json& json, const std::string& path) {
+    return cardjson::readRecord<CastCostFilter>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+}
+
+Json CastCostFilter::toJson() const {
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+}
+
+} // namespace zd

@@ -1,0 +1,22 @@
+#include "models/effect_cost.h"
+
+namespace zd {
+
+namespace {
+template <typename V, typename S> void visitFields(V& v, S& s) {
+    v.required("type", s.type);
+    v("amount", s.amount);
+    v("is_cost", s.is_cost);
+    v("params", s.params);
+}
+} // namespace
+
+EffectCost EffectCost::fromJson(const Json& json, const std::string& path) {
+    return cardjson::readRecord<EffectCost>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+}
+
+Json EffectCost::toJson() const {
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+}
+
+} // namespace zd

@@ -1,0 +1,27 @@
+#include "models/stat_mod_template.h"
+
+namespace zd {
+
+namespace {
+template <typename V, typename S> void visitFields(V& v, S& s) {
+    v.required("stat_changes", s.stat_changes);
+    v("duration_type", s.duration_type);
+    v("duration_value", s.duration_value);
+    v("stackable", s.stackable);
+    v("stack_type", s.stack_type);
+    v("max_stacks", s.max_stacks);
+    v("category", s.category);
+    v("display_name", s.display_name);
+    v("icon_id", s.icon_id);
+}
+} // namespace
+
+StatModTemplate StatModTemplate::fromJson(const Json& json, const std::string& path) {
+    return cardjson::readRecord<StatModTemplate>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+}
+
+Json StatModTemplate::toJson() const {
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+}
+
+} // namespace zd
