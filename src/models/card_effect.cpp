@@ -48,6 +48,9 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
     v("stat", s.stat);
 }
 
+// Compact JSON text that never throws (a string built in code may hold invalid UTF-8).
+std::string safeDump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // The text form of any JSON value, as a cost's "type" entry is read.
 std::string textOf(const Json& value) {
     if (value.is_string()) {
@@ -56,7 +59,7 @@ std::string textOf(const Json& value) {
     if (value.is_number_float()) {
         return formatNumber(value.get<double>());
     }
-    return value.dump();
+    return safeDump(value);
 }
 
 std::optional<int64_t> parseDecimalInteger(const std::string& text) {
@@ -107,7 +110,7 @@ std::vector<EffectCost> CardEffect::effectiveCosts() const {
                 break;
             }
             logTagged("CardEffect", "Ignoring cost \"" + std::string(key) + "\" of effect \"" + effect +
-                                        "\" that is not a usable number: " + entry->dump());
+                                        "\" that is not a usable number: " + safeDump(*entry));
         }
         return {EffectCost{type, amount, true, std::nullopt}};
     }
