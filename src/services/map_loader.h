@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace zd {
+
+// The default board map, read once at start-up and kept as decoded. A map that cannot be
+// read, or whose tiles cannot be built, is reported and left out, so matches built without
+// a map of their own use the built-in board instead of failing to start.
+class MapLoader {
+public:
+    static constexpr const char* kMapName = "default_pvp";
+    static constexpr const char* kMapAsset = "assets/maps/default_pvp.json";
+
+    static MapLoader& instance();
+    // Forgets the map, as at process start (tests).
+    static void resetForTesting();
+
+    // Loads the map once; later calls return at once. Never fails its caller.
+    QCoro::Task<void> initialize();
+    bool isLoaded() const { return m_loaded; }
+
+    // The decoded map object; nothing before loading and for good when loading failed.
+    const std::optional<nlohmann::ordered_json>& currentMap() const { return m_currentMap; }
+
+private:
+    MapLoader() = default;
+
+    std::optional<nlohmann::ordered_json> m_currentMap;
+    bool m_loaded = false;
+};
+
+} // namespace zd
