@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -54,6 +55,20 @@ public:
         const QString file = path() + "/" + QString::fromStdString(assetPath);
         QDir().mkpath(QFileInfo(file).absolutePath());
         writeFileAtomically(file.toStdString(), text);
+        AssetBundle::instance().refresh();
+    }
+    // Copies every file under a fixture folder into the assets folder, keeping sub-folders
+    // ("card_loader/assets" fills "assets/...").
+    void copyFixture(const std::string& fixtureFolder) const {
+        const QString source = QString::fromStdString(fixturePath(fixtureFolder));
+        QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = path() + "/assets/" + QDir(source).relativeFilePath(file);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::remove(target);
+            QFile::copy(file, target);
+        }
         AssetBundle::instance().refresh();
     }
     void remove(const std::string& assetPath) const {

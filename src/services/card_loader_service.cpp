@@ -1,0 +1,333 @@
+#include "services/card_loader_service.h"
+
+#include "platform/asset_bundle.h"
+#include "platform/log.h"
+#include "platform/number_format.h"
+#include "platform/preferences.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace zd {
+
+namespace {
+
+void log(const std::string& message) { logLine("[CardLoader] " + message); }
+
+const std::string kSeparator = "====================================";
+const std::string kSyncSeparator = "========================================";
+
+struct CardFolder {
+    const char* prefix;
+    const char* logName;
+};
+constexpr CardFolder kFolders[] = {
+    {"assets/cards/major_arcana", "Major Arcana"},
+    {"assets/cards/minor_arcana", "Minor Arcana"},
+    {"assets/cards/tokens", "Token"},
+};
+
+std::string trim(const std::string& text) {
+    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto first = std::find_if_not(text.begin(), text.end(), isSpace);
+    auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> readMarker() {
+    const auto text = AssetBundle::instance().loadString(CardLoaderService::kVersionAsset);
+    if (!text) {
+        return std::nullopt;
+    }
+    return trim(*text);
+}
+
+// A card document: a JSON object read by the card reader, which throws on any problem.
+CardModel readCard(const std::string& text, const std::string& source) {
+    const auto json = Json::parse(text);
+    if (!json.is_object()) {
+        throw CardJsonError("a card file must hold a JSON object, not " + cardjson::typeName(json));
+    }
+    return CardModel::fromJson(json, source);
+}
+
+template <typename Key> void countInto(std::vector<std::pair<Key, int64_t>>& counts, const Key& key) {
+    auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& pair) { return pair.first == key; });
+    if (found == counts.end()) {
+        counts.emplace_back(key, 1);
+    } else {
+        ++found->second;
+    }
+}
+
+} // namespace
+
+std::string formatCounts(const std::vector<std::pair<std::string, int64_t>>& counts) {
+    std::string text = "{";
+    for (size_t i = 0; i < counts.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + counts[i].first + ": " + formatNumber(counts[i].second);
+    }
+    return text + "}";
+}
+
+std::vector<std::string> CardLoaderService::_discoverCardFiles(const std::string& folderPrefix) {
+    std::vector<std::string> files;
+    for (const auto& path : AssetBundle::instance().list(folderPrefix)) {
+        const bool json = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
+        if (json && path.find(".card_version") == std::string::npos) {
+            files.push_back(path);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+QCoro::Task<bool> CardLoaderService::needsRefresh() {
+    try {
+        const auto marker = readMarker();
+        if (!marker) {
+            throw std::runtime_error("no marker");
+        }
+        const auto stored = Preferences::instance().getString(kVersionKey);
+        if (stored && *stored == *marker) {
+            co_return false;
+        }
+        log("Version changed: " + stored.value_or("null") + " -> " + *marker);
+        co_return true;
+    } catch (const std::exception&) {
+        log("No version file found, skipping version check");
+    }
+    co_return false;
+}
+
+void CardLoaderService::_updateStoredVersion() {
+    try {
+        const auto marker = readMarker();
+        if (!marker) {
+            return;
+        }
+        Preferences::instance().setString(kVersionKey, *marker);
+        log("Stored version updated: " + *marker);
+    } catch (const std::exception&) {
+        // The version is only a hint for the next start; a failure here changes nothing else.
+    }
+}
+
+QCoro::Task<void> CardLoaderService::_clearExistingCards() {
+    log("Clearing existing cards...");
+    co_await m_db.deleteAll();
+    log("All cards cleared");
+}
+
+QCoro::Task<void> CardLoaderService::insertCard(const CardModel& card, const std::string& jsonText) {
+    SqlRow row = SqlRow::object();
+    row["card_id"] = card.id;
+    row["card_name"] = card.name;
+    row["card_type"] = card.type;
+    row["karma"] = card.karma;
+    row["flow_cost"] = card.cost;
+    row["rarity"] = card.rarity;
+    row["card_data"] = jsonText;
+    row["is_major_arcana"] = card.is_major_arcana.value_or(false) ? 1 : 0;
+    row["is_available"] = 1;
+    row["created_at"] = currentLocalIsoTime();
+    row["updated_at"] = currentLocalIsoTime();
+    co_await m_db.insert("local_card_definitions", std::move(row));
+}
+
+QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath) {
+    const auto text = AssetBundle::instance().loadString(assetPath);
+    if (!text) {
+        throw std::runtime_error("cannot read " + assetPath);
+    }
+    const CardModel card = readCard(*text, assetPath);
+    if (co_await m_db.getCardById(card.id)) {
+        log("Skipping " + card.id + " (already exists)");
+        co_return false;
+    }
+    co_await insertCard(card, *text);
+    log("Loaded: " + card.id + " - " + card.name);
+    co_return true;
+}
+
+QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
+    log("Starting card loading... (web: false)");
+    log("Discovering card files from the asset manifest");
+    if (!clearExisting && co_await needsRefresh()) {
+        log("Card version changed, forcing refresh");
+        clearExisting = true;
+    }
+    if (clearExisting) {
+        co_await _clearExistingCards();
+    }
+
+    std::vector<std::string> errors;
+    int64_t loaded = 0;
+    int64_t skipped = 0;
+    size_t discovered = 0;
+    for (const auto& folder : kFolders) {
+        log(std::string("Loading ") + folder.logName + " cards...");
+        const auto files = _discoverCardFiles(folder.prefix);
+        discovered += files.size();
+        log("Discovered " + std::to_string(files.size()) + " " + folder.logName + " files");
+        for (const auto& path : files) {
+            std::string failure;
+            try {
+                if (co_await _loadCardFromFile(path)) {
+                    ++loaded;
+                } else {
+                    ++skipped;
+                }
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            if (!failure.empty()) {
+                const std::string name = fileNameOf(path);
+                errors.push_back(name + ": " + failure);
+                log("ERROR loading " + name + ": " + failure);
+            }
+        }
+    }
+
+    log(kSeparator);
+    log("Card loading complete!");
+    log("Discovered: " + std::to_string(discovered) + " card files");
+    log("Loaded: " + std::to_string(loaded) + " cards");
+    log("Skipped: " + std::to_string(skipped) + " cards (already exist)");
+    if (!errors.empty()) {
+        log("Errors: " + std::to_string(errors.size()));
+        for (const auto& error : errors) {
+            log("  - " + error);
+        }
+    }
+    log(kSeparator);
+    if (clearExisting) {
+        _updateStoredVersion();
+    }
+    co_return loaded;
+}
+
+QCoro::Task<int64_t> CardLoaderService::loadCardsFromJsonStrings(std::map<std::string, std::string> cardJsons) {
+    log(kSyncSeparator);
+    log("DEV SYNC - Loading " + std::to_string(cardJsons.size()) + " cards from disk");
+    log(kSyncSeparator);
+    co_await _clearExistingCards();
+    int64_t count = 0;
+    for (const auto& [name, text] : cardJsons) {
+        std::string failure;
+        try {
+            const CardModel card = readCard(text, name);
+            co_await insertCard(card, text);
+            ++count;
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!failure.empty()) {
+            log("ERROR loading " + name + ": " + failure);
+        }
+    }
+    log("DEV SYNC complete: " + std::to_string(count) + " cards loaded from disk");
+    co_return count;
+}
+
+std::vector<CardModelPtr> CardLoaderService::_parseCardRows(const std::vector<SqlRow>& rows) {
+    std::vector<CardModelPtr> cards;
+    for (const auto& row : rows) {
+        const std::string id = row.contains("card_id") && row["card_id"].is_string() ? row["card_id"].get<std::string>()
+                                                                                     : std::string("?");
+        try {
+            const auto found = row.find("card_data");
+            if (found == row.end() || !found->is_string()) {
+                throw std::runtime_error("card_data is not text");
+            }
+            cards.push_back(std::make_shared<const CardModel>(readCard(found->get<std::string>(), id)));
+        } catch (const std::exception& error) {
+            log("ERROR parsing card " + id + ": " + error.what());
+        }
+    }
+    return cards;
+}
+
+QCoro::Task<std::vector<CardModelPtr>> CardLoaderService::getAllCards() {
+    std::vector<SqlRow> rows;
+    try {
+        rows = co_await m_db.getAllCards();
+    } catch (const std::exception& error) {
+        log(std::string("ERROR reading cards: ") + error.what());
+    }
+    co_return _parseCardRows(rows);
+}
+
+QCoro::Task<CardModelPtr> CardLoaderService::getCardById(std::string cardId) {
+    std::optional<SqlRow> row;
+    try {
+        row = co_await m_db.getCardById(cardId);
+    } catch (const std::exception& error) {
+        log("ERROR reading card " + cardId + ": " + error.what());
+    }
+    if (!row) {
+        co_return CardModelPtr();
+    }
+    std::vector<SqlRow> rows;
+    rows.push_back(std::move(*row));
+    auto cards = _parseCardRows(rows);
+    co_return cards.empty() ? CardModelPtr() : cards.front();
+}
+
+QCoro::Task<int64_t> CardLoaderService::getCardCount() {
+    const auto rows = co_await m_db.getAllCards();
+    co_return static_cast<int64_t>(rows.size());
+}
+
+QCoro::Task<std::vector<std::string>> CardLoaderService::validateCards() {
+    log("Validating cards...");
+    std::vector<std::string> problems;
+    const auto cards = co_await getAllCards();
+    for (const auto& card : cards) {
+        if (card->name.empty()) {
+            problems.push_back(card->id + ": Missing name");
+        }
+        if (card->cost < 0 || card->cost > 5) {
+            problems.push_back(card->id + ": Invalid cost " + formatNumber(card->cost));
+        }
+        if (card->isUnit() && !card->stats) {
+            problems.push_back(card->id + ": Unit missing stats");
+        }
+        if (card->effects.empty()) {
+            problems.push_back(card->id + ": No effects defined");
+        }
+        if (card->is_major_arcana.value_or(false) && !card->special_condition) {
+            problems.push_back(card->id + ": Major Arcana missing special condition");
+        }
+    }
+    if (problems.empty()) {
+        log("✓ All cards valid");
+    } else {
+        log("✗ Found " + std::to_string(problems.size()) + " validation errors");
+        for (const auto& problem : problems) {
+            log("  - " + problem);
+        }
+    }
+    co_return problems;
+}
+
+QCoro::Task<CardStatistics> CardLoaderService::getCardStatistics() {
+    CardStatistics stats;
+    const auto cards = co_await getAllCards();
+    for (const auto& card : cards) {
+        ++stats.totalCards;
+        countInto(stats.byType, card->type);
+        countInto(stats.byKarma, card->karma);
+        countInto(stats.byRarity, card->rarity);
+        countInto(stats.byCost, card->cost);
+    }
+    co_return stats;
+}
+
+} // namespace zd

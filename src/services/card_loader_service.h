@@ -1,0 +1,70 @@
+#pragma once
+
+#include "data/database_helper.h"
+#include "models/card_model.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zd {
+
+// Card counts by type, karma, rarity and cost, each listing its keys in the order first met.
+struct CardStatistics {
+    int64_t totalCards = 0;
+    std::vector<std::pair<std::string, int64_t>> byType;
+    std::vector<std::pair<std::string, int64_t>> byKarma;
+    std::vector<std::pair<std::string, int64_t>> byRarity;
+    std::vector<std::pair<int64_t, int64_t>> byCost;
+};
+
+// Copies the card files (assets/cards/major_arcana, minor_arcana, tokens) into the
+// local_card_definitions table and reads cards back from it. The rest of the program takes
+// its cards from the table, never from the files; a changed version marker
+// ("assets/cards/.card_version" against the preference "card_version") rebuilds the table.
+class CardLoaderService {
+public:
+    static constexpr const char* kVersionAsset = "assets/cards/.card_version";
+    static constexpr const char* kVersionKey = "card_version";
+
+    explicit CardLoaderService(DatabaseHelper& db = DatabaseHelper::instance()) : m_db(db) {}
+
+    // Number of cards inserted. A card file that fails is logged and skipped; a failure to
+    // clear the table or reach the database is thrown.
+    QCoro::Task<int64_t> loadAllCards(bool clearExisting = false);
+    // The version marker differs from the stored version. Never fails.
+    QCoro::Task<bool> needsRefresh();
+    // The developer sync: replaces the whole table with the given card texts (file name or
+    // card id to JSON text); returns the number stored. The stored version is left alone.
+    QCoro::Task<int64_t> loadCardsFromJsonStrings(std::map<std::string, std::string> cardJsons);
+
+    // Every available card, ascending by name; unreadable rows are logged and left out.
+    QCoro::Task<std::vector<CardModelPtr>> getAllCards();
+    // The card with that id; nothing when there is none or its row cannot be read (logged).
+    QCoro::Task<CardModelPtr> getCardById(std::string cardId);
+    QCoro::Task<int64_t> getCardCount();
+    // Problems found in the stored cards ("<id>: Invalid cost 6"); nothing is changed.
+    QCoro::Task<std::vector<std::string>> validateCards();
+    QCoro::Task<CardStatistics> getCardStatistics();
+
+    // Asset paths of the card files under a folder prefix, sorted.
+    static std::vector<std::string> _discoverCardFiles(const std::string& folderPrefix);
+
+private:
+    QCoro::Task<bool> _loadCardFromFile(std::string assetPath);
+    QCoro::Task<void> _clearExistingCards();
+    void _updateStoredVersion();
+    QCoro::Task<void> insertCard(const CardModel& card, const std::string& jsonText);
+    static std::vector<CardModelPtr> _parseCardRows(const std::vector<SqlRow>& rows);
+
+    DatabaseHelper& m_db;
+};
+
+// "{a: 1, b: 2}", the form the start-up log writes a count map in.
+std::string formatCounts(const std::vector<std::pair<std::string, int64_t>>& counts);
+
+} // namespace zd

@@ -1,0 +1,180 @@
+#include "services/card_loader_service.h"
+
+#include "data/database_test_support.h"
+#include "platform/preferences.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace zd {
+namespace {
+
+using test::runTask;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class CardLoaderTest : public ::testing::Test {
+protected:
+    CardLoaderTest() { m_assets.copyFixture("card_loader/assets"); }
+
+    std::vector<std::string> storedIds() {
+        std::vector<std::string> ids;
+        for (const auto& card : runTask(m_loader.getAllCards())) {
+            ids.push_back(card->id);
+        }
+        return ids;
+    }
+    void insertRawCard(const std::string& id, const std::string& name, const std::string& data) {
+        runTask(m_temp.db().insert("local_card_definitions", {{"card_id", id},
+                                                              {"card_name", name},
+                                                              {"card_type", "unit"},
+                                                              {"karma", "grey"},
+                                                              {"flow_cost", 1},
+                                                              {"rarity", "common"},
+                                                              {"card_data", data},
+                                                              {"is_major_arcana", 0},
+                                                              {"is_available", 1},
+                                                              {"created_at", "t"},
+                                                              {"updated_at", "t"}}));
+    }
+
+    test::TempDatabase m_temp;
+    test::TempAssetRoot m_assets;
+    CardLoaderService m_loader{m_temp.db()};
+};
+
+TEST_F(CardLoaderTest, FirstStartLoadsEveryFileAndTheSecondNothing) {
+    {
+        LogCapture log;
+        EXPECT_EQ(runTask(m_loader.loadAllCards()), 5);
+        EXPECT_TRUE(log.contains("[CardLoader] Version changed: null -> v1"));
+        EXPECT_TRUE(log.contains("[CardLoader] Card version changed, forcing refresh"));
+        EXPECT_TRUE(log.contains("[CardLoader] All cards cleared"));
+        EXPECT_TRUE(log.contains("[CardLoader] Discovered 1 Major Arcana files"));
+        EXPECT_TRUE(log.contains("[CardLoader] Discovered 4 Minor Arcana files"));
+        EXPECT_TRUE(log.contains("[CardLoader] Discovered 2 Token files")) << "tokens_extra shares the prefix";
+        EXPECT_TRUE(log.contains("[CardLoader] Discovered: 7 card files"));
+        EXPECT_TRUE(log.contains("[CardLoader] Loaded: 5 cards"));
+        EXPECT_TRUE(log.contains("[CardLoader] Skipping soldier (already exists)"));
+        EXPECT_TRUE(log.contains("[CardLoader] Skipped: 1 cards (already exist)"));
+        EXPECT_TRUE(log.contains("[CardLoader] Errors: 1"));
+        EXPECT_TRUE(log.contains("[CardLoader] ERROR loading c_broken.json: "));
+        EXPECT_TRUE(log.contains("[CardLoader] Stored version updated: v1"));
+    }
+    EXPECT_EQ(Preferences::instance().getString("card_version"), "v1");
+    const auto soldier = runTask(m_loader.getCardById("soldier"));
+    ASSERT_TRUE(soldier);
+    EXPECT_EQ(soldier->name, "Ash Soldier") << "the file found first wins";
+
+    const auto row = runTask(m_temp.db().getCardById("m00_wanderer"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)["is_major_arcana"], 1);
+    EXPECT_EQ((*row)["flow_cost"], 5);
+    EXPECT_EQ((*row)["card_data"], *AssetBundle::instance().loadString("assets/cards/major_arcana/m00_wanderer.json"))
+        << "the file text is stored as read";
+
+    LogCapture log;
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 0);
+    EXPECT_FALSE(log.contains("Clearing existing cards"));
+    EXPECT_TRUE(log.contains("[CardLoader] Skipped: 6 cards (already exist)"));
+}
+
+TEST_F(CardLoaderTest, ChangedMarkerRebuildsTheTable) {
+    runTask(m_loader.loadAllCards());
+    insertRawCard("stale", "Stale", "{}");
+    m_assets.write("assets/cards/.card_version", "  v2 \n");
+    LogCapture log;
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 5);
+    EXPECT_TRUE(log.contains("[CardLoader] Version changed: v1 -> v2"));
+    EXPECT_EQ(Preferences::instance().getString("card_version"), "v2");
+    EXPECT_THAT(storedIds(), ElementsAre("soldier", "meteor", "spark", "m00_wanderer", "wisp"))
+        << "by name: Ash Soldier, Meteor, Spark, The Wanderer, Wisp";
+}
+
+TEST_F(CardLoaderTest, WithoutMarkerTheTableIsOnlyAddedTo) {
+    m_assets.remove("assets/cards/.card_version");
+    insertRawCard("kept", "Kept", R"({"id": "kept"})");
+    LogCapture log;
+    EXPECT_EQ(runTask(m_loader.needsRefresh()), false);
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 5);
+    EXPECT_TRUE(log.contains("[CardLoader] No version file found, skipping version check"));
+    EXPECT_FALSE(log.contains("Clearing existing cards"));
+    EXPECT_EQ(runTask(m_loader.getCardCount()), 6);
+    EXPECT_EQ(Preferences::instance().getString("card_version"), std::nullopt);
+
+    m_assets.write("assets/cards/tokens/ember.json",
+                   R"({"id": "ember", "name": "Ember", "type": "unit", "karma": "black", "cost": 0, "rarity": "token",
+                       "stats": {"hp": 1}, "effects": [], "description": "d", "card_number": "T3"})");
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 1);
+}
+
+TEST_F(CardLoaderTest, DeveloperSyncReplacesTheTable) {
+    runTask(m_loader.loadAllCards());
+    std::map<std::string, std::string> texts;
+    for (int i = 0; i < 9; ++i) {
+        const std::string id = "dev_" + std::to_string(i);
+        texts[id + ".json"] = R"({"id": ")" + id + R"(", "name": "Dev )" + std::to_string(i) +
+                              R"(", "type": "spell", "karma": "grey", "cost": 1, "rarity": "common",
+                                 "effects": [], "description": "d", "card_number": "D"})";
+    }
+    texts["dev_bad.json"] = "{ not json";
+    LogCapture log;
+    EXPECT_EQ(runTask(m_loader.loadCardsFromJsonStrings(texts)), 9);
+    EXPECT_TRUE(log.contains("[CardLoader] DEV SYNC - Loading 10 cards from disk"));
+    EXPECT_TRUE(log.contains("[CardLoader] ERROR loading dev_bad.json: "));
+    EXPECT_TRUE(log.contains("[CardLoader] DEV SYNC complete: 9 cards loaded from disk"));
+    EXPECT_EQ(runTask(m_loader.getCardCount()), 9) << "the asset cards are gone";
+    EXPECT_EQ(Preferences::instance().getString("card_version"), "v1") << "the stored version stays";
+}
+
+TEST_F(CardLoaderTest, UnreadableRowsAreReportedAndSkipped) {
+    runTask(m_loader.loadAllCards());
+    insertRawCard("rotten", "Aardvark", R"({"id": "rotten", "cost": "many"})");
+    LogCapture log;
+    EXPECT_THAT(storedIds(), ElementsAre("soldier", "meteor", "spark", "m00_wanderer", "wisp"));
+    EXPECT_TRUE(log.contains("[CardLoader] ERROR parsing card rotten: "));
+    log.clear();
+    EXPECT_EQ(runTask(m_loader.getCardById("rotten")), nullptr);
+    EXPECT_TRUE(log.contains("[CardLoader] ERROR parsing card rotten: "));
+    EXPECT_EQ(runTask(m_loader.getCardById("nobody")), nullptr);
+    EXPECT_EQ(runTask(m_loader.getCardCount()), 6) << "rows are counted, not parsed";
+}
+
+TEST_F(CardLoaderTest, ValidationReportsAndStatisticsCount) {
+    runTask(m_loader.loadAllCards());
+    LogCapture log;
+    const auto problems = runTask(m_loader.validateCards());
+    EXPECT_THAT(problems, ElementsAre("meteor: Invalid cost 6", "meteor: No effects defined"));
+    EXPECT_TRUE(log.contains("[CardLoader] ✗ Found 2 validation errors"));
+    EXPECT_TRUE(log.contains("[CardLoader]   - meteor: Invalid cost 6"));
+    EXPECT_TRUE(runTask(m_loader.getCardById("meteor"))) << "problems are only reported";
+
+    const auto stats = runTask(m_loader.getCardStatistics());
+    EXPECT_EQ(stats.totalCards, 5);
+    EXPECT_EQ(formatCounts(stats.byType), "{unit: 4, spell: 1}");
+    EXPECT_EQ(formatCounts(stats.byKarma), "{grey: 1, black: 1, white: 3}");
+    EXPECT_EQ(formatCounts(stats.byRarity), "{common: 1, rare: 1, token: 2, legendary: 1}");
+    EXPECT_EQ(stats.byCost, (std::vector<std::pair<int64_t, int64_t>>{{2, 1}, {6, 1}, {0, 2}, {5, 1}}));
+}
+
+TEST_F(CardLoaderTest, BrokenCardFilesAreRejectedOneByOne) {
+    const QDir fails(QString::fromStdString(test::fixturePath("card_loader/fail")));
+    const auto names = fails.entryList({"*.json"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    std::map<std::string, std::string> texts;
+    for (const auto& name : names) {
+        texts[name.toStdString()] = *readWholeFile(fails.filePath(name).toStdString());
+    }
+    LogCapture log;
+    EXPECT_EQ(runTask(m_loader.loadCardsFromJsonStrings(texts)), 0);
+    for (const auto& name : names) {
+        EXPECT_TRUE(log.contains("[CardLoader] ERROR loading " + name.toStdString() + ": ")) << name.toStdString();
+    }
+}
+
+} // namespace
+} // namespace zd
