@@ -13,6 +13,8 @@
 #include "platform/log.h"
 #include "screens/my_app.h"
 #include "services/management_log_client.h"
+#include "services/map_loader.h"
+#include "services/tile_art_manager.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/window_placement.h"
 
@@ -145,6 +147,30 @@ QCoro::Task<void> startUp(QMainWindow* window) {
         managementLog("error", "Failed to load UI settings: " + error);
     };
     co_await guarded(uiSettingsStep, uiSettingsError);
+
+    // 12. Tile art.
+    const Step tileArtStep = []() -> QCoro::Task<void> {
+        logLine("[GameClient] Initializing tile art manager...");
+        co_await TileArtManager::instance().initialize();
+        managementLog("info", "Tile art manager initialized");
+    };
+    const StepError tileArtError = [](const std::string& error) {
+        logLine("[GameClient] WARNING: Tile art manager initialization failed: " + error);
+        managementLog("warning", "Tile art manager failed: " + error);
+    };
+    co_await guarded(tileArtStep, tileArtError);
+
+    // 13. Board map.
+    const Step mapStep = []() -> QCoro::Task<void> {
+        logLine("[GameClient] Loading map data...");
+        co_await MapLoader::instance().initialize();
+        managementLog("info", "Map data loaded");
+    };
+    const StepError mapError = [](const std::string& error) {
+        logLine("[GameClient] WARNING: Map loading failed: " + error);
+        managementLog("warning", "Map loading failed: " + error);
+    };
+    co_await guarded(mapStep, mapError);
 
     // 17. The application root; the only fatal step.
     try {

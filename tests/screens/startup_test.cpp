@@ -73,7 +73,9 @@ TEST_F(ProgramRun, StartsAloneThenObeysTheManagementStopCommand) {
         EXPECT_NE(output.find("[GameClient] Building MyApp widget"), std::string::npos);
         // The order of the start.
         EXPECT_LT(output.find("App mode"), output.find("WINDOW_MONITOR"));
-        EXPECT_LT(output.find("Loading UI settings"), output.find("Building MyApp widget"));
+        EXPECT_LT(output.find("Loading UI settings"), output.find("Initializing tile art manager..."));
+        EXPECT_LT(output.find("Initializing tile art manager..."), output.find("Loading map data..."));
+        EXPECT_LT(output.find("Loading map data..."), output.find("Building MyApp widget"));
     }
     program.kill();
     program.waitForFinished(5000);
