@@ -7,11 +7,13 @@
 #include "config/auto_test_config.h"
 #include "config/build_config.h"
 #include "config/ui_settings.h"
+#include "data/database_initializer.h"
 #include "main_platform_io.h"
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "screens/my_app.h"
+#include "services/card_loader_service.h"
 #include "services/management_log_client.h"
 #include "services/map_loader.h"
 #include "services/tile_art_manager.h"
@@ -134,6 +136,40 @@ QCoro::Task<void> startUp(QMainWindow* window) {
         logLine("[GameClient] Failed to connect to Management GUI: " + error);
     };
     co_await guarded(connectStep, connectError);
+
+    // 9. Database: opened, migrated and filled with the card files.
+    static std::unique_ptr<DatabaseInitializer> databaseInitializer;
+    const Step databaseStep = []() -> QCoro::Task<void> {
+        logLine("[GameClient] Initializing database...");
+        databaseInitializer = std::make_unique<DatabaseInitializer>(DatabaseHelper::instance());
+        co_await databaseInitializer->initialize();
+        managementLog("info", "Database initialized successfully");
+        logLine("[GameClient] Database initialization complete");
+    };
+    const StepError databaseError = [](const std::string& error) {
+        logErrorWithStack("[GameClient] ERROR: Database initialization failed: " + error);
+        managementLog("error", "Database initialization failed: " + error);
+    };
+    co_await guarded(databaseStep, databaseError);
+
+#ifdef ZD_DEV_CARD_SYNC
+    // 10. Developer card sync, only when a developer's checkout asks for it.
+    if (devCardSyncEnabled()) {
+        const Step syncStep = []() -> QCoro::Task<void> {
+            logLine("[GameClient] Dev card sync enabled - reloading cards from disk...");
+            managementLog("info", "Dev card sync: reloading cards from disk");
+            CardLoaderService loader(DatabaseHelper::instance());
+            const auto count = co_await loader.loadCardsFromJsonStrings(loadCardJsonsFromDisk());
+            logLine("[GameClient] Dev card sync complete: " + std::to_string(count) + " cards loaded");
+            managementLog("info", "Dev card sync: " + std::to_string(count) + " cards loaded from disk");
+        };
+        const StepError syncError = [](const std::string& error) {
+            logErrorWithStack("[GameClient] ERROR: Dev card sync failed: " + error);
+            managementLog("error", "Dev card sync failed: " + error);
+        };
+        co_await guarded(syncStep, syncError);
+    }
+#endif
 
     // 11. Layout settings.
     const Step uiSettingsStep = []() -> QCoro::Task<void> {

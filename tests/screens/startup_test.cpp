@@ -73,6 +73,8 @@ TEST_F(ProgramRun, StartsAloneThenObeysTheManagementStopCommand) {
         EXPECT_NE(output.find("[GameClient] Building MyApp widget"), std::string::npos);
         // The order of the start.
         EXPECT_LT(output.find("App mode"), output.find("WINDOW_MONITOR"));
+        EXPECT_NE(output.find("[GameClient] Database initialization complete"), std::string::npos) << output;
+        EXPECT_LT(output.find("Initializing database..."), output.find("Loading UI settings"));
         EXPECT_LT(output.find("Loading UI settings"), output.find("Initializing tile art manager..."));
         EXPECT_LT(output.find("Initializing tile art manager..."), output.find("Loading map data..."));
         EXPECT_LT(output.find("Loading map data..."), output.find("Building MyApp widget"));
