@@ -1,0 +1,92 @@
+#include "game/log/game_action_log.h"
+
+#include "platform/number_format.h"
+
+namespace zd {
+
+GameActionLog::GameActionLog(QObject* parent) : QObject(parent) {}
+
+void GameActionLog::log(ActionCategory category, std::string message, GameActionOptions options) {
+    _actions.push_back(GameAction{category, std::move(message), std::move(options.details), options.isPlayer1,
+                                  std::move(options.card), std::move(options.cards)});
+    emit changed();
+}
+
+bool GameActionLog::isViewingSide(bool isPlayer1) const {
+    if (!_viewingPlayer) {
+        return false;
+    }
+    return (isPlayer1 && *_viewingPlayer == Player::player1) || (!isPlayer1 && *_viewingPlayer == Player::player2);
+}
+
+std::string GameActionLog::actorText(bool isPlayer1) const {
+    if (_player1Name && _player2Name) {
+        return isPlayer1 ? *_player1Name : *_player2Name;
+    }
+    if (!_viewingPlayer) {
+        return isPlayer1 ? "P1" : "P2";
+    }
+    return isViewingSide(isPlayer1) ? "You" : "Enemy";
+}
+
+void GameActionLog::logSummon(const std::string& cardName, const std::string& positionText, bool isPlayer1,
+                              CardModelPtr card) {
+    log(ActionCategory::summon, actorText(isPlayer1) + " summoned " + cardName,
+        GameActionOptions().withCard(std::move(card)).withDetails("at " + positionText).withIsPlayer1(isPlayer1));
+}
+
+void GameActionLog::logSpell(const std::string& cardName, const std::optional<std::string>& targetText, bool isPlayer1,
+                             CardModelPtr card) {
+    std::optional<std::string> details;
+    if (targetText) {
+        details = "on " + *targetText;
+    }
+    log(ActionCategory::spell, actorText(isPlayer1) + " cast " + cardName,
+        GameActionOptions().withCard(std::move(card)).withDetails(std::move(details)).withIsPlayer1(isPlayer1));
+}
+
+void GameActionLog::logMovement(const std::string& unitName, const std::string& fromText, const std::string& toText,
+                                bool isPlayer1, CardModelPtr card) {
+    log(ActionCategory::movement, unitName + " moved",
+        GameActionOptions().withCard(std::move(card)).withDetails(fromText + " → " + toText).withIsPlayer1(isPlayer1));
+}
+
+void GameActionLog::logAttack(const std::string& attackerName, const std::string& targetName, bool isPlayer1,
+                              CardModelPtr card) {
+    log(ActionCategory::attack, attackerName + " attacks " + targetName,
+        GameActionOptions().withCard(std::move(card)).withIsPlayer1(isPlayer1));
+}
+
+void GameActionLog::logDeath(const std::string& unitName, bool isPlayer1, CardModelPtr card) {
+    log(ActionCategory::death, unitName + " was destroyed",
+        GameActionOptions().withCard(std::move(card)).withIsPlayer1(isPlayer1));
+}
+
+void GameActionLog::logEffect(const std::string& message, bool isPlayer1, CardModelPtr card) {
+    log(ActionCategory::effect, message, GameActionOptions().withCard(std::move(card)).withIsPlayer1(isPlayer1));
+}
+
+void GameActionLog::logFlowChange(int64_t amount, bool isPlayer1, CardModelPtr card) {
+    log(ActionCategory::flow, actorText(isPlayer1) + " gained " + formatNumber(amount) + " Flow",
+        GameActionOptions().withCard(std::move(card)).withIsPlayer1(isPlayer1));
+}
+
+void GameActionLog::logVictory(const std::string& winnerName, const std::string& details) {
+    log(ActionCategory::victory, winnerName + " wins!", GameActionOptions().withDetails(details));
+}
+
+void GameActionLog::logSocket(const std::string& cardName, bool activated, bool isPlayer1, CardModelPtr card) {
+    const std::string actor = actorText(isPlayer1);
+    const bool visible = (!_viewingPlayer && isPlayer1) || isViewingSide(isPlayer1);
+    if (activated) {
+        log(ActionCategory::socket, actor + " activated " + cardName,
+            GameActionOptions().withCard(std::move(card)).withIsPlayer1(isPlayer1));
+    } else if (visible) {
+        log(ActionCategory::socket, actor + " set " + cardName + " face-down",
+            GameActionOptions().withCard(std::move(card)).withIsPlayer1(isPlayer1));
+    } else {
+        log(ActionCategory::socket, actor + " set a card face-down", GameActionOptions().withIsPlayer1(isPlayer1));
+    }
+}
+
+} // namespace zd
