@@ -1,0 +1,38 @@
+#pragma once
+
+#include "game/core/models/buff_debuff_instance.h"
+#include "models/card_json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zd {
+
+// Small readers the rule systems share for the loosely typed values of card effects.
+
+// An integer stays as it is, any other number is truncated toward zero (and held within the
+// 64-bit range); anything that is not a number gives nothing.
+std::optional<int64_t> truncatedInt(const Json& value);
+std::optional<int64_t> truncatedInt(const std::optional<Json>& value);
+
+// Only a JSON integer, or a decimal without a fractional part.
+std::optional<int64_t> wholeInt(const Json& value);
+
+// A text holding a decimal integer with an optional sign and nothing else.
+std::optional<int64_t> parseIntText(std::string_view text);
+
+// A text as it is, a number in its plain text form, true or false, "null", and the JSON text
+// of a list or an object.
+std::string textForm(const Json& value);
+
+// The entry of an object under key, nullptr when the value is no object, the key is absent or
+// the entry is null (an absent key and a null are the same).
+const Json* entryOf(const Json& object, std::string_view key);
+
+// The category or duration mode of that value name ("curse", "turnBased"), compared exactly.
+std::optional<BuffDebuffCategory> buffCategoryFromName(std::string_view name);
+std::optional<DurationMode> durationModeFromName(std::string_view name);
+
+} // namespace zd

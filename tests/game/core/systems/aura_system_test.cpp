@@ -1,0 +1,387 @@
+#include "game/core/systems/aura_system.h"
+
+#include "game/core/systems/rule_test_units.h"
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace zd {
+namespace {
+
+using test::effectOf;
+using test::pointersTo;
+using test::unitAt;
+using test::unitCard;
+
+CardEffect aura(std::string name, std::optional<Json> value, std::optional<std::string> target = std::nullopt,
+                std::optional<Json> radius = std::nullopt) {
+    auto effect = effectOf("passive", std::move(name), std::move(value));
+    effect.target = std::move(target);
+    effect.radius = std::move(radius);
+    return effect;
+}
+
+std::shared_ptr<CardModel> warBastion() {
+    auto card = unitCard("castle_queen_clubs", "War Bastion",
+                         {aura("aura_manifest_atk", Json{{"slashAtk", 1}, {"stabAtk", 1}, {"crushAtk", 1}},
+                               "nearby_allies_range_2", Json(2))},
+                         25);
+    card->karma = "black";
+    card->stats->is_structure = true;
+    card->stats->is_castle = true;
+    return card;
+}
+
+UnitOnBoard soldier(std::string id, std::optional<Player> owner, Position at, std::string karma = "neutral") {
+    auto card = unitCard("soldier", "Soldier");
+    card->karma = std::move(karma);
+    return unitAt(card, std::move(id), owner, at);
+}
+
+std::vector<const BuffDebuffInstance*> auraRecords(const UnitOnBoard& unit) {
+    std::vector<const BuffDebuffInstance*> records;
+    for (const auto* list : {&unit.buffs, &unit.debuffs}) {
+        for (const auto& instance : *list) {
+            if (instance.sourceCardId && instance.sourceCardId->rfind("aura:", 0) == 0) {
+                records.push_back(&instance);
+            }
+        }
+    }
+    return records;
+}
+
+TEST(AuraSystemTest, WarBastionRaisesEveryOwnUnitWithinTwoCells) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(unitAt(warBastion(), "castle_1", Player::player2, Position(2, 7)));
+    units.push_back(soldier("near", Player::player2, Position(3, 8)));
+    units.push_back(soldier("diagonal", Player::player2, Position(0, 5)));
+    units.push_back(soldier("straight", Player::player2, Position(4, 7)));
+    units.push_back(soldier("far", Player::player2, Position(5, 7)));
+    units.push_back(soldier("farDiagonal", Player::player2, Position(5, 10)));
+    units.push_back(soldier("enemy", Player::player1, Position(2, 8)));
+    AuraSystem system;
+    system.recalculateAuras(pointersTo(units), 3, 4);
+
+    EXPECT_TRUE(auraRecords(units[0]).empty()) << "the castle itself";
+    for (std::size_t i : {1u, 2u, 3u}) {
+        const auto& unit = units[i];
+        const auto records = auraRecords(unit);
+        ASSERT_EQ(records.size(), 1u) << unit.instanceId;
+        const auto& banner = *records[0];
+        EXPECT_EQ(banner.name, "War Banner");
+        EXPECT_EQ(banner.type, BuffDebuffType::buff);
+        EXPECT_EQ(banner.category, BuffDebuffCategory::physical);
+        EXPECT_EQ(banner.id, "aura_aura_manifest_atk_castle_1_" + unit.instanceId);
+        EXPECT_EQ(banner.sourceCardId, "aura:castle_queen_clubs");
+        EXPECT_EQ(banner.sourceName, "War Bastion");
+        EXPECT_EQ(banner.description, "From War Bastion");
+        EXPECT_EQ(banner.iconId, "buff_power");
+        EXPECT_EQ(banner.durationMode, DurationMode::permanent);
+        EXPECT_EQ(banner.appliedBattlePhase, 3);
+        EXPECT_EQ(banner.appliedTurn, 4);
+        EXPECT_EQ(banner.manifestAtkModifiers, (StatMap{{"slash", 1}, {"stab", 1}, {"crush", 1}}));
+        EXPECT_TRUE(banner.statModifiers.empty());
+        for (const char* manifest : {"slash", "stab", "crush"}) {
+            EXPECT_EQ(unit.getEffectiveManifestAtk(manifest), 1) << unit.instanceId << " " << manifest;
+        }
+        EXPECT_EQ(unit.getEffectiveManifestAtk("fire"), 0);
+    }
+    for (std::size_t i : {4u, 5u, 6u}) {
+        EXPECT_TRUE(auraRecords(units[i]).empty()) << units[i].instanceId;
+        EXPECT_EQ(units[i].getEffectiveManifestAtk("slash"), 0) << units[i].instanceId;
+    }
+}
+
+TEST(AuraSystemTest, RecalculatingAgainGivesTheSameRecordsAndFollowsMoves) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(
+        unitAt(unitCard("captain", "Captain", {aura("aura_atk", 2)}), "captain_1", Player::player1, Position(5, 5)));
+    units.push_back(
+        unitAt(unitCard("captain", "Captain", {aura("aura_atk", 2)}), "captain_2", Player::player1, Position(5, 7)));
+    units.push_back(soldier("between", Player::player1, Position(5, 6)));
+    // A buff of the unit's own stays through every recalculation.
+    BuffDebuffInstance own("own", BuffDebuffType::buff, BuffDebuffCategory::magical, "Offensive Aura",
+                           DurationMode::permanent, 1, 1);
+    own.statModifiers.insert_or_assign("atk", 10);
+    units[2].buffs.push_back(own);
+
+    AuraSystem system;
+    system.recalculateAuras(pointersTo(units), 1, 1);
+    auto snapshot = [&units] {
+        std::vector<std::string> lines;
+        for (const auto& unit : units) {
+            for (const auto* list : {&unit.buffs, &unit.debuffs}) {
+                for (const auto& instance : *list) {
+                    lines.push_back(unit.instanceId + ":" + instance.toJson().dump());
+                }
+            }
+            lines.push_back(unit.instanceId + " atk " + std::to_string(unit.effectiveAtkWithItems()));
+        }
+        return lines;
+    };
+    const auto once = snapshot();
+    EXPECT_EQ(units[2].effectiveAtkWithItems(), 10 + 2 + 2) << "two sources give two records that add up";
+    EXPECT_EQ(auraRecords(units[2]).size(), 2u);
+
+    system.recalculateAuras(pointersTo(units), 1, 1);
+    EXPECT_EQ(snapshot(), once);
+
+    // A unit that moved away keeps its aura buffs until the next recalculation.
+    units[2].position = Position(10, 10);
+    EXPECT_EQ(auraRecords(units[2]).size(), 2u);
+    system.recalculateAuras(pointersTo(units), 2, 2);
+    EXPECT_TRUE(auraRecords(units[2]).empty());
+    EXPECT_EQ(units[2].effectiveAtkWithItems(), 10);
+    EXPECT_EQ(units[2].buffs.size(), 1u);
+}
+
+TEST(AuraSystemTest, HealingAurasAddUpAndHealAtTurnStart) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(
+        unitAt(unitCard("cleric", "Cleric", {aura("aura_heal", 2)}), "cleric_1", Player::player1, Position(5, 5)));
+    units.push_back(
+        unitAt(unitCard("cleric", "Cleric", {aura("aura_heal", 2)}), "cleric_2", Player::player1, Position(6, 6)));
+    units.push_back(soldier("wounded", Player::player1, Position(5, 6)));
+    units.push_back(soldier("whole", Player::player1, Position(6, 5)));
+    units[2].currentHp = 9;
+    AuraSystem system;
+    system.recalculateAuras(pointersTo(units), 1, 1);
+
+    EXPECT_EQ(units[2].auraHealPerTurn, 4);
+    const auto records = auraRecords(units[2]);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->name, "Healing Aura");
+    EXPECT_EQ(records[0]->id, "aura_heal_cleric_1_wounded");
+    EXPECT_EQ(records[0]->category, BuffDebuffCategory::spiritual);
+    EXPECT_EQ(records[0]->iconId, "buff_regen");
+    EXPECT_EQ(records[0]->description, "+2 HP per turn from Cleric");
+    EXPECT_TRUE(records[0]->statModifiers.empty());
+
+    units[0].currentHp = 10;
+    const auto heals = system.processAuraHeals(pointersTo(units));
+    EXPECT_EQ(units[2].currentHp, 10);
+    EXPECT_EQ(heals.healedAmounts, (StatMap{{"wounded", 1}})) << "full units and units without heal are left out";
+    EXPECT_EQ(heals.messages, (std::vector<std::string>{"Soldier healed 1 HP from aura"}));
+
+    units[3].currentHp = 3;
+    units[3].auraHealPerTurn = 0;
+    EXPECT_TRUE(system.processAuraHeals(pointersTo(units)).healedAmounts.empty());
+}
+
+TEST(AuraSystemTest, TargetRules) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(soldier("source", Player::player1, Position(5, 5), "white"));
+    units.push_back(soldier("ally1", Player::player1, Position(6, 6), "white"));
+    units.push_back(soldier("ally3", Player::player1, Position(8, 5), "black"));
+    units.push_back(soldier("enemy1", Player::player2, Position(4, 4)));
+    units.push_back(soldier("enemy5", Player::player2, Position(0, 5)));
+    units.push_back(soldier("neutral1", std::nullopt, Position(5, 6)));
+    auto wall = unitCard("wall", "Wall");
+    wall->stats->is_structure = true;
+    units.push_back(unitAt(wall, "wall2", Player::player1, Position(5, 7)));
+    const auto list = pointersTo(units);
+    auto ids = [&](const std::string& target, int64_t range) {
+        std::vector<std::string> result;
+        for (auto* unit : AuraSystem::_getAuraTargets(units[0], list, target, range)) {
+            result.push_back(unit->instanceId);
+        }
+        return result;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(ids("adjacent_allies", 1), (Ids{"ally1"}));
+    EXPECT_EQ(ids("adjacent_allies", 3), (Ids{"ally1", "ally3", "wall2"}));
+    EXPECT_EQ(ids("allies_in_range", 2), (Ids{"ally1", "wall2"}));
+    EXPECT_EQ(ids("nearby_allies_range_2", 9), (Ids{"ally1", "wall2"}));
+    EXPECT_EQ(ids("adjacent_units", 5), (Ids{"ally1", "enemy1", "neutral1"}));
+    EXPECT_EQ(ids("all_allies", 0), (Ids{"ally1", "ally3", "wall2"}));
+    EXPECT_EQ(ids("all_allies_including_self", 0), (Ids{"source", "ally1", "ally3", "wall2"}));
+    EXPECT_EQ(ids("all_non_structure_allies", 0), (Ids{"ally1", "ally3"}));
+    EXPECT_EQ(ids("all_white_units", 0), (Ids{"source", "ally1"}));
+    EXPECT_EQ(ids("all_black_units", 0), (Ids{"ally3"}));
+    EXPECT_EQ(ids("all_enemies", 0), (Ids{"enemy1", "enemy5", "neutral1"}));
+    EXPECT_EQ(ids("adjacent_enemies", 0), (Ids{"enemy1", "neutral1"}));
+    EXPECT_EQ(ids("everyone", 9), Ids{});
+
+    // Ownerless units are allies of each other and enemies of every side.
+    auto fromNeutral = AuraSystem::_getAuraTargets(units[5], list, "all_enemies", 1);
+    EXPECT_EQ(fromNeutral.size(), 6u);
+    units.push_back(soldier("neutral2", std::nullopt, Position(14, 14)));
+    const auto withSecond = pointersTo(units);
+    auto neutralAllies = AuraSystem::_getAuraTargets(units[5], withSecond, "all_allies", 1);
+    ASSERT_EQ(neutralAllies.size(), 1u);
+    EXPECT_EQ(neutralAllies[0]->instanceId, "neutral2");
+}
+
+TEST(AuraSystemTest, RadiusAndTargetOfAnAuraEffect) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> target;
+        std::optional<Json> radius;
+        bool reachesThreeCells;
+    };
+    const Case cases[] = {
+        {"default target and range", std::nullopt, std::nullopt, false},
+        {"adjacent allies with radius 3", "adjacent_allies", Json(3), true},
+        {"radius as text", "adjacent_allies", Json("3"), true},
+        {"radius 3.0", std::nullopt, Json(3.0), true},
+        {"radius 3.5 is no whole number", std::nullopt, Json(3.5), false},
+        {"nearby allies ignore radius", "nearby_allies_range_2", Json(5), false},
+    };
+    for (const auto& c : cases) {
+        std::vector<UnitOnBoard> units;
+        units.push_back(unitAt(unitCard("banner", "Banner", {aura("aura_def", 1, c.target, c.radius)}), "banner_1",
+                               Player::player1, Position(5, 5)));
+        units.push_back(soldier("next", Player::player1, Position(6, 5)));
+        units.push_back(soldier("three", Player::player1, Position(8, 8)));
+        AuraSystem system;
+        system.recalculateAuras(pointersTo(units), 1, 1);
+        EXPECT_EQ(units[1].buffDefBonus, 1) << c.what;
+        EXPECT_EQ(units[2].buffDefBonus, c.reachesThreeCells ? 1 : 0) << c.what;
+    }
+}
+
+TEST(AuraSystemTest, WhatEachAuraGives) {
+    struct Case {
+        CardEffect effect;
+        const char* name;
+        int64_t atk;
+        int64_t def;
+        int64_t speed;
+        StatMap manifestAtk;
+        StatMap manifestDef;
+    };
+    const Case cases[] = {
+        {aura("aura_def_boost", 2), "Defensive Aura", 0, 2, 0, {}, {}},
+        {aura("aura_atk", -1), "Offensive Aura", -1, 0, 0, {}, {}},
+        {aura("aura_atk_boost", "2"), "Offensive Aura", 0, 0, 0, {}, {}},
+        {aura("aura_atk", Json{{"amount", 2.7}}), "Offensive Aura", 2, 0, 0, {}, {}},
+        {aura("aura_speed", 1), "Haste Aura", 0, 0, 1, {}, {}},
+        {aura("aura_speed_boost", 3), "Haste Aura", 0, 0, 3, {}, {}},
+        {aura("aura_manifest_def", Json{{"fireDef", 2}, {"slashdef", 5}, {"voidDef", "x"}}),
+         "Protective Aura",
+         0,
+         0,
+         0,
+         {},
+         StatMap{{"fire", 2}}},
+        {aura("aura_manifest_all", Json{{"manifest_atk", {{"shock", 1.5}}}, {"manifest_def", {{"magic", 2}}}}),
+         "Commander Aura", 0, 0, 0, StatMap{{"shock", 1}}, StatMap{{"magic", 2}}},
+        {aura("aura_buff_all", 2), "Commander Aura", 2, 2, 0, {}, {}},
+        {aura("aura_buff_all_white", Json{{"atk", 1}}), "Commander Aura", 1, 0, 0, {}, {}},
+        {aura("aura_buff_all_black", Json{{"def", 3.2}}), "Commander Aura", 0, 3, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<UnitOnBoard> units;
+        units.push_back(unitAt(unitCard("source", "Source", {c.effect}), "source", Player::player1, Position(5, 5)));
+        units.push_back(soldier("target", Player::player1, Position(5, 6)));
+        AuraSystem system;
+        system.recalculateAuras(pointersTo(units), 1, 1);
+        const auto& target = units[1];
+        const auto records = auraRecords(target);
+        ASSERT_EQ(records.size(), 1u) << c.effect.effect;
+        EXPECT_EQ(records[0]->name, c.name) << c.effect.effect;
+        EXPECT_EQ(records[0]->type, BuffDebuffType::buff) << c.effect.effect;
+        EXPECT_EQ(target.buffAtkBonus, c.atk) << c.effect.effect;
+        EXPECT_EQ(target.buffDefBonus, c.def) << c.effect.effect;
+        EXPECT_EQ(target.buffSpeedBonus, c.speed) << c.effect.effect;
+        EXPECT_EQ(records[0]->manifestAtkModifiers, c.manifestAtk) << c.effect.effect;
+        EXPECT_EQ(records[0]->manifestDefModifiers, c.manifestDef) << c.effect.effect;
+    }
+}
+
+TEST(AuraSystemTest, ReductionsDamageReductionAndAurasThatMakeNothing) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(unitAt(
+        unitCard("hexer", "Hexer",
+                 {aura("enemy_def_reduction", 2, "adjacent_enemies"),
+                  aura("enemy_atk_reduction", 1, "adjacent_enemies"),
+                  aura("aura_damage_reduction", 3, "adjacent_units"), aura("aura_manifest_atk", 4, "adjacent_units"),
+                  aura("aura_mystery", 4, "adjacent_units"), effectOf("on_attack", "aura_atk", 9)}),
+        "hexer_1", Player::player1, Position(5, 5)));
+    units.push_back(soldier("foe", Player::player2, Position(5, 6)));
+    AuraSystem system;
+    system.recalculateAuras(pointersTo(units), 1, 1);
+    const auto& foe = units[1];
+    ASSERT_EQ(foe.debuffs.size(), 2u);
+    EXPECT_EQ(foe.debuffs[0].name, "Weakening Aura");
+    EXPECT_EQ(foe.debuffs[0].type, BuffDebuffType::debuff);
+    EXPECT_EQ(foe.debuffs[0].category, BuffDebuffCategory::curse);
+    EXPECT_EQ(foe.debuffs[0].iconId, "debuff_weak");
+    EXPECT_EQ(foe.debuffs[0].id, "aura_enemy_def_reduction_hexer_1_foe");
+    EXPECT_EQ(foe.debuffs[1].name, "Suppression Aura");
+    EXPECT_EQ(foe.buffDefBonus, -2);
+    EXPECT_EQ(foe.buffAtkBonus, -1);
+
+    ASSERT_EQ(foe.buffs.size(), 1u) << "the manifest aura of a plain number and the unknown aura make nothing";
+    EXPECT_EQ(foe.buffs[0].name, "Protection Aura");
+    EXPECT_EQ(foe.buffs[0].id, "aura_dr_hexer_1_foe");
+    EXPECT_EQ(foe.buffs[0].iconId, "buff_shield");
+    EXPECT_EQ(foe.buffs[0].description, "-3 damage taken from Hexer");
+    EXPECT_EQ(foe.auraDamageReduction, 3);
+
+    // All of it goes with the next recalculation once the source is gone.
+    units.erase(units.begin());
+    system.recalculateAuras(pointersTo(units), 2, 2);
+    EXPECT_TRUE(units[0].buffs.empty());
+    EXPECT_TRUE(units[0].debuffs.empty());
+    EXPECT_EQ(units[0].auraDamageReduction, 0);
+    EXPECT_EQ(units[0].buffDefBonus, 0);
+}
+
+// Reaches into the recalculation the way a hook of a unit could.
+class ProbingAuraSystem : public AuraSystem {
+public:
+    std::function<void()> onSource;
+
+protected:
+    void _processAurasFromUnit(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
+                               int64_t battlePhaseNumber, int64_t turnNumber) override {
+        AuraSystem::_processAurasFromUnit(source, units, battlePhaseNumber, turnNumber);
+        if (onSource) {
+            onSource();
+        }
+    }
+};
+
+TEST(AuraSystemTest, ANestedRecalculationChangesNothing) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(
+        unitAt(unitCard("captain", "Captain", {aura("aura_atk", 2)}), "captain_1", Player::player1, Position(5, 5)));
+    units.push_back(soldier("near", Player::player1, Position(5, 6)));
+    ProbingAuraSystem system;
+    int nested = 0;
+    system.onSource = [&] {
+        ++nested;
+        system.recalculateAuras(pointersTo(units), 9, 9);
+    };
+    system.recalculateAuras(pointersTo(units), 1, 1);
+    EXPECT_EQ(nested, 2) << "the nested calls returned at once instead of recursing";
+    ASSERT_EQ(units[1].buffs.size(), 1u);
+    EXPECT_EQ(units[1].buffs[0].appliedTurn, 1);
+    EXPECT_EQ(units[1].buffAtkBonus, 2);
+}
+
+TEST(AuraSystemTest, AFailureIsLoggedAndNeverReachesTheCaller) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(
+        unitAt(unitCard("captain", "Captain", {aura("aura_atk", 2)}), "captain_1", Player::player1, Position(5, 5)));
+    units.push_back(soldier("near", Player::player1, Position(5, 6)));
+    ProbingAuraSystem system;
+    system.onSource = [&] { throw std::runtime_error("board changed under the aura"); };
+    LogCapture capture;
+    EXPECT_NO_THROW(system.recalculateAuras(pointersTo(units), 1, 1));
+    EXPECT_TRUE(capture.contains("[AuraSystem] Aura recalculation failed: board changed under the aura"));
+    // The first source was applied before the failure, and the layers agree with the lists.
+    EXPECT_EQ(units[1].buffAtkBonus, 2);
+
+    // The guard is free again.
+    system.onSource = nullptr;
+    system.recalculateAuras(pointersTo(units), 2, 2);
+    ASSERT_EQ(units[1].buffs.size(), 1u);
+    EXPECT_EQ(units[1].buffs[0].appliedTurn, 2);
+}
+
+} // namespace
+} // namespace zd

@@ -1,0 +1,50 @@
+#pragma once
+
+// Small builders of cards and units for the rule system tests.
+
+#include "game/core/models/unit_on_board.h"
+#include "models/card_model.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zd::test {
+
+inline CardEffect effectOf(std::string trigger, std::string name, std::optional<Json> value = std::nullopt) {
+    CardEffect effect;
+    effect.trigger = std::move(trigger);
+    effect.effect = std::move(name);
+    effect.value = std::move(value);
+    return effect;
+}
+
+inline std::shared_ptr<CardModel> unitCard(std::string id, std::string name, std::vector<CardEffect> effects = {},
+                                           int64_t hp = 10) {
+    auto card = std::make_shared<CardModel>();
+    card->id = std::move(id);
+    card->name = std::move(name);
+    card->type = "unit";
+    card->karma = "neutral";
+    card->stats = CardStats{};
+    card->stats->hp = hp;
+    card->effects = std::move(effects);
+    return card;
+}
+
+inline UnitOnBoard unitAt(CardModelPtr card, std::string instanceId, std::optional<Player> owner, Position position) {
+    return UnitOnBoard(std::move(card), std::move(instanceId), owner, position);
+}
+
+// Raw pointers into a list of units, in list order, as the aura system takes them.
+inline std::vector<UnitOnBoard*> pointersTo(std::vector<UnitOnBoard>& units) {
+    std::vector<UnitOnBoard*> result;
+    for (auto& unit : units) {
+        result.push_back(&unit);
+    }
+    return result;
+}
+
+} // namespace zd::test
