@@ -1,5 +1,6 @@
 #include "game/core/models/player_state.h"
 
+#include "game/core/models/unit_on_board.h"
 #include "game/core/systems/flow_system.h"
 #include "platform/number_format.h"
 #include "platform/random.h"
@@ -54,6 +55,8 @@ std::optional<std::string> PlayerState::mulligan(SeededRandom& random) {
 int64_t PlayerState::cardsToDiscard() const {
     return std::max<int64_t>(0, static_cast<int64_t>(hand.size()) - handLimit);
 }
+
+bool PlayerState::castleDestroyed() const { return castleUnit && castleUnit->currentHp < 1; }
 
 void PlayerState::spendFlow(int64_t amount) {
     currentFlow = std::max<int64_t>(0, std::min(currentFlow - amount, maxFlow));

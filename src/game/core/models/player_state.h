@@ -100,6 +100,8 @@ public:
     // cards are drawn. The refusal text, or nothing on success.
     std::optional<std::string> mulligan(SeededRandom& random);
     int64_t cardsToDiscard() const;
+    // The castle stands on the board with less than 1 hp left.
+    bool castleDestroyed() const;
 
     // Flow and gold.
     // Flow after the spend is kept within 0 and the cap, so any spend also cuts Flow above the cap.

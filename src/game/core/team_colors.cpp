@@ -1,0 +1,117 @@
+#include "game/core/team_colors.h"
+
+#include "game/core/models/ordered_hash_map.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/game_state.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace zd {
+
+namespace {
+
+// Material Design colours at shade 500.
+const std::array<QColor, 8> kAlliedPalette = {
+    QColor(0x21, 0x96, 0xF3), // blue
+    QColor(0x00, 0x96, 0x88), // teal
+    QColor(0x00, 0xBC, 0xD4), // cyan
+    QColor(0x4C, 0xAF, 0x50), // green
+    QColor(0x03, 0xA9, 0xF4), // light blue
+    QColor(0x3F, 0x51, 0xB5), // indigo
+    QColor(0x8B, 0xC3, 0x4A), // light green
+    QColor(0x60, 0x7D, 0x8B), // blue grey
+};
+const std::array<QColor, 8> kOpposingPalette = {
+    QColor(0xF4, 0x43, 0x36), // red
+    QColor(0xFF, 0x98, 0x00), // orange
+    QColor(0xFF, 0x57, 0x22), // deep orange
+    QColor(0xE9, 0x1E, 0x63), // pink
+    QColor(0xFF, 0xC1, 0x07), // amber
+    QColor(0x79, 0x55, 0x48), // brown
+    QColor(0xFF, 0xEB, 0x3B), // yellow
+    QColor(0x67, 0x3A, 0xB7), // deep purple
+};
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+
+struct Colours {
+    OrderedHashMap<Player, QColor> assigned;
+    OrderedHashMap<int64_t, QColor> teamColor;
+};
+
+Colours& colours() {
+    static Colours instance;
+    return instance;
+}
+
+} // namespace
+
+void TeamColors::assign(const GameState& state) {
+    Colours& c = colours();
+    c.assigned.clear();
+
+    const std::vector<Player> players = state.activePlayers();
+    const PlayerState* player1State = state.playerStateOrNull(Player::player1);
+    // activePlayers is already in side order, so both lists come out sorted.
+    std::vector<Player> allied;
+    std::vector<Player> opposing;
+    for (Player player : players) {
+        if (player == Player::player1) {
+            allied.push_back(player);
+            continue;
+        }
+        const PlayerState* playerState = state.playerStateOrNull(player);
+        if (playerState != nullptr && player1State != nullptr && playerState->teamId == player1State->teamId) {
+            allied.push_back(player);
+        } else {
+            opposing.push_back(player);
+        }
+    }
+    for (std::size_t i = 0; i < allied.size(); ++i) {
+        c.assigned.insert_or_assign(allied[i], kAlliedPalette[i % kAlliedPalette.size()]);
+    }
+    for (std::size_t i = 0; i < opposing.size(); ++i) {
+        c.assigned.insert_or_assign(opposing[i], kOpposingPalette[i % kOpposingPalette.size()]);
+    }
+
+    c.teamColor.clear();
+    for (Player player : players) {
+        const PlayerState* playerState = state.playerStateOrNull(player);
+        const QColor* colour = c.assigned.get(player);
+        if (playerState != nullptr && colour != nullptr) {
+            c.teamColor.insert(playerState->teamId, *colour);
+        }
+    }
+}
+
+QColor TeamColors::of(std::optional<Player> player) {
+    if (!player) {
+        return kGrey;
+    }
+    if (const QColor* colour = colours().assigned.get(*player)) {
+        return *colour;
+    }
+    return *player == Player::player1 ? kAlliedPalette[0] : kOpposingPalette[0];
+}
+
+QColor TeamColors::ofUnit(const UnitOnBoard& unit) {
+    if (unit.owner) {
+        return of(unit.owner);
+    }
+    if (unit.detachedTeamId) {
+        if (const QColor* colour = colours().teamColor.get(*unit.detachedTeamId)) {
+            return *colour;
+        }
+    }
+    return kGrey;
+}
+
+QColor TeamColors::grey() { return kGrey; }
+
+void TeamColors::resetForTesting() {
+    colours().assigned.clear();
+    colours().teamColor.clear();
+}
+
+} // namespace zd

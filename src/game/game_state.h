@@ -1,0 +1,212 @@
+#pragma once
+
+#include "game/core/models/game_enums.h"
+#include "game/core/models/ordered_hash_map.h"
+#include "game/core/models/player_state.h"
+#include "game/core/models/position.h"
+#include "game/core/models/stat_map.h"
+#include "game/core/models/tile.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/core/systems/win_condition.h"
+#include "models/card_model.h"
+#include "platform/random.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zd {
+
+class GameActionLog;
+
+// Units are shared: a unit taken off the board stays readable by whoever still holds it (a
+// side's champion, a last-known building, a result record).
+using UnitOnBoardPtr = std::shared_ptr<UnitOnBoard>;
+
+// The whole state of one match: the sides, the board, the units with their two indexes, the
+// phase and turn, the plain message list, the match's random generator, the id counter, the
+// optional action log and the fog-of-war records. Plain data whose mutators test their inputs;
+// no I/O, no timers, never saved. Refusals are results (false or a message), never errors.
+//
+// The sides' gold callbacks point back at this object, so it can be neither copied nor moved.
+// Operations that change the indexes take their unit by value: a caller may hand in an entry of
+// the indexes themselves, which the operation erases.
+class GameState {
+public:
+    static constexpr int kDefaultBoardSize = 15;
+
+    // Without a map, the map MapLoader loaded at start-up; without either, the built-in board.
+    // A map whose tiles cannot be built is logged and the built-in board used instead. The
+    // board size is never taken from the map.
+    GameState(PlayerState player1, PlayerState player2, std::optional<int> boardWidth = std::nullopt,
+              std::optional<int> boardHeight = std::nullopt,
+              std::optional<nlohmann::ordered_json> mapJson = std::nullopt);
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
+
+    PlayerState player1;
+    PlayerState player2;
+    // Whose turn it is (set by the turn flow).
+    Player currentPlayer = Player::player1;
+    // The states of players 3 to 8.
+    OrderedHashMap<Player, PlayerState> additionalPlayers;
+    // The sides still in the match.
+    OrderedHashSet<Player> activePlayerSet;
+    int boardWidth = kDefaultBoardSize;
+    int boardHeight = kDefaultBoardSize;
+    // Story battles without castles.
+    bool noCastle = false;
+    // Champion equipment, applied to the champion of championOverridePlayer when it is placed.
+    StatMap championEquipmentStatMods;
+    std::vector<std::string> championEquipmentAbilities;
+    Player championOverridePlayer = Player::player1;
+    std::optional<int64_t> championStartHp;
+    std::optional<int64_t> championStartMana;
+    TileMap tiles;
+    // Every cell a unit covers, to that unit (a larger unit once per cell).
+    OrderedHashMap<Position, UnitOnBoardPtr> unitsByCell;
+    // Every unit on the board by instance id, in the order they were placed.
+    OrderedHashMap<std::string, UnitOnBoardPtr> unitsById;
+    GamePhase phase = GamePhase::mulligan;
+    int64_t turnNumber = 1;
+    // Plain message lines ("Wall demolished at ...").
+    std::vector<std::string> messages;
+    // The match's generator; the match manager puts its own seeded one here.
+    std::shared_ptr<SeededRandom> random;
+    // The last number generateInstanceId handed out.
+    int64_t instanceIdCounter = 0;
+    // The player-facing action log, owned by the match controller; null when none is installed.
+    QPointer<GameActionLog> structuredLog;
+
+    // Fog of war.
+    // Cells each side sees now.
+    OrderedHashMap<Player, OrderedHashSet<Position>> visiblePositions;
+    // Bush cells each side sees into now.
+    OrderedHashMap<Player, OrderedHashSet<Position>> bushVisiblePositions;
+    // Every cell where a building was seen, to that building (the live unit).
+    OrderedHashMap<Position, UnitOnBoardPtr> lastKnownBuildings;
+    // By instance id, a snapshot of the unit as an opposing side last saw it.
+    OrderedHashMap<std::string, UnitOnBoardPtr> lastKnownUnits;
+    // By instance id, the cells each living ownerless unit sees.
+    OrderedHashMap<std::string, OrderedHashSet<Position>> neutralVision;
+    // Per side, the turn in which it last saw each unit (by instance id).
+    OrderedHashMap<Player, OrderedHashMap<std::string, int64_t>> lastSeenTurns;
+    // The last known cell of each unit, by instance id.
+    OrderedHashMap<std::string, Position> lastKnownPositions;
+
+    // --- Built-in cards ---
+
+    // The castle a side gets when it brings none: "Merchant's Stronghold" for player1, "War
+    // Bastion" for every other side. A new record on every call.
+    static CardModelPtr createDefaultCastleCard(Player player);
+    // The plain wall used when placeStartingWalls is given no card.
+    static CardModelPtr createFallbackWallCard();
+
+    // --- Board ---
+
+    const Tile* getTile(const Position& position) const { return tiles.get(position); }
+    Tile* getTile(const Position& position) { return tiles.get(position); }
+    // The bounds of movement, vision and placement: a square of this side.
+    int boardSquareSize() const { return std::max(boardWidth, boardHeight); }
+
+    // Twelve walls a side, numbered across both sides (player1_wall_0 ... player2_wall_23),
+    // registered directly without the tests of placeUnit.
+    void placeStartingWalls(CardModelPtr wallCard = nullptr);
+    std::vector<Position> getWallPositions(Player player) const;
+    // The side's castle card, or the built-in default for the side when it has none. player1
+    // reads player1's card; every other side reads player2's.
+    CardModelPtr getCastleCardForPlayer(Player player) const;
+    // prefix + "_" + the next number of one counter shared by all prefixes.
+    std::string generateInstanceId(std::string_view prefix);
+    // Six turns a cycle: (turnNumber - 1) div 6 + 1.
+    int64_t cycleNumber() const;
+    bool isInStartingBase(int row, int col, Player player) const;
+    bool isValidSetupPosition(const Position& position, Player player) const;
+
+    // --- Sides ---
+
+    // player1 and player2 from their fields, players 3 to 8 from additionalPlayers; null for no
+    // player or a player without a state.
+    PlayerState* playerStateOrNull(std::optional<Player> player);
+    const PlayerState* playerStateOrNull(std::optional<Player> player) const;
+    PlayerState* getOwnerState(std::optional<Player> owner) { return playerStateOrNull(owner); }
+    const PlayerState* getOwnerState(std::optional<Player> owner) const { return playerStateOrNull(owner); }
+    // The state of currentPlayer, player2's when it has none.
+    PlayerState& getCurrentPlayerState();
+    const PlayerState& getCurrentPlayerState() const;
+    // The sides still in the match, player1 to player8.
+    std::vector<Player> activePlayers() const;
+    // Their states in the same order; sides without a state are skipped.
+    std::vector<PlayerState*> activePlayerStates();
+    std::vector<const PlayerState*> activePlayerStates() const;
+    // Stores the side's state, brings it back into the match and hands back the units it left
+    // behind when it was removed.
+    void addPlayer(Player player, PlayerState state);
+    // Takes the side out of the match. Its units are removed from the board (despawnUnits) or
+    // stay as ownerless units that remember it. Its state stays.
+    void removePlayer(Player player, bool despawnUnits = false);
+    // The same side (both none included), or two sides with states and equal team ids.
+    bool areAllied(std::optional<Player> a, std::optional<Player> b) const;
+    // The owner's team id; for an ownerless unit the team id it kept when its side left.
+    std::optional<int64_t> effectiveTeamId(const UnitOnBoard& unit) const;
+    // Both team ids known and equal; two true neutrals are not allied.
+    bool unitsAllied(const UnitOnBoard& a, const UnitOnBoard& b) const;
+
+    // --- Units ---
+
+    // Every unit on the board, in the order placed.
+    std::vector<UnitOnBoardPtr> allUnits() const;
+    // The units owned by the side; a null side selects the ownerless ones.
+    std::vector<UnitOnBoardPtr> getPlayerUnits(std::optional<Player> player) const;
+    std::vector<UnitOnBoardPtr> getNeutralUnits() const;
+    // Registers the unit with its footprint anchored at position. Refused (false), changing
+    // nothing, when a cell lies off the board square, has no tile or a blocked one, or is
+    // taken, or when a unit of the same instance id is already on the board.
+    bool placeUnit(UnitOnBoardPtr unit, const Position& position);
+    // Moves a unit of the board that has not moved and has a base move above 0. A larger unit
+    // may reuse its own cells; a 1 x 1 unit needs an empty cell. Applies the move's statuses.
+    // Vision is not recomputed here.
+    bool moveUnit(UnitOnBoardPtr unit, const Position& destination);
+    // Takes the unit off the board; a unit that is not a building goes to the discard pile of
+    // player1 when player1 owned it, else to player2's. A unit that is not on the board changes
+    // nothing.
+    void removeUnit(UnitOnBoardPtr unit);
+    // The owner takes down one of its own "token_wall" walls in the main phase; the refusal
+    // text otherwise. No card is discarded.
+    std::optional<std::string> demolishWall(UnitOnBoardPtr unit, Player player);
+    // The card's cost after the passive cost reductions of the side's living units: never below
+    // 1 once reduced and never above the printed cost; a card costing less than 1 keeps it.
+    int64_t getEffectiveCost(const CardModel& card, Player player) const;
+    // Rebuilds the gold-scaling bonuses of the side's units from its gold (player2's gold for
+    // every side but player1).
+    void refreshGoldScalingForPlayer(Player player);
+
+    // --- Game over ---
+
+    GameOverResult checkGameOver() const;
+    bool isGameOver() const;
+    std::optional<std::string> getGameOverReason() const;
+    std::optional<Player> getWinner() const;
+
+private:
+    void _initializeTiles(const std::optional<nlohmann::ordered_json>& mapJson);
+    void installGoldCallbacks();
+    // Gold that scales the bonuses of a unit owned by owner.
+    int64_t scalingGoldFor(std::optional<Player> owner) const;
+    // The unit registered under the unit's id is this very unit.
+    bool isOnBoard(const UnitOnBoard& unit) const;
+    // Erases the unit's cells and id from both indexes (only entries that point at it).
+    void unregister(const UnitOnBoard& unit);
+    void registerCells(const UnitOnBoardPtr& unit);
+    void logPlacement(const UnitOnBoard& unit) const;
+};
+
+} // namespace zd
