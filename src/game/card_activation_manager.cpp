@@ -1,0 +1,95 @@
+#include "game/card_activation_manager.h"
+
+#include "platform/log.h"
+
+#include <utility>
+
+namespace zd {
+
+void CardActivationManager::DisplayHandshake::complete() {
+    if (completed) {
+        return;
+    }
+    completed = true;
+    auto released = std::move(waiters);
+    waiters.clear();
+    for (auto& waiter : released) {
+        waiter.complete(true);
+    }
+}
+
+void CardActivationManager::makeCurrent(CardActivationPtr activation) {
+    _currentActivation = std::move(activation);
+    _displayCompleter = std::make_shared<DisplayHandshake>();
+    // The hook may signal the display at once (a driver that shows nothing): the fresh
+    // handshake is in place before it runs.
+    if (onActivationStarted) {
+        const CardActivationPtr started = _currentActivation;
+        onActivationStarted(started);
+    }
+}
+
+CardActivationPtr CardActivationManager::startActivation(Player player, CardModelPtr card, CardActivationType type,
+                                                         CardActivationTargets targets) {
+    auto activation = std::make_shared<const CardActivation>(player, std::move(card), type, std::move(targets));
+    if (!_currentActivation) {
+        makeCurrent(activation);
+    } else {
+        _pendingQueue.push_back(activation);
+    }
+    return activation;
+}
+
+void CardActivationManager::resolveCurrentActivation() {
+    if (!_currentActivation) {
+        return;
+    }
+    const CardActivationPtr resolved = _currentActivation;
+    if (onActivationResolved) {
+        onActivationResolved(resolved);
+    }
+    // A hook that reset the manager and started afresh keeps what it started.
+    if (_currentActivation == resolved) {
+        _currentActivation.reset();
+    }
+    if (_currentActivation || _pendingQueue.empty()) {
+        return;
+    }
+    CardActivationPtr next = _pendingQueue.front();
+    _pendingQueue.pop_front();
+    makeCurrent(std::move(next));
+}
+
+QCoro::Task<void> CardActivationManager::waitForDisplayComplete() {
+    // Only locals after the first suspension: the manager may be gone when the wait ends.
+    const std::shared_ptr<DisplayHandshake> handshake = _displayCompleter;
+    if (!handshake || handshake->completed) {
+        co_return;
+    }
+    Completer<bool> shown;
+    handshake->waiters.push_back(shown);
+    runAfter(_displayTimeoutMs, [shown]() mutable { shown.complete(false); });
+    const bool inTime = co_await shown;
+    if (!inTime) {
+        logLine("[CardActivationManager] waitForDisplayComplete timed out after 5s");
+    }
+}
+
+void CardActivationManager::signalDisplayComplete() {
+    if (_displayCompleter) {
+        _displayCompleter->complete();
+    }
+}
+
+void CardActivationManager::reset() {
+    _currentActivation.reset();
+    _pendingQueue.clear();
+    if (_displayCompleter) {
+        _displayCompleter->complete();
+        _displayCompleter.reset();
+    }
+}
+
+bool CardActivationManager::isDisplayPending() const { return _displayCompleter && !_displayCompleter->completed; }
+
+} // namespace zd
