@@ -1,8 +1,7 @@
 #include "models/card_model.h"
 
 #include "data/database_test_support.h"
-#include "platform/asset_bundle.h"
-#include "platform/files.h"
+#include "models/shipped_card_set.h"
 #include "platform/log.h"
 #include "services/card_loader_service.h"
 
@@ -16,17 +15,9 @@
 namespace zd {
 namespace {
 
-// The card set shipped with the game, as the build copies it beside the test programs.
-const AssetBundle& shippedAssets() {
-    static const AssetBundle bundle(executableFolder());
-    return bundle;
-}
-
-struct ShippedCard {
-    std::string path;
-    std::string folder; // "major_arcana", "minor_arcana" or "tokens"
-    CardModel card;
-};
+using test::shippedAssets;
+using test::ShippedCard;
+using test::shippedCards;
 
 std::string fileStem(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -35,32 +26,6 @@ std::string fileStem(const std::string& path) {
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.resize(name.size() - suffix.size());
     return name;
-}
-
-// Reads every card file of the three card folders; a file that does not read fails the test.
-const std::vector<ShippedCard>& shippedCards() {
-    static const std::vector<ShippedCard> cards = [] {
-        std::vector<ShippedCard> out;
-        for (const std::string folder : {"major_arcana", "minor_arcana", "tokens"}) {
-            const std::string prefix = "assets/cards/" + folder + "/";
-            for (const std::string& path : shippedAssets().list(prefix)) {
-                if (path.size() < 5 || path.compare(path.size() - 5, 5, ".json") != 0)
-                    continue;
-                const auto text = shippedAssets().loadString(path);
-                if (!text) {
-                    ADD_FAILURE() << "cannot read " << path;
-                    continue;
-                }
-                try {
-                    out.push_back({path, folder, CardModel::fromJson(Json::parse(*text), path)});
-                } catch (const std::exception& error) {
-                    ADD_FAILURE() << path << ": " << error.what();
-                }
-            }
-        }
-        return out;
-    }();
-    return cards;
 }
 
 TEST(CardSet, EveryFileReadsAndIsNamedAfterItsUniqueId) {
