@@ -1,6 +1,7 @@
 #include "game/core/models/unit_on_board.h"
 
 #include "game/core/board/footprint.h"
+#include "platform/number_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -585,6 +586,751 @@ bool UnitOnBoard::debugVerifyBuffState() const {
         }
     }
     return true;
+}
+
+// --- Damage, healing and shields ---
+
+namespace {
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string withoutSuffix(const std::string& text, std::size_t length) { return text.substr(0, text.size() - length); }
+
+// The string form of one element of a list read from card data.
+std::string plainTextOf(const Json& element) {
+    if (element.is_string()) {
+        return element.get<std::string>();
+    }
+    if (element.is_number_integer()) {
+        return element.is_number_unsigned() ? formatNumber(static_cast<int64_t>(element.get<uint64_t>()))
+                                            : formatNumber(element.get<int64_t>());
+    }
+    if (element.is_number_float()) {
+        return formatNumber(element.get<double>());
+    }
+    return element.dump();
+}
+
+int64_t integerOf(const Json& value) {
+    return value.is_number_unsigned() ? static_cast<int64_t>(value.get<uint64_t>()) : value.get<int64_t>();
+}
+
+} // namespace
+
+void UnitOnBoard::heal(int64_t amount, bool allowOverheal) {
+    if (allowOverheal) {
+        currentHp += amount;
+        return;
+    }
+    currentHp = std::clamp<int64_t>(currentHp + amount, 0, std::max<int64_t>(0, maxHp()));
+}
+
+int64_t UnitOnBoard::takeRawDamage(int64_t amount) {
+    if (isDamageImmune()) {
+        return 0;
+    }
+    currentHp = std::max<int64_t>(0, currentHp - amount);
+    return amount;
+}
+
+int64_t UnitOnBoard::takeDamage(int64_t amount) {
+    if (isDamageImmune()) {
+        return 0;
+    }
+    const int64_t dealt = std::max<int64_t>(1, amount - def);
+    currentHp = std::max<int64_t>(0, currentHp - dealt);
+    return dealt;
+}
+
+int64_t UnitOnBoard::applyDamage(int64_t amount) {
+    if (isDamageImmune()) {
+        return 0;
+    }
+    currentHp = std::max<int64_t>(0, currentHp - amount);
+    if (amount > 0) {
+        eraseFirst(statusEffects, kStatusStealthed);
+        eraseFirst(statusEffects, kStatusInvisible);
+    }
+    return amount;
+}
+
+void UnitOnBoard::processOnDamaged(const std::optional<std::string>& manifest) {
+    if (!manifest || currentHp < 1) {
+        return;
+    }
+    for (const auto& effect : card->effects) {
+        if (effect.trigger != "on_damaged" || effect.effect != "rune_absorption" || !effect.value_map ||
+            !effect.value_map->is_object()) {
+            continue;
+        }
+        const Json& values = *effect.value_map;
+        auto types = values.find("absorb_types");
+        if (types == values.end() || !types->is_array()) {
+            continue;
+        }
+        const bool absorbs = std::any_of(types->begin(), types->end(), [&manifest](const Json& element) {
+            return plainTextOf(element) == *manifest;
+        });
+        if (absorbs) {
+            heal(intOf(&values, "heal_amount", 1));
+        }
+    }
+}
+
+int64_t UnitOnBoard::processShieldedDamage(int64_t damage, const std::string& manifest) {
+    if (shields.empty() || damage < 1) {
+        return damage;
+    }
+    int64_t left = damage;
+    std::vector<std::string> emptied;
+    for (auto& shield : shields) {
+        if (left < 1) {
+            break;
+        }
+        if (!shield.absorbs(manifest)) {
+            continue;
+        }
+        const int64_t taken = std::min(shield.currentValue, left);
+        shield.currentValue -= taken;
+        left -= taken;
+        if (shield.currentValue < 1) {
+            emptied.push_back(shield.id);
+        }
+    }
+    if (!emptied.empty()) {
+        std::erase_if(shields, [&emptied](const ShieldInstance& s) { return listContains(emptied, s.id); });
+        // The grants of the used-up shields leave at once.
+        recalculateShieldBonuses();
+    }
+    return left;
+}
+
+ShieldedDamagePreview UnitOnBoard::previewShieldedDamage(int64_t damage, const std::string& manifest) const {
+    if (shields.empty() || damage < 1) {
+        return {0, damage};
+    }
+    int64_t left = damage;
+    for (const auto& shield : shields) {
+        if (left < 1) {
+            break;
+        }
+        if (shield.absorbs(manifest)) {
+            left -= std::min(shield.currentValue, left);
+        }
+    }
+    return {damage - left, left};
+}
+
+void UnitOnBoard::addShield(ShieldInstance shield) {
+    shields.insert(shields.begin(), std::move(shield));
+    recalculateShieldBonuses();
+}
+
+void UnitOnBoard::recalculateShieldBonuses() {
+    shieldAtkBonus = 0;
+    shieldDefBonus = 0;
+    shieldSpeedBonus = 0;
+    shieldMoveBonus = 0;
+    shieldVisionBonus = 0;
+    shieldStealthVisionBonus = 0;
+    shieldInvisibilityVisionBonus = 0;
+    shieldManifestAtkBonus.clear();
+    shieldManifestDefBonus.clear();
+    shieldAbilities.clear();
+    for (const auto& shield : shields) {
+        const StatMap& granted = shield.grantedStats;
+        shieldAtkBonus += statOf(granted, "atk");
+        shieldDefBonus += statOf(granted, "def");
+        shieldSpeedBonus += statOf(granted, "speed");
+        shieldMoveBonus += statOf(granted, "move");
+        shieldVisionBonus += statOf(granted, "visionRange");
+        shieldStealthVisionBonus += statOf(granted, "stealthVisionRange");
+        shieldInvisibilityVisionBonus += statOf(granted, "invisibilityVisionRange");
+        addStatsInto(shieldManifestAtkBonus, shield.grantedManifestAtk);
+        addStatsInto(shieldManifestDefBonus, shield.grantedManifestDef);
+        for (const auto& ability : shield.grantedAbilities) {
+            appendUnique(shieldAbilities, ability);
+        }
+    }
+}
+
+std::vector<std::string> UnitOnBoard::tickShieldsBattlePhase() {
+    std::vector<std::string> expired;
+    for (auto& shield : shields) {
+        if (shield.tickBattlePhase()) {
+            expired.push_back(shield.id);
+        }
+    }
+    std::erase_if(shields, [&expired](const ShieldInstance& s) { return listContains(expired, s.id); });
+    const bool anyDecaying = std::any_of(shields.begin(), shields.end(),
+                                         [](const ShieldInstance& s) { return s.type == ShieldType::decaying; });
+    if (!expired.empty() || anyDecaying) {
+        recalculateShieldBonuses();
+    }
+    return expired;
+}
+
+std::vector<Json> UnitOnBoard::getShieldBreakdown() const {
+    std::vector<Json> breakdown;
+    breakdown.reserve(shields.size());
+    for (const auto& shield : shields) {
+        Json entry = Json::object();
+        entry["id"] = shield.id;
+        entry["type"] = std::string(zd::toString(shield.type));
+        entry["value"] = shield.currentValue;
+        entry["maxValue"] = shield.maxValue;
+        entry["isUniversal"] = !shield.manifestFilter.has_value();
+        entry["manifestFilter"] = shield.manifestFilter ? Json(*shield.manifestFilter) : Json(nullptr);
+        entry["duration"] = shield.durationDisplay();
+        entry["displayName"] = shield.displayName ? Json(*shield.displayName) : Json(nullptr);
+        breakdown.push_back(std::move(entry));
+    }
+    return breakdown;
+}
+
+std::vector<DamageOverTimeHit> UnitOnBoard::calculateDoT() const {
+    std::vector<DamageOverTimeHit> hits;
+    for (const auto& debuff : debuffs) {
+        if (!debuff.dotDamage || *debuff.dotDamage < 1) {
+            continue;
+        }
+        const int64_t damage = *debuff.dotDamage * debuff.stacks;
+        if (damage > 0) {
+            hits.push_back({damage, debuff.id, debuff.dotManifest});
+        }
+    }
+    return hits;
+}
+
+// --- Items and equipment ---
+
+int64_t UnitOnBoard::itemSlotCount() const {
+    const CardStats* s = stats();
+    // The card field defaults to 0, so 0 stands for "no count named".
+    if (s && s->item_slots > 0) {
+        return s->item_slots;
+    }
+    return s && s->isHeroUnit ? 3 : 0;
+}
+
+bool UnitOnBoard::hasItemSlots() const { return itemSlotCount() > 0; }
+
+std::vector<std::string> UnitOnBoard::itemSlotTypes() const {
+    const CardStats* s = stats();
+    if (s && !s->item_slot_types.empty()) {
+        return s->item_slot_types;
+    }
+    return std::vector<std::string>(static_cast<std::size_t>(std::max<int64_t>(0, itemSlotCount())), "any");
+}
+
+std::string UnitOnBoard::getSlotType(int64_t slot) const {
+    const auto types = itemSlotTypes();
+    if (slot < 0 || slot >= static_cast<int64_t>(types.size())) {
+        return "any";
+    }
+    return types[static_cast<std::size_t>(slot)];
+}
+
+EquippedItem* UnitOnBoard::getEquippedItem(int64_t slot) { return equippedItems.get(slot); }
+
+const EquippedItem* UnitOnBoard::getEquippedItem(int64_t slot) const { return equippedItems.get(slot); }
+
+std::vector<EquippedItem*> UnitOnBoard::getAllEquippedItems() {
+    std::vector<EquippedItem*> items;
+    for (auto& [slot, item] : equippedItems) {
+        items.push_back(&item);
+    }
+    return items;
+}
+
+std::vector<const EquippedItem*> UnitOnBoard::getAllEquippedItems() const {
+    std::vector<const EquippedItem*> items;
+    for (const auto& [slot, item] : equippedItems) {
+        items.push_back(&item);
+    }
+    return items;
+}
+
+int64_t UnitOnBoard::emptySlotCount() const { return itemSlotCount() - static_cast<int64_t>(equippedItems.size()); }
+
+bool UnitOnBoard::hasEmptySlot() const { return emptySlotCount() > 0; }
+
+bool UnitOnBoard::hasActivatableItems() const {
+    return std::any_of(equippedItems.begin(), equippedItems.end(), [](const auto& entry) {
+        const EquippedItem& item = entry.second;
+        return item.currentCooldown < 1 && item.remainingUses != 0 && item.card->item_config &&
+               item.card->item_config->activate_cost.has_value();
+    });
+}
+
+namespace {
+
+std::optional<std::string> slotTypeOf(const CardModel& item) {
+    return item.item_config ? item.item_config->slot_type : std::nullopt;
+}
+
+} // namespace
+
+bool UnitOnBoard::canSlotAcceptItem(int64_t slot, const CardModel& item) const {
+    if (slot < 0 || slot >= itemSlotCount() || equippedItems.contains(slot)) {
+        return false;
+    }
+    const std::string slotType = getSlotType(slot);
+    const auto itemType = slotTypeOf(item);
+    // An item of type "any" fits every slot, as an untyped one does.
+    return slotType == "any" || !itemType || *itemType == "any" || slotType == *itemType;
+}
+
+int64_t UnitOnBoard::findSlotForItem(const CardModel& item) const {
+    const int64_t count = itemSlotCount();
+    const auto itemType = slotTypeOf(item);
+    auto firstEmpty = [&](const std::function<bool(const std::string&)>& fits) -> int64_t {
+        for (int64_t slot = 0; slot < count; ++slot) {
+            if (!equippedItems.contains(slot) && fits(getSlotType(slot))) {
+                return slot;
+            }
+        }
+        return -1;
+    };
+    if (itemType) {
+        if (const int64_t slot = firstEmpty([&](const std::string& type) { return type == *itemType; }); slot >= 0) {
+            return slot;
+        }
+    }
+    if (const int64_t slot = firstEmpty([](const std::string& type) { return type == "any"; }); slot >= 0) {
+        return slot;
+    }
+    return firstEmpty([](const std::string&) { return true; });
+}
+
+bool UnitOnBoard::hasItemInSlotType(const std::string& type) const {
+    if (type == "any") {
+        return false;
+    }
+    for (const auto& [slot, item] : equippedItems) {
+        const auto itemType = slotTypeOf(*item.card);
+        if ((itemType && *itemType == type) || getSlotType(slot) == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UnitOnBoard::meetsUnitRestrictions(const CardModel& item) const {
+    if (!item.item_config || !item.item_config->unit_restrictions || item.item_config->unit_restrictions->empty()) {
+        return true;
+    }
+    const CardStats* s = stats();
+    const std::optional<std::string> rank = s ? s->heroRank : std::nullopt;
+    for (const auto& restriction : *item.item_config->unit_restrictions) {
+        if (restriction == card->id || (card->subtype && restriction == *card->subtype)) {
+            return true;
+        }
+        if (restriction == "hero" && s && s->isHeroUnit) {
+            return true;
+        }
+        if (rank &&
+            ((restriction == "hero_king" && *rank == "king") || (restriction == "hero_queen" && *rank == "queen") ||
+             (restriction == "hero_jack" && *rank == "jack"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UnitOnBoard::canEquipItem(const CardModel& item) const {
+    if (!item.isItem() || !hasItemSlots()) {
+        return false;
+    }
+    if (!meetsUnitRestrictions(item)) {
+        return false;
+    }
+    if (const auto itemType = slotTypeOf(item); itemType && hasItemInSlotType(*itemType)) {
+        return false;
+    }
+    return findSlotForItem(item) >= 0;
+}
+
+bool UnitOnBoard::equipItem(const CardModelPtr& item, int64_t slot, std::optional<bool> isSunPhase) {
+    if (!item || !canSlotAcceptItem(slot, *item)) {
+        return false;
+    }
+    equippedItems.insert_or_assign(slot, EquippedItem(item));
+    recalculateItemBonuses(isSunPhase);
+    return true;
+}
+
+std::optional<EquippedItem> UnitOnBoard::unequipItem(int64_t slot, std::optional<bool> isSunPhase) {
+    EquippedItem* item = equippedItems.get(slot);
+    if (item == nullptr) {
+        return std::nullopt;
+    }
+    EquippedItem removed = std::move(*item);
+    equippedItems.erase(slot);
+    recalculateItemBonuses(isSunPhase);
+    return removed;
+}
+
+void UnitOnBoard::applyItemStatChanges(const std::vector<std::pair<std::string, int64_t>>& entries) {
+    for (const auto& [key, value] : entries) {
+        if (key == "atk") {
+            itemAtkBonus += value;
+        } else if (key == "def") {
+            itemDefBonus += value;
+        } else if (key == "speed") {
+            itemSpeedBonus += value;
+        } else if (key == "move") {
+            itemMoveBonus += value;
+        } else if (key == "visionRange") {
+            itemVisionBonus += value;
+        } else if (key == "stealthVisionRange") {
+            itemStealthVisionBonus += value;
+        } else if (key == "invisibilityVisionRange") {
+            itemInvisibilityVisionBonus += value;
+        }
+    }
+    // The suffix tests are case-sensitive, so the plain keys above never match them.
+    for (const auto& [key, value] : entries) {
+        if (endsWith(key, "Atk")) {
+            itemManifestAtkBonus[withoutSuffix(key, 3)] += value;
+        } else if (endsWith(key, "Def")) {
+            itemManifestDefBonus[withoutSuffix(key, 3)] += value;
+        } else if (endsWith(key, "Effectiveness")) {
+            itemEffectivenessBonus[withoutSuffix(key, 13)] += value;
+        } else if (endsWith(key, "Eff")) {
+            itemEffectivenessBonus[withoutSuffix(key, 3)] += value;
+        }
+    }
+}
+
+void UnitOnBoard::applyItemStatMap(const Json& map) {
+    if (!map.is_object()) {
+        return;
+    }
+    // Only whole numbers count; reals and other values are ignored.
+    std::vector<std::pair<std::string, int64_t>> entries;
+    for (const auto& [key, value] : map.items()) {
+        if (value.is_number_integer()) {
+            entries.emplace_back(key, integerOf(value));
+        }
+    }
+    applyItemStatChanges(entries);
+}
+
+void UnitOnBoard::recalculateItemBonuses(std::optional<bool> isSunPhase) {
+    if (isSunPhase) {
+        _itemSunPhase = *isSunPhase;
+    }
+    const bool sun = _itemSunPhase;
+    itemAtkBonus = 0;
+    itemDefBonus = 0;
+    itemSpeedBonus = 0;
+    itemMoveBonus = 0;
+    itemVisionBonus = 0;
+    itemStealthVisionBonus = 0;
+    itemInvisibilityVisionBonus = 0;
+    itemManifestAtkBonus.clear();
+    itemManifestDefBonus.clear();
+    itemEffectivenessBonus.clear();
+    itemAbilities.clear();
+
+    for (const auto& [slot, item] : equippedItems) {
+        for (const auto& effect : item.card->effects) {
+            const bool phaseMet = !effect.phase_condition || (*effect.phase_condition == "sun" && sun) ||
+                                  (*effect.phase_condition == "moon" && !sun) ||
+                                  (*effect.phase_condition != "sun" && *effect.phase_condition != "moon");
+            const std::string& trigger = effect.trigger;
+            if ((trigger == "on_equip" || trigger == "passive" || trigger == "passive_while_equipped") && phaseMet) {
+                if (effect.value) {
+                    applyItemStatMap(*effect.value);
+                }
+                if (effect.stat_mods) {
+                    applyItemStatChanges(effect.stat_mods->stat_changes.entries());
+                }
+            } else if (trigger == "on_equipped_unit_kills" && item.killStacks > 0 && effect.value &&
+                       effect.value->is_object()) {
+                for (const auto& [key, value] : effect.value->items()) {
+                    if (!value.is_number_integer()) {
+                        continue;
+                    }
+                    const int64_t amount = item.killStacks * integerOf(value);
+                    if (key == "atk") {
+                        itemAtkBonus += amount;
+                    } else if (key == "def") {
+                        itemDefBonus += amount;
+                    } else if (key == "speed") {
+                        itemSpeedBonus += amount;
+                    } else if (key == "move") {
+                        itemMoveBonus += amount;
+                    } else if (key == "visionRange") {
+                        itemVisionBonus += amount;
+                    } else if (key == "stealthVisionRange") {
+                        itemStealthVisionBonus += amount;
+                    } else if (key == "invisibilityVisionRange") {
+                        itemInvisibilityVisionBonus += amount;
+                    } else if (endsWith(key, "Atk")) {
+                        itemManifestAtkBonus[withoutSuffix(key, 3)] += amount;
+                    } else if (endsWith(key, "Def")) {
+                        itemManifestDefBonus[withoutSuffix(key, 3)] += amount;
+                    }
+                }
+            }
+            if (phaseMet && effect.abilities) {
+                for (const auto& ability : *effect.abilities) {
+                    appendUnique(itemAbilities, ability);
+                }
+            }
+        }
+    }
+}
+
+void UnitOnBoard::applyEquipmentMods(const StatMap& mods, const std::vector<std::string>& abilities) {
+    for (const auto& [key, value] : mods) {
+        if (key == "hp") {
+            equipmentHpBonus += value;
+            if (value > 0) {
+                currentHp += value;
+            }
+        } else if (key == "mana") {
+            equipmentManaBonus += value;
+            if (value > 0) {
+                currentMana += value;
+            }
+        } else if (key == "atk") {
+            equipmentAtkBonus += value;
+        } else if (key == "def") {
+            equipmentDefBonus += value;
+        } else if (key == "speed") {
+            equipmentSpeedBonus += value;
+        } else if (key == "move") {
+            equipmentMoveBonus += value;
+        } else if (key == "visionRange") {
+            equipmentVisionBonus += value;
+        } else if (endsWith(key, "Atk")) {
+            equipmentManifestAtkBonus[withoutSuffix(key, 3)] += value;
+        } else if (endsWith(key, "Def")) {
+            equipmentManifestDefBonus[withoutSuffix(key, 3)] += value;
+        } else if (endsWith(key, "Effectiveness")) {
+            equipmentEffectivenessBonus[withoutSuffix(key, 13)] += value;
+        } else if (endsWith(key, "Eff")) {
+            equipmentEffectivenessBonus[withoutSuffix(key, 3)] += value;
+        }
+    }
+    for (const auto& ability : abilities) {
+        appendUnique(equipmentAbilities, ability);
+    }
+}
+
+// --- Levels and experience ---
+
+namespace {
+
+constexpr int64_t kMaxLevel = 5;
+
+} // namespace
+
+bool UnitOnBoard::canLevelUp() const {
+    const CardStats* s = stats();
+    return s && s->isHeroUnit && !s->is_castle && level < kMaxLevel;
+}
+
+std::vector<int64_t> UnitOnBoard::expThresholds() const {
+    const CardStats* s = stats();
+    if (!s) {
+        return {0, 20, 50, 100, 200};
+    }
+    const int64_t step = s->expToLevel();
+    return {step, 2 * step, 3 * step, 4 * step, 5 * step};
+}
+
+int64_t UnitOnBoard::expForNextLevel() const {
+    if (level > kMaxLevel - 1) {
+        return 0;
+    }
+    const auto thresholds = expThresholds();
+    return thresholds[static_cast<std::size_t>(std::max<int64_t>(0, level))];
+}
+
+int64_t UnitOnBoard::expValueOnKill() const {
+    const CardStats* s = stats();
+    return level * (s && s->isHeroUnit ? 10 : 5);
+}
+
+bool UnitOnBoard::gainExp(int64_t amount) {
+    const CardStats* s = stats();
+    if (!s || !s->isHeroUnit || s->is_castle) {
+        return false;
+    }
+    // Experience is never taken away, and gaining none never raises a level.
+    if (amount < 1) {
+        return false;
+    }
+    exp += amount;
+    bool leveled = false;
+    // A total of 0 means the card names no experience step: such a hero does not level by
+    // experience (it would otherwise jump straight to the cap on its first kill).
+    while (canLevelUp() && expForNextLevel() > 0 && exp >= expForNextLevel()) {
+        levelUp();
+        leveled = true;
+    }
+    return leveled;
+}
+
+void UnitOnBoard::levelUp() {
+    if (!canLevelUp()) {
+        return;
+    }
+    if (const auto gains = stats()->getGainsForLevel()) {
+        for (const auto& [key, value] : *gains) {
+            if (key == "hp") {
+                currentHp += value;
+                permanentHpBonus += value;
+            } else if (key == "atk") {
+                atk += value;
+            } else if (key == "def") {
+                def += value;
+            } else if (key == "speed") {
+                speed += value;
+            } else if (key == "move") {
+                move += value;
+            } else if (key == "visionRange") {
+                visionRange += value;
+            } else if (endsWith(key, "Atk")) {
+                const std::string type = withoutSuffix(key, 3);
+                setManifestAtk(type, getManifestAtk(type) + value);
+            } else if (endsWith(key, "Def")) {
+                const std::string type = withoutSuffix(key, 3);
+                setManifestDef(type, getManifestDef(type) + value);
+            }
+        }
+    }
+    level += 1;
+}
+
+// --- Attack manifests ---
+
+bool UnitOnBoard::canDeclareAttacks() const {
+    if (attackRange <= 0) {
+        return false;
+    }
+    if (hasManifestStats()) {
+        return std::any_of(basicAttackManifests.begin(), basicAttackManifests.end(),
+                           [this](const std::string& m) { return getEffectiveManifestAtk(m) > 0; });
+    }
+    return effectiveAtkWithItems() > 0;
+}
+
+int64_t UnitOnBoard::getAttackRangeForManifest(const std::string& manifest) const {
+    const CardStats* s = stats();
+    if (!s) {
+        return 1;
+    }
+    const auto config = s->getAttackConfig(manifest);
+    return config ? config->range : 1;
+}
+
+namespace {
+
+constexpr int64_t kFarAway = 999;
+
+} // namespace
+
+int64_t UnitOnBoard::minAttackDistanceToUnit(const UnitOnBoard& other) const {
+    if (width <= 1 && height <= 1 && other.width <= 1 && other.height <= 1) {
+        return position.attackDistanceTo(other.position);
+    }
+    int64_t best = kFarAway;
+    const auto theirs = other.getOccupiedPositions();
+    for (const auto& own : getOccupiedPositions()) {
+        for (const auto& cell : theirs) {
+            best = std::min<int64_t>(best, own.attackDistanceTo(cell));
+        }
+    }
+    return best;
+}
+
+int64_t UnitOnBoard::minAttackDistanceToCell(const Position& cell) const {
+    if (width <= 1 && height <= 1) {
+        return position.attackDistanceTo(cell);
+    }
+    int64_t best = kFarAway;
+    for (const auto& own : getOccupiedPositions()) {
+        best = std::min<int64_t>(best, own.attackDistanceTo(cell));
+    }
+    return best;
+}
+
+std::vector<std::string> UnitOnBoard::getManifestsInRangeOfUnit(const UnitOnBoard& other) const {
+    const int64_t distance = minAttackDistanceToUnit(other);
+    std::vector<std::string> inRange;
+    for (const auto& manifest : basicAttackManifests) {
+        if (getAttackRangeForManifest(manifest) >= distance) {
+            inRange.push_back(manifest);
+        }
+    }
+    return inRange;
+}
+
+std::vector<std::string> UnitOnBoard::getManifestsInRange(const Position& cell) const {
+    const int64_t distance = minAttackDistanceToCell(cell);
+    std::vector<std::string> inRange;
+    for (const auto& manifest : basicAttackManifests) {
+        if (getAttackRangeForManifest(manifest) >= distance) {
+            inRange.push_back(manifest);
+        }
+    }
+    return inRange;
+}
+
+std::optional<std::string> UnitOnBoard::bestOf(const std::vector<std::string>& inRange) const {
+    if (inRange.empty()) {
+        return std::nullopt;
+    }
+    if (inRange.size() == 1) {
+        return inRange.front();
+    }
+    std::optional<std::string> best;
+    int64_t bestAtk = 0;
+    for (const auto& manifest : inRange) {
+        const int64_t value = getEffectiveManifestAtk(manifest);
+        if (value > bestAtk) {
+            best = manifest;
+            bestAtk = value;
+        }
+    }
+    return best;
+}
+
+std::optional<std::string> UnitOnBoard::selectBestManifestForUnit(const UnitOnBoard& other) const {
+    return bestOf(getManifestsInRangeOfUnit(other));
+}
+
+std::optional<std::string> UnitOnBoard::selectBestManifestForTarget(const Position& cell) const {
+    return bestOf(getManifestsInRange(cell));
+}
+
+bool UnitOnBoard::canAttackPosition(const Position& cell) const {
+    return selectBestManifestForTarget(cell).has_value();
+}
+
+std::optional<std::string> UnitOnBoard::selectRetaliateManifest(const UnitOnBoard& attacker) const {
+    const CardStats* s = stats();
+    if (s && s->retaliateManifest && listContains(getManifestsInRangeOfUnit(attacker), *s->retaliateManifest)) {
+        return s->retaliateManifest;
+    }
+    return selectBestManifestForUnit(attacker);
+}
+
+int64_t UnitOnBoard::getCombatConditionalManifestAtk(const std::string& manifest, const UnitOnBoard& defender) const {
+    int64_t total = 0;
+    for (const auto& buff : buffs) {
+        if (buff.combatCondition && buff.combatCondition->isMet(defender)) {
+            total += statOf(buff.manifestAtkModifiers, manifest) * buff.stacks;
+        }
+    }
+    return total;
 }
 
 // --- Fog of war ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/models/buff_debuff_instance.h"
+#include "game/core/models/equipped_item.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
 #include "game/core/models/shield_instance.h"
@@ -14,6 +15,19 @@
 #include <vector>
 
 namespace zd {
+
+// One hit of damage over time that a debuff deals.
+struct DamageOverTimeHit {
+    int64_t damage = 0;
+    std::string debuffId;
+    std::optional<std::string> manifest;
+};
+
+// What the shields would take of a hit, and what would reach the hit points.
+struct ShieldedDamagePreview {
+    int64_t absorbed = 0;
+    int64_t remaining = 0;
+};
 
 // The named arguments of a new unit.
 struct UnitOptions {
@@ -114,6 +128,10 @@ public:
     std::vector<std::string> socketAbilities;
     StatMap socketManifestAtkBonus;
     StatMap socketManifestDefBonus;
+
+    // The items in the unit's slots by 0-based slot index, in the order they were equipped; an
+    // index without an entry is an empty slot.
+    OrderedHashMap<int64_t, EquippedItem> equippedItems;
 
     // Item layer, rebuilt from the equipped items.
     int64_t itemAtkBonus = 0;
@@ -287,6 +305,120 @@ public:
     // Whether the buff layer's per-type ATK matches the lists (a check run after auras).
     bool debugVerifyBuffState() const;
 
+    // --- Damage, healing and shields ---
+
+    // Capped at maxHp (and floored at 0) unless overheal is allowed.
+    void heal(int64_t amount, bool allowOverheal = false);
+    // Spell and effect damage: the whole amount, HP floored at 0; 0 when damage-immune.
+    int64_t takeRawDamage(int64_t amount);
+    // At least 1 after the base DEF (no bonus layer); 0 when damage-immune.
+    int64_t takeDamage(int64_t amount);
+    // A combat hit after the shields; any damage above 0 ends stealth and invisibility. 0 when
+    // damage-immune.
+    int64_t applyDamage(int64_t amount);
+    // Rune absorption: the card's "on_damaged" "rune_absorption" effects heal a unit that
+    // survived a hit of a listed damage type.
+    void processOnDamaged(const std::optional<std::string>& manifest);
+    // The shields absorb the hit newest first (a filtered shield only its types); emptied ones
+    // are removed. The damage left. Shields absorb even for a damage-immune unit.
+    int64_t processShieldedDamage(int64_t damage, const std::string& manifest);
+    ShieldedDamagePreview previewShieldedDamage(int64_t damage, const std::string& manifest) const;
+    // Newest first.
+    void addShield(ShieldInstance shield);
+    void recalculateShieldBonuses();
+    // Ticks every shield once; the ids of those that expired (and were removed).
+    std::vector<std::string> tickShieldsBattlePhase();
+    // One object per shield for display: id, type, value, maxValue, isUniversal,
+    // manifestFilter, duration, displayName.
+    std::vector<Json> getShieldBreakdown() const;
+    // The hits the debuffs deal over time; HP is not changed here.
+    std::vector<DamageOverTimeHit> calculateDoT() const;
+
+    // --- Items and equipment ---
+
+    // The card's "item_slots" when it names one; else 3 for a hero, 0 for any other unit.
+    int64_t itemSlotCount() const;
+    bool hasItemSlots() const;
+    // The card's "item_slot_types" when it names them; else itemSlotCount entries of "any".
+    std::vector<std::string> itemSlotTypes() const;
+    // "any" beyond the list.
+    std::string getSlotType(int64_t slot) const;
+    EquippedItem* getEquippedItem(int64_t slot);
+    const EquippedItem* getEquippedItem(int64_t slot) const;
+    // In the order they were equipped; the pointers last until the slots change.
+    std::vector<EquippedItem*> getAllEquippedItems();
+    std::vector<const EquippedItem*> getAllEquippedItems() const;
+    int64_t emptySlotCount() const;
+    bool hasEmptySlot() const;
+    bool hasActivatableItems() const;
+    // An empty slot in range whose type fits the item ("any" on either side fits).
+    bool canSlotAcceptItem(int64_t slot, const CardModel& card) const;
+    // The first empty slot of the item's type, else of type "any", else any empty slot; -1 for
+    // none. The last pass ignores types, so equipItem can still refuse the slot it gives.
+    int64_t findSlotForItem(const CardModel& card) const;
+    // Some occupied slot is of that type or holds an item of that type; false for "any".
+    bool hasItemInSlotType(const std::string& type) const;
+    // An item card, a unit with slots that meets the item's unit restrictions, no other item of
+    // its slot type yet, and a slot found for it.
+    bool canEquipItem(const CardModel& card) const;
+    // Puts the item in the slot and rebuilds the item layer; false when the slot refuses it.
+    // Unit restrictions are not checked here (ask canEquipItem first). The rebuild uses
+    // isSunPhase when given, else the phase of the last item-layer rebuild.
+    bool equipItem(const CardModelPtr& card, int64_t slot, std::optional<bool> isSunPhase = std::nullopt);
+    // Takes the slot's item out and rebuilds the item layer (same phase rule as equipItem).
+    std::optional<EquippedItem> unequipItem(int64_t slot, std::optional<bool> isSunPhase = std::nullopt);
+    // Rebuilds the item layer from every equipped item. Effects with a "sun" or "moon" phase
+    // condition count only in that phase. The phase given is remembered; without one the last
+    // phase given is used (Sun until a phase is first given), so a rebuild after a kill or an
+    // equip in the Moon phase keeps the Moon bonuses.
+    void recalculateItemBonuses(std::optional<bool> isSunPhase = std::nullopt);
+    // Whether the item layer was last rebuilt for the Sun phase.
+    bool itemBonusesSunPhase() const { return _itemSunPhase; }
+    // Adds champion equipment to the equipment layer; nothing is cleared first. Positive "hp"
+    // and "mana" also raise the current values.
+    void applyEquipmentMods(const StatMap& mods, const std::vector<std::string>& abilities);
+
+    // --- Levels and experience ---
+
+    // A hero, not a castle, below level 5.
+    bool canLevelUp() const;
+    // Five cumulative totals: 1 to 5 times the card's experience step; 0, 20, 50, 100, 200
+    // for a card without stats.
+    std::vector<int64_t> expThresholds() const;
+    // The total needed for the next level; 0 when there is none (level 5).
+    int64_t expForNextLevel() const;
+    // What killing this unit is worth: level x 10 for a hero, level x 5 for any other.
+    int64_t expValueOnKill() const;
+    // Heroes that are not castles only: adds the experience and levels up while it reaches the
+    // next total. A gain below 1 changes nothing, and a card without level data (no experience
+    // step) never levels this way. True when a level was gained.
+    bool gainExp(int64_t amount);
+    // One level with the card's gains (hit points current and maximum, ATK, DEF, speed, move,
+    // vision, per-type ATK and DEF), when canLevelUp.
+    void levelUp();
+
+    // --- Attack manifests ---
+
+    // A positive attack range and some attack power: a listed basic-attack manifest with
+    // effective ATK above 0 for a manifest fighter, else effective ATK above 0.
+    bool canDeclareAttacks() const;
+    // The configured reach of the manifest; 1 without one.
+    int64_t getAttackRangeForManifest(const std::string& manifest) const;
+    // The least attack distance between any own cell and any cell of the other unit.
+    int64_t minAttackDistanceToUnit(const UnitOnBoard& other) const;
+    // The basic-attack manifests, in list order, whose reach covers the other unit (the cell).
+    std::vector<std::string> getManifestsInRangeOfUnit(const UnitOnBoard& other) const;
+    std::vector<std::string> getManifestsInRange(const Position& cell) const;
+    // A single in-range manifest whatever its ATK; of several, the first with the highest
+    // effective ATK above 0. None when nothing reaches (or nothing has ATK above 0).
+    std::optional<std::string> selectBestManifestForUnit(const UnitOnBoard& other) const;
+    std::optional<std::string> selectBestManifestForTarget(const Position& cell) const;
+    bool canAttackPosition(const Position& cell) const;
+    // The card's retaliate manifest when it reaches the attacker, else the best in range.
+    std::optional<std::string> selectRetaliateManifest(const UnitOnBoard& attacker) const;
+    // The extra ATK of the manifest from buffs whose combat condition the defender meets.
+    int64_t getCombatConditionalManifestAtk(const std::string& manifest, const UnitOnBoard& defender) const;
+
     // --- Fog of war ---
 
     // An independent snapshot of the unit as an opponent saw it; no detached owner and no gold
@@ -296,6 +428,14 @@ public:
 private:
     const CardStats* stats() const { return card && card->stats ? &*card->stats : nullptr; }
     int64_t applyWaterRule(int64_t move) const;
+    int64_t minAttackDistanceToCell(const Position& cell) const;
+    std::optional<std::string> bestOf(const std::vector<std::string>& inRange) const;
+    void applyItemStatMap(const Json& map);
+    void applyItemStatChanges(const std::vector<std::pair<std::string, int64_t>>& entries);
+    bool meetsUnitRestrictions(const CardModel& item) const;
+
+    // The phase of the last item-layer rebuild.
+    bool _itemSunPhase = true;
     // Removes the buffs, then the debuffs, for which test holds; their ids.
     std::vector<std::string> expireWhere(const std::function<bool(BuffDebuffInstance&)>& test);
 };
