@@ -1,0 +1,223 @@
+#include "game/core/systems/combat_system.h"
+
+#include "game/core/models/unit_on_board.h"
+#include "game/core/systems/passive_ability_system.h"
+#include "platform/log.h"
+#include "platform/number_format.h"
+
+#include <algorithm>
+
+namespace zd {
+
+namespace {
+
+bool fightsWithManifests(const UnitOnBoard& unit) {
+    return !unit.manifestAtk.empty() && !unit.basicAttackManifests.empty();
+}
+
+int64_t plainDamage(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    return std::max<int64_t>(1, attacker.effectiveAtkWithItems() - defender.effectiveDefWithItems());
+}
+
+struct ManifestHit {
+    std::string manifest;
+    int64_t damage = 0;
+};
+
+// The in-range manifest with the most damage against this defender; the first listed wins a tie.
+std::optional<ManifestHit> bestManifestHit(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    std::optional<ManifestHit> best;
+    for (const auto& manifest : attacker.getManifestsInRangeOfUnit(defender)) {
+        const int64_t damage = std::max<int64_t>(1, attacker.getEffectiveManifestAtk(manifest) +
+                                                        attacker.getCombatConditionalManifestAtk(manifest, defender) -
+                                                        defender.getEffectiveManifestDef(manifest));
+        if (!best || damage > best->damage) {
+            best = ManifestHit{manifest, damage};
+        }
+    }
+    return best;
+}
+
+const char* boolText(bool value) { return value ? "true" : "false"; }
+
+// The counter of a forecast, after the attacker's damage reduction and its shields.
+void forecastCounter(const UnitOnBoard& attacker, const UnitOnBoard& defender, CombatResult& result) {
+    if (result.firstStrike && result.defenderDied) {
+        return;
+    }
+    int64_t counter = calculateCounterDamage(defender, attacker);
+    if (attacker.auraDamageReduction > 0 && counter > 0) {
+        counter = std::max<int64_t>(1, counter - attacker.auraDamageReduction);
+    }
+    if (!attacker.shields.empty() && counter > 0) {
+        const std::string type =
+            fightsWithManifests(defender) ? defender.basicAttackManifests.front() : std::string(kPhysicalDamage);
+        const auto preview = attacker.previewShieldedDamage(counter, type);
+        result.attackerShielded = preview.absorbed;
+        counter = preview.remaining;
+    }
+    result.toAttacker = counter;
+}
+
+// The shared steps of both forecasts, from one hit's damage and its type.
+CombatResult forecast(const UnitOnBoard& attacker, const UnitOnBoard& defender, int64_t hitDamage,
+                      const std::string& damageType, StatMap& manifestDamage, bool reportTotal) {
+    CombatResult result;
+    result.firstStrike = PassiveAbilitySystem::hasFirstStrike(attacker);
+    result.doubleStrike = PassiveAbilitySystem::hasDoubleStrike(attacker);
+    const bool lifesteal = PassiveAbilitySystem::hasLifesteal(attacker);
+    result.attackCount = PassiveAbilitySystem::getAttackCount(attacker);
+
+    // The reduction applies once to the total, after the hits are counted (also to a total of 0,
+    // as the attack itself does).
+    int64_t damage = hitDamage * result.attackCount;
+    if (defender.auraDamageReduction > 0) {
+        damage = std::max<int64_t>(1, damage - defender.auraDamageReduction);
+    }
+    if (reportTotal) {
+        manifestDamage.clear();
+        manifestDamage.insert_or_assign(damageType, damage);
+    }
+    if (!defender.shields.empty()) {
+        const auto preview = defender.previewShieldedDamage(damage, damageType);
+        result.defenderShielded = preview.absorbed;
+        damage = preview.remaining;
+    }
+    result.toDefender = damage;
+    result.defenderDied = defender.currentHp - damage < 1;
+    result.lifesteal = lifesteal && damage > 0 ? damage : 0;
+
+    forecastCounter(attacker, defender, result);
+    result.attackerDied = attacker.currentHp + result.lifesteal - result.toAttacker < 1;
+    result.manifestDamage = std::move(manifestDamage);
+    return result;
+}
+
+} // namespace
+
+std::string CombatResult::toString() const {
+    return "CombatResult(toDefender: " + formatNumber(toDefender) + ", toAttacker: " + formatNumber(toAttacker) +
+           ", defenderDied: " + boolText(defenderDied) + ", attackerDied: " + boolText(attackerDied) +
+           ", defenderShielded: " + formatNumber(defenderShielded) +
+           ", attackerShielded: " + formatNumber(attackerShielded) + ", firstStrike: " + boolText(firstStrike) +
+           ", doubleStrike: " + boolText(doubleStrike) + ", lifesteal: " + formatNumber(lifesteal) + ")";
+}
+
+int64_t calculateBasicAttackDamage(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    if (!fightsWithManifests(attacker)) {
+        return plainDamage(attacker, defender);
+    }
+    const auto best = bestManifestHit(attacker, defender);
+    return best ? best->damage : 0;
+}
+
+StatMap getBasicAttackDamageBreakdown(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    StatMap breakdown;
+    if (!fightsWithManifests(attacker)) {
+        breakdown.insert_or_assign(kPhysicalDamage, plainDamage(attacker, defender));
+    } else if (const auto best = bestManifestHit(attacker, defender)) {
+        breakdown.insert_or_assign(best->manifest, best->damage);
+    }
+    return breakdown;
+}
+
+int64_t calculateSingleManifestDamage(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                                      const std::string& manifest) {
+    return std::max<int64_t>(1,
+                             attacker.getEffectiveManifestAtk(manifest) - defender.getEffectiveManifestDef(manifest));
+}
+
+int64_t calculateCounterDamage(const UnitOnBoard& defender, const UnitOnBoard& attacker) {
+    if (defender.category == UnitCategory::building) {
+        return 0;
+    }
+    if (defender.manifestAtk.empty()) {
+        const int64_t distance = defender.position.attackDistanceTo(attacker.position);
+        if (defender.attackRange >= distance && defender.effectiveAtkWithItems() > 0) {
+            return std::max<int64_t>(1, defender.effectiveAtkWithItems() - attacker.effectiveDefWithItems());
+        }
+        return 0;
+    }
+    // The counter is the defender's best basic attack, which need not be the manifest chosen to
+    // retaliate with; that one only decides whether anything reaches.
+    return defender.selectRetaliateManifest(attacker) ? calculateBasicAttackDamage(defender, attacker) : 0;
+}
+
+StatMap getAttackDamageOptions(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    StatMap options;
+    if (!fightsWithManifests(attacker)) {
+        options.insert_or_assign(kPhysicalDamage, plainDamage(attacker, defender));
+        return options;
+    }
+    auto candidates = attacker.getManifestsInRangeOfUnit(defender);
+    if (candidates.empty()) {
+        candidates = attacker.basicAttackManifests;
+    }
+    for (const auto& manifest : candidates) {
+        options.insert_or_assign(manifest, calculateSingleManifestDamage(attacker, defender, manifest));
+    }
+    return options;
+}
+
+bool hasMultipleAttackOptions(const UnitOnBoard& unit) {
+    return !unit.manifestAtk.empty() && unit.basicAttackManifests.size() >= 2;
+}
+
+std::optional<std::string> getSelectedManifestForAttack(const UnitOnBoard& attacker, const UnitOnBoard& target) {
+    if (!fightsWithManifests(attacker)) {
+        return std::nullopt;
+    }
+    return attacker.selectBestManifestForUnit(target);
+}
+
+bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target) {
+    const std::string prefix = "[CombatSystem] canAttack FAILED: " + attacker.card->name;
+    if (attacker.hasAttacked) {
+        logLine(prefix + " hasAttacked=true");
+        return false;
+    }
+    const int64_t distance = attacker.position.attackDistanceTo(target.position);
+    if (!(attacker.attackRange >= distance && distance != 0)) {
+        logLine(prefix + " at " + attacker.position.toString() + " → " + target.card->name + " at " +
+                target.position.toString() + ", attackDistance=" + formatNumber(distance) +
+                ", attackRange=" + formatNumber(attacker.attackRange));
+        return false;
+    }
+    if (attacker.manifestAtk.empty()) {
+        const int64_t atk = attacker.effectiveAtkWithItems();
+        if (atk > 0) {
+            return true;
+        }
+        logLine(prefix + " effectiveAtk=" + formatNumber(atk));
+        return false;
+    }
+    if (!attacker.basicAttackManifests.empty()) {
+        const auto& manifests = attacker.basicAttackManifests;
+        if (std::any_of(manifests.begin(), manifests.end(),
+                        [&attacker](const std::string& m) { return attacker.getEffectiveManifestAtk(m) > 0; })) {
+            return true;
+        }
+        logLine(prefix + " has no attack power");
+        return false;
+    }
+    logLine(prefix + " has no attack manifests");
+    return false;
+}
+
+CombatResult predictCombat(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    const int64_t damage = calculateBasicAttackDamage(attacker, defender);
+    StatMap breakdown = getBasicAttackDamageBreakdown(attacker, defender);
+    const std::string type = breakdown.empty() ? std::string(kPhysicalDamage) : breakdown.begin()->first;
+    // The breakdown is reported as it is: one hit, before attack count, reduction and shields.
+    return forecast(attacker, defender, damage, type, breakdown, false);
+}
+
+CombatResult predictCombatWithManifest(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                                       const std::string& manifest) {
+    const int64_t damage = calculateSingleManifestDamage(attacker, defender, manifest);
+    StatMap reported;
+    // Reported after the attack count and the reduction, before the shields.
+    return forecast(attacker, defender, damage, manifest, reported, true);
+}
+
+} // namespace zd

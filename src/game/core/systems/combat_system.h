@@ -1,0 +1,71 @@
+#pragma once
+
+#include "game/core/models/stat_map.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zd {
+
+class UnitOnBoard;
+
+// The forecast of one basic attack and its counter.
+struct CombatResult {
+    // After attack count, damage reduction and the defender's shields.
+    int64_t toDefender = 0;
+    // After the attacker's damage reduction and shields; 0 without a counter.
+    int64_t toAttacker = 0;
+    bool defenderDied = false;
+    // Counting the lifesteal heal.
+    bool attackerDied = false;
+    // The damage type used and its damage; the first key is the type to show the damage in.
+    StatMap manifestDamage;
+    int64_t defenderShielded = 0;
+    int64_t attackerShielded = 0;
+    bool firstStrike = false;
+    bool doubleStrike = false;
+    // HP the attacker would regain (not limited by its missing HP).
+    int64_t lifesteal = 0;
+    // 2 with double strike, else 1.
+    int64_t attackCount = 1;
+
+    // "CombatResult(toDefender: 5, toAttacker: 0, defenderDied: true, ...)"
+    std::string toString() const;
+};
+
+// The damage type reported for an attack that uses none.
+inline constexpr const char* kPhysicalDamage = "physical";
+
+// Stateless answers about one basic attack of a unit on another. Nothing here changes a unit;
+// canAttack prints its refusals ("[CombatSystem] canAttack FAILED: ...").
+//
+// A unit fights with manifests when its base per-type ATK map and its basic-attack list are
+// both not empty, else with plain ATK and DEF. Every hit that lands deals at least 1.
+
+// One hit of the attacker's basic attack: plain ATK - DEF, or the best in-range manifest
+// (conditional buff ATK included, first listed on a tie); 0 when no manifest reaches.
+int64_t calculateBasicAttackDamage(const UnitOnBoard& attacker, const UnitOnBoard& defender);
+// What the defender strikes back with; 0 for a building, out of range or without attack power.
+int64_t calculateCounterDamage(const UnitOnBoard& defender, const UnitOnBoard& attacker);
+// The choice of calculateBasicAttackDamage as {type: damage}: {"physical": n} for a plain
+// fighter, empty when no manifest reaches.
+StatMap getBasicAttackDamageBreakdown(const UnitOnBoard& attacker, const UnitOnBoard& defender);
+// One hit with that manifest: no range check and no conditional ATK.
+int64_t calculateSingleManifestDamage(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                                      const std::string& manifest);
+// The damage of each manifest the attacker may choose (those in range, else all it lists).
+StatMap getAttackDamageOptions(const UnitOnBoard& attacker, const UnitOnBoard& defender);
+// Two or more basic-attack manifests on a manifest fighter; range plays no part.
+bool hasMultipleAttackOptions(const UnitOnBoard& unit);
+// The manifest an attack uses by default: the best in range; none for a plain fighter.
+std::optional<std::string> getSelectedManifestForAttack(const UnitOnBoard& attacker, const UnitOnBoard& target);
+// Not attacked yet, the target within range (never on the same cell), and some attack power.
+bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target);
+// The forecast of a basic attack without a chosen manifest.
+CombatResult predictCombat(const UnitOnBoard& attacker, const UnitOnBoard& defender);
+// The forecast of an attack with a chosen manifest.
+CombatResult predictCombatWithManifest(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                                       const std::string& manifest);
+
+} // namespace zd
