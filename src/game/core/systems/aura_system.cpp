@@ -310,6 +310,28 @@ void AuraSystem::recalculateAuras(const std::vector<UnitOnBoard*>& units, int64_
     }
 }
 
+namespace {
+
+std::vector<UnitOnBoard*> rawPointers(const std::vector<std::shared_ptr<UnitOnBoard>>& units) {
+    std::vector<UnitOnBoard*> result;
+    result.reserve(units.size());
+    for (const auto& unit : units) {
+        result.push_back(unit.get());
+    }
+    return result;
+}
+
+} // namespace
+
+void AuraSystem::recalculateAuras(const std::vector<std::shared_ptr<UnitOnBoard>>& units, int64_t battlePhaseNumber,
+                                  int64_t turnNumber) {
+    recalculateAuras(rawPointers(units), battlePhaseNumber, turnNumber);
+}
+
+AuraHealResult AuraSystem::processAuraHeals(const std::vector<std::shared_ptr<UnitOnBoard>>& units) const {
+    return processAuraHeals(rawPointers(units));
+}
+
 AuraHealResult AuraSystem::processAuraHeals(const std::vector<UnitOnBoard*>& units) const {
     AuraHealResult result;
     for (UnitOnBoard* unit : units) {

@@ -4,6 +4,7 @@
 #include "game/core/models/unit_on_board.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ public:
     // logged and the buff layers rebuilt from what the units then hold; it never reaches the
     // caller.
     void recalculateAuras(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
+    void recalculateAuras(const std::vector<std::shared_ptr<UnitOnBoard>>& units, int64_t battlePhaseNumber,
+                          int64_t turnNumber);
 
     // Heals each unit by its auraHealPerTurn, up to its maximum.
     AuraHealResult processAuraHeals(const std::vector<UnitOnBoard*>& units) const;
+    AuraHealResult processAuraHeals(const std::vector<std::shared_ptr<UnitOnBoard>>& units) const;
 
     // An aura's amount: a number (a fraction truncated), or the "amount" of a map; else 0.
     static int64_t _parseIntValue(const Json& value);

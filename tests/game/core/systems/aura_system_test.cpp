@@ -1,6 +1,7 @@
 #include "game/core/systems/aura_system.h"
 
 #include "game/core/systems/rule_test_units.h"
+#include "game/game_state.h"
 #include "platform/log.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@ CardEffect aura(std::string name, std::optional<Json> value, std::optional<std::
     return effect;
 }
 
-std::shared_ptr<CardModel> warBastion() {
-    auto card = unitCard("castle_queen_clubs", "War Bastion",
-                         {aura("aura_manifest_atk", Json{{"slashAtk", 1}, {"stabAtk", 1}, {"crushAtk", 1}},
-                               "nearby_allies_range_2", Json(2))},
-                         25);
-    card->karma = "black";
-    card->stats->is_structure = true;
-    card->stats->is_castle = true;
-    return card;
-}
-
 UnitOnBoard soldier(std::string id, std::optional<Player> owner, Position at, std::string karma = "neutral") {
     auto card = unitCard("soldier", "Soldier");
     card->karma = std::move(karma);
@@ -53,8 +43,10 @@ std::vector<const BuffDebuffInstance*> auraRecords(const UnitOnBoard& unit) {
 }
 
 TEST(AuraSystemTest, WarBastionRaisesEveryOwnUnitWithinTwoCells) {
+    const auto castle = GameState::createDefaultCastleCard(Player::player2);
+    ASSERT_EQ(castle->name, "War Bastion");
     std::vector<UnitOnBoard> units;
-    units.push_back(unitAt(warBastion(), "castle_1", Player::player2, Position(2, 7)));
+    units.push_back(unitAt(castle, "castle_1", Player::player2, Position(2, 7)));
     units.push_back(soldier("near", Player::player2, Position(3, 8)));
     units.push_back(soldier("diagonal", Player::player2, Position(0, 5)));
     units.push_back(soldier("straight", Player::player2, Position(4, 7)));
