@@ -1,0 +1,337 @@
+#include "game/pathfinding/pathfinder.h"
+
+#include "game/game_state.h"
+#include "game/test_board.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using test::makeState;
+using test::openBoard;
+using test::place;
+using test::UnitSpec;
+
+// Only row 7 is open: a corridor from (7,0) to (7,14).
+std::vector<std::string> corridor() {
+    std::vector<std::string> rows(15, std::string(15, '#'));
+    rows[7] = std::string(15, '.');
+    return rows;
+}
+
+// Open grass with a river across row 7.
+std::vector<std::string> riverBoard() {
+    std::vector<std::string> rows(15, std::string(15, '.'));
+    rows[7] = std::string(15, '~');
+    return rows;
+}
+
+auto terrain(std::vector<std::string> kinds) {
+    return [kinds](CardModel& card) { card.stats->movementTerrain = kinds; };
+}
+
+auto moveOf(int64_t move) {
+    return [move](CardModel& card) { card.stats->move = move; };
+}
+
+// --- Routes ---
+
+TEST(PathfinderTest, TheOwnCellIsReachedAtNoCost) {
+    auto state = openBoard();
+    auto unit = place(*state, {"walker", Player::player1, {7, 7}});
+    const auto result = Pathfinder(*state).findPath(*unit, {7, 7});
+    EXPECT_TRUE(result.found);
+    EXPECT_EQ(result.cost, 0);
+    EXPECT_TRUE(result.path.empty());
+}
+
+TEST(PathfinderTest, ARouteRunsFromTheStartToTheTarget) {
+    auto state = openBoard();
+    auto unit = place(*state, {"walker", Player::player1, {2, 2}});
+    const auto result = Pathfinder(*state).findPath(*unit, {4, 5});
+    ASSERT_TRUE(result.found);
+    EXPECT_EQ(result.cost, 5);
+    ASSERT_EQ(result.path.size(), 6u);
+    EXPECT_EQ(result.path.front(), Position(2, 2));
+    EXPECT_EQ(result.path.back(), Position(4, 5));
+    for (std::size_t i = 1; i < result.path.size(); ++i) {
+        EXPECT_EQ(result.path[i - 1].distanceTo(result.path[i]), 1) << "orthogonal steps only";
+    }
+}
+
+TEST(PathfinderTest, TargetsOffTheBoardBlockedOrTakenAreUnreachable) {
+    std::vector<std::string> rows(15, std::string(15, '.'));
+    rows[3][3] = '#';
+    rows[4][4] = ' ';
+    auto state = makeState(rows);
+    auto unit = place(*state, {"walker", Player::player1, {5, 5}});
+    place(*state, {"friend", Player::player1, {5, 7}});
+    place(*state, {"foe", Player::player2, {6, 5}});
+    const Pathfinder finder(*state);
+    for (const Position& target : {Position(-1, 5), Position(15, 5), Position(5, 15), Position(3, 3), Position(4, 4),
+                                   Position(5, 7), Position(6, 5)}) {
+        const auto result = finder.findPath(*unit, target);
+        EXPECT_FALSE(result.found) << target;
+        EXPECT_TRUE(result.path.empty()) << target;
+    }
+}
+
+TEST(PathfinderTest, AWalkerPassesOnlyFriendlyMobileUnitsThatDoNotBlock) {
+    struct Case {
+        const char* what;
+        std::optional<Player> walkerOwner;
+        std::optional<Player> blockerOwner;
+        std::function<void(CardModel&)> blockerCard;
+        UnitOptions blockerOptions;
+        bool passes;
+    };
+    const auto structure = [](bool canMove) {
+        return [canMove](CardModel& card) {
+            card.stats->is_structure = true;
+            card.stats->canMove = canMove;
+        };
+    };
+    const Case cases[] = {
+        {"ally", Player::player1, Player::player1, nullptr, {}, true},
+        {"enemy", Player::player1, Player::player2, nullptr, {}, false},
+        {"ally that blocks movement", Player::player1, Player::player1, nullptr, UnitOptions{}.withBlocksMovement(true),
+         false},
+        {"immobile allied structure", Player::player1, Player::player1, structure(false), {}, false},
+        {"mobile allied structure", Player::player1, Player::player1, structure(true), {}, true},
+        {"two ownerless units", std::nullopt, std::nullopt, nullptr, {}, true},
+        {"ownerless in the way of a side", Player::player1, std::nullopt, nullptr, {}, false},
+    };
+    for (const auto& c : cases) {
+        auto state = makeState(corridor());
+        auto walker = place(*state, {"walker", c.walkerOwner, {7, 0}});
+        place(*state, {"blocker", c.blockerOwner, {7, 1}, c.blockerCard, c.blockerOptions});
+        const Pathfinder finder(*state);
+        const auto result = finder.findPath(*walker, {7, 3});
+        EXPECT_EQ(result.found, c.passes) << c.what;
+        if (c.passes) {
+            EXPECT_EQ(result.cost, 3) << c.what;
+        }
+        EXPECT_FALSE(finder.findPath(*walker, {7, 1}).found) << c.what << ": never ends on another unit";
+    }
+}
+
+TEST(PathfinderTest, AFlierCrossesUnitsButNotFliersOrBlockedGround) {
+    struct Case {
+        const char* what;
+        std::function<void(GameState&)> obstacle;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"enemy",
+         [](GameState& s) {
+             place(s, {"foe", Player::player2, {7, 1}});
+         },
+         true},
+        {"wall building",
+         [](GameState& s) {
+             place(s, {"wall",
+                       Player::player2,
+                       {7, 1},
+                       nullptr,
+                       UnitOptions{}.withCategory(UnitCategory::building).withBlocksMovement(true)});
+         },
+         true},
+        {"enemy flier",
+         [](GameState& s) {
+             place(s, {"bird", Player::player2, {7, 1}})->addStatusEffect("flying");
+         },
+         false},
+        {"blocked tile",
+         [](GameState& s) {
+             s.getTile({7, 1})->type = TileType::blocked;
+         },
+         false},
+        {"missing tile", [](GameState& s) { s.tiles.erase(Position(7, 1)); }, false},
+    };
+    for (const auto& c : cases) {
+        auto state = makeState(corridor());
+        auto flier = place(*state, {"flier", Player::player1, {7, 0}});
+        flier->addStatusEffect("flying");
+        c.obstacle(*state);
+        const auto result = Pathfinder(*state).findPath(*flier, {7, 3});
+        EXPECT_EQ(result.found, c.passes) << c.what;
+    }
+}
+
+TEST(PathfinderTest, FlyingPrintedOnTheCardOutlivesABuffThatRemovesIt) {
+    auto state = makeState(corridor());
+    auto printed = place(*state, {"printed", Player::player1, {7, 0}, [](CardModel& card) {
+                                      CardEffect flying;
+                                      flying.trigger = "passive";
+                                      flying.effect = "flying";
+                                      card.effects.push_back(flying);
+                                  }});
+    place(*state, {"foe", Player::player2, {7, 1}});
+    printed->buffRemovedAbilities.push_back("flying");
+    EXPECT_TRUE(Pathfinder(*state).findPath(*printed, {7, 3}).found);
+
+    auto state2 = makeState(corridor());
+    auto granted = place(*state2, {"granted", Player::player1, {7, 0}});
+    place(*state2, {"foe", Player::player2, {7, 1}});
+    granted->itemAbilities.push_back("flying");
+    EXPECT_TRUE(Pathfinder(*state2).findPath(*granted, {7, 3}).found);
+    granted->buffRemovedAbilities.push_back("flying");
+    EXPECT_FALSE(Pathfinder(*state2).findPath(*granted, {7, 3}).found);
+}
+
+// --- Water ---
+
+TEST(PathfinderTest, AWalkerWadesOneStepIntoARiverAndOnlyOntoTheTarget) {
+    auto state = makeState(riverBoard());
+    auto walker = place(*state, {"walker", Player::player1, {6, 3}});
+    const Pathfinder finder(*state);
+
+    const auto across = finder.findPath(*walker, {8, 3});
+    ASSERT_TRUE(across.found);
+    EXPECT_EQ(across.cost, 2);
+    EXPECT_EQ(across.path, (std::vector<Position>{{6, 3}, {7, 3}, {8, 3}}));
+    EXPECT_FALSE(finder.findPath(*walker, {9, 3}).found) << "no going on after the crossing";
+    EXPECT_TRUE(finder.findPath(*walker, {7, 5}).found) << "a river cell itself can be the end";
+
+    // A bridge is dry land for every rule.
+    state->getTile({7, 5})->upgrade = TileUpgrade::woodBridge();
+    const auto bridged = finder.findPath(*walker, {9, 3});
+    ASSERT_TRUE(bridged.found);
+    EXPECT_EQ(bridged.cost, 7);
+    EXPECT_NE(std::find(bridged.path.begin(), bridged.path.end(), Position(7, 5)), bridged.path.end());
+}
+
+TEST(PathfinderTest, AWalkerStartingInWaterMayOnlyClimbOut) {
+    auto state = makeState(riverBoard());
+    auto wader = place(*state, {"wader", Player::player1, {7, 3}});
+    const Pathfinder finder(*state);
+    EXPECT_TRUE(finder.findPath(*wader, {5, 3}).found);
+    const auto along = finder.findPath(*wader, {7, 4});
+    ASSERT_TRUE(along.found) << "out and back in";
+    EXPECT_EQ(along.cost, 3);
+}
+
+TEST(PathfinderTest, SwimmersAndFliersCrossOpenWater) {
+    auto state = makeState(riverBoard());
+    auto swimmer = place(*state, {"swimmer", Player::player1, {6, 3}, terrain({"grass", "river"})});
+    auto flier = place(*state, {"flier", Player::player1, {6, 9}});
+    flier->addStatusEffect("flying");
+    const Pathfinder finder(*state);
+    EXPECT_EQ(finder.findPath(*swimmer, {9, 3}).cost, 3);
+    EXPECT_EQ(finder.findPath(*swimmer, {7, 0}).cost, 4);
+    EXPECT_EQ(finder.findPath(*flier, {9, 9}).cost, 3);
+}
+
+TEST(PathfinderTest, AtEqualCostTheRouteOverLandWins) {
+    for (const bool waterBelow : {true, false}) {
+        std::vector<std::string> rows(15, std::string(15, '.'));
+        (waterBelow ? rows[1][0] : rows[0][1]) = '~';
+        auto state = makeState(rows);
+        auto walker = place(*state, {"walker", Player::player1, {0, 0}});
+        const auto result = Pathfinder(*state).findPath(*walker, {1, 1});
+        ASSERT_TRUE(result.found);
+        ASSERT_EQ(result.path.size(), 3u);
+        EXPECT_EQ(result.path[1], waterBelow ? Position(0, 1) : Position(1, 0));
+    }
+}
+
+TEST(PathfinderTest, AMovementTerrainListKeepsTheUnitOnItsKinds) {
+    std::vector<std::string> rows = riverBoard();
+    rows[7][5] = '=';
+    auto state = makeState(rows);
+    auto eel = place(*state, {"eel", Player::player1, {7, 3}, [](CardModel& card) {
+                                  card.stats->movementTerrain = std::vector<std::string>{"river", "ocean"};
+                                  card.stats->move = 5;
+                              }});
+    const Pathfinder finder(*state);
+    EXPECT_EQ(finder.findPath(*eel, {7, 0}).cost, 3) << "water to water";
+    EXPECT_FALSE(finder.findPath(*eel, {6, 3}).found) << "no land";
+    EXPECT_FALSE(finder.findPath(*eel, {7, 5}).found) << "no bridge";
+    EXPECT_FALSE(finder.findPath(*eel, {7, 6}).found) << "not over the bridge either";
+
+    const auto reachable = finder.getReachablePositions(*eel);
+    EXPECT_TRUE(reachable.contains({7, 0}));
+    EXPECT_TRUE(reachable.contains({7, 4}));
+    EXPECT_FALSE(reachable.contains({7, 5}));
+    EXPECT_FALSE(reachable.contains({6, 3}));
+    EXPECT_EQ(reachable.size(), 4u) << "columns 0 to 4 of the river, less its own cell";
+
+    auto stranded = place(*state, {"stranded", Player::player1, {3, 3}, terrain({})});
+    EXPECT_TRUE(finder.getReachablePositions(*stranded).empty()) << "an empty list allows nothing";
+    EXPECT_FALSE(finder.findPath(*stranded, {3, 4}).found);
+}
+
+// --- Larger units ---
+
+TEST(PathfinderTest, ALargeUnitMayReuseItsOwnCellsButNeedsRoomForAllOfThem) {
+    auto state = openBoard();
+    auto giant = place(*state, {"giant", Player::player1, {7, 7}, [](CardModel& card) {
+                                    card.stats->width = 2;
+                                    card.stats->height = 2;
+                                }});
+    place(*state, {"foe", Player::player2, {10, 8}});
+    const Pathfinder finder(*state);
+    EXPECT_EQ(finder.findPath(*giant, {7, 8}).cost, 1);
+    EXPECT_FALSE(finder.findPath(*giant, {9, 7}).found) << "its footprint there covers the foe at (10,8)";
+    EXPECT_FALSE(finder.findPath(*giant, {14, 3}).found) << "its footprint would leave the board";
+    EXPECT_TRUE(finder.findPath(*giant, {13, 3}).found);
+
+    const auto reachable = finder.getReachablePositions(*giant);
+    EXPECT_TRUE(reachable.contains({7, 8}));
+    EXPECT_TRUE(reachable.contains({6, 7}));
+    EXPECT_FALSE(reachable.contains({9, 7}));
+    EXPECT_FALSE(reachable.contains({7, 7}));
+}
+
+// --- Reachable cells ---
+
+TEST(PathfinderTest, ReachableCellsStayWithinTheMoveAndStopAtTheRiver) {
+    auto state = makeState(riverBoard());
+    auto walker = place(*state, {"walker", Player::player1, {6, 3}, moveOf(3)});
+    const auto reachable = Pathfinder(*state).getReachablePositions(*walker);
+
+    EXPECT_FALSE(reachable.contains({6, 3})) << "not its own cell";
+    ASSERT_TRUE(reachable.contains({7, 3}));
+    EXPECT_EQ(reachable.at({7, 3}).path, (std::vector<Position>{{6, 3}, {7, 3}}));
+    EXPECT_FALSE(reachable.contains({8, 3})) << "found as a route, but no walk goes on from the river";
+    ASSERT_TRUE(reachable.contains({7, 5}));
+    EXPECT_EQ(reachable.at({7, 5}).cost, 3);
+    EXPECT_TRUE(reachable.contains({3, 3}));
+    EXPECT_FALSE(reachable.contains({2, 3}));
+    // The diamond of 3 steps around (6,3) is 25 cells; less its own and the 4 past the river.
+    EXPECT_EQ(reachable.size(), 20u);
+    for (const auto& [cell, route] : reachable) {
+        EXPECT_TRUE(route.found);
+        EXPECT_EQ(route.cost, static_cast<int64_t>(route.path.size()) - 1) << cell;
+        EXPECT_EQ(route.path.front(), Position(6, 3));
+        EXPECT_EQ(route.path.back(), cell);
+    }
+}
+
+TEST(PathfinderTest, ReachableCellsPassFriendsWithoutEndingOnThem) {
+    auto state = makeState(corridor());
+    auto walker = place(*state, {"walker", Player::player1, {7, 0}, moveOf(3)});
+    place(*state, {"friend", Player::player1, {7, 1}});
+    const auto reachable = Pathfinder(*state).getReachablePositions(*walker);
+    EXPECT_FALSE(reachable.contains({7, 1}));
+    ASSERT_TRUE(reachable.contains({7, 2}));
+    EXPECT_EQ(reachable.at({7, 2}).cost, 2);
+    EXPECT_TRUE(reachable.contains({7, 3}));
+    EXPECT_EQ(reachable.size(), 2u);
+}
+
+TEST(PathfinderTest, AWaterloggedWalkerReachesOnlyItsNeighbours) {
+    auto state = openBoard();
+    auto walker = place(*state, {"walker", Player::player1, {7, 7}, moveOf(4)});
+    walker->addStatusEffect("waterlogged");
+    EXPECT_EQ(Pathfinder(*state).getReachablePositions(*walker).size(), 4u);
+}
+
+} // namespace
+} // namespace zd
