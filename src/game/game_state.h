@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/models/ai_unit_memory.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/ordered_hash_map.h"
 #include "game/core/models/player_state.h"
@@ -91,7 +92,7 @@ public:
     OrderedHashMap<Player, OrderedHashSet<Position>> visiblePositions;
     // Bush cells each side sees into now.
     OrderedHashMap<Player, OrderedHashSet<Position>> bushVisiblePositions;
-    // Every cell where a building was seen, to that building (the live unit).
+    // Every cell where a building was seen, to a snapshot of that building as it was seen.
     OrderedHashMap<Position, UnitOnBoardPtr> lastKnownBuildings;
     // By instance id, a snapshot of the unit as an opposing side last saw it.
     OrderedHashMap<std::string, UnitOnBoardPtr> lastKnownUnits;
@@ -188,6 +189,50 @@ public:
     // Rebuilds the gold-scaling bonuses of the side's units from its gold (player2's gold for
     // every side but player1).
     void refreshGoldScalingForPlayer(Player player);
+
+    // --- Vision and fog of war (game_state_vision.cpp) ---
+
+    // Recomputes what the side sees now and the bushes it sees into, remembers the enemies it
+    // makes out (as snapshots, with the turn and cell of the sighting), reveals the enemy traps
+    // its trap detectors reach, then rebuilds the ownerless units' sight.
+    void calculateVision(Player player);
+    // What each living ownerless unit sees from its anchor, by instance id, rebuilt from scratch.
+    void calculateNeutralVision();
+    // Reveals every enemy trap on a cell the side sees within the vision range of one of its
+    // trap detectors.
+    void calculateTrapVisibility(Player player);
+
+    // In the questions below the enemies of player1 are player2's units and those of every
+    // other side player1's; ownerless units count as enemies too.
+    OrderedHashSet<Position> getVisiblePositions(Player player) const;
+    bool isVisibleTo(const Position& position, Player player) const;
+    // Hidden from the viewer by stealth, invisibility or a bush it cannot see into; never from
+    // its owner.
+    bool isUnitConcealed(const UnitOnBoard& unit, std::optional<Player> viewer) const;
+    // The enemies on cells the side sees that are not concealed from it.
+    std::vector<UnitOnBoardPtr> getVisibleEnemyUnits(Player player) const;
+    UnitOnBoardPtr getVisibleEnemyChampion(Player player) const;
+    // A castle in sight is never concealed.
+    UnitOnBoardPtr getVisibleEnemyCastle(Player player) const;
+    // The snapshot of the unit as last seen by an opposing side; null when never seen.
+    UnitOnBoardPtr getLastKnownUnitState(const std::string& instanceId) const;
+    bool hasLastKnownState(const std::string& instanceId) const;
+    // The snapshot of the enemy champion (castle) while it is out of sight.
+    UnitOnBoardPtr getLastKnownEnemyChampion(Player player) const;
+    UnitOnBoardPtr getLastKnownEnemyCastle(Player player) const;
+    // The snapshot of the building last seen on the cell; null when none.
+    UnitOnBoardPtr getLastKnownBuilding(const Position& position) const;
+    // Another side's building is remembered on the cell and the side does not see it now.
+    bool isBuildingFogged(const Position& position, Player player) const;
+    // "visible", "fogged" (out of sight but remembered) or "unknown".
+    std::string getUnitVisibilityState(const UnitOnBoard& unit, Player player) const;
+    // A stealthy or invisible unit that its opponent sees through anyway.
+    bool isStealthOrInvisibilityRevealed(const UnitOnBoard& unit) const;
+    std::optional<int64_t> getUnitLastSeenTurn(const std::string& instanceId, Player player) const;
+    // 1.0 for a sighting this turn, fading with its age; 0.0 when never seen.
+    double getFoggedUnitConfidence(const std::string& instanceId, Player player) const;
+    // The enemies in sight (live), then the living ones seen before (their snapshots).
+    std::vector<AIUnitMemory> getKnownEnemyUnitsForAI(Player player) const;
 
     // --- Game over ---
 
