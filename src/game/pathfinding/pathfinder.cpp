@@ -3,6 +3,7 @@
 #include "game/core/board/footprint.h"
 #include "game/core/models/tile.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/passive_ability_system.h"
 #include "game/game_state.h"
 
 #include <algorithm>
@@ -41,18 +42,7 @@ constexpr Position kSteps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
 Position stepFrom(const Position& from, const Position& step) { return {from.row + step.row, from.col + step.col}; }
 
-// A flier has "flying" printed on its card as a passive effect or as an ability from any
-// other source; a card's own passive outlives a buff that removes the ability.
-bool isFlier(const UnitOnBoard& unit) {
-    if (unit.card) {
-        for (const auto& effect : unit.card->effects) {
-            if (effect.trigger == "passive" && effect.effect == "flying") {
-                return true;
-            }
-        }
-    }
-    return unit.hasAnyAbility("flying");
-}
+bool isFlier(const UnitOnBoard& unit) { return PassiveAbilitySystem::hasFlying(unit); }
 
 bool isImmobileStructure(const UnitOnBoard& unit) {
     const auto* stats = unit.card && unit.card->stats ? &*unit.card->stats : nullptr;
