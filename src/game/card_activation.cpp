@@ -19,10 +19,6 @@ std::string_view toString(CardActivationType type) {
 }
 
 CardActivation::CardActivation(Player player, CardModelPtr card, CardActivationType type, CardActivationTargets targets)
-    : card(std::move(card)), player(player), type(type), targetPosition(targets.targetPosition),
-      targetUnit(std::move(targets.targetUnit)), swapTargetUnit(std::move(targets.swapTargetUnit)),
-      tributeUnits(std::move(targets.tributeUnits)), targetSocketOwner(targets.targetSocketOwner),
-      targetSocketSlot(targets.targetSocketSlot), targetSocketOwner2(targets.targetSocketOwner2),
-      targetSocketSlot2(targets.targetSocketSlot2), discardedCardIndices(std::move(targets.discardedCardIndices)) {}
+    : CardActivationTargets(std::move(targets)), card(std::move(card)), player(player), type(type) {}
 
 } // namespace zd

@@ -71,22 +71,13 @@ struct CardActivationTargets {
 
 // One card being played, with everything chosen for it. Shared by pointer, so that a holder can
 // tell whether the activation on display is still the one it started showing.
-class CardActivation {
+class CardActivation : public CardActivationTargets {
 public:
     CardActivation(Player player, CardModelPtr card, CardActivationType type, CardActivationTargets targets = {});
 
     CardModelPtr card;
     Player player;
     CardActivationType type;
-    std::optional<Position> targetPosition;
-    std::shared_ptr<UnitOnBoard> targetUnit;
-    std::shared_ptr<UnitOnBoard> swapTargetUnit;
-    std::optional<std::vector<std::shared_ptr<UnitOnBoard>>> tributeUnits;
-    std::optional<Player> targetSocketOwner;
-    std::optional<int64_t> targetSocketSlot;
-    std::optional<Player> targetSocketOwner2;
-    std::optional<int64_t> targetSocketSlot2;
-    std::optional<std::vector<int64_t>> discardedCardIndices;
 
     bool requiresTribute() const { return tributeUnits && !tributeUnits->empty(); }
 };

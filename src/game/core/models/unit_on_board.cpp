@@ -1263,18 +1263,14 @@ int64_t UnitOnBoard::minAttackDistanceToCell(const Position& cell) const {
 }
 
 std::vector<std::string> UnitOnBoard::getManifestsInRangeOfUnit(const UnitOnBoard& other) const {
-    const int64_t distance = minAttackDistanceToUnit(other);
-    std::vector<std::string> inRange;
-    for (const auto& manifest : basicAttackManifests) {
-        if (getAttackRangeForManifest(manifest) >= distance) {
-            inRange.push_back(manifest);
-        }
-    }
-    return inRange;
+    return manifestsReaching(minAttackDistanceToUnit(other));
 }
 
 std::vector<std::string> UnitOnBoard::getManifestsInRange(const Position& cell) const {
-    const int64_t distance = minAttackDistanceToCell(cell);
+    return manifestsReaching(minAttackDistanceToCell(cell));
+}
+
+std::vector<std::string> UnitOnBoard::manifestsReaching(int64_t distance) const {
     std::vector<std::string> inRange;
     for (const auto& manifest : basicAttackManifests) {
         if (getAttackRangeForManifest(manifest) >= distance) {

@@ -430,6 +430,8 @@ private:
     int64_t applyWaterRule(int64_t move) const;
     int64_t minAttackDistanceToCell(const Position& cell) const;
     std::optional<std::string> bestOf(const std::vector<std::string>& inRange) const;
+    // The basic-attack manifests whose range reaches the distance, in card order.
+    std::vector<std::string> manifestsReaching(int64_t distance) const;
     void applyItemStatMap(const Json& map);
     void applyItemStatChanges(const std::vector<std::pair<std::string, int64_t>>& entries);
     bool meetsUnitRestrictions(const CardModel& item) const;

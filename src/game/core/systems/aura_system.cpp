@@ -58,23 +58,8 @@ StatMap suffixedEntries(const Json& map, std::string_view suffix) {
     return result;
 }
 
-StatMap numericEntries(const Json& map, const char* key) {
-    StatMap result;
-    const Json* entry = entryOf(map, key);
-    if (entry == nullptr || !entry->is_object()) {
-        return result;
-    }
-    for (const auto& [name, amount] : entry->items()) {
-        if (auto number = truncatedInt(amount)) {
-            result.insert_or_assign(name, *number);
-        }
-    }
-    return result;
-}
-
 int64_t numberOr(const Json& map, const char* key, int64_t fallback) {
-    const Json* entry = entryOf(map, key);
-    return entry ? truncatedInt(*entry).value_or(fallback) : fallback;
+    return optionalInt(map, key).value_or(fallback);
 }
 
 // What one aura effect makes on a target.
@@ -194,8 +179,8 @@ void AuraSystem::_applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target
             return;
         }
         record.name = "Commander Aura";
-        record.manifestAtkModifiers = numericEntries(*map, "manifest_atk");
-        record.manifestDefModifiers = numericEntries(*map, "manifest_def");
+        record.manifestAtkModifiers = numericEntries(entryOf(*map, "manifest_atk"));
+        record.manifestDefModifiers = numericEntries(entryOf(*map, "manifest_def"));
     } else if (kind == "aura_buff_all" || kind == "aura_buff_all_white" || kind == "aura_buff_all_black") {
         record.name = "Commander Aura";
         record.statModifiers.insert_or_assign("atk", map ? numberOr(*map, "atk", 0) : v);

@@ -27,25 +27,6 @@ std::optional<std::string> optionalText(const Json& map, const char* key) {
     return entry->get<std::string>();
 }
 
-std::optional<int64_t> optionalInt(const Json& map, const char* key) {
-    const Json* entry = entryOf(map, key);
-    return entry ? truncatedInt(*entry) : std::nullopt;
-}
-
-StatMap numericEntries(const Json& map, const char* key) {
-    StatMap result;
-    const Json* entry = entryOf(map, key);
-    if (entry == nullptr || !entry->is_object()) {
-        return result;
-    }
-    for (const auto& [name, amount] : entry->items()) {
-        if (auto number = truncatedInt(amount)) {
-            result.insert_or_assign(name, *number);
-        }
-    }
-    return result;
-}
-
 std::vector<std::string> textEntries(const Json& map, const char* key) {
     std::vector<std::string> result;
     const Json* entry = entryOf(map, key);
@@ -259,9 +240,9 @@ BuffDebuffInstance CombatTriggerSystem::_createDebuffFromValue(int64_t battlePha
                               optionalText(value, "name").value_or("Debuff"), mode, turnNumber, battlePhaseNumber);
     debuff.remainingDuration = optionalInt(value, "duration");
     debuff.maxDuration = debuff.remainingDuration;
-    debuff.statModifiers = numericEntries(value, "stat_modifiers");
-    debuff.manifestAtkModifiers = numericEntries(value, "manifest_atk_modifiers");
-    debuff.manifestDefModifiers = numericEntries(value, "manifest_def_modifiers");
+    debuff.statModifiers = numericEntries(entryOf(value, "stat_modifiers"));
+    debuff.manifestAtkModifiers = numericEntries(entryOf(value, "manifest_atk_modifiers"));
+    debuff.manifestDefModifiers = numericEntries(entryOf(value, "manifest_def_modifiers"));
     debuff.removedAbilities = textEntries(value, "removed_abilities");
     debuff.dotDamage = optionalInt(value, "dot_damage");
     debuff.dotManifest = optionalText(value, "dot_manifest");

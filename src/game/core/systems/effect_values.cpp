@@ -135,4 +135,22 @@ std::optional<DurationMode> durationModeFromName(std::string_view name) {
     return std::nullopt;
 }
 
+StatMap numericEntries(const Json* map) {
+    StatMap result;
+    if (map == nullptr || !map->is_object()) {
+        return result;
+    }
+    for (const auto& [key, amount] : map->items()) {
+        if (auto number = truncatedInt(amount)) {
+            result.insert_or_assign(key, *number);
+        }
+    }
+    return result;
+}
+
+std::optional<int64_t> optionalInt(const Json& map, std::string_view key) {
+    const Json* entry = entryOf(map, key);
+    return entry ? truncatedInt(*entry) : std::nullopt;
+}
+
 } // namespace zd

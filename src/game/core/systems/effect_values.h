@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/models/buff_debuff_instance.h"
+#include "game/core/models/stat_map.h"
 #include "models/card_json.h"
 
 #include <cstdint>
@@ -30,6 +31,13 @@ std::string textForm(const Json& value);
 // The entry of an object under key, nullptr when the value is no object, the key is absent or
 // the entry is null (an absent key and a null are the same).
 const Json* entryOf(const Json& object, std::string_view key);
+
+// The numeric entries of an object, truncated; nothing for a null pointer or a value that is no
+// object. Pair it with entryOf to read a map held under a key.
+StatMap numericEntries(const Json* map);
+
+// The entry under key, truncated to an integer; nothing when absent, null or not a number.
+std::optional<int64_t> optionalInt(const Json& map, std::string_view key);
 
 // The category or duration mode of that value name ("curse", "turnBased"), compared exactly.
 std::optional<BuffDebuffCategory> buffCategoryFromName(std::string_view name);

@@ -66,20 +66,6 @@ const std::string& cardName(const UnitOnBoard& unit) { return unit.card->name; }
 // The effect's value as an integer (a fraction truncated), else the fallback.
 int64_t amountOf(const CardEffect& effect, int64_t fallback) { return truncatedInt(effect.value).value_or(fallback); }
 
-// The numeric entries of a map, truncated; nothing for a value that is no map.
-StatMap numericEntries(const Json* map) {
-    StatMap result;
-    if (map == nullptr || !map->is_object()) {
-        return result;
-    }
-    for (const auto& [key, amount] : map->items()) {
-        if (auto number = truncatedInt(amount)) {
-            result.insert_or_assign(key, *number);
-        }
-    }
-    return result;
-}
-
 // "turn_based" -> "turnBased"; a name without "_" stays as it is.
 std::string identifierForm(const std::string& name) {
     if (name.find('_') == std::string::npos) {
