@@ -3,6 +3,7 @@
 #include "game/core/board/board_layout.h"
 #include "game/core/board/board_queries.h"
 #include "game/core/board/footprint.h"
+#include "game/core/systems/combat_system.h"
 #include "game/core/systems/movement_rules.h"
 #include "game/log/game_action_log.h"
 #include "platform/log.h"
@@ -209,22 +210,6 @@ std::string mapText(const StatMap& map) {
         first = false;
     }
     return text + "}";
-}
-
-// Whether the unit is able to attack at all: a positive range and some ATK to attack with.
-bool canDeclareAttacks(const UnitOnBoard& unit) {
-    if (unit.attackRange <= 0) {
-        return false;
-    }
-    if (!unit.hasManifestStats()) {
-        return unit.effectiveAtkWithItems() > 0;
-    }
-    for (const auto& manifest : unit.basicAttackManifests) {
-        if (unit.getEffectiveManifestAtk(manifest) > 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -520,7 +505,7 @@ void GameState::logPlacement(const UnitOnBoard& unit) const {
             logLine("[GameState]     - " + manifest + ": " + formatNumber(unit.getEffectiveManifestAtk(manifest)));
         }
     }
-    logLine("[GameState]   ✓ canDeclareAttacks: " + boolText(canDeclareAttacks(unit)));
+    logLine("[GameState]   ✓ canDeclareAttacks: " + boolText(unit.canDeclareAttacks()));
     logLine("[GameState] === END DEBUG ===");
 }
 
@@ -634,6 +619,71 @@ int64_t GameState::getEffectiveCost(const CardModel& card, Player player) const 
         return card.cost;
     }
     return std::clamp<int64_t>(card.cost - reduction, 1, card.cost);
+}
+
+bool GameState::attack(UnitOnBoardPtr attacker, UnitOnBoardPtr defender, const std::optional<std::string>& manifest) {
+    if (!attacker || !defender || !canAttack(*attacker, *defender)) {
+        return false;
+    }
+    const bool firstStrike = attacker->hasAnyAbility("first_strike");
+    const bool doubleStrike = attacker->hasAnyAbility("double_strike");
+
+    int64_t damage = 0;
+    std::string type;
+    if (manifest) {
+        damage = calculateSingleManifestDamage(*attacker, *defender, *manifest);
+        type = *manifest;
+    } else {
+        damage = calculateBasicAttackDamage(*attacker, *defender);
+        const StatMap breakdown = getBasicAttackDamageBreakdown(*attacker, *defender);
+        type = breakdown.empty() ? std::string(kPhysicalDamage) : breakdown.begin()->first;
+    }
+    const int64_t dealt = defender->processShieldedDamage(doubleStrike ? damage * 2 : damage, type);
+
+    const int64_t counter = calculateCounterDamage(*defender, *attacker);
+    const std::string counterType = !defender->manifestAtk.empty() && !defender->basicAttackManifests.empty()
+                                        ? defender->basicAttackManifests.front()
+                                        : std::string(kPhysicalDamage);
+    // The attacker's shields take the counter even when first strike cancels it below.
+    const int64_t counterDealt = counter >= 1 ? attacker->processShieldedDamage(counter, counterType) : 0;
+
+    defender->applyDamage(dealt);
+    defender->processOnDamaged(type);
+    if (counterDealt > 0 && (!firstStrike || defender->currentHp > 0)) {
+        attacker->applyDamage(counterDealt);
+        attacker->processOnDamaged(counterType);
+    }
+    attacker->hasAttacked = true;
+
+    if (defender->currentHp < 1) {
+        removeUnit(defender);
+    }
+    if (attacker->currentHp < 1) {
+        removeUnit(attacker);
+    }
+    return true;
+}
+
+bool GameState::isPossessedItemEquipped(const std::string& cardId, Player player) const {
+    for (const auto& unit : getPlayerUnits(player)) {
+        for (const auto& [slot, item] : unit->equippedItems) {
+            if (item.card->id == cardId && item.card->item_config && item.card->item_config->possessed) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void GameState::recalculateAllUnitBonuses() {
+    // Turns 1 to 3 of each six-turn cycle are the Sun phase.
+    const int64_t dayOfCycle = ((turnNumber - 1) % 6 + 6) % 6;
+    const bool isSunPhase = dayOfCycle < 3;
+    for (const auto& unit : allUnits()) {
+        if (unit->hasItemSlots() && !unit->equippedItems.empty()) {
+            unit->recalculateItemBonuses(isSunPhase);
+        }
+    }
 }
 
 void GameState::refreshGoldScalingForPlayer(Player player) {

@@ -183,6 +183,17 @@ public:
     // The owner takes down one of its own "token_wall" walls in the main phase; the refusal
     // text otherwise. No card is discarded.
     std::optional<std::string> demolishWall(UnitOnBoardPtr unit, Player player);
+    // A direct attack: the hit (twice its damage with double strike) and the defender's counter
+    // both pass the shields first; first strike cancels the counter of a defender it kills.
+    // The dead are removed, defender first. False, changing nothing, when the attack is not
+    // allowed. Without a manifest the unit's best basic attack is used.
+    bool attack(UnitOnBoardPtr attacker, UnitOnBoardPtr defender,
+                const std::optional<std::string>& manifest = std::nullopt);
+    // Some unit of the side carries a possessed item of that card.
+    bool isPossessedItemEquipped(const std::string& cardId, Player player) const;
+    // Rebuilds the item layer of every unit with equipped items for the current Sun or Moon
+    // phase.
+    void recalculateAllUnitBonuses();
     // The card's cost after the passive cost reductions of the side's living units: never below
     // 1 once reduced and never above the printed cost; a card costing less than 1 keeps it.
     int64_t getEffectiveCost(const CardModel& card, Player player) const;

@@ -1,6 +1,7 @@
 #include "game/game_state.h"
 
 #include "game/core/board/board_layout.h"
+#include "game/core/models/shield_instance.h"
 #include "game/log/game_action_log.h"
 #include "platform/log.h"
 #include "services/map_loader.h"
@@ -574,6 +575,153 @@ TEST_F(GameStateTest, EffectiveCostReadsTargetsAndValues) {
         ASSERT_TRUE(state->placeUnit(placed, Position(7, 7)));
         EXPECT_EQ(state->getEffectiveCost(*c.card, Player::player1), c.cost);
     }
+}
+
+// --- Attacks ---
+
+class GameStateAttackTest : public GameStateTest {
+protected:
+    // A plain fighter: ATK - DEF per hit, range 1.
+    UnitOnBoardPtr fighter(Player owner, int64_t atk, int64_t def, int64_t hp, Position at) {
+        auto card = unitCard(owner == Player::player1 ? "attacker" : "defender");
+        card->stats->atk = atk;
+        card->stats->def = def;
+        card->stats->hp = hp;
+        auto placed = unit(*state, owner, card);
+        EXPECT_TRUE(state->placeUnit(placed, at));
+        return placed;
+    }
+
+    std::unique_ptr<GameState> state = makeState();
+};
+
+TEST_F(GameStateAttackTest, AHitAndItsCounter) {
+    auto attacker = fighter(Player::player1, 6, 1, 10, Position(7, 7));
+    auto defender = fighter(Player::player2, 3, 2, 10, Position(6, 7));
+    ASSERT_TRUE(state->attack(attacker, defender));
+    EXPECT_EQ(defender->currentHp, 6);
+    EXPECT_EQ(attacker->currentHp, 8);
+    EXPECT_TRUE(attacker->hasAttacked);
+    EXPECT_FALSE(defender->hasAttacked);
+
+    // Once per turn: a refused attack changes nothing.
+    EXPECT_FALSE(state->attack(attacker, defender));
+    EXPECT_EQ(defender->currentHp, 6);
+    EXPECT_EQ(attacker->currentHp, 8);
+
+    // Out of range.
+    auto far = fighter(Player::player2, 3, 2, 10, Position(2, 2));
+    defender->hasAttacked = false;
+    EXPECT_FALSE(state->attack(defender, far));
+    EXPECT_EQ(far->currentHp, 10);
+    EXPECT_FALSE(defender->hasAttacked);
+    EXPECT_FALSE(state->attack(nullptr, defender));
+}
+
+TEST_F(GameStateAttackTest, DoubleStrikeSendsTwiceTheDamageToTheShieldsFirst) {
+    auto attacker = fighter(Player::player1, 6, 0, 10, Position(7, 7));
+    auto defender = fighter(Player::player2, 0, 2, 10, Position(7, 8));
+    attacker->addStatusEffect("double_strike");
+    defender->addShield(createPermanentShield(10, 0));
+    ASSERT_TRUE(state->attack(attacker, defender));
+    ASSERT_EQ(defender->shields.size(), 1u);
+    EXPECT_EQ(defender->shields[0].currentValue, 2);
+    EXPECT_EQ(defender->currentHp, 10);
+}
+
+TEST_F(GameStateAttackTest, FirstStrikeCancelsTheCounterOfAKilledDefenderAfterTheShieldsTookIt) {
+    for (const bool firstStrike : {true, false}) {
+        SCOPED_TRACE(firstStrike ? "first strike" : "no first strike");
+        state = makeState();
+        auto attacker = fighter(Player::player1, 6, 0, 10, Position(7, 7));
+        auto defender = fighter(Player::player2, 3, 0, 4, Position(7, 8));
+        if (firstStrike) {
+            attacker->addStatusEffect("first_strike");
+        }
+        attacker->addShield(createPermanentShield(1, 0));
+        ASSERT_TRUE(state->attack(attacker, defender));
+        // The shield absorbed 1 of the counter of 3 either way.
+        EXPECT_TRUE(attacker->shields.empty());
+        EXPECT_EQ(attacker->currentHp, firstStrike ? 10 : 8);
+        EXPECT_EQ(defender->currentHp, 0);
+        EXPECT_FALSE(state->unitsById.contains(defender->instanceId));
+        EXPECT_EQ(state->player2.discardPile, std::vector<CardModelPtr>{defender->card});
+    }
+}
+
+TEST_F(GameStateAttackTest, AChosenManifestSetsTheDamageAndItsType) {
+    auto card = unitCard("pyromancer");
+    card->stats->fireAtk = 5;
+    card->stats->slashAtk = 9;
+    card->stats->basicAttackManifests = {"slash", "fire"};
+    auto attacker = unit(*state, Player::player1, card);
+    ASSERT_TRUE(state->placeUnit(attacker, Position(7, 7)));
+    auto defenderCard = unitCard("target");
+    defenderCard->stats->fireDef = 2;
+    auto defender = unit(*state, Player::player2, defenderCard);
+    ASSERT_TRUE(state->placeUnit(defender, Position(8, 7)));
+    ShieldOptions slashOnly;
+    slashOnly.manifestFilter = std::vector<std::string>{"slash"};
+    defender->addShield(createPermanentShield(20, 0, slashOnly));
+
+    ASSERT_TRUE(state->attack(attacker, defender, std::string("fire")));
+    // A slash-only shield lets the fire through: 5 - 2.
+    EXPECT_EQ(defender->currentHp, 7);
+    EXPECT_EQ(defender->shields[0].currentValue, 20);
+}
+
+TEST_F(GameStateAttackTest, BothFallAndLeaveTheBoard) {
+    auto attacker = fighter(Player::player1, 5, 0, 2, Position(7, 7));
+    auto defender = fighter(Player::player2, 4, 0, 3, Position(7, 8));
+    ASSERT_TRUE(state->attack(attacker, defender));
+    EXPECT_TRUE(state->unitsById.empty());
+    EXPECT_TRUE(state->unitsByCell.empty());
+    EXPECT_EQ(state->player1.discardPile, std::vector<CardModelPtr>{attacker->card});
+    EXPECT_EQ(state->player2.discardPile, std::vector<CardModelPtr>{defender->card});
+}
+
+// --- Items ---
+
+TEST_F(GameStateTest, PossessedItemsAndThePhaseOfTheItemLayer) {
+    auto state = makeState();
+    auto bearerCard = unitCard("bearer");
+    bearerCard->stats->item_slots = 2;
+    auto bearer = unit(*state, Player::player1, bearerCard);
+    ASSERT_TRUE(state->placeUnit(bearer, Position(7, 7)));
+
+    auto relic = std::make_shared<CardModel>();
+    relic->id = "haunted_blade";
+    relic->name = "Haunted Blade";
+    relic->type = "item";
+    relic->item_config = ItemConfig{};
+    relic->item_config->possessed = true;
+    CardEffect nightEdge;
+    nightEdge.trigger = "passive";
+    nightEdge.effect = "stat_bonus";
+    nightEdge.value = Json{{"atk", 2}};
+    nightEdge.phase_condition = "moon";
+    relic->effects.push_back(nightEdge);
+    auto plain = std::make_shared<CardModel>(*relic);
+    plain->id = "plain_blade";
+    plain->item_config->possessed = false;
+
+    ASSERT_TRUE(bearer->equipItem(relic, 0, true));
+    ASSERT_TRUE(bearer->equipItem(plain, 1, true));
+    EXPECT_TRUE(state->isPossessedItemEquipped("haunted_blade", Player::player1));
+    EXPECT_FALSE(state->isPossessedItemEquipped("plain_blade", Player::player1));
+    EXPECT_FALSE(state->isPossessedItemEquipped("haunted_blade", Player::player2));
+    EXPECT_FALSE(state->isPossessedItemEquipped("other", Player::player1));
+
+    EXPECT_EQ(bearer->itemAtkBonus, 0);
+    state->turnNumber = 4;
+    state->recalculateAllUnitBonuses();
+    EXPECT_EQ(bearer->itemAtkBonus, 4);
+    state->turnNumber = 7;
+    state->recalculateAllUnitBonuses();
+    EXPECT_EQ(bearer->itemAtkBonus, 0);
+    state->turnNumber = 12;
+    state->recalculateAllUnitBonuses();
+    EXPECT_EQ(bearer->itemAtkBonus, 4);
 }
 
 // --- Sides ---

@@ -2,23 +2,13 @@
 
 #include "game/core/board/footprint.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/passive_ability_system.h"
 
 namespace zd {
 
 namespace {
 
 const std::string kWaterlogged = "waterlogged";
-
-// A keyword printed on the card as a passive effect counts even when a buff took the ability
-// away; from any other source it counts through the unit's ability query.
-bool hasPassiveKeyword(const UnitOnBoard& unit, std::string_view keyword) {
-    for (const auto& effect : unit.card->effects) {
-        if (effect.trigger == "passive" && effect.effect == keyword) {
-            return true;
-        }
-    }
-    return unit.hasAnyAbility(keyword);
-}
 
 bool landsInWater(const UnitOnBoard& unit, const Tile& destinationTile, const TileMap& tiles) {
     if (destinationTile.causesWaterlogged()) {
@@ -57,7 +47,7 @@ StatusUpdate getStatusUpdateAfterMove(const UnitOnBoard& unit, const Tile& desti
         update.statusesToRemove.push_back(kWaterlogged);
         return update;
     }
-    if (hasPassiveKeyword(unit, "flying") || hasPassiveKeyword(unit, "hover") || unit.hasWaterMovement()) {
+    if (PassiveAbilitySystem::hasFlying(unit) || PassiveAbilitySystem::hasHover(unit) || unit.hasWaterMovement()) {
         update.statusesToRemove.push_back(kWaterlogged);
     } else {
         update.statusesToAdd.push_back(kWaterlogged);
