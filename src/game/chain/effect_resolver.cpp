@@ -1,0 +1,184 @@
+#include "game/chain/effect_resolver.h"
+
+#include "game/core/models/unit_on_board.h"
+#include "game/core/systems/effect_values.h"
+#include "game/game_state.h"
+
+#include <exception>
+#include <utility>
+
+namespace zd {
+
+const std::vector<EffectResolver::TableEntry>& EffectResolver::_table() {
+    static const std::vector<TableEntry> table = {
+        {"heal_adjacent", &EffectResolver::_resolveHealAdjacent},
+        {"heal_self_and_adjacent", &EffectResolver::_resolveHealSelfAndAdjacent},
+        {"heal_target", &EffectResolver::_resolveHealTarget},
+        {"heal_all_allies", &EffectResolver::_resolveHealAllAllies},
+        {"heal_lowest_ally", &EffectResolver::_resolveHealLowestAlly},
+        {"heal_lowest_hp_ally", &EffectResolver::_resolveHealLowestAlly},
+        {"heal_equipped_unit", &EffectResolver::_resolveHealEquippedUnit},
+        {"deal_damage", &EffectResolver::_resolveDealDamage},
+        {"damage", &EffectResolver::_resolveDealDamage},
+        {"deal_damage_all_enemies", &EffectResolver::_resolveDealDamageAllEnemies},
+        {"damage_all_enemies", &EffectResolver::_resolveDealDamageAllEnemies},
+        {"damage_all_visible_enemies", &EffectResolver::_resolveDamageAllVisibleEnemies},
+        {"deal_damage_area", &EffectResolver::_resolveDealDamageArea},
+        {"damage_killer", &EffectResolver::_resolveDamageKiller},
+        {"destroy_target", &EffectResolver::_resolveDestroyTarget},
+        {"destroy_if_condition", &EffectResolver::_resolveDestroyIfCondition},
+        {"destroy_summoned_unit", &EffectResolver::_resolveDestroySummonedUnit},
+        {"destroy_all_attacking_units", &EffectResolver::_resolveDestroyAllAttackingUnits},
+        {"destroy_zerith_socket", &EffectResolver::_resolveDestroyZerithSocket},
+        {"buff_stats", &EffectResolver::_resolveBuffStats},
+        {"buff_target", &EffectResolver::_resolveBuffTarget},
+        {"buff_adjacent", &EffectResolver::_resolveBuffAdjacent},
+        {"debuff_target", &EffectResolver::_resolveDebuffTarget},
+        {"draw_cards", &EffectResolver::_resolveDrawCards},
+        {"sacrifice_hp_draw", &EffectResolver::_resolveSacrificeHpDraw},
+        {"discard_cards", &EffectResolver::_resolveDiscardCards},
+        {"discard_one_card", &EffectResolver::_resolveForceDiscardOneCard},
+        {"shuffle_deck", &EffectResolver::_resolveShuffleDeck},
+        {"search_deck", &EffectResolver::_resolveSearchDeck},
+        {"add_to_top_of_deck", &EffectResolver::_resolveAddToTopOfDeck},
+        {"add_to_bottom_of_deck", &EffectResolver::_resolveAddToBottomOfDeck},
+        {"revive_corpse", &EffectResolver::_resolveReviveCorpse},
+        {"negate_attack", &EffectResolver::_resolveNegateAttack},
+        {"negate_effect", &EffectResolver::_resolveNegateEffect},
+        {"negate_spell", &EffectResolver::_resolveNegateSpell},
+        {"reduce_damage", &EffectResolver::_resolveReduceDamage},
+        {"deal_damage_to_enemies_nearby", &EffectResolver::_resolveDealDamageToEnemiesNearby},
+        {"spirit_light_burst", &EffectResolver::_resolveSpiritLightBurst},
+        {"apply_shield", &EffectResolver::_resolveApplyShield},
+        {"apply_buff", &EffectResolver::_resolveApplyBuff},
+        {"apply_debuff", &EffectResolver::_resolveApplyDebuff},
+        {"cleanse_debuffs", &EffectResolver::_resolveCleanseDebuffs},
+        {"dispel_buffs", &EffectResolver::_resolveDispelBuffs},
+        {"grant_damage_immunity", &EffectResolver::_resolveGrantDamageImmunity},
+        {"prevent_damage_to_defender", &EffectResolver::_resolvePreventDamageToDefender},
+        {"prevent_damage", &EffectResolver::_resolvePreventDamageToDefender},
+        {"buff_starting_champion_hp", &EffectResolver::_resolveBuffStartingChampionHp},
+        {"rally", &EffectResolver::_resolveRally},
+        {"refund_flow", &EffectResolver::_resolveRefundFlow},
+        {"gain_gold", &EffectResolver::_resolveGainGold},
+        {"drain_gold", &EffectResolver::_resolveDrainGold},
+        {"steal_gold", &EffectResolver::_resolveStealGold},
+        {"disarm_trap", &EffectResolver::_resolveDisarmTrap},
+        {"immobilize", &EffectResolver::_resolveImmobilize},
+    };
+    return table;
+}
+
+const std::vector<std::string>& EffectResolver::actionKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> result;
+        for (const TableEntry& entry : _table()) {
+            result.emplace_back(entry.key);
+        }
+        return result;
+    }();
+    return keys;
+}
+
+EffectResolver::EffectResolver() { _registerHandlers(); }
+
+void EffectResolver::_registerHandlers() {
+    for (const TableEntry& entry : _table()) {
+        HandlerMethod method = entry.handler;
+        m_handlers.emplace(std::string(entry.key), [this, method](const ChainLink& link, GameState& state) {
+            return (this->*method)(link, state);
+        });
+    }
+}
+
+EffectResolutionResult EffectResolver::resolve(const ChainLink& link, GameState& state) {
+    if (!link.effect) {
+        _log("Chain link " + std::to_string(link.linkNumber) + " carries no effect - it fizzles");
+        return EffectResolutionResult::fizzled("No effect to resolve");
+    }
+    const ActivatableEffect& effect = *link.effect;
+    _log("Resolving: " + effect.name + " (action: " + effect.action + ")");
+
+    // Checked for every action, also for those that never look at their source: an effect
+    // belongs to the unit that carries it and ends with it. Socket and trap effects have none.
+    if (effect.sourceUnit && !_sourceUnitExists(*effect.sourceUnit, state)) {
+        _log("Source unit " + effect.sourceUnit->instanceId + " no longer exists - effect fizzles");
+        return EffectResolutionResult::fizzled("Source unit no longer on field");
+    }
+
+    auto found = m_handlers.find(effect.action);
+    if (found == m_handlers.end()) {
+        _log("WARNING: No handler for effect action: " + effect.action);
+        return EffectResolutionResult::fizzled("Unknown effect action: " + effect.action);
+    }
+
+    EffectResolutionResult result;
+    try {
+        result = found->second(link, state);
+    } catch (const std::exception& error) {
+        // Handlers report bad data as fizzles; anything thrown is a fault in a handler, and the
+        // chain still goes on with its next link.
+        _log("ERROR: " + effect.action + " failed: " + error.what());
+        result = EffectResolutionResult::fizzled("Error in " + effect.action + ": " + error.what());
+    } catch (...) {
+        _log("ERROR: " + effect.action + " failed");
+        result = EffectResolutionResult::fizzled("Error in " + effect.action);
+    }
+    _log("Result: " + result.message);
+    if (onEffectResolved) {
+        onEffectResolved(link, result);
+    }
+    return result;
+}
+
+std::optional<int64_t> EffectResolver::_getIntValue(const std::optional<Json>& value) {
+    if (!value) {
+        return std::nullopt;
+    }
+    if (value->is_object()) {
+        const Json* amount = entryOf(*value, "amount");
+        return amount ? truncatedInt(*amount) : std::nullopt;
+    }
+    return truncatedInt(*value);
+}
+
+std::shared_ptr<UnitOnBoard> EffectResolver::_getCurrentUnit(const std::shared_ptr<UnitOnBoard>& unit,
+                                                             const GameState& state) {
+    if (!unit) {
+        return nullptr;
+    }
+    const UnitOnBoardPtr* current = state.unitsByCell.get(unit->position);
+    if (current && *current && (*current)->instanceId == unit->instanceId) {
+        return *current;
+    }
+    return nullptr;
+}
+
+bool EffectResolver::_sourceUnitExists(const UnitOnBoard& unit, const GameState& state) {
+    const UnitOnBoardPtr* current = state.unitsByCell.get(unit.position);
+    return current && *current && (*current)->instanceId == unit.instanceId && (*current)->currentHp > 0;
+}
+
+const ContextMap* EffectResolver::_contextOf(const ChainLink& link) {
+    if (link.contextData) {
+        return &*link.contextData;
+    }
+    if (link.effect && link.effect->contextData) {
+        return &*link.effect->contextData;
+    }
+    return nullptr;
+}
+
+void EffectResolver::_log(const std::string& text) const {
+    if (onLog) {
+        onLog("[EffectResolver] " + text);
+    }
+}
+
+EffectResolutionResult EffectResolver::_notAvailableYet(const ChainLink& link) {
+    const std::string& action = link.effect->action;
+    _log("Action " + action + " is not available yet - effect fizzles");
+    return EffectResolutionResult::fizzled("Action not available yet: " + action);
+}
+
+} // namespace zd
