@@ -1,6 +1,7 @@
 #include "game/core/systems/aura_system.h"
 
 #include "game/core/systems/effect_values.h"
+#include "game/core/systems/rule_hooks.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
 
@@ -295,26 +296,13 @@ void AuraSystem::recalculateAuras(const std::vector<UnitOnBoard*>& units, int64_
     }
 }
 
-namespace {
-
-std::vector<UnitOnBoard*> rawPointers(const std::vector<std::shared_ptr<UnitOnBoard>>& units) {
-    std::vector<UnitOnBoard*> result;
-    result.reserve(units.size());
-    for (const auto& unit : units) {
-        result.push_back(unit.get());
-    }
-    return result;
-}
-
-} // namespace
-
 void AuraSystem::recalculateAuras(const std::vector<std::shared_ptr<UnitOnBoard>>& units, int64_t battlePhaseNumber,
                                   int64_t turnNumber) {
-    recalculateAuras(rawPointers(units), battlePhaseNumber, turnNumber);
+    recalculateAuras(unitPointers(units), battlePhaseNumber, turnNumber);
 }
 
 AuraHealResult AuraSystem::processAuraHeals(const std::vector<std::shared_ptr<UnitOnBoard>>& units) const {
-    return processAuraHeals(rawPointers(units));
+    return processAuraHeals(unitPointers(units));
 }
 
 AuraHealResult AuraSystem::processAuraHeals(const std::vector<UnitOnBoard*>& units) const {

@@ -153,4 +153,9 @@ std::optional<int64_t> optionalInt(const Json& map, std::string_view key) {
     return entry ? truncatedInt(*entry) : std::nullopt;
 }
 
+std::optional<bool> optionalBool(const Json& map, std::string_view key) {
+    const Json* entry = entryOf(map, key);
+    return entry != nullptr && entry->is_boolean() ? std::optional<bool>(entry->get<bool>()) : std::nullopt;
+}
+
 } // namespace zd

@@ -38,6 +38,8 @@ StatMap numericEntries(const Json* map);
 
 // The entry under key, truncated to an integer; nothing when absent, null or not a number.
 std::optional<int64_t> optionalInt(const Json& map, std::string_view key);
+// The entry under key when it is true or false; nothing otherwise.
+std::optional<bool> optionalBool(const Json& map, std::string_view key);
 
 // The category or duration mode of that value name ("curse", "turnBased"), compared exactly.
 std::optional<BuffDebuffCategory> buffCategoryFromName(std::string_view name);

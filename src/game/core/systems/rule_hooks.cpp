@@ -14,4 +14,13 @@ RuleLogCallback consoleRuleLog() {
     };
 }
 
+std::vector<UnitOnBoard*> unitPointers(const std::vector<std::shared_ptr<UnitOnBoard>>& units) {
+    std::vector<UnitOnBoard*> result;
+    result.reserve(units.size());
+    for (const auto& unit : units) {
+        result.push_back(unit.get());
+    }
+    return result;
+}
+
 } // namespace zd

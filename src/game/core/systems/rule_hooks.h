@@ -4,9 +4,13 @@
 #include "models/card_model.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace zd {
+
+class UnitOnBoard;
 
 // The hooks through which the match's owner serves the rule systems. Each is empty when the
 // owner installs nothing; the systems test them before use.
@@ -24,5 +28,8 @@ using TokenLookup = std::function<CardModelPtr(const std::string&)>;
 // The log callback the match owner gives its rule systems: each text goes to the console sink
 // as one line. Never throws.
 RuleLogCallback consoleRuleLog();
+
+// The rule systems walk units through plain pointers; the board holds them shared.
+std::vector<UnitOnBoard*> unitPointers(const std::vector<std::shared_ptr<UnitOnBoard>>& units);
 
 } // namespace zd

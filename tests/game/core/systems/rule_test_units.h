@@ -21,6 +21,13 @@ inline CardEffect effectOf(std::string trigger, std::string name, std::optional<
     return effect;
 }
 
+inline EffectCondition conditionOf(std::string type, Json params = Json::object()) {
+    EffectCondition condition;
+    condition.type = std::move(type);
+    condition.params = std::move(params);
+    return condition;
+}
+
 inline std::shared_ptr<CardModel> unitCard(std::string id, std::string name, std::vector<CardEffect> effects = {},
                                            int64_t hp = 10) {
     auto card = std::make_shared<CardModel>();
