@@ -62,6 +62,12 @@ public:
     VfxController* vfxController = nullptr;
     UnitOverlayController* unitOverlayController = nullptr;
 
+    // The unit now on the board at the given unit's recorded cell when it is the same unit
+    // (same instance id); null otherwise. Hit points are not looked at. The other executors of
+    // chain links fetch their units through it too.
+    static std::shared_ptr<UnitOnBoard> _getCurrentUnit(const std::shared_ptr<UnitOnBoard>& unit,
+                                                        const GameState& state);
+
 private:
     // Lets tests reach the shared helpers below.
     friend struct EffectResolverTestPeer;
@@ -80,10 +86,6 @@ private:
     // An integer as it is, any other number truncated; a map gives its "amount" entry read
     // the same way; anything else (a text, a list, a map without "amount") gives nothing.
     static std::optional<int64_t> _getIntValue(const std::optional<Json>& value);
-    // The unit now on the board at the given unit's recorded cell when it is the same unit
-    // (same instance id); null otherwise. Hit points are not looked at.
-    static std::shared_ptr<UnitOnBoard> _getCurrentUnit(const std::shared_ptr<UnitOnBoard>& unit,
-                                                        const GameState& state);
     // The same unit is still at its cell and alive.
     static bool _sourceUnitExists(const UnitOnBoard& unit, const GameState& state);
     // The event facts a handler reads: the link's own copy when it has one, else the effect's.
