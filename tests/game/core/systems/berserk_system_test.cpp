@@ -219,11 +219,15 @@ TEST(BerserkSystemTest, GrassLurkersCreepTowardBushesAndStayInThem) {
     std::vector<std::string> rows(9, std::string(9, '.'));
     rows[1][6] = 'b';
     rows[8][0] = 'h';
-    {
-        Fixture f(makeState(rows));
-        auto lurker = f.fighter("lurker", std::nullopt, {4, 4});
+    auto lurkerOf = [](Fixture& f, Position at) {
+        auto lurker = f.fighter("lurker", std::nullopt, at);
         lurker->feralBehavior = FeralBehavior::passive;
         lurker->addStatusEffect("grass_lurker");
+        return lurker;
+    };
+    {
+        Fixture f(makeState(rows));
+        auto lurker = lurkerOf(f, {4, 4});
         const auto result = f.system.decideAction(*lurker, *f.state);
         EXPECT_EQ(result.type, BerserkActionType::move);
         // The bush at (1, 6) is nearer than the bush patch at (8, 0); of the reachable cells three
@@ -233,9 +237,7 @@ TEST(BerserkSystemTest, GrassLurkersCreepTowardBushesAndStayInThem) {
     }
     {
         Fixture f(makeState(rows));
-        auto lurker = f.fighter("lurker", std::nullopt, {1, 6});
-        lurker->feralBehavior = FeralBehavior::passive;
-        lurker->addStatusEffect("grass_lurker");
+        auto lurker = lurkerOf(f, {1, 6});
         const auto result = f.system.decideAction(*lurker, *f.state);
         EXPECT_EQ(result.type, BerserkActionType::wait);
         EXPECT_TRUE(f.logged("[Berserk]   Already hiding in grass/bush, staying put"));
