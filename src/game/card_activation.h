@@ -13,6 +13,7 @@
 
 namespace zd {
 
+class GameState;
 class UnitOnBoard;
 
 // How a card is being played.
@@ -80,6 +81,12 @@ public:
     CardActivationType type;
 
     bool requiresTribute() const { return tributeUnits && !tributeUnits->empty(); }
+
+    // Only a summon can be hidden from the other side: its cell is seen when it lies in that
+    // side's sight. Every other kind of play shows its target.
+    bool canOpponentSeeTarget(const GameState& state) const;
+    // The other side may answer everything it can see being played.
+    bool canOpponentRespond(const GameState& state) const;
 };
 
 using CardActivationPtr = std::shared_ptr<const CardActivation>;

@@ -1,5 +1,6 @@
 #include "game/card_activation_manager.h"
 
+#include "game/game_state.h"
 #include "platform/log.h"
 
 #include <utility>
@@ -91,5 +92,23 @@ void CardActivationManager::reset() {
 }
 
 bool CardActivationManager::isDisplayPending() const { return _displayCompleter && !_displayCompleter->completed; }
+
+std::optional<CardActivationDisplayInfo> CardActivationManager::getDisplayInfo(const GameState& state,
+                                                                               Player viewer) const {
+    if (!_currentActivation) {
+        return std::nullopt;
+    }
+    const CardActivation& activation = *_currentActivation;
+    CardActivationDisplayInfo info;
+    info.card = activation.card;
+    info.type = activation.type;
+    // Only the cell of the other side's summon can be hidden, and only while it lies in fog.
+    info.targetVisible = viewer == activation.player || activation.type != CardActivationType::summon ||
+                         (activation.targetPosition && state.isVisibleTo(*activation.targetPosition, viewer));
+    if (info.targetVisible) {
+        info.targetPosition = activation.targetPosition;
+    }
+    return info;
+}
 
 } // namespace zd

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zd {
@@ -48,6 +49,9 @@ public:
     // Back to idle: drops the current and queued activations and releases any waiter at once.
     // The hooks stay installed.
     void reset();
+
+    // What the viewer is shown of the activation on display; empty when nothing is current.
+    std::optional<CardActivationDisplayInfo> getDisplayInfo(const GameState& state, Player viewer) const;
 
     CardActivationPtr currentActivation() const { return _currentActivation; }
     const std::deque<CardActivationPtr>& pendingQueue() const { return _pendingQueue; }

@@ -1,6 +1,7 @@
 #include "game/card_activation_manager.h"
 
 #include "game/core/models/unit_on_board.h"
+#include "game/test_board.h"
 #include "platform/log.h"
 #include "support/test_support.h"
 
@@ -265,6 +266,65 @@ TEST(CardActivationManagerTest, AWaitOutlivingItsManagerEndsQuietly) {
     }
     EXPECT_TRUE(test::spinUntil([&] { return finished; }, std::chrono::seconds(2)));
     EXPECT_TRUE(log.contains("timed out"));
+}
+
+// A scout of player1 at (12, 7) sees 3 cells around it: (10, 7) is in its sight, (2, 7) is not.
+TEST(CardActivationDisplayTest, OnlyTheOtherSidesSummonCellCanBeHidden) {
+    auto state = test::openBoard();
+    test::place(*state, {"scout", Player::player1, {12, 7}, [](CardModel& c) { c.stats->visionRange = 3; }});
+    state->calculateVision(Player::player1);
+    state->calculateVision(Player::player2);
+
+    struct Case {
+        const char* what;
+        Player player;
+        CardActivationType type;
+        std::optional<Position> cell;
+        Player viewer;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"enemy summon in fog", Player::player2, CardActivationType::summon, Position(2, 7), Player::player1, false},
+        {"enemy summon in sight", Player::player2, CardActivationType::summon, Position(10, 7), Player::player1, true},
+        {"own summon in fog", Player::player2, CardActivationType::summon, Position(2, 7), Player::player2, true},
+        {"enemy summon without a cell", Player::player2, CardActivationType::summon, std::nullopt, Player::player1,
+         false},
+        {"enemy spell in fog", Player::player2, CardActivationType::spell, Position(2, 7), Player::player1, true},
+        {"enemy trap in fog", Player::player2, CardActivationType::trap, Position(2, 7), Player::player1, true},
+    };
+    for (const auto& c : cases) {
+        CardActivationManager manager;
+        EXPECT_FALSE(manager.getDisplayInfo(*state, c.viewer)) << "nothing is current yet";
+        CardActivationTargets targets;
+        targets.targetPosition = c.cell;
+        manager.startActivation(c.player, card("played"), c.type, targets);
+        const auto info = manager.getDisplayInfo(*state, c.viewer);
+        ASSERT_TRUE(info) << c.what;
+        EXPECT_EQ(info->card->id, "played") << c.what << ": the card itself is always shown";
+        EXPECT_EQ(info->type, c.type) << c.what;
+        EXPECT_EQ(info->targetVisible, c.visible) << c.what;
+        EXPECT_EQ(info->targetPosition, c.visible ? c.cell : std::nullopt) << c.what;
+    }
+}
+
+TEST(CardActivationDisplayTest, TheOpponentAnswersWhatItCanSee) {
+    auto state = test::openBoard();
+    test::place(*state, {"scout", Player::player2, {2, 7}, [](CardModel& c) { c.stats->visionRange = 3; }});
+    state->calculateVision(Player::player2);
+
+    const CardActivation seenSummon(Player::player1, card("a", "unit"), CardActivationType::summon,
+                                    CardActivationTargets{}.withTargetPosition({4, 7}));
+    const CardActivation hiddenSummon(Player::player1, card("b", "unit"), CardActivationType::summon,
+                                      CardActivationTargets{}.withTargetPosition({12, 7}));
+    const CardActivation cellless(Player::player1, card("c", "unit"), CardActivationType::summon);
+    const CardActivation spell(Player::player1, card("d"), CardActivationType::spell);
+    EXPECT_TRUE(seenSummon.canOpponentSeeTarget(*state));
+    EXPECT_TRUE(seenSummon.canOpponentRespond(*state));
+    EXPECT_FALSE(hiddenSummon.canOpponentRespond(*state));
+    EXPECT_FALSE(cellless.canOpponentSeeTarget(*state));
+    EXPECT_FALSE(cellless.canOpponentRespond(*state));
+    EXPECT_TRUE(spell.canOpponentSeeTarget(*state));
+    EXPECT_TRUE(spell.canOpponentRespond(*state));
 }
 
 } // namespace
