@@ -1,0 +1,59 @@
+#pragma once
+
+#include "game/core/models/position.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zd {
+
+// The match's visual effects: plays an effect by id at a board cell. This is the seam the
+// engine plays through; the renderer and the effect database sit behind it. Without them
+// every effect only logs, so a headless match runs the same.
+class VfxController {
+public:
+    VfxController() = default;
+    virtual ~VfxController() = default;
+    VfxController(const VfxController&) = delete;
+    VfxController& operator=(const VfxController&) = delete;
+
+    std::function<void(const std::string&)> onLog;
+
+    // Readies the controller for a match.
+    virtual void initialize() { m_initialized = true; }
+    bool isInitialized() const { return m_initialized; }
+
+    // Whether an effect started.
+    virtual bool play(const std::string& effectId, const Position& target,
+                      const std::optional<Position>& source = std::nullopt,
+                      const std::optional<std::string>& targetUnitId = std::nullopt) {
+        (void)source;
+        (void)targetUnitId;
+        log("no effect database, skipped " + effectId + " at " + target.toString());
+        return false;
+    }
+
+    // A hit effect, played like play() from an optional source cell.
+    virtual bool playDamage(const std::string& effectId, const Position& position,
+                            const std::optional<Position>& sourcePosition = std::nullopt) {
+        log("playDamage called: effectId=" + effectId + ", position=" + position.toString());
+        const bool started = play(effectId, position, sourcePosition);
+        if (!started) {
+            log("playDamage failed - no instance created");
+        }
+        return started;
+    }
+
+protected:
+    void log(const std::string& text) const {
+        if (onLog) {
+            onLog("[VfxController] " + text);
+        }
+    }
+
+private:
+    bool m_initialized = false;
+};
+
+} // namespace zd

@@ -1,0 +1,120 @@
+#pragma once
+
+// Recording stand-ins for the presentation controllers and a small match for the spell tests.
+
+#include "game/card_activation.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "game/spells/spell_effect_executor.h"
+#include "game/test_board.h"
+#include "support/test_support.h"
+#include "vfx/unit_overlay_controller.h"
+#include "vfx/vfx_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zd::test {
+
+struct PlayedVfx {
+    std::string id;
+    Position position;
+};
+
+class RecordingVfx : public VfxController {
+public:
+    std::vector<PlayedVfx> played;
+    bool play(const std::string& effectId, const Position& target, const std::optional<Position>& = std::nullopt,
+              const std::optional<std::string>& = std::nullopt) override {
+        played.push_back({effectId, target});
+        return true;
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> result;
+        for (const auto& entry : played) {
+            result.push_back(entry.id);
+        }
+        return result;
+    }
+};
+
+class RecordingOverlays : public UnitOverlayController {
+public:
+    std::set<std::string> keys;
+    std::vector<std::string> calls;
+    void removeOverlay(const std::string& unitId, const std::string& key, UnitOverlayType) override {
+        keys.erase(unitId + "_" + key);
+    }
+    void updateShieldOverlay(int64_t maxValue, const std::string& shieldId, int64_t currentValue,
+                             const std::string& unitId) override {
+        keys.insert(unitId + "_shield_" + shieldId);
+        calls.push_back("shield " + std::to_string(currentValue) + "/" + std::to_string(maxValue));
+    }
+    void updateBuffOverlay(const std::string& buffId, const std::string& category, int64_t maxStacks, int64_t stacks,
+                           const std::string& unitId, const std::optional<std::string>&) override {
+        keys.insert(unitId + "_buff_" + buffId);
+        calls.push_back("buff " + category + " " + std::to_string(stacks) + "/" + std::to_string(maxStacks));
+    }
+    void updateDebuffOverlay(const std::string& category, const std::string& debuffId, int64_t maxStacks,
+                             int64_t stacks, const std::string& unitId, bool,
+                             const std::optional<std::string>&) override {
+        keys.insert(unitId + "_status_" + debuffId);
+        calls.push_back("debuff " + category + " " + std::to_string(stacks) + "/" + std::to_string(maxStacks));
+    }
+    int64_t overlayCount() const override { return static_cast<int64_t>(keys.size()); }
+};
+
+inline CardModelPtr spellCard(const std::vector<Json>& effects, const std::string& name = "Test Spell") {
+    auto card = std::make_shared<CardModel>();
+    card->id = "spell_test";
+    card->name = name;
+    card->type = "spell";
+    for (const auto& effect : effects) {
+        card->effects.push_back(CardEffect::fromJson(effect));
+    }
+    return card;
+}
+
+inline CardEffect effectOf(const Json& json) { return CardEffect::fromJson(json); }
+
+// A 15 x 15 grass match, player1 "One" against player2 "Two", with recording controllers.
+class SpellTest : public ::testing::Test {
+protected:
+    std::unique_ptr<GameState> state = openBoard();
+    RecordingVfx vfx;
+    HitsplatController hitsplats;
+    RecordingOverlays overlays;
+    std::vector<std::string> log;
+    SpellEffectExecutor executor{*state, &hitsplats, [this](const std::string& line) { log.push_back(line); },
+                                 &overlays, &vfx};
+
+    UnitOnBoardPtr unit(const std::string& id, std::optional<Player> owner, Position cell, int64_t hp = 10,
+                        std::function<void(CardModel&)> edit = nullptr) {
+        auto made = place(*state, {id, owner, cell, [id, hp, edit](CardModel& card) {
+                                       card.name = id;
+                                       card.stats->hp = hp;
+                                       if (edit) {
+                                           edit(card);
+                                       }
+                                   }});
+        return made;
+    }
+
+    void cast(const CardModelPtr& card, CardActivationTargets targets = {}, Player caster = Player::player1) {
+        runTask(executor.executeSpellEffects(CardActivation(caster, card, CardActivationType::spell, targets)));
+    }
+    void cast(const std::vector<Json>& effects, CardActivationTargets targets = {}, Player caster = Player::player1) {
+        cast(spellCard(effects), std::move(targets), caster);
+    }
+    void castOn(const std::vector<Json>& effects, const UnitOnBoardPtr& target, Player caster = Player::player1) {
+        cast(spellCard(effects), CardActivationTargets{}.withTargetUnit(target), caster);
+    }
+
+    bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+};
+
+} // namespace zd::test
