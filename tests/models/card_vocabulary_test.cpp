@@ -2,6 +2,7 @@
 // rule can be seen at work in a real match, and the cards give each word the data its rule
 // reads.
 
+#include "game/chain/effect_resolver.h"
 #include "models/card_model.h"
 #include "models/shipped_card_set.h"
 
@@ -82,67 +83,8 @@ bool someCardUses(const std::string& kind, const std::string& trigger, const std
     return false;
 }
 
-// The action keys of the effect resolver's table, in its order. This list must match that
-// table; once the resolver is built, the test reads the keys from it instead of this copy.
-const std::vector<std::string> kResolverActionKeys = {
-    "heal_adjacent",
-    "heal_self_and_adjacent",
-    "heal_target",
-    "heal_all_allies",
-    "heal_lowest_ally",
-    "heal_lowest_hp_ally",
-    "heal_equipped_unit",
-    "deal_damage",
-    "damage",
-    "deal_damage_all_enemies",
-    "damage_all_enemies",
-    "damage_all_visible_enemies",
-    "deal_damage_area",
-    "damage_killer",
-    "destroy_target",
-    "destroy_if_condition",
-    "destroy_summoned_unit",
-    "destroy_all_attacking_units",
-    "destroy_zerith_socket",
-    "buff_stats",
-    "buff_target",
-    "buff_adjacent",
-    "debuff_target",
-    "draw_cards",
-    "sacrifice_hp_draw",
-    "discard_cards",
-    "discard_one_card",
-    "shuffle_deck",
-    "search_deck",
-    "add_to_top_of_deck",
-    "add_to_bottom_of_deck",
-    "revive_corpse",
-    "negate_attack",
-    "negate_effect",
-    "negate_spell",
-    "reduce_damage",
-    "deal_damage_to_enemies_nearby",
-    "spirit_light_burst",
-    "apply_shield",
-    "apply_buff",
-    "apply_debuff",
-    "cleanse_debuffs",
-    "dispel_buffs",
-    "grant_damage_immunity",
-    "prevent_damage_to_defender",
-    "prevent_damage",
-    "buff_starting_champion_hp",
-    "rally",
-    "refund_flow",
-    "gain_gold",
-    "drain_gold",
-    "steal_gold",
-    "disarm_trap",
-    "immobilize",
-};
-
 TEST(CardVocabulary, EveryResolverActionKeyIsTheActionOfSomeCard) {
-    for (const std::string& key : kResolverActionKeys)
+    for (const std::string& key : EffectResolver::actionKeys())
         EXPECT_TRUE(someCardUses("card", "", key)) << "no card effect has the action " << key;
 }
 

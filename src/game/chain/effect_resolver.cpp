@@ -4,6 +4,7 @@
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -167,6 +168,36 @@ const ContextMap* EffectResolver::_contextOf(const ChainLink& link) {
         return &*link.effect->contextData;
     }
     return nullptr;
+}
+
+int64_t EffectResolver::_amountOf(const std::optional<Json>& value, int64_t fallback) {
+    constexpr int64_t kLimit = 1'000'000'000;
+    return std::clamp<int64_t>(_getIntValue(value).value_or(fallback), -kLimit, kLimit);
+}
+
+const std::string& EffectResolver::_nameOf(const UnitOnBoard& unit) { return unit.card->name; }
+
+PlayerState& EffectResolver::_sideOf(GameState& state, Player player) {
+    return player == Player::player1 ? state.player1 : state.player2;
+}
+
+PlayerState& EffectResolver::_opponentSideOf(GameState& state, Player player) {
+    return player == Player::player1 ? state.player2 : state.player1;
+}
+
+void EffectResolver::_removeAll(GameState& state, const std::vector<std::shared_ptr<UnitOnBoard>>& units) {
+    for (const auto& unit : units) {
+        state.removeUnit(unit);
+    }
+}
+
+std::shared_ptr<UnitOnBoard> EffectResolver::_contextUnit(const ContextMap* context, std::string_view key,
+                                                          const GameState& state) {
+    if (!context) {
+        return nullptr;
+    }
+    const auto* unit = contextGet<std::shared_ptr<UnitOnBoard>>(*context, key);
+    return unit ? _getCurrentUnit(*unit, state) : nullptr;
 }
 
 void EffectResolver::_log(const std::string& text) const {

@@ -19,6 +19,7 @@
 namespace zd {
 
 class GameState;
+class PlayerState;
 class HitsplatController;
 class UnitOnBoard;
 class UnitOverlayController;
@@ -94,6 +95,52 @@ private:
     void _log(const std::string& text) const;
     // What an action does until it is carried out: it fizzles, saying so.
     EffectResolutionResult _notAvailableYet(const ChainLink& link);
+    // The value as an amount (_getIntValue), else the fallback; held within a billion either way
+    // so that sums over it cannot overflow.
+    static int64_t _amountOf(const std::optional<Json>& value, int64_t fallback);
+    static const std::string& _nameOf(const UnitOnBoard& unit);
+    // The two main sides: player1's for player1, player2's for every other player, and the other
+    // of those two.
+    static PlayerState& _sideOf(GameState& state, Player player);
+    static PlayerState& _opponentSideOf(GameState& state, Player player);
+    // Takes each unit off the board, in the order given, without any death processing.
+    static void _removeAll(GameState& state, const std::vector<std::shared_ptr<UnitOnBoard>>& units);
+    // The unit the context names under key, fetched again from the board; null when the entry is
+    // absent, holds no unit, or that unit is gone.
+    static std::shared_ptr<UnitOnBoard> _contextUnit(const ContextMap* context, std::string_view key,
+                                                     const GameState& state);
+
+    // Damage.
+    // The pass of the enemy-damage family: raw damage of amount to every candidate that is not a
+    // building; the ids hit and the units left below 1 hit point, in order.
+    struct EnemyHits {
+        int64_t hit = 0;
+        std::vector<std::shared_ptr<UnitOnBoard>> dead;
+    };
+    static EnemyHits _damageEnemies(const std::vector<std::shared_ptr<UnitOnBoard>>& candidates, int64_t amount);
+    // The own (base) value of a stat by name ("atk", "def", "hp", "speed", "move" and their second
+    // names), matched after lower-casing; 0 for any other name.
+    static int64_t _getUnitStat(const UnitOnBoard& unit, const std::string& name);
+    // "<=", "lte", "<", "lt", ">=", "gte", ">", "gt", "==", "eq", "!=", "ne", matched exactly;
+    // any other text is false.
+    static bool _checkComparison(int64_t actual, const std::string& comparison, int64_t expected);
+
+    // Healing: heals by amount (honouring overheal) and returns the hit points gained.
+    static int64_t _healUnit(UnitOnBoard& unit, int64_t amount, bool overheal);
+
+    // Buffs.
+    // "turn_based" -> "turnBased"; a text without "_" is returned as it is.
+    static std::string _normalizeEnumName(const std::string& text);
+    // Applies one entry of the stat-key vocabulary of direct increases to the unit's base
+    // values; its summary text, or nothing when the key or value is not one that counts.
+    static std::optional<std::string> _applyStatIncrease(UnitOnBoard& unit, const std::string& key, const Json& value);
+
+    // Deck and hand.
+    EffectResolutionResult _resolveAddToDeck(const ChainLink& link, GameState& state, bool toTop);
+    static bool _cardMatchesFilter(const CardModel& card, const Json& filter);
+    // Draws up to count cards (fewer when the deck runs out); the number drawn.
+    static int64_t _drawCards(PlayerState& side, int64_t count);
+    static void _shuffleDeck(GameState& state, PlayerState& side);
 
     // --- Handlers ---
 

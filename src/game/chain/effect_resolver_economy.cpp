@@ -1,58 +1,238 @@
 #include "game/chain/effect_resolver.h"
 
+#include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
+#include "platform/number_format.h"
+
+#include <algorithm>
 
 namespace zd {
 
-// Healing, gold, Flow, immobilizing and trap disarming. Each action is not carried out yet: it fizzles, saying so, and
-// changes nothing.
+// Healing, gold, Flow, immobilizing and trap disarming. None of these writes data the chain acts
+// on. Healing never fizzles for lack of an amount: each action has its own default.
 
-EffectResolutionResult EffectResolver::_resolveHealAdjacent(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+namespace {
+
+using UnitPtr = std::shared_ptr<UnitOnBoard>;
+
+bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
+
+struct Healed {
+    UnitPtr unit;
+    int64_t gain = 0;
+};
+
+} // namespace
+
+int64_t EffectResolver::_healUnit(UnitOnBoard& unit, int64_t amount, bool overheal) {
+    const int64_t before = unit.currentHp;
+    unit.heal(amount, overheal);
+    return unit.currentHp - before;
 }
 
-EffectResolutionResult EffectResolver::_resolveHealSelfAndAdjacent(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveHealTarget(const ChainLink& link, GameState& state) {
+    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    if (!target) {
+        return EffectResolutionResult::fizzled("Target no longer exists");
+    }
+    const int64_t gain = _healUnit(*target, _amountOf(link.effect->value, 0), link.effect->overheal);
+    return EffectResolutionResult::succeeded("Healed " + _nameOf(*target) + " for " + formatNumber(gain) + " HP");
 }
 
-EffectResolutionResult EffectResolver::_resolveHealTarget(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveHealAllAllies(const ChainLink& link, GameState& state) {
+    const int64_t amount = _amountOf(link.effect->value, 0);
+    int64_t count = 0;
+    for (const UnitPtr& unit : state.getPlayerUnits(link.player)) {
+        if (!isBuilding(*unit) && _healUnit(*unit, amount, link.effect->overheal) > 0) {
+            ++count;
+        }
+    }
+    return EffectResolutionResult::succeeded("Healed " + formatNumber(count) + " allies for " + formatNumber(amount) +
+                                             " HP");
 }
 
-EffectResolutionResult EffectResolver::_resolveHealAllAllies(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveHealLowestAlly(const ChainLink& link, GameState& state) {
+    const UnitPtr source = _getCurrentUnit(link.effect->sourceUnit, state);
+    const Player side = source && source->owner ? *source->owner : link.player;
+    const int64_t amount = _amountOf(link.effect->value, 1);
+
+    // Lowest current hit points, not the most missing; the earlier unit wins a tie.
+    UnitPtr chosen;
+    for (const UnitPtr& unit : state.getPlayerUnits(side)) {
+        if (isBuilding(*unit) || (source && unit->instanceId == source->instanceId)) {
+            continue;
+        }
+        if (!chosen || unit->currentHp < chosen->currentHp) {
+            chosen = unit;
+        }
+    }
+    if (!chosen) {
+        return EffectResolutionResult::succeeded("No ally to heal");
+    }
+    const int64_t gain = _healUnit(*chosen, amount, link.effect->overheal);
+    return EffectResolutionResult::succeeded("Healed " + _nameOf(*chosen) + " (lowest HP ally) for " +
+                                             formatNumber(gain) + " HP");
 }
 
-EffectResolutionResult EffectResolver::_resolveHealLowestAlly(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveHealAdjacent(const ChainLink& link, GameState& state) {
+    const UnitPtr source = _getCurrentUnit(link.effect->sourceUnit, state);
+    if (!source) {
+        return EffectResolutionResult::fizzled("Source unit no longer exists");
+    }
+    const int64_t amount = _amountOf(link.effect->value, 2);
+    int64_t count = 0;
+    // Cell by cell: an ally covering two of these cells is healed once for each.
+    for (const Position& cell : source->position.allNeighbors()) {
+        const UnitPtr* unit = state.unitsByCell.get(cell);
+        if (!unit || !*unit || (*unit)->owner != source->owner || (*unit)->instanceId == source->instanceId) {
+            continue;
+        }
+        const int64_t gain = _healUnit(**unit, amount, link.effect->overheal);
+        if (gain > 0) {
+            ++count;
+            _log("Healed " + _nameOf(**unit) + " for " + formatNumber(gain) + " HP");
+        }
+    }
+    if (count == 0) {
+        return EffectResolutionResult::succeeded(_nameOf(*source) + " heal resolved but no adjacent allies to heal");
+    }
+    return EffectResolutionResult::succeeded(_nameOf(*source) + " healed " + formatNumber(count) +
+                                             " adjacent allies for " + formatNumber(amount) + " HP");
 }
 
-EffectResolutionResult EffectResolver::_resolveHealEquippedUnit(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveHealSelfAndAdjacent(const ChainLink& link, GameState& state) {
+    const UnitPtr source = _getCurrentUnit(link.effect->sourceUnit, state);
+    if (!source) {
+        return EffectResolutionResult::fizzled("Source unit no longer exists");
+    }
+    const int64_t amount = _amountOf(link.effect->value, 1);
+    const std::string& sourceName = _nameOf(*source);
+
+    const int64_t selfGain = _healUnit(*source, amount, link.effect->overheal);
+    const bool healedSelf = selfGain > 0;
+    if (healedSelf) {
+        _log("Healed self (" + sourceName + ") for " + formatNumber(selfGain) + " HP");
+    }
+    int64_t others = 0;
+    for (const Position& cell : source->position.allNeighbors()) {
+        const UnitPtr* unit = state.unitsByCell.get(cell);
+        if (!unit || !*unit || (*unit)->owner != source->owner || (*unit)->instanceId == source->instanceId) {
+            continue;
+        }
+        const int64_t gain = _healUnit(**unit, amount, link.effect->overheal);
+        if (gain > 0) {
+            ++others;
+            _log("Healed " + _nameOf(**unit) + " for " + formatNumber(gain) + " HP");
+        }
+    }
+    if (!healedSelf && others == 0) {
+        return EffectResolutionResult::succeeded(sourceName + " heal resolved but no units needed healing");
+    }
+
+    // Only those who gained hit points are named.
+    std::string parts = healedSelf ? "self" : "";
+    if (others > 0) {
+        parts += (healedSelf ? " and " : "") + formatNumber(others) + " adjacent " + (others == 1 ? "ally" : "allies");
+    }
+    const std::string amountText = " for " + formatNumber(amount) + " HP";
+    const std::string text = sourceName + " Flow Resonance: healed " + parts + amountText;
+    state.messages.push_back("  → " + text);
+    if (state.structuredLog) {
+        state.structuredLog->logEffect(text, source->owner == Player::player1, source->card);
+    }
+    return EffectResolutionResult::succeeded(sourceName + " healed " + parts + amountText,
+                                             ContextMap{{"healedSelf", healedSelf}, {"alliesHealed", others}});
 }
 
-EffectResolutionResult EffectResolver::_resolveRefundFlow(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveHealEquippedUnit(const ChainLink& link, GameState& state) {
+    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    if (!target) {
+        return EffectResolutionResult::fizzled("Equipped unit no longer exists");
+    }
+    const int64_t gain = _healUnit(*target, _amountOf(link.effect->value, 0), link.effect->overheal);
+    return EffectResolutionResult::succeeded("Healed " + _nameOf(*target) + " for " + formatNumber(gain) +
+                                                 " HP (Health Potion)",
+                                             ContextMap{{"healed", gain}});
 }
 
-EffectResolutionResult EffectResolver::_resolveGainGold(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveGainGold(const ChainLink& link, GameState& state) {
+    PlayerState& side = _sideOf(state, link.player);
+    const int64_t amount = _amountOf(link.effect->value, 1);
+    side.addGold(amount);
+    _log(side.name + " gained " + formatNumber(amount) + " Gold (now " + formatNumber(side.gold) + ")");
+    return EffectResolutionResult::succeeded(side.name + " gained " + formatNumber(amount) + " Gold");
 }
 
-EffectResolutionResult EffectResolver::_resolveDrainGold(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveDrainGold(const ChainLink& link, GameState& state) {
+    PlayerState& opponent = _opponentSideOf(state, link.player);
+    const int64_t before = opponent.gold;
+    opponent.spendGold(_amountOf(link.effect->value, 1));
+    const int64_t lost = before - opponent.gold;
+    _log(opponent.name + " lost " + formatNumber(lost) + " Gold");
+    return EffectResolutionResult::succeeded("Drained " + formatNumber(lost) + " Gold from " + opponent.name);
 }
 
-EffectResolutionResult EffectResolver::_resolveStealGold(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveStealGold(const ChainLink& link, GameState& state) {
+    PlayerState& side = _sideOf(state, link.player);
+    PlayerState& opponent = _opponentSideOf(state, link.player);
+    const int64_t before = opponent.gold;
+    opponent.spendGold(_amountOf(link.effect->value, 1));
+    // Only what the opponent really lost changes hands.
+    const int64_t stolen = before - opponent.gold;
+    side.addGold(stolen);
+    _log(side.name + " stole " + formatNumber(stolen) + " Gold from " + opponent.name);
+    return EffectResolutionResult::succeeded(side.name + " stole " + formatNumber(stolen) + " Gold");
 }
 
-EffectResolutionResult EffectResolver::_resolveDisarmTrap(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveRefundFlow(const ChainLink& link, GameState& state) {
+    PlayerState& side = _sideOf(state, link.player);
+    const int64_t amount = _amountOf(link.effect->value, 1);
+    // A refund is no payment: it may lift Flow above the side's maximum.
+    side.currentFlow += amount;
+    _log(side.name + " refunded " + formatNumber(amount) + " Flow (now " + formatNumber(side.currentFlow) + ")");
+    return EffectResolutionResult::succeeded(side.name + " refunded " + formatNumber(amount) + " Flow");
 }
 
-EffectResolutionResult EffectResolver::_resolveImmobilize(const ChainLink& link, GameState& /*state*/) {
-    return _notAvailableYet(link);
+EffectResolutionResult EffectResolver::_resolveImmobilize(const ChainLink& link, GameState& state) {
+    UnitPtr unit;
+    const ContextMap* context = _contextOf(link);
+    if (const std::string* id = context ? contextGet<std::string>(*context, "triggeringUnitId") : nullptr) {
+        for (const auto& entry : state.unitsByCell) {
+            if (entry.second && entry.second->instanceId == *id) {
+                unit = entry.second;
+                break;
+            }
+        }
+    }
+    if (!unit) {
+        unit = _getCurrentUnit(link.targetUnit, state);
+    }
+    if (!unit) {
+        return EffectResolutionResult::fizzled("No target unit for immobilize");
+    }
+    unit->addStatusEffect("immobilized");
+    _log("Immobilized " + _nameOf(*unit));
+    return EffectResolutionResult::succeeded(_nameOf(*unit) + " immobilized");
+}
+
+EffectResolutionResult EffectResolver::_resolveDisarmTrap(const ChainLink& link, GameState& state) {
+    const ActivatableEffect& effect = *link.effect;
+    if (!effect.position) {
+        return EffectResolutionResult::fizzled("No target position for disarm_trap");
+    }
+    Tile* tile = state.getTile(*effect.position);
+    if (!tile) {
+        return EffectResolutionResult::fizzled("Invalid tile position");
+    }
+    // Only the other side's trap: the disarmer's own traps on the cell stay.
+    const std::optional<TileTrap> trap = tile->removeTrap(chainOpponent(effect.owner));
+    if (!trap) {
+        return EffectResolutionResult::fizzled("No enemy trap at target position");
+    }
+    _log("Disarmed trap \"" + trap->cardName + "\" at (" + formatNumber(effect.position->row) + ", " +
+         formatNumber(effect.position->col) + ")");
+    return EffectResolutionResult::succeeded("Disarmed " + trap->cardName);
 }
 
 } // namespace zd

@@ -120,17 +120,12 @@ TEST_F(EffectResolverTest, EveryKeyOfTheTableReachesItsHandler) {
         lines.clear();
         resolvedMessages.clear();
         EffectResolutionResult result = resolver.resolve(link(key, source), *state);
-        EXPECT_FALSE(result.success) << key;
-        EXPECT_EQ(result.message, "Effect fizzled: Action not available yet: " + key);
-        EXPECT_EQ(lines, (std::vector<std::string>{
-                             "[EffectResolver] Resolving: Ember Imp (action: " + key + ")",
-                             "[EffectResolver] Action " + key + " is not available yet - effect fizzles",
-                             "[EffectResolver] Result: Effect fizzled: Action not available yet: " + key,
-                         }));
+        EXPECT_NE(result.message.rfind("Effect fizzled: Unknown effect action", 0), 0u) << key;
+        ASSERT_GE(lines.size(), 2u) << key;
+        EXPECT_EQ(lines.front(), "[EffectResolver] Resolving: Ember Imp (action: " + key + ")");
+        EXPECT_EQ(lines.back(), "[EffectResolver] Result: " + result.message) << key;
         EXPECT_EQ(resolvedMessages, std::vector<std::string>{result.message}) << key;
     }
-    EXPECT_EQ(source->currentHp, 10);
-    EXPECT_TRUE(state->messages.empty());
 }
 
 TEST_F(EffectResolverTest, AnEffectWhoseUnitLeftTheBoardFizzlesWhateverItsAction) {
@@ -160,9 +155,9 @@ TEST_F(EffectResolverTest, AnEffectWhoseUnitLeftTheBoardFizzlesWhateverItsAction
 }
 
 TEST_F(EffectResolverTest, SocketAndTrapEffectsHaveNoSourceToCheck) {
-    auto trapEffect = link("deal_damage");
+    auto trapEffect = link("gain_gold");
     EffectResolutionResult result = resolver.resolve(trapEffect, *state);
-    EXPECT_EQ(result.message, "Effect fizzled: Action not available yet: deal_damage");
+    EXPECT_EQ(result.message, "Blue gained 1 Gold");
     EXPECT_EQ(resolvedMessages.size(), 1u);
 }
 
@@ -177,8 +172,7 @@ TEST_F(EffectResolverTest, ALinkWithoutAnEffectFizzlesInsteadOfCrashing) {
 TEST_F(EffectResolverTest, WithoutLogHookOrScreenTheResolverStillWorks) {
     EffectResolver bare;
     auto source = place("ember_imp", Position(7, 7));
-    EXPECT_EQ(bare.resolve(link("heal_target", source), *state).message,
-              "Effect fizzled: Action not available yet: heal_target");
+    EXPECT_EQ(bare.resolve(link("heal_target", source), *state).message, "Effect fizzled: Target no longer exists");
     EXPECT_EQ(bare.resolve(link("unknown", source), *state).message, "Effect fizzled: Unknown effect action: unknown");
 }
 

@@ -1,6 +1,10 @@
 #include "game/core/systems/effect_values.h"
 
+#include "models/manifest_types.h"
 #include "platform/number_format.h"
+
+#include <algorithm>
+#include <cctype>
 
 #include <charconv>
 #include <cmath>
@@ -156,6 +160,48 @@ std::optional<int64_t> optionalInt(const Json& map, std::string_view key) {
 std::optional<bool> optionalBool(const Json& map, std::string_view key) {
     const Json* entry = entryOf(map, key);
     return entry != nullptr && entry->is_boolean() ? std::optional<bool>(entry->get<bool>()) : std::nullopt;
+}
+
+std::string identifierForm(const std::string& name) {
+    if (name.find('_') == std::string::npos) {
+        return name;
+    }
+    std::string result;
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('_', start), name.size());
+        std::string part = name.substr(start, end - start);
+        if (first) {
+            result += part;
+            first = false;
+        } else if (!part.empty()) {
+            part[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
+            result += part;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+std::optional<std::string> damageManifestOf(const CardEffect& effect) {
+    const auto isManifest = [](const std::string& name) {
+        return std::find(kManifests.begin(), kManifests.end(), name) != kManifests.end();
+    };
+    if (effect.value && effect.value->is_object()) {
+        const Json* type = entryOf(*effect.value, "damage_type");
+        if (type && type->is_string() && isManifest(type->get<std::string>())) {
+            return type->get<std::string>();
+        }
+    }
+    if (effect.tags) {
+        for (const std::string& tag : *effect.tags) {
+            if (isManifest(tag)) {
+                return tag;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace zd

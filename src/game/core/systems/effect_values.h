@@ -2,6 +2,7 @@
 
 #include "game/core/models/buff_debuff_instance.h"
 #include "game/core/models/stat_map.h"
+#include "models/card_effect.h"
 #include "models/card_json.h"
 
 #include <cstdint>
@@ -44,5 +45,12 @@ std::optional<bool> optionalBool(const Json& map, std::string_view key);
 // The category or duration mode of that value name ("curse", "turnBased"), compared exactly.
 std::optional<BuffDebuffCategory> buffCategoryFromName(std::string_view name);
 std::optional<DurationMode> durationModeFromName(std::string_view name);
+
+// "turn_based" -> "turnBased", "end_of_turn" -> "endOfTurn": every piece after the first "_"
+// starts with a capital; empty pieces are dropped. A name without "_" stays as it is.
+std::string identifierForm(const std::string& name);
+// The damage type (manifest) of a damage effect: its value's "damage_type" when that is one of
+// the nine damage types, else the first of its tags that is one; nothing for plain damage.
+std::optional<std::string> damageManifestOf(const CardEffect& effect);
 
 } // namespace zd

@@ -66,29 +66,6 @@ const std::string& cardName(const UnitOnBoard& unit) { return unit.card->name; }
 // The effect's value as an integer (a fraction truncated), else the fallback.
 int64_t amountOf(const CardEffect& effect, int64_t fallback) { return truncatedInt(effect.value).value_or(fallback); }
 
-// "turn_based" -> "turnBased"; a name without "_" stays as it is.
-std::string identifierForm(const std::string& name) {
-    if (name.find('_') == std::string::npos) {
-        return name;
-    }
-    std::string result;
-    std::size_t start = 0;
-    bool first = true;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('_', start), name.size());
-        std::string part = name.substr(start, end - start);
-        if (first) {
-            result += part;
-            first = false;
-        } else if (!part.empty()) {
-            part[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
-            result += part;
-        }
-        start = end + 1;
-    }
-    return result;
-}
-
 std::string upperCase(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
