@@ -206,10 +206,4 @@ void EffectResolver::_log(const std::string& text) const {
     }
 }
 
-EffectResolutionResult EffectResolver::_notAvailableYet(const ChainLink& link) {
-    const std::string& action = link.effect->action;
-    _log("Action " + action + " is not available yet - effect fizzles");
-    return EffectResolutionResult::fizzled("Action not available yet: " + action);
-}
-
 } // namespace zd

@@ -3,6 +3,7 @@
 #include "game/chain/chain_system.h"
 #include "game/chain/context_map.h"
 #include "game/chain/effect_resolution_result.h"
+#include "game/core/models/buff_debuff_instance.h"
 #include "game/core/models/position.h"
 #include "models/card_json.h"
 #include "models/card_model.h"
@@ -93,8 +94,6 @@ private:
     // The two are never merged. Null when neither has any.
     static const ContextMap* _contextOf(const ChainLink& link);
     void _log(const std::string& text) const;
-    // What an action does until it is carried out: it fizzles, saying so.
-    EffectResolutionResult _notAvailableYet(const ChainLink& link);
     // The value as an amount (_getIntValue), else the fallback; held within a billion either way
     // so that sums over it cannot overflow.
     static int64_t _amountOf(const std::optional<Json>& value, int64_t fallback);
@@ -134,6 +133,12 @@ private:
     // Applies one entry of the stat-key vocabulary of direct increases to the unit's base
     // values; its summary text, or nothing when the key or value is not one that counts.
     static std::optional<std::string> _applyStatIncrease(UnitOnBoard& unit, const std::string& key, const Json& value);
+    // The buff record an "apply_buff" value map describes. withAliases also reads the camelCase
+    // spellings of the manifest maps and the combat condition.
+    static BuffDebuffInstance _buffFromValue(const Json& value, const ActivatableEffect& effect, int64_t turn,
+                                             bool withAliases);
+    // "dispel_buffs" and "cleanse_debuffs": one walk over the buffs or the debuffs.
+    EffectResolutionResult _removeDispellable(const ChainLink& link, GameState& state, bool buffs);
 
     // Deck and hand.
     EffectResolutionResult _resolveAddToDeck(const ChainLink& link, GameState& state, bool toTop);
