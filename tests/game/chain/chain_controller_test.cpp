@@ -101,6 +101,7 @@ TEST_F(ChainControllerTest, AnEventWithNothingToTriggerOpensNoWindow) {
     test::runTask(controller.onUnitSummoned(plain, plain->card));
     test::runTask(controller.onSpellCast(plain->card, Player::player1));
     test::runTask(controller.onEndOfTurn(Player::player1));
+    test::runTask(controller.onZerithSocketDestroyed(plain->card, Player::player2, Player::player1));
     EXPECT_TRUE(windows.empty());
     EXPECT_FALSE(chain.currentWindow);
     EXPECT_TRUE(chain.chainHistory.empty());
@@ -109,6 +110,8 @@ TEST_F(ChainControllerTest, AnEventWithNothingToTriggerOpensNoWindow) {
     EXPECT_TRUE(logged("[ChainController] Spell cast: plain by Player 1"));
     EXPECT_TRUE(logged("[ChainController] No triggers for spell"));
     EXPECT_TRUE(logged("[ChainController] No end of turn triggers"));
+    EXPECT_TRUE(logged("[ChainController] Zerith socket destroyed: plain (owner: P2)"));
+    EXPECT_TRUE(logged("[ChainController] No triggers for zerith socket destruction"));
 }
 
 TEST_F(ChainControllerTest, AChainOfThreeLinksResolvesNewestFirstAndClosesItsWindow) {
