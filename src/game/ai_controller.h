@@ -1,0 +1,24 @@
+#pragma once
+
+#include "game/ai/ai_config.h"
+#include "game/core/models/game_enums.h"
+
+namespace zd {
+
+class GameManager;
+
+// The computer opponent of one side. The match engine builds one in debug matches; its
+// decision pipeline plays the side's turns through the engine's game actions.
+class AIController {
+public:
+    AIController(Player player, GameManager& manager, AIConfig config = {});
+    virtual ~AIController() = default;
+    AIController(const AIController&) = delete;
+    AIController& operator=(const AIController&) = delete;
+
+    Player player;
+    GameManager& manager;
+    AIConfig config;
+};
+
+} // namespace zd

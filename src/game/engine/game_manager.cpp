@@ -1,0 +1,322 @@
+#include "game/engine/game_manager.h"
+
+#include "animation/animation_orchestrator.h"
+#include "animation/game_animation_helper.h"
+#include "game/ai_controller.h"
+#include "game/core/systems/rule_hooks.h"
+#include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "game/hitsplat/socket_notification_controller.h"
+#include "game/log/game_action_log.h"
+#include "platform/log.h"
+#include "vfx/unit_overlay_controller.h"
+#include "vfx/vfx_controller.h"
+
+#include <sstream>
+
+namespace zd {
+
+namespace {
+
+void console(const std::string& line) { logLine(line); }
+
+std::string flowText(const PlayerState& state) {
+    return std::to_string(state.currentFlow) + "/" + std::to_string(state.maxFlow);
+}
+
+} // namespace
+
+GameManager::GameManager() {
+    // 1. The computer setting that does nothing, and an unseeded generator.
+    random = std::make_shared<SeededRandom>(SeededRandom::unseeded());
+    // 2. The response windows and the turn loop over them.
+    responseManager = std::make_unique<ResponseManager>();
+    turnManager = std::make_unique<TurnManager>(*responseManager);
+    // 3. The activation queue.
+    activationManager = std::make_unique<CardActivationManager>();
+    // 4-6. The match's presentation controllers.
+    hitsplatController = std::make_unique<HitsplatController>();
+    socketNotificationController = std::make_unique<SocketNotificationController>();
+    vfxController = std::make_unique<VfxController>();
+    vfxController->initialize();
+    vfxController->onLog = console;
+    animationHelper = std::make_unique<GameAnimationHelper>(vfxController.get());
+    animationHelper->onLog = console;
+    animationOrchestrator = std::make_unique<AnimationOrchestrator>(vfxController.get(), console);
+    AnimationOrchestrator::setCurrent(animationOrchestrator.get());
+    // 8. The rule systems, each printing to the console.
+    onKillSystem = std::make_unique<OnKillSystem>(consoleRuleLog());
+    onDeathSystem = std::make_unique<OnDeathSystem>(consoleRuleLog());
+    auraSystem = std::make_unique<AuraSystem>();
+}
+
+GameManager::~GameManager() {
+    turnManager->reset();
+    if (AnimationOrchestrator::current() == animationOrchestrator.get()) {
+        AnimationOrchestrator::setCurrent(nullptr);
+    }
+}
+
+void GameManager::setRandomSeed(uint32_t value) {
+    seed = value;
+    random = std::make_shared<SeededRandom>(value);
+    if (gameState) {
+        gameState->random = random;
+    }
+}
+
+void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardModelPtr>& player1Deck,
+                                 const std::string& player1Name, CardModelPtr player2Champion,
+                                 std::vector<CardModelPtr>& player2Deck, const std::string& player2Name,
+                                 InitializeGameOptions options) {
+    // 1.
+    turnManager->reset();
+    activationManager->reset();
+    // 2-3.
+    random->shuffle(player1Deck);
+    random->shuffle(player2Deck);
+    PlayerState one(std::move(player1Champion), player1Deck, Player::player1, player1Name,
+                    PlayerStateOptions{}.withCastleCard(options.player1Castle));
+    PlayerState two(std::move(player2Champion), player2Deck, Player::player2, player2Name,
+                    PlayerStateOptions{}.withCastleCard(options.player2Castle));
+    // 4-5. The executors of the previous match point at its state: they go first.
+    setupExecutor.reset();
+    aiController.reset();
+    turnManager->setGameState(nullptr);
+    gameState = std::make_unique<GameState>(std::move(one), std::move(two), options.boardWidth, options.boardHeight,
+                                            options.mapJson);
+    gameState->random = random;
+    // 6.
+    if (!options.customMap) {
+        gameState->placeStartingWalls(options.wallCard);
+    }
+    // 7.
+    for (int round = 0; round < 4; ++round) {
+        gameState->player1.drawCard();
+        gameState->player2.drawCard();
+    }
+    // 8.
+    for (PlayerState* state : {&gameState->player1, &gameState->player2}) {
+        state->currentFlow = 3;
+        state->maxFlow = 10;
+    }
+    gameState->currentPlayer = Player::player1;
+    // 9.
+    turnManager->setGameState(gameState.get());
+    // 10.
+    setupExecutor = std::make_unique<SetupExecutor>(*gameState);
+    setupExecutor->onLog = console;
+    setupExecutor->onSetupComplete = [this]() { _startGame(); };
+    setupExecutor->configure(options.aiPlayer, options.debugMode, options.isMultiplayer, options.player1IsAI,
+                             options.player2IsAI);
+    // 12.
+    console(std::string("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=") +
+            (unitOverlayController ? "PRESENT" : "NULL"));
+    // 20.
+    turnManager->onRecalculateAuras = [this]() { recalculateAuras(); };
+    // 21.
+    if (options.debugMode) {
+        aiController = std::make_unique<AIController>(options.aiPlayer, *this, aiConfig);
+    }
+    // 22.
+    gameState->calculateVision(Player::player1);
+    gameState->calculateVision(Player::player2);
+    for (const auto& [cell, unit] : gameState->unitsByCell) {
+        if (unit->category == UnitCategory::building || unit->category == UnitCategory::champion) {
+            gameState->lastKnownBuildings.insert_or_assign(cell, unit);
+        }
+    }
+    gameState->messages.push_back("Game started!");
+    gameState->messages.push_back("Mulligan phase - review your hand, then place Champion and Castle");
+}
+
+std::optional<Player> GameManager::localSide() const {
+    if (!setupExecutor) {
+        return std::nullopt;
+    }
+    const bool p1 = setupExecutor->player1IsAI;
+    const bool p2 = setupExecutor->player2IsAI;
+    if (!p1 && p2) {
+        return Player::player1;
+    }
+    if (p1 && !p2) {
+        return Player::player2;
+    }
+    return std::nullopt;
+}
+
+void GameManager::endMulliganPhase() {
+    if (!gameState || !setupExecutor || gameState->phase != GamePhase::mulligan) {
+        return;
+    }
+    if (!setupExecutor->isMultiplayer) {
+        gameState->player1.hasUsedMulligan = true;
+        gameState->player2.hasUsedMulligan = true;
+        _transitionToSetupPhase();
+        return;
+    }
+    if (const auto local = localSide()) {
+        if (PlayerState* state = gameState->playerStateOrNull(*local)) {
+            state->hasUsedMulligan = true;
+        }
+    }
+    if (gameState->player1.hasUsedMulligan && gameState->player2.hasUsedMulligan) {
+        _transitionToSetupPhase();
+    }
+}
+
+void GameManager::_transitionToSetupPhase() {
+    if (!gameState || !setupExecutor) {
+        return;
+    }
+    gameState->phase = GamePhase::setup;
+    gameState->messages.push_back("Setup Phase: Place your Champion");
+    if (setupExecutor->isMultiplayer) {
+        if (const auto local = localSide()) {
+            gameState->currentPlayer = *local;
+        }
+    } else if (setupExecutor->debugMode) {
+        _aiAutoPlaceSetup();
+    }
+}
+
+void GameManager::_aiAutoPlaceSetup() {
+    if (setupExecutor) {
+        setupExecutor->aiAutoPlaceSetup();
+    }
+}
+
+void GameManager::_startGame() {
+    if (!gameState) {
+        return;
+    }
+    std::ostringstream identity;
+    identity << static_cast<const void*>(gameState.get());
+    console(std::string("[GameManager] _startGame() called, structuredLog=") +
+            (gameState->structuredLog ? "PRESENT" : "NULL") + " (gameState hash: " + identity.str() + ")");
+    gameState->calculateVision(Player::player1);
+    gameState->calculateVision(Player::player2);
+    const PlayerState& p1 = gameState->player1;
+    const PlayerState& p2 = gameState->player2;
+    console("[GameStart] Pre-bonus flow: P1=" + flowText(p1) + " (bonus=" + std::to_string(p1.startingFlowBonus) +
+            "), P2=" + flowText(p2) + " (bonus=" + std::to_string(p2.startingFlowBonus) + ")");
+    for (PlayerState* state : {&gameState->player1, &gameState->player2}) {
+        // Added in full: the starting bonus may lift Flow above the maximum.
+        if (state->startingFlowBonus > 0) {
+            state->currentFlow += state->startingFlowBonus;
+        }
+    }
+    console("[GameStart] Post-bonus flow: P1=" + flowText(p1) + ", P2=" + flowText(p2));
+    recalculateAuras();
+    gameState->phase = GamePhase::drawPhase;
+    gameState->messages.push_back(gameState->player1.name + " goes first");
+    if (onGameStarted) {
+        onGameStarted();
+    }
+}
+
+QCoro::Task<void> GameManager::startTurnProcessing() { co_await turnManager->processTurn(); }
+
+void GameManager::_checkGameOver() {
+    if (!gameState || !gameState->isGameOver()) {
+        return;
+    }
+    const std::optional<Player> winner = gameState->getWinner();
+    const std::optional<std::string> reason = gameState->getGameOverReason();
+    if (!winner) {
+        return;
+    }
+    const std::string winnerName = *winner == Player::player1 ? gameState->player1.name : gameState->player2.name;
+    gameState->messages.push_back(reason.value_or(winnerName + " wins!"));
+    if (gameState->structuredLog) {
+        gameState->structuredLog->logVictory(winnerName, reason.value_or("Game over"));
+    }
+    gameState->phase = GamePhase::gameOver;
+}
+
+void GameManager::_clearBuffDebuffOverlays(const UnitOnBoard& unit) {
+    if (!unitOverlayController) {
+        return;
+    }
+    for (const auto& buff : unit.buffs) {
+        unitOverlayController->removeOverlay(unit.instanceId, buff.id, UnitOverlayType::buff);
+    }
+    for (const auto& debuff : unit.debuffs) {
+        unitOverlayController->removeOverlay(unit.instanceId, debuff.id, UnitOverlayType::status);
+    }
+}
+
+void GameManager::recalculateAuras() {
+    if (!gameState) {
+        return;
+    }
+    auraSystem->recalculateAuras(gameState->allUnits(), gameState->turnNumber, gameState->turnNumber);
+}
+
+AuraHealResult GameManager::processAuraHeals(Player player) {
+    if (!gameState) {
+        return {};
+    }
+    const auto units = gameState->getPlayerUnits(player);
+    AuraHealResult result = auraSystem->processAuraHeals(units);
+    for (const auto& [unitId, amount] : result.healedAmounts) {
+        if (amount <= 0) {
+            continue;
+        }
+        for (const auto& unit : units) {
+            if (unit->instanceId == unitId) {
+                hitsplatController->addHitsplat(
+                    HitsplatEvent::healing(amount, unit->position, std::nullopt, unit->instanceId));
+                break;
+            }
+        }
+    }
+    for (const auto& line : result.messages) {
+        gameState->messages.push_back(line);
+    }
+    return result;
+}
+
+std::string GameManager::getPlayerName(Player player) const {
+    if (!gameState) {
+        return std::string(toString(player));
+    }
+    return player == Player::player1 ? gameState->player1.name : gameState->player2.name;
+}
+
+std::optional<std::string> GameManager::placeChampionDuringSetup(const Position& position,
+                                                                 std::optional<Player> forPlayer) {
+    if (!setupExecutor) {
+        return "Not in setup phase";
+    }
+    return setupExecutor->placeChampionDuringSetup(position, forPlayer);
+}
+
+std::optional<std::string> GameManager::placeCastleDuringSetup(const Position& position,
+                                                               std::optional<Player> forPlayer) {
+    if (!setupExecutor) {
+        return "Not in setup phase";
+    }
+    return setupExecutor->placeCastleDuringSetup(position, forPlayer);
+}
+
+std::optional<std::string> GameManager::placeKingDuringSetup() {
+    if (!setupExecutor) {
+        return "Not in setup phase";
+    }
+    return setupExecutor->placeKingDuringSetup();
+}
+
+std::vector<Position> GameManager::getValidChampionPositions() const {
+    return setupExecutor ? setupExecutor->getValidChampionPositions() : std::vector<Position>{};
+}
+
+std::vector<Position> GameManager::getValidCastlePositions() const {
+    return setupExecutor ? setupExecutor->getValidCastlePositions() : std::vector<Position>{};
+}
+
+SetupSubPhase GameManager::setupSubPhase() const {
+    return setupExecutor ? setupExecutor->subPhase : SetupSubPhase::placeChampion;
+}
+
+} // namespace zd

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "game/ai/ai_config.h"
+#include "game/card_activation_manager.h"
+#include "game/core/systems/aura_system.h"
+#include "game/core/systems/on_death_system.h"
+#include "game/core/systems/on_kill_system.h"
+#include "game/engine/setup_executor.h"
+#include "game/engine/turn_manager.h"
+#include "game/response_manager.h"
+#include "models/card_model.h"
+#include "platform/random.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd {
+
+class AIController;
+class AnimationOrchestrator;
+class GameAnimationHelper;
+class GameState;
+class HitsplatController;
+class SocketNotificationController;
+class UnitOnBoard;
+class UnitOverlayController;
+class VfxController;
+
+// The named arguments of GameManager::initializeGame.
+struct InitializeGameOptions {
+    // The side that setup and the debug computer player treat as the computer.
+    Player aiPlayer = Player::player2;
+    std::optional<int> boardHeight;
+    std::optional<int> boardWidth;
+    // No starting walls.
+    bool customMap = false;
+    // Places the computer sides at once when setup begins, and builds the computer player.
+    bool debugMode = false;
+    // A networked match: the mulligan and setup are handed over per side.
+    bool isMultiplayer = false;
+    std::optional<nlohmann::ordered_json> mapJson;
+    CardModelPtr player1Castle;
+    std::optional<bool> player1IsAI;
+    CardModelPtr player2Castle;
+    std::optional<bool> player2IsAI;
+    CardModelPtr wallCard;
+};
+
+// The composition root of one match and the only way to change it. The constructor builds
+// what does not depend on the players and the board (the turn loop, the response windows,
+// the card activation queue, the rule systems, the per-match presentation controllers);
+// initializeGame builds the game state and the executors of one match and leaves it in the
+// mulligan phase. The match then passes the mulligan, the setup placements and _startGame,
+// after which startTurnProcessing runs the turn loop until the game is over.
+//
+// Everything the two programs of a networked match must agree on draws from the one match
+// generator: seeded by setRandomSeed, it shuffles the decks and becomes the game state's.
+class GameManager {
+public:
+    GameManager();
+    ~GameManager();
+    GameManager(const GameManager&) = delete;
+    GameManager& operator=(const GameManager&) = delete;
+
+    // Set by initializeGame (a new one for every call); null before.
+    std::unique_ptr<GameState> gameState;
+    std::shared_ptr<SeededRandom> random;
+    std::optional<uint32_t> seed;
+    std::unique_ptr<ResponseManager> responseManager;
+    std::unique_ptr<TurnManager> turnManager;
+    std::unique_ptr<AIController> aiController;
+    std::function<void()> onGameStarted;
+    std::unique_ptr<CardActivationManager> activationManager;
+    std::unique_ptr<OnKillSystem> onKillSystem;
+    std::unique_ptr<OnDeathSystem> onDeathSystem;
+    std::unique_ptr<AuraSystem> auraSystem;
+    std::unique_ptr<HitsplatController> hitsplatController;
+    std::unique_ptr<SocketNotificationController> socketNotificationController;
+    std::unique_ptr<VfxController> vfxController;
+    std::unique_ptr<GameAnimationHelper> animationHelper;
+    std::unique_ptr<AnimationOrchestrator> animationOrchestrator;
+    // Owned by the match controller; null without one.
+    UnitOverlayController* unitOverlayController = nullptr;
+    std::unique_ptr<SetupExecutor> setupExecutor;
+    AIConfig aiConfig = AIConfig::engineDefault();
+
+    void setRandomSeed(uint32_t value);
+    void setAIConfig() { aiConfig = AIConfig::matchBasic(); }
+
+    // Builds the match: shuffles both decks in place with the match generator, builds both
+    // sides and the game state, places the starting walls (unless customMap), deals four
+    // cards each and Flow 3 of 10, builds and wires the executors. Calling it again replaces
+    // the game state and every executor and resets the turn loop and the activation queue.
+    void initializeGame(CardModelPtr player1Champion, std::vector<CardModelPtr>& player1Deck,
+                        const std::string& player1Name, CardModelPtr player2Champion,
+                        std::vector<CardModelPtr>& player2Deck, const std::string& player2Name,
+                        InitializeGameOptions options = {});
+
+    // Marks the mulligan done (in a networked match for the local side only) and enters setup
+    // once both sides are done. Nothing outside the mulligan phase.
+    void endMulliganPhase();
+    void _transitionToSetupPhase();
+    void _aiAutoPlaceSetup();
+    // The setup-complete hook: game-start effects, the starting Flow bonus, the draw phase.
+    void _startGame();
+    QCoro::Task<void> startTurnProcessing();
+    // Ends the match when the win condition names a winner.
+    void _checkGameOver();
+    void _clearBuffDebuffOverlays(const UnitOnBoard& unit);
+    void recalculateAuras();
+    AuraHealResult processAuraHeals(Player player);
+    // player1's name for player1, player2's for any other side.
+    std::string getPlayerName(Player player) const;
+
+    // Setup actions, forwarded to the setup executor; refusals as its texts.
+    std::optional<std::string> placeChampionDuringSetup(const Position& position,
+                                                        std::optional<Player> forPlayer = std::nullopt);
+    std::optional<std::string> placeCastleDuringSetup(const Position& position,
+                                                      std::optional<Player> forPlayer = std::nullopt);
+    std::optional<std::string> placeKingDuringSetup();
+    std::vector<Position> getValidChampionPositions() const;
+    std::vector<Position> getValidCastlePositions() const;
+    SetupSubPhase setupSubPhase() const;
+
+private:
+    // The local side of a networked match: the only side not flagged as remote, or none.
+    std::optional<Player> localSide() const;
+};
+
+} // namespace zd

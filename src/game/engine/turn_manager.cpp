@@ -1,0 +1,1064 @@
+#include "game/engine/turn_manager.h"
+
+#include "game/game_state.h"
+#include "platform/log.h"
+#include "platform/number_format.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zd {
+
+namespace {
+
+const std::string kGameReset = "Game reset";
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string num(int64_t value) { return std::to_string(value); }
+
+std::string boolText(bool value) { return value ? "true" : "false"; }
+
+std::string side(Player player) { return std::string(toString(player)); }
+
+const std::string& unitName(const UnitOnBoard& unit) { return unit.card->name; }
+
+bool isSunTurn(int64_t turnNumber) {
+    int64_t remainder = (turnNumber - 1) % 6;
+    if (remainder < 0) {
+        remainder += 6;
+    }
+    return remainder < 3;
+}
+
+} // namespace
+
+TurnManager::TurnManager(ResponseManager& responseManager) : responseManager(responseManager) {
+    responseManager.onWindowOpened = [this](const ResponseWindowPtr& window) { _handleResponseWindowOpened(window); };
+    responseManager.onWindowClosed = [this]() { _handleResponseWindowClosed(); };
+    responseManager.onLog = [this](const std::string& line) {
+        if (onLog) {
+            onLog(line);
+        }
+    };
+}
+
+void TurnManager::setGameState(GameState* state) {
+    gameState = state;
+    responseManager.gameState = state;
+}
+
+void TurnManager::_log(const std::string& line) const {
+    if (onLog) {
+        onLog(line);
+    }
+}
+
+std::string TurnManager::_playerName(Player player) const {
+    if (!gameState) {
+        return side(player);
+    }
+    const PlayerState* state = gameState->playerStateOrNull(player);
+    return state ? state->name : side(player);
+}
+
+void TurnManager::_checkRun(uint64_t token) const {
+    if (token != _runToken) {
+        throw TurnInterrupted(kGameReset);
+    }
+}
+
+QCoro::Task<void> TurnManager::_pause(int64_t ms) {
+    const uint64_t token = _runToken;
+    co_await pause(ms);
+    _checkRun(token);
+}
+
+QCoro::Task<void> TurnManager::_waitOn(std::optional<Signal>& slot) {
+    const uint64_t token = _runToken;
+    slot.emplace();
+    Signal signal = *slot;
+    co_await signal;
+    _checkRun(token);
+}
+
+// --- The game-turn loop ---
+
+QCoro::Task<void> TurnManager::processTurn() {
+    if (!gameState || isProcessingTurn || gameState->phase == GamePhase::gameOver) {
+        co_return;
+    }
+    isProcessingTurn = true;
+    const uint64_t token = ++_runToken;
+    try {
+        while (gameState && gameState->phase != GamePhase::gameOver) {
+            if (!isProcessingTurn) {
+                break;
+            }
+            co_await _checkForZerithShift();
+            _checkRun(token);
+            if (onBattleTriggerTurnStart) {
+                onBattleTriggerTurnStart(gameState->turnNumber, Player::player1);
+            }
+            const bool sun = isSunTurn(gameState->turnNumber);
+            std::vector<Player> players = gameState->activePlayers();
+            if (!sun) {
+                std::reverse(players.begin(), players.end());
+            }
+            bool over = false;
+            for (size_t i = 0; i < players.size(); ++i) {
+                const Player player = players[i];
+                gameState->currentPlayer = player;
+                std::string label = "ZERITH";
+                if (i == 0) {
+                    label = sun ? "SOLAR" : "LUNAR";
+                } else if (i == 1) {
+                    label = sun ? "LUNAR" : "SOLAR";
+                }
+                const PlayerState* state = gameState->playerStateOrNull(player);
+                if (!state) {
+                    throw TurnInterrupted("No PlayerState for " + side(player));
+                }
+                const std::string suffix =
+                    i == 0 ? std::string(" (goes first in ") + (sun ? "Sun" : "Moon") + " Phase)" : std::string();
+                _log("=== " + label + " TURN: " + state->name + suffix + " ===");
+                co_await _processPlayerTurnPhases(player);
+                _checkRun(token);
+                if (gameState->phase == GamePhase::gameOver) {
+                    over = true;
+                    break;
+                }
+            }
+            if (over) {
+                break;
+            }
+            co_await _processPreCombatPhase();
+            _checkRun(token);
+            if (gameState->phase == GamePhase::gameOver) {
+                break;
+            }
+            co_await _processSharedBattlePhase();
+            _checkRun(token);
+            if (gameState->phase == GamePhase::gameOver) {
+                break;
+            }
+            co_await _processPostCombatPhase();
+            _checkRun(token);
+            if (gameState->phase == GamePhase::gameOver) {
+                break;
+            }
+            const int64_t ended = gameState->turnNumber;
+            gameState->turnNumber += 1;
+            _log("=== Zerith Cycle " + num(ended) + " Complete ===");
+        }
+        if (gameState && gameState->phase == GamePhase::gameOver && onPhaseChanged) {
+            onPhaseChanged(GamePhase::gameOver);
+        }
+    } catch (const TurnInterrupted& interruption) {
+        logLine(std::string("[TurnManager] Turn processing interrupted: ") + interruption.what());
+        if (token == _runToken) {
+            isProcessingTurn = false;
+        }
+        co_return;
+    } catch (...) {
+        if (token == _runToken) {
+            isProcessingTurn = false;
+        }
+        throw;
+    }
+    if (token == _runToken) {
+        isProcessingTurn = false;
+    }
+}
+
+QCoro::Task<void> TurnManager::_checkForZerithShift() {
+    if (!gameState) {
+        co_return;
+    }
+    const bool sun = isSunTurn(gameState->turnNumber);
+    if (_lastSunPhase && *_lastSunPhase == sun) {
+        co_return;
+    }
+    _lastSunPhase = sun;
+    _log(std::string("=== ZERITH SHIFT: ") + (sun ? "Sun" : "Moon") + " Phase begins! ===");
+    gameState->recalculateAllUnitBonuses();
+    gameState->calculateVision(Player::player1);
+    gameState->calculateVision(Player::player2);
+    if (onZerithShift) {
+        const uint64_t token = _runToken;
+        co_await onZerithShift(sun);
+        _checkRun(token);
+    }
+}
+
+void TurnManager::_checkGameOver() {
+    if (!gameState || !gameState->isGameOver()) {
+        return;
+    }
+    gameState->phase = GamePhase::gameOver;
+    if (onPhaseChanged) {
+        onPhaseChanged(GamePhase::gameOver);
+    }
+    _log(gameState->getGameOverReason().value_or("Game Over"));
+}
+
+// --- Phase response windows ---
+
+QCoro::Task<void> TurnManager::_openPhaseResponseWindow(PhaseResponsePoint point) {
+    const uint64_t token = _runToken;
+    co_await responseManager.openPhaseResponseWindow(point);
+    _checkRun(token);
+    co_await _waitForResponseWindow();
+}
+
+QCoro::Task<void> TurnManager::_waitForResponseWindow() {
+    if (!responseManager.hasActiveWindow()) {
+        co_return;
+    }
+    co_await _waitOn(_responseWindowSignal);
+    isWaitingForResponse = false;
+}
+
+void TurnManager::_handleResponseWindowOpened(const ResponseWindowPtr& window) {
+    (void)window;
+    microtask([this, token = _runToken]() {
+        if (token == _runToken) {
+            _autoPassResponseWindowIfNeeded();
+        }
+    });
+}
+
+void TurnManager::_handleResponseWindowClosed() {
+    isWaitingForResponse = false;
+    if (_responseWindowSignal) {
+        _responseWindowSignal->complete();
+    }
+}
+
+void TurnManager::_autoPassResponseWindowIfNeeded() {
+    // Bounded: every pass moves the window on, and a window ends after two passes in a row.
+    for (int guard = 0; guard < 64 && responseManager.hasActiveWindow(); ++guard) {
+        const ResponseWindowPtr window = responseManager.chainManager.currentWindow;
+        const Player priority = window->priorityPlayer;
+        const bool nonLocal = isPlayerAI ? isPlayerAI(priority) : false;
+        const auto& offered = priority == window->turnPlayer ? window->turnPlayerEffects : window->opponentEffects;
+        if (!nonLocal && !offered.empty()) {
+            // A local human with something to use: the window waits for the human's choice
+            // (an activation, or passResponseWindow).
+            isWaitingForResponse = true;
+            logLine("[TurnManager] Waiting for " + side(priority) + " to respond or pass");
+            return;
+        }
+        logLine("[TurnManager] Auto-passing for " + side(priority) + " (" +
+                (nonLocal ? "AI player" : "no available effects") + ")");
+        responseManager.passPriority();
+    }
+}
+
+void TurnManager::passResponseWindow() {
+    if (!responseManager.hasActiveWindow()) {
+        return;
+    }
+    isWaitingForResponse = false;
+    responseManager.passPriority();
+    _autoPassResponseWindowIfNeeded();
+}
+
+// --- One player's turn ---
+
+void TurnManager::_resetTurnFlags(Player player) {
+    for (const auto& unit : gameState->getPlayerUnits(player)) {
+        unit->hasMoved = false;
+        unit->hasAttacked = false;
+        unit->isTapped = false;
+        unit->bonusAttacks = 0;
+    }
+}
+
+bool TurnManager::_isLocalCurrentPlayer() const {
+    if (!isCurrentPlayerAI) {
+        return true;
+    }
+    const std::optional<bool> answer = isCurrentPlayerAI();
+    return !answer.value_or(false);
+}
+
+QCoro::Task<void> TurnManager::_processPlayerTurnPhases(Player player) {
+    if (!gameState) {
+        co_return;
+    }
+    const uint64_t token = _runToken;
+    gameState->currentPlayer = player;
+    if (onPlayerTurnStart) {
+        onPlayerTurnStart(player);
+    }
+    if (onRecalculateAuras) {
+        onRecalculateAuras();
+    }
+    PlayerState& state = player == Player::player1 ? gameState->player1 : gameState->player2;
+    state.startZerithTurn(gameState->cycleNumber());
+    const auto units = gameState->getPlayerUnits(player);
+    for (const auto& unit : units) {
+        unit->hasMoved = false;
+        unit->hasAttacked = false;
+        unit->isTapped = false;
+        unit->bonusAttacks = 0;
+    }
+    if (onTurnStartEffects) {
+        onTurnStartEffects(player);
+    }
+    for (const auto& unit : units) {
+        for (EquippedItem* item : unit->getAllEquippedItems()) {
+            if (item->currentCooldown > 0) {
+                item->currentCooldown -= 1;
+            }
+        }
+    }
+    _processDotDamage(player);
+    _log(_playerName(player) + " starts turn (Flow: " + num(state.currentFlow) + "/" + num(state.maxFlow) + ")");
+
+    if (gameState->phase == GamePhase::gameOver) {
+        co_return;
+    }
+    co_await _processDrawPhase();
+    _checkRun(token);
+    if (gameState->phase == GamePhase::gameOver) {
+        co_return;
+    }
+    co_await _processStandbyPhase();
+    _checkRun(token);
+    if (gameState->phase == GamePhase::gameOver) {
+        co_return;
+    }
+    co_await _processMainPhase();
+    _checkRun(token);
+    if (gameState->phase == GamePhase::gameOver) {
+        co_return;
+    }
+    co_await _processEndPhase();
+    _checkRun(token);
+}
+
+void TurnManager::_processDotDamage(Player player) {
+    if (!gameState) {
+        return;
+    }
+    std::vector<UnitPtr> killed;
+    for (const auto& unit : gameState->getPlayerUnits(player)) {
+        if (unit->currentHp <= 0 || unit->debuffs.empty()) {
+            continue;
+        }
+        for (const DamageOverTimeHit& hit : unit->calculateDoT()) {
+            if (hit.damage <= 0) {
+                continue;
+            }
+            if (!unit->hasAnyAbility("damage_immune")) {
+                unit->currentHp = std::max<int64_t>(0, unit->currentHp - hit.damage);
+            }
+            _log(unitName(*unit) + " takes " + num(hit.damage) + " " + hit.manifest.value_or("DOT") + " damage");
+            if (unit->currentHp < 1 && std::find(killed.begin(), killed.end(), unit) == killed.end()) {
+                killed.push_back(unit);
+            }
+        }
+    }
+    for (const auto& unit : killed) {
+        _log(unitName(*unit) + " was killed by damage over time!");
+        gameState->removeUnit(unit);
+    }
+    if (!killed.empty()) {
+        _checkGameOver();
+    }
+}
+
+QCoro::Task<void> TurnManager::_processDrawPhase() {
+    if (!gameState) {
+        co_return;
+    }
+    const uint64_t token = _runToken;
+    gameState->phase = GamePhase::drawPhase;
+    if (onPhaseChanged) {
+        onPhaseChanged(GamePhase::drawPhase);
+    }
+    const bool local = _isLocalCurrentPlayer();
+    if (!local) {
+        co_await _pause(aiPhasePauseMs);
+    }
+    if (onPhaseAnnouncement) {
+        co_await onPhaseAnnouncement(GamePhase::drawPhase);
+        _checkRun(token);
+    }
+    _log("=== Draw Phase ===");
+    if (!local) {
+        co_await _pause(kNonLocalDrawBannerPauseMs);
+    }
+    PlayerState& state = gameState->getCurrentPlayerState();
+    if (state.drawCard()) {
+        _log(state.name + " drew a card");
+    } else {
+        // An empty deck costs the side Flow cap at its turn start; the draw itself deals no
+        // damage, and the line says only what happened.
+        _log(state.name + " has no card to draw (deck out)");
+        _checkGameOver();
+    }
+    if (gameState->phase == GamePhase::gameOver) {
+        co_return;
+    }
+    co_await _openPhaseResponseWindow(PhaseResponsePoint::drawPhaseEnd);
+}
+
+void TurnManager::_processStandbyEffects() {
+    if (gameState) {
+        _resetTurnFlags(gameState->currentPlayer);
+    }
+}
+
+bool TurnManager::_checkForOptionalPhaseEffects() const {
+    if (!gameState) {
+        return false;
+    }
+    for (const auto& unit : gameState->getPlayerUnits(gameState->currentPlayer)) {
+        for (const CardEffect& effect : unit->card->effects) {
+            const std::string trigger = lower(effect.trigger);
+            const bool phaseWord = trigger.find("standby") != std::string::npos ||
+                                   trigger.find("upkeep") != std::string::npos ||
+                                   trigger.find("each_turn_start") != std::string::npos;
+            if (phaseWord && (trigger.find("may") != std::string::npos ||
+                              lower(effect.description).find("you may") != std::string::npos)) {
+                return true;
+            }
+        }
+    }
+    for (const CardModelPtr& card : gameState->getCurrentPlayerState().hand) {
+        if (!card || card->type != "spell") {
+            continue;
+        }
+        for (const CardEffect& effect : card->effects) {
+            if (effect.trigger == "quick") {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QCoro::Task<void> TurnManager::_processStandbyPhase() {
+    if (!gameState) {
+        co_return;
+    }
+    const uint64_t token = _runToken;
+    gameState->phase = GamePhase::standbyPhase;
+    if (onPhaseChanged) {
+        onPhaseChanged(GamePhase::standbyPhase);
+    }
+    const bool local = _isLocalCurrentPlayer();
+    if (!local) {
+        co_await _pause(aiPhasePauseMs);
+    }
+    if (onPhaseAnnouncement) {
+        co_await onPhaseAnnouncement(GamePhase::standbyPhase);
+        _checkRun(token);
+    }
+    _log("=== Standby Phase ===");
+    _processStandbyEffects();
+    if (_checkForOptionalPhaseEffects()) {
+        if (!local) {
+            co_await _pause(aiActionPauseMs);
+        } else {
+            co_await _waitForPhaseEnd();
+        }
+    }
+}
+
+QCoro::Task<void> TurnManager::_waitForPhaseEnd() {
+    // The human ends the phase through endStandbyPhase.
+    isWaitingForStandby = true;
+    logLine("[TurnManager] Standby: waiting for " + side(gameState->currentPlayer) + " to end the standby phase");
+    co_await _waitOn(_phaseEndSignal);
+    isWaitingForStandby = false;
+}
+
+void TurnManager::endStandbyPhase() {
+    if (isWaitingForStandby && _phaseEndSignal) {
+        _phaseEndSignal->complete();
+    }
+}
+
+QCoro::Task<void> TurnManager::_processMainPhase() {
+    if (!gameState) {
+        co_return;
+    }
+    const uint64_t token = _runToken;
+    gameState->phase = GamePhase::mainPhase;
+    if (onPhaseChanged) {
+        onPhaseChanged(GamePhase::mainPhase);
+    }
+    const bool ai = !_isLocalCurrentPlayer();
+    logLine("[TurnManager] _processMainPhase: currentPlayer=" + side(gameState->currentPlayer) +
+            ", isAI=" + boolText(ai));
+    if (ai) {
+        co_await _pause(aiPhasePauseMs);
+    }
+    if (onPhaseAnnouncement) {
+        co_await onPhaseAnnouncement(GamePhase::mainPhase);
+        _checkRun(token);
+    }
+    _log("=== Main Phase ===");
+    co_await _openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart);
+    _checkRun(token);
+
+    if (ai) {
+        logLine("[TurnManager] Calling onAIMainPhase...");
+        if (!onAIMainPhase) {
+            co_await _pause(aiActionPauseMs);
+        } else {
+            co_await onAIMainPhase();
+            _checkRun(token);
+            logLine("[TurnManager] onAIMainPhase completed");
+        }
+        PlayerState& state = gameState->getCurrentPlayerState();
+        if (static_cast<int64_t>(state.hand.size()) > kHandLimit) {
+            co_await _pause(aiActionPauseMs);
+            PlayerState& trimmed = gameState->getCurrentPlayerState();
+            while (static_cast<int64_t>(trimmed.hand.size()) > kHandLimit) {
+                CardModelPtr card = trimmed.hand.back();
+                trimmed.hand.pop_back();
+                trimmed.discardPile.push_back(card);
+                _log(trimmed.name + " discards " + (card ? card->name : std::string()));
+            }
+        }
+    } else {
+        while (true) {
+            if (gameState->phase == GamePhase::gameOver) {
+                break;
+            }
+            isWaitingForPlayerAction = true;
+            try {
+                co_await _waitOn(_actionSignal);
+            } catch (...) {
+                isWaitingForPlayerAction = false;
+                throw;
+            }
+            isWaitingForPlayerAction = false;
+            PlayerState& state = gameState->getCurrentPlayerState();
+            const auto count = static_cast<int64_t>(state.hand.size());
+            if (count <= kHandLimit) {
+                break;
+            }
+            _log(state.name + " must discard to hand limit (" + num(count) + "/6)");
+            if (!onHandLimitDiscard) {
+                break;
+            }
+            const bool discarded = co_await onHandLimitDiscard(state);
+            _checkRun(token);
+            if (discarded) {
+                break;
+            }
+            _log(state.name + " returned to main phase");
+        }
+    }
+    logLine("[TurnManager] About to open mainPhaseEnd response window...");
+    co_await _openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd);
+    _checkRun(token);
+    logLine("[TurnManager] mainPhaseEnd response window completed");
+}
+
+void TurnManager::endMainPhase() {
+    if (isWaitingForPlayerAction && _actionSignal) {
+        logLine("[TurnManager] endMainPhase: completing action completer (currentPlayer=" +
+                (gameState ? side(gameState->currentPlayer) : std::string("none")) + ")");
+        _actionSignal->complete();
+        return;
+    }
+    if (isProcessingTurn) {
+        logLine("[TurnManager] WARNING: endMainPhase called but not waiting for player action! isProcessingTurn=" +
+                boolText(isProcessingTurn) + ", isWaitingForPlayerAction=" + boolText(isWaitingForPlayerAction) +
+                ", phase=" + (gameState ? std::string(toString(gameState->phase)) : std::string("none")) +
+                ", currentPlayer=" + (gameState ? side(gameState->currentPlayer) : std::string("none")));
+    }
+}
+
+QCoro::Task<void> TurnManager::_processEndPhase() {
+    if (!gameState) {
+        co_return;
+    }
+    const uint64_t token = _runToken;
+    gameState->phase = GamePhase::endPhase;
+    if (onPhaseChanged) {
+        onPhaseChanged(GamePhase::endPhase);
+    }
+    if (isCurrentPlayerAI && isCurrentPlayerAI().value_or(false)) {
+        co_await _pause(aiPhasePauseMs);
+    }
+    if (onPhaseAnnouncement) {
+        co_await onPhaseAnnouncement(GamePhase::endPhase);
+        _checkRun(token);
+    }
+    _log("=== End Phase ===");
+    if (onEndOfTurn) {
+        co_await onEndOfTurn(gameState->currentPlayer);
+        _checkRun(token);
+    }
+    _resetTurnFlags(gameState->currentPlayer);
+    _tickPlayerUnitBuffsDebuffsTurn(gameState->currentPlayer);
+}
+
+void TurnManager::_tickPlayerUnitBuffsDebuffsTurn(Player player) {
+    if (!gameState) {
+        return;
+    }
+    bool ticked = false;
+    for (const auto& unit : gameState->getPlayerUnits(player)) {
+        if (unit->currentHp <= 0 || (unit->buffs.empty() && unit->debuffs.empty())) {
+            continue;
+        }
+        ticked = true;
+        for (size_t i = 0, n = unit->tickBuffsDebuffsTurn().size(); i < n; ++i) {
+            _log(unitName(*unit) + ": Effect expired");
+        }
+    }
+    if (ticked && onBuffsTicked) {
+        onBuffsTicked();
+    }
+}
+
+// --- The shared battle phase ---
+
+QCoro::Task<void> TurnManager::_processPreCombatPhase() {
+    if (!gameState) {
+        co_return;
+    }
+    const uint64_t token = _runToken;
+    gameState->phase = GamePhase::preCombatPhase;
+    if (onPhaseChanged) {
+        onPhaseChanged(GamePhase::preCombatPhase);
+    }
+    if (onPhaseAnnouncement) {
+        co_await onPhaseAnnouncement(GamePhase::preCombatPhase);
+        _checkRun(token);
+    }
+    _log("=== PRE-COMBAT PHASE ===");
+    co_await _pause(kCombatPhasePauseMs);
+}
+
+bool TurnManager::_isEligible(const UnitOnBoard& unit) const {
+    if (unit.card->stats && unit.card->stats->skipBattlePhaseTurn) {
+        return false;
+    }
+    return unit.category != UnitCategory::building || unit.canDeclareAttacks() || unit.hasStatus("auto_nova");
+}
+
+std::vector<TurnManager::UnitPtr> TurnManager::_buildSharedBattleOrder() const {
+    std::vector<UnitPtr> order;
+    if (!gameState) {
+        return order;
+    }
+    for (Player player : gameState->activePlayers()) {
+        for (const auto& unit : gameState->getPlayerUnits(player)) {
+            if (unit->currentHp > 0 && _isEligible(*unit)) {
+                order.push_back(unit);
+            }
+        }
+    }
+    for (const auto& unit : gameState->getNeutralUnits()) {
+        if (unit->currentHp > 0 && unit->feralBehavior && _isEligible(*unit)) {
+            order.push_back(unit);
+        }
+    }
+    // Stable, with the instance id as the last key, so every program of a networked match
+    // orders units equal in speed, ATK and name alike.
+    std::stable_sort(order.begin(), order.end(), [](const UnitPtr& a, const UnitPtr& b) {
+        if (a->speed != b->speed) {
+            return a->speed > b->speed;
+        }
+        if (a->atk != b->atk) {
+            return a->atk > b->atk;
+        }
+        if (a->card->name != b->card->name) {
+            return a->card->name < b->card->name;
+        }
+        return a->instanceId < b->instanceId;
+    });
+    return order;
+}
+
+namespace {
+
+std::string orderLabels(const std::vector<TurnManager::UnitPtr>& order) {
+    std::string text;
+    for (const auto& unit : order) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        const std::string owner = unit->owner ? "P" + std::to_string(static_cast<int>(*unit->owner) + 1) : "N";
+        text += unit->card->name + "(" + owner + "," + std::to_string(unit->speed) + ")";
+    }
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
+    const uint64_t token = _runToken;
+    const std::string& name = unitName(*unit);
+    if (unit->hasStatus("auto_nova") && onAutoNovaAction) {
+        _log(name + " erupts with flame!");
+        co_await onAutoNovaAction(unit);
+        _checkRun(token);
+        co_return;
+    }
+    if (onBattlePhaseUnitTurn) {
+        onBattlePhaseUnitTurn(unit);
+    }
+    if (onBattleUnitTurnStart) {
+        co_await onBattleUnitTurnStart(unit);
+        _checkRun(token);
+    }
+    const std::optional<Player> owner = unit->owner;
+    if (!owner || (!scenario && unit->feralBehavior)) {
+        _log(name + " is " + (owner ? "FERAL" : "NEUTRAL FERAL") + "!");
+        if (onBerserkAction) {
+            co_await onBerserkAction(unit);
+            _checkRun(token);
+        }
+        co_return;
+    }
+    bool nonLocal = false;
+    if (!isPlayerAI) {
+        nonLocal = *owner == Player::player2;
+        if (!scenario) {
+            logLine("[TurnManager] WARNING: isPlayerAI callback not set! Falling back to P2=AI assumption");
+        }
+    } else {
+        nonLocal = isPlayerAI(*owner);
+        if (!scenario) {
+            logLine("[TurnManager] Battle: " + name + " owner=" + side(*owner) + ", isPlayerAI=" + boolText(nonLocal));
+        }
+    }
+    if (nonLocal) {
+        if (onAIBattleUnit) {
+            co_await onAIBattleUnit(unit);
+            _checkRun(token);
+        } else {
+            co_await _pause(aiActionPauseMs);
+        }
+        co_return;
+    }
+    if (!scenario && unit->hasStatus("berserk") && onBerserkAction) {
+        _log(name + " is BERSERKED!");
+        co_await onBerserkAction(unit);
+        _checkRun(token);
+        co_return;
+    }
+    if (!scenario) {
+        logLine("[TurnManager] Battle: Waiting for human to act with " + name);
+    }
+    isWaitingForBattleAction = true;
+    if (onWaitingForBattleAction) {
+        onWaitingForBattleAction();
+    }
+    try {
+        co_await _waitOn(_battleActionSignal);
+    } catch (...) {
+        isWaitingForBattleAction = false;
+        throw;
+    }
+    isWaitingForBattleAction = false;
+}
+
+QCoro::Task<void> TurnManager::_processSharedBattlePhase() {
+    if (!gameState) {
+        co_return;
+    }
+    const uint64_t token = _runToken;
+    gameState->phase = GamePhase::battlePhase;
+    if (onPhaseChanged) {
+        onPhaseChanged(GamePhase::battlePhase);
+    }
+    if (onRecalculateAuras) {
+        onRecalculateAuras();
+    }
+    gameState->player1.exitAllSocketCooldowns();
+    gameState->player2.exitAllSocketCooldowns();
+    _log("Socket triggers now active");
+    if (onPhaseAnnouncement) {
+        co_await onPhaseAnnouncement(GamePhase::battlePhase);
+        _checkRun(token);
+    }
+    _log("=== BATTLE PHASE (All Units) ===");
+    _battleOrder = _buildSharedBattleOrder();
+    currentBattleIndex = 0;
+    if (_battleOrder.empty()) {
+        _log("No units to act");
+        co_return;
+    }
+    _log("Battle order: " + orderLabels(_battleOrder));
+    const std::vector<UnitPtr> order = _battleOrder;
+    for (size_t index = 0; index < order.size(); ++index) {
+        if (!gameState || !isProcessingTurn) {
+            co_return;
+        }
+        const UnitPtr unit = order[index];
+        currentBattleUnit = unit;
+        if (unit->currentHp <= 0) {
+            _log(unitName(*unit) + " is dead, skipping");
+            continue;
+        }
+        if (!_isEligible(*unit)) {
+            continue;
+        }
+        std::string ownerName = "Neutral";
+        if (unit->owner) {
+            ownerName = *unit->owner == Player::player1 ? gameState->player1.name : gameState->player2.name;
+            gameState->currentPlayer = *unit->owner;
+        }
+        _log("--- " + unitName(*unit) + " [" + ownerName + "] (Speed: " + num(unit->speed) + ") ---");
+        co_await _unitTurn(unit, false);
+        _checkRun(token);
+        if (waitForAnimations) {
+            co_await waitForAnimations();
+            _checkRun(token);
+        }
+        if (currentBattleUnit && currentBattleUnit->currentHp > 0) {
+            const auto expired = currentBattleUnit->expireEndOfTurnBuffs();
+            if (!expired.empty()) {
+                std::string ids;
+                for (const auto& id : expired) {
+                    ids += (ids.empty() ? "" : ", ") + id;
+                }
+                _log(unitName(*currentBattleUnit) + ": buffs expired: " + ids);
+            }
+        }
+        co_await _pause(kUnitTurnPauseMs);
+        if (gameState->isGameOver()) {
+            _checkGameOver();
+            break;
+        }
+        currentBattleIndex = static_cast<int64_t>(index) + 1;
+    }
+    if (waitForAnimations) {
+        co_await waitForAnimations();
+        _checkRun(token);
+    }
+    co_await _pause(kBattlePhaseEndPauseMs);
+    if (onBattlePhaseEnd) {
+        co_await onBattlePhaseEnd();
+        _checkRun(token);
+    }
+    currentBattleUnit = nullptr;
+    _battleOrder.clear();
+    currentBattleIndex = 0;
+    _log("Battle Phase complete");
+}
+
+QCoro::Task<void> TurnManager::_processPostCombatPhase() {
+    if (!gameState) {
+        co_return;
+    }
+    const uint64_t token = _runToken;
+    gameState->phase = GamePhase::postCombatPhase;
+    if (onPhaseChanged) {
+        onPhaseChanged(GamePhase::postCombatPhase);
+    }
+    if (onPhaseAnnouncement) {
+        co_await onPhaseAnnouncement(GamePhase::postCombatPhase);
+        _checkRun(token);
+    }
+    _log("=== POST-COMBAT PHASE ===");
+    _tickAllUnitShields();
+    _tickAllUnitBuffsDebuffsBattlePhase();
+    co_await _pause(kCombatPhasePauseMs);
+}
+
+void TurnManager::_tickAllUnitShields() {
+    if (!gameState) {
+        return;
+    }
+    for (const auto& unit : gameState->allUnits()) {
+        if (unit->currentHp < 1 || unit->shields.empty()) {
+            continue;
+        }
+        for (const auto& id : unit->tickShieldsBattlePhase()) {
+            _log(unitName(*unit) + ": Shield expired (" + id + ")");
+        }
+        for (const ShieldInstance& shield : unit->shields) {
+            if (shield.type == ShieldType::decaying) {
+                _log(unitName(*unit) + ": " + shield.displayName.value_or(shield.id) + " decayed to " +
+                     num(shield.currentValue));
+            }
+        }
+    }
+}
+
+void TurnManager::_tickAllUnitBuffsDebuffsBattlePhase() {
+    if (!gameState) {
+        return;
+    }
+    bool ticked = false;
+    std::vector<UnitPtr> crumbling;
+    for (const auto& unit : gameState->allUnits()) {
+        if (unit->currentHp < 1 || (unit->buffs.empty() && unit->debuffs.empty())) {
+            continue;
+        }
+        const bool selfDestructs = std::any_of(unit->buffs.begin(), unit->buffs.end(), [](const auto& buff) {
+            return buff.durationMode == DurationMode::battleBased && buff.remainingDuration == 1 &&
+                   buff.onExpireEffect == "destroy_unit";
+        });
+        if (selfDestructs) {
+            crumbling.push_back(unit);
+        }
+        for (size_t i = 0, n = unit->tickBuffsDebuffsBattlePhase().size(); i < n; ++i) {
+            _log(unitName(*unit) + ": Effect expired");
+        }
+        ticked = true;
+    }
+    for (const auto& unit : crumbling) {
+        if (unit->currentHp <= 0) {
+            continue;
+        }
+        _log(unitName(*unit) + " crumbles away!");
+        gameState->messages.push_back(unitName(*unit) + " self-destructed!");
+        gameState->removeUnit(unit);
+    }
+    if (ticked && onBuffsTicked) {
+        onBuffsTicked();
+    }
+}
+
+void TurnManager::skipBattleAction() {
+    if (currentBattleUnit) {
+        _log(unitName(*currentBattleUnit) + " waits");
+    }
+    completeBattleAction();
+}
+
+void TurnManager::completeBattleAction() {
+    if (isWaitingForBattleAction && _battleActionSignal) {
+        _battleActionSignal->complete();
+    }
+}
+
+// --- Scenario mode ---
+
+void TurnManager::initializeBattlePhase() {
+    if (!gameState) {
+        return;
+    }
+    _battleOrder = _buildSharedBattleOrder();
+    currentBattleIndex = 0;
+    _log("Battle Phase initialized with " + num(static_cast<int64_t>(_battleOrder.size())) + " units");
+    _log("Battle order: " + orderLabels(_battleOrder));
+}
+
+QCoro::Task<void> TurnManager::processBattlePhaseOnly() {
+    if (!gameState) {
+        co_return;
+    }
+    if (_battleOrder.empty()) {
+        _log("No units to act in battle phase");
+        co_return;
+    }
+    if (isProcessingTurn) {
+        co_return;
+    }
+    isProcessingTurn = true;
+    const uint64_t token = ++_runToken;
+    try {
+        gameState->player1.exitAllSocketCooldowns();
+        gameState->player2.exitAllSocketCooldowns();
+        _log("Socket triggers now active");
+        if (onPhaseAnnouncement) {
+            co_await onPhaseAnnouncement(GamePhase::battlePhase);
+            _checkRun(token);
+        }
+        _log("=== BATTLE PHASE (Scenario Mode) ===");
+        const std::vector<UnitPtr> order = _battleOrder;
+        bool stopped = false;
+        for (size_t index = 0; index < order.size(); ++index) {
+            if (!gameState || !isProcessingTurn) {
+                stopped = true;
+                break;
+            }
+            currentBattleIndex = static_cast<int64_t>(index);
+            const UnitPtr unit = order[index];
+            currentBattleUnit = unit;
+            if (unit->currentHp <= 0) {
+                _log(unitName(*unit) + " is dead, skipping");
+                continue;
+            }
+            if (!_isEligible(*unit)) {
+                continue;
+            }
+            std::string ownerName = "Neutral";
+            if (unit->owner) {
+                ownerName = *unit->owner == Player::player1 ? gameState->player1.name : gameState->player2.name;
+                gameState->currentPlayer = *unit->owner;
+            }
+            _log("--- " + unitName(*unit) + " [" + ownerName + "] (Speed: " + num(unit->speed) + ") ---");
+            co_await _unitTurn(unit, true);
+            _checkRun(token);
+            if (waitForAnimations) {
+                co_await waitForAnimations();
+                _checkRun(token);
+            }
+            co_await _pause(kUnitTurnPauseMs);
+            if (gameState->isGameOver()) {
+                _checkGameOver();
+                break;
+            }
+        }
+        if (!stopped) {
+            if (waitForAnimations) {
+                co_await waitForAnimations();
+                _checkRun(token);
+            }
+            co_await _pause(kBattlePhaseEndPauseMs);
+            if (onBattlePhaseEnd) {
+                co_await onBattlePhaseEnd();
+                _checkRun(token);
+            }
+            currentBattleUnit = nullptr;
+            _battleOrder.clear();
+            currentBattleIndex = 0;
+            _log("Battle Phase complete");
+        }
+    } catch (const TurnInterrupted& interruption) {
+        logLine(std::string("[TurnManager] Battle phase processing interrupted: ") + interruption.what());
+    } catch (...) {
+        if (token == _runToken) {
+            isProcessingTurn = false;
+        }
+        throw;
+    }
+    if (token == _runToken) {
+        isProcessingTurn = false;
+    }
+}
+
+// --- Reset ---
+
+void TurnManager::reset() {
+    ++_runToken;
+    for (std::optional<Signal>* slot :
+         {&_responseWindowSignal, &_actionSignal, &_phaseEndSignal, &_battleActionSignal}) {
+        if (*slot && !(*slot)->isCompleted()) {
+            (*slot)->completeError(std::make_exception_ptr(TurnInterrupted(kGameReset)));
+        }
+        slot->reset();
+    }
+    isProcessingTurn = false;
+    isWaitingForPlayerAction = false;
+    isWaitingForBattleAction = false;
+    isWaitingForResponse = false;
+    isWaitingForStandby = false;
+    currentBattleUnit = nullptr;
+    _battleOrder.clear();
+    currentBattleIndex = 0;
+    _lastSunPhase.reset();
+    responseManager.reset();
+}
+
+} // namespace zd

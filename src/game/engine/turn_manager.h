@@ -1,0 +1,164 @@
+#pragma once
+
+#include "game/core/models/game_enums.h"
+#include "game/response_manager.h"
+#include "platform/async.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zd {
+
+class GameState;
+class PlayerState;
+class UnitOnBoard;
+
+// Raised inside the turn loop to stop it: by reset ("Game reset") or a missing side.
+class TurnInterrupted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs the turns of one match as a single asynchronous loop, from the end of setup until the
+// game is over: each game turn every active player's draw, standby, main and end phase, then
+// the shared pre-combat, battle and post-combat phases. It owns no match objects; it changes
+// the game state it is given and reaches everything else through its hooks, each optional.
+//
+// Waits for a local human (main phase, a unit's battle action, a phase response window, the
+// standby phase) are one-shot signals made fresh for each wait; reset interrupts every
+// pending one. A loop run carries a token: a loop whose token is no longer current (reset, or
+// a new run) stops at its next step, so a re-initialised match never has two loops running.
+class TurnManager {
+public:
+    using UnitPtr = std::shared_ptr<UnitOnBoard>;
+
+    explicit TurnManager(ResponseManager& responseManager);
+    TurnManager(const TurnManager&) = delete;
+    TurnManager& operator=(const TurnManager&) = delete;
+
+    ResponseManager& responseManager;
+    GameState* gameState = nullptr;
+
+    // --- Hooks ---
+    std::function<void(GamePhase)> onPhaseChanged;
+    std::function<void(Player)> onPlayerTurnStart;
+    std::function<void(const std::string&)> onLog;
+    std::function<QCoro::Task<void>(GamePhase)> onPhaseAnnouncement;
+    std::function<void(int64_t, Player)> onBattleTriggerTurnStart;
+    std::function<void(const UnitPtr&)> onBattlePhaseUnitTurn;
+    std::function<QCoro::Task<void>(const UnitPtr&)> onBattleUnitTurnStart;
+    std::function<void()> onWaitingForBattleAction;
+    std::function<QCoro::Task<void>(const UnitPtr&)> onBerserkAction;
+    std::function<QCoro::Task<void>(const UnitPtr&)> onAutoNovaAction;
+    std::function<QCoro::Task<void>(bool)> onZerithShift;
+    std::function<void(Player)> onTurnStartEffects;
+    std::function<QCoro::Task<void>(Player)> onEndOfTurn;
+    std::function<QCoro::Task<bool>(PlayerState&)> onHandLimitDiscard;
+    std::function<void()> onBuffsTicked;
+    std::function<QCoro::Task<void>()> onBattlePhaseEnd;
+    std::function<void()> onRecalculateAuras;
+    std::function<QCoro::Task<void>()> waitForAnimations;
+    std::function<std::optional<bool>()> isCurrentPlayerAI;
+    std::function<bool(Player)> isPlayerAI;
+    std::function<QCoro::Task<void>()> onAIMainPhase;
+    std::function<QCoro::Task<void>(const UnitPtr&)> onAIBattleUnit;
+
+    // Fixed wall-clock pauses, never scaled by the animation speed.
+    const int64_t aiPhasePauseMs = 400;
+    const int64_t aiActionPauseMs = 600;
+    static constexpr int64_t kNonLocalDrawBannerPauseMs = 300;
+    static constexpr int64_t kCombatPhasePauseMs = 300;
+    static constexpr int64_t kUnitTurnPauseMs = 200;
+    static constexpr int64_t kBattlePhaseEndPauseMs = 500;
+
+    bool isProcessingTurn = false;
+    bool isWaitingForPlayerAction = false;
+    bool isWaitingForBattleAction = false;
+    // True while a local human's phase response window waits for that human.
+    bool isWaitingForResponse = false;
+    // True while a local human's standby phase waits to be ended.
+    bool isWaitingForStandby = false;
+    UnitPtr currentBattleUnit;
+    int64_t currentBattleIndex = 0;
+
+    void setGameState(GameState* state);
+    // Runs the game-turn loop until gameOver or an interruption; returns at once when a loop
+    // already runs. Errors other than an interruption reach the caller.
+    QCoro::Task<void> processTurn();
+    // Ends the main phase of a local human.
+    void endMainPhase();
+    // Ends a local human's standby phase (its optional effects unused).
+    void endStandbyPhase();
+    // The local human passes in the open phase response window.
+    void passResponseWindow();
+    bool hasActionCompleter() const { return _actionSignal && !_actionSignal->isCompleted(); }
+    // Interrupts every wait with "Game reset" and clears the loop state.
+    void reset();
+
+    // --- Battle phase ---
+    std::vector<UnitPtr> battleOrder() const { return _battleOrder; }
+    void initializeBattlePhase();
+    QCoro::Task<void> processBattlePhaseOnly();
+    void skipBattleAction();
+    void completeBattleAction();
+    std::vector<UnitPtr> _buildSharedBattleOrder() const;
+
+    // Steps of the loop, reachable for tests.
+    QCoro::Task<void> _checkForZerithShift();
+    void _checkGameOver();
+    QCoro::Task<void> _processPlayerTurnPhases(Player player);
+    QCoro::Task<void> _processDrawPhase();
+    QCoro::Task<void> _processStandbyPhase();
+    QCoro::Task<void> _processMainPhase();
+    QCoro::Task<void> _processEndPhase();
+    QCoro::Task<void> _processPreCombatPhase();
+    QCoro::Task<void> _processSharedBattlePhase();
+    QCoro::Task<void> _processPostCombatPhase();
+    void _processStandbyEffects();
+    bool _checkForOptionalPhaseEffects() const;
+    void _processDotDamage(Player player);
+    void _tickPlayerUnitBuffsDebuffsTurn(Player player);
+    void _tickAllUnitShields();
+    void _tickAllUnitBuffsDebuffsBattlePhase();
+    QCoro::Task<void> _openPhaseResponseWindow(PhaseResponsePoint point);
+
+    static constexpr int64_t kHandLimit = 6;
+
+private:
+    using Signal = Completer<void>;
+
+    void _log(const std::string& line) const;
+    // Waits for a fresh signal stored in slot; raises the interruption it was completed with.
+    QCoro::Task<void> _waitOn(std::optional<Signal>& slot);
+    // Raises the interruption when the loop run that holds token is no longer current.
+    void _checkRun(uint64_t token) const;
+    QCoro::Task<void> _pause(int64_t ms);
+    QCoro::Task<void> _waitForResponseWindow();
+    QCoro::Task<void> _waitForPhaseEnd();
+    void _handleResponseWindowOpened(const ResponseWindowPtr& window);
+    void _handleResponseWindowClosed();
+    void _autoPassResponseWindowIfNeeded();
+    QCoro::Task<void> _unitTurn(const UnitPtr& unit, bool scenario);
+    bool _isEligible(const UnitOnBoard& unit) const;
+    bool _isLocalCurrentPlayer() const;
+    std::string _playerName(Player player) const;
+    void _resetTurnFlags(Player player);
+
+    std::optional<Signal> _responseWindowSignal;
+    std::optional<Signal> _actionSignal;
+    std::optional<Signal> _phaseEndSignal;
+    std::optional<Signal> _battleActionSignal;
+    std::vector<UnitPtr> _battleOrder;
+    std::optional<bool> _lastSunPhase;
+    // The token of the current loop run; every reset and every new run moves it on.
+    uint64_t _runToken = 0;
+};
+
+} // namespace zd

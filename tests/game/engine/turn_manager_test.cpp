@@ -1,0 +1,454 @@
+#include "engine_test_support.h"
+
+#include "game/engine/turn_manager.h"
+#include "platform/log.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace zd {
+namespace {
+
+using test::engineCard;
+using test::engineDeck;
+using test::spinUntil;
+
+std::string phaseName(GamePhase phase) { return std::string(toString(phase)); }
+
+// A response manager whose windows are chosen by the test: at the points listed it opens a
+// window offering each side the effects given.
+class ScriptedResponses : public ResponseManager {
+public:
+    std::vector<PhaseResponsePoint> points;
+    bool offerTurnPlayer = true;
+    bool offerOpponent = true;
+
+    QCoro::Task<void> openPhaseResponseWindow(PhaseResponsePoint point) override {
+        if (std::find(points.begin(), points.end(), point) == points.end() || !gameState) {
+            co_return;
+        }
+        auto effect = std::make_shared<ActivatableEffect>();
+        effect->id = "quick_test";
+        effect->name = "Quick Test";
+        effect->type = EffectType::quick;
+        effect->speed = SpellSpeed::speed2;
+        std::vector<ActivatableEffectPtr> mine;
+        std::vector<ActivatableEffectPtr> theirs;
+        if (offerTurnPlayer) {
+            mine.push_back(effect);
+        }
+        if (offerOpponent) {
+            theirs.push_back(effect);
+        }
+        chainManager.openResponseWindow(theirs, ResponseTrigger::phaseEnd, std::any(), gameState->currentPlayer, mine);
+    }
+};
+
+// A match of two sides with champions on an open board, run by a bare turn loop whose hooks
+// record what they are called with.
+struct TurnFixture : ::testing::Test {
+    std::unique_ptr<GameState> state;
+    ScriptedResponses responses;
+    TurnManager turns{responses};
+    std::vector<std::string> lines;
+    std::vector<std::string> events;
+    // Sides played by the computer; the others are local humans.
+    std::vector<Player> computers{Player::player1, Player::player2};
+    // The loop stops (game over) once this turn begins.
+    int64_t stopAtTurn = 0;
+    bool loopDone = false;
+
+    void SetUp() override {
+        PlayerState one(engineCard("champ1"), engineDeck("a", 30), Player::player1, "Alice");
+        PlayerState two(engineCard("champ2"), engineDeck("b", 30), Player::player2, "Bob");
+        state = std::make_unique<GameState>(std::move(one), std::move(two));
+        state->phase = GamePhase::drawPhase;
+        placeChampion(Player::player1, Position(13, 7));
+        placeChampion(Player::player2, Position(1, 7));
+        turns.setGameState(state.get());
+        turns.onLog = [this](const std::string& line) { lines.push_back(line); };
+        turns.onPhaseChanged = [this](GamePhase phase) {
+            events.push_back("phase:" + phaseName(phase));
+            if (stopAtTurn > 0 && state->turnNumber >= stopAtTurn && phase == GamePhase::drawPhase) {
+                state->phase = GamePhase::gameOver;
+            }
+        };
+        turns.onPlayerTurnStart = [this](Player player) {
+            events.push_back("turn:" + std::string(toString(player)) + "@" + std::to_string(state->turnNumber));
+        };
+        turns.onZerithShift = [this](bool sun) -> QCoro::Task<void> {
+            events.push_back(std::string("shift:") + (sun ? "sun" : "moon") + "@" + std::to_string(state->turnNumber));
+            co_return;
+        };
+        turns.onBattleTriggerTurnStart = [this](int64_t turn, Player player) {
+            events.push_back("trigger:" + std::to_string(turn) + ":" + std::string(toString(player)));
+        };
+        turns.isCurrentPlayerAI = [this]() -> std::optional<bool> { return isComputer(state->currentPlayer); };
+        turns.isPlayerAI = [this](Player player) { return isComputer(player); };
+        turns.onAIMainPhase = [this]() -> QCoro::Task<void> {
+            events.push_back("ai-main:" + std::string(toString(state->currentPlayer)));
+            co_return;
+        };
+    }
+
+    bool isComputer(Player player) const {
+        return std::find(computers.begin(), computers.end(), player) != computers.end();
+    }
+
+    UnitOnBoardPtr placeChampion(Player player, const Position& cell) {
+        auto unit = std::make_shared<UnitOnBoard>(engineCard(std::string(toString(player)) + "_champ"),
+                                                  std::string(toString(player)) + "_champion", player, cell,
+                                                  UnitOptions{}.withCategory(UnitCategory::champion));
+        EXPECT_TRUE(state->placeUnit(unit, cell));
+        state->playerStateOrNull(player)->championUnit = unit;
+        return unit;
+    }
+
+    UnitOnBoardPtr placeUnit(const std::string& id, std::optional<Player> owner, const Position& cell, int64_t speed,
+                             int64_t atk, const std::string& name) {
+        auto card = engineCard(name);
+        auto unit = std::make_shared<UnitOnBoard>(card, id, owner, cell);
+        unit->speed = speed;
+        unit->atk = atk;
+        EXPECT_TRUE(state->placeUnit(unit, cell));
+        return unit;
+    }
+
+    static QCoro::Task<void> runLoop(TurnManager* turns, bool* done) {
+        co_await turns->processTurn();
+        *done = true;
+    }
+
+    void startLoop() { runLoop(&turns, &loopDone); }
+
+    bool hasEvent(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    size_t indexOf(const std::string& event) const {
+        return static_cast<size_t>(std::find(events.begin(), events.end(), event) - events.begin());
+    }
+};
+
+TEST_F(TurnFixture, GameTurnsRunInTheirPhaseOrder) {
+    stopAtTurn = 7;
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    EXPECT_FALSE(turns.isProcessingTurn);
+
+    // The first game turn announces the Sun before its triggers; turn 4 the Moon; turn 7 the
+    // Sun again; turns 2, 3, 5 and 6 announce nothing.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "=== ZERITH SHIFT: Sun Phase begins! ===");
+    EXPECT_LT(indexOf("shift:sun@1"), indexOf("trigger:1:player1"));
+    std::vector<std::string> shifts;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(shifts),
+                 [](const std::string& event) { return event.rfind("shift:", 0) == 0; });
+    EXPECT_EQ(shifts, (std::vector<std::string>{"shift:sun@1", "shift:moon@4", "shift:sun@7"}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "=== ZERITH SHIFT: Moon Phase begins! ==="), 1);
+
+    // One game turn: each side's four phases, then the three shared ones.
+    const std::vector<std::string> turnOne(events.begin() + static_cast<long>(indexOf("turn:player1@1")),
+                                           events.begin() + static_cast<long>(indexOf("turn:player1@2")));
+    const std::vector<std::string> expected{
+        "turn:player1@1",       "phase:drawPhase",   "phase:standbyPhase",    "phase:mainPhase",
+        "ai-main:player1",      "phase:endPhase",    "turn:player2@1",        "phase:drawPhase",
+        "phase:standbyPhase",   "phase:mainPhase",   "ai-main:player2",       "phase:endPhase",
+        "phase:preCombatPhase", "phase:battlePhase", "phase:postCombatPhase", "trigger:2:player1"};
+    EXPECT_EQ(turnOne, expected);
+
+    // Sun turns go player1 first, Moon turns player2 first.
+    EXPECT_LT(indexOf("turn:player1@3"), indexOf("turn:player2@3"));
+    EXPECT_LT(indexOf("turn:player2@4"), indexOf("turn:player1@4"));
+    EXPECT_LT(indexOf("turn:player2@6"), indexOf("turn:player1@6"));
+    EXPECT_TRUE(logged("=== SOLAR TURN: Alice (goes first in Sun Phase) ==="));
+    EXPECT_TRUE(logged("=== LUNAR TURN: Bob ==="));
+    EXPECT_TRUE(logged("=== LUNAR TURN: Bob (goes first in Moon Phase) ==="));
+    EXPECT_TRUE(logged("=== SOLAR TURN: Alice ==="));
+    EXPECT_TRUE(logged("=== Zerith Cycle 1 Complete ==="));
+    EXPECT_TRUE(logged("=== Zerith Cycle 6 Complete ==="));
+    EXPECT_EQ(state->turnNumber, 7);
+    EXPECT_EQ(events.back(), "phase:gameOver");
+}
+
+TEST_F(TurnFixture, HumanMainPhaseWaitsForEndMainPhase) {
+    computers = {Player::player2};
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForPlayerAction; }));
+    EXPECT_EQ(state->phase, GamePhase::mainPhase);
+    EXPECT_TRUE(turns.hasActionCompleter());
+    // A second loop does not start while one runs.
+    bool secondDone = false;
+    runLoop(&turns, &secondDone);
+    EXPECT_TRUE(spinUntil([&] { return secondDone; }));
+
+    turns.endMainPhase();
+    // The loop resumes on a later step only: a second call finds the same wait.
+    EXPECT_TRUE(turns.isWaitingForPlayerAction);
+    EXPECT_EQ(state->phase, GamePhase::mainPhase);
+    turns.endMainPhase();
+    ASSERT_TRUE(spinUntil([&] { return hasEvent("phase:endPhase"); }));
+    EXPECT_FALSE(turns.isWaitingForPlayerAction);
+
+    // The human champion's battle turn waits next; reset interrupts it.
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForBattleAction; }));
+    LogCapture log;
+    turns.reset();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    EXPECT_TRUE(log.contains("[TurnManager] Turn processing interrupted: Game reset"));
+    EXPECT_FALSE(turns.isProcessingTurn);
+    EXPECT_NE(events.back(), "phase:gameOver");
+}
+
+TEST_F(TurnFixture, EndMainPhaseWithoutAWaitOnlyWarns) {
+    LogCapture log;
+    turns.endMainPhase();
+    EXPECT_FALSE(log.contains("WARNING"));
+    turns.isProcessingTurn = true;
+    turns.endMainPhase();
+    EXPECT_TRUE(log.contains("[TurnManager] WARNING: endMainPhase called but not waiting for player action!"));
+    turns.isProcessingTurn = false;
+}
+
+TEST_F(TurnFixture, NoLoopRunsInGameOver) {
+    state->phase = GamePhase::gameOver;
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(TurnFixture, AReinitialisedMatchNeverRunsTwoLoops) {
+    // The first loop is held inside an awaited hook.
+    auto held = std::make_shared<Completer<void>>();
+    bool holding = true;
+    turns.onPhaseAnnouncement = [&, held](GamePhase) -> QCoro::Task<void> {
+        if (holding) {
+            holding = false;
+            co_await *held;
+        }
+    };
+    stopAtTurn = 2;
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return !holding; }));
+    const size_t turnsBefore =
+        std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("turn:", 0) == 0; });
+
+    // The match is reset and a new loop starts while the old one is still held.
+    turns.reset();
+    bool secondDone = false;
+    runLoop(&turns, &secondDone);
+    EXPECT_TRUE(turns.isProcessingTurn);
+    held->complete();
+    ASSERT_TRUE(spinUntil([&] { return loopDone && secondDone; }));
+    // The old loop stopped where it woke: only the new one played its turns (both turns of
+    // game turn 1, then player1's turn 2, which ends the game).
+    const size_t turnsAfter =
+        std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("turn:", 0) == 0; });
+    EXPECT_EQ(turnsAfter - turnsBefore, 3u);
+    EXPECT_FALSE(turns.isProcessingTurn);
+}
+
+TEST_F(TurnFixture, ComputerWindowsAreAutoPassed) {
+    responses.points = {PhaseResponsePoint::drawPhaseEnd, PhaseResponsePoint::mainPhaseStart,
+                        PhaseResponsePoint::mainPhaseEnd};
+    stopAtTurn = 2;
+    LogCapture log;
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    EXPECT_TRUE(log.contains("[TurnManager] Auto-passing for player1 (AI player)"));
+    EXPECT_TRUE(log.contains("[TurnManager] Auto-passing for player2 (AI player)"));
+    EXPECT_FALSE(responses.hasActiveWindow());
+}
+
+TEST_F(TurnFixture, HumanWithAnEffectCanPassTheWindow) {
+    computers = {Player::player2};
+    responses.points = {PhaseResponsePoint::drawPhaseEnd};
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForResponse; }));
+    EXPECT_EQ(state->phase, GamePhase::drawPhase);
+    EXPECT_TRUE(responses.hasActiveWindow());
+
+    // The human passes; the computer opponent is passed for; the window closes.
+    LogCapture log;
+    turns.passResponseWindow();
+    EXPECT_TRUE(log.contains("[TurnManager] Auto-passing for player2 (AI player)"));
+    EXPECT_FALSE(responses.hasActiveWindow());
+    ASSERT_TRUE(spinUntil([&] { return state->phase == GamePhase::mainPhase; }));
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "Alice passes priority") != lines.end());
+    turns.reset();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+}
+
+TEST_F(TurnFixture, HumanOptionalStandbyEffectEndsOnRequest) {
+    computers = {Player::player2};
+    state->player1.hand.push_back(engineCard("quick_spell", "spell", 0, [](CardModel& card) {
+        CardEffect effect;
+        effect.trigger = "quick";
+        effect.effect = "draw_cards";
+        card.effects.push_back(effect);
+    }));
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForStandby; }));
+    EXPECT_EQ(state->phase, GamePhase::standbyPhase);
+    turns.endStandbyPhase();
+    ASSERT_TRUE(spinUntil([&] { return state->phase == GamePhase::mainPhase; }));
+    turns.reset();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+}
+
+TEST_F(TurnFixture, DeckOutClaimsNoDamage) {
+    state->player1.deck.clear();
+    const int64_t hp = state->player1.championUnit->currentHp;
+    stopAtTurn = 2;
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    EXPECT_TRUE(logged("Alice has no card to draw (deck out)"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("takes 1 damage") != std::string::npos; }),
+              0);
+    EXPECT_EQ(state->player1.championUnit->currentHp, hp);
+    EXPECT_TRUE(logged("Bob drew a card"));
+}
+
+TEST_F(TurnFixture, ComputerTrimsItsHandLastCardFirst) {
+    stopAtTurn = 2;
+    // Seven in hand plus the draw: eight after player1's draw phase.
+    for (int i = 0; i < 7; ++i) {
+        state->player1.hand.push_back(engineCard("h" + std::to_string(i)));
+    }
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    // Trimmed to six after turn 1; turn 2's draw has come since.
+    EXPECT_EQ(state->player1.hand.size(), 7u);
+    ASSERT_EQ(state->player1.discardPile.size(), 2u);
+    EXPECT_EQ(state->player1.discardPile[1]->id, "h6");
+    EXPECT_TRUE(logged("Alice discards h6"));
+}
+
+TEST_F(TurnFixture, HumanOverTheHandLimitIsAskedToDiscard) {
+    computers = {Player::player2};
+    for (int i = 0; i < 7; ++i) {
+        state->player1.hand.push_back(engineCard("h" + std::to_string(i)));
+    }
+    int asked = 0;
+    turns.onHandLimitDiscard = [&](PlayerState&) -> QCoro::Task<bool> {
+        ++asked;
+        co_return asked > 1;
+    };
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForPlayerAction; }));
+    turns.endMainPhase();
+    ASSERT_TRUE(spinUntil([&] { return asked == 1 && turns.isWaitingForPlayerAction; }));
+    EXPECT_TRUE(logged("Alice must discard to hand limit (8/6)"));
+    EXPECT_TRUE(logged("Alice returned to main phase"));
+    turns.endMainPhase();
+    ASSERT_TRUE(spinUntil([&] { return hasEvent("phase:endPhase"); }));
+    EXPECT_EQ(asked, 2);
+    turns.reset();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+}
+
+TEST_F(TurnFixture, DamageOverTimeThatKillsAChampionEndsTheGame) {
+    auto poison = BuffDebuffInstance("venom", BuffDebuffType::debuff, BuffDebuffCategory::poison, "Venom",
+                                     DurationMode::turnBased, 1, 0);
+    poison.dotDamage = 50;
+    poison.remainingDuration = 3;
+    state->player1.championUnit->addDebuff(poison);
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    EXPECT_TRUE(logged("player1_champ was killed by damage over time!"));
+    EXPECT_EQ(state->phase, GamePhase::gameOver);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "phase:drawPhase"), 0);
+    EXPECT_EQ(events.back(), "phase:gameOver");
+}
+
+TEST_F(TurnFixture, BattleOrderBySpeedAtkNameWithAStableTieBreak) {
+    const auto fast = placeUnit("u_fast", Player::player2, Position(5, 5), 5, 1, "Zed");
+    const auto b = placeUnit("u_b2", Player::player1, Position(6, 5), 3, 4, "Beta");
+    const auto a = placeUnit("u_a", Player::player2, Position(7, 5), 3, 4, "Alpha");
+    const auto twin2 = placeUnit("u_twin2", Player::player1, Position(8, 5), 3, 4, "Beta");
+    placeUnit("u_neutral", std::nullopt, Position(9, 5), 9, 9, "Idle");
+    // A +2 speed buff does not change the order.
+    auto haste = BuffDebuffInstance("haste", BuffDebuffType::buff, BuffDebuffCategory::magical, "Haste",
+                                    DurationMode::permanent, 1, 0);
+    haste.statModifiers.insert_or_assign("speed", 2);
+    a->addBuff(haste);
+
+    auto order = turns._buildSharedBattleOrder();
+    std::vector<std::string> ids;
+    for (const auto& unit : order) {
+        ids.push_back(unit->instanceId);
+    }
+    // Champions (speed 0) come last in side order; the ownerless unit without feral
+    // behaviour never acts; equal Betas by instance id.
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"u_fast", "u_a", "u_b2", "u_twin2", "player1_champion", "player2_champion"}));
+    (void)b;
+    (void)twin2;
+    (void)fast;
+}
+
+TEST_F(TurnFixture, HumanUnitTurnsAndAChampionKilledMidBattle) {
+    computers = {Player::player2};
+    auto fighter = placeUnit("u_fighter", Player::player1, Position(10, 5), 5, 3, "Fighter");
+    state->phase = GamePhase::preCombatPhase;
+    turns.isProcessingTurn = true;
+    bool done = false;
+    auto run = [](TurnManager* t, bool* d) -> QCoro::Task<void> {
+        co_await t->_processSharedBattlePhase();
+        *d = true;
+    };
+    bool battleEnded = false;
+    turns.onBattlePhaseEnd = [&]() -> QCoro::Task<void> {
+        battleEnded = true;
+        co_return;
+    };
+    std::vector<std::string> aiUnits;
+    turns.onAIBattleUnit = [&](const TurnManager::UnitPtr& unit) -> QCoro::Task<void> {
+        aiUnits.push_back(unit->instanceId);
+        co_return;
+    };
+    run(&turns, &done);
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForBattleAction; }));
+    EXPECT_EQ(turns.currentBattleUnit, fighter);
+    EXPECT_EQ(turns.battleOrder().size(), 3u);
+    // The fighter's action kills the enemy champion.
+    state->player2.championUnit->currentHp = 0;
+    turns.completeBattleAction();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(state->phase, GamePhase::gameOver);
+    EXPECT_TRUE(aiUnits.empty());
+    EXPECT_TRUE(battleEnded);
+    EXPECT_TRUE(turns.battleOrder().empty());
+    EXPECT_TRUE(logged("Battle order: Fighter(P1,5), player1_champ(P1,0), player2_champ(P2,0)"));
+    turns.isProcessingTurn = false;
+}
+
+TEST_F(TurnFixture, PostCombatTicksShieldsAndSelfDestructs) {
+    auto unit = placeUnit("u_brittle", Player::player1, Position(10, 5), 1, 1, "Brittle");
+    ShieldInstance shield;
+    shield.id = "s1";
+    shield.type = ShieldType::decaying;
+    shield.currentValue = 3;
+    shield.maxValue = 3;
+    shield.displayName = "Ward";
+    unit->addShield(shield);
+    auto doom = BuffDebuffInstance("doom", BuffDebuffType::buff, BuffDebuffCategory::magical, "Doom",
+                                   DurationMode::battleBased, 1, 0);
+    doom.remainingDuration = 1;
+    doom.onExpireEffect = "destroy_unit";
+    unit->addBuff(doom);
+    int ticks = 0;
+    turns.onBuffsTicked = [&] { ++ticks; };
+    test::runTask(turns._processPostCombatPhase());
+    EXPECT_TRUE(logged("Brittle: Ward decayed to 2"));
+    EXPECT_TRUE(logged("Brittle crumbles away!"));
+    EXPECT_EQ(state->messages.back(), "Brittle self-destructed!");
+    EXPECT_FALSE(state->unitsById.contains("u_brittle"));
+    EXPECT_EQ(ticks, 1);
+}
+
+} // namespace
+} // namespace zd
