@@ -48,6 +48,13 @@ GameManager::GameManager() {
     onKillSystem = std::make_unique<OnKillSystem>(consoleRuleLog());
     onDeathSystem = std::make_unique<OnDeathSystem>(consoleRuleLog());
     auraSystem = std::make_unique<AuraSystem>();
+    battleTurnTriggerSystem = std::make_unique<BattleTurnTriggerSystem>(consoleRuleLog());
+    buildRandomSystems();
+}
+
+void GameManager::buildRandomSystems() {
+    berserkSystem = std::make_unique<BerserkSystem>(*random, consoleRuleLog());
+    endOfBattlePhaseSystem = std::make_unique<EndOfBattlePhaseSystem>(*random, consoleRuleLog());
 }
 
 GameManager::~GameManager() {
@@ -60,6 +67,7 @@ GameManager::~GameManager() {
 void GameManager::setRandomSeed(uint32_t value) {
     seed = value;
     random = std::make_shared<SeededRandom>(value);
+    buildRandomSystems();
     if (gameState) {
         gameState->random = random;
     }
@@ -81,6 +89,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
                     PlayerStateOptions{}.withCastleCard(options.player2Castle));
     // 4-5. The executors of the previous match point at its state: they go first.
     setupExecutor.reset();
+    gameStartExecutor.reset();
     aiController.reset();
     turnManager->setGameState(nullptr);
     gameState = std::make_unique<GameState>(std::move(one), std::move(two), options.boardWidth, options.boardHeight,
@@ -112,7 +121,19 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     // 12.
     console(std::string("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=") +
             (unitOverlayController ? "PRESENT" : "NULL"));
+    // 19.
+    gameStartExecutor = std::make_unique<GameStartExecutor>(*gameState, vfxController.get());
+    gameStartExecutor->onLog = console;
+    gameStartExecutor->onDrawNotification = [this](const DrawVfxInfo& info, Player player) {
+        if (onDrawVfx) {
+            onDrawVfx(info, player);
+        }
+    };
     // 20.
+    turnManager->onTurnStartEffects = [this](Player player) {
+        gameStartExecutor->processCastleTurnStartEffects(player);
+        gameStartExecutor->processUnitTurnStartEffects(player);
+    };
     turnManager->onRecalculateAuras = [this]() { recalculateAuras(); };
     // 21.
     if (options.debugMode) {
@@ -121,11 +142,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     // 22.
     gameState->calculateVision(Player::player1);
     gameState->calculateVision(Player::player2);
-    for (const auto& [cell, unit] : gameState->unitsByCell) {
-        if (unit->category == UnitCategory::building || unit->category == UnitCategory::champion) {
-            gameState->lastKnownBuildings.insert_or_assign(cell, unit);
-        }
-    }
+    gameStartExecutor->initializeEnemyBuildingFog();
     gameState->messages.push_back("Game started!");
     gameState->messages.push_back("Mulligan phase - review your hand, then place Champion and Castle");
 }
@@ -196,6 +213,9 @@ void GameManager::_startGame() {
             (gameState->structuredLog ? "PRESENT" : "NULL") + " (gameState hash: " + identity.str() + ")");
     gameState->calculateVision(Player::player1);
     gameState->calculateVision(Player::player2);
+    if (gameStartExecutor) {
+        gameStartExecutor->processGameStartEffects();
+    }
     const PlayerState& p1 = gameState->player1;
     const PlayerState& p2 = gameState->player2;
     console("[GameStart] Pre-bonus flow: P1=" + flowText(p1) + " (bonus=" + std::to_string(p1.startingFlowBonus) +
@@ -275,6 +295,44 @@ AuraHealResult GameManager::processAuraHeals(Player player) {
         gameState->messages.push_back(line);
     }
     return result;
+}
+
+QCoro::Task<void> GameManager::processBattleTurnStartEffects(std::shared_ptr<UnitOnBoard> unit) {
+    if (!gameState || !unit) {
+        co_return;
+    }
+    GameState* state = gameState.get();
+    const VisibilityQuery visible = [state](const Position& cell, Player player) {
+        return state->isVisibleTo(cell, player);
+    };
+    const BattleTurnTriggerResult result =
+        battleTurnTriggerSystem->processBattleTurnStart(*unit, visible, state->turnNumber, state->turnNumber);
+    if (!result.hasEffects()) {
+        co_return;
+    }
+    for (const auto& line : result.messages) {
+        console("[GameManager] Battle turn trigger: " + line);
+    }
+    co_await pause(kTriggerDisplayPauseMs);
+}
+
+QCoro::Task<void> GameManager::processBattlePhaseEndEffects() {
+    if (!gameState) {
+        co_return;
+    }
+    GameState* state = gameState.get();
+    const VisibilityQuery visible = [state](const Position& cell, Player player) {
+        return state->isVisibleTo(cell, player);
+    };
+    const auto units = state->allUnits();
+    const BattleTurnTriggerResult result = battleTurnTriggerSystem->processBattlePhaseEnd(units, visible);
+    if (!result.hasEffects()) {
+        co_return;
+    }
+    for (const auto& line : result.messages) {
+        console("[GameManager] Battle phase end trigger: " + line);
+    }
+    co_await pause(kTriggerDisplayPauseMs);
 }
 
 std::string GameManager::getPlayerName(Player player) const {

@@ -3,8 +3,13 @@
 #include "game/ai/ai_config.h"
 #include "game/card_activation_manager.h"
 #include "game/core/systems/aura_system.h"
+#include "game/core/systems/battle_turn_trigger_system.h"
+#include "game/core/systems/berserk_system.h"
+#include "game/core/systems/draw_vfx_info.h"
+#include "game/core/systems/end_of_battle_phase_system.h"
 #include "game/core/systems/on_death_system.h"
 #include "game/core/systems/on_kill_system.h"
+#include "game/engine/game_start_executor.h"
 #include "game/engine/setup_executor.h"
 #include "game/engine/turn_manager.h"
 #include "game/response_manager.h"
@@ -65,6 +70,9 @@ struct InitializeGameOptions {
 // generator: seeded by setRandomSeed, it shuffles the decks and becomes the game state's.
 class GameManager {
 public:
+    // How long the battle-turn triggers stay on show.
+    static constexpr int64_t kTriggerDisplayPauseMs = 400;
+
     GameManager();
     ~GameManager();
     GameManager(const GameManager&) = delete;
@@ -81,7 +89,12 @@ public:
     std::unique_ptr<CardActivationManager> activationManager;
     std::unique_ptr<OnKillSystem> onKillSystem;
     std::unique_ptr<OnDeathSystem> onDeathSystem;
+    // Both draw from the match generator, so both programs of a networked match decide alike;
+    // they are rebuilt whenever the generator is replaced.
+    std::unique_ptr<BerserkSystem> berserkSystem;
     std::unique_ptr<AuraSystem> auraSystem;
+    std::unique_ptr<EndOfBattlePhaseSystem> endOfBattlePhaseSystem;
+    std::unique_ptr<BattleTurnTriggerSystem> battleTurnTriggerSystem;
     std::unique_ptr<HitsplatController> hitsplatController;
     std::unique_ptr<SocketNotificationController> socketNotificationController;
     std::unique_ptr<VfxController> vfxController;
@@ -90,6 +103,9 @@ public:
     // Owned by the match controller; null without one.
     UnitOverlayController* unitOverlayController = nullptr;
     std::unique_ptr<SetupExecutor> setupExecutor;
+    std::unique_ptr<GameStartExecutor> gameStartExecutor;
+    // A draw notification for the match screen.
+    std::function<void(const DrawVfxInfo&, Player)> onDrawVfx;
     AIConfig aiConfig = AIConfig::engineDefault();
 
     void setRandomSeed(uint32_t value);
@@ -117,6 +133,10 @@ public:
     void _clearBuffDebuffOverlays(const UnitOnBoard& unit);
     void recalculateAuras();
     AuraHealResult processAuraHeals(Player player);
+    // A unit's battle-turn-start triggers; a short pause shows them when any ran.
+    QCoro::Task<void> processBattleTurnStartEffects(std::shared_ptr<UnitOnBoard> unit);
+    // The battle-phase-end triggers of every unit, likewise.
+    QCoro::Task<void> processBattlePhaseEndEffects();
     // player1's name for player1, player2's for any other side.
     std::string getPlayerName(Player player) const;
 
@@ -131,6 +151,7 @@ public:
     SetupSubPhase setupSubPhase() const;
 
 private:
+    void buildRandomSystems();
     // The local side of a networked match: the only side not flagged as remote, or none.
     std::optional<Player> localSide() const;
 };

@@ -17,40 +17,30 @@ using test::spinUntil;
 
 std::string phaseName(GamePhase phase) { return std::string(toString(phase)); }
 
-// A response manager whose windows are chosen by the test: at the points listed it opens a
-// window offering each side the effects given.
-class ScriptedResponses : public ResponseManager {
-public:
-    std::vector<PhaseResponsePoint> points;
-    bool offerTurnPlayer = true;
-    bool offerOpponent = true;
-
-    QCoro::Task<void> openPhaseResponseWindow(PhaseResponsePoint point) override {
-        if (std::find(points.begin(), points.end(), point) == points.end() || !gameState) {
-            co_return;
-        }
-        auto effect = std::make_shared<ActivatableEffect>();
-        effect->id = "quick_test";
-        effect->name = "Quick Test";
-        effect->type = EffectType::quick;
-        effect->speed = SpellSpeed::speed2;
-        std::vector<ActivatableEffectPtr> mine;
-        std::vector<ActivatableEffectPtr> theirs;
-        if (offerTurnPlayer) {
-            mine.push_back(effect);
-        }
-        if (offerOpponent) {
-            theirs.push_back(effect);
-        }
-        chainManager.openResponseWindow(theirs, ResponseTrigger::phaseEnd, std::any(), gameState->currentPlayer, mine);
+// Opens a window on the response manager's chain, offering the effect to the sides asked
+// for, as a collected phase window would.
+void openWindow(ResponseManager& responses, Player turnPlayer, bool offerTurnPlayer, bool offerOpponent) {
+    auto effect = std::make_shared<ActivatableEffect>();
+    effect->id = "quick_test";
+    effect->name = "Quick Test";
+    effect->type = EffectType::quick;
+    effect->speed = SpellSpeed::speed2;
+    std::vector<ActivatableEffectPtr> mine;
+    std::vector<ActivatableEffectPtr> theirs;
+    if (offerTurnPlayer) {
+        mine.push_back(effect);
     }
-};
+    if (offerOpponent) {
+        theirs.push_back(effect);
+    }
+    responses.chainManager.openResponseWindow(theirs, ResponseTrigger::phaseEnd, std::any(), turnPlayer, mine);
+}
 
 // A match of two sides with champions on an open board, run by a bare turn loop whose hooks
 // record what they are called with.
 struct TurnFixture : ::testing::Test {
     std::unique_ptr<GameState> state;
-    ScriptedResponses responses;
+    ResponseManager responses;
     TurnManager turns{responses};
     std::vector<std::string> lines;
     std::vector<std::string> events;
@@ -251,8 +241,13 @@ TEST_F(TurnFixture, AReinitialisedMatchNeverRunsTwoLoops) {
 }
 
 TEST_F(TurnFixture, ComputerWindowsAreAutoPassed) {
-    responses.points = {PhaseResponsePoint::drawPhaseEnd, PhaseResponsePoint::mainPhaseStart,
-                        PhaseResponsePoint::mainPhaseEnd};
+    // A window offering both sides an effect opens with every draw banner.
+    turns.onPhaseAnnouncement = [this](GamePhase phase) -> QCoro::Task<void> {
+        if (phase == GamePhase::drawPhase) {
+            openWindow(responses, state->currentPlayer, true, true);
+        }
+        co_return;
+    };
     stopAtTurn = 2;
     LogCapture log;
     startLoop();
@@ -264,7 +259,14 @@ TEST_F(TurnFixture, ComputerWindowsAreAutoPassed) {
 
 TEST_F(TurnFixture, HumanWithAnEffectCanPassTheWindow) {
     computers = {Player::player2};
-    responses.points = {PhaseResponsePoint::drawPhaseEnd};
+    bool opened = false;
+    turns.onPhaseAnnouncement = [&](GamePhase phase) -> QCoro::Task<void> {
+        if (phase == GamePhase::drawPhase && !opened) {
+            opened = true;
+            openWindow(responses, state->currentPlayer, true, true);
+        }
+        co_return;
+    };
     startLoop();
     ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForResponse; }));
     EXPECT_EQ(state->phase, GamePhase::drawPhase);
