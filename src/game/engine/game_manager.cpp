@@ -44,6 +44,16 @@ GameManager::GameManager() {
     animationHelper->onLog = console;
     animationOrchestrator = std::make_unique<AnimationOrchestrator>(vfxController.get(), console);
     AnimationOrchestrator::setCurrent(animationOrchestrator.get());
+    // 7. The response chain plays through the match's presentation controllers.
+    chainController = std::make_unique<ChainController>();
+    chainController->effectResolver.hitsplatController = hitsplatController.get();
+    chainController->effectResolver.vfxController = vfxController.get();
+    chainController->vfxController = vfxController.get();
+    chainController->onSocketNotification = [this](const std::string& socketName, const std::string& karma,
+                                                   const Position& cell, const std::optional<std::string>& effectText,
+                                                   const CardModelPtr& card) {
+        socketNotificationController->showNotification(card, socketName, effectText.value_or(""), karma, cell);
+    };
     // 8. The rule systems, each printing to the console.
     onKillSystem = std::make_unique<OnKillSystem>(consoleRuleLog());
     onDeathSystem = std::make_unique<OnDeathSystem>(consoleRuleLog());
@@ -59,6 +69,7 @@ void GameManager::buildRandomSystems() {
 
 GameManager::~GameManager() {
     turnManager->reset();
+    chainController->setGameState(nullptr);
     if (AnimationOrchestrator::current() == animationOrchestrator.get()) {
         AnimationOrchestrator::setCurrent(nullptr);
     }
@@ -92,6 +103,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     gameStartExecutor.reset();
     aiController.reset();
     turnManager->setGameState(nullptr);
+    chainController->setGameState(nullptr);
     gameState = std::make_unique<GameState>(std::move(one), std::move(two), options.boardWidth, options.boardHeight,
                                             options.mapJson);
     gameState->random = random;
@@ -112,10 +124,14 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     gameState->currentPlayer = Player::player1;
     // 9.
     turnManager->setGameState(gameState.get());
+    chainController->setGameState(gameState.get());
     // 10.
     setupExecutor = std::make_unique<SetupExecutor>(*gameState);
     setupExecutor->onLog = console;
     setupExecutor->onSetupComplete = [this]() { _startGame(); };
+    setupExecutor->onUnitPlaced = [this](const std::shared_ptr<UnitOnBoard>& unit, const CardModelPtr& card) {
+        detach(chainController->onUnitSummoned(unit, card), "onUnitSummoned");
+    };
     setupExecutor->configure(options.aiPlayer, options.debugMode, options.isMultiplayer, options.player1IsAI,
                              options.player2IsAI);
     // 12.

@@ -2,6 +2,7 @@
 
 #include "game/ai/ai_config.h"
 #include "game/card_activation_manager.h"
+#include "game/chain/chain_controller.h"
 #include "game/core/systems/aura_system.h"
 #include "game/core/systems/battle_turn_trigger_system.h"
 #include "game/core/systems/berserk_system.h"
@@ -87,6 +88,8 @@ public:
     std::unique_ptr<AIController> aiController;
     std::function<void()> onGameStarted;
     std::unique_ptr<CardActivationManager> activationManager;
+    // Owns the effect resolver.
+    std::unique_ptr<ChainController> chainController;
     std::unique_ptr<OnKillSystem> onKillSystem;
     std::unique_ptr<OnDeathSystem> onDeathSystem;
     // Both draw from the match generator, so both programs of a networked match decide alike;

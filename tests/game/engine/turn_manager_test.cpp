@@ -292,6 +292,11 @@ TEST_F(TurnFixture, HumanOptionalStandbyEffectEndsOnRequest) {
         card.effects.push_back(effect);
     }));
     startLoop();
+    // The quick spell is also offered in the draw phase's window: the human passes it.
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForResponse || turns.isWaitingForStandby; }));
+    if (turns.isWaitingForResponse) {
+        turns.passResponseWindow();
+    }
     ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForStandby; }));
     EXPECT_EQ(state->phase, GamePhase::standbyPhase);
     turns.endStandbyPhase();
