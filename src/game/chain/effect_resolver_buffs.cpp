@@ -3,6 +3,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
+#include "game/spells/buff_debuff_effect_executor.h"
 #include "platform/number_format.h"
 
 #include <algorithm>
@@ -351,27 +352,28 @@ EffectResolutionResult EffectResolver::_resolveGrantDamageImmunity(const ChainLi
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
-    // One battle-phase count: the post-combat tick of the coming (or current) battle phase ends
-    // it, and its texts say exactly that.
+    // It lasts as its texts say, to the end of the cycle: as many battle phases as the cycle has
+    // left, the same count the spell path gives, so the buff means one thing on either path.
     BuffDebuffInstance buff(generateBuffDebuffId(), BuffDebuffType::buff, BuffDebuffCategory::spiritual,
                             "Divine Protection", DurationMode::battleBased, state.turnNumber, state.turnNumber);
-    buff.description = "Cannot take damage until the end of the battle phase";
+    buff.description = "Cannot take damage until end of cycle";
     const CardModelPtr& card = link.effect->card;
     if (card) {
         buff.sourceCardId = card->id;
     }
     buff.sourceName = card ? card->name : "Divine Intervention";
     buff.iconId = "divine_protection";
-    buff.remainingDuration = 1;
-    buff.maxDuration = 1;
+    const int64_t duration = BuffDebuffEffectExecutor::battlePhasesLeftInCycle(state);
+    buff.remainingDuration = duration;
+    buff.maxDuration = duration;
     buff.canBeDispelled = false;
     buff.grantedAbilities = {"damage_immune"};
     buff.applyVfxId = "divine_intervention";
     const std::string buffId = target->addBuff(std::move(buff)).id;
     const std::string& name = _nameOf(*target);
-    _log("Granted damage immunity to " + name + " until the end of the battle phase");
+    _log("Granted damage immunity to " + name + " until end of cycle");
     return EffectResolutionResult::succeeded("Granted Divine Protection to " + name +
-                                                 " (immune to damage until the end of the battle phase)",
+                                                 " (immune to damage until end of cycle)",
                                              ContextMap{{"buffId", buffId}, {"immunity", true}});
 }
 

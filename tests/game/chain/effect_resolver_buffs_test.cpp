@@ -185,26 +185,30 @@ TEST_F(ResolverBuffsTest, DispelAndCleanseRemoveOnlyDispellableRecordsOfTheChose
     EXPECT_EQ(target->buffs.front().name, "Blessed");
 }
 
-TEST_F(ResolverBuffsTest, DivineProtectionMakesTheUnitImmuneUntilTheBattlePhaseEnds) {
+// Its texts promise immunity to the end of the cycle, and the spell path keeps the same promise:
+// cast in turn 5's main phase, it outlasts that battle phase and ends with turn 6's.
+TEST_F(ResolverBuffsTest, DivineProtectionMakesTheUnitImmuneUntilTheCycleEnds) {
+    state->turnNumber = 5;
+    state->phase = GamePhase::mainPhase;
     UnitPtr target = unit("saint", Position(5, 5));
     EffectResolutionResult result = run({.action = "grant_damage_immunity", .target = target});
-    EXPECT_EQ(result.message,
-              "Granted Divine Protection to saint (immune to damage until the end of the battle phase)");
+    EXPECT_EQ(result.message, "Granted Divine Protection to saint (immune to damage until end of cycle)");
     EXPECT_TRUE(*data<bool>(result, "immunity"));
     ASSERT_EQ(target->buffs.size(), 1u);
     const BuffDebuffInstance& buff = target->buffs.front();
-    EXPECT_EQ(buff.description, "Cannot take damage until the end of the battle phase");
+    EXPECT_EQ(buff.description, "Cannot take damage until end of cycle");
     EXPECT_EQ(buff.sourceName, "Divine Intervention");
     EXPECT_FALSE(buff.canBeDispelled);
     EXPECT_TRUE(target->isDamageImmune());
     EXPECT_EQ(run({.action = "dispel_buffs", .target = target}).message, "No buffs to dispel from saint");
 
-    // Turns pass without ending it; the battle phase's tick does.
+    // Turns pass without ending it; the battle phases of the cycle do.
     target->tickBuffsDebuffsTurn();
     target->expireEndOfTurnBuffs();
-    EXPECT_TRUE(target->isDamageImmune());
     target->tickBuffsDebuffsBattlePhase();
-    EXPECT_FALSE(target->isDamageImmune());
+    EXPECT_TRUE(target->isDamageImmune()) << "turn 5's battle phase";
+    target->tickBuffsDebuffsBattlePhase();
+    EXPECT_FALSE(target->isDamageImmune()) << "turn 6's battle phase ends the cycle";
 }
 
 TEST_F(ResolverBuffsTest, DebuffTargetLowersBaseStatsWithinBounds) {
