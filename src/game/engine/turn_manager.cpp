@@ -644,6 +644,15 @@ QCoro::Task<void> TurnManager::_processPreCombatPhase() {
     co_await _pause(kCombatPhasePauseMs);
 }
 
+void TurnManager::_beginUnitTurn(const UnitOnBoard& unit) {
+    std::string ownerName = "Neutral";
+    if (unit.owner) {
+        ownerName = *unit.owner == Player::player1 ? gameState->player1.name : gameState->player2.name;
+        gameState->currentPlayer = *unit.owner;
+    }
+    _log("--- " + unitName(unit) + " [" + ownerName + "] (Speed: " + num(unit.speed) + ") ---");
+}
+
 bool TurnManager::_isEligible(const UnitOnBoard& unit) const {
     if (unit.card->stats && unit.card->stats->skipBattlePhaseTurn) {
         return false;
@@ -810,12 +819,7 @@ QCoro::Task<void> TurnManager::_processSharedBattlePhase() {
         if (!_isEligible(*unit)) {
             continue;
         }
-        std::string ownerName = "Neutral";
-        if (unit->owner) {
-            ownerName = *unit->owner == Player::player1 ? gameState->player1.name : gameState->player2.name;
-            gameState->currentPlayer = *unit->owner;
-        }
-        _log("--- " + unitName(*unit) + " [" + ownerName + "] (Speed: " + num(unit->speed) + ") ---");
+        _beginUnitTurn(*unit);
         co_await _unitTurn(unit, false);
         _checkRun(token);
         if (waitForAnimations) {
@@ -992,12 +996,7 @@ QCoro::Task<void> TurnManager::processBattlePhaseOnly() {
             if (!_isEligible(*unit)) {
                 continue;
             }
-            std::string ownerName = "Neutral";
-            if (unit->owner) {
-                ownerName = *unit->owner == Player::player1 ? gameState->player1.name : gameState->player2.name;
-                gameState->currentPlayer = *unit->owner;
-            }
-            _log("--- " + unitName(*unit) + " [" + ownerName + "] (Speed: " + num(unit->speed) + ") ---");
+            _beginUnitTurn(*unit);
             co_await _unitTurn(unit, true);
             _checkRun(token);
             if (waitForAnimations) {

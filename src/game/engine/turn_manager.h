@@ -147,6 +147,8 @@ private:
     void _autoPassResponseWindowIfNeeded();
     QCoro::Task<void> _unitTurn(const UnitPtr& unit, bool scenario);
     bool _isEligible(const UnitOnBoard& unit) const;
+    // The acting side becomes the current player, and the console names the unit taking its turn.
+    void _beginUnitTurn(const UnitOnBoard& unit);
     bool _isLocalCurrentPlayer() const;
     std::string _playerName(Player player) const;
     void _resetTurnFlags(Player player);
