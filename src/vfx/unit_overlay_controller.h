@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/core/models/position.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +54,24 @@ public:
         (void)hasDot;
         (void)iconId;
     }
+    // Creates or updates the kill-stack overlay of an item on a unit.
+    virtual void updateKillStackOverlay(const std::string& itemId, int64_t maxStacks, int64_t stacks,
+                                        const std::string& unitId,
+                                        const std::optional<Position>& sourcePosition = std::nullopt) {
+        (void)itemId;
+        (void)maxStacks;
+        (void)stacks;
+        (void)unitId;
+        (void)sourcePosition;
+    }
+    virtual void removeKillStackOverlay(const std::string& unitId, const std::string& itemCardId) {
+        (void)unitId;
+        (void)itemCardId;
+    }
+    // Removes every overlay of the unit.
+    virtual void removeAllForUnit(const std::string& unitId) { (void)unitId; }
+    // Rebuilds every overlay from the units on the board and drops stale ones.
+    virtual void syncWithGameState() {}
     // The number of overlays shown.
     virtual int64_t overlayCount() const { return 0; }
 };

@@ -2,6 +2,10 @@
 
 #include "game/core/models/position.h"
 
+#include <nlohmann/json.hpp>
+
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +47,35 @@ public:
             log("playDamage failed - no instance created");
         }
         return started;
+    }
+
+    // A cast visual at the caster by karma, a short wait, then the effect at the target. Returns
+    // the milliseconds the sequence takes; 0 without an effect database.
+    virtual QCoro::Task<int> playAbilitySequence(Position casterPosition, std::string karma, std::string effectId,
+                                                 Position targetPosition) {
+        (void)casterPosition;
+        (void)karma;
+        play(effectId, targetPosition);
+        co_return 0;
+    }
+    // As playAbilitySequence, with the cast and target effects taken from a configuration map
+    // ("castEffectId", "targetEffectId", "useProjectile").
+    virtual QCoro::Task<int> playCustomAbilitySequence(Position casterPosition, std::string defaultTargetEffectId,
+                                                       std::string karma, Position targetPosition,
+                                                       nlohmann::ordered_json configuration) {
+        (void)casterPosition;
+        (void)karma;
+        (void)configuration;
+        play(defaultTargetEffectId, targetPosition);
+        co_return 0;
+    }
+    // The heal visual of an ability of the given size ("beam", "projectile", ...).
+    virtual QCoro::Task<int> playHealAbilitySequence(Position casterPosition, std::string size, std::string karma,
+                                                     Position targetPosition) {
+        (void)casterPosition;
+        (void)karma;
+        play("ability_heal_" + size, targetPosition);
+        co_return 0;
     }
 
 protected:

@@ -67,8 +67,50 @@ public:
                     const std::optional<std::string>& sourceInstanceId = std::nullopt) {
         addHitsplat(HitsplatEvent::damage(amount, manifest, position, sourceInstanceId, targetId));
     }
-    void showRawDamage(int64_t amount, const Position& position, const std::string& unitId) {
-        addHitsplat(HitsplatEvent::rawDamage(amount, position, std::nullopt, unitId));
+    void showRawDamage(int64_t amount, const Position& position, const std::string& unitId,
+                       const std::optional<std::string>& sourceInstanceId = std::nullopt) {
+        addHitsplat(HitsplatEvent::rawDamage(amount, position, sourceInstanceId, unitId));
+    }
+    // The amount, or the text "BLOCKED" without one.
+    void showBlocked(std::optional<int64_t> amount, const Position& position, const std::string& unitId) {
+        HitsplatEvent event =
+            HitsplatEvent::make(HitsplatType::blocked, amount.value_or(0), position, std::nullopt, unitId);
+        if (!amount) {
+            event.text = "BLOCKED";
+        }
+        addHitsplat(event);
+    }
+    // Nothing for an amount below 1.
+    void showManaLoss(int64_t amount, const Position& position, const std::string& unitId) {
+        if (amount > 0) {
+            addHitsplat(HitsplatEvent::make(HitsplatType::manaLoss, amount, position, std::nullopt, unitId));
+        }
+    }
+    // Nothing for an amount below 1.
+    void showExpGain(int64_t amount, const Position& position, const std::optional<std::string>& sourceId,
+                     const std::string& unitId) {
+        if (amount > 0) {
+            addHitsplat(HitsplatEvent::make(HitsplatType::expGain, amount, position, sourceId, unitId));
+        }
+    }
+    // Nothing for an amount below 1.
+    void showGoldGain(int64_t amount, const Position& position, const std::string& unitId) {
+        if (amount > 0) {
+            addHitsplat(HitsplatEvent::make(HitsplatType::goldGain, amount, position, std::nullopt, unitId));
+        }
+    }
+    // Nothing for an amount below 1.
+    void showGoldSteal(int64_t amount, const Position& position, const std::optional<std::string>& sourceId,
+                       const std::string& unitId) {
+        if (amount > 0) {
+            addHitsplat(HitsplatEvent::make(HitsplatType::goldSteal, amount, position, sourceId, unitId));
+        }
+    }
+    // The text "LEVEL UP!".
+    void showLevelUp(const Position& position, const std::optional<std::string>& sourceId, const std::string& unitId) {
+        HitsplatEvent event = HitsplatEvent::make(HitsplatType::levelUp, 0, position, sourceId, unitId);
+        event.text = "LEVEL UP!";
+        addHitsplat(event);
     }
     // Nothing for an amount below 1.
     void showHealing(int64_t amount, const Position& position, const std::string& unitId,
