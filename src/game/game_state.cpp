@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace zd {
@@ -575,6 +576,40 @@ void GameState::removeUnit(UnitOnBoardPtr unit) {
         PlayerState& side = unit->owner == Player::player1 ? player1 : player2;
         side.discardPile.push_back(unit->card);
     }
+}
+
+bool GameState::relocateUnit(UnitOnBoardPtr unit, const Position& anchor) {
+    if (!unit || !isOnBoard(*unit)) {
+        return false;
+    }
+    unregister(*unit);
+    unit->position = anchor;
+    registerCells(unit);
+    return true;
+}
+
+bool GameState::returnUnitToHand(UnitOnBoardPtr unit) {
+    if (!unit || !unit->owner) {
+        return false;
+    }
+    PlayerState* owner = playerStateOrNull(unit->owner);
+    if (owner == nullptr) {
+        return false;
+    }
+    if (isOnBoard(*unit)) {
+        unregister(*unit);
+    } else {
+        // The pile removeUnit used; the card comes back from it so it is never in two places.
+        PlayerState& side = unit->owner == Player::player1 ? player1 : player2;
+        auto& pile = side.discardPile;
+        const auto found = std::find(pile.rbegin(), pile.rend(), unit->card);
+        if (found == pile.rend()) {
+            return false;
+        }
+        pile.erase(std::next(found).base());
+    }
+    owner->hand.push_back(unit->card);
+    return true;
 }
 
 std::optional<std::string> GameState::demolishWall(UnitOnBoardPtr unit, Player player) {

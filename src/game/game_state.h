@@ -180,6 +180,13 @@ public:
     // player1 when player1 owned it, else to player2's. A unit that is not on the board changes
     // nothing.
     void removeUnit(UnitOnBoardPtr unit);
+    // Moves a unit of the board to a new anchor cell, every cell of its footprint with it; the
+    // caller has tested the cells. False, changing nothing, for a unit that is not on the board.
+    bool relocateUnit(UnitOnBoardPtr unit, const Position& anchor);
+    // Takes the unit off the board and puts its card into its owner's hand, never onto a discard
+    // pile. A unit that removeUnit already took off gets its card back from that discard pile.
+    // False, changing nothing, without an owner's state, or when the card is in neither place.
+    bool returnUnitToHand(UnitOnBoardPtr unit);
     // The owner takes down one of its own "token_wall" walls in the main phase; the refusal
     // text otherwise. No card is discarded.
     std::optional<std::string> demolishWall(UnitOnBoardPtr unit, Player player);

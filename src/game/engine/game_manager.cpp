@@ -101,6 +101,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     // 4-5. The executors of the previous match point at its state: they go first.
     setupExecutor.reset();
     gameStartExecutor.reset();
+    combatExecutor.reset();
     aiController.reset();
     turnManager->setGameState(nullptr);
     chainController->setGameState(nullptr);
@@ -151,6 +152,13 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
         gameStartExecutor->processUnitTurnStartEffects(player);
     };
     turnManager->onRecalculateAuras = [this]() { recalculateAuras(); };
+    // 16.
+    combatExecutor = std::make_unique<CombatExecutor>(
+        *gameState, *turnManager, *chainController, hitsplatController.get(), vfxController.get(),
+        animationHelper.get(), *onKillSystem, *onDeathSystem, unitOverlayController);
+    combatExecutor->onLog = console;
+    combatExecutor->onCheckGameOver = [this]() { _checkGameOver(); };
+    combatExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
     // 21.
     if (options.debugMode) {
         aiController = std::make_unique<AIController>(options.aiPlayer, *this, aiConfig);
@@ -391,6 +399,25 @@ std::vector<Position> GameManager::getValidCastlePositions() const {
 
 SetupSubPhase GameManager::setupSubPhase() const {
     return setupExecutor ? setupExecutor->subPhase : SetupSubPhase::placeChampion;
+}
+
+std::optional<std::string> GameManager::attackWithUnit(std::shared_ptr<UnitOnBoard> attacker,
+                                                       std::shared_ptr<UnitOnBoard> target,
+                                                       const std::optional<std::string>& manifest) {
+    if (!combatExecutor) {
+        return "Game not initialized";
+    }
+    return combatExecutor->attack(std::move(attacker), std::move(target), manifest);
+}
+
+QCoro::Task<std::optional<std::string>> GameManager::attackWithUnitAnimated(std::shared_ptr<UnitOnBoard> attacker,
+                                                                            std::shared_ptr<UnitOnBoard> target,
+                                                                            std::optional<std::string> manifest) {
+    if (!combatExecutor) {
+        co_return std::string("Game not initialized");
+    }
+    const std::optional<std::string> refusal = co_await combatExecutor->attackAnimated(attacker, target, manifest);
+    co_return refusal;
 }
 
 } // namespace zd

@@ -10,6 +10,7 @@
 #include "game/core/systems/end_of_battle_phase_system.h"
 #include "game/core/systems/on_death_system.h"
 #include "game/core/systems/on_kill_system.h"
+#include "game/engine/combat_executor.h"
 #include "game/engine/game_start_executor.h"
 #include "game/engine/setup_executor.h"
 #include "game/engine/turn_manager.h"
@@ -107,6 +108,8 @@ public:
     UnitOverlayController* unitOverlayController = nullptr;
     std::unique_ptr<SetupExecutor> setupExecutor;
     std::unique_ptr<GameStartExecutor> gameStartExecutor;
+    // Attacks and what they kill; rebuilt by initializeGame.
+    std::unique_ptr<CombatExecutor> combatExecutor;
     // A draw notification for the match screen.
     std::function<void(const DrawVfxInfo&, Player)> onDrawVfx;
     AIConfig aiConfig = AIConfig::engineDefault();
@@ -152,6 +155,14 @@ public:
     std::vector<Position> getValidChampionPositions() const;
     std::vector<Position> getValidCastlePositions() const;
     SetupSubPhase setupSubPhase() const;
+
+    // Attacks, forwarded to the combat executor; refusals as its texts.
+    std::optional<std::string> attackWithUnit(std::shared_ptr<UnitOnBoard> attacker,
+                                              std::shared_ptr<UnitOnBoard> target,
+                                              const std::optional<std::string>& manifest = std::nullopt);
+    QCoro::Task<std::optional<std::string>> attackWithUnitAnimated(std::shared_ptr<UnitOnBoard> attacker,
+                                                                   std::shared_ptr<UnitOnBoard> target,
+                                                                   std::optional<std::string> manifest = std::nullopt);
 
 private:
     void buildRandomSystems();

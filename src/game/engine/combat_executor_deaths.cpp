@@ -1,0 +1,454 @@
+// What an attack killed: deaths, on-death effects, kill rewards and experience.
+
+#include "animation/game_animation_helper.h"
+#include "game/chain/chain_controller.h"
+#include "game/core/systems/effect_values.h"
+#include "game/core/systems/on_death_system.h"
+#include "game/core/systems/on_kill_system.h"
+#include "game/core/systems/push_placement.h"
+#include "game/engine/combat_executor.h"
+#include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "game/log/game_action_log.h"
+#include "platform/async.h"
+#include "platform/number_format.h"
+#include "vfx/player_portrait_vfx_controller.h"
+#include "vfx/unit_overlay_controller.h"
+#include "vfx/vfx_controller.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <vector>
+
+namespace zd {
+
+namespace {
+
+constexpr int64_t kImmediateRewardDelayMs = 400;
+constexpr int64_t kGoldNumberDelayMs = 600;
+constexpr int64_t kExpNumberDelayMs = 1100;
+constexpr int64_t kLevelUpNumberDelayMs = 1700;
+constexpr int64_t kMaxLevel = 5;
+const QRgb kGoldColour = 0xFFFFD700;
+
+std::string num(int64_t value) { return formatNumber(value); }
+
+// The unit's items by slot index, lowest first.
+std::vector<EquippedItem*> itemsInSlotOrder(UnitOnBoard& unit) {
+    std::vector<std::pair<int64_t, EquippedItem*>> bySlot;
+    for (auto& [slot, item] : unit.equippedItems) {
+        bySlot.emplace_back(slot, &item);
+    }
+    std::stable_sort(bySlot.begin(), bySlot.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<EquippedItem*> items;
+    for (const auto& entry : bySlot) {
+        items.push_back(entry.second);
+    }
+    return items;
+}
+
+const CardEffect* firstKillEffect(const CardModel& card) {
+    for (const auto& effect : card.effects) {
+        if (effect.trigger == "on_equipped_unit_kills") {
+            return &effect;
+        }
+    }
+    return nullptr;
+}
+
+// The vfx_config entry of a card as an object, or null.
+const Json* vfxEntry(const CardModel& card, const char* key) {
+    if (!card.vfx_config || !card.vfx_config->is_object()) {
+        return nullptr;
+    }
+    const Json* entry = entryOf(*card.vfx_config, key);
+    return entry != nullptr && entry->is_object() ? entry : nullptr;
+}
+
+} // namespace
+
+bool CombatExecutor::_goldGainVisibleToViewer(std::optional<Player> player) const {
+    if (!getViewingPlayer) {
+        return true;
+    }
+    const std::optional<Player> viewer = getViewingPlayer();
+    return !viewer || viewer == player;
+}
+
+bool CombatExecutor::_settleDeath(const UnitPtr& dead, const UnitPtr& killer) {
+    if (gameState.structuredLog) {
+        gameState.structuredLog->logDeath(dead->card->name, dead->owner == Player::player1, dead->card);
+    }
+    if (handleEquippedItemsOnDeath) {
+        handleEquippedItemsOnDeath(dead);
+    }
+    const bool returned = _processOnDeathEffects(dead, killer);
+    // Its triggers resolve inside this call; only the event's closing steps come later.
+    detach(chainController.onUnitDied(dead, killer), "onUnitDied");
+    return returned;
+}
+
+QCoro::Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitPtr attacker, UnitPtr defender) {
+    std::weak_ptr<int> alive = _alive;
+    const Position attackerCell = attacker->position;
+    const Position defenderCell = defender->position;
+    // Each dead unit is settled and removed, then its killer paid; defender first.
+    const std::vector<std::pair<UnitPtr, std::pair<UnitPtr, Position>>> order = {
+        {defender, {attacker, defenderCell}},
+        {attacker, {defender, attackerCell}},
+    };
+    bool anyDied = false;
+    for (const auto& [dead, killerAndCell] : order) {
+        if (dead->currentHp >= 1) {
+            continue;
+        }
+        anyDied = true;
+        const UnitPtr killer = killerAndCell.first;
+        const bool returned = _settleDeath(dead, killer);
+        if (!returned) {
+            GameState* state = &gameState;
+            const UnitPtr removed = dead;
+            std::function<void()> removeFromBoard = [alive, state, removed]() {
+                if (!alive.expired()) {
+                    state->removeUnit(removed);
+                }
+            };
+            if (animationHelper) {
+                const UnitPtr dying = dead;
+                co_await animationHelper->playDeathAnimation(removeFromBoard, dying);
+                if (alive.expired()) {
+                    co_return;
+                }
+            } else {
+                removeFromBoard();
+            }
+            // A death animation that ended without its completion step still leaves no corpse.
+            gameState.removeUnit(dead);
+        }
+        _awardExpForKill(killer, dead, killerAndCell.second);
+    }
+    if (anyDied && onRecalculateAuras) {
+        onRecalculateAuras();
+    }
+    if (onCheckGameOver) {
+        onCheckGameOver();
+    }
+}
+
+void CombatExecutor::_handleDeathsAfterCombat(const UnitPtr& attacker, const UnitPtr& defender) {
+    const std::vector<std::pair<UnitPtr, UnitPtr>> order = {{defender, attacker}, {attacker, defender}};
+    bool anyDied = false;
+    for (const auto& [dead, killer] : order) {
+        if (dead->currentHp >= 1) {
+            continue;
+        }
+        anyDied = true;
+        const Position deathCell = dead->position;
+        if (animationHelper) {
+            detach(animationHelper->playDeathVfx(dead->card, deathCell), "playDeathVfx");
+        }
+        // The direct attack has already taken it off the board and discarded its card once.
+        _settleDeath(dead, killer);
+        const UnitPtr paid = killer;
+        const UnitPtr victim = dead;
+        _later(kImmediateRewardDelayMs,
+               [this, paid, victim, deathCell]() { _awardExpForKill(paid, victim, deathCell); });
+    }
+    if (anyDied && onRecalculateAuras) {
+        onRecalculateAuras();
+    }
+    if (onCheckGameOver) {
+        onCheckGameOver();
+    }
+}
+
+void CombatExecutor::_awardExpForKill(const UnitPtr& killer, const UnitPtr& victim, const Position& deathCell) {
+    // 1. Also when the killer died in the same attack.
+    _processKillStacksForUnit(killer, deathCell);
+    // 2.
+    _processOnKillEffects(killer, victim);
+    // 3.
+    const CardStats* stats = killer->card->stats ? &*killer->card->stats : nullptr;
+    if (stats == nullptr || !stats->isHeroUnit || stats->is_castle || killer->currentHp < 1) {
+        return;
+    }
+    const int64_t amount = victim->expValueOnKill();
+    const int64_t oldLevel = killer->level;
+    const bool leveled = killer->gainExp(amount);
+    const Position cell = killer->position;
+    const std::string killerId = killer->instanceId;
+    HitsplatController* hitsplats = hitsplatController;
+    if (oldLevel < kMaxLevel) {
+        _message(killer->card->name + " gained " + num(amount) + " EXP");
+        if (hitsplats && amount > 0 && _goldGainVisibleToViewer(killer->owner)) {
+            _later(kExpNumberDelayMs,
+                   [hitsplats, amount, cell, killerId]() { hitsplats->showExpGain(amount, cell, killerId, killerId); });
+        }
+    }
+    if (leveled) {
+        if (hitsplats) {
+            _later(kLevelUpNumberDelayMs,
+                   [hitsplats, cell, killerId]() { hitsplats->showLevelUp(cell, killerId, killerId); });
+        }
+        for (int64_t level = oldLevel + 1; level <= killer->level; ++level) {
+            _message(killer->card->name + " leveled up to Level " + num(level) + "!");
+        }
+        if (animationHelper) {
+            animationHelper->playLevelUpVfx(killer);
+        }
+    }
+}
+
+void CombatExecutor::_processKillStacksForUnit(const UnitPtr& killer, const Position& deathCell) {
+    bool changed = false;
+    for (EquippedItem* item : itemsInSlotOrder(*killer)) {
+        const CardEffect* effect = firstKillEffect(*item->card);
+        if (effect == nullptr) {
+            continue;
+        }
+        // 1.
+        const int64_t max = item->maxKillStacks();
+        if ((max >= 0 && item->killStacks >= max) || !item->canGainKillStacks()) {
+            continue;
+        }
+        // 2.
+        item->killStacks += 1;
+        changed = true;
+        // 3.
+        const std::optional<Json> value = effect->value_map ? effect->value_map : effect->value;
+        std::vector<std::string> entries;
+        if (value && value->is_object()) {
+            for (const auto& [key, amount] : value->items()) {
+                const std::optional<int64_t> whole = amount.is_number_integer() ? wholeInt(amount) : std::nullopt;
+                if (whole && *whole != 0) {
+                    entries.push_back("+" + num(*whole) + " " + _formatStatName(key));
+                }
+            }
+        }
+        if (!entries.empty()) {
+            std::string joined;
+            for (const auto& entry : entries) {
+                joined += (joined.empty() ? "" : ", ") + entry;
+            }
+            _message("  → " + item->card->name + " absorbed essence (" + joined + ") [" + num(item->killStacks) + "/" +
+                     num(max) + "]");
+            if (vfxController) {
+                if (const Json* stack = vfxEntry(*item->card, "on_kill_stack")) {
+                    const Json* id = entryOf(*stack, "vfx_id");
+                    vfxController->play(id && id->is_string() ? id->get<std::string>() : "buff_dark", killer->position);
+                }
+            }
+        }
+        // 5.
+        if (unitOverlayController) {
+            unitOverlayController->updateKillStackOverlay(item->card->id, max, item->killStacks, killer->instanceId,
+                                                          deathCell);
+        }
+    }
+    // 4. The stack scaling of the items.
+    if (changed) {
+        killer->recalculateItemBonuses();
+    }
+}
+
+void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr& victim) {
+    if (killer->currentHp <= 0) {
+        return;
+    }
+    const OnKillResult result = onKillSystem.processOnKillEffects(*killer, *victim, gameState.turnNumber);
+    if (!result.hasEffects()) {
+        return;
+    }
+    const std::string& name = killer->card->name;
+    PlayerState* owner = gameState.playerStateOrNull(killer->owner);
+    // 1.
+    if (result.extraAttacks > 0) {
+        killer->bonusAttacks += result.extraAttacks;
+        _log("[OnKill] " + name + " gained " + num(result.extraAttacks) + " extra attack(s)");
+    }
+    // 2.
+    if (result.cardsToDraw > 0 && owner != nullptr) {
+        for (int64_t i = 0; i < result.cardsToDraw; ++i) {
+            owner->drawCard();
+        }
+        _log("[OnKill] " + name + " drew " + num(result.cardsToDraw) + " card(s)");
+    }
+    // 3.
+    if (result.healAmount > 0) {
+        const int64_t before = killer->currentHp;
+        killer->heal(result.healAmount);
+        const int64_t gained = killer->currentHp - before;
+        if (gained > 0 && hitsplatController) {
+            hitsplatController->showHealing(gained, killer->position, killer->instanceId);
+        }
+        _log("[OnKill] " + name + " healed " + num(gained) + " HP");
+    }
+    // 4. No cap.
+    if (result.flowGained > 0 && owner != nullptr) {
+        owner->currentFlow += result.flowGained;
+        _log("[OnKill] " + name + " gained " + num(result.flowGained) + " flow");
+    }
+    // 5.
+    if (result.goldGained > 0 && owner != nullptr) {
+        owner->addGold(result.goldGained);
+        _log("[OnKill] " + name + "'s owner gained " + num(result.goldGained) + " gold");
+        if (hitsplatController && _goldGainVisibleToViewer(killer->owner)) {
+            HitsplatController* hitsplats = hitsplatController;
+            const int64_t gold = result.goldGained;
+            const Position cell = victim->position;
+            const std::string killerId = killer->instanceId;
+            _later(kGoldNumberDelayMs,
+                   [hitsplats, gold, cell, killerId]() { hitsplats->showGoldGain(gold, cell, killerId); });
+        }
+    }
+    // 6.
+    if (result.buffApplied) {
+        if (result.buffVfxId && vfxController) {
+            vfxController->play(*result.buffVfxId, killer->position);
+        }
+        if (result.buffId && unitOverlayController) {
+            unitOverlayController->updateBuffOverlay(*result.buffId, "physical", 1, 1, killer->instanceId,
+                                                     result.buffIconId);
+        }
+        _log("[OnKill] " + name + " buff applied: " + result.buffName.value_or("unknown"));
+    }
+    // 7.
+    if (result.killStackCardId && result.killStackCurrent > 0 && unitOverlayController) {
+        unitOverlayController->updateKillStackOverlay(*result.killStackCardId, result.killStackMax,
+                                                      result.killStackCurrent, killer->instanceId, victim->position);
+    }
+    // 8. The whole footprint must fit at the victim's cell, so the cell index stays whole.
+    if (result.moveToTargetTile && !result.returnToHand) {
+        const Position target = victim->position;
+        const PushPlacementPredicate fits = pushPlacementPredicate(gameState, *killer);
+        if (!gameState.unitsByCell.contains(target) && fits(target)) {
+            const Position from = killer->position;
+            if (gameState.relocateUnit(killer, target)) {
+                _log("[OnKill] " + name + " trampled into " + target.toString() + " from " + from.toString());
+            }
+        }
+    }
+    // 9.
+    if (result.returnToHand && owner != nullptr) {
+        if (vfxController) {
+            vfxController->play("buff_light", killer->position);
+        }
+        if (gameState.returnUnitToHand(killer)) {
+            _log("[OnKill] " + killer->card->name + " returned to hand");
+        }
+    }
+    // 10.
+    for (const auto& line : result.messages) {
+        _message(line);
+    }
+}
+
+bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& killer) {
+    const OnDeathResult result = onDeathSystem.processOnDeathEffects(*dead, DeathContext::combat(*killer));
+    if (!result.hasEffects()) {
+        return false;
+    }
+    // 1.
+    for (const auto& line : result.messages) {
+        _message(line);
+    }
+    const std::string& name = dead->card->name;
+    // Damage to the dead unit's enemies, shown on the immune ones too; the fallen leave the board.
+    const auto strike = [this, &dead](const std::vector<UnitOnBoardPtr>& targets, int64_t amount) {
+        for (const auto& target : targets) {
+            if (target == dead) {
+                continue;
+            }
+            target->takeRawDamage(amount);
+            if (hitsplatController) {
+                hitsplatController->showRawDamage(amount, target->position, target->instanceId);
+            }
+            if (target->currentHp < 1) {
+                gameState.removeUnit(target);
+            }
+        }
+    };
+    // 2.
+    if (result.damageAllEnemies > 0 && dead->owner) {
+        const Player other = dead->owner == Player::player1 ? Player::player2 : Player::player1;
+        std::vector<UnitOnBoardPtr> targets;
+        for (const auto& unit : gameState.getPlayerUnits(other)) {
+            if (unit->category != UnitCategory::building) {
+                targets.push_back(unit);
+            }
+        }
+        strike(targets, result.damageAllEnemies);
+    }
+    // 3.
+    if (result.damageVisibleEnemies > 0 && dead->owner) {
+        std::vector<UnitOnBoardPtr> targets;
+        for (const auto& unit : gameState.getVisibleEnemyUnits(*dead->owner)) {
+            if (unit->category != UnitCategory::building && unit->isNonStructure()) {
+                targets.push_back(unit);
+            }
+        }
+        strike(targets, result.damageVisibleEnemies);
+        _log("[OnDeath] " + name + " dealt " + num(result.damageVisibleEnemies) + " damage to " +
+             num(static_cast<int64_t>(targets.size())) + " visible non-structure enemies");
+    }
+    // 4.
+    if (result.damageToKiller > 0 && killer->currentHp > 0) {
+        killer->takeRawDamage(result.damageToKiller);
+        if (hitsplatController) {
+            hitsplatController->showRawDamage(result.damageToKiller, killer->position, killer->instanceId);
+        }
+        if (killer->currentHp < 1) {
+            gameState.removeUnit(killer);
+        }
+    }
+    PlayerState* deadOwner = gameState.playerStateOrNull(dead->owner);
+    // 5.
+    if (result.cardsToDraw > 0 && deadOwner != nullptr) {
+        for (int64_t i = 0; i < result.cardsToDraw; ++i) {
+            deadOwner->drawCard();
+        }
+    }
+    // 6.
+    if (result.goldTransferPercent > 0 && dead->owner && killer->owner && dead->owner != killer->owner) {
+        PlayerState* killerOwner = gameState.playerStateOrNull(killer->owner);
+        if (deadOwner != nullptr && killerOwner != nullptr) {
+            const int64_t moved = result.goldTransferPercent * deadOwner->gold / 100;
+            if (moved > 0) {
+                deadOwner->spendGold(moved);
+                killerOwner->addGold(moved);
+                const std::string text =
+                    killerOwner->name + " gained " + num(moved) + " Gold from " + name + "'s hoard";
+                _message(text);
+                if (gameState.structuredLog) {
+                    gameState.structuredLog->log(ActionCategory::death, text,
+                                                 GameActionOptions().withIsPlayer1(killer->owner == Player::player1));
+                }
+                PlayerPortraitVfxController::instance().pulseGoldSpent(*dead->owner, moved);
+                if (_goldGainVisibleToViewer(killer->owner)) {
+                    if (hitsplatController) {
+                        hitsplatController->showGoldGain(moved, killer->position, killer->instanceId);
+                    }
+                    PlayerPortraitVfxController::instance().pulse(*killer->owner, QColor::fromRgba(kGoldColour),
+                                                                  "+" + num(moved) + " Gold");
+                }
+                _log("[OnDeath] " + name + " hoard transferred: " + num(moved) + " Gold from " + deadOwner->name +
+                     " to " + killerOwner->name);
+            }
+        }
+    }
+    // 7. Its card goes to the hand and never also onto the discard pile.
+    if (result.returnToHand && deadOwner != nullptr) {
+        if (vfxController) {
+            vfxController->play("buff_light", dead->position);
+        }
+        if (gameState.returnUnitToHand(dead)) {
+            _log("[OnDeath] " + dead->card->name + " returned to hand instead of being destroyed");
+            return true;
+        }
+    }
+    // 8.
+    return false;
+}
+
+} // namespace zd
