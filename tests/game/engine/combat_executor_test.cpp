@@ -1,0 +1,442 @@
+#include "game/engine/combat_executor.h"
+
+#include "../core/systems/rule_test_units.h"
+#include "../test_board.h"
+#include "animation/game_animation_helper.h"
+#include "game/chain/chain_controller.h"
+#include "game/core/systems/on_death_system.h"
+#include "game/core/systems/on_kill_system.h"
+#include "game/engine/turn_manager.h"
+#include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "game/response_manager.h"
+#include "platform/async.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using test::effectOf;
+using UnitPtr = std::shared_ptr<UnitOnBoard>;
+
+// One match in its battle phase with the executor over it and nothing on show.
+struct CombatFixture {
+    std::unique_ptr<GameState> state = test::openBoard(9);
+    ResponseManager responses;
+    TurnManager turns{responses};
+    ChainController chain;
+    HitsplatController hitsplats;
+    GameAnimationHelper animations{nullptr};
+    OnKillSystem onKill;
+    OnDeathSystem onDeath;
+    std::unique_ptr<CombatExecutor> executor;
+    std::vector<std::string> lines;
+    int gameOverChecks = 0;
+
+    CombatFixture() {
+        state->phase = GamePhase::battlePhase;
+        state->currentPlayer = Player::player1;
+        turns.setGameState(state.get());
+        chain.setGameState(state.get());
+        executor =
+            std::make_unique<CombatExecutor>(*state, turns, chain, &hitsplats, nullptr, &animations, onKill, onDeath);
+        executor->onLog = [this](const std::string& line) { lines.push_back(line); };
+        executor->onCheckGameOver = [this]() { ++gameOverChecks; };
+    }
+    ~CombatFixture() { chain.setGameState(nullptr); }
+
+    UnitPtr unit(const std::string& id, std::optional<Player> owner, Position cell,
+                 const std::function<void(CardModel&)>& change = nullptr, UnitOptions options = {}) {
+        auto unit = test::place(*state, test::UnitSpec{id, owner, cell, change, options});
+        return unit;
+    }
+    // The attacker takes its battle turn.
+    void actingUnit(const UnitPtr& unit) { turns.currentBattleUnit = unit; }
+
+    std::optional<std::string> animated(const UnitPtr& attacker, const UnitPtr& defender,
+                                        std::optional<std::string> manifest = std::nullopt) {
+        return test::runTask(executor->attackAnimated(attacker, defender, manifest));
+    }
+    // Lets the delayed steps (time scale 0: a step each) run.
+    static void settle() {
+        test::spinUntil([] { return false; }, std::chrono::milliseconds(40));
+    }
+    std::vector<int64_t> numbers(HitsplatType type, const std::string& unitId) const {
+        std::vector<int64_t> values;
+        for (const auto& event : hitsplats.events()) {
+            if (event.type == type && event.unitId == unitId) {
+                values.push_back(event.value);
+            }
+        }
+        return values;
+    }
+    bool hasMessage(const std::string& text) const {
+        return std::find(state->messages.begin(), state->messages.end(), text) != state->messages.end();
+    }
+    int countMessages(const std::string& prefix) const {
+        return static_cast<int>(std::count_if(state->messages.begin(), state->messages.end(),
+                                              [&](const std::string& m) { return m.rfind(prefix, 0) == 0; }));
+    }
+};
+
+void stats(CardModel& card, int64_t hp, int64_t atk, int64_t def = 0) {
+    card.stats->hp = hp;
+    card.stats->atk = atk;
+    card.stats->def = def;
+}
+
+TEST(CombatExecutorChecks, RefusalsInOrderChangeNothingInEitherForm) {
+    struct Case {
+        const char* name;
+        std::function<void(CombatFixture&, UnitPtr&, UnitPtr&)> setUp;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"other side's unit", [](CombatFixture& f, UnitPtr&, UnitPtr&) { f.state->currentPlayer = Player::player2; },
+         "Not your unit"},
+        {"ally", [](CombatFixture&, UnitPtr&, UnitPtr& d) { d->owner = Player::player1; },
+         "Cannot attack allied units"},
+        {"main phase", [](CombatFixture& f, UnitPtr&, UnitPtr&) { f.state->phase = GamePhase::mainPhase; },
+         "Can only attack during Battle Phase"},
+        {"not acting", [](CombatFixture& f, UnitPtr&, UnitPtr&) { f.turns.currentBattleUnit = nullptr; },
+         "Not this unit's turn in battle phase"},
+    };
+    for (const bool animatedForm : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (animatedForm ? " animated" : " immediate"));
+            CombatFixture f;
+            auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 5); });
+            auto defender = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 10, 3); });
+            f.actingUnit(attacker);
+            c.setUp(f, attacker, defender);
+            const auto result = animatedForm ? f.animated(attacker, defender) : f.executor->attack(attacker, defender);
+            EXPECT_EQ(result, c.refusal);
+            EXPECT_EQ(defender->currentHp, 10);
+            EXPECT_EQ(attacker->currentHp, 10);
+            EXPECT_FALSE(attacker->hasAttacked);
+            EXPECT_TRUE(f.state->messages.empty());
+        }
+    }
+}
+
+TEST(CombatExecutorChecks, FeralAttackerMayStrikeAnAllyAndTheImmediateFormTestsRange) {
+    CombatFixture f;
+    auto feral = f.unit("wolf", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 4); });
+    feral->feralBehavior = FeralBehavior::hostile;
+    auto ally = f.unit("ally", Player::player1, Position(4, 5), [](CardModel& k) { stats(k, 10, 0); });
+    f.actingUnit(feral);
+    EXPECT_EQ(f.animated(feral, ally), std::nullopt);
+    EXPECT_EQ(ally->currentHp, 6);
+
+    auto archer = f.unit("far", Player::player1, Position(0, 0), [](CardModel& k) { stats(k, 10, 4); });
+    auto target = f.unit("target", Player::player2, Position(8, 8), [](CardModel& k) { stats(k, 10, 0); });
+    f.actingUnit(archer);
+    EXPECT_EQ(f.executor->attack(archer, target), "Cannot attack");
+    EXPECT_EQ(target->currentHp, 10);
+}
+
+// The same attack run both ways ends in the same state.
+TEST(CombatExecutorForms, ImmediateAndAnimatedAttacksEndAlike) {
+    struct Case {
+        const char* name;
+        std::function<void(CardModel&)> attacker;
+        std::function<void(CardModel&)> defender;
+        std::function<void(UnitOnBoard&, UnitOnBoard&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"both survive with counter", [](CardModel& k) { stats(k, 10, 4, 1); },
+         [](CardModel& k) { stats(k, 10, 3, 1); }, nullptr},
+        {"defender dies", [](CardModel& k) { stats(k, 10, 9); }, [](CardModel& k) { stats(k, 5, 2); }, nullptr},
+        {"counter kills the attacker", [](CardModel& k) { stats(k, 2, 1); }, [](CardModel& k) { stats(k, 20, 6); },
+         nullptr},
+        {"double strike", [](CardModel& k) { stats(k, 10, 4); }, [](CardModel& k) { stats(k, 20, 1); },
+         [](UnitOnBoard& a, UnitOnBoard&) { a.addStatusEffect("double_strike"); }},
+        {"first strike kill takes no counter", [](CardModel& k) { stats(k, 10, 6); },
+         [](CardModel& k) { stats(k, 5, 8); }, [](UnitOnBoard& a, UnitOnBoard&) { a.addStatusEffect("first_strike"); }},
+        {"shielded defender", [](CardModel& k) { stats(k, 10, 6); }, [](CardModel& k) { stats(k, 10, 1); },
+         [](UnitOnBoard&, UnitOnBoard& d) {
+             ShieldInstance shield;
+             shield.id = "shield_1";
+             shield.currentValue = 4;
+             shield.maxValue = 4;
+             d.addShield(shield);
+         }},
+        {"hero kills and gains experience",
+         [](CardModel& k) {
+             stats(k, 10, 9);
+             k.stats->isHeroUnit = true;
+             k.stats->level = 1;
+         },
+         [](CardModel& k) {
+             stats(k, 3, 1);
+             k.stats->isHeroUnit = true;
+             k.stats->level = 2;
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Outcome {
+            int64_t attackerHp, defenderHp, attackerExp, attackerLevel;
+            bool attackerOnBoard, defenderOnBoard, attacked;
+            size_t discard1, discard2;
+        };
+        std::vector<Outcome> outcomes;
+        for (const bool animatedForm : {true, false}) {
+            CombatFixture f;
+            auto attacker = f.unit("a", Player::player1, Position(4, 4), c.attacker);
+            auto defender = f.unit("d", Player::player2, Position(4, 5), c.defender);
+            if (c.prepare) {
+                c.prepare(*attacker, *defender);
+            }
+            f.actingUnit(attacker);
+            const auto result = animatedForm ? f.animated(attacker, defender) : f.executor->attack(attacker, defender);
+            ASSERT_EQ(result, std::nullopt);
+            CombatFixture::settle();
+            outcomes.push_back({attacker->currentHp, defender->currentHp, attacker->exp, attacker->level,
+                                f.state->unitsById.contains("a"), f.state->unitsById.contains("d"),
+                                attacker->hasAttacked, f.state->player1.discardPile.size(),
+                                f.state->player2.discardPile.size()});
+            EXPECT_EQ(f.gameOverChecks, 1);
+        }
+        const Outcome& a = outcomes[0];
+        const Outcome& b = outcomes[1];
+        EXPECT_EQ(a.attackerHp, b.attackerHp);
+        EXPECT_EQ(a.defenderHp, b.defenderHp);
+        EXPECT_EQ(a.attackerExp, b.attackerExp);
+        EXPECT_EQ(a.attackerLevel, b.attackerLevel);
+        EXPECT_EQ(a.attackerOnBoard, b.attackerOnBoard);
+        EXPECT_EQ(a.defenderOnBoard, b.defenderOnBoard);
+        EXPECT_TRUE(a.attacked && b.attacked);
+        EXPECT_EQ(a.discard1, b.discard1);
+        EXPECT_EQ(a.discard2, b.discard2);
+    }
+}
+
+TEST(CombatExecutorAnimated, DoubleStrikeSplitsItsNumbersAndAuraReductionLeavesOne) {
+    CombatFixture f;
+    auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 4); });
+    auto defender = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 20, 0); });
+    attacker->addStatusEffect("double_strike");
+    defender->auraDamageReduction = 1;
+    f.actingUnit(attacker);
+    ASSERT_EQ(f.animated(attacker, defender), std::nullopt);
+    // 4 x 2 = 8, less the aura's 1: 7, shown as 3 and 4.
+    EXPECT_EQ(defender->currentHp, 13);
+    EXPECT_EQ(f.numbers(HitsplatType::damage, "d"), (std::vector<int64_t>{3, 4}));
+    EXPECT_TRUE(f.hasMessage("a_card attacked d_card"));
+
+    CombatFixture g;
+    auto weak = g.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 3); });
+    auto warded = g.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 20, 0); });
+    warded->auraDamageReduction = 5;
+    g.actingUnit(weak);
+    ASSERT_EQ(g.animated(weak, warded), std::nullopt);
+    EXPECT_EQ(warded->currentHp, 19);
+}
+
+TEST(CombatExecutorAnimated, ShieldsTakeTheHitButOnHitStillRunsAndLifestealGetsNothing) {
+    CombatFixture f;
+    auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) {
+        stats(k, 10, 3);
+        k.effects.push_back(effectOf("passive", "lifesteal"));
+        k.effects.push_back(effectOf("on_hit", "poison", 2));
+    });
+    attacker->currentHp = 5;
+    auto defender = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 10, 0); });
+    ShieldInstance shield;
+    shield.id = "shield_1";
+    shield.currentValue = 10;
+    shield.maxValue = 10;
+    defender->addShield(shield);
+    f.actingUnit(attacker);
+    ASSERT_EQ(f.animated(attacker, defender), std::nullopt);
+    EXPECT_EQ(defender->currentHp, 10);
+    EXPECT_TRUE(f.numbers(HitsplatType::damage, "d").empty());
+    EXPECT_EQ(f.numbers(HitsplatType::blocked, "d"), (std::vector<int64_t>{3}));
+    EXPECT_FALSE(defender->debuffs.empty());
+    EXPECT_EQ(attacker->currentHp, 5);
+}
+
+TEST(CombatExecutorAnimated, LifestealThornsAndFirstStrikeCounters) {
+    CombatFixture f;
+    auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) {
+        stats(k, 20, 4);
+        k.effects.push_back(effectOf("passive", "lifesteal"));
+    });
+    attacker->currentHp = 10;
+    auto defender = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) {
+        stats(k, 20, 2);
+        k.effects.push_back(effectOf("when_attacked", "thorns", 3));
+    });
+    f.actingUnit(attacker);
+    ASSERT_EQ(f.animated(attacker, defender), std::nullopt);
+    // +4 lifesteal, -2 counter, -3 thorns.
+    EXPECT_EQ(attacker->currentHp, 9);
+    EXPECT_TRUE(f.hasMessage("a_card healed 4 HP (lifesteal)"));
+    EXPECT_EQ(f.numbers(HitsplatType::rawDamage, "a"), (std::vector<int64_t>{3}));
+    // Order of the numbers: the defender's, the heal, the counter, the thorns.
+    std::vector<HitsplatType> order;
+    for (const auto& e : f.hitsplats.events()) {
+        order.push_back(e.type);
+    }
+    EXPECT_EQ(order, (std::vector<HitsplatType>{HitsplatType::damage, HitsplatType::healing, HitsplatType::damage,
+                                                HitsplatType::rawDamage}));
+
+    // Without first strike a defender killed on impact still strikes back; with it, not.
+    for (const bool firstStrike : {false, true}) {
+        CombatFixture g;
+        auto striker = g.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 9); });
+        if (firstStrike) {
+            striker->addStatusEffect("first_strike");
+        }
+        auto victim = g.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 3, 4); });
+        g.actingUnit(striker);
+        ASSERT_EQ(g.animated(striker, victim), std::nullopt);
+        EXPECT_EQ(striker->currentHp, firstStrike ? 10 : 6);
+        EXPECT_FALSE(g.state->unitsById.contains("d"));
+    }
+}
+
+TEST(CombatExecutorAnimated, PushBackMovesEveryCellOfALargeDefender) {
+    CombatFixture f;
+    auto attacker = f.unit("a", Player::player1, Position(4, 2), [](CardModel& k) {
+        stats(k, 10, 1);
+        k.effects.push_back(effectOf("on_attack", "push_back", 2));
+    });
+    auto giant = f.unit("giant", Player::player2, Position(4, 3), [](CardModel& k) {
+        stats(k, 30, 0);
+        k.stats->width = 2;
+        k.stats->height = 2;
+    });
+    ASSERT_EQ(giant->getOccupiedPositions().size(), 4u);
+    f.actingUnit(attacker);
+    ASSERT_EQ(f.animated(attacker, giant), std::nullopt);
+    EXPECT_EQ(giant->position, Position(4, 5));
+    for (const Position& cell : giant->getOccupiedPositions()) {
+        const UnitPtr* entry = f.state->unitsByCell.get(cell);
+        ASSERT_NE(entry, nullptr) << cell.toString();
+        EXPECT_EQ(entry->get(), giant.get());
+    }
+    for (const Position& old : {Position(4, 3), Position(5, 3), Position(4, 4), Position(5, 4)}) {
+        EXPECT_FALSE(f.state->unitsByCell.contains(old)) << old.toString();
+    }
+}
+
+TEST(CombatExecutorDeaths, UnitReturnedToHandByItsDeathIsNeverAlsoDiscarded) {
+    for (const bool animatedForm : {true, false}) {
+        SCOPED_TRACE(animatedForm ? "animated" : "immediate");
+        CombatFixture f;
+        auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 9); });
+        auto defender = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) {
+            stats(k, 3, 0);
+            k.effects.push_back(effectOf("on_death", "return_to_hand"));
+        });
+        const CardModelPtr card = defender->card;
+        const auto handBefore = f.state->player2.hand.size();
+        f.actingUnit(attacker);
+        const auto result = animatedForm ? f.animated(attacker, defender) : f.executor->attack(attacker, defender);
+        ASSERT_EQ(result, std::nullopt);
+        CombatFixture::settle();
+        EXPECT_FALSE(f.state->unitsById.contains("d"));
+        EXPECT_FALSE(f.state->unitsByCell.contains(Position(4, 5)));
+        EXPECT_EQ(f.state->player2.hand.size(), handBefore + 1);
+        EXPECT_EQ(f.state->player2.hand.back(), card);
+        EXPECT_EQ(std::count(f.state->player2.discardPile.begin(), f.state->player2.discardPile.end(), card), 0);
+    }
+}
+
+TEST(CombatExecutorDeaths, HoardTransferMovesHalfOfSevenAsThree) {
+    CombatFixture f;
+    auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 9); });
+    auto defender = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) {
+        stats(k, 3, 0);
+        CardEffect hoard = effectOf("on_death", "transfer_owner_gold_to_killer");
+        hoard.value_map = Json{{"percent", 50}};
+        k.effects.push_back(hoard);
+    });
+    f.state->player1.gold = 0;
+    f.state->player2.gold = 7;
+    f.actingUnit(attacker);
+    ASSERT_EQ(f.animated(attacker, defender), std::nullopt);
+    EXPECT_EQ(f.state->player2.gold, 4);
+    EXPECT_EQ(f.state->player1.gold, 3);
+    EXPECT_TRUE(f.hasMessage("One gained 3 Gold from d_card's hoard"));
+}
+
+TEST(CombatExecutorDeaths, TwoLevelsInOneKillWriteTwoLinesAndOneNumberOnlyTheViewerSeesTheExperience) {
+    for (const bool viewed : {true, false}) {
+        SCOPED_TRACE(viewed ? "viewed" : "other viewer");
+        CombatFixture f;
+        f.executor->getViewingPlayer = [viewed]() -> std::optional<Player> {
+            return viewed ? Player::player1 : Player::player2;
+        };
+        auto hero = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) {
+            stats(k, 10, 9);
+            k.stats->isHeroUnit = true;
+            k.stats->level = 1;
+        });
+        auto victim = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) {
+            stats(k, 3, 0);
+            k.stats->isHeroUnit = true;
+            k.stats->level = 3;
+        });
+        f.actingUnit(hero);
+        ASSERT_EQ(f.animated(hero, victim), std::nullopt);
+        CombatFixture::settle();
+        EXPECT_EQ(hero->exp, 30);
+        EXPECT_EQ(hero->level, 3);
+        EXPECT_TRUE(f.hasMessage("a_card gained 30 EXP"));
+        EXPECT_EQ(f.countMessages("a_card leveled up to Level "), 2);
+        EXPECT_TRUE(f.hasMessage("a_card leveled up to Level 3!"));
+        EXPECT_EQ(f.numbers(HitsplatType::levelUp, "a").size(), 1u);
+        EXPECT_EQ(f.numbers(HitsplatType::expGain, "a").size(), viewed ? 1u : 0u);
+    }
+}
+
+TEST(CombatExecutorItems, CounterfeitDaggerStealsWhatTheOwnerHas) {
+    struct Case {
+        int64_t gold;
+        int64_t stolen;
+    };
+    for (const Case c : {Case{5, 2}, Case{1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.gold);
+        CombatFixture f;
+        auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 1); });
+        auto dagger = std::make_shared<CardModel>(*test::plainCard("dagger"));
+        dagger->type = "item";
+        CardEffect steal = effectOf("on_equipped_unit_attacks", "steal_gold");
+        steal.value_map = Json{{"amount", 2}};
+        dagger->effects.push_back(steal);
+        attacker->equippedItems.insert_or_assign(0, EquippedItem(dagger));
+        auto champion = f.unit(
+            "d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 30, 0); },
+            UnitOptions().withCategory(UnitCategory::champion));
+        f.state->player1.gold = 0;
+        f.state->player2.gold = c.gold;
+        f.actingUnit(attacker);
+        ASSERT_EQ(f.animated(attacker, champion), std::nullopt);
+        EXPECT_EQ(f.state->player1.gold, c.stolen);
+        EXPECT_EQ(f.state->player2.gold, c.gold - c.stolen);
+        EXPECT_EQ(f.countMessages("One's Counterfeiter's Dagger steals "), c.stolen > 0 ? 1 : 0);
+    }
+}
+
+TEST(CombatExecutorText, StatNamesForKillStackLines) {
+    EXPECT_EQ(CombatExecutor::_formatStatName("slashAtk"), "Slash ATK");
+    EXPECT_EQ(CombatExecutor::_formatStatName("magicDef"), "Magic DEF");
+    EXPECT_EQ(CombatExecutor::_formatStatName("crushAtk"), "crushAtk");
+}
+
+} // namespace
+} // namespace zd
