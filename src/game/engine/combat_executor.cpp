@@ -376,22 +376,14 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
         const int64_t dayOfCycle = ((gameState.turnNumber - 1) % 6 + 6) % 6;
         detach(animationHelper->playAttackVfx(attacker, defenderCell, dayOfCycle < 3), "playAttackVfx");
     }
-    // 7. Numbers at the cells the units stood on when the blows fell.
+    // 7. The dead keep the cell they fell on.
     if (hitsplatController) {
         if (prediction.toDefender > 0) {
             const std::optional<std::string> shown =
                 prediction.manifestDamage.empty()
                     ? std::nullopt
                     : std::optional<std::string>(prediction.manifestDamage.begin()->first);
-            const int64_t count = std::max<int64_t>(prediction.attackCount, 1);
-            const int64_t each = prediction.toDefender / count;
-            for (int64_t hit = 0; hit < count; ++hit) {
-                const int64_t amount = hit + 1 == count ? each + prediction.toDefender % count : each;
-                if (amount > 0) {
-                    hitsplatController->showDamage(amount, defenderCell, defender->instanceId, shown,
-                                                   attacker->instanceId);
-                }
-            }
+            _showHitNumbers(prediction.toDefender, prediction.attackCount, shown, *attacker, *defender);
         }
         if (prediction.toAttacker > 0) {
             hitsplatController->showDamage(prediction.toAttacker, attackerCell, attacker->instanceId,

@@ -432,6 +432,50 @@ TEST(CombatExecutorItems, CounterfeitDaggerStealsWhatTheOwnerHas) {
     }
 }
 
+TEST(CombatExecutorDeaths, KillStacksStopAtTheirMaximumAndGrowWithoutOne) {
+    CombatFixture f;
+    auto killer = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 9); });
+    const auto stackItem = [](const std::string& id, std::optional<int64_t> max) {
+        auto card = std::make_shared<CardModel>(*test::plainCard(id));
+        card->type = "item";
+        CardEffect effect = effectOf("on_equipped_unit_kills", "permanent_buff");
+        effect.value_map = Json{{"slashAtk", 1}};
+        effect.max_stacks = max;
+        card->effects.push_back(effect);
+        return card;
+    };
+    killer->equippedItems.insert_or_assign(1, EquippedItem(stackItem("capped", 1), 0, 1));
+    killer->equippedItems.insert_or_assign(0, EquippedItem(stackItem("endless", std::nullopt), 0, 7));
+    auto victim = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 3, 0); });
+    f.actingUnit(killer);
+    ASSERT_EQ(f.animated(killer, victim), std::nullopt);
+    EXPECT_EQ(killer->equippedItems.get(1)->killStacks, 1);
+    EXPECT_EQ(killer->equippedItems.get(0)->killStacks, 8);
+    EXPECT_EQ(f.countMessages("  → capped absorbed essence"), 0);
+    EXPECT_TRUE(f.hasMessage("  → endless absorbed essence (+1 Slash ATK) [8/-1]"));
+}
+
+TEST(CombatExecutorDeaths, PendingRewardsOfAnImmediateKillAreDroppedWithTheExecutor) {
+    CombatFixture f;
+    auto hero = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) {
+        stats(k, 10, 9);
+        k.stats->isHeroUnit = true;
+        k.stats->level = 1;
+    });
+    auto victim = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 3, 0); });
+    f.actingUnit(hero);
+    ASSERT_EQ(f.executor->attack(hero, victim), std::nullopt);
+    EXPECT_FALSE(f.state->unitsById.contains("d"));
+    // Rewards come later; the victim, off the board, is still held by the pending step.
+    EXPECT_EQ(hero->exp, 0);
+    std::weak_ptr<UnitOnBoard> held = victim;
+    victim.reset();
+    EXPECT_FALSE(held.expired());
+    f.executor.reset();
+    CombatFixture::settle();
+    EXPECT_EQ(hero->exp, 0);
+}
+
 TEST(CombatExecutorText, StatNamesForKillStackLines) {
     EXPECT_EQ(CombatExecutor::_formatStatName("slashAtk"), "Slash ATK");
     EXPECT_EQ(CombatExecutor::_formatStatName("magicDef"), "Magic DEF");
