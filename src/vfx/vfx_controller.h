@@ -12,6 +12,13 @@
 
 namespace zd {
 
+// One effect to start: its id, the cell and the effect's own parameters.
+struct VfxPlayRequest {
+    std::string effectId;
+    Position position;
+    nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+};
+
 // The match's visual effects: plays an effect by id at a board cell. This is the seam the
 // engine plays through; the renderer and the effect database sit behind it. Without them
 // every effect only logs, so a headless match runs the same.
@@ -37,6 +44,9 @@ public:
         log("no effect database, skipped " + effectId + " at " + target.toString());
         return false;
     }
+
+    // Whether the effect started; an id the effect database lacks only logs.
+    virtual bool playEffect(const VfxPlayRequest& request) { return play(request.effectId, request.position); }
 
     // A hit effect, played like play() from an optional source cell.
     virtual bool playDamage(const std::string& effectId, const Position& position,

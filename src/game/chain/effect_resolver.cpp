@@ -3,6 +3,8 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "vfx/vfx_controller.h"
 
 #include <algorithm>
 #include <exception>
@@ -204,6 +206,36 @@ void EffectResolver::_log(const std::string& text) const {
     if (onLog) {
         onLog("[EffectResolver] " + text);
     }
+}
+
+void EffectResolver::_playVfx(const std::string& effectId, const Position& at) const {
+    if (vfxController) {
+        vfxController->play(effectId, at);
+    }
+}
+
+void EffectResolver::_playDamageVfx(const std::string& effectId, const Position& at,
+                                    const std::optional<Position>& source) const {
+    if (vfxController) {
+        vfxController->playDamage(effectId, at, source);
+    }
+}
+
+std::string EffectResolver::_cardVfxId(const CardModelPtr& card, std::string_view entry, const std::string& fallback) {
+    if (!card || !card->vfx_config || !card->vfx_config->is_object()) {
+        return fallback;
+    }
+    const Json* level = entryOf(*card->vfx_config, entry);
+    const Json* id = level && level->is_object() ? entryOf(*level, "vfx_id") : nullptr;
+    return id && id->is_string() ? id->get<std::string>() : fallback;
+}
+
+std::string EffectResolver::_impactVfxId(const CardModelPtr& card, const std::string& fallback) {
+    return card ? card->impactVfxId().value_or(fallback) : fallback;
+}
+
+std::optional<std::string> EffectResolver::_sourceIdOf(const ActivatableEffect& effect) {
+    return effect.sourceUnit ? std::optional<std::string>(effect.sourceUnit->instanceId) : std::nullopt;
 }
 
 } // namespace zd

@@ -94,6 +94,15 @@ private:
     // The two are never merged. Null when neither has any.
     static const ContextMap* _contextOf(const ChainLink& link);
     void _log(const std::string& text) const;
+    // Presentation, each a no-op without its controller.
+    void _playVfx(const std::string& effectId, const Position& at) const;
+    void _playDamageVfx(const std::string& effectId, const Position& at, const std::optional<Position>& source) const;
+    // The "vfx_id" of the card's vfx_config entry, else the fallback (also without a card).
+    static std::string _cardVfxId(const CardModelPtr& card, std::string_view entry, const std::string& fallback);
+    // The card's impact effect id, else the fallback (also without a card).
+    static std::string _impactVfxId(const CardModelPtr& card, const std::string& fallback);
+    // The instance id of the effect's source unit, when it has one.
+    static std::optional<std::string> _sourceIdOf(const ActivatableEffect& effect);
     // The value as an amount (_getIntValue), else the fallback; held within a billion either way
     // so that sums over it cannot overflow.
     static int64_t _amountOf(const std::optional<Json>& value, int64_t fallback);
@@ -116,7 +125,9 @@ private:
         int64_t hit = 0;
         std::vector<std::shared_ptr<UnitOnBoard>> dead;
     };
-    static EnemyHits _damageEnemies(const std::vector<std::shared_ptr<UnitOnBoard>>& candidates, int64_t amount);
+    // Each unit hit shows a raw-damage number of the amount, from sourceId when given.
+    EnemyHits _damageEnemies(const std::vector<std::shared_ptr<UnitOnBoard>>& candidates, int64_t amount,
+                             const std::optional<std::string>& sourceId) const;
     // The own (base) value of a stat by name ("atk", "def", "hp", "speed", "move" and their second
     // names), matched after lower-casing; 0 for any other name.
     static int64_t _getUnitStat(const UnitOnBoard& unit, const std::string& name);
@@ -126,6 +137,18 @@ private:
 
     // Healing: heals by amount (honouring overheal) and returns the hit points gained.
     static int64_t _healUnit(UnitOnBoard& unit, int64_t amount, bool overheal);
+    // One heal that raised hit points: what a (possibly delayed) healing number needs.
+    struct HealRecord {
+        int64_t gain = 0;
+        std::string unitId;
+        Position position;
+    };
+    // Heals the source's allies on the eight cells around its cell (an ally covering two of them
+    // is healed for each), logging each gain; the heals that raised hit points, in order.
+    std::vector<HealRecord> _healAdjacentAllies(const UnitOnBoard& source, int64_t amount, bool overheal,
+                                                GameState& state) const;
+    // Keeps delayed displays from reaching a resolver that is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     // Buffs.
     // "turn_based" -> "turnBased"; a text without "_" is returned as it is.

@@ -5,6 +5,8 @@
 #include "game/game_state.h"
 #include "game/spells/buff_debuff_effect_executor.h"
 #include "platform/number_format.h"
+#include "vfx/unit_overlay_controller.h"
+#include "vfx/vfx_controller.h"
 
 #include <algorithm>
 #include <cctype>
@@ -130,8 +132,21 @@ EffectResolutionResult EffectResolver::_resolveApplyBuff(const ChainLink& link, 
     for (const auto& [key, amount] : buff.statModifiers) {
         stats.push_back("+" + formatNumber(amount) + " " + upperCase(key));
     }
+    // The overlay hears of the record built here, also when it merges into one of the same name.
+    const std::string newId = buff.id;
+    const std::string category(toString(buff.category));
+    const int64_t stacks = buff.stacks;
+    const int64_t maxStacks = buff.maxStacks.value_or(stacks);
+    const std::optional<std::string> iconId = buff.iconId;
+    const std::optional<std::string> vfxApply = buff.applyVfxId;
     // A record of a name the unit already has adds its stack to that one, whose id is reported.
     const std::string buffId = target->addBuff(std::move(buff)).id;
+    if (unitOverlayController) {
+        unitOverlayController->updateBuffOverlay(newId, category, maxStacks, stacks, target->instanceId, iconId);
+    }
+    if (vfxApply) {
+        _playVfx(*vfxApply, target->position);
+    }
     const std::string& unitName = _nameOf(*target);
     _log("Applied buff \"" + name + "\" to " + unitName);
     return EffectResolutionResult::succeeded(
@@ -201,7 +216,20 @@ EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link
     }
     const std::string name = debuff.name;
     const std::optional<int64_t> duration = debuff.remainingDuration;
+    const std::string newId = debuff.id;
+    const std::string category(toString(debuff.category));
+    const int64_t stacks = debuff.stacks;
+    const int64_t maxStacks = numberOf(*value, "max_stacks").value_or(stacks);
+    const std::optional<std::string> iconId = debuff.iconId;
+    const std::optional<std::string> vfxApply = debuff.applyVfxId;
     const std::string debuffId = target->addDebuff(std::move(debuff)).id;
+    if (unitOverlayController) {
+        unitOverlayController->updateDebuffOverlay(category, newId, maxStacks, stacks, target->instanceId, hasDot,
+                                                   iconId);
+    }
+    if (vfxApply) {
+        _playVfx(*vfxApply, target->position);
+    }
     const std::string& unitName = _nameOf(*target);
     _log("Applied debuff \"" + name + "\" to " + unitName);
     return EffectResolutionResult::succeeded(
@@ -286,6 +314,10 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
                      shield.manifestFilter ? ContextValue(*shield.manifestFilter) : ContextValue(std::monostate{})},
                     {"hasBonuses", hasBonuses}};
     _log("Applied " + typeName + " shield (" + formatNumber(shield.currentValue) + ") to " + _nameOf(*target));
+    if (unitOverlayController) {
+        unitOverlayController->updateShieldOverlay(shield.maxValue, shield.id, shield.currentValue, target->instanceId);
+    }
+    _playVfx(_cardVfxId(link.effect->card, "apply", "shield_apply"), target->position);
     target->addShield(std::move(shield));
     return EffectResolutionResult::succeeded(message, std::move(data));
 }
@@ -329,6 +361,9 @@ EffectResolutionResult EffectResolver::_removeDispellable(const ChainLink& link,
     }
     const std::string& name = _nameOf(*target);
     const auto removed = static_cast<int64_t>(chosen.size());
+    if (removed > 0) {
+        _playVfx(_cardVfxId(link.effect->card, "impact", buffs ? "dispel_dark" : "cleanse_light"), target->position);
+    }
     if (removed == 0) {
         return EffectResolutionResult::succeeded(buffs ? "No buffs to dispel from " + name
                                                        : "No debuffs to cleanse from " + name);
@@ -370,6 +405,7 @@ EffectResolutionResult EffectResolver::_resolveGrantDamageImmunity(const ChainLi
     buff.grantedAbilities = {"damage_immune"};
     buff.applyVfxId = "divine_intervention";
     const std::string buffId = target->addBuff(std::move(buff)).id;
+    _playVfx(_impactVfxId(card, "divine_intervention"), target->position);
     const std::string& name = _nameOf(*target);
     _log("Granted damage immunity to " + name + " until end of cycle");
     return EffectResolutionResult::succeeded("Granted Divine Protection to " + name +

@@ -4,6 +4,7 @@
 #include "game/core/systems/effect_values.h"
 #include "game/core/systems/line_of_sight.h"
 #include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
 #include "platform/number_format.h"
 
 #include <algorithm>
@@ -55,7 +56,8 @@ bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory:
 } // namespace
 
 EffectResolver::EnemyHits EffectResolver::_damageEnemies(const std::vector<std::shared_ptr<UnitOnBoard>>& candidates,
-                                                         int64_t amount) {
+                                                         int64_t amount,
+                                                         const std::optional<std::string>& sourceId) const {
     EnemyHits hits;
     for (const UnitPtr& unit : candidates) {
         if (isBuilding(*unit)) {
@@ -63,6 +65,11 @@ EffectResolver::EnemyHits EffectResolver::_damageEnemies(const std::vector<std::
         }
         unit->takeRawDamage(amount);
         ++hits.hit;
+        // The number shows the amount dealt, also on an immune unit that lost nothing.
+        if (hitsplatController) {
+            hitsplatController->addHitsplat(
+                HitsplatEvent::rawDamage(amount, unit->position, sourceId, unit->instanceId));
+        }
         if (unit->currentHp < 1) {
             hits.dead.push_back(unit);
         }
@@ -77,12 +84,24 @@ EffectResolutionResult EffectResolver::_resolveDealDamage(const ChainLink& link,
     }
     const ActivatableEffect& effect = *link.effect;
     int64_t amount = std::max<int64_t>(0, _amountOf(effect.value, 0));
+    if (effect.card) {
+        const UnitPtr source = _getCurrentUnit(effect.sourceUnit, state);
+        _playDamageVfx(_impactVfxId(effect.card, "default_damage"), target->position,
+                       source ? std::optional<Position>(source->position) : std::nullopt);
+    }
     const std::optional<std::string> type = effect.card ? cardDamageType(*effect.card) : std::nullopt;
     if (type) {
         // A typed hit always does at least 1, whatever the target's defence against the type.
         amount = std::max<int64_t>(1, amount - target->getEffectiveManifestDef(*type));
     }
     target->takeRawDamage(amount);
+    if (hitsplatController) {
+        if (type) {
+            hitsplatController->showDamage(amount, target->position, target->instanceId, type, _sourceIdOf(effect));
+        } else {
+            hitsplatController->showRawDamage(amount, target->position, target->instanceId, _sourceIdOf(effect));
+        }
+    }
     const bool killed = target->currentHp < 1;
     const std::string name = _nameOf(*target);
     if (killed) {
@@ -95,7 +114,8 @@ EffectResolutionResult EffectResolver::_resolveDealDamage(const ChainLink& link,
 
 EffectResolutionResult EffectResolver::_resolveDealDamageAllEnemies(const ChainLink& link, GameState& state) {
     const int64_t amount = std::max<int64_t>(0, _amountOf(link.effect->value, 0));
-    const EnemyHits hits = _damageEnemies(state.getPlayerUnits(chainOpponent(link.player)), amount);
+    const EnemyHits hits =
+        _damageEnemies(state.getPlayerUnits(chainOpponent(link.player)), amount, _sourceIdOf(*link.effect));
     _removeAll(state, hits.dead);
     const auto killed = static_cast<int64_t>(hits.dead.size());
     return EffectResolutionResult::succeeded("Dealt " + formatNumber(amount) + " damage to " + formatNumber(hits.hit) +
@@ -105,7 +125,11 @@ EffectResolutionResult EffectResolver::_resolveDealDamageAllEnemies(const ChainL
 
 EffectResolutionResult EffectResolver::_resolveDamageAllVisibleEnemies(const ChainLink& link, GameState& state) {
     const int64_t amount = std::max<int64_t>(0, _amountOf(link.effect->value, 0));
-    const EnemyHits hits = _damageEnemies(state.getVisibleEnemyUnits(link.player), amount);
+    if (link.effect->card) {
+        const UnitPtr& source = link.effect->sourceUnit;
+        _playVfx(_impactVfxId(link.effect->card, "burst_plague_storm"), source ? source->position : Position(7, 7));
+    }
+    const EnemyHits hits = _damageEnemies(state.getVisibleEnemyUnits(link.player), amount, _sourceIdOf(*link.effect));
     _removeAll(state, hits.dead);
     const auto killed = static_cast<int64_t>(hits.dead.size());
     _log("Plague Storm: Dealt " + formatNumber(amount) + " damage to " + formatNumber(hits.hit) + " visible enemies");
@@ -130,7 +154,8 @@ EffectResolutionResult EffectResolver::_resolveDealDamageToEnemiesNearby(const C
             enemies.push_back(unit);
         }
     }
-    const EnemyHits hits = _damageEnemies(enemies, amount);
+    _playDamageVfx(_cardVfxId(link.effect->card, "on_spirit_released", "explosion_shadow"), *cell, std::nullopt);
+    const EnemyHits hits = _damageEnemies(enemies, amount, std::nullopt);
     _removeAll(state, hits.dead);
     if (hits.hit == 0) {
         return EffectResolutionResult::succeeded("Spirit released but no adjacent enemies to damage");
@@ -207,6 +232,10 @@ EffectResolutionResult EffectResolver::_resolveDealDamageArea(const ChainLink& l
         const int64_t dealt = type ? std::clamp<int64_t>(amount - unit->getManifestDef(*type), 0, amount) : amount;
         if (dealt > 0) {
             unit->takeRawDamage(dealt);
+            if (hitsplatController) {
+                hitsplatController->addHitsplat(
+                    HitsplatEvent::rawDamage(dealt, unit->position, _sourceIdOf(effect), unit->instanceId));
+            }
         }
         ++hit;
         if (unit->currentHp < 1) {
@@ -250,6 +279,7 @@ EffectResolutionResult EffectResolver::_resolveSpiritLightBurst(const ChainLink&
     const int64_t damage = std::max<int64_t>(0, baseDamage + bonus);
     const int64_t healing = std::max<int64_t>(0, baseHealing + bonus);
 
+    _playVfx(_cardVfxId(link.effect->card, "on_spirit_released", "lightning_burst"), *cell);
     int64_t enemiesHit = 0;
     int64_t alliesHealed = 0;
     std::vector<UnitPtr> dead;
@@ -260,12 +290,18 @@ EffectResolutionResult EffectResolver::_resolveSpiritLightBurst(const ChainLink&
         if (unit->owner == enemy) {
             unit->takeRawDamage(damage);
             ++enemiesHit;
+            if (hitsplatController) {
+                hitsplatController->showRawDamage(damage, unit->position, unit->instanceId);
+            }
             if (unit->currentHp < 1) {
                 dead.push_back(unit);
             }
         } else if (unit->owner == owner) {
-            if (_healUnit(*unit, healing, false) > 0) {
+            if (const int64_t gained = _healUnit(*unit, healing, false); gained > 0) {
                 ++alliesHealed;
+                if (hitsplatController) {
+                    hitsplatController->showHealing(gained, unit->position, unit->instanceId);
+                }
             }
         }
     }
@@ -311,6 +347,9 @@ EffectResolutionResult EffectResolver::_resolveDamageKiller(const ChainLink& lin
     }
     amount = std::clamp<int64_t>(amount, 0, 1'000'000'000);
     killer->takeRawDamage(amount);
+    if (hitsplatController) {
+        hitsplatController->showRawDamage(amount, killer->position, killer->instanceId);
+    }
     const bool killed = killer->currentHp < 1;
     const std::string name = _nameOf(*killer);
     if (killed) {
@@ -486,7 +525,14 @@ EffectResolutionResult EffectResolver::_resolvePreventDamageToDefender(const Cha
         _log("  ERROR: No defender found - effect fizzles");
         return EffectResolutionResult::fizzled("Defender no longer exists");
     }
+    const std::string vfxId = _cardVfxId(effect.card, "trigger", "holy_barrier");
+    _playVfx(vfxId, unit->position);
+    _log("  VFX played: " + vfxId);
     const int64_t* blocked = context ? contextGet<int64_t>(*context, "damage") : nullptr;
+    if (hitsplatController) {
+        hitsplatController->showBlocked(blocked ? std::optional<int64_t>(*blocked) : std::nullopt, unit->position,
+                                        unit->instanceId);
+    }
     const std::string name = _nameOf(*unit);
     _log("  SUCCESS: Damage prevented for " + name + " (blocked " + (blocked ? formatNumber(*blocked) : "?") +
          " damage)");

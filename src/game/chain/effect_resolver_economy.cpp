@@ -2,7 +2,9 @@
 
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
+#include "platform/async.h"
 #include "platform/number_format.h"
 
 #include <algorithm>
@@ -36,7 +38,11 @@ EffectResolutionResult EffectResolver::_resolveHealTarget(const ChainLink& link,
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
+    _playVfx(_impactVfxId(link.effect->card, "heal_burst"), target->position);
     const int64_t gain = _healUnit(*target, _amountOf(link.effect->value, 0), link.effect->overheal);
+    if (hitsplatController) {
+        hitsplatController->showHealing(gain, target->position, target->instanceId, _sourceIdOf(*link.effect));
+    }
     return EffectResolutionResult::succeeded("Healed " + _nameOf(*target) + " for " + formatNumber(gain) + " HP");
 }
 
@@ -44,8 +50,14 @@ EffectResolutionResult EffectResolver::_resolveHealAllAllies(const ChainLink& li
     const int64_t amount = _amountOf(link.effect->value, 0);
     int64_t count = 0;
     for (const UnitPtr& unit : state.getPlayerUnits(link.player)) {
-        if (!isBuilding(*unit) && _healUnit(*unit, amount, link.effect->overheal) > 0) {
+        if (isBuilding(*unit)) {
+            continue;
+        }
+        if (const int64_t gain = _healUnit(*unit, amount, link.effect->overheal); gain > 0) {
             ++count;
+            if (hitsplatController) {
+                hitsplatController->showHealing(gain, unit->position, unit->instanceId, _sourceIdOf(*link.effect));
+            }
         }
     }
     return EffectResolutionResult::succeeded("Healed " + formatNumber(count) + " allies for " + formatNumber(amount) +
@@ -71,6 +83,10 @@ EffectResolutionResult EffectResolver::_resolveHealLowestAlly(const ChainLink& l
         return EffectResolutionResult::succeeded("No ally to heal");
     }
     const int64_t gain = _healUnit(*chosen, amount, link.effect->overheal);
+    if (hitsplatController) {
+        hitsplatController->showHealing(gain, chosen->position, chosen->instanceId,
+                                        source ? std::optional<std::string>(source->instanceId) : std::nullopt);
+    }
     return EffectResolutionResult::succeeded("Healed " + _nameOf(*chosen) + " (lowest HP ally) for " +
                                              formatNumber(gain) + " HP");
 }
@@ -81,24 +97,35 @@ EffectResolutionResult EffectResolver::_resolveHealAdjacent(const ChainLink& lin
         return EffectResolutionResult::fizzled("Source unit no longer exists");
     }
     const int64_t amount = _amountOf(link.effect->value, 2);
-    int64_t count = 0;
-    // Cell by cell: an ally covering two of these cells is healed once for each.
-    for (const Position& cell : source->position.allNeighbors()) {
-        const UnitPtr* unit = state.unitsByCell.get(cell);
-        if (!unit || !*unit || (*unit)->owner != source->owner || (*unit)->instanceId == source->instanceId) {
-            continue;
-        }
-        const int64_t gain = _healUnit(**unit, amount, link.effect->overheal);
-        if (gain > 0) {
-            ++count;
-            _log("Healed " + _nameOf(**unit) + " for " + formatNumber(gain) + " HP");
+    const std::vector<HealRecord> healed = _healAdjacentAllies(*source, amount, link.effect->overheal, state);
+    if (hitsplatController) {
+        for (const HealRecord& record : healed) {
+            hitsplatController->showHealing(record.gain, record.position, record.unitId, source->instanceId);
         }
     }
+    const auto count = static_cast<int64_t>(healed.size());
     if (count == 0) {
         return EffectResolutionResult::succeeded(_nameOf(*source) + " heal resolved but no adjacent allies to heal");
     }
     return EffectResolutionResult::succeeded(_nameOf(*source) + " healed " + formatNumber(count) +
                                              " adjacent allies for " + formatNumber(amount) + " HP");
+}
+
+std::vector<EffectResolver::HealRecord> EffectResolver::_healAdjacentAllies(const UnitOnBoard& source, int64_t amount,
+                                                                            bool overheal, GameState& state) const {
+    std::vector<HealRecord> healed;
+    // Cell by cell: an ally covering two of these cells is healed once for each.
+    for (const Position& cell : source.position.allNeighbors()) {
+        const UnitPtr* unit = state.unitsByCell.get(cell);
+        if (!unit || !*unit || (*unit)->owner != source.owner || (*unit)->instanceId == source.instanceId) {
+            continue;
+        }
+        if (const int64_t gain = _healUnit(**unit, amount, overheal); gain > 0) {
+            healed.push_back({gain, (*unit)->instanceId, (*unit)->position});
+            _log("Healed " + _nameOf(**unit) + " for " + formatNumber(gain) + " HP");
+        }
+    }
+    return healed;
 }
 
 EffectResolutionResult EffectResolver::_resolveHealSelfAndAdjacent(const ChainLink& link, GameState& state) {
@@ -111,20 +138,28 @@ EffectResolutionResult EffectResolver::_resolveHealSelfAndAdjacent(const ChainLi
 
     const int64_t selfGain = _healUnit(*source, amount, link.effect->overheal);
     const bool healedSelf = selfGain > 0;
+    std::vector<HealRecord> records;
     if (healedSelf) {
+        records.push_back({selfGain, source->instanceId, source->position});
         _log("Healed self (" + sourceName + ") for " + formatNumber(selfGain) + " HP");
     }
-    int64_t others = 0;
-    for (const Position& cell : source->position.allNeighbors()) {
-        const UnitPtr* unit = state.unitsByCell.get(cell);
-        if (!unit || !*unit || (*unit)->owner != source->owner || (*unit)->instanceId == source->instanceId) {
-            continue;
-        }
-        const int64_t gain = _healUnit(**unit, amount, link.effect->overheal);
-        if (gain > 0) {
-            ++others;
-            _log("Healed " + _nameOf(**unit) + " for " + formatNumber(gain) + " HP");
-        }
+    const std::vector<HealRecord> neighbours = _healAdjacentAllies(*source, amount, link.effect->overheal, state);
+    const auto others = static_cast<int64_t>(neighbours.size());
+    records.insert(records.end(), neighbours.begin(), neighbours.end());
+    if (!records.empty() && hitsplatController) {
+        // The numbers follow the heal's own effect; they show where the units stood when healed,
+        // whatever happened to them since.
+        std::weak_ptr<bool> alive = m_alive;
+        HitsplatController* hitsplats = hitsplatController;
+        const std::string sourceId = source->instanceId;
+        runAfter(500, [alive, hitsplats, records, sourceId]() {
+            if (alive.expired()) {
+                return;
+            }
+            for (const HealRecord& record : records) {
+                hitsplats->showHealing(record.gain, record.position, record.unitId, sourceId);
+            }
+        });
     }
     if (!healedSelf && others == 0) {
         return EffectResolutionResult::succeeded(sourceName + " heal resolved but no units needed healing");
@@ -150,7 +185,13 @@ EffectResolutionResult EffectResolver::_resolveHealEquippedUnit(const ChainLink&
     if (!target) {
         return EffectResolutionResult::fizzled("Equipped unit no longer exists");
     }
+    if (link.effect->card) {
+        _playVfx(_cardVfxId(link.effect->card, "activate", "heal_burst"), target->position);
+    }
     const int64_t gain = _healUnit(*target, _amountOf(link.effect->value, 0), link.effect->overheal);
+    if (hitsplatController) {
+        hitsplatController->showHealing(gain, target->position, target->instanceId);
+    }
     return EffectResolutionResult::succeeded("Healed " + _nameOf(*target) + " for " + formatNumber(gain) +
                                                  " HP (Health Potion)",
                                              ContextMap{{"healed", gain}});

@@ -3,8 +3,10 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 #include "platform/number_format.h"
+#include "vfx/vfx_controller.h"
 
 #include <algorithm>
 #include <set>
@@ -126,6 +128,10 @@ EffectResolutionResult EffectResolver::_resolveBuffStartingChampionHp(const Chai
     champion->permanentHpBonus += amount;
     const std::string& championName = _nameOf(*champion);
     _log(championName + " gained +" + formatNumber(amount) + " HP from " + effect.name);
+    if (hitsplatController) {
+        hitsplatController->addHitsplat(
+            HitsplatEvent::healing(amount, champion->position, _sourceIdOf(effect), champion->instanceId));
+    }
 
     if (const UnitPtr& source = effect.sourceUnit) {
         std::string text = effect.description.value_or("");
@@ -243,8 +249,12 @@ EffectResolutionResult EffectResolver::_resolveBuffAdjacent(const ChainLink& lin
             unit->addBuff(std::move(buff));
             const std::string present = vfxController ? "true" : "false";
             _log("  VFX check: vfxController=" + present + ", vfxApply=" + vfxApply);
-            // No screen plays effects from here yet, so every effect is skipped.
-            _log("  >>> VFX SKIPPED: controller=" + present + ", vfxApply=" + vfxApply);
+            if (!vfxController || vfxApply == "null") {
+                _log("  >>> VFX SKIPPED: controller=" + present + ", vfxApply=" + vfxApply);
+            } else {
+                _log("  >>> PLAYING VFX: " + vfxApply + " at " + unit->position.toString());
+                vfxController->playEffect(VfxPlayRequest{vfxApply, unit->position});
+            }
         } else if (value && value->is_object()) {
             for (const auto& [key, entry] : value->items()) {
                 auto text = _applyStatIncrease(*unit, key, entry);

@@ -138,6 +138,8 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     // 12.
     console(std::string("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=") +
             (unitOverlayController ? "PRESENT" : "NULL"));
+    // The match controller attaches its overlays before the match is built.
+    chainController->effectResolver.unitOverlayController = unitOverlayController;
     // 19.
     gameStartExecutor = std::make_unique<GameStartExecutor>(*gameState, vfxController.get());
     gameStartExecutor->onLog = console;

@@ -5,29 +5,7 @@ namespace {
 
 using UnitPtr = UnitOnBoardPtr;
 
-class ResolverDamageTest : public ResolverFixture {
-protected:
-    // A card whose own damage effect names the damage type.
-    static CardModelPtr typedCard(const std::string& type) {
-        auto card = std::make_shared<CardModel>(*namedCard("flame_lance"));
-        CardEffect damage;
-        damage.trigger = "on_play";
-        damage.effect = "deal_damage";
-        damage.value = Json{{"amount", 2}, {"damage_type", type}};
-        card->effects.push_back(damage);
-        return card;
-    }
-    static UnitOptions building() { return UnitOptions{}.withCategory(UnitCategory::building); }
-    static UnitOptions champion() { return UnitOptions{}.withCategory(UnitCategory::champion); }
-    static std::function<void(CardModel&)> immune() {
-        return [](CardModel& card) {
-            CardEffect passive;
-            passive.trigger = "passive";
-            passive.effect = "damage_immune";
-            card.effects.push_back(passive);
-        };
-    }
-};
+using ResolverDamageTest = ResolverFixture;
 
 TEST_F(ResolverDamageTest, DealDamageHitsTheTargetWithOrWithoutADamageType) {
     struct Case {
