@@ -65,7 +65,10 @@ ChainController::ChainController() {
 
 ChainController::~ChainController() = default;
 
-void ChainController::setGameState(GameState* state) { gameState = state; }
+void ChainController::setGameState(GameState* state) {
+    gameState = state;
+    trapTriggerSystem.gameState = state;
+}
 
 void ChainController::setOnSpecialNotification(EffectResolver::SpecialNotification hook) {
     effectResolver.onSpecialNotification = std::move(hook);

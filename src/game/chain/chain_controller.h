@@ -4,6 +4,7 @@
 #include "game/chain/context_map.h"
 #include "game/chain/effect_resolution_result.h"
 #include "game/chain/effect_resolver.h"
+#include "game/chain/trap_trigger_system.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
 #include "models/card_model.h"
@@ -63,6 +64,8 @@ public:
     VfxController* vfxController = nullptr;
     // Not owned; set by setGameState.
     GameState* gameState = nullptr;
+    // Finds the traps that summons, deaths and attacks set off; shares the game state.
+    TrapTriggerSystem trapTriggerSystem;
     // Set only while a summon is handled; that window's trigger data.
     std::shared_ptr<PendingSummon> pendingSummon;
 
@@ -134,8 +137,17 @@ private:
     // The socket's effect; null when the socket gives none.
     ActivatableEffectPtr _createSocketActivatableEffect(const SocketedCard& socket,
                                                         std::optional<ContextMap> contextData = std::nullopt);
-    // After a socket's link resolved: its bookkeeping. Other links are left alone.
+    // Whether the socket's trigger answers the event; socketOwner is its slot owner's side.
+    bool _socketMatchesTrigger(const SocketedCard& socket, const std::string& condition, Player socketOwner,
+                               Player eventPlayer, std::optional<Player> affectedPlayer) const;
+    // After a socket's link resolved: the owner pays its Flow, it turns face up with a visual
+    // effect and a pop-up, and a one-shot card leaves for the discard pile. Other links are
+    // left alone.
     void _handleSocketTriggerResolution(const ChainLink& link);
+    void _playSocketTriggerVfx(const SocketedCard& socket, const std::optional<ContextMap>& context);
+    void _fireSocketNotification(const SocketedCard& socket, const ChainLink& link);
+    // "[SOCKET] " + text.
+    void _logSocket(const std::string& text) const;
 
     // --- Traps on cells (chain_controller_traps.cpp) ---
     // The traps on the cell that the event sets off, as mandatory effects.

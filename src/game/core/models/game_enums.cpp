@@ -15,6 +15,8 @@ constexpr std::array<std::string_view, 3> kUnitCategoryNames = {"unit", "champio
 constexpr std::array<std::string_view, 2> kTrapTypeNames = {"mechanical", "magical"};
 constexpr std::array<std::string_view, 7> kTrapTriggerTypeNames = {
     "onMove", "onAttack", "onSummon", "onSpellCast", "onDeath", "onPhaseStart", "onPhaseEnd"};
+constexpr std::array<std::string_view, 7> kTrapTriggerTypeCardNames = {
+    "on_move", "on_attack", "on_summon", "on_spell_cast", "on_death", "on_phase_start", "on_phase_end"};
 constexpr std::array<std::string_view, 3> kTrapTargetModeNames = {"opponent", "own", "any"};
 constexpr std::array<std::string_view, 4> kFeralBehaviorNames = {"hostile", "retaliateOnly", "hostileAfterAttacked",
                                                                  "passive"};
@@ -51,7 +53,10 @@ std::optional<UnitCategory> unitCategoryFromName(std::string_view name) {
 }
 std::optional<TrapType> trapTypeFromName(std::string_view name) { return valueOf<TrapType>(kTrapTypeNames, name); }
 std::optional<TrapTriggerType> trapTriggerTypeFromName(std::string_view name) {
-    return valueOf<TrapTriggerType>(kTrapTriggerTypeNames, name);
+    if (auto value = valueOf<TrapTriggerType>(kTrapTriggerTypeNames, name)) {
+        return value;
+    }
+    return valueOf<TrapTriggerType>(kTrapTriggerTypeCardNames, name);
 }
 std::optional<TrapTargetMode> trapTargetModeFromName(std::string_view name) {
     return valueOf<TrapTargetMode>(kTrapTargetModeNames, name);

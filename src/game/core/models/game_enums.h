@@ -49,6 +49,7 @@ std::optional<Player> playerFromName(std::string_view name);
 std::optional<GamePhase> gamePhaseFromName(std::string_view name);
 std::optional<UnitCategory> unitCategoryFromName(std::string_view name);
 std::optional<TrapType> trapTypeFromName(std::string_view name);
+// Trap trigger names are also read in the card files' snake case ("on_summon", "on_phase_end").
 std::optional<TrapTriggerType> trapTriggerTypeFromName(std::string_view name);
 std::optional<TrapTargetMode> trapTargetModeFromName(std::string_view name);
 std::optional<FeralBehavior> feralBehaviorFromName(std::string_view name);

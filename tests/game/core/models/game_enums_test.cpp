@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace zd {
 namespace {
 
@@ -32,6 +36,20 @@ TEST(GameEnumsTest, NamesReadBackExactly) {
     EXPECT_FALSE(playerFromName("Player1"));
     EXPECT_FALSE(gamePhaseFromName("main"));
     EXPECT_FALSE(trapTriggerTypeFromName(""));
+}
+
+TEST(GameEnumsTest, TrapTriggerNamesAlsoReadInTheCardFilesSnakeCase) {
+    const std::vector<std::pair<std::string, TrapTriggerType>> cases = {
+        {"on_move", TrapTriggerType::onMove},          {"on_attack", TrapTriggerType::onAttack},
+        {"on_summon", TrapTriggerType::onSummon},      {"on_spell_cast", TrapTriggerType::onSpellCast},
+        {"on_death", TrapTriggerType::onDeath},        {"on_phase_start", TrapTriggerType::onPhaseStart},
+        {"on_phase_end", TrapTriggerType::onPhaseEnd},
+    };
+    for (const auto& [name, value] : cases) {
+        EXPECT_EQ(trapTriggerTypeFromName(name), value) << name;
+    }
+    EXPECT_FALSE(trapTriggerTypeFromName("onsummon"));
+    EXPECT_FALSE(trapTriggerTypeFromName("on_Summon"));
 }
 
 } // namespace
