@@ -46,6 +46,8 @@ GameManager::GameManager() {
     AnimationOrchestrator::setCurrent(animationOrchestrator.get());
     // 7. The response chain plays through the match's presentation controllers.
     chainController = std::make_unique<ChainController>();
+    continuousSocketSystem = std::make_unique<ContinuousSocketSystem>();
+    continuousSocketSystem->onLog = console;
     chainController->effectResolver.hitsplatController = hitsplatController.get();
     chainController->effectResolver.vfxController = vfxController.get();
     chainController->vfxController = vfxController.get();
@@ -105,6 +107,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     aiController.reset();
     turnManager->setGameState(nullptr);
     chainController->setGameState(nullptr);
+    continuousSocketSystem->setGameState(nullptr);
     gameState = std::make_unique<GameState>(std::move(one), std::move(two), options.boardWidth, options.boardHeight,
                                             options.mapJson);
     gameState->random = random;
@@ -126,6 +129,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     // 9.
     turnManager->setGameState(gameState.get());
     chainController->setGameState(gameState.get());
+    continuousSocketSystem->setGameState(gameState.get());
     // 10.
     setupExecutor = std::make_unique<SetupExecutor>(*gameState);
     setupExecutor->onLog = console;
@@ -150,6 +154,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     };
     // 20.
     turnManager->onTurnStartEffects = [this](Player player) {
+        continuousSocketSystem->processStartOfTurnEffects(player);
         gameStartExecutor->processCastleTurnStartEffects(player);
         gameStartExecutor->processUnitTurnStartEffects(player);
     };

@@ -3,6 +3,7 @@
 #include "game/ai/ai_config.h"
 #include "game/card_activation_manager.h"
 #include "game/chain/chain_controller.h"
+#include "game/chain/continuous_socket_system.h"
 #include "game/core/systems/aura_system.h"
 #include "game/core/systems/battle_turn_trigger_system.h"
 #include "game/core/systems/berserk_system.h"
@@ -91,6 +92,8 @@ public:
     std::unique_ptr<CardActivationManager> activationManager;
     // Owns the effect resolver.
     std::unique_ptr<ChainController> chainController;
+    // The passive and start-of-turn effects of face-up continuous sockets.
+    std::unique_ptr<ContinuousSocketSystem> continuousSocketSystem;
     std::unique_ptr<OnKillSystem> onKillSystem;
     std::unique_ptr<OnDeathSystem> onDeathSystem;
     // Both draw from the match generator, so both programs of a networked match decide alike;

@@ -1,0 +1,343 @@
+#include "game/chain/continuous_socket_system.h"
+
+#include "game/core/models/buff_debuff_instance.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/game_state.h"
+#include "game/socketed_card.h"
+#include "platform/number_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace zd {
+namespace {
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::optional<int64_t> wholeNumber(const std::optional<Json>& value) {
+    if (!value || !value->is_number_integer()) {
+        return std::nullopt;
+    }
+    return value->get<int64_t>();
+}
+
+std::optional<std::string> mapText(const std::optional<Json>& value, const char* key) {
+    if (!value || !value->is_object()) {
+        return std::nullopt;
+    }
+    const auto found = value->find(key);
+    if (found == value->end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+bool isStatEffect(const CardEffect& effect) {
+    return effect.trigger == "passive" && (effect.effect == "modify_stat" || effect.effect == "modify_manifest_stats");
+}
+
+std::string modifierText(const SocketStatModifier& modifier) {
+    return (modifier.amount >= 1 ? "+" : "") + formatNumber(modifier.amount) + " " + modifier.stat;
+}
+
+} // namespace
+
+void ContinuousSocketSystem::_log(const std::string& line) const {
+    if (onLog) {
+        onLog("[ContinuousSocketSystem] " + line);
+    }
+}
+
+PlayerState* ContinuousSocketSystem::_sideOf(Player player) const {
+    return gameState ? gameState->playerStateOrNull(player) : nullptr;
+}
+
+std::optional<std::string> ContinuousSocketSystem::_parseStatName(const CardEffect& effect) {
+    if (effect.stat && !effect.stat->empty()) {
+        return effect.stat;
+    }
+    if (effect.value && effect.value->is_object() && effect.value->contains("stat")) {
+        return mapText(effect.value, "stat");
+    }
+    const std::string description = lowerCase(effect.description);
+    static const std::vector<std::pair<std::string, std::string>> keywords = {
+        {"atk", "atk"},   {"attack", "atk"},  {"def", "def"}, {"defense", "def"}, {"vision", "visionRange"},
+        {"move", "move"}, {"speed", "speed"},
+    };
+    for (const auto& [word, stat] : keywords) {
+        if (description.find(word) != std::string::npos) {
+            return stat;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ContinuousSocketSystem::_parseAbilityName(const CardEffect& effect) {
+    if (effect.value && effect.value->is_string()) {
+        return effect.value->get<std::string>();
+    }
+    if (effect.value && effect.value->is_object()) {
+        return mapText(effect.value, "ability");
+    }
+    const std::string description = lowerCase(effect.description);
+    for (const char* ability : {"concealed", "flying", "ranged"}) {
+        if (description.find(ability) != std::string::npos) {
+            return std::string(ability);
+        }
+    }
+    return std::nullopt;
+}
+
+bool ContinuousSocketSystem::_modifierAppliesToUnit(const std::optional<std::string>& scope, const UnitOnBoard& unit) {
+    // Only the socket owner's units are ever offered, so every scope stays on the owner's side.
+    if (scope == "all_friendly_non_structures" || scope == "all_non_structures") {
+        return unit.isNonStructure();
+    }
+    return true;
+}
+
+std::vector<SocketStatModifier> ContinuousSocketSystem::getActiveStatModifiers(Player player) const {
+    std::vector<SocketStatModifier> modifiers;
+    PlayerState* side = _sideOf(player);
+    if (!side) {
+        return modifiers;
+    }
+    for (const SocketedCard* socket : side->getActiveContinuousSockets()) {
+        for (const CardEffect& effect : socket->card->effects) {
+            if (effect.trigger != "passive") {
+                continue;
+            }
+            if (effect.effect == "modify_stat") {
+                const std::optional<std::string> stat = _parseStatName(effect);
+                const int64_t amount = wholeNumber(effect.value).value_or(0);
+                if (stat && amount != 0) {
+                    modifiers.push_back({socket->instanceId, *stat, amount, effect.target});
+                }
+            } else if (effect.effect == "modify_manifest_stats" && effect.value && effect.value->is_object()) {
+                for (const auto& [key, entry] : effect.value->items()) {
+                    if (entry.is_number_integer() && entry.get<int64_t>() != 0) {
+                        modifiers.push_back({socket->instanceId, key, entry.get<int64_t>(), effect.target});
+                    }
+                }
+            }
+        }
+    }
+    return modifiers;
+}
+
+std::vector<SocketAbilityGrant> ContinuousSocketSystem::getActiveAbilityGrants(Player player) const {
+    std::vector<SocketAbilityGrant> grants;
+    PlayerState* side = _sideOf(player);
+    if (!side) {
+        return grants;
+    }
+    for (const SocketedCard* socket : side->getActiveContinuousSockets()) {
+        for (const CardEffect& effect : socket->card->effects) {
+            if (effect.trigger != "passive" || effect.effect != "grant_ability") {
+                continue;
+            }
+            if (std::optional<std::string> ability = _parseAbilityName(effect)) {
+                grants.push_back({socket->instanceId, *ability, effect.target});
+            }
+        }
+    }
+    return grants;
+}
+
+void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketStatModifier& modifier) const {
+    const std::string& stat = modifier.stat;
+    const int64_t amount = modifier.amount;
+    const std::string source = " to " + unit.card->name + " from socket " + modifier.sourceId;
+    if (endsWith(stat, "Atk")) {
+        const std::string type = stat.substr(0, stat.size() - 3);
+        unit.socketManifestAtkBonus[type] += amount;
+        _log("Applied " + type + " ATK +" + formatNumber(amount) + source);
+        return;
+    }
+    if (endsWith(stat, "Def") && stat.size() > 3) {
+        const std::string type = stat.substr(0, stat.size() - 3);
+        unit.socketManifestDefBonus[type] += amount;
+        _log("Applied " + type + " DEF +" + formatNumber(amount) + source);
+        return;
+    }
+    const std::string lower = lowerCase(stat);
+    if (lower == "atk" || lower == "attack") {
+        unit.socketAtkBonus += amount;
+    } else if (lower == "def" || lower == "defense") {
+        unit.socketDefBonus += amount;
+    } else if (lower == "visionrange" || lower == "vision") {
+        unit.socketVisionBonus += amount;
+    } else if (lower == "move" || lower == "movement") {
+        unit.socketMoveBonus += amount;
+    } else if (lower == "speed") {
+        unit.socketSpeedBonus += amount;
+    }
+    _log("Applied " + stat + " +" + formatNumber(amount) + source);
+}
+
+void ContinuousSocketSystem::applyPassiveModifiers() {
+    if (!gameState) {
+        return;
+    }
+    std::set<std::string> currentAuraIds;
+    for (PlayerState* side : {&gameState->player1, &gameState->player2}) {
+        const std::vector<SocketStatModifier> modifiers = getActiveStatModifiers(side->player);
+        const std::vector<SocketAbilityGrant> grants = getActiveAbilityGrants(side->player);
+        for (const auto& unitPtr : gameState->getPlayerUnits(side->player)) {
+            UnitOnBoard& unit = *unitPtr;
+            unit.socketAtkBonus = 0;
+            unit.socketDefBonus = 0;
+            unit.socketVisionBonus = 0;
+            unit.socketMoveBonus = 0;
+            unit.socketSpeedBonus = 0;
+            unit.socketAbilities.clear();
+            unit.socketManifestAtkBonus.clear();
+            unit.socketManifestDefBonus.clear();
+
+            // The modifiers that reach this unit, grouped by socket in the order first met.
+            std::vector<std::pair<std::string, std::vector<const SocketStatModifier*>>> groups;
+            for (const SocketStatModifier& modifier : modifiers) {
+                if (!_modifierAppliesToUnit(modifier.scope, unit)) {
+                    continue;
+                }
+                _applyStatModifier(unit, modifier);
+                auto group = std::find_if(groups.begin(), groups.end(),
+                                          [&](const auto& entry) { return entry.first == modifier.sourceId; });
+                if (group == groups.end()) {
+                    groups.push_back({modifier.sourceId, {}});
+                    group = std::prev(groups.end());
+                }
+                group->second.push_back(&modifier);
+            }
+            for (const SocketAbilityGrant& grant : grants) {
+                const auto& held = unit.socketAbilities;
+                if (_modifierAppliesToUnit(grant.scope, unit) &&
+                    std::find(held.begin(), held.end(), grant.ability) == held.end()) {
+                    unit.socketAbilities.push_back(grant.ability);
+                }
+            }
+            for (const auto& [sourceId, members] : groups) {
+                const std::string auraId = "aura_" + sourceId + "_" + unit.instanceId;
+                currentAuraIds.insert(auraId);
+                const bool present = std::any_of(unit.buffs.begin(), unit.buffs.end(),
+                                                 [&](const BuffDebuffInstance& buff) { return buff.id == auraId; });
+                if (present) {
+                    continue;
+                }
+                const SocketedCard* socket = nullptr;
+                for (const auto& slot : side->socketSlots) {
+                    if (slot && slot->instanceId == sourceId) {
+                        socket = &*slot;
+                        break;
+                    }
+                }
+                const std::string name = socket ? socket->card->name : std::string("Socket Effect");
+                std::string description;
+                for (const SocketStatModifier* member : members) {
+                    description += (description.empty() ? "" : ", ") + modifierText(*member);
+                }
+                BuffDebuffInstance aura(auraId, BuffDebuffType::buff, BuffDebuffCategory::magical, name,
+                                        DurationMode::permanent, gameState->turnNumber, 0);
+                aura.description = description;
+                if (socket) {
+                    aura.sourceCardId = socket->card->id;
+                }
+                aura.sourceName = name;
+                aura.iconId = "buff_aura";
+                aura.canBeDispelled = false;
+                aura.visibleToEnemy = true;
+                // Appended as it is: the numbers live in the socket layer, not in the buff.
+                unit.buffs.push_back(std::move(aura));
+            }
+        }
+    }
+    _cleanupStaleAuraBuffs(currentAuraIds);
+}
+
+void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const std::set<std::string>& currentAuraIds) {
+    for (PlayerState* side : {&gameState->player1, &gameState->player2}) {
+        for (const auto& unit : gameState->getPlayerUnits(side->player)) {
+            auto& buffs = unit->buffs;
+            // Unit auras (source id "aura:...") belong to the aura rules and are left alone.
+            buffs.erase(std::remove_if(buffs.begin(), buffs.end(),
+                                       [&](const BuffDebuffInstance& buff) {
+                                           const bool unitAura =
+                                               buff.sourceCardId && buff.sourceCardId->rfind("aura:", 0) == 0;
+                                           return buff.id.rfind("aura_", 0) == 0 && !unitAura &&
+                                                  !currentAuraIds.contains(buff.id);
+                                       }),
+                        buffs.end());
+        }
+    }
+}
+
+std::vector<std::shared_ptr<UnitOnBoard>> ContinuousSocketSystem::getAffectedUnitsForCard(const CardModel& card,
+                                                                                          Player player) const {
+    std::vector<std::shared_ptr<UnitOnBoard>> affected;
+    if (!gameState) {
+        return affected;
+    }
+    const std::vector<std::shared_ptr<UnitOnBoard>> units = gameState->getPlayerUnits(player);
+    for (const CardEffect& effect : card.effects) {
+        if (!isStatEffect(effect)) {
+            continue;
+        }
+        for (const auto& unit : units) {
+            if (_modifierAppliesToUnit(effect.target, *unit) &&
+                std::find(affected.begin(), affected.end(), unit) == affected.end()) {
+                affected.push_back(unit);
+            }
+        }
+    }
+    return affected;
+}
+
+void ContinuousSocketSystem::processStartOfTurnEffects(Player player) {
+    PlayerState* side = _sideOf(player);
+    if (!side) {
+        return;
+    }
+    side->resetSocketsTurnState();
+    for (const SocketedCard* socket : side->getActiveContinuousSockets()) {
+        // Copied: an effect may change the side (a draw), never its slots.
+        const CardModelPtr card = socket->card;
+        for (const CardEffect& effect : card->effects) {
+            if (effect.trigger == "start_of_turn") {
+                _processStartOfTurnEffect(*socket, effect, *side);
+            }
+        }
+    }
+}
+
+void ContinuousSocketSystem::_processStartOfTurnEffect(const SocketedCard& socket, const CardEffect& effect,
+                                                       PlayerState& side) {
+    const std::string& name = socket.card->name;
+    if (effect.effect == "gain_flow") {
+        const int64_t amount = wholeNumber(effect.value).value_or(1);
+        side.currentFlow = std::clamp<int64_t>(side.currentFlow + amount, 0, std::max<int64_t>(side.maxFlow, 0));
+        _log(name + ": Gained " + formatNumber(amount) + " Flow (now " + formatNumber(side.currentFlow) + ")");
+    } else if (effect.effect == "draw_card") {
+        if (side.drawCard()) {
+            _log(name + ": Drew a card");
+        }
+    } else if (effect.effect == "heal_all") {
+        const int64_t amount = wholeNumber(effect.value).value_or(1);
+        for (const auto& unit : gameState->getPlayerUnits(side.player)) {
+            unit->currentHp = std::clamp<int64_t>(unit->currentHp + amount, 0, std::max<int64_t>(unit->maxHp(), 0));
+        }
+        _log(name + ": Healed all units for " + formatNumber(amount));
+    } else {
+        _log("Unknown start_of_turn effect: " + effect.effect);
+    }
+}
+
+} // namespace zd

@@ -1,0 +1,170 @@
+#include "game/chain/continuous_socket_system.h"
+
+#include "game/core/models/buff_debuff_instance.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/game_state.h"
+#include "game/test_board.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+CardEffect passive(const std::string& action, std::optional<std::string> target, Json value,
+                   std::optional<std::string> stat = std::nullopt) {
+    CardEffect effect;
+    effect.trigger = "passive";
+    effect.effect = action;
+    effect.target = std::move(target);
+    effect.value = std::move(value);
+    effect.stat = std::move(stat);
+    return effect;
+}
+
+class ContinuousSocketSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state = test::openBoard(15);
+        system.setGameState(state.get());
+        system.onLog = [this](const std::string& line) { lines.push_back(line); };
+    }
+
+    // A face-up continuous socket in the side's slot.
+    SocketedCard& socket(Player side, int slot, const std::string& name, std::vector<CardEffect> effects) {
+        auto card = std::make_shared<CardModel>();
+        card->id = name + "_id";
+        card->name = name;
+        card->type = "zerith_socket";
+        ZerithSocketConfig config;
+        config.one_shot = false;
+        card->socket_config = config;
+        card->effects = std::move(effects);
+        PlayerState& owner = side == Player::player1 ? state->player1 : state->player2;
+        owner.socketSlots[slot].emplace(card, name + "_socket_" + std::to_string(slot) + "_1", true, true, side, slot,
+                                        1);
+        return *owner.socketSlots[slot];
+    }
+
+    UnitOnBoardPtr unit(const std::string& id, Player owner, Position cell, bool structure = false) {
+        return test::place(*state, {.id = id, .owner = owner, .position = cell, .card = [&](CardModel& card) {
+                                        card.stats->is_structure = structure;
+                                    }});
+    }
+
+    static int auraCount(const UnitOnBoard& unit) {
+        return static_cast<int>(std::count_if(unit.buffs.begin(), unit.buffs.end(),
+                                              [](const BuffDebuffInstance& b) { return b.id.rfind("aura_", 0) == 0; }));
+    }
+
+    std::unique_ptr<GameState> state;
+    ContinuousSocketSystem system;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ContinuousSocketSystemTest, TwoSocketsStackOnOwnUnitsOnlyWithOneAuraEach) {
+    socket(Player::player1, 0, "Banner", {passive("modify_stat", "all_friendly_units", 1, "atk")});
+    socket(Player::player1, 1, "Horn", {passive("modify_stat", "all_units", 1, "atk")});
+    auto own = unit("own", Player::player1, Position(3, 3));
+    auto foe = unit("foe", Player::player2, Position(9, 9));
+
+    system.applyPassiveModifiers();
+    system.applyPassiveModifiers(); // a second pass changes nothing
+
+    EXPECT_EQ(own->socketAtkBonus, 2);
+    EXPECT_EQ(auraCount(*own), 2);
+    EXPECT_EQ(foe->socketAtkBonus, 0);
+    EXPECT_EQ(auraCount(*foe), 0);
+    const BuffDebuffInstance& aura = own->buffs.front();
+    EXPECT_EQ(aura.id, "aura_Banner_socket_0_1_own");
+    EXPECT_EQ(aura.name, "Banner");
+    EXPECT_EQ(aura.description, "+1 atk");
+    EXPECT_EQ(aura.sourceCardId, "Banner_id");
+    EXPECT_EQ(aura.iconId, "buff_aura");
+    EXPECT_FALSE(aura.canBeDispelled);
+}
+
+TEST_F(ContinuousSocketSystemTest, ManifestMapsStructuresAndUnusableValues) {
+    socket(Player::player1, 0, "Forge",
+           {passive("modify_manifest_stats", "all_friendly_non_structures", Json{{"fireAtk", 2}, {"slashDef", 1}}),
+            passive("modify_stat", std::nullopt, 0, "def"), passive("modify_stat", std::nullopt, 1.5, "def"),
+            passive("modify_stat", std::nullopt, 2)});
+    auto fighter = unit("fighter", Player::player1, Position(3, 3));
+    auto wall = unit("wall", Player::player1, Position(4, 4), true);
+
+    system.applyPassiveModifiers();
+
+    EXPECT_EQ(fighter->socketManifestAtkBonus.at("fire"), 2);
+    EXPECT_EQ(fighter->socketManifestDefBonus.at("slash"), 1);
+    EXPECT_EQ(fighter->socketDefBonus, 0);
+    EXPECT_EQ(auraCount(*fighter), 1);
+    EXPECT_TRUE(wall->socketManifestAtkBonus.empty());
+    EXPECT_EQ(auraCount(*wall), 0);
+}
+
+TEST_F(ContinuousSocketSystemTest, AnEmptiedSocketLosesItsBonusAndAuraButUnitAurasStay) {
+    socket(Player::player1, 0, "Banner", {passive("modify_stat", std::nullopt, 2, "move")});
+    auto own = unit("own", Player::player1, Position(3, 3));
+    BuffDebuffInstance unitAura("aura_other_own", BuffDebuffType::buff, BuffDebuffCategory::magical, "Other",
+                                DurationMode::permanent, 1, 0);
+    unitAura.sourceCardId = "aura:leader";
+    own->buffs.push_back(unitAura);
+    system.applyPassiveModifiers();
+    ASSERT_EQ(own->socketMoveBonus, 2);
+
+    state->player1.socketSlots[0].reset();
+    system.applyPassiveModifiers();
+
+    EXPECT_EQ(own->socketMoveBonus, 0);
+    ASSERT_EQ(own->buffs.size(), 1u);
+    EXPECT_EQ(own->buffs[0].id, "aura_other_own");
+}
+
+TEST_F(ContinuousSocketSystemTest, AbilityGrantsReachTheUnitsOfTheirScope) {
+    socket(Player::player1, 0, "Sigil",
+           {passive("grant_ability", "all_friendly_non_structures", Json{{"ability", "hover"}})});
+    auto own = unit("own", Player::player1, Position(3, 3));
+    auto wall = unit("wall", Player::player1, Position(4, 4), true);
+
+    system.applyPassiveModifiers();
+
+    EXPECT_EQ(system.getActiveAbilityGrants(Player::player1).size(), 1u);
+    EXPECT_TRUE(own->hasAnyAbility("hover"));
+    EXPECT_FALSE(wall->hasAnyAbility("hover"));
+}
+
+TEST_F(ContinuousSocketSystemTest, StartOfTurnEffectsResetCountersAndCapFlowAndHealing) {
+    CardEffect flow;
+    flow.trigger = "start_of_turn";
+    flow.effect = "gain_flow";
+    CardEffect heal = flow;
+    heal.effect = "heal_all";
+    heal.value = Json(1);
+    CardEffect draw = flow;
+    draw.effect = "draw_card";
+    socket(Player::player1, 0, "Font", {flow, heal, draw});
+    state->player1.currentFlow = 10;
+    state->player1.maxFlow = 10;
+    auto own = unit("own", Player::player1, Position(3, 3));
+    own->currentHp = own->maxHp() - 1;
+    auto trigger = std::make_shared<CardModel>(*state->player1.socketSlots[0]->card);
+    state->player1.socketSlots[1].emplace(trigger, "t", true, false, Player::player1, 1, 1);
+    state->player1.socketSlots[1]->triggersThisTurn = 3;
+
+    system.processStartOfTurnEffects(Player::player1);
+
+    EXPECT_EQ(state->player1.currentFlow, 10);
+    EXPECT_EQ(own->currentHp, own->maxHp());
+    EXPECT_EQ(state->player1.socketSlots[1]->triggersThisTurn, 0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[ContinuousSocketSystem] Font: Gained 1 Flow (now 10)"),
+              lines.end());
+    // The deck is empty: the draw does nothing and says nothing.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ContinuousSocketSystem] Font: Drew a card"), 0);
+}
+
+} // namespace
+} // namespace zd
