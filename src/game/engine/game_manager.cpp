@@ -104,6 +104,8 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     setupExecutor.reset();
     gameStartExecutor.reset();
     combatExecutor.reset();
+    cardActivationExecutor.reset();
+    summonExecutor.reset();
     aiController.reset();
     turnManager->setGameState(nullptr);
     chainController->setGameState(nullptr);
@@ -144,6 +146,18 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
             (unitOverlayController ? "PRESENT" : "NULL"));
     // The match controller attaches its overlays before the match is built.
     chainController->effectResolver.unitOverlayController = unitOverlayController;
+    // 15.
+    cardActivationExecutor = std::make_unique<CardActivationExecutor>(
+        *gameState, *activationManager, chainController.get(), vfxController.get(), animationHelper.get(), nullptr);
+    cardActivationExecutor->onLog = console;
+    cardActivationExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
+    // 18.
+    summonExecutor =
+        std::make_unique<SummonExecutor>(*gameState, chainController.get(), vfxController.get(), animationHelper.get());
+    summonExecutor->onLog = console;
+    summonExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
+    summonExecutor->getPlayerName = [this](Player player) { return getPlayerName(player); };
+    cardActivationExecutor->summonExecutor = summonExecutor.get();
     // 19.
     gameStartExecutor = std::make_unique<GameStartExecutor>(*gameState, vfxController.get());
     gameStartExecutor->onLog = console;
@@ -425,6 +439,27 @@ QCoro::Task<std::optional<std::string>> GameManager::attackWithUnitAnimated(std:
     }
     const std::optional<std::string> refusal = co_await combatExecutor->attackAnimated(attacker, target, manifest);
     co_return refusal;
+}
+
+std::optional<std::string> GameManager::startCardActivation(const CardModelPtr& card, StartActivationOptions options) {
+    if (!cardActivationExecutor) {
+        return "Game not initialized";
+    }
+    return cardActivationExecutor->startActivation(card, std::move(options));
+}
+
+std::optional<std::string> GameManager::resolveCurrentActivation() {
+    if (!cardActivationExecutor) {
+        return "Game not initialized";
+    }
+    return cardActivationExecutor->resolve();
+}
+
+std::optional<std::string> GameManager::placeUnitAfterCast(const CardModelPtr& card, const Position& position) {
+    if (!summonExecutor) {
+        return "Game not initialized";
+    }
+    return summonExecutor->placeUnitAfterCast(card, position);
 }
 
 } // namespace zd

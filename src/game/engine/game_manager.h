@@ -11,9 +11,11 @@
 #include "game/core/systems/end_of_battle_phase_system.h"
 #include "game/core/systems/on_death_system.h"
 #include "game/core/systems/on_kill_system.h"
+#include "game/engine/card_activation_executor.h"
 #include "game/engine/combat_executor.h"
 #include "game/engine/game_start_executor.h"
 #include "game/engine/setup_executor.h"
+#include "game/engine/summon_executor.h"
 #include "game/engine/turn_manager.h"
 #include "game/response_manager.h"
 #include "models/card_model.h"
@@ -113,6 +115,9 @@ public:
     std::unique_ptr<GameStartExecutor> gameStartExecutor;
     // Attacks and what they kill; rebuilt by initializeGame.
     std::unique_ptr<CombatExecutor> combatExecutor;
+    // Card plays from the hand or a socket, and the placement of summoned units.
+    std::unique_ptr<CardActivationExecutor> cardActivationExecutor;
+    std::unique_ptr<SummonExecutor> summonExecutor;
     // A draw notification for the match screen.
     std::function<void(const DrawVfxInfo&, Player)> onDrawVfx;
     AIConfig aiConfig = AIConfig::engineDefault();
@@ -166,6 +171,12 @@ public:
     QCoro::Task<std::optional<std::string>> attackWithUnitAnimated(std::shared_ptr<UnitOnBoard> attacker,
                                                                    std::shared_ptr<UnitOnBoard> target,
                                                                    std::optional<std::string> manifest = std::nullopt);
+
+    // Card plays for the current player, forwarded to the card activation executor; the unit of
+    // a resolved unit card played without a cell is placed through placeUnitAfterCast.
+    std::optional<std::string> startCardActivation(const CardModelPtr& card, StartActivationOptions options = {});
+    std::optional<std::string> resolveCurrentActivation();
+    std::optional<std::string> placeUnitAfterCast(const CardModelPtr& card, const Position& position);
 
 private:
     void buildRandomSystems();

@@ -1,0 +1,643 @@
+#include "game/engine/card_activation_executor.h"
+
+#include "animation/game_animation_helper.h"
+#include "game/card_activation_manager.h"
+#include "game/chain/chain_controller.h"
+#include "game/core/systems/on_tribute_system.h"
+#include "game/engine/summon_executor.h"
+#include "game/game_state.h"
+#include "game/log/game_action_log.h"
+#include "game/spells/spell_effect_executor.h"
+#include "platform/async.h"
+#include "vfx/vfx_controller.h"
+
+#include <algorithm>
+#include <set>
+
+namespace zd {
+
+namespace {
+
+bool isStructure(const UnitOnBoard& unit) { return unit.card->stats && unit.card->stats->is_structure; }
+
+bool listsAny(const std::vector<std::string>& subtypes, const std::vector<std::string>& wanted) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](const std::string& name) {
+        return std::find(subtypes.begin(), subtypes.end(), name) != subtypes.end();
+    });
+}
+
+template <typename Cards> int64_t indexOf(const Cards& cards, const CardModelPtr& card) {
+    const auto it = std::find(cards.begin(), cards.end(), card);
+    return it == cards.end() ? -1 : static_cast<int64_t>(it - cards.begin());
+}
+
+// Takes the card's first occurrence out of the list; false when it is not there.
+bool takeOut(std::vector<CardModelPtr>& cards, const CardModelPtr& card) {
+    const auto it = std::find(cards.begin(), cards.end(), card);
+    if (it == cards.end()) {
+        return false;
+    }
+    cards.erase(it);
+    return true;
+}
+
+UnitOnBoardPtr firstChampion(const GameState& state, Player player) {
+    for (const auto& unit : state.getPlayerUnits(player)) {
+        if (unit->category == UnitCategory::champion) {
+            return unit;
+        }
+    }
+    return nullptr;
+}
+
+// The same unit listed twice pays once.
+std::vector<UnitOnBoardPtr> distinctUnits(const std::vector<UnitOnBoardPtr>& units) {
+    std::vector<UnitOnBoardPtr> distinct;
+    std::set<std::string> seen;
+    for (const auto& unit : units) {
+        if (unit && seen.insert(unit->instanceId).second) {
+            distinct.push_back(unit);
+        }
+    }
+    return distinct;
+}
+
+// Turns 1 to 3 of each six-turn cycle are the Sun phase.
+bool isSunPhase(const GameState& state) { return ((state.turnNumber - 1) % 6 + 6) % 6 < 3; }
+
+} // namespace
+
+CardActivationExecutor::CardActivationExecutor(GameState& state, CardActivationManager& activationManager,
+                                               ChainController* chainController, VfxController* vfxController,
+                                               GameAnimationHelper* animationHelper,
+                                               SpellEffectExecutor* spellEffectExecutor)
+    : m_state(state), m_activationManager(activationManager), m_chainController(chainController),
+      m_vfxController(vfxController), m_animationHelper(animationHelper), m_spellEffectExecutor(spellEffectExecutor) {}
+
+void CardActivationExecutor::_log(const std::string& line) const {
+    if (onLog) {
+        onLog(line);
+    }
+}
+
+std::string CardActivationExecutor::_playerName(Player player) const {
+    return player == Player::player1 ? m_state.player1.name : m_state.player2.name;
+}
+
+bool CardActivationExecutor::_isOnBoard(const UnitOnBoard& unit) const {
+    const auto* registered = m_state.unitsById.get(unit.instanceId);
+    return registered && registered->get() == &unit;
+}
+
+// --- Starting a play ---
+
+std::optional<std::string> CardActivationExecutor::startActivation(const CardModelPtr& card,
+                                                                   StartActivationOptions options) {
+    if (!card) {
+        return "Card not in hand";
+    }
+    const Player player = m_state.currentPlayer;
+    PlayerState& playerState = m_state.getCurrentPlayerState();
+    // 1. The card must be where the play says it comes from.
+    int64_t socketSlot = -1;
+    if (options.fromSocket) {
+        for (size_t slot = 0; slot < playerState.socketSlots.size(); ++slot) {
+            if (playerState.socketSlots[slot] && playerState.socketSlots[slot]->card == card) {
+                socketSlot = static_cast<int64_t>(slot);
+                break;
+            }
+        }
+        if (socketSlot < 0) {
+            return "Card not in socket";
+        }
+    } else if (indexOf(playerState.hand, card) < 0) {
+        return "Card not in hand";
+    }
+    // A card stays in the hand until its activation resolves: it cannot be played twice meanwhile.
+    if (_isBeingPlayed(card)) {
+        return "Card is already being played";
+    }
+    // 2.
+    const int64_t cost = m_state.getEffectiveCost(*card, player);
+    if (cost > playerState.currentFlow) {
+        return "Not enough Flow (need " + std::to_string(cost) + ", have " + std::to_string(playerState.currentFlow) +
+               ")";
+    }
+    // 3.
+    if (m_state.phase != GamePhase::mainPhase) {
+        return "Can only play cards during Main Phase";
+    }
+    // 4.
+    if (card->isUnit() && card->stats && card->stats->isHeroUnit) {
+        for (const auto& unit : m_state.getPlayerUnits(player)) {
+            if (unit->card->id == card->id) {
+                return "You already control a " + card->name;
+            }
+        }
+    }
+    // 5.
+    if (auto error = _checkTributeUnits(*card, options)) {
+        return error;
+    }
+    if (card->hasCastCost() && !card->requiresTribute()) {
+        if (auto error = validateCastCost(*card, player)) {
+            return error;
+        }
+    }
+    std::vector<CardModelPtr> discards;
+    if (auto error = _checkDiscardSelection(card, options, discards)) {
+        return error;
+    }
+    // 6.
+    if (card->isUnit() && options.targetPosition) {
+        if (auto error = validateUnitPosition(*options.targetPosition, *card)) {
+            return error;
+        }
+    }
+    // 7.
+    CardActivationType type;
+    if (card->isUnit()) {
+        type = CardActivationType::summon;
+    } else if (card->type == "spell") {
+        type = CardActivationType::spell;
+    } else if (card->isItem()) {
+        type = CardActivationType::equipment;
+    } else if (card->type == "trap") {
+        type = CardActivationType::trap;
+    } else {
+        return "Unknown card type";
+    }
+    // 8.
+    if (type == CardActivationType::equipment && options.targetUnit && !options.targetUnit->canEquipItem(*card)) {
+        return "Target unit cannot equip this item";
+    }
+    // 9.
+    if (type == CardActivationType::spell) {
+        if (auto error = validateSpellTargets(*card)) {
+            return error;
+        }
+    }
+    // 10. Every check has passed: pay.
+    Payment payment;
+    payment.discards = std::move(discards);
+    if (type != CardActivationType::equipment) {
+        const int64_t before = playerState.currentFlow;
+        playerState.spendFlow(cost);
+        payment.flowPaid = before - playerState.currentFlow;
+    }
+    if (card->cast_cost && card->cast_cost->requiresHpPayment()) {
+        if (const auto champion = firstChampion(m_state, player)) {
+            // The check above leaves the champion at 1 hit point at least.
+            champion->currentHp -= card->cast_cost->count;
+            payment.hpPaid = card->cast_cost->count;
+            _log("[CardActivationExecutor] Paid " + std::to_string(payment.hpPaid) + " HP from " +
+                 champion->card->name + " for " + card->name);
+            m_state.messages.push_back("  → " + _playerName(player) + " paid " + std::to_string(payment.hpPaid) +
+                                       " HP");
+        }
+    }
+    if (socketSlot >= 0) {
+        payment.socket = playerState.socketSlots[static_cast<size_t>(socketSlot)];
+        playerState.socketSlots[static_cast<size_t>(socketSlot)].reset();
+    }
+    // 11.
+    CardActivationTargets targets = options;
+    const CardActivationPtr activation = m_activationManager.startActivation(player, card, type, std::move(targets));
+    payment.activation = activation;
+    m_payments.push_back(std::move(payment));
+    return std::nullopt;
+}
+
+std::optional<std::string> CardActivationExecutor::_checkTributeUnits(const CardModel& card,
+                                                                      const StartActivationOptions& options) const {
+    const std::vector<UnitPtr> given =
+        options.tributeUnits ? distinctUnits(*options.tributeUnits) : std::vector<UnitPtr>{};
+    if (card.requiresTribute()) {
+        const int64_t needed = card.cast_cost->count;
+        if (given.empty()) {
+            return "Card requires tribute - select " + std::to_string(needed) + " units to sacrifice";
+        }
+        if (static_cast<int64_t>(given.size()) < needed) {
+            return "Need " + std::to_string(needed) + " tribute units (selected " + std::to_string(given.size()) + ")";
+        }
+        const auto valid = getValidTributeTargets(card, m_state.currentPlayer);
+        for (const auto& unit : given) {
+            if (std::find(valid.begin(), valid.end(), unit) == valid.end()) {
+                return unit->card->name + " cannot be tributed for this summon";
+            }
+        }
+        return std::nullopt;
+    }
+    // Units given with a card that asks for no tribute are still sacrificed: they must at least
+    // be the player's own units on the board.
+    for (const auto& unit : given) {
+        if (unit->owner != m_state.currentPlayer || !_isOnBoard(*unit)) {
+            return unit->card->name + " cannot be tributed for this summon";
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CardActivationExecutor::_checkDiscardSelection(const CardModelPtr& card,
+                                                                          const StartActivationOptions& options,
+                                                                          std::vector<CardModelPtr>& discards) const {
+    const PlayerState& playerState = m_state.getCurrentPlayerState();
+    std::vector<int64_t> indices = options.discardedCardIndices.value_or(std::vector<int64_t>{});
+    const int64_t castIndex = options.fromSocket ? -1 : indexOf(playerState.hand, card);
+    std::set<int64_t> distinct;
+    for (const int64_t index : indices) {
+        if (index < 0 || index >= static_cast<int64_t>(playerState.hand.size()) || index == castIndex ||
+            !distinct.insert(index).second || _isBeingPlayed(playerState.hand[static_cast<size_t>(index)])) {
+            return std::string("Invalid discard selection");
+        }
+    }
+    if (card->requiresDiscard()) {
+        const int64_t needed = card->cast_cost->count;
+        if (static_cast<int64_t>(distinct.size()) != needed) {
+            return "Select " + std::to_string(needed) + " cards to discard (selected " +
+                   std::to_string(distinct.size()) + ")";
+        }
+    }
+    // Taken highest index first, as the cards would be from a list that shrinks.
+    for (auto it = distinct.rbegin(); it != distinct.rend(); ++it) {
+        discards.push_back(playerState.hand[static_cast<size_t>(*it)]);
+    }
+    return std::nullopt;
+}
+
+bool CardActivationExecutor::_isBeingPlayed(const CardModelPtr& card) const {
+    for (const auto& payment : m_payments) {
+        const auto activation = payment.activation.lock();
+        if (!activation) {
+            continue;
+        }
+        if (activation->card == card ||
+            std::find(payment.discards.begin(), payment.discards.end(), card) != payment.discards.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Checks ---
+
+std::optional<std::string> CardActivationExecutor::validateUnitPosition(const Position& position,
+                                                                        const CardModel& card) const {
+    if (!summonExecutor) {
+        return "Invalid position";
+    }
+    return summonExecutor->validateUnitPosition(position, card);
+}
+
+std::optional<std::string> CardActivationExecutor::validateSpellTargets(const CardModel& card) const {
+    if (card.type != "spell") {
+        return std::nullopt;
+    }
+    const Player player = m_state.currentPlayer;
+    for (const auto& effect : card.effects) {
+        if (effect.effect == "damage_all_visible_enemies" ||
+            (effect.effect == "damage" && effect.target == std::optional<std::string>("all_visible_enemies"))) {
+            const auto enemies = m_state.getVisibleEnemyUnits(player);
+            if (std::none_of(enemies.begin(), enemies.end(), [](const auto& unit) { return !isStructure(*unit); })) {
+                return "No visible enemy units to target";
+            }
+        } else if (effect.effect == "heal_all_allies" || effect.effect == "heal_lowest_ally") {
+            const auto allies = m_state.getPlayerUnits(player);
+            if (std::none_of(allies.begin(), allies.end(),
+                             [](const auto& unit) { return unit->currentHp < unit->maxHp(); })) {
+                return "No damaged allies to heal";
+            }
+        } else if (effect.effect == "poker_gambit") {
+            if (m_state.player1.deck.size() < 5 || m_state.player2.deck.size() < 5) {
+                return "Both players need at least 5 cards in their deck";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CardActivationExecutor::validateCastCost(const CardModel& card, Player player) const {
+    if (!card.hasCastCost()) {
+        return std::nullopt;
+    }
+    const CastCost& cost = *card.cast_cost;
+    const std::string count = std::to_string(cost.count);
+    if (cost.requiresUnitSacrifice()) {
+        const auto have = getValidTributeTargets(card, player).size();
+        if (static_cast<int64_t>(have) < cost.count) {
+            std::string kind = "units";
+            if (cost.filter) {
+                if (cost.filter->exclude_champion && cost.filter->exclude_structure) {
+                    kind = "non-champion, non-structure units";
+                } else if (cost.filter->exclude_champion) {
+                    kind = "non-champion units";
+                } else if (cost.filter->exclude_structure) {
+                    kind = "non-structure units";
+                }
+            }
+            return "Need " + count + " " + kind + " to tribute (have " + std::to_string(have) + ")";
+        }
+    }
+    if (cost.requiresDiscard()) {
+        const PlayerState* state = m_state.playerStateOrNull(player);
+        const int64_t have = state ? static_cast<int64_t>(state->hand.size()) - 1 : -1;
+        if (have < cost.count) {
+            return "Need " + count + " cards to discard (have " + std::to_string(have) + ")";
+        }
+    }
+    if (cost.requiresHpPayment()) {
+        if (const auto champion = firstChampion(m_state, player); champion && champion->currentHp <= cost.count) {
+            return "Not enough HP to pay (need " + count + ", champion has " + std::to_string(champion->currentHp) +
+                   ")";
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<CardActivationExecutor::UnitPtr> CardActivationExecutor::getValidTributeTargets(const CardModel& card,
+                                                                                            Player player) const {
+    if (!card.requiresTribute()) {
+        return {};
+    }
+    std::vector<UnitPtr> units = m_state.getPlayerUnits(player);
+    if (!card.cast_cost->filter) {
+        return units;
+    }
+    const CastCostFilter& filter = *card.cast_cost->filter;
+    std::erase_if(units, [&](const UnitPtr& unit) {
+        const auto subtypes = unit->card->effectiveUnitSubtypes();
+        if (filter.exclude_champion && unit->category == UnitCategory::champion) {
+            return true;
+        }
+        if (filter.exclude_structure && isStructure(*unit)) {
+            return true;
+        }
+        if (filter.required_subtypes && !filter.required_subtypes->empty() &&
+            !listsAny(subtypes, *filter.required_subtypes)) {
+            return true;
+        }
+        if (filter.excluded_subtypes && !filter.excluded_subtypes->empty() &&
+            listsAny(subtypes, *filter.excluded_subtypes)) {
+            return true;
+        }
+        if (filter.min_hp && unit->currentHp < *filter.min_hp) {
+            return true;
+        }
+        return filter.max_hp && unit->currentHp > *filter.max_hp;
+    });
+    return units;
+}
+
+// --- Resolving ---
+
+CardActivationExecutor::Payment CardActivationExecutor::_takePayment(const CardActivation& activation) {
+    Payment taken;
+    std::erase_if(m_payments, [&](Payment& payment) {
+        const auto held = payment.activation.lock();
+        if (!held) {
+            return true;
+        }
+        if (held.get() == &activation) {
+            taken = std::move(payment);
+            return true;
+        }
+        return false;
+    });
+    return taken;
+}
+
+std::optional<std::string> CardActivationExecutor::resolve() {
+    const CardActivationPtr activation = m_activationManager.currentActivation();
+    if (!activation) {
+        return "No active activation";
+    }
+    _log("[CardActivationExecutor] resolve: " + activation->card->name +
+         ", type: " + std::string(toString(activation->type)));
+    // An activation queued by someone else (a face-up socket card on display) has paid nothing here.
+    Payment payment = _takePayment(*activation);
+    std::optional<std::string> result;
+    switch (activation->type) {
+    case CardActivationType::summon:
+        result = _resolveUnitSummon(*activation, payment);
+        break;
+    case CardActivationType::spell:
+        _log("[CardActivationExecutor]   -> Resolving as spell");
+        _resolveSpell(*activation, payment);
+        break;
+    case CardActivationType::trap:
+        _resolveTrap(*activation, payment);
+        break;
+    case CardActivationType::equipment:
+        _resolveItemEquip(*activation, payment);
+        break;
+    case CardActivationType::socket:
+        break;
+    }
+    m_activationManager.resolveCurrentActivation();
+    return result;
+}
+
+void CardActivationExecutor::_refund(const CardActivation& activation, PlayerState& playerState, Payment& payment) {
+    playerState.currentFlow += payment.flowPaid;
+    if (payment.hpPaid > 0) {
+        if (const auto champion = firstChampion(m_state, activation.player)) {
+            champion->currentHp += payment.hpPaid;
+        }
+    }
+    if (payment.socket) {
+        auto& slot = playerState.socketSlots[static_cast<size_t>(payment.socket->slotIndex)];
+        if (!slot) {
+            slot = std::move(payment.socket);
+        } else {
+            playerState.hand.push_back(activation.card);
+        }
+    }
+    _log("[CardActivationExecutor] Refunded " + std::to_string(payment.flowPaid) + " Flow for " +
+         activation.card->name);
+}
+
+void CardActivationExecutor::_payDiscardCost(const CardActivation& activation, PlayerState& playerState,
+                                             const Payment& payment) {
+    (void)activation;
+    for (const auto& card : payment.discards) {
+        if (!takeOut(playerState.hand, card)) {
+            continue;
+        }
+        playerState.discardPile.push_back(card);
+        _log("[SpellResolve] Discarded " + card->name + " as cast cost");
+        m_state.messages.push_back("  → Discarded " + card->name);
+    }
+}
+
+std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const CardActivation& activation,
+                                                                      Payment& payment) {
+    const Player player = activation.player;
+    PlayerState* playerState = m_state.playerStateOrNull(player);
+    if (!playerState) {
+        return "Failed to place unit";
+    }
+    const CardModelPtr& card = activation.card;
+    const std::string name = _playerName(player);
+    // 1. Tribute: only units still the player's own on the board are sacrificed.
+    if (activation.requiresTribute()) {
+        const auto tributes = distinctUnits(*activation.tributeUnits);
+        _log("[CardActivationExecutor] Paying tribute cost: " + std::to_string(tributes.size()) + " units");
+        for (const auto& unit : tributes) {
+            if (unit->owner != player || !_isOnBoard(*unit)) {
+                _log("[CardActivationExecutor]   -> Skipping " + unit->card->name + ": no longer on the board");
+                continue;
+            }
+            _log("[CardActivationExecutor]   -> Sacrificing " + unit->card->name + " at " + unit->position.toString());
+            if (m_vfxController) {
+                m_vfxController->play("sacrifice_unit", unit->position);
+            }
+            const OnTributeResult gained = OnTributeSystem(onLog).processOnTributeEffects(*unit);
+            if (gained.flowGained > 0) {
+                playerState->currentFlow =
+                    std::clamp<int64_t>(playerState->currentFlow + gained.flowGained, 0, playerState->maxFlow);
+                for (const auto& line : gained.messages) {
+                    m_state.messages.push_back(line);
+                    if (m_state.structuredLog) {
+                        m_state.structuredLog->logEffect(line, player == Player::player1, unit->card);
+                    }
+                }
+            }
+            m_state.removeUnit(unit);
+            m_state.messages.push_back(name + " tributed " + unit->card->name);
+            if (m_state.structuredLog) {
+                m_state.structuredLog->logEffect("Tributed " + unit->card->name, player == Player::player1, unit->card);
+            }
+        }
+    }
+    // 3. Without a cell the unit waits for its placement after the cast.
+    if (!activation.targetPosition) {
+        takeOut(playerState->hand, card);
+        _payDiscardCost(activation, *playerState, payment);
+        m_state.messages.push_back(name + " casts " + card->name);
+        return std::nullopt;
+    }
+    // 4.
+    const Position position = *activation.targetPosition;
+    const std::string prefix = std::string(toString(player)) + "_unit";
+    auto unit = std::make_shared<UnitOnBoard>(card, m_state.generateInstanceId(prefix), player, position,
+                                              summonedUnitOptions(*card));
+    if (!m_state.placeUnit(unit, position)) {
+        // The card never left the hand (or goes back to its socket) and the payment is returned.
+        _refund(activation, *playerState, payment);
+        return "Failed to place unit";
+    }
+    takeOut(playerState->hand, card);
+    _payDiscardCost(activation, *playerState, payment);
+    if (m_animationHelper) {
+        detach(m_animationHelper->playSummonVfx(card, position), "playSummonVfx");
+    }
+    m_state.calculateVision(Player::player1);
+    m_state.calculateVision(Player::player2);
+    m_state.messages.push_back(name + " summoned " + card->name + " at " + position.toString());
+    if (m_state.structuredLog) {
+        m_state.structuredLog->logSummon(card->name, position.toString(), player == Player::player1, card);
+    }
+    if (m_chainController) {
+        detach(m_chainController->onUnitSummoned(unit, card), "onUnitSummoned");
+    }
+    if (onRecalculateAuras) {
+        onRecalculateAuras();
+    }
+    return std::nullopt;
+}
+
+void CardActivationExecutor::_resolveSpell(const CardActivation& activation, Payment& payment) {
+    const CardModelPtr& card = activation.card;
+    _log("[SpellResolve] _resolveSpell called for " + card->name);
+    _log("[SpellResolve]   activation.targetUnit: " +
+         (activation.targetUnit ? activation.targetUnit->card->name : std::string("null")));
+    PlayerState* playerState = m_state.playerStateOrNull(activation.player);
+    if (!playerState) {
+        return;
+    }
+    // 1.
+    _payDiscardCost(activation, *playerState, payment);
+    // 2.
+    takeOut(playerState->hand, card);
+    playerState->discardPile.push_back(card);
+    m_state.messages.push_back(_playerName(activation.player) + " cast " + card->name);
+    if (m_state.structuredLog) {
+        const std::optional<std::string> target =
+            activation.targetUnit ? std::optional<std::string>(activation.targetUnit->card->name) : std::nullopt;
+        m_state.structuredLog->logSpell(card->name, target, activation.player == Player::player1, card);
+    }
+    // 3. Runs up to its first wait before the chain hears of the cast.
+    if (m_spellEffectExecutor) {
+        CardActivation copy = activation;
+        detach(m_spellEffectExecutor->executeSpellEffects(std::move(copy)), "executeSpellEffects");
+    }
+    // 4.
+    if (m_chainController) {
+        detach(m_chainController->onSpellCast(card, activation.player), "onSpellCast");
+    }
+}
+
+void CardActivationExecutor::_resolveTrap(const CardActivation& activation, Payment& payment) {
+    PlayerState* playerState = m_state.playerStateOrNull(activation.player);
+    if (!playerState) {
+        return;
+    }
+    const CardModelPtr& card = activation.card;
+    takeOut(playerState->hand, card);
+    _payDiscardCost(activation, *playerState, payment);
+    m_state.messages.push_back(_playerName(activation.player) + " set " + card->name);
+    if (m_state.structuredLog) {
+        m_state.structuredLog->logSocket(card->name, false, activation.player == Player::player1, card);
+    }
+}
+
+void CardActivationExecutor::_resolveItemEquip(const CardActivation& activation, Payment& payment) {
+    const CardModelPtr& card = activation.card;
+    _log("[ItemResolve] _resolveItemEquip called for " + card->name);
+    PlayerState* playerState = m_state.playerStateOrNull(activation.player);
+    if (!playerState) {
+        return;
+    }
+    const std::string caster = _playerName(activation.player) + " cast " + card->name;
+    const int64_t cost = m_state.getEffectiveCost(*card, activation.player);
+    const int64_t equipCost = card->item_config ? card->item_config->equip_cost : 0;
+    const UnitPtr& unit = activation.targetUnit;
+    _payDiscardCost(activation, *playerState, payment);
+    // 1-2. The target is taken as it stands on the board now.
+    const bool onBoard = unit && _isOnBoard(*unit);
+    if (!onBoard || !unit->canEquipItem(*card)) {
+        playerState->spendFlow(cost);
+        takeOut(playerState->hand, card);
+        playerState->discardPile.push_back(card);
+        m_state.messages.push_back(caster + (unit ? " - fizzled (invalid target)" : " - fizzled (no target)"));
+        return;
+    }
+    // 3.
+    playerState->spendFlow(cost + equipCost);
+    takeOut(playerState->hand, card);
+    const int64_t slot = unit->findSlotForItem(*card);
+    if (slot < 0) {
+        playerState->discardPile.push_back(card);
+        m_state.messages.push_back(caster + " - fizzled (no slot)");
+        return;
+    }
+    if (!unit->equipItem(card, slot, isSunPhase(m_state))) {
+        playerState->discardPile.push_back(card);
+        m_state.messages.push_back(caster + " - failed to equip");
+        return;
+    }
+    // 4. The card enters the discard pile only when it leaves the unit.
+    if (m_vfxController) {
+        m_vfxController->play(card->equipVfxId().value_or("equipment_equip"), unit->position);
+    }
+    m_state.messages.push_back(_playerName(activation.player) + " equipped " + card->name + " to " + unit->card->name);
+    if (m_state.structuredLog) {
+        m_state.structuredLog->logEffect("Equipped " + card->name + " to " + unit->card->name,
+                                         activation.player == Player::player1, card);
+    }
+    if (onExecuteItemEquipEffects) {
+        onExecuteItemEquipEffects(card, unit);
+    }
+}
+
+} // namespace zd

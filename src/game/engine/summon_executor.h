@@ -1,0 +1,68 @@
+#pragma once
+
+#include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+#include "game/core/models/unit_on_board.h"
+#include "models/card_model.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd {
+
+class ChainController;
+class GameAnimationHelper;
+class GameState;
+class VfxController;
+
+// Puts the unit of a resolved unit card on the board and answers where such a unit may go:
+// any free cell of the side's deployment zone, or, for a card with a placement terrain, a cell
+// next to one of the side's builders of the card's material. Keeps no state of its own; one per
+// match, built by the match engine.
+class SummonExecutor {
+public:
+    using UnitPtr = std::shared_ptr<UnitOnBoard>;
+
+    // The presentation controllers and the chain may be null (no screen, no chain).
+    SummonExecutor(GameState& state, ChainController* chainController, VfxController* vfxController,
+                   GameAnimationHelper* animationHelper);
+
+    std::function<void(const std::string&)> onLog;
+    std::function<void()> onRecalculateAuras;
+    std::function<std::string(Player)> getPlayerName;
+    // The continuous socket effects' pass over every unit, run after a placement.
+    std::function<void()> onApplySocketPassiveModifiers;
+
+    // The cells where the card's unit may be placed by the player (default: the current player),
+    // rows outer, columns inner.
+    std::vector<Position> getValidPlacementPositions(const CardModel& card,
+                                                     std::optional<Player> player = std::nullopt) const;
+    // The refusal text for placing the card's unit at the anchor cell for the current player.
+    // Only the anchor is tested; GameState::placeUnit tests the rest of a larger footprint.
+    std::optional<std::string> validateUnitPosition(const Position& position, const CardModel& card) const;
+    // Places a unit for the current player once its card's cast has resolved, with the card's
+    // passives, the castle summon bonus and the summon triggers.
+    std::optional<std::string> placeUnitAfterCast(const CardModelPtr& card, const Position& position);
+
+    // Adds the summon bonus of the owner's castles around the cell; true when one was applied.
+    bool _applySummonBonusHp(UnitOnBoard& unit, const Position& position);
+    void _playBuffHpGlow(const UnitOnBoard& unit, const Position& position);
+
+private:
+    void _log(const std::string& line) const;
+    std::string _playerName(Player player) const;
+
+    GameState& m_state;
+    ChainController* m_chainController;
+    VfxController* m_vfxController;
+    GameAnimationHelper* m_animationHelper;
+};
+
+// The options of a new unit built from a card played onto the board: a structure becomes a
+// building that blocks movement, and vision unless its stats say otherwise.
+UnitOptions summonedUnitOptions(const CardModel& card);
+
+} // namespace zd
