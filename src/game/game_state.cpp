@@ -710,13 +710,16 @@ bool GameState::isPossessedItemEquipped(const std::string& cardId, Player player
     return false;
 }
 
-void GameState::recalculateAllUnitBonuses() {
-    // Turns 1 to 3 of each six-turn cycle are the Sun phase.
+bool GameState::isSunPhase() const {
     const int64_t dayOfCycle = ((turnNumber - 1) % 6 + 6) % 6;
-    const bool isSunPhase = dayOfCycle < 3;
+    return dayOfCycle < 3;
+}
+
+void GameState::recalculateAllUnitBonuses() {
+    const bool sun = isSunPhase();
     for (const auto& unit : allUnits()) {
         if (unit->hasItemSlots() && !unit->equippedItems.empty()) {
-            unit->recalculateItemBonuses(isSunPhase);
+            unit->recalculateItemBonuses(sun);
         }
     }
 }

@@ -129,6 +129,8 @@ public:
     std::string generateInstanceId(std::string_view prefix);
     // Six turns a cycle: (turnNumber - 1) div 6 + 1.
     int64_t cycleNumber() const;
+    // Turns 1 to 3 of each six-turn cycle are the Sun phase, the rest the Moon phase.
+    bool isSunPhase() const;
     bool isInStartingBase(int row, int col, Player player) const;
     bool isValidSetupPosition(const Position& position, Player player) const;
 

@@ -106,6 +106,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     combatExecutor.reset();
     cardActivationExecutor.reset();
     summonExecutor.reset();
+    itemSystemExecutor.reset();
     aiController.reset();
     turnManager->setGameState(nullptr);
     chainController->setGameState(nullptr);
@@ -146,6 +147,12 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
             (unitOverlayController ? "PRESENT" : "NULL"));
     // The match controller attaches its overlays before the match is built.
     chainController->effectResolver.unitOverlayController = unitOverlayController;
+    // 14.
+    itemSystemExecutor = std::make_unique<ItemSystemExecutor>(*gameState, hitsplatController.get(), vfxController.get(),
+                                                              unitOverlayController);
+    itemSystemExecutor->onLog = console;
+    itemSystemExecutor->onCheckGameOver = [this]() { _checkGameOver(); };
+    itemSystemExecutor->onClearBuffDebuffOverlays = [this](const UnitOnBoard& unit) { _clearBuffDebuffOverlays(unit); };
     // 15.
     cardActivationExecutor = std::make_unique<CardActivationExecutor>(
         *gameState, *activationManager, chainController.get(), vfxController.get(), animationHelper.get(), nullptr);
@@ -180,6 +187,9 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     combatExecutor->onLog = console;
     combatExecutor->onCheckGameOver = [this]() { _checkGameOver(); };
     combatExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
+    combatExecutor->handleEquippedItemsOnDeath = [this](const std::shared_ptr<UnitOnBoard>& unit) {
+        itemSystemExecutor->handleEquippedItemsOnDeath(unit);
+    };
     // 21.
     if (options.debugMode) {
         aiController = std::make_unique<AIController>(options.aiPlayer, *this, aiConfig);
@@ -460,6 +470,28 @@ std::optional<std::string> GameManager::placeUnitAfterCast(const CardModelPtr& c
         return "Game not initialized";
     }
     return summonExecutor->placeUnitAfterCast(card, position);
+}
+
+std::optional<std::string> GameManager::equipItemToUnit(const CardModelPtr& card,
+                                                        const std::shared_ptr<UnitOnBoard>& unit) {
+    if (!itemSystemExecutor) {
+        return "Game not started";
+    }
+    return itemSystemExecutor->equipItemToUnit(card, unit);
+}
+
+std::optional<std::string> GameManager::unequipItemFromUnit(const std::shared_ptr<UnitOnBoard>& unit, int64_t slot) {
+    if (!itemSystemExecutor) {
+        return "Game not started";
+    }
+    return itemSystemExecutor->unequipItemFromUnit(unit, slot);
+}
+
+std::optional<std::string> GameManager::useItemAbility(const std::shared_ptr<UnitOnBoard>& unit, int64_t slot) {
+    if (!itemSystemExecutor) {
+        return "Game not started";
+    }
+    return itemSystemExecutor->useItemAbility(unit, slot);
 }
 
 } // namespace zd

@@ -14,6 +14,7 @@
 #include "game/engine/card_activation_executor.h"
 #include "game/engine/combat_executor.h"
 #include "game/engine/game_start_executor.h"
+#include "game/engine/item_system_executor.h"
 #include "game/engine/setup_executor.h"
 #include "game/engine/summon_executor.h"
 #include "game/engine/turn_manager.h"
@@ -118,6 +119,8 @@ public:
     // Card plays from the hand or a socket, and the placement of summoned units.
     std::unique_ptr<CardActivationExecutor> cardActivationExecutor;
     std::unique_ptr<SummonExecutor> summonExecutor;
+    // Items on units.
+    std::unique_ptr<ItemSystemExecutor> itemSystemExecutor;
     // A draw notification for the match screen.
     std::function<void(const DrawVfxInfo&, Player)> onDrawVfx;
     AIConfig aiConfig = AIConfig::engineDefault();
@@ -171,6 +174,10 @@ public:
     QCoro::Task<std::optional<std::string>> attackWithUnitAnimated(std::shared_ptr<UnitOnBoard> attacker,
                                                                    std::shared_ptr<UnitOnBoard> target,
                                                                    std::optional<std::string> manifest = std::nullopt);
+    // Item actions, forwarded to the item executor; refusals as its texts.
+    std::optional<std::string> equipItemToUnit(const CardModelPtr& card, const std::shared_ptr<UnitOnBoard>& unit);
+    std::optional<std::string> unequipItemFromUnit(const std::shared_ptr<UnitOnBoard>& unit, int64_t slot);
+    std::optional<std::string> useItemAbility(const std::shared_ptr<UnitOnBoard>& unit, int64_t slot);
 
     // Card plays for the current player, forwarded to the card activation executor; the unit of
     // a resolved unit card played without a cell is placed through placeUnitAfterCast.
