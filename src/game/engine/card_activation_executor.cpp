@@ -62,9 +62,6 @@ std::vector<UnitOnBoardPtr> distinctUnits(const std::vector<UnitOnBoardPtr>& uni
     return distinct;
 }
 
-// Turns 1 to 3 of each six-turn cycle are the Sun phase.
-bool isSunPhase(const GameState& state) { return ((state.turnNumber - 1) % 6 + 6) % 6 < 3; }
-
 } // namespace
 
 CardActivationExecutor::CardActivationExecutor(GameState& state, CardActivationManager& activationManager,
@@ -621,7 +618,7 @@ void CardActivationExecutor::_resolveItemEquip(const CardActivation& activation,
         m_state.messages.push_back(caster + " - fizzled (no slot)");
         return;
     }
-    if (!unit->equipItem(card, slot, isSunPhase(m_state))) {
+    if (!unit->equipItem(card, slot, m_state.isSunPhase())) {
         playerState->discardPile.push_back(card);
         m_state.messages.push_back(caster + " - failed to equip");
         return;

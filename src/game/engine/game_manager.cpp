@@ -165,6 +165,10 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     summonExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
     summonExecutor->getPlayerName = [this](Player player) { return getPlayerName(player); };
     cardActivationExecutor->summonExecutor = summonExecutor.get();
+    cardActivationExecutor->onExecuteItemEquipEffects = [this](const CardModelPtr& card,
+                                                               const std::shared_ptr<UnitOnBoard>& unit) {
+        itemSystemExecutor->_executeItemEquipEffects(card, unit);
+    };
     // 19.
     gameStartExecutor = std::make_unique<GameStartExecutor>(*gameState, vfxController.get());
     gameStartExecutor->onLog = console;

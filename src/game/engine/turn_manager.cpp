@@ -27,14 +27,6 @@ std::string side(Player player) { return std::string(toString(player)); }
 
 const std::string& unitName(const UnitOnBoard& unit) { return unit.card->name; }
 
-bool isSunTurn(int64_t turnNumber) {
-    int64_t remainder = (turnNumber - 1) % 6;
-    if (remainder < 0) {
-        remainder += 6;
-    }
-    return remainder < 3;
-}
-
 } // namespace
 
 TurnManager::TurnManager(ResponseManager& responseManager) : responseManager(responseManager) {
@@ -104,7 +96,7 @@ QCoro::Task<void> TurnManager::processTurn() {
             if (onBattleTriggerTurnStart) {
                 onBattleTriggerTurnStart(gameState->turnNumber, Player::player1);
             }
-            const bool sun = isSunTurn(gameState->turnNumber);
+            const bool sun = gameState->isSunPhase();
             std::vector<Player> players = gameState->activePlayers();
             if (!sun) {
                 std::reverse(players.begin(), players.end());
@@ -179,7 +171,7 @@ QCoro::Task<void> TurnManager::_checkForZerithShift() {
     if (!gameState) {
         co_return;
     }
-    const bool sun = isSunTurn(gameState->turnNumber);
+    const bool sun = gameState->isSunPhase();
     if (_lastSunPhase && *_lastSunPhase == sun) {
         co_return;
     }
