@@ -1,6 +1,7 @@
 #include "config/launch_config.h"
 
 #include "config/build_config.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <array>
@@ -12,12 +13,6 @@
 namespace zd {
 
 namespace {
-
-std::string toLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
-}
 
 std::string_view trim(std::string_view text) {
     const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -107,7 +102,7 @@ double launchNumberValue(const LaunchNumber& number) {
 LaunchSetting LaunchConfig::current() { return current(build_config::launchTarget); }
 
 LaunchSetting LaunchConfig::current(std::string_view launchTargetText) {
-    const auto lower = toLower(launchTargetText);
+    const auto lower = lowerCase(launchTargetText);
     for (const auto& row : kLaunchRows) {
         for (const char* text : row.texts) {
             if (text != nullptr && lower == text) {
@@ -167,7 +162,7 @@ std::vector<std::string> LaunchConfig::parseFlags(std::string_view flagsText) {
 }
 
 bool LaunchConfig::_isTruthy(std::string_view text) {
-    const auto lower = toLower(text);
+    const auto lower = lowerCase(text);
     return lower == "1" || lower == "true" || lower == "yes" || lower == "on";
 }
 

@@ -7,6 +7,7 @@
 #include "game/game_state.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <array>
@@ -26,13 +27,6 @@ constexpr std::array<std::string_view, 7> kPointNames = {"drawPhaseEnd",   "stan
 void print(const std::string& text) { logTagged("ResponseManager", text); }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 std::string playerEnumText(Player player) { return "Player." + std::string(toString(player)); }
 

@@ -2,23 +2,9 @@
 
 #include "game/core/models/unit_on_board.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 
 namespace zd {
-namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            out += ", ";
-        }
-        out += items[i];
-    }
-    out += "]";
-    return out;
-}
-
-} // namespace
 
 std::string toString(const ContextValue& value) {
     struct Printer {
@@ -27,7 +13,7 @@ std::string toString(const ContextValue& value) {
         std::string operator()(int64_t number) const { return formatNumber(number); }
         std::string operator()(double number) const { return formatNumber(number); }
         std::string operator()(const std::string& text) const { return text; }
-        std::string operator()(const std::vector<std::string>& items) const { return joined(items); }
+        std::string operator()(const std::vector<std::string>& items) const { return "[" + joinText(items) + "]"; }
         std::string operator()(Player player) const { return "Player." + std::string(zd::toString(player)); }
         std::string operator()(const Position& position) const { return position.toString(); }
         std::string operator()(const std::shared_ptr<UnitOnBoard>& unit) const {

@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "game/spells/buff_debuff_effect_executor.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
 
@@ -38,14 +39,6 @@ const Json* eitherEntry(const Json& map, std::string_view key, std::string_view 
 std::string upperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string joined(const std::vector<std::string>& items, std::string_view separator = ", ") {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        text += (i > 0 ? std::string(separator) : "") + items[i];
-    }
     return text;
 }
 
@@ -150,7 +143,7 @@ EffectResolutionResult EffectResolver::_resolveApplyBuff(const ChainLink& link, 
     const std::string& unitName = _nameOf(*target);
     _log("Applied buff \"" + name + "\" to " + unitName);
     return EffectResolutionResult::succeeded(
-        "Applied " + name + " to " + unitName + (stats.empty() ? "" : " (" + joined(stats) + ")") +
+        "Applied " + name + " to " + unitName + (stats.empty() ? "" : " (" + joinText(stats) + ")") +
             durationPart(duration),
         ContextMap{{"buffId", buffId}, {"buffName", name}, {"duration", optionalNumber(duration)}});
 }
@@ -199,7 +192,7 @@ EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link
         stats.push_back(formatNumber(amount) + " " + upperCase(key));
     }
     if (!stats.empty()) {
-        parts.push_back(joined(stats));
+        parts.push_back(joinText(stats));
     }
     for (const StatMap* typed : {&debuff.manifestAtkModifiers, &debuff.manifestDefModifiers}) {
         std::vector<std::string> entries;
@@ -207,7 +200,7 @@ EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link
             entries.push_back(formatNumber(amount) + " " + type);
         }
         if (!entries.empty()) {
-            parts.push_back(joined(entries));
+            parts.push_back(joinText(entries));
         }
     }
     const bool hasDot = debuff.dotDamage.value_or(0) > 0;
@@ -233,7 +226,7 @@ EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link
     const std::string& unitName = _nameOf(*target);
     _log("Applied debuff \"" + name + "\" to " + unitName);
     return EffectResolutionResult::succeeded(
-        "Applied " + name + " to " + unitName + (parts.empty() ? "" : " (" + joined(parts) + ")") +
+        "Applied " + name + " to " + unitName + (parts.empty() ? "" : " (" + joinText(parts) + ")") +
             durationPart(duration),
         ContextMap{
             {"debuffId", debuffId}, {"debuffName", name}, {"duration", optionalNumber(duration)}, {"hasDot", hasDot}});
@@ -288,7 +281,7 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
     }
     message += _nameOf(*target);
     if (shield.manifestFilter) {
-        message += " [blocks: " + joined(*shield.manifestFilter) + "]";
+        message += " [blocks: " + joinText(*shield.manifestFilter) + "]";
     }
     const bool hasBonuses = shield.hasBonuses();
     if (hasBonuses) {
@@ -298,13 +291,13 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
             stats.push_back("+" + formatNumber(bonus) + " " + key);
         }
         if (!stats.empty()) {
-            parts.push_back(joined(stats));
+            parts.push_back(joinText(stats));
         }
         if (!shield.grantedAbilities.empty()) {
-            parts.push_back("grants: " + joined(shield.grantedAbilities));
+            parts.push_back("grants: " + joinText(shield.grantedAbilities));
         }
         if (!parts.empty()) {
-            message += " (" + joined(parts, "; ") + ")";
+            message += " (" + joinText(parts, "; ") + ")";
         }
     }
     ContextMap data{{"shieldId", shield.id},

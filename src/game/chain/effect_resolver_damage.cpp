@@ -6,6 +6,7 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -371,9 +372,7 @@ EffectResolutionResult EffectResolver::_resolveDestroyTarget(const ChainLink& li
 }
 
 int64_t EffectResolver::_getUnitStat(const UnitOnBoard& unit, const std::string& name) {
-    std::string stat = name;
-    std::transform(stat.begin(), stat.end(), stat.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string stat = lowerCase(name);
     if (stat == "atk" || stat == "attack") {
         return unit.atk;
     }

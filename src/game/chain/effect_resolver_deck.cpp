@@ -4,6 +4,7 @@
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,23 +17,9 @@ namespace zd {
 
 namespace {
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // A text entry compared with a text of the card; a filter entry of another kind matches nothing.
 bool textEquals(const Json& expected, const std::optional<std::string>& actual) {
     return expected.is_string() && actual && *actual == expected.get<std::string>();
-}
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        text += (i > 0 ? ", " : "") + items[i];
-    }
-    return text;
 }
 
 std::vector<std::string> namesOf(const std::vector<CardModelPtr>& cards) {
@@ -206,7 +193,7 @@ EffectResolutionResult EffectResolver::_resolveAddToDeck(const ChainLink& link, 
     const std::vector<std::string> names = namesOf(moved);
     state.messages.push_back("  ↘ Added " + formatNumber(movedCount) + " card(s) to " + where + " of deck");
     return EffectResolutionResult::succeeded("Added " + formatNumber(movedCount) + " card(s) to " + where +
-                                                 " of deck: " + joined(names),
+                                                 " of deck: " + joinText(names),
                                              ContextMap{{"moved", movedCount}, {"cards", names}, {"position", where}});
 }
 
@@ -261,7 +248,7 @@ EffectResolutionResult EffectResolver::_resolveSearchDeck(const ChainLink& link,
     const std::vector<std::string> names = namesOf(found);
     state.messages.push_back("  ↘ Found " + formatNumber(foundCount) + " card(s)");
     return EffectResolutionResult::succeeded(
-        "Found " + formatNumber(foundCount) + " card(s): " + joined(names),
+        "Found " + formatNumber(foundCount) + " card(s): " + joinText(names),
         ContextMap{{"found", foundCount}, {"cards", names}, {"revealed", reveal}, {"destination", destination}});
 }
 
@@ -301,7 +288,7 @@ EffectResolutionResult EffectResolver::_resolveDiscardCards(const ChainLink& lin
     }
     state.messages.push_back("  ↘ Discarded " + formatNumber(discardedCount) + " card(s)");
     return EffectResolutionResult::succeeded(
-        "Discarded " + formatNumber(discardedCount) + " card(s): " + joined(namesOf(discarded)), data);
+        "Discarded " + formatNumber(discardedCount) + " card(s): " + joinText(namesOf(discarded)), data);
 }
 
 EffectResolutionResult EffectResolver::_resolveSacrificeHpDraw(const ChainLink& link, GameState& state) {

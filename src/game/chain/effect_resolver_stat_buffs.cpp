@@ -6,6 +6,7 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 #include "vfx/vfx_controller.h"
 
 #include <algorithm>
@@ -20,14 +21,6 @@ namespace zd {
 namespace {
 
 using UnitPtr = std::shared_ptr<UnitOnBoard>;
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        text += (i > 0 ? ", " : "") + items[i];
-    }
-    return text;
-}
 
 bool isStructure(const UnitOnBoard& unit) { return unit.card->stats && unit.card->stats->is_structure; }
 
@@ -179,7 +172,7 @@ EffectResolutionResult EffectResolver::_resolveBuffTarget(const ChainLink& link,
         }
     }
     return EffectResolutionResult::succeeded("Buffed " + _nameOf(*target) + ": " +
-                                             (summary.empty() ? "no stats" : joined(summary)));
+                                             (summary.empty() ? "no stats" : joinText(summary)));
 }
 
 EffectResolutionResult EffectResolver::_resolveBuffStats(const ChainLink& link, GameState& state) {
@@ -271,7 +264,7 @@ EffectResolutionResult EffectResolver::_resolveBuffAdjacent(const ChainLink& lin
         }
     }
     return EffectResolutionResult::succeeded("Buffed " + formatNumber(buffed) +
-                                             " adjacent allies: " + (summary.empty() ? "no stats" : joined(summary)));
+                                             " adjacent allies: " + (summary.empty() ? "no stats" : joinText(summary)));
 }
 
 } // namespace zd

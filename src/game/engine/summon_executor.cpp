@@ -9,6 +9,7 @@
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "platform/async.h"
+#include "utils/text.h"
 #include "vfx/vfx_controller.h"
 
 #include <sstream>
@@ -16,14 +17,6 @@
 namespace zd {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text = "[";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        text += (i ? ", " : "") + parts[i];
-    }
-    return text + "]";
-}
 
 // The summon animation, then whatever follows it (the hit-point glow of a castle bonus).
 QCoro::Task<void> playSummonThenGlow(GameAnimationHelper* helper, CardModelPtr card, Position position,
@@ -114,8 +107,8 @@ std::vector<Position> SummonExecutor::getValidPlacementPositions(const CardModel
         validTexts.push_back(cell.toString());
     }
     _log("[SummonExecutor] getValidPlacementPositions: player=" + std::string(toString(side)) + ", multiTile=" +
-         std::to_string(width) + "x" + std::to_string(height) + ", zone occupied: " + joined(occupied) +
-         ", valid: " + std::to_string(valid.size()) + " positions: " + joined(validTexts));
+         std::to_string(width) + "x" + std::to_string(height) + ", zone occupied: " + "[" + joinText(occupied) + "]" +
+         ", valid: " + std::to_string(valid.size()) + " positions: " + "[" + joinText(validTexts) + "]");
     return valid;
 }
 

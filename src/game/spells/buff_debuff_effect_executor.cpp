@@ -5,6 +5,7 @@
 #include "game/spells/shield_effect_executor.h"
 #include "game/spells/spell_text.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
 
@@ -36,17 +37,6 @@ DurationMode durationModeOf(const std::string& text) {
         return DurationMode::untilAction;
     }
     return DurationMode::turnBased;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (!text.empty()) {
-            text += separator;
-        }
-        text += part;
-    }
-    return text;
 }
 
 // "+2 atk", "-1 def" for the entries that are not 0.
@@ -155,10 +145,10 @@ void BuffDebuffEffectExecutor::executeBuff(const CardEffect& effect, const std::
 
     std::string line = kArrow + "Applied " + name + " to " + target->card->name;
     if (const auto summary = statSummary(stats); !summary.empty()) {
-        line += " (" + joined(summary, ", ") + ")";
+        line += " (" + joinText(summary, ", ") + ")";
     }
     if (!abilities.empty()) {
-        line += " [" + joined(abilities, ", ") + "]";
+        line += " [" + joinText(abilities, ", ") + "]";
     }
     m_state.messages.push_back(line + durationPart(config));
 
@@ -202,7 +192,7 @@ void BuffDebuffEffectExecutor::executeDebuff(const CardEffect& effect, const std
         summary.push_back(formatNumber(*debuff.dotDamage) + " " + debuff.dotManifest.value_or("true") + " damage/tick");
     }
     if (!debuff.removedAbilities.empty()) {
-        summary.push_back("blocks: " + joined(debuff.removedAbilities, ", "));
+        summary.push_back("blocks: " + joinText(debuff.removedAbilities, ", "));
     }
     const std::string name = debuff.name;
     target->addDebuff(std::move(debuff));
@@ -210,7 +200,7 @@ void BuffDebuffEffectExecutor::executeDebuff(const CardEffect& effect, const std
     _play(textEntry(config, "vfx_apply").value_or("debuff_apply"), *target);
 
     m_state.messages.push_back(kArrow + "Applied " + name + " to " + target->card->name +
-                               (summary.empty() ? "" : " (" + joined(summary, ", ") + ")") + durationPart(config));
+                               (summary.empty() ? "" : " (" + joinText(summary, ", ") + ")") + durationPart(config));
 }
 
 int64_t BuffDebuffEffectExecutor::_removeByCategories(const CardEffect& effect, UnitOnBoard& unit, bool debuffs) {

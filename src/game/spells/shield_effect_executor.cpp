@@ -4,6 +4,7 @@
 #include "game/game_state.h"
 #include "game/spells/spell_text.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
 
@@ -31,17 +32,6 @@ void addTo(std::optional<StatMap>& map, const std::string& key, int64_t value) {
         map.emplace();
     }
     (*map)[key] += value;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (!text.empty()) {
-            text += separator;
-        }
-        text += part;
-    }
-    return text;
 }
 
 std::optional<StatMap> grantMap(const Json& config, std::string_view key) {
@@ -198,10 +188,10 @@ void ShieldEffectExecutor::applyToUnit(UnitOnBoard& unit, std::optional<int64_t>
         }
     }
     if (!grants.grantedAbilities.empty()) {
-        parts.push_back(joined(grants.grantedAbilities, ", "));
+        parts.push_back(joinText(grants.grantedAbilities, ", "));
     }
     m_state.messages.push_back(kArrow + "Applied " + formatNumber(amount) + " shield to " + unit.card->name +
-                               (parts.empty() ? "" : " (" + joined(parts, ", ") + ")"));
+                               (parts.empty() ? "" : " (" + joinText(parts, ", ") + ")"));
     _log("[ShieldEffect]   -> Applied " + formatNumber(amount) + " " + shieldType + " shield to " + unit.card->name);
 }
 

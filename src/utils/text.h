@@ -1,0 +1,17 @@
+#pragma once
+
+// Small text helpers shared by the log lines and the rule readers.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zd {
+
+// The parts with the separator between each two: {"a", "b"} gives "a, b"; none gives "".
+std::string joinText(const std::vector<std::string>& parts, std::string_view separator = ", ");
+
+// ASCII letters lowered; every other byte (UTF-8 included) kept as it is.
+std::string lowerCase(std::string_view text);
+
+} // namespace zd
