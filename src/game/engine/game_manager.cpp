@@ -179,6 +179,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     };
     // 20.
     turnManager->onTurnStartEffects = [this](Player player) {
+        activatedAbilitySystem.resetTurnUsage();
         continuousSocketSystem->processStartOfTurnEffects(player);
         gameStartExecutor->processCastleTurnStartEffects(player);
         gameStartExecutor->processUnitTurnStartEffects(player);

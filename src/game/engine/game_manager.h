@@ -4,6 +4,7 @@
 #include "game/card_activation_manager.h"
 #include "game/chain/chain_controller.h"
 #include "game/chain/continuous_socket_system.h"
+#include "game/core/systems/activated_ability_system.h"
 #include "game/core/systems/aura_system.h"
 #include "game/core/systems/battle_turn_trigger_system.h"
 #include "game/core/systems/berserk_system.h"
@@ -18,6 +19,7 @@
 #include "game/engine/setup_executor.h"
 #include "game/engine/summon_executor.h"
 #include "game/engine/turn_manager.h"
+#include "game/pathfinding/pathfinder.h"
 #include "game/response_manager.h"
 #include "models/card_model.h"
 #include "platform/random.h"
@@ -185,7 +187,52 @@ public:
     std::optional<std::string> resolveCurrentActivation();
     std::optional<std::string> placeUnitAfterCast(const CardModelPtr& card, const Position& position);
 
+    // --- Moves, attack queries, tile upgrades, activated abilities and turn control
+    // (game_manager_actions.cpp) ---
+    // Every action may arrive from a network peer, so each first checks that its unit is on the
+    // board and alive, and that a unit bound to an owner belongs to the side that acts.
+
+    // Its use counts are emptied at the start of every player turn.
+    ActivatedAbilitySystem activatedAbilitySystem{AbilityUsageTracker{}, consoleRuleLog()};
+
+    bool isInSetup() const;
+    bool isInMulliganPhase() const;
+    std::optional<CardActivationDisplayInfo> getActivationDisplayInfo(Player viewer) const;
+    // The current player takes down one of its own walls in the main phase.
+    std::optional<std::string> demolishWall(std::shared_ptr<UnitOnBoard> wall);
+    void skipBattleAction();
+    void completeBattleAction();
+    std::vector<std::shared_ptr<UnitOnBoard>> battleOrder() const;
+    int64_t currentBattleIndex() const;
+    // Ends the local human's main phase; nothing in the setup or once the game is over.
+    void endTurn();
+
+    // The acting unit walks to a cell it can reach this battle turn; vision and auras follow.
+    std::optional<std::string> moveUnit(std::shared_ptr<UnitOnBoard> unit, const Position& target);
+    // The route to a cell for a unit that can move now, whatever the phase; nothing without one.
+    std::optional<PathResult> getPathTo(const std::shared_ptr<UnitOnBoard>& unit, const Position& target) const;
+    std::vector<Position> getValidMovePositions(const std::shared_ptr<UnitOnBoard>& unit) const;
+    std::vector<std::shared_ptr<UnitOnBoard>> getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker) const;
+    // The empty cells with a tile upgrade that the acting unit reaches and its owner sees.
+    std::vector<Position> getAttackableTileUpgradePositions(const std::shared_ptr<UnitOnBoard>& unit) const;
+    // The acting unit hits the upgrade on a cell with its best manifest for it.
+    QCoro::Task<std::optional<std::string>> attackTileUpgrade(std::shared_ptr<UnitOnBoard> unit, Position position);
+
+    std::vector<ActivatedAbility> getUnitActivatedAbilities(const std::shared_ptr<UnitOnBoard>& unit) const;
+    // Pays for and carries out one of the unit's activated abilities, with its messages, numbers
+    // and effects; an ability that paid mana shows its payoff a moment after its cast effect.
+    std::optional<std::string> useActivatedAbility(std::shared_ptr<UnitOnBoard> unit, int64_t abilityIndex,
+                                                   CardModelPtr cardToDiscard = nullptr);
+    // The cells a "summon_token" ability may put its token on; empty for any other ability.
+    std::vector<Position> getValidActivatedAbilityPlacements(const std::shared_ptr<UnitOnBoard>& unit,
+                                                             int64_t abilityIndex) const;
+
 private:
+    // Game not initialized, or the unit is absent from the board or dead: the refusal.
+    std::optional<std::string> _checkUnitOnBoard(const std::shared_ptr<UnitOnBoard>& unit) const;
+    // Guards the delayed displays of activated abilities against a discarded match engine.
+    std::shared_ptr<int> _actionsAlive = std::make_shared<int>(0);
+
     void buildRandomSystems();
     // The local side of a networked match: the only side not flagged as remote, or none.
     std::optional<Player> localSide() const;

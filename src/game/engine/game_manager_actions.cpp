@@ -1,0 +1,391 @@
+// GameManager's actions for moves, attack queries, tile upgrades, activated abilities and turn
+// control. Every action returns its refusal text, changing nothing, or nothing on success.
+
+#include "game/core/systems/battle_ability_system.h"
+#include "game/core/systems/push_placement.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "game/log/game_action_log.h"
+#include "platform/async.h"
+#include "platform/number_format.h"
+#include "vfx/vfx_controller.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+// How long an activated ability that paid mana shows its cast effect before its payoff.
+constexpr int64_t kAbilityPayoffDelayMs = 750;
+
+// A unit with an owner and no feral behaviour answers to its owner only; neutral and feral units
+// move and fight for whoever acts for them.
+bool answersToOwner(const UnitOnBoard& unit) { return unit.owner.has_value() && !unit.feralBehavior.has_value(); }
+
+bool ownedByPlayer1(const UnitOnBoard& unit) { return unit.owner == Player::player1; }
+
+// Whether the unit could strike now at all: it has not attacked, is not tapped and has an attack.
+bool mayStrike(const UnitOnBoard& unit) { return !unit.hasAttacked && !unit.isTapped && unit.canDeclareAttacks(); }
+
+QCoro::Task<void> showLater(std::weak_ptr<int> alive, int64_t ms, std::function<void()> show) {
+    co_await pause(ms);
+    if (!alive.expired()) {
+        show();
+    }
+}
+
+void addMessage(GameState& state, const std::string& line) { state.messages.push_back(line); }
+
+} // namespace
+
+std::optional<std::string> GameManager::_checkUnitOnBoard(const std::shared_ptr<UnitOnBoard>& unit) const {
+    if (!gameState) {
+        return "Game not initialized";
+    }
+    // A unit taken off the board, or a stale copy a peer names, must not act.
+    const UnitOnBoardPtr* registered = unit ? gameState->unitsById.get(unit->instanceId) : nullptr;
+    if (registered == nullptr || registered->get() != unit.get() || unit->currentHp < 1) {
+        return "Unit is not on the board";
+    }
+    return std::nullopt;
+}
+
+// --- Phases and turn control ---
+
+bool GameManager::isInSetup() const { return gameState && gameState->phase == GamePhase::setup; }
+
+bool GameManager::isInMulliganPhase() const { return gameState && gameState->phase == GamePhase::mulligan; }
+
+std::optional<CardActivationDisplayInfo> GameManager::getActivationDisplayInfo(Player viewer) const {
+    if (!gameState) {
+        return std::nullopt;
+    }
+    return activationManager->getDisplayInfo(*gameState, viewer);
+}
+
+std::optional<std::string> GameManager::demolishWall(std::shared_ptr<UnitOnBoard> wall) {
+    if (auto refusal = _checkUnitOnBoard(wall)) {
+        return refusal;
+    }
+    return gameState->demolishWall(std::move(wall), gameState->currentPlayer);
+}
+
+void GameManager::skipBattleAction() { turnManager->skipBattleAction(); }
+
+void GameManager::completeBattleAction() { turnManager->completeBattleAction(); }
+
+std::vector<std::shared_ptr<UnitOnBoard>> GameManager::battleOrder() const { return turnManager->battleOrder(); }
+
+int64_t GameManager::currentBattleIndex() const { return turnManager->currentBattleIndex; }
+
+void GameManager::endTurn() {
+    if (!gameState || gameState->phase == GamePhase::gameOver || gameState->phase == GamePhase::setup) {
+        return;
+    }
+    turnManager->endMainPhase();
+}
+
+// --- Moves ---
+
+std::optional<std::string> GameManager::moveUnit(std::shared_ptr<UnitOnBoard> unit, const Position& target) {
+    if (auto refusal = _checkUnitOnBoard(unit)) {
+        return refusal;
+    }
+    GameState& state = *gameState;
+    if (answersToOwner(*unit) && *unit->owner != state.currentPlayer) {
+        return "Not your unit";
+    }
+    if (state.phase != GamePhase::battlePhase) {
+        return "Can only move units during Battle Phase";
+    }
+    if (turnManager->currentBattleUnit.get() != unit.get()) {
+        return "Not this unit's turn in battle phase";
+    }
+    if (!unit->canMove()) {
+        return "Unit has already moved this turn";
+    }
+    // The board alone would take any free cell; a replayed move is held to the unit's reach.
+    if (!Pathfinder(state).getReachablePositions(*unit).contains(target)) {
+        return "Cannot move unit there";
+    }
+    const Position from = unit->position;
+    if (!state.moveUnit(unit, target)) {
+        return "Cannot move unit there";
+    }
+    state.calculateVision(Player::player1);
+    state.calculateVision(Player::player2);
+    recalculateAuras();
+
+    GameActionLog* log = state.structuredLog.data();
+    const std::optional<Player> viewer = log ? log->viewingPlayer() : std::nullopt;
+    const bool seen = !viewer || unit->owner == viewer || state.isVisibleTo(from, *viewer) ||
+                      state.isVisibleTo(unit->position, *viewer);
+    if (seen) {
+        const std::string& name = unit->card->name;
+        addMessage(state, name + " moved to " + unit->position.toString());
+        if (log) {
+            log->logMovement(name, from.toString(), unit->position.toString(), ownedByPlayer1(*unit), unit->card);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PathResult> GameManager::getPathTo(const std::shared_ptr<UnitOnBoard>& unit,
+                                                 const Position& target) const {
+    if (_checkUnitOnBoard(unit) || !unit->canMove()) {
+        return std::nullopt;
+    }
+    PathResult result = Pathfinder(*gameState).findPath(*unit, target);
+    if (!result.found) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::vector<Position> GameManager::getValidMovePositions(const std::shared_ptr<UnitOnBoard>& unit) const {
+    std::vector<Position> cells;
+    if (_checkUnitOnBoard(unit) || !unit->canMove() || gameState->phase != GamePhase::battlePhase ||
+        turnManager->currentBattleUnit.get() != unit.get()) {
+        return cells;
+    }
+    for (const auto& [cell, path] : Pathfinder(*gameState).getReachablePositions(*unit)) {
+        (void)path;
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+// --- Attack queries ---
+
+std::vector<std::shared_ptr<UnitOnBoard>>
+GameManager::getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker) const {
+    std::vector<std::shared_ptr<UnitOnBoard>> targets;
+    if (_checkUnitOnBoard(attacker) || !mayStrike(*attacker) || gameState->phase != GamePhase::battlePhase ||
+        turnManager->currentBattleUnit.get() != attacker.get()) {
+        return targets;
+    }
+    const GameState& state = *gameState;
+    // A neutral attacker sees with its own eyes; no recorded sight means it sees nothing.
+    const OrderedHashSet<Position>* neutralSight =
+        attacker->owner ? nullptr : state.neutralVision.get(attacker->instanceId);
+    for (const auto& [id, candidate] : state.unitsById) {
+        if (!candidate || candidate->instanceId == attacker->instanceId || candidate->currentHp < 1) {
+            continue;
+        }
+        if (answersToOwner(*attacker) && state.unitsAllied(*attacker, *candidate)) {
+            continue;
+        }
+        if (!attacker->selectBestManifestForUnit(*candidate)) {
+            continue;
+        }
+        const bool visible = attacker->owner ? state.isVisibleTo(candidate->position, *attacker->owner)
+                                             : neutralSight != nullptr && neutralSight->contains(candidate->position);
+        if (visible) {
+            targets.push_back(candidate);
+        }
+    }
+    return targets;
+}
+
+std::vector<Position> GameManager::getAttackableTileUpgradePositions(const std::shared_ptr<UnitOnBoard>& unit) const {
+    std::vector<Position> cells;
+    if (_checkUnitOnBoard(unit) || !mayStrike(*unit) || gameState->phase != GamePhase::battlePhase ||
+        turnManager->currentBattleUnit.get() != unit.get() || !unit->owner) {
+        return cells;
+    }
+    const GameState& state = *gameState;
+    for (const auto& [cell, tile] : state.tiles) {
+        if (tile.upgrade && !state.unitsByCell.contains(cell) && unit->selectBestManifestForTarget(cell) &&
+            state.isVisibleTo(cell, *unit->owner)) {
+            cells.push_back(cell);
+        }
+    }
+    return cells;
+}
+
+// --- Tile upgrades ---
+
+QCoro::Task<std::optional<std::string>> GameManager::attackTileUpgrade(std::shared_ptr<UnitOnBoard> unit,
+                                                                       Position position) {
+    // A replayed attack is held to the same turn rules as an attack on a unit.
+    if (auto refusal = _checkUnitOnBoard(unit)) {
+        co_return refusal;
+    }
+    GameState& state = *gameState;
+    if (answersToOwner(*unit) && *unit->owner != state.currentPlayer) {
+        co_return std::string("Not your unit");
+    }
+    if (state.phase != GamePhase::battlePhase) {
+        co_return std::string("Can only attack during Battle Phase");
+    }
+    if (turnManager->currentBattleUnit.get() != unit.get()) {
+        co_return std::string("Not this unit's turn in battle phase");
+    }
+    Tile* tile = state.getTile(position);
+    if (tile == nullptr || !tile->upgrade) {
+        co_return std::string("No tile upgrade at target");
+    }
+    if (!mayStrike(*unit)) {
+        co_return std::string("Unit cannot attack");
+    }
+    if (!unit->canAttackPosition(position)) {
+        co_return std::string("Target out of range");
+    }
+    const std::optional<std::string> manifest = unit->selectBestManifestForTarget(position);
+    const int64_t power = manifest ? unit->getEffectiveManifestAtk(*manifest) : 0;
+    if (power < 1) {
+        co_return std::string("Unit has no attack power");
+    }
+
+    TileUpgrade& upgrade = *tile->upgrade;
+    const bool destroyed = upgrade.takeDamage(power);
+    unit->hasAttacked = true;
+    if (hitsplatController) {
+        const std::string targetId = "tile_upgrade_" + formatNumber(position.row) + "_" + formatNumber(position.col);
+        hitsplatController->showDamage(power, position, targetId, manifest, unit->instanceId);
+    }
+    const std::string& name = unit->card->name;
+    if (destroyed) {
+        if (vfxController) {
+            vfxController->play("unit_death", position);
+        }
+        addMessage(state, name + " destroyed the " + upgrade.displayName() + " at " + position.toString() + "!");
+        tile->upgrade.reset();
+        state.calculateVision(Player::player1);
+        state.calculateVision(Player::player2);
+    } else {
+        addMessage(state, name + " attacked " + upgrade.displayName() + " at " + position.toString() + " (" +
+                              formatNumber(upgrade.hp) + "/" + formatNumber(upgrade.maxHp) + " HP remaining)");
+    }
+    co_return std::nullopt;
+}
+
+// --- Activated abilities ---
+
+std::vector<ActivatedAbility> GameManager::getUnitActivatedAbilities(const std::shared_ptr<UnitOnBoard>& unit) const {
+    return unit ? ActivatedAbilitySystem::getActivatedAbilities(*unit) : std::vector<ActivatedAbility>{};
+}
+
+std::optional<std::string> GameManager::useActivatedAbility(std::shared_ptr<UnitOnBoard> unit, int64_t abilityIndex,
+                                                            CardModelPtr cardToDiscard) {
+    if (auto refusal = _checkUnitOnBoard(unit)) {
+        return refusal;
+    }
+    GameState& state = *gameState;
+    // The costs come out of the owner's hand, Flow and gold: only the owner may pay them.
+    if (unit->owner && *unit->owner != state.currentPlayer) {
+        return "Not your unit";
+    }
+    // 1.
+    const AbilityCheckResult check = activatedAbilitySystem.canUseAbility(*unit, abilityIndex, state, state.phase);
+    if (!check.canUse) {
+        return check.reason.value_or("Cannot use ability");
+    }
+    // 2.
+    std::vector<CardModelPtr> discards;
+    if (cardToDiscard) {
+        discards.push_back(std::move(cardToDiscard));
+    }
+    const AbilityUseResult result = activatedAbilitySystem.useAbility(*unit, abilityIndex, state, discards);
+    if (!result.success) {
+        return result.message;
+    }
+
+    const CardModelPtr& card = unit->card;
+    const std::string& name = card->name;
+    const bool isPlayer1 = ownedByPlayer1(*unit);
+    GameActionLog* log = state.structuredLog.data();
+    const Position cell = unit->position;
+    const bool paidMana = result.manaSpent >= 1;
+    // 3.
+    addMessage(state, result.message);
+    if (log) {
+        log->logEffect(result.message, isPlayer1, card);
+    }
+    // 4.
+    std::string payoff;
+    if (const auto named = card->activatedAbilityVfxId()) {
+        payoff = *named;
+    } else if (result.hpHealed >= 1) {
+        payoff = "heal_burst";
+    } else if (result.cardsDrawn >= 1) {
+        payoff = "card_draw_gold";
+    } else {
+        payoff = "blood_sacrifice";
+    }
+    if (vfxController) {
+        VfxController* vfx = vfxController.get();
+        if (!paidMana) {
+            vfx->play(payoff, cell);
+        } else {
+            vfx->play(card->activatedAbilityCastVfxId().value_or("holy_light"), cell);
+            detach(showLater(_actionsAlive, kAbilityPayoffDelayMs, [vfx, payoff, cell]() { vfx->play(payoff, cell); }),
+                   "activatedAbilityPayoff");
+        }
+    }
+    // 5.
+    if (result.flowGained > 0) {
+        addMessage(state, name + " gained " + formatNumber(result.flowGained) + " flow");
+        if (log) {
+            log->logFlowChange(result.flowGained, isPlayer1, card);
+        }
+    }
+    // 6.
+    if (result.cardsDrawn > 0) {
+        const std::string line = name + ": " + getPlayerName(unit->owner.value_or(Player::player2)) + " drew " +
+                                 formatNumber(result.cardsDrawn) + " card" + (result.cardsDrawn == 1 ? "" : "s");
+        addMessage(state, line);
+        if (log) {
+            log->logEffect(line, isPlayer1, card);
+        }
+    }
+    // 7-9.
+    if (hitsplatController) {
+        if (result.hpSacrificed > 0) {
+            hitsplatController->showRawDamage(result.hpSacrificed, cell, unit->instanceId);
+        }
+        if (result.manaSpent > 0) {
+            hitsplatController->showManaLoss(result.manaSpent, cell, unit->instanceId);
+        }
+        if (result.hpHealed > 0) {
+            HitsplatController* hitsplats = hitsplatController.get();
+            const int64_t healed = result.hpHealed;
+            const std::string unitId = unit->instanceId;
+            if (!paidMana) {
+                hitsplats->showHealing(healed, cell, unitId);
+            } else {
+                detach(showLater(_actionsAlive, kAbilityPayoffDelayMs,
+                                 [hitsplats, healed, cell, unitId]() { hitsplats->showHealing(healed, cell, unitId); }),
+                       "activatedAbilityHeal");
+            }
+        }
+    }
+    if (result.hpHealed > 0) {
+        const std::string line = name + " healed " + formatNumber(result.hpHealed) + " HP";
+        addMessage(state, line);
+        if (log) {
+            log->logEffect(line, isPlayer1, card);
+        }
+    }
+    // 10.
+    return std::nullopt;
+}
+
+std::vector<Position> GameManager::getValidActivatedAbilityPlacements(const std::shared_ptr<UnitOnBoard>& unit,
+                                                                      int64_t abilityIndex) const {
+    if (_checkUnitOnBoard(unit)) {
+        return {};
+    }
+    const auto abilities = ActivatedAbilitySystem::getActivatedAbilities(*unit);
+    if (abilityIndex < 0 || abilityIndex >= static_cast<int64_t>(abilities.size()) ||
+        abilities[static_cast<size_t>(abilityIndex)].effect != "summon_token") {
+        return {};
+    }
+    return BattleAbilitySystem::getValidTokenPlacements(*unit, *gameState);
+}
+
+} // namespace zd

@@ -1,0 +1,709 @@
+#include "../test_board.h"
+#include "engine_test_support.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "game/log/game_action_log.h"
+#include "support/test_support.h"
+#include "vfx/vfx_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd::test {
+namespace {
+
+using UnitPtr = std::shared_ptr<UnitOnBoard>;
+
+// A match engine on a drawn board in its battle phase, player1 to act, with the effects it
+// plays and the action log it writes recorded.
+struct ActionMatch {
+    GameManager manager;
+    GameState* state = nullptr;
+    GameActionLog log;
+    // "effect@Position(r, c)", in the order played.
+    std::vector<std::string> effects;
+
+    explicit ActionMatch(const std::vector<std::string>& rows = std::vector<std::string>(9, std::string(9, '.'))) {
+        InitializeGameOptions options;
+        options.mapJson = boardMap(rows);
+        options.boardHeight = static_cast<int>(rows.size());
+        options.boardWidth = static_cast<int>(rows.front().size());
+        initializeEngine(manager, options);
+        state = manager.gameState.get();
+        state->phase = GamePhase::battlePhase;
+        state->currentPlayer = Player::player1;
+        state->messages.clear();
+        state->structuredLog = &log;
+        manager.vfxController->onLog = [this](const std::string& line) {
+            const std::string marker = "skipped ";
+            const auto at = line.find(marker);
+            if (at != std::string::npos) {
+                std::string rest = line.substr(at + marker.size());
+                rest.replace(rest.find(" at "), 4, "@");
+                effects.push_back(rest);
+            }
+        };
+    }
+    ~ActionMatch() { state->structuredLog = nullptr; }
+
+    UnitPtr unit(const std::string& id, std::optional<Player> owner, Position cell,
+                 const std::function<void(CardModel&)>& change = nullptr) {
+        auto placed = place(*state, UnitSpec{id, owner, cell, change});
+        refreshVision();
+        return placed;
+    }
+    void refreshVision() {
+        state->calculateVision(Player::player1);
+        state->calculateVision(Player::player2);
+    }
+    void acting(const UnitPtr& unit) { manager.turnManager->currentBattleUnit = unit; }
+    std::vector<GameAction> entries() const { return log.actions(); }
+    std::vector<HitsplatEvent> hitsplats(HitsplatType type) const {
+        std::vector<HitsplatEvent> found;
+        for (const auto& event : manager.hitsplatController->events()) {
+            if (event.type == type) {
+                found.push_back(event);
+            }
+        }
+        return found;
+    }
+    // Lets the delayed displays (time scale 0: a step each) run.
+    static void settle() {
+        spinUntil([] { return false; }, std::chrono::milliseconds(40));
+    }
+};
+
+// A slash fighter: ATK 4, reach 1 unless widened.
+void fighter(CardModel& card, int64_t slash = 4) {
+    card.stats->basicAttackManifests = {"slash"};
+    card.stats->slashAtk = slash;
+}
+
+// --- moveUnit ---
+
+TEST(GameManagerMoveUnit, MovesTheActingUnitAndReportsIt) {
+    ActionMatch match;
+    match.log.setViewingPlayer(Player::player1);
+    auto knight = match.unit("knight", Player::player1, {4, 4}, [](CardModel& c) { c.stats->visionRange = 1; });
+    match.acting(knight);
+    EXPECT_FALSE(match.state->isVisibleTo({4, 7}, Player::player1));
+
+    EXPECT_EQ(match.manager.moveUnit(knight, {4, 6}), std::nullopt);
+
+    EXPECT_EQ(knight->position, Position(4, 6));
+    EXPECT_TRUE(knight->hasMoved);
+    EXPECT_EQ(*match.state->unitsByCell.get({4, 6}), knight);
+    EXPECT_FALSE(match.state->unitsByCell.contains({4, 4}));
+    EXPECT_TRUE(match.state->isVisibleTo({4, 7}, Player::player1)) << "vision follows the unit";
+    EXPECT_EQ(match.state->messages, std::vector<std::string>{"knight_card moved to Position(4, 6)"});
+    ASSERT_EQ(match.entries().size(), 1u);
+    EXPECT_EQ(match.entries()[0].message, "knight_card moved");
+    EXPECT_EQ(match.entries()[0].details, "Position(4, 4) → Position(4, 6)");
+    EXPECT_EQ(match.entries()[0].category, ActionCategory::movement);
+
+    // One move a battle turn.
+    EXPECT_EQ(match.manager.moveUnit(knight, {4, 7}), "Unit has already moved this turn");
+    EXPECT_EQ(knight->position, Position(4, 6));
+}
+
+TEST(GameManagerMoveUnit, RefusalsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(ActionMatch&, UnitPtr&, Position&)> setUp;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"the other side's unit", [](ActionMatch& m, UnitPtr&, Position&) { m.state->currentPlayer = Player::player2; },
+         "Not your unit"},
+        {"main phase", [](ActionMatch& m, UnitPtr&, Position&) { m.state->phase = GamePhase::mainPhase; },
+         "Can only move units during Battle Phase"},
+        {"another unit's turn", [](ActionMatch& m, UnitPtr&, Position&) { m.acting(nullptr); },
+         "Not this unit's turn in battle phase"},
+        {"tapped", [](ActionMatch&, UnitPtr& u, Position&) { u->isTapped = true; }, "Unit has already moved this turn"},
+        {"beyond its reach",
+         [](ActionMatch&, UnitPtr&, Position& to) {
+             to = {4, 8};
+         },
+         "Cannot move unit there"},
+        {"off the board",
+         [](ActionMatch&, UnitPtr&, Position& to) {
+             to = {4, -1};
+         },
+         "Cannot move unit there"},
+        {"onto a unit",
+         [](ActionMatch& m, UnitPtr&, Position&) {
+             m.unit("rock", Player::player2, {4, 5});
+         },
+         "Cannot move unit there"},
+        {"taken off the board",
+         [](ActionMatch& m, UnitPtr& u, Position&) {
+             m.state->removeUnit(u);
+             m.acting(u);
+         },
+         "Unit is not on the board"},
+        {"a copy the board does not hold",
+         [](ActionMatch& m, UnitPtr& u, Position&) {
+             u = std::make_shared<UnitOnBoard>(*u);
+             m.acting(u);
+         },
+         "Unit is not on the board"},
+        {"no unit", [](ActionMatch&, UnitPtr& u, Position&) { u = nullptr; }, "Unit is not on the board"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionMatch match;
+        auto knight = match.unit("knight", Player::player1, {4, 4});
+        match.acting(knight);
+        UnitPtr mover = knight;
+        Position target{4, 5};
+        c.setUp(match, mover, target);
+        match.state->messages.clear();
+        EXPECT_EQ(match.manager.moveUnit(mover, target), c.refusal);
+        EXPECT_EQ(knight->position, Position(4, 4));
+        EXPECT_FALSE(knight->hasMoved);
+        EXPECT_TRUE(match.state->messages.empty());
+        EXPECT_TRUE(match.entries().empty());
+    }
+}
+
+TEST(GameManagerMoveUnit, NeutralAndFeralActingUnitsMoveForWhoeverActs) {
+    for (const bool feral : {false, true}) {
+        SCOPED_TRACE(feral ? "feral" : "neutral");
+        ActionMatch match;
+        auto beast = match.unit("beast", feral ? std::optional<Player>(Player::player1) : std::nullopt, {4, 4});
+        if (feral) {
+            beast->feralBehavior = FeralBehavior::hostile;
+        }
+        match.state->currentPlayer = Player::player2;
+        match.acting(beast);
+        EXPECT_EQ(match.manager.moveUnit(beast, {5, 4}), std::nullopt);
+        EXPECT_EQ(beast->position, Position(5, 4));
+    }
+}
+
+TEST(GameManagerMoveUnit, AMoveTheViewerCannotSeeIsNotReported) {
+    ActionMatch match(std::vector<std::string>(15, std::string(15, '.')));
+    match.log.setViewingPlayer(Player::player1);
+    match.unit("scout", Player::player1, {0, 0}, [](CardModel& c) { c.stats->visionRange = 2; });
+    auto raider = match.unit("raider", Player::player2, {12, 12});
+    auto lurker = match.unit("lurker", Player::player2, {4, 0});
+    match.state->currentPlayer = Player::player2;
+
+    match.acting(raider);
+    EXPECT_EQ(match.manager.moveUnit(raider, {12, 10}), std::nullopt);
+    EXPECT_EQ(raider->position, Position(12, 10));
+    EXPECT_TRUE(match.state->messages.empty());
+    EXPECT_TRUE(match.entries().empty());
+
+    // Into sight: reported.
+    match.acting(lurker);
+    EXPECT_EQ(match.manager.moveUnit(lurker, {2, 0}), std::nullopt);
+    EXPECT_EQ(match.state->messages, std::vector<std::string>{"lurker_card moved to Position(2, 0)"});
+    EXPECT_EQ(match.entries().size(), 1u);
+}
+
+TEST(GameManagerMoveUnit, ALargeUnitTakesEveryCellAlong) {
+    ActionMatch match;
+    auto giant = match.unit("giant", Player::player1, {2, 2}, [](CardModel& c) {
+        c.stats->width = 2;
+        c.stats->height = 2;
+    });
+    match.acting(giant);
+    EXPECT_EQ(match.manager.moveUnit(giant, {2, 3}), std::nullopt);
+    for (const Position cell : {Position(2, 3), Position(2, 4), Position(3, 3), Position(3, 4)}) {
+        EXPECT_EQ(*match.state->unitsByCell.get(cell), giant) << cell.toString();
+    }
+    EXPECT_FALSE(match.state->unitsByCell.contains({2, 2}));
+    EXPECT_FALSE(match.state->unitsByCell.contains({3, 2}));
+}
+
+// --- Paths and reachable cells ---
+
+TEST(GameManagerMoveQueries, PathsAndReachableCells) {
+    // The walker at (1, 1) is walled in on the left; its move is 1.
+    ActionMatch match({
+        "#####",
+        "#...#",
+        "#####",
+        ".....",
+        ".....",
+    });
+    auto walker = match.unit("walker", Player::player1, {1, 1}, [](CardModel& c) { c.stats->move = 1; });
+    match.acting(walker);
+
+    EXPECT_EQ(match.manager.getValidMovePositions(walker), std::vector<Position>{Position(1, 2)});
+
+    // Paths ignore the phase and the acting unit, and the unit's move.
+    match.state->phase = GamePhase::mainPhase;
+    match.acting(nullptr);
+    const auto path = match.manager.getPathTo(walker, {1, 3});
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(path->path, (std::vector<Position>{{1, 1}, {1, 2}, {1, 3}}));
+    EXPECT_EQ(path->cost, 2);
+    const auto here = match.manager.getPathTo(walker, {1, 1});
+    ASSERT_TRUE(here.has_value());
+    EXPECT_TRUE(here->path.empty());
+    EXPECT_EQ(match.manager.getPathTo(walker, {4, 1}), std::nullopt) << "walled in";
+    EXPECT_TRUE(match.manager.getValidMovePositions(walker).empty()) << "not its turn";
+
+    match.state->phase = GamePhase::battlePhase;
+    match.acting(walker);
+    walker->hasMoved = true;
+    EXPECT_EQ(match.manager.getPathTo(walker, {1, 2}), std::nullopt);
+    EXPECT_TRUE(match.manager.getValidMovePositions(walker).empty());
+}
+
+// --- Attack targets ---
+
+TEST(GameManagerAttackQueries, TargetsAreVisibleEnemiesInReach) {
+    ActionMatch match;
+    auto archer = match.unit("archer", Player::player1, {4, 4}, [](CardModel& c) {
+        fighter(c);
+        c.stats->visionRange = 2;
+    });
+    auto near = match.unit("near", Player::player2, {4, 5});
+    match.unit("ally", Player::player1, {3, 4});
+    match.unit("far", Player::player2, {4, 7});
+    match.acting(archer);
+
+    EXPECT_EQ(match.manager.getValidAttackTargets(archer), std::vector<UnitPtr>{near});
+
+    // Reach without sight is not enough: a bow reaching 8 sees only 2.
+    ActionMatch longbow;
+    auto bowman = longbow.unit("bowman", Player::player1, {4, 4}, [](CardModel& c) {
+        fighter(c);
+        c.stats->visionRange = 2;
+        ManifestAttackConfig bow;
+        bow.range = 8;
+        c.stats->manifestAttackConfigs = OrderedStringMap<ManifestAttackConfig>{};
+        c.stats->manifestAttackConfigs->set("slash", bow);
+    });
+    auto seen = longbow.unit("seen", Player::player2, {4, 6});
+    longbow.unit("unseen", Player::player2, {4, 8});
+    longbow.acting(bowman);
+    EXPECT_EQ(longbow.manager.getValidAttackTargets(bowman), std::vector<UnitPtr>{seen});
+
+    const std::vector<std::pair<const char*, std::function<void()>>> closed = {
+        {"attacked", [&] { archer->hasAttacked = true; }},
+        {"tapped", [&] { archer->isTapped = true; }},
+        {"no attack", [&] { archer->attackRange = 0; }},
+        {"main phase", [&] { match.state->phase = GamePhase::mainPhase; }},
+        {"not acting", [&] { match.acting(nullptr); }},
+    };
+    for (const auto& [name, close] : closed) {
+        SCOPED_TRACE(name);
+        archer->hasAttacked = false;
+        archer->isTapped = false;
+        archer->attackRange = 1;
+        match.state->phase = GamePhase::battlePhase;
+        match.acting(archer);
+        ASSERT_FALSE(match.manager.getValidAttackTargets(archer).empty());
+        close();
+        EXPECT_TRUE(match.manager.getValidAttackTargets(archer).empty());
+    }
+}
+
+TEST(GameManagerAttackQueries, FeralAndNeutralAttackers) {
+    ActionMatch match;
+    auto wolf = match.unit("wolf", Player::player1, {4, 4}, [](CardModel& c) { fighter(c); });
+    auto packmate = match.unit("packmate", Player::player1, {4, 5});
+    wolf->feralBehavior = FeralBehavior::hostile;
+    match.acting(wolf);
+    EXPECT_EQ(match.manager.getValidAttackTargets(wolf), std::vector<UnitPtr>{packmate})
+        << "a feral unit bites its own";
+
+    auto bandit = match.unit("bandit", std::nullopt, {1, 1}, [](CardModel& c) { fighter(c); });
+    auto victim = match.unit("victim", Player::player1, {1, 2});
+    match.acting(bandit);
+    match.state->neutralVision.erase(bandit->instanceId);
+    EXPECT_TRUE(match.manager.getValidAttackTargets(bandit).empty()) << "no recorded sight, nothing seen";
+    match.state->calculateNeutralVision();
+    EXPECT_EQ(match.manager.getValidAttackTargets(bandit), std::vector<UnitPtr>{victim});
+}
+
+// --- Tile upgrades ---
+
+// A board with bushes at (2, 3), (2, 5) and (6, 6).
+std::vector<std::string> bushBoard() {
+    return {
+        ".........", ".........", "...h.h...", ".........", ".........",
+        ".........", "......h..", ".........", ".........",
+    };
+}
+
+TEST(GameManagerTileUpgrades, AttackableUpgradesAreEmptyReachableAndSeen) {
+    ActionMatch match(bushBoard());
+    auto cutter = match.unit("cutter", Player::player1, {2, 4}, [](CardModel& c) { fighter(c); });
+    match.unit("hider", Player::player2, {2, 5});
+    match.acting(cutter);
+    EXPECT_EQ(match.manager.getAttackableTileUpgradePositions(cutter), std::vector<Position>{Position(2, 3)})
+        << "(2, 5) is under a unit, (6, 6) is out of reach";
+
+    cutter->hasAttacked = true;
+    EXPECT_TRUE(match.manager.getAttackableTileUpgradePositions(cutter).empty());
+    cutter->hasAttacked = false;
+    cutter->owner = std::nullopt;
+    EXPECT_TRUE(match.manager.getAttackableTileUpgradePositions(cutter).empty()) << "a neutral unit gets none";
+}
+
+TEST(GameManagerTileUpgrades, HitsThenDestroysABush) {
+    ActionMatch match(bushBoard());
+    auto cutter = match.unit("cutter", Player::player1, {2, 4}, [](CardModel& c) { fighter(c); });
+    match.acting(cutter);
+    const TileUpgrade before = *match.state->getTile({2, 3})->upgrade;
+    ASSERT_GT(before.maxHp, 4) << "the bush outlasts one hit";
+
+    EXPECT_EQ(runTask(match.manager.attackTileUpgrade(cutter, {2, 3})), std::nullopt);
+    EXPECT_TRUE(cutter->hasAttacked);
+    const TileUpgrade& hit = *match.state->getTile({2, 3})->upgrade;
+    EXPECT_EQ(hit.hp, before.maxHp - 4);
+    EXPECT_EQ(match.state->messages,
+              std::vector<std::string>{"cutter_card attacked Bush at Position(2, 3) (" + std::to_string(hit.hp) + "/" +
+                                       std::to_string(before.maxHp) + " HP remaining)"});
+    const auto damage = match.hitsplats(HitsplatType::damage);
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage[0].value, 4);
+    EXPECT_EQ(damage[0].unitId, "tile_upgrade_2_3");
+    EXPECT_EQ(damage[0].sourceInstanceId, "cutter");
+    EXPECT_TRUE(match.entries().empty()) << "no log entry";
+
+    // The last hit destroys it and the cell is seen into again.
+    match.state->getTile({2, 3})->upgrade->hp = 3;
+    cutter->hasAttacked = false;
+    match.state->messages.clear();
+    EXPECT_EQ(runTask(match.manager.attackTileUpgrade(cutter, {2, 3})), std::nullopt);
+    EXPECT_FALSE(match.state->getTile({2, 3})->upgrade.has_value());
+    EXPECT_EQ(match.state->messages, std::vector<std::string>{"cutter_card destroyed the Bush at Position(2, 3)!"});
+    EXPECT_EQ(match.effects, std::vector<std::string>{"unit_death@Position(2, 3)"});
+}
+
+TEST(GameManagerTileUpgrades, RefusalsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(ActionMatch&, UnitPtr&, Position&)> setUp;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"taken off the board", [](ActionMatch& m, UnitPtr& u, Position&) { m.state->removeUnit(u); },
+         "Unit is not on the board"},
+        {"the other side's unit", [](ActionMatch& m, UnitPtr&, Position&) { m.state->currentPlayer = Player::player2; },
+         "Not your unit"},
+        {"main phase", [](ActionMatch& m, UnitPtr&, Position&) { m.state->phase = GamePhase::mainPhase; },
+         "Can only attack during Battle Phase"},
+        {"another unit's turn", [](ActionMatch& m, UnitPtr&, Position&) { m.acting(nullptr); },
+         "Not this unit's turn in battle phase"},
+        {"no upgrade",
+         [](ActionMatch&, UnitPtr&, Position& at) {
+             at = {3, 4};
+         },
+         "No tile upgrade at target"},
+        {"off the board",
+         [](ActionMatch&, UnitPtr&, Position& at) {
+             at = {-1, 3};
+         },
+         "No tile upgrade at target"},
+        {"already attacked", [](ActionMatch&, UnitPtr& u, Position&) { u->hasAttacked = true; }, "Unit cannot attack"},
+        {"tapped", [](ActionMatch&, UnitPtr& u, Position&) { u->isTapped = true; }, "Unit cannot attack"},
+        {"out of reach",
+         [](ActionMatch&, UnitPtr&, Position& at) {
+             at = {6, 6};
+         },
+         "Target out of range"},
+        {"a manifest without attack",
+         [](ActionMatch& m, UnitPtr& u, Position&) {
+             // Plain ATK makes it an attacker, but its one manifest carries nothing.
+             m.state->removeUnit(u);
+             u = m.unit("plain", Player::player1, {2, 4}, [](CardModel& c) {
+                 c.stats->basicAttackManifests = {"slash"};
+                 c.stats->atk = 3;
+             });
+             m.acting(u);
+         },
+         "Unit has no attack power"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionMatch match(bushBoard());
+        UnitPtr cutter = match.unit("cutter", Player::player1, {2, 4}, [](CardModel& k) { fighter(k); });
+        match.acting(cutter);
+        Position target{2, 3};
+        c.setUp(match, cutter, target);
+        const TileUpgrade before = *match.state->getTile({2, 3})->upgrade;
+        const bool attackedBefore = cutter->hasAttacked;
+        EXPECT_EQ(runTask(match.manager.attackTileUpgrade(cutter, target)), c.refusal);
+        EXPECT_EQ(*match.state->getTile({2, 3})->upgrade, before);
+        EXPECT_EQ(cutter->hasAttacked, attackedBefore);
+        EXPECT_TRUE(match.state->messages.empty());
+        EXPECT_TRUE(match.manager.hitsplatController->events().empty());
+    }
+}
+
+// --- Activated abilities ---
+
+EffectCost costOf(const std::string& type, int64_t amount) {
+    EffectCost cost;
+    cost.type = type;
+    cost.amount = amount;
+    return cost;
+}
+
+CardEffect abilityOf(const std::string& effect, std::vector<EffectCost> costs = {},
+                     std::optional<std::string> frequency = std::string("once_per_turn"),
+                     std::optional<Json> params = std::nullopt) {
+    CardEffect entry;
+    entry.trigger = "activated_ability";
+    entry.effect = effect;
+    entry.description = "does " + effect;
+    if (!costs.empty()) {
+        entry.costs = std::move(costs);
+    }
+    entry.frequency = std::move(frequency);
+    entry.value_map = std::move(params);
+    return entry;
+}
+
+// A mage with 5 of 5 mana whose card carries the abilities.
+UnitPtr adept(ActionMatch& match, std::vector<CardEffect> abilities, std::optional<Player> owner = Player::player1,
+              std::optional<Json> vfxConfig = std::nullopt) {
+    auto unit = match.unit("adept", owner, {4, 4}, [&](CardModel& c) {
+        c.name = "Adept";
+        c.stats->maximumMana = 5;
+        c.stats->startingMana = 5;
+        c.effects = abilities;
+        c.vfx_config = vfxConfig;
+    });
+    unit->currentHp = 6;
+    return unit;
+}
+
+TEST(GameManagerActivatedAbility, DrawsAndGainsWithTheirLines) {
+    struct Case {
+        const char* name;
+        CardEffect ability;
+        std::vector<std::string> messages;
+        std::string payoff;
+    };
+    const std::vector<Case> cases = {
+        {"one card",
+         abilityOf("draw_cards", {}, "once_per_turn", Json{{"card_count", 1}}),
+         {"Adept: does draw_cards", "Adept: Alice drew 1 card"},
+         "card_draw_gold@Position(4, 4)"},
+        {"two cards",
+         abilityOf("draw_cards", {}, "once_per_turn", Json{{"card_count", 2}}),
+         {"Adept: does draw_cards", "Adept: Alice drew 2 cards"},
+         "card_draw_gold@Position(4, 4)"},
+        {"flow for blood",
+         abilityOf("discard_for_flow", {costOf("sacrifice_hp", 2)}, "once_per_turn", Json{{"flow_gain", 2}}),
+         {"Adept: does discard_for_flow", "Adept gained 2 flow"},
+         "blood_sacrifice@Position(4, 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionMatch match;
+        auto unit = adept(match, {c.ability});
+        match.state->player1.currentFlow = 3;
+        const auto hand = match.state->player1.hand.size();
+        EXPECT_EQ(match.manager.useActivatedAbility(unit, 0), std::nullopt);
+        EXPECT_EQ(match.state->messages, c.messages);
+        EXPECT_EQ(match.effects, std::vector<std::string>{c.payoff}) << "no mana paid: the payoff at once";
+        ASSERT_EQ(match.entries().size(), c.messages.size());
+        EXPECT_EQ(match.entries()[0].message, c.messages[0]);
+        if (c.ability.effect == "draw_cards") {
+            EXPECT_EQ(match.state->player1.hand.size(),
+                      hand + static_cast<size_t>(c.ability.value_map->at("card_count")));
+            EXPECT_EQ(match.entries()[1].message, c.messages[1]);
+        } else {
+            EXPECT_EQ(match.state->player1.currentFlow, 5);
+            EXPECT_EQ(unit->currentHp, 4);
+            EXPECT_EQ(match.entries()[1].category, ActionCategory::flow);
+            const auto raw = match.hitsplats(HitsplatType::rawDamage);
+            ASSERT_EQ(raw.size(), 1u);
+            EXPECT_EQ(raw[0].value, 2);
+        }
+    }
+}
+
+TEST(GameManagerActivatedAbility, APaidManaHealShowsItsPayoffAMomentLater) {
+    ActionMatch match;
+    auto unit = adept(match, {abilityOf("heal_self", {costOf("pay_mana", 2)}, "once_per_turn", Json{{"amount", 3}})},
+                      Player::player1,
+                      Json{{"ability", {{"activated", {{"vfx_id", "mend_glow"}, {"cast_vfx_id", "mend_cast"}}}}}});
+    unit->currentHp = 4;
+    EXPECT_EQ(match.manager.useActivatedAbility(unit, 0), std::nullopt);
+    EXPECT_EQ(unit->currentHp, 7);
+    EXPECT_EQ(unit->currentMana, 3);
+    EXPECT_EQ(match.effects, std::vector<std::string>{"mend_cast@Position(4, 4)"});
+    EXPECT_TRUE(match.hitsplats(HitsplatType::healing).empty());
+    ASSERT_EQ(match.hitsplats(HitsplatType::manaLoss).size(), 1u);
+    EXPECT_EQ(match.state->messages, (std::vector<std::string>{"Adept: does heal_self", "Adept healed 3 HP"}));
+
+    ActionMatch::settle();
+    EXPECT_EQ(match.effects, (std::vector<std::string>{"mend_cast@Position(4, 4)", "mend_glow@Position(4, 4)"}));
+    const auto healing = match.hitsplats(HitsplatType::healing);
+    ASSERT_EQ(healing.size(), 1u);
+    EXPECT_EQ(healing[0].value, 3);
+
+    // Without a named effect the cast is "holy_light" and the payoff follows the heal.
+    ActionMatch plain;
+    auto other = adept(plain, {abilityOf("heal_self", {costOf("pay_mana", 1)}, "once_per_turn", Json{{"amount", 2}})});
+    other->currentHp = 4;
+    EXPECT_EQ(plain.manager.useActivatedAbility(other, 0), std::nullopt);
+    ActionMatch::settle();
+    EXPECT_EQ(plain.effects, (std::vector<std::string>{"holy_light@Position(4, 4)", "heal_burst@Position(4, 4)"}));
+}
+
+TEST(GameManagerActivatedAbility, ADiscardedEngineShowsNothingLate) {
+    {
+        ActionMatch match;
+        auto unit =
+            adept(match, {abilityOf("heal_self", {costOf("pay_mana", 2)}, "once_per_turn", Json{{"amount", 3}})});
+        unit->currentHp = 4;
+        EXPECT_EQ(match.manager.useActivatedAbility(unit, 0), std::nullopt);
+    }
+    ActionMatch::settle();
+    SUCCEED() << "the delayed payoff found its engine gone and did nothing";
+}
+
+TEST(GameManagerActivatedAbility, RefusalsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<CardEffect> abilities;
+        std::function<void(ActionMatch&, UnitPtr&)> setUp;
+        int64_t index;
+        bool discard;
+        std::string refusal;
+    };
+    const CardEffect draw = abilityOf("draw_cards");
+    const std::vector<Case> cases = {
+        {"taken off the board",
+         {draw},
+         [](ActionMatch& m, UnitPtr& u) { m.state->removeUnit(u); },
+         0,
+         false,
+         "Unit is not on the board"},
+        {"the other side's unit",
+         {draw},
+         [](ActionMatch& m, UnitPtr&) { m.state->currentPlayer = Player::player2; },
+         0,
+         false,
+         "Not your unit"},
+        {"no such ability", {draw}, nullptr, 1, false, "Invalid ability index"},
+        {"neutral",
+         {draw},
+         [](ActionMatch&, UnitPtr& u) { u->owner = std::nullopt; },
+         0,
+         false,
+         "Neutral units cannot use abilities"},
+        {"main phase only",
+         {abilityOf("draw_cards", {}, std::nullopt)},
+         nullptr,
+         0,
+         false,
+         "Can only use during Main Phase"},
+        {"used up",
+         {draw},
+         [](ActionMatch& m, UnitPtr& u) {
+             m.manager.activatedAbilitySystem.usageTracker.recordUsage(u->instanceId, 0);
+         },
+         0,
+         false,
+         "Already used this ability this turn"},
+        {"no card chosen",
+         {abilityOf("discard_for_flow", {costOf("discard_card", 1)})},
+         nullptr,
+         0,
+         false,
+         "Must select a card to discard"},
+        {"a card not in hand",
+         {abilityOf("discard_for_flow", {costOf("discard_card", 1)})},
+         nullptr,
+         0,
+         true,
+         "Card not in hand"},
+        {"short of mana", {abilityOf("heal_self", {costOf("pay_mana", 9)})}, nullptr, 0, false, "Need 9 mana (have 5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionMatch match;
+        UnitPtr unit = adept(match, c.abilities);
+        if (c.setUp) {
+            c.setUp(match, unit);
+        }
+        match.state->messages.clear();
+        const auto hand = match.state->player1.hand;
+        const auto flow = match.state->player1.currentFlow;
+        const CardModelPtr stray = c.discard ? engineCard("stray") : nullptr;
+        EXPECT_EQ(match.manager.useActivatedAbility(unit, c.index, stray), c.refusal);
+        EXPECT_EQ(match.state->player1.hand, hand);
+        EXPECT_EQ(match.state->player1.currentFlow, flow);
+        EXPECT_EQ(unit->currentMana, 5);
+        EXPECT_TRUE(match.state->messages.empty());
+        EXPECT_TRUE(match.effects.empty());
+    }
+}
+
+TEST(GameManagerActivatedAbility, UsesComeBackAtTheStartOfATurn) {
+    ActionMatch match;
+    auto unit = adept(match, {abilityOf("draw_cards")});
+    EXPECT_EQ(match.manager.useActivatedAbility(unit, 0), std::nullopt);
+    EXPECT_EQ(match.manager.useActivatedAbility(unit, 0), "Already used this ability this turn");
+    match.manager.turnManager->onTurnStartEffects(Player::player1);
+    EXPECT_EQ(match.manager.useActivatedAbility(unit, 0), std::nullopt);
+}
+
+TEST(GameManagerActivatedAbility, TokenPlacementsAreFreeNeighboursOfASummoner) {
+    ActionMatch match;
+    auto unit = adept(match, {abilityOf("draw_cards"),
+                              abilityOf("summon_token", {}, "once_per_turn", Json{{"token_id", "token_imp"}})});
+    match.unit("blocker", Player::player2, {4, 5});
+    ASSERT_EQ(match.manager.getUnitActivatedAbilities(unit).size(), 2u);
+    EXPECT_EQ(match.manager.getValidActivatedAbilityPlacements(unit, 1),
+              (std::vector<Position>{{4, 3}, {3, 4}, {5, 4}}));
+    EXPECT_TRUE(match.manager.getValidActivatedAbilityPlacements(unit, 0).empty()) << "not a summon";
+    EXPECT_TRUE(match.manager.getValidActivatedAbilityPlacements(unit, 2).empty()) << "no such ability";
+}
+
+// --- Walls and phases ---
+
+TEST(GameManagerTurnControl, DemolishesOnlyAWallThatStands) {
+    ActionMatch match;
+    match.state->phase = GamePhase::mainPhase;
+    auto wall = match.unit("wall_0", Player::player1, {3, 3}, [](CardModel& c) { c.id = "token_wall"; });
+    auto other = match.unit("wall_1", Player::player2, {3, 5}, [](CardModel& c) { c.id = "token_wall"; });
+    EXPECT_EQ(match.manager.demolishWall(other), "Not your wall");
+    EXPECT_EQ(match.manager.demolishWall(wall), std::nullopt);
+    EXPECT_FALSE(match.state->unitsByCell.contains({3, 3}));
+    EXPECT_EQ(match.state->messages, std::vector<std::string>{"Wall demolished at Position(3, 3)"});
+    // Gone already: no second message.
+    EXPECT_EQ(match.manager.demolishWall(wall), "Unit is not on the board");
+    EXPECT_EQ(match.state->messages.size(), 1u);
+
+    EXPECT_FALSE(match.manager.isInSetup());
+    EXPECT_FALSE(match.manager.isInMulliganPhase());
+    match.state->phase = GamePhase::setup;
+    EXPECT_TRUE(match.manager.isInSetup());
+    match.state->phase = GamePhase::mulligan;
+    EXPECT_TRUE(match.manager.isInMulliganPhase());
+}
+
+TEST(GameManagerTurnControl, ActionsBeforeAMatchIsBuiltRefuse) {
+    GameManager manager;
+    auto loose = std::make_shared<UnitOnBoard>(engineCard("loose"), "loose", Player::player1, Position(1, 1));
+    EXPECT_EQ(manager.moveUnit(loose, {1, 2}), "Game not initialized");
+    EXPECT_EQ(runTask(manager.attackTileUpgrade(loose, {1, 2})), "Game not initialized");
+    EXPECT_EQ(manager.useActivatedAbility(loose, 0), "Game not initialized");
+    EXPECT_TRUE(manager.getValidMovePositions(loose).empty());
+    EXPECT_TRUE(manager.getValidAttackTargets(loose).empty());
+    EXPECT_FALSE(manager.isInSetup());
+    EXPECT_EQ(manager.getActivationDisplayInfo(Player::player1), std::nullopt);
+    manager.endTurn();
+}
+
+} // namespace
+} // namespace zd::test
