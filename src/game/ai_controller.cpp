@@ -12,4 +12,19 @@ AIController::AIController(Player player, GameManager& manager, AIConfig config)
             std::string(toString(config.mode)));
 }
 
+int64_t AIController::_calculateKarmaScore(const std::vector<CardModelPtr>& cards) {
+    int64_t score = 0;
+    for (const auto& card : cards) {
+        if (!card) {
+            continue;
+        }
+        if (card->karma == "white") {
+            score += card->cost;
+        } else if (card->karma == "black") {
+            score -= card->cost;
+        }
+    }
+    return score;
+}
+
 } // namespace zd

@@ -2,6 +2,10 @@
 
 #include "game/ai/ai_config.h"
 #include "game/core/models/game_enums.h"
+#include "models/card_model.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace zd {
 
@@ -19,6 +23,10 @@ public:
     Player player;
     GameManager& manager;
     AIConfig config;
+
+    // The karma of a pile of cards: the costs of its "white" cards less those of its "black"
+    // cards; any other card counts nothing.
+    static int64_t _calculateKarmaScore(const std::vector<CardModelPtr>& cards);
 };
 
 } // namespace zd

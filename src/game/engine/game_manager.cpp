@@ -107,6 +107,8 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     cardActivationExecutor.reset();
     summonExecutor.reset();
     itemSystemExecutor.reset();
+    specialSpellEffects.reset();
+    spellEffectExecutor.reset();
     aiController.reset();
     turnManager->setGameState(nullptr);
     chainController->setGameState(nullptr);
@@ -147,6 +149,15 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
             (unitOverlayController ? "PRESENT" : "NULL"));
     // The match controller attaches its overlays before the match is built.
     chainController->effectResolver.unitOverlayController = unitOverlayController;
+    // 13.
+    spellEffectExecutor = std::make_unique<SpellEffectExecutor>(*gameState, hitsplatController.get(), console,
+                                                                unitOverlayController, vfxController.get());
+    spellEffectExecutor->onSocketDestroyed = [this](const CardModelPtr& card, Player owner, Player destroyer) {
+        detach(chainController->onZerithSocketDestroyed(card, owner, destroyer), "onZerithSocketDestroyed");
+    };
+    specialSpellEffects = std::make_unique<SpecialSpellEffects>(*gameState, *spellEffectExecutor,
+                                                                hitsplatController.get(), vfxController.get());
+    specialSpellEffects->install();
     // 14.
     itemSystemExecutor = std::make_unique<ItemSystemExecutor>(*gameState, hitsplatController.get(), vfxController.get(),
                                                               unitOverlayController);
@@ -154,8 +165,9 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     itemSystemExecutor->onCheckGameOver = [this]() { _checkGameOver(); };
     itemSystemExecutor->onClearBuffDebuffOverlays = [this](const UnitOnBoard& unit) { _clearBuffDebuffOverlays(unit); };
     // 15.
-    cardActivationExecutor = std::make_unique<CardActivationExecutor>(
-        *gameState, *activationManager, chainController.get(), vfxController.get(), animationHelper.get(), nullptr);
+    cardActivationExecutor =
+        std::make_unique<CardActivationExecutor>(*gameState, *activationManager, chainController.get(),
+                                                 vfxController.get(), animationHelper.get(), spellEffectExecutor.get());
     cardActivationExecutor->onLog = console;
     cardActivationExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
     // 18.

@@ -21,6 +21,8 @@
 #include "game/engine/turn_manager.h"
 #include "game/pathfinding/pathfinder.h"
 #include "game/response_manager.h"
+#include "game/spells/special_spell_effects.h"
+#include "game/spells/spell_effect_executor.h"
 #include "models/card_model.h"
 #include "platform/random.h"
 
@@ -123,6 +125,9 @@ public:
     std::unique_ptr<SummonExecutor> summonExecutor;
     // Items on units.
     std::unique_ptr<ItemSystemExecutor> itemSystemExecutor;
+    // A spell's on-play effects; the special ones run through specialSpellEffects.
+    std::unique_ptr<SpellEffectExecutor> spellEffectExecutor;
+    std::unique_ptr<SpecialSpellEffects> specialSpellEffects;
     // A draw notification for the match screen.
     std::function<void(const DrawVfxInfo&, Player)> onDrawVfx;
     AIConfig aiConfig = AIConfig::engineDefault();
@@ -186,6 +191,14 @@ public:
     std::optional<std::string> startCardActivation(const CardModelPtr& card, StartActivationOptions options = {});
     std::optional<std::string> resolveCurrentActivation();
     std::optional<std::string> placeUnitAfterCast(const CardModelPtr& card, const Position& position);
+    // One-step plays of the current player's hand, outside the card activation queue.
+    // Sets a trap card face down on a tile for its effective cost.
+    std::optional<std::string> placeTrap(const CardModelPtr& card, const Position& position);
+    // A unit (placed at position), spell or trap card in the main phase, for its base cost.
+    std::optional<std::string> playCard(const CardModelPtr& card, const Position& position);
+    std::optional<std::string> _playUnit(const CardModelPtr& card, const Position& position);
+    void _playSpell(const CardModelPtr& card);
+    void _playTrap(const CardModelPtr& card);
 
     // --- Moves, attack queries, tile upgrades, activated abilities and turn control
     // (game_manager_actions.cpp) ---

@@ -1,7 +1,12 @@
 #include "engine_test_support.h"
+#include "game/game_state.h"
+#include "game/log/game_action_log.h"
 #include "game/test_board.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zd::test {
 namespace {
@@ -73,6 +78,304 @@ TEST(GameManagerCardPlay, AnItemPlayedFromTheHandEquipsAndRunsItsEquipEffects) {
     manager.combatExecutor->handleEquippedItemsOnDeath(knight);
     EXPECT_TRUE(knight->equippedItems.empty());
     EXPECT_EQ(state.player1.discardPile, std::vector<CardModelPtr>{amulet});
+}
+
+TEST(GameManagerCardPlay, ASpellPlayedThroughTheActivationQueueCarriesOutItsEffects) {
+    GameManager manager;
+    initializeEngine(manager);
+    GameState& state = *manager.gameState;
+    state.phase = GamePhase::mainPhase;
+    const CardModelPtr socket = engineCard("ember_socket", "zerith_socket", 10, [](CardModel& card) {
+        card.stats.reset();
+        card.name = "Ember Socket";
+    });
+    state.player2.hand.push_back(socket);
+    ASSERT_TRUE(state.player2.socketCard(socket, 1, state.turnNumber));
+    const CardModelPtr spell = engineCard("severance", "spell", 10, [](CardModel& card) {
+        card.stats.reset();
+        card.cost = 1;
+        card.effects.push_back(CardEffect::fromJson({{"trigger", "on_play"}, {"effect", "destroy_zerith_socket"}}));
+    });
+    state.player1.hand.push_back(spell);
+
+    ASSERT_EQ(manager.startCardActivation(spell, StartActivationOptions{}.withTargetSocket(Player::player2, 1)),
+              std::nullopt);
+    ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+    spinUntil([&state] { return !state.player2.discardPile.empty(); });
+    EXPECT_FALSE(state.player2.socketSlots[1]);
+    EXPECT_EQ(cardIds(state.player2.discardPile), (std::vector<std::string>{"ember_socket"}));
+    EXPECT_EQ(cardIds(state.player1.discardPile), (std::vector<std::string>{"severance"}));
+    EXPECT_NE(
+        std::find(state.messages.begin(), state.messages.end(), "  → Destroyed Ember Socket from Bob's Zerith Socket!"),
+        state.messages.end());
+}
+
+CardModelPtr trapCard(const std::string& id, int64_t cost = 2, std::optional<TrapConfig> config = std::nullopt,
+                      const std::string& name = "") {
+    return engineCard(id, "trap", 10, [&](CardModel& card) {
+        card.stats.reset();
+        card.cost = cost;
+        card.trap_config = config;
+        if (!name.empty()) {
+            card.name = name;
+        }
+        card.effects.push_back(CardEffect::fromJson(
+            {{"trigger", "on_trigger"}, {"effect", "deal_damage"}, {"target", "triggering_unit"}, {"value", 3}}));
+    });
+}
+
+// A card without stats, as spells, items and relics are.
+CardModelPtr statlessCard(const std::string& id, const std::string& type,
+                          const std::function<void(CardModel&)>& change = nullptr) {
+    return engineCard(id, type, 10, [&](CardModel& card) {
+        card.stats.reset();
+        if (change) {
+            change(card);
+        }
+    });
+}
+
+class CardPlayTest : public ::testing::Test {
+protected:
+    GameManager manager;
+    GameState* state = nullptr;
+
+    CardPlayTest() {
+        initializeEngine(manager);
+        state = manager.gameState.get();
+        state->phase = GamePhase::mainPhase;
+        state->currentPlayer = Player::player1;
+        state->player1.hand.clear();
+        state->player1.currentFlow = 5;
+        state->player1.maxFlow = 10;
+        state->messages.clear();
+    }
+
+    CardModelPtr inHand(CardModelPtr card) {
+        state->player1.hand.push_back(card);
+        return card;
+    }
+
+    UnitOnBoardPtr put(const std::string& id, std::optional<Player> owner, Position cell) {
+        auto unit = std::make_shared<UnitOnBoard>(engineCard(id), id, owner, cell);
+        EXPECT_TRUE(state->placeUnit(unit, cell));
+        return unit;
+    }
+};
+
+TEST_F(CardPlayTest, PlaceTrapRefusesBeforeChangingAnything) {
+    struct Case {
+        std::string name;
+        std::function<CardModelPtr()> setUp;
+        Position cell;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"not in hand", [] { return trapCard("loose"); }, {5, 5}, "Card not in hand"},
+        {"no tile", [this] { return inHand(trapCard("t")); }, {30, 30}, "Invalid tile position"},
+        {"blocked tile",
+         [this] {
+             state->getTile({5, 6})->type = TileType::blocked;
+             return inHand(trapCard("t"));
+         },
+         {5, 6},
+         "Cannot place trap on blocked tile"},
+        {"enemy unit",
+         [this] {
+             put("enemy", Player::player2, {5, 7});
+             return inHand(trapCard("t"));
+         },
+         {5, 7},
+         "Cannot place trap on tile occupied by enemy unit"},
+        {"own trap there",
+         [this] {
+             TileTrap existing;
+             existing.id = "old";
+             existing.owner = Player::player1;
+             state->getTile({5, 8})->addTrap(existing);
+             return inHand(trapCard("t"));
+         },
+         {5, 8},
+         "You already have a trap on this tile"},
+        {"wrong phase",
+         [this] {
+             state->phase = GamePhase::endPhase;
+             return inHand(trapCard("t"));
+         },
+         {5, 5},
+         "Can only place traps during main phase"},
+        {"tile type not allowed",
+         [this] {
+             TrapConfig config;
+             config.allowed_tiles = std::vector<std::string>{"water"};
+             return inHand(trapCard("t", 2, config));
+         },
+         {5, 5},
+         "This trap cannot be placed on this tile type"},
+        {"too little Flow", [this] { return inHand(trapCard("t", 6)); }, {5, 5}, "Not enough Flow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->phase = GamePhase::mainPhase;
+        state->player1.hand.clear();
+        const CardModelPtr card = c.setUp();
+        const auto handBefore = state->player1.hand.size();
+        const auto counterBefore = state->instanceIdCounter;
+        EXPECT_EQ(manager.placeTrap(card, c.cell), c.refusal);
+        EXPECT_EQ(state->player1.currentFlow, 5);
+        EXPECT_EQ(state->player1.hand.size(), handBefore);
+        EXPECT_EQ(state->instanceIdCounter, counterBefore);
+        EXPECT_TRUE(state->messages.empty());
+    }
+    EXPECT_EQ(state->getTile({5, 8})->traps.size(), 1u);
+}
+
+TEST_F(CardPlayTest, PlaceTrapWithoutSettingsUsesTheDefaults) {
+    auto card = inHand(trapCard("pit_trap", 2, std::nullopt, "Pit Trap"));
+    put("wanderer", std::nullopt, {6, 6});
+    state->turnNumber = 3;
+    EXPECT_EQ(manager.placeTrap(card, {6, 6}), std::nullopt);
+    EXPECT_TRUE(state->player1.hand.empty());
+    EXPECT_TRUE(state->player1.discardPile.empty());
+    EXPECT_EQ(state->player1.currentFlow, 3);
+    const auto trap = state->getTile({6, 6})->getTrapForPlayer(Player::player1);
+    ASSERT_TRUE(trap);
+    EXPECT_EQ(trap->id, "trap_" + std::to_string(state->instanceIdCounter));
+    EXPECT_EQ(trap->cardId, "pit_trap");
+    EXPECT_EQ(trap->cardName, "Pit Trap");
+    EXPECT_EQ(trap->trapType, TrapType::mechanical);
+    EXPECT_EQ(trap->triggerTypes, (std::vector<TrapTriggerType>{TrapTriggerType::onMove}));
+    EXPECT_EQ(trap->targetMode, TrapTargetMode::opponent);
+    EXPECT_FALSE(trap->allowedTileTypes);
+    EXPECT_FALSE(trap->isRevealed);
+    EXPECT_FALSE(trap->persistsAfterTrigger);
+    EXPECT_EQ(trap->placedTurn, 3);
+    EXPECT_EQ(trap->cost, 2);
+    ASSERT_EQ(trap->effects.size(), 1u);
+    EXPECT_EQ(trap->effects[0]["effect"], "deal_damage");
+    EXPECT_EQ(state->messages, (std::vector<std::string>{"player1 placed trap \"Pit Trap\" at (6, 6)"}));
+}
+
+TEST_F(CardPlayTest, PlaceTrapReadsItsSettingsInBothSpellings) {
+    TrapConfig config;
+    config.trap_type = "magical";
+    config.triggers = {"on_attack", "onSummon", "on_spell_cast", "on_death", "whenever"};
+    config.target_mode = "any";
+    config.allowed_tiles = std::vector<std::string>{"grass", "swamp", "bridge"};
+    config.persists_after_trigger = true;
+    auto card = inHand(trapCard("rune_trap", 1, config));
+    EXPECT_EQ(manager.placeTrap(card, {4, 4}), std::nullopt);
+    const auto trap = state->getTile({4, 4})->getTrapForPlayer(Player::player1);
+    ASSERT_TRUE(trap);
+    EXPECT_EQ(trap->trapType, TrapType::magical);
+    EXPECT_EQ(trap->triggerTypes, (std::vector<TrapTriggerType>{TrapTriggerType::onAttack, TrapTriggerType::onSummon,
+                                                                TrapTriggerType::onSpellCast, TrapTriggerType::onDeath,
+                                                                TrapTriggerType::onMove}));
+    EXPECT_EQ(trap->targetMode, TrapTargetMode::any);
+    EXPECT_EQ(trap->allowedTileTypes, (std::vector<TileType>{TileType::grass, TileType::grass, TileType::bridge}));
+    EXPECT_TRUE(trap->persistsAfterTrigger);
+}
+
+TEST_F(CardPlayTest, PlayCardRefusesWithItsTexts) {
+    auto item = statlessCard("sword", "item");
+    auto relic = statlessCard("relic", "relic");
+    const auto unitCard = [](const std::string& id, int64_t cost = 1) {
+        return engineCard(id, "unit", 10, [cost](CardModel& card) { card.cost = cost; });
+    };
+    auto dear = unitCard("dear", 9);
+    struct Case {
+        std::string name;
+        CardModelPtr card;
+        bool held;
+        GamePhase phase;
+        Position cell;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"not in hand", unitCard("ghost"), false, GamePhase::mainPhase, {13, 7}, "Card not in hand"},
+        {"too little Flow", dear, true, GamePhase::mainPhase, {13, 7}, "Not enough Flow (need 9, have 5)"},
+        {"wrong phase", unitCard("u"), true, GamePhase::battlePhase, {13, 7}, "Can only play cards during Main Phase"},
+        {"item", item, true, GamePhase::mainPhase, {13, 7}, "Unknown card type"},
+        {"relic", relic, true, GamePhase::mainPhase, {13, 7}, "Unknown card type"},
+        {"off the board", unitCard("u"), true, GamePhase::mainPhase, {15, 7}, "Invalid position"},
+        {"negative column", unitCard("u"), true, GamePhase::mainPhase, {13, -1}, "Invalid position"},
+        {"occupied", unitCard("u"), true, GamePhase::mainPhase, {12, 5}, "Position occupied"},
+        {"outside the zone",
+         unitCard("u"),
+         true,
+         GamePhase::mainPhase,
+         {8, 7},
+         "Can only place units in your deployment zone"},
+    };
+    put("blocker", Player::player2, {12, 5});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->phase = c.phase;
+        state->player1.hand.clear();
+        if (c.held) {
+            state->player1.hand.push_back(c.card);
+        }
+        EXPECT_EQ(manager.playCard(c.card, c.cell), c.refusal);
+        EXPECT_EQ(state->player1.currentFlow, 5);
+        EXPECT_EQ(state->player1.hand.size(), c.held ? 1u : 0u);
+        EXPECT_TRUE(state->messages.empty());
+    }
+    EXPECT_EQ(state->unitsById.size(), 1u);
+}
+
+TEST_F(CardPlayTest, PlayCardPlacesAUnitForItsBaseCost) {
+    GameActionLog actionLog;
+    state->structuredLog = &actionLog;
+    auto card = inHand(engineCard("squire", "unit", 10, [](CardModel& c) {
+        c.cost = 2;
+        c.effects.push_back(CardEffect::fromJson({{"trigger", "passive"}, {"effect", "flying"}}));
+    }));
+    EXPECT_EQ(manager.playCard(card, {13, 6}), std::nullopt);
+    const auto it = state->unitsByCell.find(Position(13, 6));
+    ASSERT_NE(it, state->unitsByCell.end());
+    EXPECT_EQ(it->second->owner, Player::player1);
+    EXPECT_EQ(it->second->instanceId.rfind("player1_unit_", 0), 0u);
+    EXPECT_TRUE(it->second->hasStatus("flying"));
+    EXPECT_EQ(state->player1.currentFlow, 3);
+    EXPECT_TRUE(state->player1.hand.empty());
+    EXPECT_EQ(state->messages, (std::vector<std::string>{"Alice played squire at Position(13, 6)"}));
+    ASSERT_EQ(actionLog.actions().size(), 1u);
+    EXPECT_EQ(actionLog.actions()[0].category, ActionCategory::summon);
+}
+
+TEST_F(CardPlayTest, AUnitWhosePlacementFailsCostsNothing) {
+    // A large unit whose footprint runs into another unit.
+    auto card = inHand(engineCard("giant", "unit", 10, [](CardModel& c) {
+        c.cost = 2;
+        c.stats->width = 3;
+        c.stats->height = 3;
+    }));
+    put("neighbour", Player::player1, {13, 8});
+    EXPECT_EQ(manager.playCard(card, {13, 7}), "Failed to place unit");
+    EXPECT_EQ(state->player1.currentFlow, 5);
+    EXPECT_EQ(state->player1.hand.size(), 1u);
+}
+
+TEST_F(CardPlayTest, PlayCardCastsASpellAndSetsATrapCard) {
+    auto spell = statlessCard("spark", "spell", [](CardModel& card) {
+        card.cost = 1;
+        card.effects.push_back(CardEffect::fromJson({{"trigger", "on_play"}, {"effect", "gain_flow"}, {"value", 2}}));
+    });
+    auto trap = inHand(trapCard("snare", 2));
+    inHand(spell);
+    EXPECT_EQ(manager.playCard(spell, {0, 0}), std::nullopt);
+    spinUntil([this] { return state->player1.currentFlow == 6; });
+    EXPECT_EQ(state->player1.currentFlow, 6);
+    EXPECT_EQ(cardIds(state->player1.discardPile), (std::vector<std::string>{"spark"}));
+    EXPECT_EQ(manager.playCard(trap, {0, 0}), std::nullopt);
+    EXPECT_EQ(state->player1.currentFlow, 4);
+    EXPECT_TRUE(state->player1.hand.empty());
+    EXPECT_EQ(cardIds(state->player1.discardPile), (std::vector<std::string>{"spark"}));
+    for (const auto& [cell, tile] : state->tiles) {
+        EXPECT_FALSE(tile.hasTrap()) << cell;
+    }
+    EXPECT_EQ(state->messages[0], "Alice cast spark");
+    EXPECT_EQ(state->messages.back(), "Alice set snare");
 }
 
 } // namespace

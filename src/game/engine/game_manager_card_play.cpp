@@ -1,0 +1,216 @@
+// The one-step plays of GameManager: setting a trap on a tile, and the early play of a unit,
+// spell or trap card straight from the hand.
+
+#include "game/engine/game_manager.h"
+
+#include "game/core/board/board_queries.h"
+#include "game/core/systems/trap_placement.h"
+#include "game/game_state.h"
+#include "game/log/game_action_log.h"
+#include "platform/async.h"
+#include "platform/number_format.h"
+
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+// A trigger that names no event kind (in either spelling) waits for a move; an unknown target
+// mode falls back to the opponent.
+TrapTriggerType trapTriggerOf(const std::string& name) {
+    return trapTriggerTypeFromName(name).value_or(TrapTriggerType::onMove);
+}
+
+TrapTargetMode trapTargetModeOf(const std::string& name) {
+    return trapTargetModeFromName(name).value_or(TrapTargetMode::opponent);
+}
+
+// The tile types a trap card may be set on; nothing for no restriction.
+std::optional<std::vector<TileType>> allowedTilesOf(const CardModel& card) {
+    if (!card.trap_config || !card.trap_config->allowed_tiles) {
+        return std::nullopt;
+    }
+    std::vector<TileType> allowed;
+    for (const auto& name : *card.trap_config->allowed_tiles) {
+        allowed.push_back(tileTypeFromName(name).value_or(TileType::grass));
+    }
+    return allowed;
+}
+
+TileTrap buildTrap(GameState& state, const CardModel& card, Player owner, int64_t cost) {
+    TileTrap trap;
+    trap.id = state.generateInstanceId("trap");
+    trap.cardId = card.id;
+    trap.cardName = card.name;
+    trap.owner = owner;
+    const TrapConfig config = card.trap_config.value_or(TrapConfig{});
+    trap.trapType = config.trap_type == "magical" ? TrapType::magical : TrapType::mechanical;
+    for (const auto& trigger : config.triggers) {
+        trap.triggerTypes.push_back(trapTriggerOf(trigger));
+    }
+    trap.targetMode = trapTargetModeOf(config.target_mode);
+    trap.allowedTileTypes = allowedTilesOf(card);
+    trap.isRevealed = false;
+    trap.placedTurn = state.turnNumber;
+    trap.persistsAfterTrigger = config.persists_after_trigger;
+    for (const auto& effect : card.effects) {
+        trap.effects.push_back(effect.toJson());
+    }
+    trap.cost = cost;
+    return trap;
+}
+
+// The first card in the hand with the card's id; -1 when there is none.
+int64_t handIndexById(const PlayerState& side, const CardModel& card) {
+    for (std::size_t i = 0; i < side.hand.size(); ++i) {
+        if (side.hand[i] && side.hand[i]->id == card.id) {
+            return static_cast<int64_t>(i);
+        }
+    }
+    return -1;
+}
+
+// The card itself when it is in the hand, else the first card of its id; -1 when neither.
+int64_t handIndexOf(const PlayerState& side, const CardModelPtr& card) {
+    for (std::size_t i = 0; i < side.hand.size(); ++i) {
+        if (side.hand[i] == card) {
+            return static_cast<int64_t>(i);
+        }
+    }
+    return handIndexById(side, *card);
+}
+
+} // namespace
+
+std::optional<std::string> GameManager::placeTrap(const CardModelPtr& card, const Position& position) {
+    if (!gameState || !card) {
+        return "Card not in hand";
+    }
+    GameState& state = *gameState;
+    const Player player = state.currentPlayer;
+    PlayerState& side = state.getCurrentPlayerState();
+    const int64_t index = handIndexById(side, *card);
+    if (index < 0) {
+        return "Card not in hand";
+    }
+    Tile* tile = state.getTile(position);
+    if (!tile) {
+        return "Invalid tile position";
+    }
+    std::optional<Player> occupantOwner;
+    if (const auto it = state.unitsByCell.find(position); it != state.unitsByCell.end()) {
+        occupantOwner = it->second->owner;
+    }
+    if (const auto placement = validateTrapPlacement(state.phase, occupantOwner, player, *tile); !placement.isValid) {
+        return placement.message;
+    }
+    const CardModelPtr handCard = side.hand[static_cast<std::size_t>(index)];
+    if (const auto allowed = validateTileTypeRestriction(allowedTilesOf(*handCard), tile->type); !allowed.isValid) {
+        return allowed.message;
+    }
+    const int64_t cost = state.getEffectiveCost(*handCard, player);
+    if (side.currentFlow < cost) {
+        return "Not enough Flow";
+    }
+    side.spendFlow(cost);
+    side.hand.erase(side.hand.begin() + index);
+    tile->addTrap(buildTrap(state, *handCard, player, cost));
+    state.messages.push_back(std::string(toString(player)) + " placed trap \"" + handCard->name + "\" at (" +
+                             formatNumber(position.row) + ", " + formatNumber(position.col) + ")");
+    return std::nullopt;
+}
+
+std::optional<std::string> GameManager::playCard(const CardModelPtr& card, const Position& position) {
+    if (!gameState || !card) {
+        return "Card not in hand";
+    }
+    PlayerState& side = gameState->getCurrentPlayerState();
+    const int64_t index = handIndexOf(side, card);
+    if (index < 0) {
+        return "Card not in hand";
+    }
+    const CardModelPtr handCard = side.hand[static_cast<std::size_t>(index)];
+    if (handCard->cost > side.currentFlow) {
+        return "Not enough Flow (need " + formatNumber(handCard->cost) + ", have " + formatNumber(side.currentFlow) +
+               ")";
+    }
+    if (gameState->phase != GamePhase::mainPhase) {
+        return "Can only play cards during Main Phase";
+    }
+    if (handCard->isUnit()) {
+        return _playUnit(handCard, position);
+    }
+    if (handCard->type == "spell") {
+        _playSpell(handCard);
+        return std::nullopt;
+    }
+    if (handCard->type == "trap") {
+        _playTrap(handCard);
+        return std::nullopt;
+    }
+    return "Unknown card type";
+}
+
+std::optional<std::string> GameManager::_playUnit(const CardModelPtr& card, const Position& position) {
+    GameState& state = *gameState;
+    const Player player = state.currentPlayer;
+    PlayerState& side = state.getCurrentPlayerState();
+    const int size = state.boardSquareSize();
+    if (position.row < 0 || position.row >= size || position.col < 0 || position.col >= size) {
+        return "Invalid position";
+    }
+    if (state.unitsByCell.contains(position)) {
+        return "Position occupied";
+    }
+    if (!isInDeploymentZone(position, player)) {
+        return "Can only place units in your deployment zone";
+    }
+    auto unit = std::make_shared<UnitOnBoard>(card, state.generateInstanceId(std::string(toString(player)) + "_unit"),
+                                              player, position);
+    unit->applyCardPassives();
+    if (gameStartExecutor) {
+        gameStartExecutor->applySummonBonusHp(*unit, position);
+    }
+    if (!state.placeUnit(unit, position)) {
+        return "Failed to place unit";
+    }
+    side.spendFlow(card->cost);
+    if (const int64_t index = handIndexOf(side, card); index >= 0) {
+        side.hand.erase(side.hand.begin() + index);
+    }
+    state.calculateVision(Player::player1);
+    state.calculateVision(Player::player2);
+    state.messages.push_back(side.name + " played " + card->name + " at " + position.toString());
+    if (state.structuredLog) {
+        state.structuredLog->logSummon(card->name, position.toString(), player == Player::player1, card);
+    }
+    return std::nullopt;
+}
+
+void GameManager::_playSpell(const CardModelPtr& card) {
+    GameState& state = *gameState;
+    const Player player = state.currentPlayer;
+    PlayerState& side = state.getCurrentPlayerState();
+    side.spendFlow(card->cost);
+    side.discardCard(card);
+    state.messages.push_back(side.name + " cast " + card->name);
+    if (state.structuredLog) {
+        state.structuredLog->logSpell(card->name, std::nullopt, player == Player::player1, card);
+    }
+    if (spellEffectExecutor) {
+        detach(spellEffectExecutor->executeSpellEffects(CardActivation(player, card, CardActivationType::spell)),
+               "playCard spell");
+    }
+}
+
+void GameManager::_playTrap(const CardModelPtr& card) {
+    PlayerState& side = gameState->getCurrentPlayerState();
+    side.spendFlow(card->cost);
+    if (const int64_t index = handIndexOf(side, card); index >= 0) {
+        side.hand.erase(side.hand.begin() + index);
+    }
+    gameState->messages.push_back(side.name + " set " + card->name);
+}
+
+} // namespace zd
