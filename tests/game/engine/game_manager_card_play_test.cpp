@@ -276,6 +276,45 @@ TEST_F(CardPlayTest, PlaceTrapReadsItsSettingsInBothSpellings) {
     EXPECT_TRUE(trap->persistsAfterTrigger);
 }
 
+TEST_F(CardPlayTest, ASetTrapFiresOnceOnTheNextTurnsSummonInEitherSpelling) {
+    int column = 3;
+    for (const std::string trigger : {"on_summon", "onSummon"}) {
+        SCOPED_TRACE(trigger);
+        const Position cell(4, column++);
+        state->currentPlayer = Player::player1;
+        state->phase = GamePhase::mainPhase;
+        state->player1.currentFlow = 5;
+        TrapConfig config;
+        config.triggers = {trigger};
+        auto card = inHand(engineCard("root_" + trigger, "trap", 10, [&config](CardModel& c) {
+            c.stats.reset();
+            c.cost = 1;
+            c.trap_config = config;
+            c.effects.push_back(CardEffect::fromJson(
+                {{"trigger", "on_trigger"}, {"effect", "immobilize"}, {"target", "triggering_unit"}}));
+        }));
+        ASSERT_EQ(manager.placeTrap(card, cell), std::nullopt);
+
+        // Set off on the turn it was set: nothing happens.
+        const auto early = put("early_" + trigger, Player::player2, cell);
+        runTask(manager.chainController->onUnitSummoned(early, early->card));
+        EXPECT_FALSE(early->hasStatus("immobilized"));
+        state->removeUnit(early);
+
+        ++state->turnNumber;
+        state->currentPlayer = Player::player2;
+        const auto intruder = put("intruder_" + trigger, Player::player2, cell);
+        runTask(manager.chainController->onUnitSummoned(intruder, intruder->card));
+        EXPECT_TRUE(intruder->hasStatus("immobilized"));
+        EXPECT_FALSE(state->getTile(cell)->hasTrap());
+        state->removeUnit(intruder);
+
+        const auto next = put("next_" + trigger, Player::player2, cell);
+        runTask(manager.chainController->onUnitSummoned(next, next->card));
+        EXPECT_FALSE(next->hasStatus("immobilized"));
+    }
+}
+
 TEST_F(CardPlayTest, PlayCardRefusesWithItsTexts) {
     auto item = statlessCard("sword", "item");
     auto relic = statlessCard("relic", "relic");
