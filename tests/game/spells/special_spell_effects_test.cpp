@@ -42,6 +42,13 @@ std::vector<std::string> sorted(std::vector<std::string> items) {
     return items;
 }
 
+struct FizzleCase {
+    std::string name;
+    Json value;
+    std::optional<Position> cell;
+    std::string line;
+};
+
 class SpecialSpellEffectsTest : public SpellTest {
 protected:
     SpecialSpellEffects special{*state, executor, &hitsplats, &vfx};
@@ -72,6 +79,22 @@ protected:
         side.deck.clear();
         for (std::size_t i = 0; i < cards.size(); ++i) {
             side.deck.push_back(pokerCard(prefix + std::to_string(i), cards[i].first, cards[i].second));
+        }
+    }
+
+    // Each case casts the effect at its cell (a null value leaves "value" out) and must say only its line.
+    void expectEachFizzles(const std::string& name, const std::vector<FizzleCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            state->messages.clear();
+            CardActivationTargets targets;
+            targets.targetPosition = c.cell;
+            Json json{{"effect", name}};
+            if (!c.value.is_null()) {
+                json["value"] = c.value;
+            }
+            effect(json, targets);
+            EXPECT_EQ(state->messages, (std::vector<std::string>{c.line}));
         }
     }
 
@@ -204,27 +227,15 @@ TEST_F(SpecialSpellEffectsTest, AutoSelectKeepsTheThreeCostliestInAStableOrder) 
 
 TEST_F(SpecialSpellEffectsTest, TileUpgradeFizzlesOnMissingDataAndChangesNothing) {
     state->getTile({4, 4})->upgrade = TileUpgrade::woodBridge(Player::player1);
-    struct Case {
-        std::string name;
-        Json value;
-        std::optional<Position> cell;
-        std::string line;
-    };
-    const std::vector<Case> cases{
-        {"no position", "bush", std::nullopt, "  → Tile upgrade spell fizzled (no position)"},
-        {"no tile", "bush", Position(20, 20), "  → Tile upgrade spell fizzled (no tile)"},
-        {"already upgraded", "bush", Position(4, 4), "  → Tile upgrade spell fizzled (tile already upgraded)"},
-        {"unknown id", "stone_wall", Position(5, 5), "  → Tile upgrade spell fizzled (unknown upgrade)"},
-        {"number value", 3, Position(5, 5), "  → Tile upgrade spell fizzled (unknown upgrade)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        state->messages.clear();
-        CardActivationTargets targets;
-        targets.targetPosition = c.cell;
-        effect({{"effect", "place_tile_upgrade"}, {"value", c.value}}, targets);
-        EXPECT_EQ(state->messages, (std::vector<std::string>{c.line}));
-    }
+    expectEachFizzles(
+        "place_tile_upgrade",
+        {
+            {"no position", "bush", std::nullopt, "  → Tile upgrade spell fizzled (no position)"},
+            {"no tile", "bush", Position(20, 20), "  → Tile upgrade spell fizzled (no tile)"},
+            {"already upgraded", "bush", Position(4, 4), "  → Tile upgrade spell fizzled (tile already upgraded)"},
+            {"unknown id", "stone_wall", Position(5, 5), "  → Tile upgrade spell fizzled (unknown upgrade)"},
+            {"number value", 3, Position(5, 5), "  → Tile upgrade spell fizzled (unknown upgrade)"},
+        });
     EXPECT_EQ(state->getTile({4, 4})->upgrade->type, "wood_bridge");
     EXPECT_FALSE(state->getTile({5, 5})->upgrade);
     EXPECT_EQ(stateChanges, 0);
@@ -348,32 +359,16 @@ TEST_F(SpecialSpellEffectsTest, AStructureThatCannotBePlacedIsNotReportedAsSummo
     big->stats->height = 3;
     tokens.push_back(big);
     unit("Occupant", Player::player1, {3, 3});
-    struct Case {
-        std::string name;
-        Json value;
-        std::optional<Position> cell;
-        std::string line;
-    };
-    const std::vector<Case> cases{
-        {"no position", "stone_wall", std::nullopt, "  → Structure spell fizzled (no position)"},
-        {"occupied", "stone_wall", Position(3, 3), "  → Structure spell fizzled (position occupied)"},
-        {"no token id", nullptr, Position(5, 5), "  → Structure spell fizzled (no token ID)"},
-        {"token not found", "ghost", Position(5, 5), "  → Structure spell fizzled (token not found)"},
-        {"off the board", "stone_wall", Position(20, 3), "  → Structure spell fizzled (cannot place)"},
-        {"footprint overlaps", "big_wall", Position(4, 4), "  → Structure spell fizzled (cannot place)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        state->messages.clear();
-        CardActivationTargets targets;
-        targets.targetPosition = c.cell;
-        Json json{{"effect", "summon_structure"}};
-        if (!c.value.is_null()) {
-            json["value"] = c.value;
-        }
-        effect(json, targets);
-        EXPECT_EQ(state->messages, (std::vector<std::string>{c.line}));
-    }
+    expectEachFizzles(
+        "summon_structure",
+        {
+            {"no position", "stone_wall", std::nullopt, "  → Structure spell fizzled (no position)"},
+            {"occupied", "stone_wall", Position(3, 3), "  → Structure spell fizzled (position occupied)"},
+            {"no token id", nullptr, Position(5, 5), "  → Structure spell fizzled (no token ID)"},
+            {"token not found", "ghost", Position(5, 5), "  → Structure spell fizzled (token not found)"},
+            {"off the board", "stone_wall", Position(20, 3), "  → Structure spell fizzled (cannot place)"},
+            {"footprint overlaps", "big_wall", Position(4, 4), "  → Structure spell fizzled (cannot place)"},
+        });
     EXPECT_EQ(state->unitsById.size(), 1u);
     EXPECT_EQ(stateChanges, 0);
 }
