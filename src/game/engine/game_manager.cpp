@@ -20,6 +20,40 @@ namespace {
 
 void console(const std::string& line) { logLine(line); }
 
+// An automatic battle turn whose failure is printed, so the turn loop goes on.
+QCoro::Task<void> runAutomaticTurn(BattleActionExecutor* executor, std::shared_ptr<UnitOnBoard> unit, bool nova) {
+    if (!executor || !unit) {
+        co_return;
+    }
+    std::optional<std::string> failure;
+    try {
+        QCoro::Task<void> turn = nova ? executor->executeAutoNovaAction(unit) : executor->executeBerserkAction(unit);
+        co_await turn;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (failure) {
+        // C++ keeps no stack trace of the error; the unit and the message name the failure.
+        console(std::string(nova ? "[GameManager] Auto-nova action failed for "
+                                 : "[GameManager] Berserk action failed for ") +
+                unit->card->name + ": " + *failure);
+    }
+}
+
+QCoro::Task<std::optional<std::string>> moveAtOnce(GameManager* manager, std::shared_ptr<UnitOnBoard> unit,
+                                                   Position cell) {
+    co_return manager->moveUnit(std::move(unit), cell);
+}
+
+QCoro::Task<void> endBattlePhase(GameManager* manager) {
+    QCoro::Task<void> endOfBattlePhase = manager->processEndOfBattlePhaseEffects();
+    co_await endOfBattlePhase;
+    QCoro::Task<void> triggers = manager->processBattlePhaseEndEffects();
+    co_await triggers;
+}
+
 std::string flowText(const PlayerState& state) {
     return std::to_string(state.currentFlow) + "/" + std::to_string(state.maxFlow);
 }
@@ -67,6 +101,10 @@ GameManager::GameManager() {
 void GameManager::buildRandomSystems() {
     berserkSystem = std::make_unique<BerserkSystem>(*random, consoleRuleLog());
     endOfBattlePhaseSystem = std::make_unique<EndOfBattlePhaseSystem>(*random, consoleRuleLog());
+    // The executor of a running match must not keep the systems just replaced.
+    if (battleActionExecutor) {
+        battleActionExecutor->setRuleSystems(*berserkSystem, *endOfBattlePhaseSystem);
+    }
 }
 
 GameManager::~GameManager() {
@@ -109,6 +147,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     itemSystemExecutor.reset();
     specialSpellEffects.reset();
     spellEffectExecutor.reset();
+    battleActionExecutor.reset();
     aiController.reset();
     turnManager->setGameState(nullptr);
     chainController->setGameState(nullptr);
@@ -155,6 +194,8 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     spellEffectExecutor->onSocketDestroyed = [this](const CardModelPtr& card, Player owner, Player destroyer) {
         detach(chainController->onZerithSocketDestroyed(card, owner, destroyer), "onZerithSocketDestroyed");
     };
+    // The battle action executor, built below, holds the match's token cards.
+    spellEffectExecutor->getTokenCard = [this](const std::string& id) { return getTokenCardById(id); };
     specialSpellEffects = std::make_unique<SpecialSpellEffects>(*gameState, *spellEffectExecutor,
                                                                 hitsplatController.get(), vfxController.get());
     specialSpellEffects->install();
@@ -170,6 +211,21 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
                                                  vfxController.get(), animationHelper.get(), spellEffectExecutor.get());
     cardActivationExecutor->onLog = console;
     cardActivationExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
+    // 17.
+    battleActionExecutor =
+        std::make_unique<BattleActionExecutor>(*gameState, *turnManager, hitsplatController.get(), vfxController.get(),
+                                               animationHelper.get(), *berserkSystem, *endOfBattlePhaseSystem);
+    battleActionExecutor->onLog = console;
+    battleActionExecutor->onCheckGameOver = [this]() { _checkGameOver(); };
+    battleActionExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
+    battleActionExecutor->onBerserkAttack = [this](std::shared_ptr<UnitOnBoard> unit,
+                                                   std::shared_ptr<UnitOnBoard> target) {
+        return attackWithUnitAnimated(std::move(unit), std::move(target));
+    };
+    // The match controller replaces it with its animated walk.
+    battleActionExecutor->onBerserkMove = [this](std::shared_ptr<UnitOnBoard> unit, Position cell) {
+        return moveAtOnce(this, std::move(unit), cell);
+    };
     // 18.
     summonExecutor =
         std::make_unique<SummonExecutor>(*gameState, chainController.get(), vfxController.get(), animationHelper.get());
@@ -197,6 +253,14 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
         gameStartExecutor->processUnitTurnStartEffects(player);
     };
     turnManager->onRecalculateAuras = [this]() { recalculateAuras(); };
+    turnManager->onBerserkAction = [this](const std::shared_ptr<UnitOnBoard>& unit) {
+        return runAutomaticTurn(battleActionExecutor.get(), unit, false);
+    };
+    turnManager->onAutoNovaAction = [this](const std::shared_ptr<UnitOnBoard>& unit) {
+        return runAutomaticTurn(battleActionExecutor.get(), unit, true);
+    };
+    // Until the match controller installs its own, which adds the stealth build-up.
+    turnManager->onBattlePhaseEnd = [this]() { return endBattlePhase(this); };
     // 16.
     combatExecutor = std::make_unique<CombatExecutor>(
         *gameState, *turnManager, *chainController, hitsplatController.get(), vfxController.get(),
@@ -509,6 +573,69 @@ std::optional<std::string> GameManager::useItemAbility(const std::shared_ptr<Uni
         return "Game not started";
     }
     return itemSystemExecutor->useItemAbility(unit, slot);
+}
+
+QCoro::Task<std::optional<std::string>> GameManager::useBattleAbility(std::shared_ptr<UnitOnBoard> unit,
+                                                                      CardModelPtr discardCard,
+                                                                      std::optional<Position> target,
+                                                                      std::optional<int64_t> chosenCostAmount) {
+    if (!battleActionExecutor) {
+        co_return "Game not initialized";
+    }
+    QCoro::Task<std::optional<std::string>> used =
+        battleActionExecutor->useBattleAbility(std::move(unit), std::move(discardCard), target, chosenCostAmount);
+    co_return co_await used;
+}
+
+std::optional<BattleAbility> GameManager::getUnitBattleAbility(const UnitOnBoard& unit) const {
+    return BattleAbilitySystem::getBattleAbility(unit);
+}
+
+BattleAbilityCheckResult GameManager::canUseBattleAbility(const UnitOnBoard& unit) const {
+    if (!battleActionExecutor) {
+        return BattleAbilityCheckResult::refused("Game not initialized");
+    }
+    return battleActionExecutor->canUseBattleAbility(unit);
+}
+
+std::vector<std::shared_ptr<UnitOnBoard>> GameManager::getBattleAbilityTargets(const UnitOnBoard& unit) const {
+    return battleActionExecutor ? battleActionExecutor->getBattleAbilityTargets(unit)
+                                : std::vector<std::shared_ptr<UnitOnBoard>>{};
+}
+
+std::vector<std::shared_ptr<UnitOnBoard>> GameManager::getBattleAbilityHealTargets(const UnitOnBoard& unit) const {
+    return battleActionExecutor ? battleActionExecutor->getBattleAbilityHealTargets(unit)
+                                : std::vector<std::shared_ptr<UnitOnBoard>>{};
+}
+
+std::vector<Position> GameManager::getBattleAbilityPlacements(const UnitOnBoard& unit) const {
+    return battleActionExecutor ? battleActionExecutor->getBattleAbilityPlacements(unit) : std::vector<Position>{};
+}
+
+std::vector<Position> GameManager::getBattleAbilityLinePositions(const UnitOnBoard& unit) const {
+    return battleActionExecutor ? battleActionExecutor->getBattleAbilityLinePositions(unit) : std::vector<Position>{};
+}
+
+QCoro::Task<void> GameManager::processEndOfBattlePhaseEffects() {
+    if (!battleActionExecutor) {
+        co_return;
+    }
+    QCoro::Task<void> processed = battleActionExecutor->processEndOfBattlePhaseEffects();
+    co_await processed;
+}
+
+void GameManager::registerTokenCards(const std::vector<CardModelPtr>& cards) {
+    if (battleActionExecutor) {
+        battleActionExecutor->registerTokenCards(cards);
+    }
+}
+
+CardModelPtr GameManager::getTokenCardById(const std::string& id) const {
+    return battleActionExecutor ? battleActionExecutor->getTokenCardById(id) : nullptr;
+}
+
+const TokenCardRegistry* GameManager::tokenCardRegistry() const {
+    return battleActionExecutor ? &battleActionExecutor->tokenCardRegistry() : nullptr;
 }
 
 } // namespace zd

@@ -12,6 +12,7 @@
 #include "game/core/systems/end_of_battle_phase_system.h"
 #include "game/core/systems/on_death_system.h"
 #include "game/core/systems/on_kill_system.h"
+#include "game/engine/battle_action_executor.h"
 #include "game/engine/card_activation_executor.h"
 #include "game/engine/combat_executor.h"
 #include "game/engine/game_start_executor.h"
@@ -128,6 +129,8 @@ public:
     // A spell's on-play effects; the special ones run through specialSpellEffects.
     std::unique_ptr<SpellEffectExecutor> spellEffectExecutor;
     std::unique_ptr<SpecialSpellEffects> specialSpellEffects;
+    // Battle abilities, the automatic battle turns and the match's token cards.
+    std::unique_ptr<BattleActionExecutor> battleActionExecutor;
     // A draw notification for the match screen.
     std::function<void(const DrawVfxInfo&, Player)> onDrawVfx;
     AIConfig aiConfig = AIConfig::engineDefault();
@@ -239,6 +242,24 @@ public:
     // The cells a "summon_token" ability may put its token on; empty for any other ability.
     std::vector<Position> getValidActivatedAbilityPlacements(const std::shared_ptr<UnitOnBoard>& unit,
                                                              int64_t abilityIndex) const;
+
+    // Battle abilities, forwarded to the battle action executor; refusals as its texts.
+    QCoro::Task<std::optional<std::string>> useBattleAbility(std::shared_ptr<UnitOnBoard> unit,
+                                                             CardModelPtr discardCard = nullptr,
+                                                             std::optional<Position> target = std::nullopt,
+                                                             std::optional<int64_t> chosenCostAmount = std::nullopt);
+    std::optional<BattleAbility> getUnitBattleAbility(const UnitOnBoard& unit) const;
+    BattleAbilityCheckResult canUseBattleAbility(const UnitOnBoard& unit) const;
+    std::vector<std::shared_ptr<UnitOnBoard>> getBattleAbilityTargets(const UnitOnBoard& unit) const;
+    std::vector<std::shared_ptr<UnitOnBoard>> getBattleAbilityHealTargets(const UnitOnBoard& unit) const;
+    std::vector<Position> getBattleAbilityPlacements(const UnitOnBoard& unit) const;
+    std::vector<Position> getBattleAbilityLinePositions(const UnitOnBoard& unit) const;
+    QCoro::Task<void> processEndOfBattlePhaseEffects();
+    // The match's token cards, which battle abilities and spells summon from; only after
+    // initializeGame (before it, registering does nothing and every lookup finds nothing).
+    void registerTokenCards(const std::vector<CardModelPtr>& cards);
+    CardModelPtr getTokenCardById(const std::string& id) const;
+    const TokenCardRegistry* tokenCardRegistry() const;
 
 private:
     // Game not initialized, or the unit is absent from the board or dead: the refusal.

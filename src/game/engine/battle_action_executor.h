@@ -1,0 +1,100 @@
+#pragma once
+
+#include "game/core/models/position.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/core/systems/battle_ability_system.h"
+#include "game/core/systems/token_card_registry.h"
+#include "models/card_model.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd {
+
+class BerserkSystem;
+class EndOfBattlePhaseSystem;
+class GameAnimationHelper;
+class GameState;
+class HitsplatController;
+class TurnManager;
+class VfxController;
+
+// The battle-phase actions of units other than plain moves and attacks: a unit's battle ability
+// with what it shows (its cost, heal, debuff, token and the Flame Wave line), the queries that
+// aim one, the automatic turns of fire-nova and berserk or feral units, the display of the
+// end-of-battle-phase effects, and the match's token cards. Built once per match; its only state
+// is the token registry. The controllers may be null (nothing is shown then).
+class BattleActionExecutor {
+public:
+    using UnitPtr = std::shared_ptr<UnitOnBoard>;
+    using ActionHook = std::function<QCoro::Task<std::optional<std::string>>(UnitPtr, UnitPtr)>;
+    using MoveHook = std::function<QCoro::Task<std::optional<std::string>>(UnitPtr, Position)>;
+
+    // The rule systems and controllers are owned by the match and must outlive the executor.
+    BattleActionExecutor(GameState& gameState, TurnManager& turnManager, HitsplatController* hitsplatController,
+                         VfxController* vfxController, GameAnimationHelper* animationHelper,
+                         BerserkSystem& berserkSystem, EndOfBattlePhaseSystem& endOfBattlePhaseSystem);
+
+    std::function<void(const std::string&)> onLog;
+    std::function<void()> onCheckGameOver;
+    std::function<void()> onRecalculateAuras;
+    // The attack of a berserk unit, without a manifest. Its refusal text is not used.
+    ActionHook onBerserkAttack;
+    // The move of a berserk unit; completes when the move has ended. Its refusal is not used.
+    MoveHook onBerserkMove;
+
+    // The match's seeded rule systems are rebuilt when its generator is replaced.
+    void setRuleSystems(BerserkSystem& berserkSystem, EndOfBattlePhaseSystem& endOfBattlePhaseSystem);
+
+    // Every card of the pool whose rarity is "token", by card id; a later one replaces an
+    // earlier one of the same id.
+    void registerTokenCards(const std::vector<CardModelPtr>& cardPool);
+    CardModelPtr _getTokenCard(const std::string& id) const;
+    CardModelPtr getTokenCardById(const std::string& id) const { return _getTokenCard(id); }
+    const TokenCardRegistry& tokenCardRegistry() const { return m_tokens; }
+
+    // The acting unit's battle ability in the battle phase; on success its battle turn is over.
+    // A refusal or failure is also added to the message list.
+    QCoro::Task<std::optional<std::string>> useBattleAbility(UnitPtr unit, CardModelPtr discardCard,
+                                                             std::optional<Position> target,
+                                                             std::optional<int64_t> chosenCostAmount = std::nullopt);
+    BattleAbilityCheckResult canUseBattleAbility(const UnitOnBoard& unit) const;
+    // Heal targets for a "heal_target" ability, the debuff targets for every other kind.
+    std::vector<UnitPtr> getBattleAbilityTargets(const UnitOnBoard& unit) const;
+    std::vector<UnitPtr> getBattleAbilityHealTargets(const UnitOnBoard& unit) const;
+    // The empty orthogonal neighbours, whatever placement the ability names.
+    std::vector<Position> getBattleAbilityPlacements(const UnitOnBoard& unit) const;
+    std::vector<Position> getBattleAbilityLinePositions(const UnitOnBoard& unit) const;
+
+    QCoro::Task<void> processEndOfBattlePhaseEffects();
+    // Nothing unless the unit holds the status "auto_nova"; ends its battle turn.
+    QCoro::Task<void> executeAutoNovaAction(UnitPtr unit);
+    // Nothing unless the unit is berserk or feral; ends its battle turn.
+    QCoro::Task<void> executeBerserkAction(UnitPtr unit);
+
+    // The card's first "battle_ability" effect with that effect name.
+    static const CardEffect* _findBattleAbilityEffect(const CardModel& card, const std::string& effect);
+
+private:
+    QCoro::Task<void> _showHeal(UnitPtr unit, BattleAbilityResult result);
+    QCoro::Task<void> _showDebuff(UnitPtr unit, BattleAbilityResult result);
+    QCoro::Task<void> _flameWave(UnitPtr unit, BattleAbility ability, std::vector<Position> cells);
+    void _recalculateVision();
+    void _log(const std::string& line) const;
+
+    GameState& m_state;
+    TurnManager& m_turnManager;
+    HitsplatController* m_hitsplats;
+    VfxController* m_vfx;
+    GameAnimationHelper* m_animationHelper;
+    BerserkSystem* m_berserk;
+    EndOfBattlePhaseSystem* m_endOfBattlePhase;
+    TokenCardRegistry m_tokens;
+};
+
+} // namespace zd
