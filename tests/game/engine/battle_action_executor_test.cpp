@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace zd::test {
@@ -305,6 +307,19 @@ TEST_F(BattleActionExecutorTest, FlameWaveWalksTheWholeLineBeforeTheDeadLeave) {
         EXPECT_TRUE(hasMessage("  Flame Wave dealt 2 fire damage to Weak (2 → 0)"));
         EXPECT_EQ(gameOverChecks, 1);
     }
+}
+
+TEST_F(BattleActionExecutorTest, FlameWaveWaitsBetweenItsCellsAndAfterTheLine) {
+    auto adept = user(ability("line_aoe_damage", {{"damage", 2}}));
+    const double savedScale = timeScale();
+    setTimeScale(0.05);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(use(adept, Position(3, 4)), std::nullopt);
+    const qint64 elapsed = clock.elapsed();
+    setTimeScale(savedScale);
+    // Two waits of 500 ms between the three cells and 300 ms after them, scaled.
+    EXPECT_GE(elapsed, 65);
 }
 
 TEST_F(BattleActionExecutorTest, FireNovaBurnsOtherOwnersNeighboursAndTheirTileUpgrades) {
