@@ -1,0 +1,62 @@
+// Whole headless matches per second, with every pause of the engine at time scale 0.
+
+#include "game/sim/headless_match.h"
+#include "platform/asset_bundle.h"
+#include "platform/async.h"
+#include "platform/log.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+const zd::HeadlessCardSet& cardSet() {
+    static const zd::HeadlessCardSet cards = [] {
+        std::string error;
+        auto loaded = zd::HeadlessCardSet::load(zd::AssetBundle::instance(), &error);
+        if (!loaded) {
+            std::fprintf(stderr, "cannot read the card set: %s\n", error.c_str());
+            std::abort();
+        }
+        return *loaded;
+    }();
+    return cards;
+}
+
+void BM_HeadlessMatch(benchmark::State& state) {
+    zd::setTimeScale(0.0);
+    const auto& cards = cardSet();
+    uint32_t seed = 1;
+    int64_t unfinished = 0;
+    int64_t turns = 0;
+    for (auto _ : state) {
+        zd::LogCapture quiet;
+        zd::HeadlessMatchOptions options;
+        options.seed = seed++;
+        const auto result = zd::runHeadlessMatch(cards, options);
+        unfinished += result.finished ? 0 : 1;
+        turns += result.turns;
+        benchmark::DoNotOptimize(result.actionsTaken);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["unfinished"] = static_cast<double>(unfinished);
+    state.counters["turns_per_match"] =
+        benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_HeadlessMatch)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

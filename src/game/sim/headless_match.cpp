@@ -1,0 +1,375 @@
+#include "game/sim/headless_match.h"
+
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "platform/asset_bundle.h"
+#include "platform/async.h"
+#include "platform/log.h"
+#include "platform/random.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <sstream>
+
+namespace zd {
+
+namespace {
+
+using UnitPtr = std::shared_ptr<UnitOnBoard>;
+
+bool isCastle(const CardModel& card) { return card.stats && card.stats->is_castle; }
+bool isHero(const CardModel& card) { return card.stats && card.stats->isHeroUnit; }
+
+int distance(const Position& a, const Position& b) { return std::abs(a.row - b.row) + std::abs(a.col - b.col); }
+
+// A card of its own for every deck entry, so two copies of one card are two cards.
+CardModelPtr copyOf(const CardModelPtr& card) { return std::make_shared<CardModel>(*card); }
+
+template <typename T> const T& pick(SeededRandom& random, const std::vector<T>& items) {
+    return items[static_cast<std::size_t>(random.nextInt(static_cast<int64_t>(items.size())))];
+}
+
+std::string unitLine(const UnitOnBoard& unit) {
+    std::ostringstream line;
+    line << unit.instanceId << " " << (unit.card ? unit.card->id : "?") << " "
+         << (unit.owner ? std::string(toString(*unit.owner)) : "neutral") << " " << unit.position.toString()
+         << " hp=" << unit.currentHp << " atk=" << unit.atk;
+    return line.str();
+}
+
+std::string digestOf(const GameState& state) {
+    std::ostringstream out;
+    out << "phase=" << toString(state.phase) << " turn=" << state.turnNumber << "\n";
+    for (const PlayerState* side : state.activePlayerStates()) {
+        out << toString(side->player) << " flow=" << side->currentFlow << "/" << side->maxFlow << " gold=" << side->gold
+            << " deck=" << side->deck.size() << " discard=" << side->discardPile.size() << " hand=";
+        for (const auto& card : side->hand) {
+            out << card->id << ",";
+        }
+        out << "\n";
+    }
+    for (const auto& unit : state.allUnits()) {
+        out << unitLine(*unit) << "\n";
+    }
+    return out.str();
+}
+
+// One match: the engine, the generator of both sides' choices and what they did.
+class HeadlessMatch {
+public:
+    HeadlessMatch(const HeadlessCardSet& cards, HeadlessMatchOptions options)
+        : m_cards(cards), m_options(options), m_choices(options.seed * 2654435761u + 1u) {}
+
+    bool done() const { return m_done; }
+    HeadlessMatchResult& result() { return m_result; }
+
+    // Interrupts every wait of the turn loop, which then stops.
+    void stop(const std::string& why) {
+        if (!m_result.error) {
+            m_result.error = why;
+        }
+        if (m_manager.turnManager) {
+            m_manager.turnManager->reset();
+        }
+    }
+
+    QCoro::Task<void> play() {
+        try {
+            co_await _play();
+        } catch (const std::exception& failure) {
+            m_result.error = std::string("exception: ") + failure.what();
+        } catch (...) {
+            m_result.error = "unknown exception";
+        }
+        _finish();
+        m_done = true;
+    }
+
+private:
+    QCoro::Task<void> _play() {
+        if (m_cards.champions.empty() || m_cards.castles.empty() || m_cards.deckCards.empty()) {
+            m_result.error = "the card set has no champion, castle or deck card";
+            co_return;
+        }
+        auto deck1 = _randomDeck();
+        auto deck2 = _randomDeck();
+        InitializeGameOptions setup;
+        setup.debugMode = true; // the engine places player2's champion and castle itself
+        setup.player1IsAI = true;
+        setup.player2IsAI = true;
+        setup.player1Castle = copyOf(pick(m_choices, m_cards.castles));
+        setup.player2Castle = copyOf(pick(m_choices, m_cards.castles));
+        CardModelPtr champion1 = copyOf(pick(m_choices, m_cards.champions));
+        CardModelPtr champion2 = copyOf(pick(m_choices, m_cards.champions));
+        m_manager.setRandomSeed(m_options.seed);
+        m_manager.initializeGame(champion1, deck1, "North", champion2, deck2, "South", setup);
+        m_manager.endMulliganPhase();
+        _placeRemainingSetup();
+        if (m_manager.gameState->phase == GamePhase::setup) {
+            m_result.error = "setup did not complete";
+            co_return;
+        }
+        _wireSides();
+        co_await m_manager.startTurnProcessing();
+    }
+
+    std::vector<CardModelPtr> _randomDeck() {
+        std::vector<CardModelPtr> deck;
+        for (int64_t i = 0; i < m_options.deckSize; ++i) {
+            deck.push_back(copyOf(pick(m_choices, m_cards.deckCards)));
+        }
+        return deck;
+    }
+
+    // The side the engine does not place (player1) picks its cells at random.
+    void _placeRemainingSetup() {
+        for (int attempt = 0; attempt < 8 && m_manager.gameState->phase == GamePhase::setup; ++attempt) {
+            if (m_manager.setupSubPhase() == SetupSubPhase::placeCastle) {
+                const auto cells = m_manager.getValidCastlePositions();
+                if (cells.empty()) {
+                    return;
+                }
+                _tally(m_manager.placeCastleDuringSetup(pick(m_choices, cells)));
+            } else {
+                const auto cells = m_manager.getValidChampionPositions();
+                if (cells.empty()) {
+                    return;
+                }
+                _tally(m_manager.placeChampionDuringSetup(pick(m_choices, cells)));
+            }
+        }
+    }
+
+    void _wireSides() {
+        TurnManager& turns = *m_manager.turnManager;
+        turns.isPlayerAI = [](Player) { return true; };
+        turns.isCurrentPlayerAI = []() -> std::optional<bool> { return true; };
+        turns.onAIMainPhase = [this]() { return _mainPhase(); };
+        turns.onAIBattleUnit = [this](const UnitPtr& unit) { return _battleTurn(unit); };
+    }
+
+    bool _tally(const std::optional<std::string>& refusal) {
+        if (refusal) {
+            ++m_result.actionsRefused;
+            return false;
+        }
+        ++m_result.actionsTaken;
+        return true;
+    }
+
+    GameState& _state() { return *m_manager.gameState; }
+    bool _over() { return _state().phase == GamePhase::gameOver; }
+
+    // Stops a match that runs past the turn guard.
+    bool _pastTurnGuard() {
+        if (_state().turnNumber <= m_options.maxTurns) {
+            return false;
+        }
+        stop("no winner after " + std::to_string(m_options.maxTurns) + " turns");
+        return true;
+    }
+
+    // Lets the steps that an action posted (chain windows, triggers) run before the next one.
+    static QCoro::Task<void> _settle() {
+        for (int i = 0; i < 4; ++i) {
+            co_await yieldNow();
+        }
+    }
+
+    QCoro::Task<void> _mainPhase() {
+        if (_pastTurnGuard()) {
+            co_return;
+        }
+        const Player me = _state().currentPlayer;
+        for (int64_t attempt = 0; attempt < m_options.maxPlaysPerPhase && !_over(); ++attempt) {
+            PlayerState& side = _state().getCurrentPlayerState();
+            std::vector<CardModelPtr> affordable;
+            for (const auto& card : side.hand) {
+                if (_state().getEffectiveCost(*card, me) <= side.currentFlow) {
+                    affordable.push_back(card);
+                }
+            }
+            if (affordable.empty()) {
+                break;
+            }
+            const CardModelPtr card = pick(m_choices, affordable);
+            const auto targets = _targetsFor(card, me);
+            if (!targets) {
+                continue;
+            }
+            if (_tally(m_manager.startCardActivation(card, *targets))) {
+                _tally(m_manager.resolveCurrentActivation());
+            }
+            co_await _settle();
+        }
+    }
+
+    // Where and at whom the card is played; nothing when the card has nowhere to go.
+    std::optional<StartActivationOptions> _targetsFor(const CardModelPtr& card, Player me) {
+        StartActivationOptions targets;
+        if (card->isUnit()) {
+            const auto cells = m_manager.summonExecutor->getValidPlacementPositions(*card, me);
+            if (cells.empty()) {
+                return std::nullopt;
+            }
+            targets.withTargetPosition(pick(m_choices, cells));
+            return targets;
+        }
+        std::vector<UnitPtr> candidates;
+        for (const auto& unit : _state().allUnits()) {
+            const bool mine = unit->owner == me;
+            if (card->isItem() ? mine : true) {
+                candidates.push_back(unit);
+            }
+        }
+        if (!candidates.empty()) {
+            const UnitPtr& target = pick(m_choices, candidates);
+            targets.withTargetUnit(target);
+            targets.withTargetPosition(target->position);
+        }
+        return targets;
+    }
+
+    // Where a unit of the side heads for: the enemy champion, else the enemy castle.
+    std::optional<Position> _goalOf(Player me) {
+        for (const PlayerState* side : _state().activePlayerStates()) {
+            if (side->player == me || _state().areAllied(me, side->player)) {
+                continue;
+            }
+            for (const UnitPtr& goal : {side->championUnit, side->castleUnit}) {
+                if (goal && goal->currentHp > 0) {
+                    return goal->position;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    QCoro::Task<void> _battleTurn(const UnitPtr& unit) {
+        if (_pastTurnGuard() || !unit || !unit->owner) {
+            co_return;
+        }
+        for (int step = 0; step < 2 && unit->currentHp > 0 && !_over(); ++step) {
+            const auto targets = m_manager.getValidAttackTargets(unit);
+            if (!targets.empty()) {
+                UnitPtr target = pick(m_choices, targets);
+                for (const auto& candidate : targets) {
+                    const bool leader = candidate->card && (isHero(*candidate->card) || isCastle(*candidate->card));
+                    if (leader && m_choices.nextDouble() < 0.7) {
+                        target = candidate;
+                    }
+                }
+                _tally(m_manager.attackWithUnit(unit, target));
+                co_await _settle();
+                break;
+            }
+            const auto cells = m_manager.getValidMovePositions(unit);
+            if (cells.empty()) {
+                break;
+            }
+            Position destination = pick(m_choices, cells);
+            const auto goal = _goalOf(*unit->owner);
+            if (goal && m_choices.nextDouble() < 0.85) {
+                for (const auto& cell : cells) {
+                    if (distance(cell, *goal) < distance(destination, *goal)) {
+                        destination = cell;
+                    }
+                }
+            }
+            _tally(m_manager.moveUnit(unit, destination));
+            co_await _settle();
+        }
+    }
+
+    void _finish() {
+        if (!m_manager.gameState) {
+            return;
+        }
+        const GameState& state = *m_manager.gameState;
+        m_result.finished = state.phase == GamePhase::gameOver;
+        m_result.winner = state.getWinner();
+        m_result.reason = state.getGameOverReason().value_or("");
+        m_result.turns = state.turnNumber;
+        m_result.messages = state.messages;
+        m_result.finalState = digestOf(state);
+        if (!m_result.finished && !m_result.error) {
+            m_result.error = "the turn loop stopped before the game was over";
+        }
+    }
+
+    const HeadlessCardSet& m_cards;
+    HeadlessMatchOptions m_options;
+    SeededRandom m_choices;
+    GameManager m_manager;
+    HeadlessMatchResult m_result;
+    bool m_done = false;
+};
+
+} // namespace
+
+std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, std::string* error) {
+    HeadlessCardSet set;
+    for (const std::string folder : {"major_arcana", "minor_arcana"}) {
+        for (const std::string& path : assets.list("assets/cards/" + folder + "/")) {
+            if (path.size() < 5 || path.compare(path.size() - 5, 5, ".json") != 0) {
+                continue;
+            }
+            const auto text = assets.loadString(path);
+            try {
+                if (!text) {
+                    throw std::runtime_error("unreadable");
+                }
+                auto card = std::make_shared<CardModel>(CardModel::fromJson(Json::parse(*text), path));
+                if (folder == "minor_arcana") {
+                    set.deckCards.push_back(std::move(card));
+                } else if (isHero(*card)) {
+                    set.champions.push_back(std::move(card));
+                } else if (isCastle(*card)) {
+                    set.castles.push_back(std::move(card));
+                }
+            } catch (const std::exception& failure) {
+                if (error != nullptr) {
+                    *error = path + ": " + failure.what();
+                }
+                return std::nullopt;
+            }
+        }
+    }
+    return set;
+}
+
+QCoro::Task<HeadlessMatchResult> playHeadlessMatch(const HeadlessCardSet& cards, HeadlessMatchOptions options) {
+    auto match = std::make_unique<HeadlessMatch>(cards, options);
+    co_await match->play();
+    co_return std::move(match->result());
+}
+
+HeadlessMatchResult runHeadlessMatch(const HeadlessCardSet& cards, const HeadlessMatchOptions& options) {
+    HeadlessMatch match(cards, options);
+    QCoro::Task<void> running = match.play();
+    auto spin = [&match](int64_t limitMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!match.done() && clock.elapsed() < limitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        }
+    };
+    // The turn guard ends a long match; the wall clock only catches a loop left waiting.
+    spin(120000);
+    if (!match.done()) {
+        match.stop("the match hung waiting");
+        spin(5000);
+    }
+    if (!match.done()) {
+        // The match still runs on this frame's objects: it must never resume after we return.
+        logLine("[HeadlessMatch] a match could not be stopped");
+        std::abort();
+    }
+    return std::move(match.result());
+}
+
+} // namespace zd

@@ -1,0 +1,69 @@
+#include "game/sim/headless_match.h"
+
+#include "models/shipped_card_set.h"
+#include "platform/async.h"
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zd {
+namespace {
+
+const HeadlessCardSet& cards() {
+    static const HeadlessCardSet set = [] {
+        std::string error;
+        auto loaded = HeadlessCardSet::load(test::shippedAssets(), &error);
+        EXPECT_TRUE(loaded.has_value()) << error;
+        return loaded.value_or(HeadlessCardSet{});
+    }();
+    return set;
+}
+
+HeadlessMatchResult play(uint32_t seed) {
+    LogCapture quiet;
+    HeadlessMatchOptions options;
+    options.seed = seed;
+    return runHeadlessMatch(cards(), options);
+}
+
+TEST(HeadlessCardSetTest, SortsTheShippedCards) {
+    EXPECT_FALSE(cards().champions.empty());
+    EXPECT_FALSE(cards().castles.empty());
+    EXPECT_GE(cards().deckCards.size(), 100u);
+}
+
+// 200 seeded matches in four groups, so the groups run side by side.
+class SeededMatches : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(SeededMatches, EveryMatchReachesItsEnd) {
+    const uint32_t first = GetParam();
+    for (uint32_t seed = first; seed < first + 50; ++seed) {
+        const auto result = play(seed);
+        EXPECT_TRUE(result.finished) << "seed " << seed << ": " << result.error.value_or("") << "\n"
+                                     << result.finalState;
+        EXPECT_FALSE(result.error) << "seed " << seed << ": " << *result.error;
+        EXPECT_GT(result.actionsTaken, 0) << "seed " << seed;
+        if (result.finished) {
+            EXPECT_FALSE(result.reason.empty()) << "seed " << seed;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SeededMatches, ::testing::Values(1u, 51u, 101u, 151u));
+
+TEST(HeadlessMatchTest, TheSameSeedPlaysTheSameMatch) {
+    for (uint32_t seed : {7u, 2024u}) {
+        const auto first = play(seed);
+        const auto second = play(seed);
+        EXPECT_EQ(first.messages, second.messages) << "seed " << seed;
+        EXPECT_EQ(first.finalState, second.finalState) << "seed " << seed;
+        EXPECT_EQ(first.actionsTaken, second.actionsTaken);
+        EXPECT_EQ(first.winner, second.winner);
+    }
+    EXPECT_NE(play(7).finalState, play(8).finalState);
+}
+
+} // namespace
+} // namespace zd

@@ -1,0 +1,95 @@
+// Plays seeded matches without a screen, both sides choosing legal actions at random, and
+// prints how each ended. Exits with 1 when a match did not reach its end.
+//
+//   zd_headless_match [--seed N] [--matches M] [--verbose]
+
+#include "game/sim/headless_match.h"
+#include "platform/asset_bundle.h"
+#include "platform/async.h"
+#include "platform/log.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+std::optional<long long> numberArgument(int argc, char** argv, int& index) {
+    if (index + 1 >= argc) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(argv[++index], &end, 10);
+    if (end == argv[index] || *end != '\0' || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: zd_headless_match [--seed N] [--matches M] [--verbose]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    long long firstSeed = 1;
+    long long matches = 1;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--seed" || arg == "--matches") {
+            const auto value = numberArgument(argc, argv, i);
+            if (!value || *value > 0xffffffffLL) {
+                return usage();
+            }
+            (arg == "--seed" ? firstSeed : matches) = *value;
+        } else {
+            return usage();
+        }
+    }
+
+    zd::setTimeScale(0.0);
+    std::string error;
+    const auto cards = zd::HeadlessCardSet::load(zd::AssetBundle::instance(), &error);
+    if (!cards) {
+        std::fprintf(stderr, "cannot read the card set: %s\n", error.c_str());
+        return 1;
+    }
+
+    int unfinished = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (long long n = 0; n < matches; ++n) {
+        zd::HeadlessMatchOptions options;
+        options.seed = static_cast<uint32_t>(firstSeed + n);
+        zd::HeadlessMatchResult result;
+        {
+            zd::LogCapture quiet(verbose);
+            result = zd::runHeadlessMatch(*cards, options);
+        }
+        if (!result.finished) {
+            ++unfinished;
+        }
+        const std::string outcome = !result.finished ? "unfinished: " + result.error.value_or("?")
+                                    : result.winner  ? std::string(zd::toString(*result.winner)) + " won"
+                                                     : std::string("draw");
+        std::printf("seed %u: %s after %lld turns, %lld actions (%lld refused) - %s\n", options.seed, outcome.c_str(),
+                    static_cast<long long>(result.turns), static_cast<long long>(result.actionsTaken),
+                    static_cast<long long>(result.actionsRefused), result.reason.c_str());
+        if (verbose) {
+            std::printf("%s", result.finalState.c_str());
+        }
+    }
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    std::printf("%lld matches in %.2f s, %d unfinished\n", matches, seconds, unfinished);
+    return unfinished == 0 ? 0 : 1;
+}
