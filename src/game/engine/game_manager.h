@@ -242,6 +242,11 @@ public:
     // The cells a "summon_token" ability may put its token on; empty for any other ability.
     std::vector<Position> getValidActivatedAbilityPlacements(const std::shared_ptr<UnitOnBoard>& unit,
                                                              int64_t abilityIndex) const;
+    // A "summon_token" ability: the cell, the token id and the token card, and that the token
+    // fits there, are checked before anything is paid.
+    std::optional<std::string> useActivatedAbilityWithPlacement(std::shared_ptr<UnitOnBoard> unit, int64_t abilityIndex,
+                                                                const Position& position,
+                                                                CardModelPtr cardToDiscard = nullptr);
 
     // Battle abilities, forwarded to the battle action executor; refusals as its texts.
     QCoro::Task<std::optional<std::string>> useBattleAbility(std::shared_ptr<UnitOnBoard> unit,
@@ -264,6 +269,8 @@ public:
 private:
     // Game not initialized, or the unit is absent from the board or dead: the refusal.
     std::optional<std::string> _checkUnitOnBoard(const std::shared_ptr<UnitOnBoard>& unit) const;
+    // That, a unit of the side that does not act, or an ability the unit may not use now.
+    std::optional<std::string> _checkAbilityUse(const std::shared_ptr<UnitOnBoard>& unit, int64_t abilityIndex) const;
     // Guards the delayed displays of activated abilities against a discarded match engine.
     std::shared_ptr<int> _actionsAlive = std::make_shared<int>(0);
 

@@ -1,9 +1,11 @@
 // GameManager's actions for moves, attack queries, tile upgrades, activated abilities and turn
 // control. Every action returns its refusal text, changing nothing, or nothing on success.
 
+#include "game/engine/game_manager.h"
+
+#include "animation/game_animation_helper.h"
 #include "game/core/systems/battle_ability_system.h"
 #include "game/core/systems/push_placement.h"
-#include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
@@ -11,6 +13,7 @@
 #include "platform/number_format.h"
 #include "vfx/vfx_controller.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -39,6 +42,15 @@ QCoro::Task<void> showLater(std::weak_ptr<int> alive, int64_t ms, std::function<
 }
 
 void addMessage(GameState& state, const std::string& line) { state.messages.push_back(line); }
+
+// The one card chosen for an ability's discard cost, as the ability rules take it.
+std::vector<CardModelPtr> discardsOf(CardModelPtr card) {
+    std::vector<CardModelPtr> cards;
+    if (card) {
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
 
 } // namespace
 
@@ -266,31 +278,37 @@ QCoro::Task<std::optional<std::string>> GameManager::attackTileUpgrade(std::shar
 
 // --- Activated abilities ---
 
+std::optional<std::string> GameManager::_checkAbilityUse(const std::shared_ptr<UnitOnBoard>& unit,
+                                                         int64_t abilityIndex) const {
+    if (auto refusal = _checkUnitOnBoard(unit)) {
+        return refusal;
+    }
+    // The costs come out of the owner's hand, Flow and gold: only the owner may pay them.
+    if (unit->owner && *unit->owner != gameState->currentPlayer) {
+        return "Not your unit";
+    }
+    const AbilityCheckResult check =
+        activatedAbilitySystem.canUseAbility(*unit, abilityIndex, *gameState, gameState->phase);
+    if (!check.canUse) {
+        return check.reason.value_or("Cannot use ability");
+    }
+    return std::nullopt;
+}
+
 std::vector<ActivatedAbility> GameManager::getUnitActivatedAbilities(const std::shared_ptr<UnitOnBoard>& unit) const {
     return unit ? ActivatedAbilitySystem::getActivatedAbilities(*unit) : std::vector<ActivatedAbility>{};
 }
 
 std::optional<std::string> GameManager::useActivatedAbility(std::shared_ptr<UnitOnBoard> unit, int64_t abilityIndex,
                                                             CardModelPtr cardToDiscard) {
-    if (auto refusal = _checkUnitOnBoard(unit)) {
+    // 1.
+    if (auto refusal = _checkAbilityUse(unit, abilityIndex)) {
         return refusal;
     }
     GameState& state = *gameState;
-    // The costs come out of the owner's hand, Flow and gold: only the owner may pay them.
-    if (unit->owner && *unit->owner != state.currentPlayer) {
-        return "Not your unit";
-    }
-    // 1.
-    const AbilityCheckResult check = activatedAbilitySystem.canUseAbility(*unit, abilityIndex, state, state.phase);
-    if (!check.canUse) {
-        return check.reason.value_or("Cannot use ability");
-    }
     // 2.
-    std::vector<CardModelPtr> discards;
-    if (cardToDiscard) {
-        discards.push_back(std::move(cardToDiscard));
-    }
-    const AbilityUseResult result = activatedAbilitySystem.useAbility(*unit, abilityIndex, state, discards);
+    const AbilityUseResult result =
+        activatedAbilitySystem.useAbility(*unit, abilityIndex, state, discardsOf(std::move(cardToDiscard)));
     if (!result.success) {
         return result.message;
     }
@@ -386,6 +404,65 @@ std::vector<Position> GameManager::getValidActivatedAbilityPlacements(const std:
         return {};
     }
     return BattleAbilitySystem::getValidTokenPlacements(*unit, *gameState);
+}
+
+std::optional<std::string> GameManager::useActivatedAbilityWithPlacement(std::shared_ptr<UnitOnBoard> unit,
+                                                                         int64_t abilityIndex, const Position& position,
+                                                                         CardModelPtr cardToDiscard) {
+    // 1.
+    if (auto refusal = _checkAbilityUse(unit, abilityIndex)) {
+        return refusal;
+    }
+    GameState& state = *gameState;
+    // 2.
+    const ActivatedAbility ability =
+        ActivatedAbilitySystem::getActivatedAbilities(*unit)[static_cast<size_t>(abilityIndex)];
+    const std::vector<Position> cells = BattleAbilitySystem::getValidTokenPlacements(*unit, state);
+    if (std::find(cells.begin(), cells.end(), position) == cells.end()) {
+        return "Invalid placement position";
+    }
+    // 3.
+    const std::optional<std::string> tokenId = ability.tokenId();
+    if (!tokenId) {
+        return "No token ID specified in ability";
+    }
+    // 4.
+    const CardModelPtr tokenCard = getTokenCardById(*tokenId);
+    if (!tokenCard) {
+        return "Token card not found: " + *tokenId;
+    }
+    // The free neighbour was tested for the anchor alone: a larger token must fit whole, or the
+    // costs would be paid for a token that never arrives.
+    auto token = std::make_shared<UnitOnBoard>(tokenCard, std::string(), unit->owner, position);
+    if (!pushPlacementPredicate(state, *token)(position)) {
+        return "Invalid placement position";
+    }
+    // 5.
+    const AbilityUseResult result =
+        activatedAbilitySystem.useAbility(*unit, abilityIndex, state, discardsOf(std::move(cardToDiscard)));
+    if (!result.success) {
+        return result.message;
+    }
+    // 6.
+    const std::string ownerName = unit->owner ? std::string(toString(*unit->owner)) : std::string("neutral");
+    token->instanceId = state.generateInstanceId(ownerName + "_token");
+    token->applyCardPassives();
+    state.placeUnit(token, position);
+    // 7.
+    const std::string line = unit->card->name + " summoned " + tokenCard->name + " at " + position.toString();
+    addMessage(state, line);
+    if (GameActionLog* log = state.structuredLog.data()) {
+        log->logSummon(tokenCard->name, position.toString(), ownedByPlayer1(*unit), tokenCard);
+    }
+    // 8.
+    if (animationHelper) {
+        detach(animationHelper->playSummonVfx(tokenCard, position), "tokenSummonVfx");
+    }
+    state.calculateVision(Player::player1);
+    state.calculateVision(Player::player2);
+    recalculateAuras();
+    // 9.
+    return std::nullopt;
 }
 
 } // namespace zd

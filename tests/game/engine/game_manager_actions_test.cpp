@@ -1,3 +1,4 @@
+#include "../core/systems/rule_test_units.h"
 #include "../test_board.h"
 #include "engine_test_support.h"
 #include "game/hitsplat/hitsplat_controller.h"
@@ -446,26 +447,11 @@ TEST(GameManagerTileUpgrades, RefusalsChangeNothing) {
 
 // --- Activated abilities ---
 
-EffectCost costOf(const std::string& type, int64_t amount) {
-    EffectCost cost;
-    cost.type = type;
-    cost.amount = amount;
-    return cost;
-}
-
+// Abilities here are once a turn unless a case says otherwise.
 CardEffect abilityOf(const std::string& effect, std::vector<EffectCost> costs = {},
                      std::optional<std::string> frequency = std::string("once_per_turn"),
                      std::optional<Json> params = std::nullopt) {
-    CardEffect entry;
-    entry.trigger = "activated_ability";
-    entry.effect = effect;
-    entry.description = "does " + effect;
-    if (!costs.empty()) {
-        entry.costs = std::move(costs);
-    }
-    entry.frequency = std::move(frequency);
-    entry.value_map = std::move(params);
-    return entry;
+    return activatedAbilityOf(effect, std::move(costs), std::move(frequency), std::move(params));
 }
 
 // A mage with 5 of 5 mana whose card carries the abilities.
@@ -667,6 +653,99 @@ TEST(GameManagerActivatedAbility, TokenPlacementsAreFreeNeighboursOfASummoner) {
               (std::vector<Position>{{4, 3}, {3, 4}, {5, 4}}));
     EXPECT_TRUE(match.manager.getValidActivatedAbilityPlacements(unit, 0).empty()) << "not a summon";
     EXPECT_TRUE(match.manager.getValidActivatedAbilityPlacements(unit, 2).empty()) << "no such ability";
+}
+
+CardModelPtr tokenCard(const std::string& id, int64_t size = 1) {
+    return engineCard(id, "unit", 3, [&](CardModel& c) {
+        c.name = id == "token_imp" ? "Imp" : id;
+        c.rarity = "token";
+        c.stats->width = size;
+        c.stats->height = size;
+    });
+}
+
+CardEffect summonAbility(std::optional<std::string> tokenId = std::string("token_imp")) {
+    return abilityOf("summon_token", {costOf("pay_flow", 2)}, "once_per_turn",
+                     tokenId ? std::optional<Json>(Json{{"token_id", *tokenId}}) : std::nullopt);
+}
+
+TEST(GameManagerActivatedAbility, PlacesTheTokenAfterPaying) {
+    ActionMatch match;
+    match.manager.registerTokenCards({tokenCard("token_imp")});
+    auto unit = adept(match, {summonAbility()});
+    match.state->player1.currentFlow = 5;
+
+    EXPECT_EQ(match.manager.useActivatedAbilityWithPlacement(unit, 0, {4, 3}), std::nullopt);
+
+    const auto* placed = match.state->unitsByCell.get({4, 3});
+    ASSERT_NE(placed, nullptr);
+    const UnitPtr imp = *placed;
+    EXPECT_EQ(imp->card->id, "token_imp");
+    EXPECT_EQ(imp->owner, Player::player1);
+    EXPECT_EQ(imp->instanceId.rfind("player1_token_", 0), 0u) << imp->instanceId;
+    EXPECT_EQ(match.state->player1.currentFlow, 3);
+    EXPECT_EQ(match.state->messages, std::vector<std::string>{"Adept summoned Imp at Position(4, 3)"});
+    ASSERT_EQ(match.entries().size(), 1u);
+    EXPECT_EQ(match.entries()[0].category, ActionCategory::summon);
+    EXPECT_EQ(match.manager.useActivatedAbilityWithPlacement(unit, 0, {4, 5}), "Already used this ability this turn");
+}
+
+TEST(GameManagerActivatedAbility, PlacementRefusalsPayNothing) {
+    struct Case {
+        const char* name;
+        CardEffect ability;
+        std::function<void(ActionMatch&, UnitPtr&)> setUp;
+        Position cell;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"taken off the board",
+         summonAbility(),
+         [](ActionMatch& m, UnitPtr& u) { m.state->removeUnit(u); },
+         {4, 3},
+         "Unit is not on the board"},
+        {"the other side's unit",
+         summonAbility(),
+         [](ActionMatch& m, UnitPtr&) { m.state->currentPlayer = Player::player2; },
+         {4, 3},
+         "Not your unit"},
+        {"short of Flow",
+         summonAbility(),
+         [](ActionMatch& m, UnitPtr&) { m.state->player1.currentFlow = 1; },
+         {4, 3},
+         "Need 2 flow (have 1)"},
+        {"not a neighbour", summonAbility(), nullptr, {4, 6}, "Invalid placement position"},
+        {"a taken neighbour",
+         summonAbility(),
+         [](ActionMatch& m, UnitPtr&) {
+             m.unit("sitter", Player::player2, {4, 3});
+         },
+         {4, 3},
+         "Invalid placement position"},
+        {"no token id", summonAbility(std::nullopt), nullptr, {4, 3}, "No token ID specified in ability"},
+        {"an unknown token", summonAbility("token_ghost"), nullptr, {4, 3}, "Token card not found: token_ghost"},
+        {"a token too large for the cell", summonAbility("token_ogre"), nullptr, {3, 4}, "Invalid placement position"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionMatch match;
+        match.manager.registerTokenCards({tokenCard("token_imp"), tokenCard("token_ogre", 2)});
+        UnitPtr unit = adept(match, {c.ability});
+        match.state->player1.currentFlow = 5;
+        if (c.setUp) {
+            c.setUp(match, unit);
+        }
+        match.state->messages.clear();
+        const auto flow = match.state->player1.currentFlow;
+        const auto units = match.state->unitsById.size();
+        const auto counter = match.state->instanceIdCounter;
+        EXPECT_EQ(match.manager.useActivatedAbilityWithPlacement(unit, 0, c.cell), c.refusal);
+        EXPECT_EQ(match.state->player1.currentFlow, flow);
+        EXPECT_EQ(match.state->unitsById.size(), units);
+        EXPECT_EQ(match.state->instanceIdCounter, counter);
+        EXPECT_EQ(match.manager.activatedAbilitySystem.usageTracker.getUsageCount("adept", 0), 0);
+        EXPECT_TRUE(match.state->messages.empty());
+    }
 }
 
 // --- Walls and phases ---

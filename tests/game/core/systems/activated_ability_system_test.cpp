@@ -1,5 +1,7 @@
 #include "game/core/systems/activated_ability_system.h"
 
+#include "rule_test_units.h"
+
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
@@ -30,25 +32,11 @@ std::vector<CardModelPtr> plainCards(int count, const std::string& prefix) {
     return list;
 }
 
-EffectCost cost(const std::string& type, int64_t amount) {
-    EffectCost component;
-    component.type = type;
-    component.amount = amount;
-    return component;
-}
+EffectCost cost(const std::string& type, int64_t amount) { return test::costOf(type, amount); }
 
 CardEffect ability(const std::string& effect, std::vector<EffectCost> costs = {},
                    std::optional<std::string> frequency = std::nullopt, std::optional<Json> valueMap = std::nullopt) {
-    CardEffect entry;
-    entry.trigger = "activated_ability";
-    entry.effect = effect;
-    entry.description = "does " + effect;
-    if (!costs.empty()) {
-        entry.costs = std::move(costs);
-    }
-    entry.frequency = std::move(frequency);
-    entry.value_map = std::move(valueMap);
-    return entry;
+    return test::activatedAbilityOf(effect, std::move(costs), std::move(frequency), std::move(valueMap));
 }
 
 CardModelPtr unitCard(std::vector<CardEffect> effects, int64_t hp = 10, int64_t mana = 0) {

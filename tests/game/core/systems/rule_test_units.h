@@ -21,6 +21,29 @@ inline CardEffect effectOf(std::string trigger, std::string name, std::optional<
     return effect;
 }
 
+inline EffectCost costOf(std::string type, int64_t amount) {
+    EffectCost component;
+    component.type = std::move(type);
+    component.amount = amount;
+    return component;
+}
+
+// An "activated_ability" effect whose description is "does " + its effect name.
+inline CardEffect activatedAbilityOf(const std::string& effect, std::vector<EffectCost> costs = {},
+                                     std::optional<std::string> frequency = std::nullopt,
+                                     std::optional<Json> valueMap = std::nullopt) {
+    CardEffect entry;
+    entry.trigger = "activated_ability";
+    entry.effect = effect;
+    entry.description = "does " + effect;
+    if (!costs.empty()) {
+        entry.costs = std::move(costs);
+    }
+    entry.frequency = std::move(frequency);
+    entry.value_map = std::move(valueMap);
+    return entry;
+}
+
 inline EffectCondition conditionOf(std::string type, Json params = Json::object()) {
     EffectCondition condition;
     condition.type = std::move(type);
