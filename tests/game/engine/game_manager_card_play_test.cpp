@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace zd::test {
 namespace {
@@ -108,6 +109,35 @@ TEST(GameManagerCardPlay, ASpellPlayedThroughTheActivationQueueCarriesOutItsEffe
     EXPECT_NE(
         std::find(state.messages.begin(), state.messages.end(), "  → Destroyed Ember Socket from Bob's Zerith Socket!"),
         state.messages.end());
+}
+
+TEST(GameManagerCardPlay, ASpellSummonsAStructureFromTheMatchsTokenCards) {
+    GameManager manager;
+    initializeEngine(manager);
+    GameState& state = *manager.gameState;
+    state.phase = GamePhase::mainPhase;
+    manager.registerTokenCards({engineCard("stone_wall", "unit", 5, [](CardModel& card) { card.rarity = "token"; })});
+    const auto castAt = [&](const std::string& token, Position cell, const std::function<bool()>& done) {
+        const CardModelPtr spell = engineCard("raise_" + token, "spell", 10, [&token](CardModel& card) {
+            card.stats.reset();
+            card.effects.push_back(
+                CardEffect::fromJson({{"trigger", "on_play"}, {"effect", "summon_structure"}, {"value", token}}));
+        });
+        state.player1.hand.push_back(spell);
+        ASSERT_EQ(manager.startCardActivation(spell, StartActivationOptions{}.withTargetPosition(cell)), std::nullopt);
+        ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+        spinUntil(done);
+    };
+    castAt("stone_wall", {7, 7}, [&state] { return state.unitsByCell.get({7, 7}) != nullptr; });
+    const auto* wall = state.unitsByCell.get({7, 7});
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ((*wall)->card->id, "stone_wall");
+    EXPECT_EQ((*wall)->owner, Player::player1);
+
+    const std::string fizzled = "  → Structure spell fizzled (token not found)";
+    castAt("ghost_wall", {7, 9}, [&state, &fizzled] { return state.messages.back() == fizzled; });
+    EXPECT_EQ(state.unitsByCell.get({7, 9}), nullptr);
+    EXPECT_EQ(state.messages.back(), fizzled);
 }
 
 CardModelPtr trapCard(const std::string& id, int64_t cost = 2, std::optional<TrapConfig> config = std::nullopt,
