@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
                     static_cast<long long>(result.actionsRefused), result.reason.c_str());
         if (verbose) {
             std::printf("%s", result.finalState.c_str());
+            for (const auto& [text, count] : result.refusals) {
+                std::printf("  refused %lldx: %s\n", static_cast<long long>(count), text.c_str());
+            }
         }
     }
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;

@@ -107,6 +107,7 @@ private:
         CardModelPtr champion2 = copyOf(pick(m_choices, m_cards.champions));
         m_manager.setRandomSeed(m_options.seed);
         m_manager.initializeGame(champion1, deck1, "North", champion2, deck2, "South", setup);
+        m_manager.registerTokenCards(m_cards.tokens);
         m_manager.endMulliganPhase();
         _placeRemainingSetup();
         if (m_manager.gameState->phase == GamePhase::setup) {
@@ -155,6 +156,7 @@ private:
     bool _tally(const std::optional<std::string>& refusal) {
         if (refusal) {
             ++m_result.actionsRefused;
+            ++m_result.refusals[*refusal];
             return false;
         }
         ++m_result.actionsTaken;
@@ -197,6 +199,20 @@ private:
                 break;
             }
             const CardModelPtr card = pick(m_choices, affordable);
+            if (card->isSocket()) {
+                // Socketing is free; the socket pays its Flow when it fires.
+                const int64_t slot = side.firstEmptySlotIndex();
+                const bool set = slot >= 0 && side.socketCard(card, slot, _state().turnNumber, m_choices.nextBool());
+                _tally(set ? std::nullopt : std::optional<std::string>("No empty socket slot"));
+                continue;
+            }
+            if (card->isTrap()) {
+                if (const auto cell = _cellNearOwnUnit(me)) {
+                    _tally(m_manager.placeTrap(card, *cell));
+                    co_await _settle();
+                }
+                continue;
+            }
             const auto targets = _targetsFor(card, me);
             if (!targets) {
                 continue;
@@ -206,6 +222,84 @@ private:
             }
             co_await _settle();
         }
+        if (!_over()) {
+            _tryActivatedAbility(me);
+            co_await _settle();
+        }
+    }
+
+    // A random empty cell next to one of the side's units.
+    std::optional<Position> _cellNearOwnUnit(Player me) {
+        const auto units = _state().getPlayerUnits(me);
+        if (units.empty()) {
+            return std::nullopt;
+        }
+        const Position& from = pick(m_choices, units)->position;
+        const std::vector<Position> around = {
+            {from.row - 1, from.col}, {from.row + 1, from.col}, {from.row, from.col - 1}, {from.row, from.col + 1}};
+        const Position cell = pick(m_choices, around);
+        const int size = _state().boardSquareSize();
+        if (cell.row < 0 || cell.col < 0 || cell.row >= size || cell.col >= size ||
+            _state().unitsByCell.get(cell) != nullptr) {
+            return std::nullopt;
+        }
+        return cell;
+    }
+
+    // One activated ability of a random unit of the side, paying a random hand card where one
+    // must be discarded; token abilities take a random cell of theirs.
+    void _tryActivatedAbility(Player me) {
+        std::vector<UnitPtr> able;
+        for (const auto& unit : _state().getPlayerUnits(me)) {
+            if (!m_manager.getUnitActivatedAbilities(unit).empty()) {
+                able.push_back(unit);
+            }
+        }
+        if (able.empty() || m_choices.nextDouble() >= 0.5) {
+            return;
+        }
+        const UnitPtr unit = pick(m_choices, able);
+        const auto abilities = m_manager.getUnitActivatedAbilities(unit);
+        const auto index = m_choices.nextInt(static_cast<int64_t>(abilities.size()));
+        const auto& hand = _state().getCurrentPlayerState().hand;
+        CardModelPtr discard = hand.empty() ? nullptr : pick(m_choices, hand);
+        const auto cells = m_manager.getValidActivatedAbilityPlacements(unit, index);
+        if (!cells.empty()) {
+            _tally(m_manager.useActivatedAbilityWithPlacement(unit, index, pick(m_choices, cells), discard));
+        } else {
+            _tally(m_manager.useActivatedAbility(unit, index, discard));
+        }
+    }
+
+    // The unit's battle ability at a random one of its aims, when it can use one now; true
+    // when used (which ends the unit's battle turn).
+    QCoro::Task<bool> _tryBattleAbility(UnitPtr unit) {
+        if (m_choices.nextDouble() >= 0.3 || !m_manager.canUseBattleAbility(*unit).canUse) {
+            co_return false;
+        }
+        std::vector<Position> aims = m_manager.getBattleAbilityPlacements(*unit);
+        for (const auto& cell : m_manager.getBattleAbilityLinePositions(*unit)) {
+            aims.push_back(cell);
+        }
+        for (const auto& target : m_manager.getBattleAbilityTargets(*unit)) {
+            aims.push_back(target->position);
+        }
+        for (const auto& target : m_manager.getBattleAbilityHealTargets(*unit)) {
+            aims.push_back(target->position);
+        }
+        std::optional<Position> aim;
+        if (!aims.empty()) {
+            aim = pick(m_choices, aims);
+        }
+        CardModelPtr discard;
+        if (const PlayerState* side = _state().playerStateOrNull(unit->owner); side && !side->hand.empty()) {
+            discard = pick(m_choices, side->hand);
+        }
+        // Built apart from its co_await: g++ 12 mishandles argument temporaries inside one.
+        QCoro::Task<std::optional<std::string>> use = m_manager.useBattleAbility(unit, discard, aim);
+        const auto refusal = co_await std::move(use);
+        co_await _settle();
+        co_return _tally(refusal);
     }
 
     // Where and at whom the card is played; nothing when the card has nowhere to go.
@@ -249,8 +343,12 @@ private:
         return std::nullopt;
     }
 
-    QCoro::Task<void> _battleTurn(const UnitPtr& unit) {
+    QCoro::Task<void> _battleTurn(UnitPtr unit) {
         if (_pastTurnGuard() || !unit || !unit->owner) {
+            co_return;
+        }
+        const bool usedAbility = co_await _tryBattleAbility(unit);
+        if (usedAbility) {
             co_return;
         }
         for (int step = 0; step < 2 && unit->currentHp > 0 && !_over(); ++step) {
@@ -267,13 +365,24 @@ private:
                 co_await _settle();
                 break;
             }
+            const auto upgrades = m_manager.getAttackableTileUpgradePositions(unit);
+            if (!upgrades.empty() && m_choices.nextDouble() < 0.5) {
+                const Position cell = pick(m_choices, upgrades);
+                QCoro::Task<std::optional<std::string>> hit = m_manager.attackTileUpgrade(unit, cell);
+                const auto refusal = co_await std::move(hit);
+                _tally(refusal);
+                co_await _settle();
+                break;
+            }
             const auto cells = m_manager.getValidMovePositions(unit);
             if (cells.empty()) {
                 break;
             }
             Position destination = pick(m_choices, cells);
             const auto goal = _goalOf(*unit->owner);
-            if (goal && m_choices.nextDouble() < 0.85) {
+            // Champions mostly hold back, so a match lasts long enough for its cards to be played.
+            const bool champion = unit->card && isHero(*unit->card);
+            if (goal && m_choices.nextDouble() < (champion ? 0.25 : 0.85)) {
                 for (const auto& cell : cells) {
                     if (distance(cell, *goal) < distance(destination, *goal)) {
                         destination = cell;
@@ -313,7 +422,7 @@ private:
 
 std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, std::string* error) {
     HeadlessCardSet set;
-    for (const std::string folder : {"major_arcana", "minor_arcana"}) {
+    for (const std::string folder : {"major_arcana", "minor_arcana", "tokens"}) {
         for (const std::string& path : assets.list("assets/cards/" + folder + "/")) {
             if (path.size() < 5 || path.compare(path.size() - 5, 5, ".json") != 0) {
                 continue;
@@ -324,7 +433,9 @@ std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, 
                     throw std::runtime_error("unreadable");
                 }
                 auto card = std::make_shared<CardModel>(CardModel::fromJson(Json::parse(*text), path));
-                if (folder == "minor_arcana") {
+                if (folder == "tokens") {
+                    set.tokens.push_back(std::move(card));
+                } else if (folder == "minor_arcana") {
                     set.deckCards.push_back(std::move(card));
                 } else if (isHero(*card)) {
                     set.champions.push_back(std::move(card));

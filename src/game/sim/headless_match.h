@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct HeadlessCardSet {
     std::vector<CardModelPtr> champions; // hero units
     std::vector<CardModelPtr> castles;
     std::vector<CardModelPtr> deckCards; // every card of the minor arcana
+    std::vector<CardModelPtr> tokens;    // what abilities and spells summon
 
     // Reads every card file of the card folders; a file that does not read is an error (the
     // path and the reason in error) and gives no set.
@@ -47,6 +49,8 @@ struct HeadlessMatchResult {
     int64_t turns = 0;
     int64_t actionsTaken = 0;   // accepted actions of both sides
     int64_t actionsRefused = 0; // tried and refused with a reason
+    // How often each refusal text was met, for a look at what the sides tried.
+    std::map<std::string, int64_t> refusals;
     // The match's own messages, in order.
     std::vector<std::string> messages;
     // A text digest of the final state: phase, turn, both sides and every unit on the board.
