@@ -46,7 +46,8 @@ void BM_HeadlessMatch(benchmark::State& state) {
     state.counters["turns_per_match"] =
         benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_HeadlessMatch)->Unit(benchmark::kMillisecond);
+// A fixed run of seeds, so that figures of two builds compare the same matches.
+BENCHMARK(BM_HeadlessMatch)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace
 

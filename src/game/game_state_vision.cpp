@@ -10,6 +10,7 @@
 #include <deque>
 #include <limits>
 #include <unordered_map>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -75,10 +76,23 @@ bool _cellBlocksVisionForUnit(const GameState& state, const Position& cell, int6
 // The cells a unit sees from one cell of its footprint.
 OrderedHashSet<Position> sightFrom(const GameState& state, const UnitOnBoard& unit, const Position& origin, bool moon) {
     const int64_t highVision = highVisionOf(unit);
-    const SightBlockingTest blocks = [&state, highVision](const Position& cell) {
-        return _cellBlocksVisionForUnit(state, cell, highVision);
+    const int size = state.boardSquareSize();
+    // Every ray asks about the cells near the origin again, so each cell's answer is worked out
+    // once per origin (on boards of a usual size) instead of once per ray.
+    constexpr int kMemoLimit = 64;
+    std::vector<signed char> known(size > 0 && size <= kMemoLimit ? static_cast<std::size_t>(size * size) : 0, -1);
+    const SightBlockingTest blocks = [&state, &known, size, highVision](const Position& cell) {
+        const bool memo = !known.empty() && cell.row >= 0 && cell.col >= 0 && cell.row < size && cell.col < size;
+        if (!memo) {
+            return _cellBlocksVisionForUnit(state, cell, highVision);
+        }
+        signed char& answer = known[static_cast<std::size_t>(cell.row * size + cell.col)];
+        if (answer < 0) {
+            answer = _cellBlocksVisionForUnit(state, cell, highVision) ? 1 : 0;
+        }
+        return answer == 1;
     };
-    return calculateVisionFromPoint(origin, sightRange(unit, moon), state.boardSquareSize(), blocks);
+    return calculateVisionFromPoint(origin, sightRange(unit, moon), size, blocks);
 }
 
 bool isBushCell(const GameState& state, const Position& cell) {

@@ -176,11 +176,7 @@ private:
     }
 
     // Lets the steps that an action posted (chain windows, triggers) run before the next one.
-    static QCoro::Task<void> _settle() {
-        for (int i = 0; i < 4; ++i) {
-            co_await yieldNow();
-        }
-    }
+    static QCoro::Task<void> _settle() { co_await yieldNow(); }
 
     QCoro::Task<void> _mainPhase() {
         if (_pastTurnGuard()) {
