@@ -145,20 +145,30 @@ void GameStartExecutor::processUnitTurnStartEffects(Player player) {
     }
 }
 
-void GameStartExecutor::applySummonBonusHp(UnitOnBoard& unit, const Position& position) {
+bool grantSummonBonusHp(GameState& state, UnitOnBoard& unit, const Position& position,
+                        const std::function<void(const std::string&)>& log) {
     if (!unit.owner) {
-        return;
+        return false;
     }
-    const SummonBonusResult result = GameStartSystem::getSummonBonusHp(gameState.unitsByCell, position, *unit.owner);
-    if (result.amount <= 0) {
-        return;
+    const SummonBonusResult result = GameStartSystem::getSummonBonusHp(state.unitsByCell, position, *unit.owner);
+    if (result.amount < 1) {
+        return false;
     }
     unit.currentHp += result.amount;
     unit.permanentHpBonus += result.amount;
-    _log("[Summon] " + unit.card->name + " gained +" + std::to_string(result.amount) + " HP from " +
-         result.sourceName.value_or(""));
+    if (log) {
+        log("[Summon] " + unit.card->name + " gained +" + std::to_string(result.amount) + " HP from " +
+            result.sourceName.value_or(""));
+    }
     if (result.message) {
-        gameState.messages.push_back(*result.message);
+        state.messages.push_back(*result.message);
+    }
+    return true;
+}
+
+void GameStartExecutor::applySummonBonusHp(UnitOnBoard& unit, const Position& position) {
+    if (!grantSummonBonusHp(gameState, unit, position, onLog)) {
+        return;
     }
     if (vfxController) {
         vfxController->play("buff_hp_glow", position, std::nullopt, unit.instanceId);

@@ -17,6 +17,12 @@ class PlayerState;
 class UnitOnBoard;
 class VfxController;
 
+// The extra hit points of the owner's castles around the cell for a unit summoned there: its
+// HP and permanent bonus, the log line and the message. False, changing nothing, for an
+// ownerless unit or when no castle gives any.
+bool grantSummonBonusHp(GameState& state, UnitOnBoard& unit, const Position& position,
+                        const std::function<void(const std::string&)>& log);
+
 // Applies to the match what castles, relics and units give at four moments: the game's start
 // (starting Flow and extra cards), each player's turn start (castle draws, unit Flow), a
 // summon next to the owner's castle (extra hit points), and the match's creation (the buildings

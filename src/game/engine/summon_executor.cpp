@@ -1,5 +1,7 @@
 #include "game/engine/summon_executor.h"
 
+#include "game/engine/game_start_executor.h"
+
 #include "animation/game_animation_helper.h"
 #include "game/ai/ai_tactics.h"
 #include "game/chain/chain_controller.h"
@@ -190,21 +192,7 @@ std::optional<std::string> SummonExecutor::placeUnitAfterCast(const CardModelPtr
 }
 
 bool SummonExecutor::_applySummonBonusHp(UnitOnBoard& unit, const Position& position) {
-    if (!unit.owner) {
-        return false;
-    }
-    const SummonBonusResult result = GameStartSystem::getSummonBonusHp(m_state.unitsByCell, position, *unit.owner);
-    if (result.amount < 1) {
-        return false;
-    }
-    unit.currentHp += result.amount;
-    unit.permanentHpBonus += result.amount;
-    _log("[Summon] " + unit.card->name + " gained +" + std::to_string(result.amount) + " HP from " +
-         result.sourceName.value_or(""));
-    if (result.message) {
-        m_state.messages.push_back(*result.message);
-    }
-    return true;
+    return grantSummonBonusHp(m_state, unit, position, onLog);
 }
 
 void SummonExecutor::_playBuffHpGlow(const UnitOnBoard& unit, const Position& position) {
