@@ -366,24 +366,29 @@ void TurnManager::_processDotDamage(Player player) {
     }
 }
 
-QCoro::Task<void> TurnManager::_processDrawPhase() {
-    if (!gameState) {
-        co_return;
-    }
+QCoro::Task<bool> TurnManager::_enterPhase(GamePhase phase, const char* banner) {
     const uint64_t token = _runToken;
-    gameState->phase = GamePhase::drawPhase;
+    gameState->phase = phase;
     if (onPhaseChanged) {
-        onPhaseChanged(GamePhase::drawPhase);
+        onPhaseChanged(phase);
     }
     const bool local = _isLocalCurrentPlayer();
     if (!local) {
         co_await _pause(aiPhasePauseMs);
     }
     if (onPhaseAnnouncement) {
-        co_await onPhaseAnnouncement(GamePhase::drawPhase);
+        co_await onPhaseAnnouncement(phase);
         _checkRun(token);
     }
-    _log("=== Draw Phase ===");
+    _log(banner);
+    co_return local;
+}
+
+QCoro::Task<void> TurnManager::_processDrawPhase() {
+    if (!gameState) {
+        co_return;
+    }
+    const bool local = co_await _enterPhase(GamePhase::drawPhase, "=== Draw Phase ===");
     if (!local) {
         co_await _pause(kNonLocalDrawBannerPauseMs);
     }
@@ -441,20 +446,7 @@ QCoro::Task<void> TurnManager::_processStandbyPhase() {
     if (!gameState) {
         co_return;
     }
-    const uint64_t token = _runToken;
-    gameState->phase = GamePhase::standbyPhase;
-    if (onPhaseChanged) {
-        onPhaseChanged(GamePhase::standbyPhase);
-    }
-    const bool local = _isLocalCurrentPlayer();
-    if (!local) {
-        co_await _pause(aiPhasePauseMs);
-    }
-    if (onPhaseAnnouncement) {
-        co_await onPhaseAnnouncement(GamePhase::standbyPhase);
-        _checkRun(token);
-    }
-    _log("=== Standby Phase ===");
+    const bool local = co_await _enterPhase(GamePhase::standbyPhase, "=== Standby Phase ===");
     _processStandbyEffects();
     if (_checkForOptionalPhaseEffects()) {
         if (!local) {
@@ -484,21 +476,9 @@ QCoro::Task<void> TurnManager::_processMainPhase() {
         co_return;
     }
     const uint64_t token = _runToken;
-    gameState->phase = GamePhase::mainPhase;
-    if (onPhaseChanged) {
-        onPhaseChanged(GamePhase::mainPhase);
-    }
-    const bool ai = !_isLocalCurrentPlayer();
     logLine("[TurnManager] _processMainPhase: currentPlayer=" + side(gameState->currentPlayer) +
-            ", isAI=" + boolText(ai));
-    if (ai) {
-        co_await _pause(aiPhasePauseMs);
-    }
-    if (onPhaseAnnouncement) {
-        co_await onPhaseAnnouncement(GamePhase::mainPhase);
-        _checkRun(token);
-    }
-    _log("=== Main Phase ===");
+            ", isAI=" + boolText(!_isLocalCurrentPlayer()));
+    const bool ai = !(co_await _enterPhase(GamePhase::mainPhase, "=== Main Phase ==="));
     co_await _openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart);
     _checkRun(token);
 
@@ -578,18 +558,7 @@ QCoro::Task<void> TurnManager::_processEndPhase() {
         co_return;
     }
     const uint64_t token = _runToken;
-    gameState->phase = GamePhase::endPhase;
-    if (onPhaseChanged) {
-        onPhaseChanged(GamePhase::endPhase);
-    }
-    if (isCurrentPlayerAI && isCurrentPlayerAI().value_or(false)) {
-        co_await _pause(aiPhasePauseMs);
-    }
-    if (onPhaseAnnouncement) {
-        co_await onPhaseAnnouncement(GamePhase::endPhase);
-        _checkRun(token);
-    }
-    _log("=== End Phase ===");
+    co_await _enterPhase(GamePhase::endPhase, "=== End Phase ===");
     if (onEndOfTurn) {
         co_await onEndOfTurn(gameState->currentPlayer);
         _checkRun(token);

@@ -150,6 +150,9 @@ private:
     // The acting side becomes the current player, and the console names the unit taking its turn.
     void _beginUnitTurn(const UnitOnBoard& unit);
     bool _isLocalCurrentPlayer() const;
+    // Enters a player phase: sets and notifies it, pauses before a non-local side's phase,
+    // announces it and logs its banner. True when the current side is local.
+    QCoro::Task<bool> _enterPhase(GamePhase phase, const char* banner);
     std::string _playerName(Player player) const;
     void _resetTurnFlags(Player player);
 
