@@ -2,6 +2,7 @@
 
 #include "game/core/models/buff_debuff_instance.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 #include "game/socketed_card.h"
 #include "platform/number_format.h"
@@ -26,14 +27,7 @@ std::optional<int64_t> wholeNumber(const std::optional<Json>& value) {
 }
 
 std::optional<std::string> mapText(const std::optional<Json>& value, const char* key) {
-    if (!value || !value->is_object()) {
-        return std::nullopt;
-    }
-    const auto found = value->find(key);
-    if (found == value->end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
+    return value ? optionalString(*value, key) : std::nullopt;
 }
 
 bool isStatEffect(const CardEffect& effect) {

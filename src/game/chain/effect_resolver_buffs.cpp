@@ -21,11 +21,6 @@ namespace {
 
 using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-std::optional<std::string> textOf(const Json& map, std::string_view key) {
-    const Json* entry = entryOf(map, key);
-    return entry ? std::optional<std::string>(textForm(*entry)) : std::nullopt;
-}
-
 std::optional<int64_t> numberOf(const Json& map, std::string_view key) {
     const Json* entry = entryOf(map, key);
     return entry ? truncatedInt(*entry) : std::nullopt;
@@ -58,7 +53,7 @@ std::optional<std::vector<std::string>> textList(const Json& map, std::string_vi
 }
 
 BuffDebuffCategory categoryOf(const Json& map, BuffDebuffCategory fallback) {
-    const auto name = textOf(map, "category");
+    const auto name = optionalTextForm(map, "category");
     return (name ? buffCategoryFromName(*name) : std::nullopt).value_or(fallback);
 }
 
@@ -81,17 +76,17 @@ std::string EffectResolver::_normalizeEnumName(const std::string& text) { return
 
 BuffDebuffInstance EffectResolver::_buffFromValue(const Json& value, const ActivatableEffect& effect, int64_t turn,
                                                   bool withAliases) {
-    const auto modeName = textOf(value, "duration_mode");
+    const auto modeName = optionalTextForm(value, "duration_mode");
     const DurationMode mode = (modeName ? durationModeFromName(_normalizeEnumName(*modeName)) : std::nullopt)
                                   .value_or(DurationMode::permanent);
     BuffDebuffInstance buff(generateBuffDebuffId(), BuffDebuffType::buff,
-                            categoryOf(value, BuffDebuffCategory::magical), textOf(value, "name").value_or("Buff"),
-                            mode, turn, turn);
+                            categoryOf(value, BuffDebuffCategory::magical),
+                            optionalTextForm(value, "name").value_or("Buff"), mode, turn, turn);
     if (effect.card) {
         buff.sourceCardId = effect.card->id;
         buff.sourceName = effect.card->name;
     }
-    buff.iconId = textOf(value, "icon_id");
+    buff.iconId = optionalTextForm(value, "icon_id");
     buff.remainingDuration = numberOf(value, "duration");
     buff.maxDuration = buff.remainingDuration;
     buff.statModifiers = numericEntries(entryOf(value, "stats"));
@@ -105,7 +100,7 @@ BuffDebuffInstance EffectResolver::_buffFromValue(const Json& value, const Activ
             buff.combatCondition = CombatCondition::fromJson(*condition);
         }
     }
-    buff.applyVfxId = textOf(value, "vfx_apply");
+    buff.applyVfxId = optionalTextForm(value, "vfx_apply");
     return buff;
 }
 
@@ -157,22 +152,23 @@ EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link
     if (!value || !value->is_object()) {
         return EffectResolutionResult::fizzled("Invalid debuff effect value");
     }
-    const std::string modeName = textOf(*value, "duration_mode").value_or("turn_based");
+    const std::string modeName = optionalTextForm(*value, "duration_mode").value_or("turn_based");
     BuffDebuffInstance debuff(generateBuffDebuffId(), BuffDebuffType::debuff,
-                              categoryOf(*value, BuffDebuffCategory::curse), textOf(*value, "name").value_or("Debuff"),
+                              categoryOf(*value, BuffDebuffCategory::curse),
+                              optionalTextForm(*value, "name").value_or("Debuff"),
                               durationModeFromName(_normalizeEnumName(modeName)).value_or(DurationMode::permanent),
                               state.turnNumber, state.turnNumber);
     if (link.effect->card) {
         debuff.sourceCardId = link.effect->card->id;
         debuff.sourceName = link.effect->card->name;
     }
-    debuff.iconId = textOf(*value, "icon_id");
+    debuff.iconId = optionalTextForm(*value, "icon_id");
     debuff.remainingDuration = numberOf(*value, "duration");
     debuff.maxDuration = debuff.remainingDuration;
     debuff.maxStacks = numberOf(*value, "max_stacks");
     debuff.dotDamage = numberOf(*value, "dot_damage");
-    debuff.applyVfxId = textOf(*value, "vfx_apply");
-    debuff.tickVfxId = textOf(*value, "vfx_tick");
+    debuff.applyVfxId = optionalTextForm(*value, "vfx_apply");
+    debuff.tickVfxId = optionalTextForm(*value, "vfx_tick");
     // Per-type entries are written "<type>Atk" and "<type>Def" among the plain stats; the values
     // are the signed amounts to add.
     for (const auto& [key, amount] : numericEntries(eitherEntry(*value, "stats", "stat_modifiers"))) {
@@ -245,7 +241,7 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
     if (amount < 1) {
         return EffectResolutionResult::fizzled("Shield amount must be positive");
     }
-    const std::string kind = textOf(*value, "shield_type").value_or("permanent");
+    const std::string kind = optionalTextForm(*value, "shield_type").value_or("permanent");
     const std::optional<int64_t> duration = numberOf(*value, "duration");
     if (kind == "timed" && duration.value_or(0) < 1) {
         return EffectResolutionResult::fizzled("Timed shield requires positive duration");
@@ -253,7 +249,7 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
 
     ShieldOptions options;
     const CardModelPtr& card = link.effect->card;
-    options.displayName = textOf(*value, "display_name");
+    options.displayName = optionalTextForm(*value, "display_name");
     if (!options.displayName) {
         options.displayName = card ? card->name : "Shield";
     }

@@ -1,6 +1,7 @@
 #include "game/chain/trap_trigger_system.h"
 
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 
 #include <algorithm>
@@ -19,14 +20,6 @@ bool admitsPlayer(TrapTargetMode mode, Player trapOwner, std::optional<Player> p
     default:
         return true;
     }
-}
-
-std::optional<std::string> textEntry(const nlohmann::ordered_json& map, const char* key) {
-    const auto found = map.find(key);
-    if (found == map.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
 }
 
 } // namespace
@@ -86,15 +79,15 @@ ActivatableEffectPtr TrapTriggerSystem::createActivatableEffect(const PendingTra
     auto effect = std::make_shared<ActivatableEffect>();
     effect->id = "trap_" + trap.id;
     effect->name = trap.cardName;
-    effect->description = (isMap ? textEntry(first, "description") : std::nullopt).value_or(trap.cardName);
+    effect->description = (isMap ? optionalString(first, "description") : std::nullopt).value_or(trap.cardName);
     effect->speed = SpellSpeed::speed2;
     effect->type = EffectType::triggerMandatory;
     effect->position = trigger.position;
     effect->owner = trap.owner;
     effect->trigger = std::string(toString(trigger.triggerType));
     if (isMap) {
-        effect->target = textEntry(first, "target");
-        effect->action = textEntry(first, "effect").value_or("unknown");
+        effect->target = optionalString(first, "target");
+        effect->action = optionalString(first, "effect").value_or("unknown");
         if (const auto value = first.find("value"); value != first.end()) {
             effect->value = *value;
         }

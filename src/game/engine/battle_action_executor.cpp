@@ -2,6 +2,7 @@
 
 #include "animation/game_animation_helper.h"
 #include "game/core/systems/berserk_system.h"
+#include "game/core/systems/effect_values.h"
 #include "game/core/systems/end_of_battle_phase_system.h"
 #include "game/core/systems/passive_ability_system.h"
 #include "game/engine/turn_manager.h"
@@ -48,13 +49,7 @@ void noteOnce(std::vector<std::shared_ptr<UnitOnBoard>>& noted, const std::share
 }
 
 std::optional<std::string> vfxApplyOf(const std::optional<Json>& value) {
-    if (value && value->is_object()) {
-        const auto found = value->find("vfx_apply");
-        if (found != value->end() && found->is_string()) {
-            return found->get<std::string>();
-        }
-    }
-    return std::nullopt;
+    return value ? optionalString(*value, "vfx_apply") : std::nullopt;
 }
 
 } // namespace

@@ -34,16 +34,7 @@ const Json* valueMapOf(const CardEffect& effect) {
 }
 
 std::string textEntry(const Json& map, std::string_view key, const std::string& fallback) {
-    const Json* entry = entryOf(map, key);
-    return entry && entry->is_string() ? entry->get<std::string>() : fallback;
-}
-
-std::optional<std::string> optionalText(const Json& map, std::string_view key) {
-    const Json* entry = entryOf(map, key);
-    if (entry && entry->is_string()) {
-        return entry->get<std::string>();
-    }
-    return std::nullopt;
+    return optionalString(map, key).value_or(fallback);
 }
 
 // The map under the first key present, else nullptr.
@@ -83,12 +74,12 @@ void applyItemEquipBuffEffect(const CardEffect& effect, const CardModelPtr& item
         buffCategoryFromName(textEntry(*map, "category", "physical")).value_or(BuffDebuffCategory::physical);
     const DurationMode mode =
         durationModeFromName(textEntry(*map, "duration_mode", "permanent")).value_or(DurationMode::permanent);
-    const std::optional<std::string> applyVfx = optionalText(*map, "vfx_apply");
+    const std::optional<std::string> applyVfx = optionalString(*map, "vfx_apply");
 
     BuffDebuffInstance buff(generateBuffDebuffId(), BuffDebuffType::buff, category, name, mode, turnNumber, turnNumber);
     buff.sourceCardId = itemCard->id;
     buff.sourceName = itemCard->name;
-    buff.iconId = optionalText(*map, "icon_id");
+    buff.iconId = optionalString(*map, "icon_id");
     buff.stacks = 1;
     buff.canBeDispelled = true;
     buff.visibleToEnemy = true;

@@ -18,11 +18,6 @@ namespace {
 const std::string kArrow(kSpellStepPrefix);
 constexpr int64_t kDefaultMaxRemoved = 999;
 
-std::optional<std::string> textEntry(const Json& config, std::string_view key) {
-    const Json* entry = entryOf(config, key);
-    return entry ? std::optional<std::string>(textForm(*entry)) : std::nullopt;
-}
-
 DurationMode durationModeOf(const std::string& text) {
     if (text == "permanent") {
         return DurationMode::permanent;
@@ -56,7 +51,7 @@ std::string durationPart(const Json& config) {
     if (!duration) {
         return "";
     }
-    std::string mode = textEntry(config, "duration_mode").value_or("turn_based");
+    std::string mode = optionalTextForm(config, "duration_mode").value_or("turn_based");
     std::replace(mode.begin(), mode.end(), '_', ' ');
     return " for " + formatNumber(*duration) + " " + mode;
 }
@@ -105,19 +100,20 @@ BuffDebuffInstance BuffDebuffEffectExecutor::_buildFromConfig(const Json& config
                                                               BuffDebuffCategory category,
                                                               const std::string& defaultName,
                                                               const CardModel& card) const {
-    BuffDebuffInstance record(generateBuffDebuffId(), type, category, textEntry(config, "name").value_or(defaultName),
-                              durationModeOf(textEntry(config, "duration_mode").value_or("turn_based")),
+    BuffDebuffInstance record(generateBuffDebuffId(), type, category,
+                              optionalTextForm(config, "name").value_or(defaultName),
+                              durationModeOf(optionalTextForm(config, "duration_mode").value_or("turn_based")),
                               m_state.turnNumber, m_state.turnNumber);
     record.sourceCardId = card.id;
     record.sourceName = card.name;
-    record.iconId = textEntry(config, "icon_id");
+    record.iconId = optionalTextForm(config, "icon_id");
     record.remainingDuration = optionalInt(config, "duration");
     record.maxDuration = record.remainingDuration;
     record.maxStacks = optionalInt(config, "max_stacks");
     record.statModifiers = _parseStatMap(entryOf(config, "stats"));
     record.manifestAtkModifiers = _parseStatMap(entryOf(config, "manifest_atk"));
     record.manifestDefModifiers = _parseStatMap(entryOf(config, "manifest_def"));
-    record.applyVfxId = textEntry(config, "vfx_apply");
+    record.applyVfxId = optionalTextForm(config, "vfx_apply");
     return record;
 }
 
@@ -134,14 +130,14 @@ void BuffDebuffEffectExecutor::executeBuff(const CardEffect& effect, const std::
     const Json& config = *effect.value;
     BuffDebuffInstance buff =
         _buildFromConfig(config, BuffDebuffType::buff,
-                         _parseBuffCategory(textEntry(config, "category").value_or("spiritual")), "Buff", card);
+                         _parseBuffCategory(optionalTextForm(config, "category").value_or("spiritual")), "Buff", card);
     buff.grantedAbilities = _parseStringList(entryOf(config, "abilities"));
     const std::string name = buff.name;
     const auto stats = buff.statModifiers;
     const auto abilities = buff.grantedAbilities;
     target->addBuff(std::move(buff));
     _syncBuffDebuffOverlays(*target);
-    _play(textEntry(config, "vfx_apply").value_or("buff_apply"), *target);
+    _play(optionalTextForm(config, "vfx_apply").value_or("buff_apply"), *target);
 
     std::string line = kArrow + "Applied " + name + " to " + target->card->name;
     if (const auto summary = statSummary(stats); !summary.empty()) {
@@ -163,7 +159,7 @@ void BuffDebuffEffectExecutor::_applyBuffShield(const Json& map, UnitOnBoard& un
         return;
     }
     unit.addShield(ShieldEffectExecutor::buildSpellShield(
-        amount, textEntry(map, "shield_type").value_or("permanent"), optionalInt(map, "duration"),
+        amount, optionalTextForm(map, "shield_type").value_or("permanent"), optionalInt(map, "duration"),
         textListOf(entryOf(map, "manifest_filter")), ShieldOptions{}, m_state.turnNumber, card));
     m_state.messages.push_back(kArrow + "Also applied " + formatNumber(amount) + " shield");
 }
@@ -181,10 +177,10 @@ void BuffDebuffEffectExecutor::executeDebuff(const CardEffect& effect, const std
     const Json& config = *effect.value;
     BuffDebuffInstance debuff =
         _buildFromConfig(config, BuffDebuffType::debuff,
-                         _parseDebuffCategory(textEntry(config, "category").value_or("curse")), "Debuff", card);
-    debuff.tickVfxId = textEntry(config, "vfx_tick");
+                         _parseDebuffCategory(optionalTextForm(config, "category").value_or("curse")), "Debuff", card);
+    debuff.tickVfxId = optionalTextForm(config, "vfx_tick");
     debuff.dotDamage = optionalInt(config, "dot_damage");
-    debuff.dotManifest = textEntry(config, "dot_manifest");
+    debuff.dotManifest = optionalTextForm(config, "dot_manifest");
     debuff.removedAbilities = _parseStringList(entryOf(config, "removed_abilities"));
 
     auto summary = statSummary(debuff.statModifiers);
@@ -197,7 +193,7 @@ void BuffDebuffEffectExecutor::executeDebuff(const CardEffect& effect, const std
     const std::string name = debuff.name;
     target->addDebuff(std::move(debuff));
     _syncBuffDebuffOverlays(*target);
-    _play(textEntry(config, "vfx_apply").value_or("debuff_apply"), *target);
+    _play(optionalTextForm(config, "vfx_apply").value_or("debuff_apply"), *target);
 
     m_state.messages.push_back(kArrow + "Applied " + name + " to " + target->card->name +
                                (summary.empty() ? "" : " (" + joinText(summary, ", ") + ")") + durationPart(config));

@@ -22,11 +22,6 @@ std::optional<int64_t> paramInt(const Json& params, std::string_view key) {
     return entry ? truncatedInt(*entry) : std::nullopt;
 }
 
-std::optional<std::string> paramText(const Json& params, std::string_view key) {
-    const Json* entry = entryOf(params, key);
-    return entry ? std::optional<std::string>(textForm(*entry)) : std::nullopt;
-}
-
 bool paramTrue(const Json& params, std::string_view key) {
     const Json* entry = entryOf(params, key);
     return entry && entry->is_boolean() && entry->get<bool>();
@@ -155,11 +150,11 @@ BuffDebuffInstance buildModifier(bool isDebuff, const UnitOnBoard& user, const B
                                  int64_t turnNumber) {
     const Json& params = ability.params;
     auto category = BuffDebuffCategory::magical;
-    if (auto word = paramText(params, "category")) {
+    if (auto word = optionalTextForm(params, "category")) {
         category = buffCategoryFromName(*word).value_or(BuffDebuffCategory::magical);
     }
     auto mode = DurationMode::turnBased;
-    if (auto word = paramText(params, "duration_mode")) {
+    if (auto word = optionalTextForm(params, "duration_mode")) {
         if (*word == "turn_based") {
             mode = DurationMode::turnBased;
         } else if (*word == "battle_based") {
@@ -170,11 +165,11 @@ BuffDebuffInstance buildModifier(bool isDebuff, const UnitOnBoard& user, const B
     }
     const std::string prefix = std::string(isDebuff ? "debuff_" : "buff_") + user.instanceId + "_";
     BuffDebuffInstance modifier(generateTimeStampedId(prefix), isDebuff ? BuffDebuffType::debuff : BuffDebuffType::buff,
-                                category, paramText(params, "name").value_or(isDebuff ? "Debuff" : "Buff"), mode,
+                                category, optionalTextForm(params, "name").value_or(isDebuff ? "Debuff" : "Buff"), mode,
                                 turnNumber, turnNumber);
     modifier.sourceCardId = user.card->id;
     modifier.sourceName = user.card->name;
-    modifier.iconId = paramText(params, "icon_id");
+    modifier.iconId = optionalTextForm(params, "icon_id");
     const int64_t duration = paramInt(params, "duration").value_or(1);
     modifier.remainingDuration = duration;
     modifier.maxDuration = duration;
@@ -234,13 +229,13 @@ int64_t BattleAbility::lineDamage() const {
     return value.value_or(2);
 }
 
-std::string BattleAbility::lineDamageType() const { return paramText(params, "damage_type").value_or("fire"); }
+std::string BattleAbility::lineDamageType() const { return optionalTextForm(params, "damage_type").value_or("fire"); }
 
 bool BattleAbility::hitsFriendly() const { return paramTrue(params, "hits_friendly"); }
 
-std::optional<std::string> BattleAbility::tokenId() const { return paramText(params, "token_id"); }
+std::optional<std::string> BattleAbility::tokenId() const { return optionalTextForm(params, "token_id"); }
 
-std::string BattleAbility::placementType() const { return paramText(params, "placement").value_or("adjacent"); }
+std::string BattleAbility::placementType() const { return optionalTextForm(params, "placement").value_or("adjacent"); }
 
 bool BattleAbility::requiresTargeting() const {
     if (effect == "heal_target" || effect == "damage_target" || effect == "apply_debuff") {
@@ -566,7 +561,7 @@ std::vector<std::shared_ptr<UnitOnBoard>> BattleAbilitySystem::getValidDebuffTar
     const bool enemiesOnly = ability.target && (*ability.target == "target_enemy" || *ability.target == "enemy_unit" ||
                                                 *ability.target == "target_enemy_unit");
     const bool excludeStructures = paramTrue(ability.params, "exclude_structures");
-    const auto name = paramText(ability.params, "name");
+    const auto name = optionalTextForm(ability.params, "name");
     const bool singleStack = paramInt(ability.params, "max_stacks") == 1;
     std::vector<std::shared_ptr<UnitOnBoard>> targets;
     for (const auto& [id, candidate] : state.unitsById) {

@@ -19,14 +19,6 @@ int sign(int value) { return (value > 0) - (value < 0); }
 
 const std::string& cardName(const UnitOnBoard& unit) { return unit.card->name; }
 
-std::optional<std::string> optionalText(const Json& map, const char* key) {
-    const Json* entry = entryOf(map, key);
-    if (entry == nullptr || !entry->is_string()) {
-        return std::nullopt;
-    }
-    return entry->get<std::string>();
-}
-
 std::vector<std::string> textEntries(const Json& map, const char* key) {
     std::vector<std::string> result;
     const Json* entry = entryOf(map, key);
@@ -229,15 +221,15 @@ OnHitResult CombatTriggerSystem::processOnHitEffects(const UnitOnBoard& attacker
 BuffDebuffInstance CombatTriggerSystem::_createDebuffFromValue(int64_t battlePhaseNumber, int64_t turnNumber,
                                                                const std::string& sourceCardId,
                                                                const std::string& sourceName, const Json& value) {
-    const auto categoryName = optionalText(value, "category");
-    const auto modeName = optionalText(value, "duration_mode");
+    const auto categoryName = optionalString(value, "category");
+    const auto modeName = optionalString(value, "duration_mode");
     const BuffDebuffCategory category =
         (categoryName ? buffCategoryFromName(*categoryName) : std::nullopt).value_or(BuffDebuffCategory::magical);
     const DurationMode mode =
         (modeName ? durationModeFromName(*modeName) : std::nullopt).value_or(DurationMode::turnBased);
 
     BuffDebuffInstance debuff(generateBuffDebuffId(), BuffDebuffType::debuff, category,
-                              optionalText(value, "name").value_or("Debuff"), mode, turnNumber, battlePhaseNumber);
+                              optionalString(value, "name").value_or("Debuff"), mode, turnNumber, battlePhaseNumber);
     debuff.remainingDuration = optionalInt(value, "duration");
     debuff.maxDuration = debuff.remainingDuration;
     debuff.statModifiers = numericEntries(entryOf(value, "stat_modifiers"));
@@ -245,15 +237,15 @@ BuffDebuffInstance CombatTriggerSystem::_createDebuffFromValue(int64_t battlePha
     debuff.manifestDefModifiers = numericEntries(entryOf(value, "manifest_def_modifiers"));
     debuff.removedAbilities = textEntries(value, "removed_abilities");
     debuff.dotDamage = optionalInt(value, "dot_damage");
-    debuff.dotManifest = optionalText(value, "dot_manifest");
-    debuff.description = optionalText(value, "description");
-    debuff.iconId = optionalText(value, "icon_id");
+    debuff.dotManifest = optionalString(value, "dot_manifest");
+    debuff.description = optionalString(value, "description");
+    debuff.iconId = optionalString(value, "icon_id");
     // A count below 1 would cancel or invert the modifiers it multiplies.
     debuff.stacks = std::max<int64_t>(1, optionalInt(value, "stacks").value_or(1));
     debuff.maxStacks = optionalInt(value, "max_stacks");
-    debuff.applyVfxId = optionalText(value, "apply_vfx");
-    debuff.tickVfxId = optionalText(value, "tick_vfx");
-    debuff.expireVfxId = optionalText(value, "expire_vfx");
+    debuff.applyVfxId = optionalString(value, "apply_vfx");
+    debuff.tickVfxId = optionalString(value, "tick_vfx");
+    debuff.expireVfxId = optionalString(value, "expire_vfx");
     debuff.sourceCardId = sourceCardId;
     debuff.sourceName = sourceName;
     debuff.canBeDispelled = true;

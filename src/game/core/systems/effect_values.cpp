@@ -162,6 +162,17 @@ std::optional<bool> optionalBool(const Json& map, std::string_view key) {
     return entry != nullptr && entry->is_boolean() ? std::optional<bool>(entry->get<bool>()) : std::nullopt;
 }
 
+std::optional<std::string> optionalString(const Json& map, std::string_view key) {
+    const Json* entry = entryOf(map, key);
+    return entry != nullptr && entry->is_string() ? std::optional<std::string>(entry->get<std::string>())
+                                                  : std::nullopt;
+}
+
+std::optional<std::string> optionalTextForm(const Json& map, std::string_view key) {
+    const Json* entry = entryOf(map, key);
+    return entry != nullptr ? std::optional<std::string>(textForm(*entry)) : std::nullopt;
+}
+
 std::string identifierForm(const std::string& name) {
     if (name.find('_') == std::string::npos) {
         return name;

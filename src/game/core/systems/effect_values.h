@@ -41,6 +41,10 @@ StatMap numericEntries(const Json* map);
 std::optional<int64_t> optionalInt(const Json& map, std::string_view key);
 // The entry under key when it is true or false; nothing otherwise.
 std::optional<bool> optionalBool(const Json& map, std::string_view key);
+// The entry under key when it is a text; nothing when absent, null or of another kind.
+std::optional<std::string> optionalString(const Json& map, std::string_view key);
+// The entry under key in its text form (textForm); nothing when absent or null.
+std::optional<std::string> optionalTextForm(const Json& map, std::string_view key);
 
 // The category or duration mode of that value name ("curse", "turnBased"), compared exactly.
 std::optional<BuffDebuffCategory> buffCategoryFromName(std::string_view name);

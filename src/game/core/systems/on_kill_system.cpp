@@ -73,11 +73,6 @@ std::string upperCase(std::string text) {
     return text;
 }
 
-std::optional<std::string> textEntry(const Json& map, const char* key) {
-    const Json* entry = entryOf(map, key);
-    return entry ? std::optional<std::string>(textForm(*entry)) : std::nullopt;
-}
-
 // The first present of two spellings of a key.
 const Json* eitherEntry(const Json& map, const char* key, const char* alias) {
     const Json* entry = entryOf(map, key);
@@ -316,19 +311,19 @@ OnKillSystem::ApplyBuffInfo OnKillSystem::_applyBuffFromEffect(UnitOnBoard& kill
         return ApplyBuffInfo{};
     }
     const Json& value = *effect.value;
-    const std::string name = textEntry(value, "name").value_or("Buff");
-    const auto categoryName = textEntry(value, "category");
+    const std::string name = optionalTextForm(value, "name").value_or("Buff");
+    const auto categoryName = optionalTextForm(value, "category");
     const BuffDebuffCategory category =
         (categoryName ? buffCategoryFromName(*categoryName) : std::nullopt).value_or(BuffDebuffCategory::magical);
-    const auto modeName = textEntry(value, "duration_mode");
+    const auto modeName = optionalTextForm(value, "duration_mode");
     const DurationMode mode =
         (modeName ? durationModeFromName(identifierForm(*modeName)) : std::nullopt).value_or(DurationMode::permanent);
     // A duration that is no number counts as none.
     const Json* durationEntry = entryOf(value, "duration");
     const std::optional<int64_t> duration = durationEntry ? truncatedInt(*durationEntry) : std::nullopt;
-    const bool refreshes = textEntry(value, "stacking") == std::optional<std::string>("refresh_duration");
-    const auto iconId = textEntry(value, "icon_id");
-    const auto vfxId = textEntry(value, "vfx_apply");
+    const bool refreshes = optionalTextForm(value, "stacking") == std::optional<std::string>("refresh_duration");
+    const auto iconId = optionalTextForm(value, "icon_id");
+    const auto vfxId = optionalTextForm(value, "vfx_apply");
     const StatMap manifestAtk = numericEntries(eitherEntry(value, "manifest_atk", "manifestAtk"));
     const StatMap manifestDef = numericEntries(eitherEntry(value, "manifest_def", "manifestDef"));
     const StatMap stats = numericEntries(entryOf(value, "stats"));
