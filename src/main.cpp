@@ -17,6 +17,7 @@
 #include "services/management_log_client.h"
 #include "services/map_loader.h"
 #include "services/tile_art_manager.h"
+#include "utils/text.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/window_placement.h"
 
@@ -31,11 +32,7 @@
 namespace zd {
 namespace {
 
-bool fullscreenSwitchOn() {
-    std::string text = build_config::fullscreen;
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text == "true";
-}
+bool fullscreenSwitchOn() { return lowerCase(build_config::fullscreen) == "true"; }
 
 QtMessageHandler g_defaultMessageHandler = nullptr;
 

@@ -1,6 +1,7 @@
 #include "config/app_mode_config.h"
 
 #include "config/build_config.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +11,7 @@ namespace zd {
 void AppModeConfig::initialize() { initialize(build_config::appMode); }
 
 void AppModeConfig::initialize(std::string_view buildModeText) {
-    std::string mode(buildModeText);
-    std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string mode = lowerCase(buildModeText);
     if (mode == "demo") {
         _current = AppMode::demo;
     } else if (mode == "release" || mode == "regular") {

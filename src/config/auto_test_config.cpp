@@ -1,6 +1,7 @@
 #include "config/auto_test_config.h"
 
 #include "platform/files.h"
+#include "utils/text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -91,9 +92,7 @@ void AutoTestConfig::initialize(const EnvReader& env, const std::string& configF
     };
     s_username = take(kUsernameKey);
     s_password = take(kPasswordKey);
-    std::string queue = take(kQueueKey).value_or("");
-    std::transform(queue.begin(), queue.end(), queue.begin(), [](unsigned char c) { return std::tolower(c); });
-    s_autoQueue = queue == "true";
+    s_autoQueue = lowerCase(take(kQueueKey).value_or("")) == "true";
 }
 
 void AutoTestConfig::reset() {

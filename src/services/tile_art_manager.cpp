@@ -2,6 +2,7 @@
 
 #include "platform/asset_bundle.h"
 #include "platform/log.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,8 +14,7 @@ namespace {
 constexpr const char* kPrefix = "assets/tile_art/";
 
 bool isImage(const std::string& path) {
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = lowerCase(path);
     for (const char* ending : {".png", ".jpg", ".jpeg", ".webp"}) {
         const std::string e(ending);
         if (lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0) {

@@ -3,6 +3,7 @@
 #include "game/game_state.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,12 +13,6 @@ namespace zd {
 namespace {
 
 const std::string kGameReset = "Game reset";
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string num(int64_t value) { return std::to_string(value); }
 
@@ -419,12 +414,12 @@ bool TurnManager::_checkForOptionalPhaseEffects() const {
     }
     for (const auto& unit : gameState->getPlayerUnits(gameState->currentPlayer)) {
         for (const CardEffect& effect : unit->card->effects) {
-            const std::string trigger = lower(effect.trigger);
+            const std::string trigger = lowerCase(effect.trigger);
             const bool phaseWord = trigger.find("standby") != std::string::npos ||
                                    trigger.find("upkeep") != std::string::npos ||
                                    trigger.find("each_turn_start") != std::string::npos;
             if (phaseWord && (trigger.find("may") != std::string::npos ||
-                              lower(effect.description).find("you may") != std::string::npos)) {
+                              lowerCase(effect.description).find("you may") != std::string::npos)) {
                 return true;
             }
         }
