@@ -8,7 +8,6 @@
 #include "game/log/game_action_log.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
-#include "services/map_loader.h"
 
 #include <charconv>
 #include <cmath>
@@ -215,11 +214,14 @@ std::string mapText(const StatMap& map) {
 
 } // namespace
 
-GameState::GameState(PlayerState player1, PlayerState player2, std::optional<int> boardWidth,
-                     std::optional<int> boardHeight, std::optional<nlohmann::ordered_json> mapJson)
+GameState::GameState(PlayerState player1, PlayerState player2, std::shared_ptr<SeededRandom> random,
+                     std::optional<int> boardWidth, std::optional<int> boardHeight,
+                     std::optional<nlohmann::ordered_json> mapJson)
     : player1(std::move(player1)), player2(std::move(player2)), boardWidth(boardWidth.value_or(kDefaultBoardSize)),
-      boardHeight(boardHeight.value_or(kDefaultBoardSize)),
-      random(std::make_shared<SeededRandom>(SeededRandom::unseeded())) {
+      boardHeight(boardHeight.value_or(kDefaultBoardSize)), random(std::move(random)) {
+    if (!this->random) {
+        logLine("[GameState] Built without a match generator: its random rules will draw nothing");
+    }
     activePlayerSet.insert(Player::player1);
     activePlayerSet.insert(Player::player2);
     for (Player player : kAllPlayers) {
@@ -238,13 +240,12 @@ CardModelPtr GameState::createDefaultCastleCard(Player player) {
 CardModelPtr GameState::createFallbackWallCard() { return cardFromJson(plainWall()); }
 
 void GameState::_initializeTiles(const std::optional<nlohmann::ordered_json>& mapJson) {
-    const std::optional<nlohmann::ordered_json>& map = mapJson ? mapJson : MapLoader::instance().currentMap();
-    if (!map) {
+    if (!mapJson) {
         tiles = createBoardTiles();
         return;
     }
     try {
-        tiles = createBoardTilesFromMap(*map);
+        tiles = createBoardTilesFromMap(*mapJson);
     } catch (const std::exception& error) {
         // A broken map must not keep the match from starting.
         logLine(std::string("[GameState] Could not build the board from the map: ") + error.what());

@@ -44,11 +44,13 @@ class GameState {
 public:
     static constexpr int kDefaultBoardSize = 15;
 
-    // Without a map, the map MapLoader loaded at start-up; without either, the built-in board.
-    // A map whose tiles cannot be built is logged and the built-in board used instead. The
-    // board size is never taken from the map.
-    GameState(PlayerState player1, PlayerState player2, std::optional<int> boardWidth = std::nullopt,
-              std::optional<int> boardHeight = std::nullopt,
+    // random is the match generator, which every random rule of the match draws from; it must not
+    // be null. The board comes from the map when one is given, else it is the built-in board: a
+    // map whose tiles cannot be built is logged and the built-in board used instead. The board
+    // size is never taken from the map. Nothing else goes in, so two programs that build a state
+    // from the same arguments hold the same match.
+    GameState(PlayerState player1, PlayerState player2, std::shared_ptr<SeededRandom> random,
+              std::optional<int> boardWidth = std::nullopt, std::optional<int> boardHeight = std::nullopt,
               std::optional<nlohmann::ordered_json> mapJson = std::nullopt);
     GameState(const GameState&) = delete;
     GameState& operator=(const GameState&) = delete;
@@ -80,7 +82,8 @@ public:
     int64_t turnNumber = 1;
     // Plain message lines ("Wall demolished at ...").
     std::vector<std::string> messages;
-    // The match's generator; the match manager puts its own seeded one here.
+    // The match generator, given when the state is built; the match engine replaces it when the
+    // match is given a new seed.
     std::shared_ptr<SeededRandom> random;
     // The last number generateInstanceId handed out.
     int64_t instanceIdCounter = 0;

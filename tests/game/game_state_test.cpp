@@ -75,8 +75,8 @@ protected:
     std::unique_ptr<GameState> makeState(std::optional<Json> map = std::nullopt,
                                          std::optional<int> width = std::nullopt,
                                          std::optional<int> height = std::nullopt) {
-        return std::make_unique<GameState>(side(Player::player1, "Blue"), side(Player::player2, "Red"), width, height,
-                                           std::move(map));
+        return std::make_unique<GameState>(side(Player::player1, "Blue"), side(Player::player2, "Red"),
+                                           std::make_shared<SeededRandom>(1), width, height, std::move(map));
     }
 
     UnitOnBoardPtr unit(GameState& state, std::optional<Player> owner, CardModelPtr card = nullptr) {
@@ -114,16 +114,18 @@ TEST_F(GameStateTest, ANewStateStartsOnTheBuiltInBoard) {
     EXPECT_TRUE(state->neutralVision.empty());
 }
 
-TEST_F(GameStateTest, TheBoardComesFromTheGivenMapElseTheLoadedMap) {
+TEST_F(GameStateTest, TheBoardComesFromTheGivenMapAndNeverFromTheLoadedOne) {
     // The given map wins, and the board size never comes from it.
     auto small = makeState(gridMap(3, 4), 20, 9);
     EXPECT_EQ(small->tiles.size(), 12u);
     EXPECT_EQ(small->boardWidth, 20);
     EXPECT_EQ(small->boardHeight, 9);
 
+    // The map start-up loaded is no hidden input: it counts only when it is passed in.
     test::runTask(MapLoader::instance().initialize());
     ASSERT_TRUE(MapLoader::instance().currentMap().has_value());
-    auto loaded = makeState();
+    EXPECT_EQ(makeState()->tiles, createBoardTiles());
+    auto loaded = makeState(MapLoader::instance().currentMap());
     EXPECT_EQ(loaded->tiles, createBoardTilesFromMap(*MapLoader::instance().currentMap()));
     EXPECT_EQ(makeState(gridMap(2, 2))->tiles.size(), 4u);
 }

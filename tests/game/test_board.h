@@ -66,8 +66,8 @@ inline CardModelPtr plainCard(const std::string& id = "test_card") {
     return card;
 }
 
-// A match in the main phase of turn 1 on the drawn board; the board square is as wide as the
-// widest row or as high as the rows, whichever is more.
+// A match in the main phase of turn 1 on the drawn board, its generator seeded with 1; the board
+// square is as wide as the widest row or as high as the rows, whichever is more.
 inline std::unique_ptr<GameState> makeState(const std::vector<std::string>& rows) {
     int width = 0;
     for (const auto& row : rows) {
@@ -76,7 +76,8 @@ inline std::unique_ptr<GameState> makeState(const std::vector<std::string>& rows
     const int height = static_cast<int>(rows.size());
     PlayerState one(plainCard("champion_one"), {}, Player::player1, "One");
     PlayerState two(plainCard("champion_two"), {}, Player::player2, "Two");
-    auto state = std::make_unique<GameState>(std::move(one), std::move(two), width, height, boardMap(rows));
+    auto state = std::make_unique<GameState>(std::move(one), std::move(two), std::make_shared<SeededRandom>(1), width,
+                                             height, boardMap(rows));
     state->phase = GamePhase::mainPhase;
     return state;
 }

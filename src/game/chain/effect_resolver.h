@@ -168,7 +168,8 @@ private:
     static bool _cardMatchesFilter(const CardModel& card, const Json& filter);
     // Draws up to count cards (fewer when the deck runs out); the number drawn.
     static int64_t _drawCards(PlayerState& side, int64_t count);
-    static void _shuffleDeck(GameState& state, PlayerState& side);
+    // Shuffles with the state's match generator; false, leaving the deck as it is, without one.
+    bool _shuffleDeck(GameState& state, PlayerState& side) const;
 
     // --- Handlers ---
 

@@ -152,11 +152,15 @@ int64_t EffectResolver::_drawCards(PlayerState& side, int64_t count) {
     return drawn;
 }
 
-void EffectResolver::_shuffleDeck(GameState& state, PlayerState& side) {
+bool EffectResolver::_shuffleDeck(GameState& state, PlayerState& side) const {
+    // A generator made up here would be an input that neither a replay nor the peer of a
+    // networked match knows: the deck stays as it is and the fault is told.
     if (!state.random) {
-        state.random = std::make_shared<SeededRandom>(SeededRandom::unseeded());
+        _log("Cannot shuffle " + side.name + "'s deck: the game state has no match generator");
+        return false;
     }
     state.random->shuffle(side.deck);
+    return true;
 }
 
 EffectResolutionResult EffectResolver::_resolveAddToDeck(const ChainLink& link, GameState& state, bool toTop) {
@@ -253,7 +257,9 @@ EffectResolutionResult EffectResolver::_resolveSearchDeck(const ChainLink& link,
 }
 
 EffectResolutionResult EffectResolver::_resolveShuffleDeck(const ChainLink& link, GameState& state) {
-    _shuffleDeck(state, _sideOf(state, link.player));
+    if (!_shuffleDeck(state, _sideOf(state, link.player))) {
+        return EffectResolutionResult::fizzled("No match generator to shuffle with");
+    }
     return EffectResolutionResult::succeeded("Deck shuffled");
 }
 

@@ -5,6 +5,7 @@
 #include "game/core/systems/effect_values.h"
 #include "game/core/systems/end_of_battle_phase_system.h"
 #include "game/core/systems/passive_ability_system.h"
+#include "game/engine/match_context.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
@@ -54,18 +55,13 @@ std::optional<std::string> vfxApplyOf(const std::optional<Json>& value) {
 
 } // namespace
 
-BattleActionExecutor::BattleActionExecutor(GameState& gameState, TurnManager& turnManager,
-                                           HitsplatController* hitsplatController, VfxController* vfxController,
-                                           GameAnimationHelper* animationHelper, BerserkSystem& berserkSystem,
-                                           EndOfBattlePhaseSystem& endOfBattlePhaseSystem)
-    : m_state(gameState), m_turnManager(turnManager), m_hitsplats(hitsplatController), m_vfx(vfxController),
-      m_animationHelper(animationHelper), m_berserk(&berserkSystem), m_endOfBattlePhase(&endOfBattlePhaseSystem),
+BattleActionExecutor::BattleActionExecutor(MatchContext& context)
+    : m_context(context), m_state(context.gameState), m_turnManager(context.turnManager),
+      m_hitsplats(context.hitsplatController), m_vfx(context.vfxController), m_animationHelper(context.animationHelper),
       m_tokens([this](const std::string& line) { _log(line); }) {}
 
-void BattleActionExecutor::setRuleSystems(BerserkSystem& berserkSystem,
-                                          EndOfBattlePhaseSystem& endOfBattlePhaseSystem) {
-    m_berserk = &berserkSystem;
-    m_endOfBattlePhase = &endOfBattlePhaseSystem;
+RuleLogCallback BattleActionExecutor::_ruleLog() const {
+    return [&context = m_context](const std::string& line) { context.hooks.log(line); };
 }
 
 void BattleActionExecutor::registerTokenCards(const std::vector<CardModelPtr>& cardPool) {
@@ -131,9 +127,7 @@ BattleActionExecutor::useBattleAbility(UnitPtr unit, CardModelPtr discardCard, s
             detach(m_animationHelper->playSummonVfx(token->card, token->position), "playSummonVfx");
         }
         _recalculateVision();
-        if (onRecalculateAuras) {
-            onRecalculateAuras();
-        }
+        m_context.hooks.recalculateAuras();
     }
     const bool aimed = result.targetPosition && result.targetUnitId;
     if (result.healedAmount > 0 && aimed) {
@@ -239,9 +233,7 @@ QCoro::Task<void> BattleActionExecutor::_flameWave(UnitPtr unit, BattleAbility a
     }
     co_await pause(kAfterLinePauseMs);
     _recalculateVision();
-    if (onCheckGameOver) {
-        onCheckGameOver();
-    }
+    m_context.hooks.checkGameOver();
 }
 
 BattleAbilityCheckResult BattleActionExecutor::canUseBattleAbility(const UnitOnBoard& unit) const {
@@ -289,7 +281,14 @@ QCoro::Task<void> BattleActionExecutor::processEndOfBattlePhaseEffects() {
     for (const auto& [id, unit] : m_state.unitsById) {
         units.push_back(unit);
     }
-    const EndOfBattlePhaseResult result = m_endOfBattlePhase->processEndOfBattlePhaseEffects(units);
+    SeededRandom* random = m_context.random();
+    if (!random) {
+        _log("[BattleActionExecutor] The game state has no match generator; end-of-battle-phase effects skipped");
+        co_return;
+    }
+    // Built on the match generator as it is now, so a generator replaced by a new seed is the one drawn from.
+    const EndOfBattlePhaseResult result =
+        EndOfBattlePhaseSystem(*random, _ruleLog()).processEndOfBattlePhaseEffects(units);
     if (result.healedAmounts.empty() && result.damageAmounts.empty()) {
         co_return;
     }
@@ -328,8 +327,8 @@ QCoro::Task<void> BattleActionExecutor::processEndOfBattlePhaseEffects() {
     }
     m_state.messages.insert(m_state.messages.end(), result.messages.begin(), result.messages.end());
     co_await pause(kEndOfBattlePhasePauseMs);
-    if (!result.damageAmounts.empty() && onCheckGameOver) {
-        onCheckGameOver();
+    if (!result.damageAmounts.empty()) {
+        m_context.hooks.checkGameOver();
     }
 }
 
@@ -383,9 +382,7 @@ QCoro::Task<void> BattleActionExecutor::executeAutoNovaAction(UnitPtr unit) {
     _recalculateVision();
     unit->hasMoved = true;
     unit->hasAttacked = true;
-    if (onCheckGameOver) {
-        onCheckGameOver();
-    }
+    m_context.hooks.checkGameOver();
 }
 
 QCoro::Task<void> BattleActionExecutor::executeBerserkAction(UnitPtr unit) {
@@ -393,7 +390,12 @@ QCoro::Task<void> BattleActionExecutor::executeBerserkAction(UnitPtr unit) {
         co_return;
     }
     m_state.messages.push_back(nameOf(*unit) + " goes " + (unit->hasStatus("feral") ? "FERAL" : "BERSERK") + "!");
-    const BerserkActionResult decision = m_berserk->decideAction(*unit, m_state);
+    SeededRandom* random = m_context.random();
+    if (!random) {
+        _log("[BattleActionExecutor] The game state has no match generator; " + nameOf(*unit) + " waits");
+    }
+    const BerserkActionResult decision =
+        random ? BerserkSystem(*random, _ruleLog()).decideAction(*unit, m_state) : BerserkActionResult::wait();
     co_await pause(kAutomaticTurnPauseMs);
     const bool moves = decision.type == BerserkActionType::move || decision.type == BerserkActionType::moveAndAttack;
     if (moves && decision.moveTo && onBerserkMove) {
@@ -423,10 +425,6 @@ void BattleActionExecutor::_recalculateVision() {
     m_state.calculateVision(Player::player2);
 }
 
-void BattleActionExecutor::_log(const std::string& line) const {
-    if (onLog) {
-        onLog(line);
-    }
-}
+void BattleActionExecutor::_log(const std::string& line) const { m_context.hooks.log(line); }
 
 } // namespace zd

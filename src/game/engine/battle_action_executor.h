@@ -3,6 +3,7 @@
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/battle_ability_system.h"
+#include "game/core/systems/rule_hooks.h"
 #include "game/core/systems/token_card_registry.h"
 #include "models/card_model.h"
 
@@ -16,11 +17,10 @@
 
 namespace zd {
 
-class BerserkSystem;
-class EndOfBattlePhaseSystem;
 class GameAnimationHelper;
 class GameState;
 class HitsplatController;
+class MatchContext;
 class TurnManager;
 class VfxController;
 
@@ -35,21 +35,14 @@ public:
     using ActionHook = std::function<QCoro::Task<std::optional<std::string>>(UnitPtr, UnitPtr)>;
     using MoveHook = std::function<QCoro::Task<std::optional<std::string>>(UnitPtr, Position)>;
 
-    // The rule systems and controllers are owned by the match and must outlive the executor.
-    BattleActionExecutor(GameState& gameState, TurnManager& turnManager, HitsplatController* hitsplatController,
-                         VfxController* vfxController, GameAnimationHelper* animationHelper,
-                         BerserkSystem& berserkSystem, EndOfBattlePhaseSystem& endOfBattlePhaseSystem);
+    // Logs, checks for the game's end and recalculates auras through the context's hooks; the
+    // berserk and end-of-battle-phase rules draw from the context's match generator when they run.
+    explicit BattleActionExecutor(MatchContext& context);
 
-    std::function<void(const std::string&)> onLog;
-    std::function<void()> onCheckGameOver;
-    std::function<void()> onRecalculateAuras;
     // The attack of a berserk unit, without a manifest. Its refusal text is not used.
     ActionHook onBerserkAttack;
     // The move of a berserk unit; completes when the move has ended. Its refusal is not used.
     MoveHook onBerserkMove;
-
-    // The match's seeded rule systems are rebuilt when its generator is replaced.
-    void setRuleSystems(BerserkSystem& berserkSystem, EndOfBattlePhaseSystem& endOfBattlePhaseSystem);
 
     // Every card of the pool whose rarity is "token", by card id; a later one replaces an
     // earlier one of the same id.
@@ -86,14 +79,15 @@ private:
     QCoro::Task<void> _flameWave(UnitPtr unit, BattleAbility ability, std::vector<Position> cells);
     void _recalculateVision();
     void _log(const std::string& line) const;
+    // The rule systems' log: the context's.
+    RuleLogCallback _ruleLog() const;
 
+    MatchContext& m_context;
     GameState& m_state;
     TurnManager& m_turnManager;
     HitsplatController* m_hitsplats;
     VfxController* m_vfx;
     GameAnimationHelper* m_animationHelper;
-    BerserkSystem* m_berserk;
-    EndOfBattlePhaseSystem* m_endOfBattlePhase;
     TokenCardRegistry m_tokens;
 };
 

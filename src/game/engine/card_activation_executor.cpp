@@ -4,6 +4,7 @@
 #include "game/card_activation_manager.h"
 #include "game/chain/chain_controller.h"
 #include "game/core/systems/on_tribute_system.h"
+#include "game/engine/match_context.h"
 #include "game/engine/summon_executor.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
@@ -64,18 +65,12 @@ std::vector<UnitOnBoardPtr> distinctUnits(const std::vector<UnitOnBoardPtr>& uni
 
 } // namespace
 
-CardActivationExecutor::CardActivationExecutor(GameState& state, CardActivationManager& activationManager,
-                                               ChainController* chainController, VfxController* vfxController,
-                                               GameAnimationHelper* animationHelper,
-                                               SpellEffectExecutor* spellEffectExecutor)
-    : m_state(state), m_activationManager(activationManager), m_chainController(chainController),
-      m_vfxController(vfxController), m_animationHelper(animationHelper), m_spellEffectExecutor(spellEffectExecutor) {}
+CardActivationExecutor::CardActivationExecutor(MatchContext& context)
+    : m_context(context), m_state(context.gameState), m_activationManager(context.activationManager),
+      m_chainController(&context.chainController), m_vfxController(context.vfxController),
+      m_animationHelper(context.animationHelper) {}
 
-void CardActivationExecutor::_log(const std::string& line) const {
-    if (onLog) {
-        onLog(line);
-    }
-}
+void CardActivationExecutor::_log(const std::string& line) const { m_context.hooks.log(line); }
 
 std::string CardActivationExecutor::_playerName(Player player) const {
     return player == Player::player1 ? m_state.player1.name : m_state.player2.name;
@@ -488,7 +483,8 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
             if (m_vfxController) {
                 m_vfxController->play("sacrifice_unit", unit->position);
             }
-            const OnTributeResult gained = OnTributeSystem(onLog).processOnTributeEffects(*unit);
+            const OnTributeResult gained =
+                OnTributeSystem([this](const std::string& line) { _log(line); }).processOnTributeEffects(*unit);
             if (gained.flowGained > 0) {
                 playerState->currentFlow =
                     std::clamp<int64_t>(playerState->currentFlow + gained.flowGained, 0, playerState->maxFlow);
@@ -537,9 +533,7 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
     if (m_chainController) {
         detach(m_chainController->onUnitSummoned(unit, card), "onUnitSummoned");
     }
-    if (onRecalculateAuras) {
-        onRecalculateAuras();
-    }
+    m_context.hooks.recalculateAuras();
     return std::nullopt;
 }
 
@@ -564,9 +558,9 @@ void CardActivationExecutor::_resolveSpell(const CardActivation& activation, Pay
         m_state.structuredLog->logSpell(card->name, target, activation.player == Player::player1, card);
     }
     // 3. Runs up to its first wait before the chain hears of the cast.
-    if (m_spellEffectExecutor) {
+    if (spellEffectExecutor) {
         CardActivation copy = activation;
-        detach(m_spellEffectExecutor->executeSpellEffects(std::move(copy)), "executeSpellEffects");
+        detach(spellEffectExecutor->executeSpellEffects(std::move(copy)), "executeSpellEffects");
     }
     // 4.
     if (m_chainController) {

@@ -19,6 +19,7 @@ class CardActivationManager;
 class ChainController;
 class GameAnimationHelper;
 class GameState;
+class MatchContext;
 class PlayerState;
 class SpellEffectExecutor;
 class SummonExecutor;
@@ -79,15 +80,13 @@ class CardActivationExecutor {
 public:
     using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-    // The presentation controllers, the chain and the spell executor may be null.
-    CardActivationExecutor(GameState& state, CardActivationManager& activationManager, ChainController* chainController,
-                           VfxController* vfxController, GameAnimationHelper* animationHelper,
-                           SpellEffectExecutor* spellEffectExecutor);
+    // Logs and recalculates auras through the context's hooks.
+    explicit CardActivationExecutor(MatchContext& context);
 
-    // Set after construction, once the summon executor is built.
+    // The match's other executors, set once they are built; without them a unit card has no
+    // placement check and a spell no effects.
     SummonExecutor* summonExecutor = nullptr;
-    std::function<void(const std::string&)> onLog;
-    std::function<void()> onRecalculateAuras;
+    SpellEffectExecutor* spellEffectExecutor = nullptr;
     // The item's on-equip step, run once an item card has been equipped.
     std::function<void(const CardModelPtr&, const UnitPtr&)> onExecuteItemEquipEffects;
 
@@ -131,12 +130,12 @@ private:
     // The unit registered under the unit's id is this very unit.
     bool _isOnBoard(const UnitOnBoard& unit) const;
 
+    MatchContext& m_context;
     GameState& m_state;
     CardActivationManager& m_activationManager;
     ChainController* m_chainController;
     VfxController* m_vfxController;
     GameAnimationHelper* m_animationHelper;
-    SpellEffectExecutor* m_spellEffectExecutor;
     std::vector<Payment> m_payments;
 };
 

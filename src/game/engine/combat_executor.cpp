@@ -7,6 +7,7 @@
 #include "game/core/systems/effect_values.h"
 #include "game/core/systems/passive_ability_system.h"
 #include "game/core/systems/push_placement.h"
+#include "game/engine/match_context.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
@@ -53,21 +54,16 @@ std::optional<std::string> counterManifestOf(const UnitOnBoard& defender) {
 
 } // namespace
 
-CombatExecutor::CombatExecutor(GameState& gameState, TurnManager& turnManager, ChainController& chainController,
-                               HitsplatController* hitsplatController, VfxController* vfxController,
-                               GameAnimationHelper* animationHelper, OnKillSystem& onKillSystem,
-                               OnDeathSystem& onDeathSystem, UnitOverlayController* unitOverlayController)
-    : gameState(gameState), turnManager(turnManager), chainController(chainController),
-      hitsplatController(hitsplatController), vfxController(vfxController), animationHelper(animationHelper),
-      onKillSystem(onKillSystem), onDeathSystem(onDeathSystem), unitOverlayController(unitOverlayController) {}
+CombatExecutor::CombatExecutor(MatchContext& context)
+    : gameState(context.gameState), turnManager(context.turnManager), chainController(context.chainController),
+      hitsplatController(context.hitsplatController), vfxController(context.vfxController),
+      animationHelper(context.animationHelper), unitOverlayController(context.unitOverlayController),
+      onKillSystem([&context](const std::string& line) { context.hooks.log(line); }),
+      onDeathSystem([&context](const std::string& line) { context.hooks.log(line); }), m_context(context) {}
 
 CombatExecutor::~CombatExecutor() = default;
 
-void CombatExecutor::_log(const std::string& line) const {
-    if (onLog) {
-        onLog(line);
-    }
-}
+void CombatExecutor::_log(const std::string& line) const { m_context.hooks.log(line); }
 
 void CombatExecutor::_message(const std::string& line) { gameState.messages.push_back(line); }
 

@@ -2,6 +2,8 @@
 
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
+#include "game/core/systems/on_death_system.h"
+#include "game/core/systems/on_kill_system.h"
 #include "models/card_effect.h"
 
 #include <QCoroTask>
@@ -18,8 +20,7 @@ class ChainController;
 class GameAnimationHelper;
 class GameState;
 class HitsplatController;
-class OnDeathSystem;
-class OnKillSystem;
+class MatchContext;
 class TurnManager;
 class UnitOnBoard;
 class UnitOverlayController;
@@ -44,34 +45,29 @@ class CombatExecutor {
 public:
     using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-    // The presentation pointers may be null (nothing is shown then); the rest must outlive this.
-    CombatExecutor(GameState& gameState, TurnManager& turnManager, ChainController& chainController,
-                   HitsplatController* hitsplatController, VfxController* vfxController,
-                   GameAnimationHelper* animationHelper, OnKillSystem& onKillSystem, OnDeathSystem& onDeathSystem,
-                   UnitOverlayController* unitOverlayController = nullptr);
+    // Logs, checks for the game's end and recalculates auras through the context's hooks.
+    explicit CombatExecutor(MatchContext& context);
     ~CombatExecutor();
     CombatExecutor(const CombatExecutor&) = delete;
     CombatExecutor& operator=(const CombatExecutor&) = delete;
 
+    // The context's; the presentation pointers may be null (nothing is shown then).
     GameState& gameState;
     TurnManager& turnManager;
     ChainController& chainController;
     HitsplatController* hitsplatController;
     VfxController* vfxController;
     GameAnimationHelper* animationHelper;
-    OnKillSystem& onKillSystem;
-    OnDeathSystem& onDeathSystem;
-    // May be null; the match controller may install it later.
     UnitOverlayController* unitOverlayController;
+    // What a kill pays and what a death sets off; they log through the context's hooks.
+    OnKillSystem onKillSystem;
+    OnDeathSystem onDeathSystem;
 
     // The dying unit's items: overlays cleared, destroyed and released effects, the items to
     // the discard pile, the slots emptied. Installed by the match's item executor.
     std::function<void(const UnitPtr&)> handleEquippedItemsOnDeath;
     // Whose view the screen shows; absent until the match controller installs it.
     std::function<std::optional<Player>()> getViewingPlayer;
-    std::function<void(const std::string&)> onLog;
-    std::function<void()> onCheckGameOver;
-    std::function<void()> onRecalculateAuras;
 
     // --- Attacks ---
 
@@ -120,6 +116,7 @@ private:
     void _later(int64_t ms, std::function<void()> fn) const;
     void _message(const std::string& line);
 
+    MatchContext& m_context;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 

@@ -7,6 +7,7 @@
 #include "game/core/systems/on_kill_system.h"
 #include "game/core/systems/push_placement.h"
 #include "game/engine/combat_executor.h"
+#include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
@@ -128,12 +129,10 @@ QCoro::Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitPtr attac
         }
         _awardExpForKill(killer, dead, killerAndCell.second);
     }
-    if (anyDied && onRecalculateAuras) {
-        onRecalculateAuras();
+    if (anyDied) {
+        m_context.hooks.recalculateAuras();
     }
-    if (onCheckGameOver) {
-        onCheckGameOver();
-    }
+    m_context.hooks.checkGameOver();
 }
 
 void CombatExecutor::_handleDeathsAfterCombat(const UnitPtr& attacker, const UnitPtr& defender) {
@@ -155,12 +154,10 @@ void CombatExecutor::_handleDeathsAfterCombat(const UnitPtr& attacker, const Uni
         _later(kImmediateRewardDelayMs,
                [this, paid, victim, deathCell]() { _awardExpForKill(paid, victim, deathCell); });
     }
-    if (anyDied && onRecalculateAuras) {
-        onRecalculateAuras();
+    if (anyDied) {
+        m_context.hooks.recalculateAuras();
     }
-    if (onCheckGameOver) {
-        onCheckGameOver();
-    }
+    m_context.hooks.checkGameOver();
 }
 
 void CombatExecutor::_awardExpForKill(const UnitPtr& killer, const UnitPtr& victim, const Position& deathCell) {

@@ -12,6 +12,7 @@
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
 
+#include <random>
 #include <sstream>
 
 namespace zd {
@@ -61,163 +62,199 @@ std::string flowText(const PlayerState& state) {
 } // namespace
 
 GameManager::GameManager() {
-    // 1. The computer setting that does nothing, and an unseeded generator.
-    random = std::make_shared<SeededRandom>(SeededRandom::unseeded());
-    // 2. The response windows and the turn loop over them.
-    responseManager = std::make_unique<ResponseManager>();
-    turnManager = std::make_unique<TurnManager>(*responseManager);
-    // 3. The activation queue.
+    // The response windows and the turn loop over them, and the activation queue.
+    m_responseManager = std::make_unique<ResponseManager>();
+    turnManager = std::make_unique<TurnManager>(*m_responseManager);
     activationManager = std::make_unique<CardActivationManager>();
-    // 4-6. The match's presentation controllers.
-    hitsplatController = std::make_unique<HitsplatController>();
-    socketNotificationController = std::make_unique<SocketNotificationController>();
-    vfxController = std::make_unique<VfxController>();
-    vfxController->initialize();
-    vfxController->onLog = console;
-    animationHelper = std::make_unique<GameAnimationHelper>(vfxController.get());
+
+    // The match's presentation controllers.
+    m_hitsplatController = std::make_unique<HitsplatController>();
+    m_socketNotificationController = std::make_unique<SocketNotificationController>();
+    m_vfxController = std::make_unique<VfxController>();
+    m_vfxController->initialize();
+    m_vfxController->onLog = console;
+    animationHelper = std::make_unique<GameAnimationHelper>(m_vfxController.get());
     animationHelper->onLog = console;
-    animationOrchestrator = std::make_unique<AnimationOrchestrator>(vfxController.get(), console);
-    AnimationOrchestrator::setCurrent(animationOrchestrator.get());
-    // 7. The response chain plays through the match's presentation controllers.
-    chainController = std::make_unique<ChainController>();
+    m_animationOrchestrator = std::make_unique<AnimationOrchestrator>(m_vfxController.get(), console);
+    AnimationOrchestrator::setCurrent(m_animationOrchestrator.get());
+
+    // The response chain plays through the match's presentation controllers.
+    m_chainController = std::make_unique<ChainController>();
     continuousSocketSystem = std::make_unique<ContinuousSocketSystem>();
     continuousSocketSystem->onLog = console;
-    chainController->effectResolver.hitsplatController = hitsplatController.get();
-    chainController->effectResolver.vfxController = vfxController.get();
-    chainController->vfxController = vfxController.get();
-    chainController->onSocketNotification = [this](const std::string& socketName, const std::string& karma,
-                                                   const Position& cell, const std::optional<std::string>& effectText,
-                                                   const CardModelPtr& card) {
-        socketNotificationController->showNotification(card, socketName, effectText.value_or(""), karma, cell);
+    m_chainController->effectResolver.hitsplatController = m_hitsplatController.get();
+    m_chainController->effectResolver.vfxController = m_vfxController.get();
+    m_chainController->vfxController = m_vfxController.get();
+    m_chainController->onSocketNotification = [this](const std::string& socketName, const std::string& karma,
+                                                     const Position& cell, const std::optional<std::string>& effectText,
+                                                     const CardModelPtr& card) {
+        m_socketNotificationController->showNotification(card, socketName, effectText.value_or(""), karma, cell);
     };
-    // 8. The rule systems, each printing to the console.
-    onKillSystem = std::make_unique<OnKillSystem>(consoleRuleLog());
-    onDeathSystem = std::make_unique<OnDeathSystem>(consoleRuleLog());
-    auraSystem = std::make_unique<AuraSystem>();
-    battleTurnTriggerSystem = std::make_unique<BattleTurnTriggerSystem>(consoleRuleLog());
-    buildRandomSystems();
-}
 
-void GameManager::buildRandomSystems() {
-    berserkSystem = std::make_unique<BerserkSystem>(*random, consoleRuleLog());
-    endOfBattlePhaseSystem = std::make_unique<EndOfBattlePhaseSystem>(*random, consoleRuleLog());
-    // The executor of a running match must not keep the systems just replaced.
-    if (battleActionExecutor) {
-        battleActionExecutor->setRuleSystems(*berserkSystem, *endOfBattlePhaseSystem);
-    }
+    // The rule systems GameManager runs itself, printing to the console. The executors hold
+    // their own, and the random ones draw from the match generator when they run.
+    m_auraSystem = std::make_unique<AuraSystem>();
+    m_battleTurnTriggerSystem = std::make_unique<BattleTurnTriggerSystem>(consoleRuleLog());
 }
 
 GameManager::~GameManager() {
     turnManager->reset();
-    chainController->setGameState(nullptr);
-    if (AnimationOrchestrator::current() == animationOrchestrator.get()) {
+    _discardPreviousMatch();
+    if (AnimationOrchestrator::current() == m_animationOrchestrator.get()) {
         AnimationOrchestrator::setCurrent(nullptr);
     }
 }
 
 void GameManager::setRandomSeed(uint32_t value) {
-    seed = value;
-    random = std::make_shared<SeededRandom>(value);
-    buildRandomSystems();
+    m_seed = value;
+    m_random = std::make_shared<SeededRandom>(value);
+    // A running match draws from the state's generator, and its rules read it from there.
     if (gameState) {
-        gameState->random = random;
+        gameState->random = m_random;
     }
 }
+
+void GameManager::setSidePlayer(Player side, std::shared_ptr<SidePlayer> player) {
+    turnManager->setSidePlayer(side, std::move(player));
+}
+
+SidePlayer* GameManager::sidePlayer(Player side) const { return turnManager->sidePlayer(side); }
 
 void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardModelPtr>& player1Deck,
                                  const std::string& player1Name, CardModelPtr player2Champion,
                                  std::vector<CardModelPtr>& player2Deck, const std::string& player2Name,
                                  InitializeGameOptions options) {
-    // 1.
     turnManager->reset();
     activationManager->reset();
-    // 2-3.
-    random->shuffle(player1Deck);
-    random->shuffle(player2Deck);
+    _discardPreviousMatch();
+
+    // Both sides, with their decks shuffled in place by the match generator.
+    SeededRandom& random = _matchGenerator();
+    random.shuffle(player1Deck);
+    random.shuffle(player2Deck);
     PlayerState one(std::move(player1Champion), player1Deck, Player::player1, player1Name,
                     PlayerStateOptions{}.withCastleCard(options.player1Castle));
     PlayerState two(std::move(player2Champion), player2Deck, Player::player2, player2Name,
                     PlayerStateOptions{}.withCastleCard(options.player2Castle));
-    // 4-5. The executors of the previous match point at its state: they go first.
-    setupExecutor.reset();
-    gameStartExecutor.reset();
+    gameState = std::make_unique<GameState>(std::move(one), std::move(two), m_random, options.boardWidth,
+                                            options.boardHeight, options.mapJson);
+    _dealOpening(options);
+
+    turnManager->setGameState(gameState.get());
+    m_chainController->setGameState(gameState.get());
+    continuousSocketSystem->setGameState(gameState.get());
+    _buildContext();
+    _buildExecutors(options);
+    _wireTurnLoop();
+    if (options.debugMode) {
+        aiController = std::make_unique<AIController>(options.aiPlayer, *this, m_aiConfig);
+    }
+
+    // Both sides see the board, and the buildings on it are remembered from the start.
+    gameState->calculateVision(Player::player1);
+    gameState->calculateVision(Player::player2);
+    m_gameStartExecutor->initializeEnemyBuildingFog();
+    gameState->messages.push_back("Game started!");
+    gameState->messages.push_back("Mulligan phase - review your hand, then place Champion and Castle");
+}
+
+void GameManager::_discardPreviousMatch() {
+    // The executors point at the previous match's context and state: they go first.
+    m_setupExecutor.reset();
+    m_gameStartExecutor.reset();
     combatExecutor.reset();
     cardActivationExecutor.reset();
-    summonExecutor.reset();
+    m_summonExecutor.reset();
     itemSystemExecutor.reset();
-    specialSpellEffects.reset();
-    spellEffectExecutor.reset();
+    m_specialSpellEffects.reset();
+    m_spellEffectExecutor.reset();
     battleActionExecutor.reset();
     aiController.reset();
+    m_context.reset();
     turnManager->setGameState(nullptr);
-    chainController->setGameState(nullptr);
+    m_chainController->setGameState(nullptr);
     continuousSocketSystem->setGameState(nullptr);
-    gameState = std::make_unique<GameState>(std::move(one), std::move(two), options.boardWidth, options.boardHeight,
-                                            options.mapJson);
-    gameState->random = random;
-    // 6.
+}
+
+SeededRandom& GameManager::_matchGenerator() {
+    if (!m_random) {
+        // A match always has a seed, so it can be replayed or sent to a peer.
+        std::random_device device;
+        const uint32_t chosen = device();
+        console("[GameManager] No seed set, the match uses seed " + std::to_string(chosen));
+        setRandomSeed(chosen);
+    }
+    return *m_random;
+}
+
+void GameManager::_dealOpening(const InitializeGameOptions& options) {
     if (!options.customMap) {
         gameState->placeStartingWalls(options.wallCard);
     }
-    // 7.
     for (int round = 0; round < 4; ++round) {
         gameState->player1.drawCard();
         gameState->player2.drawCard();
     }
-    // 8.
     for (PlayerState* state : {&gameState->player1, &gameState->player2}) {
         state->currentFlow = 3;
         state->maxFlow = 10;
     }
     gameState->currentPlayer = Player::player1;
-    // 9.
-    turnManager->setGameState(gameState.get());
-    chainController->setGameState(gameState.get());
-    continuousSocketSystem->setGameState(gameState.get());
-    // 10.
-    setupExecutor = std::make_unique<SetupExecutor>(*gameState);
-    setupExecutor->onLog = console;
-    setupExecutor->onSetupComplete = [this]() { _startGame(); };
-    setupExecutor->onUnitPlaced = [this](const std::shared_ptr<UnitOnBoard>& unit, const CardModelPtr& card) {
-        detach(chainController->onUnitSummoned(unit, card), "onUnitSummoned");
+}
+
+void GameManager::_buildContext() {
+    m_context = std::make_unique<MatchContext>(*gameState, *turnManager, *m_chainController, *activationManager);
+    m_context->hitsplatController = m_hitsplatController.get();
+    m_context->vfxController = m_vfxController.get();
+    m_context->unitOverlayController = unitOverlayController;
+    m_context->animationHelper = animationHelper.get();
+    MatchHooks& hooks = m_context->hooks;
+    hooks.onLog = console;
+    hooks.onCheckGameOver = [this]() { checkGameOver(); };
+    hooks.onRecalculateAuras = [this]() { recalculateAuras(); };
+    hooks.onClearBuffDebuffOverlays = [this](const UnitOnBoard& unit) { _clearBuffDebuffOverlays(unit); };
+    hooks.getPlayerName = [this](Player player) { return getPlayerName(player); };
+}
+
+void GameManager::_buildExecutors(const InitializeGameOptions& options) {
+    MatchContext& context = *m_context;
+
+    // Setup: the champion and castle placements, then the game's start.
+    m_setupExecutor = std::make_unique<SetupExecutor>(context);
+    m_setupExecutor->onSetupComplete = [this]() { _startGame(); };
+    m_setupExecutor->onUnitPlaced = [this](const std::shared_ptr<UnitOnBoard>& unit, const CardModelPtr& card) {
+        detach(m_chainController->onUnitSummoned(unit, card), "onUnitSummoned");
     };
-    setupExecutor->configure(options.aiPlayer, options.debugMode, options.isMultiplayer, options.player1IsAI,
-                             options.player2IsAI);
-    // 12.
+    m_setupExecutor->configure(options.aiPlayer, options.debugMode, options.isMultiplayer, options.player1IsAI,
+                               options.player2IsAI);
+
     console(std::string("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=") +
             (unitOverlayController ? "PRESENT" : "NULL"));
-    // The match controller attaches its overlays before the match is built.
-    chainController->effectResolver.unitOverlayController = unitOverlayController;
-    // 13.
-    spellEffectExecutor = std::make_unique<SpellEffectExecutor>(*gameState, hitsplatController.get(), console,
-                                                                unitOverlayController, vfxController.get());
-    spellEffectExecutor->onSocketDestroyed = [this](const CardModelPtr& card, Player owner, Player destroyer) {
-        detach(chainController->onZerithSocketDestroyed(card, owner, destroyer), "onZerithSocketDestroyed");
+    // The chain's effects show on the same overlays as the executors'.
+    m_chainController->effectResolver.unitOverlayController = unitOverlayController;
+
+    // Spells, with the special ones; their tokens are the battle action executor's.
+    m_spellEffectExecutor = std::make_unique<SpellEffectExecutor>(context);
+    m_spellEffectExecutor->onSocketDestroyed = [this](const CardModelPtr& card, Player owner, Player destroyer) {
+        detach(m_chainController->onZerithSocketDestroyed(card, owner, destroyer), "onZerithSocketDestroyed");
     };
-    // The battle action executor, built below, holds the match's token cards.
-    spellEffectExecutor->getTokenCard = [this](const std::string& id) { return getTokenCardById(id); };
-    specialSpellEffects = std::make_unique<SpecialSpellEffects>(*gameState, *spellEffectExecutor,
-                                                                hitsplatController.get(), vfxController.get());
-    specialSpellEffects->install();
-    // 14.
-    itemSystemExecutor = std::make_unique<ItemSystemExecutor>(*gameState, hitsplatController.get(), vfxController.get(),
-                                                              unitOverlayController);
-    itemSystemExecutor->onLog = console;
-    itemSystemExecutor->onCheckGameOver = [this]() { _checkGameOver(); };
-    itemSystemExecutor->onClearBuffDebuffOverlays = [this](const UnitOnBoard& unit) { _clearBuffDebuffOverlays(unit); };
-    // 15.
-    cardActivationExecutor =
-        std::make_unique<CardActivationExecutor>(*gameState, *activationManager, chainController.get(),
-                                                 vfxController.get(), animationHelper.get(), spellEffectExecutor.get());
-    cardActivationExecutor->onLog = console;
-    cardActivationExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
-    // 17.
-    battleActionExecutor =
-        std::make_unique<BattleActionExecutor>(*gameState, *turnManager, hitsplatController.get(), vfxController.get(),
-                                               animationHelper.get(), *berserkSystem, *endOfBattlePhaseSystem);
-    battleActionExecutor->onLog = console;
-    battleActionExecutor->onCheckGameOver = [this]() { _checkGameOver(); };
-    battleActionExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
+    m_spellEffectExecutor->getTokenCard = [this](const std::string& id) { return getTokenCardById(id); };
+    m_specialSpellEffects = std::make_unique<SpecialSpellEffects>(context, *m_spellEffectExecutor);
+    m_specialSpellEffects->install();
+
+    // Items, summons and card plays.
+    itemSystemExecutor = std::make_unique<ItemSystemExecutor>(context);
+    m_summonExecutor = std::make_unique<SummonExecutor>(context);
+    cardActivationExecutor = std::make_unique<CardActivationExecutor>(context);
+    cardActivationExecutor->summonExecutor = m_summonExecutor.get();
+    cardActivationExecutor->spellEffectExecutor = m_spellEffectExecutor.get();
+    cardActivationExecutor->onExecuteItemEquipEffects = [this](const CardModelPtr& card,
+                                                               const std::shared_ptr<UnitOnBoard>& unit) {
+        itemSystemExecutor->_executeItemEquipEffects(card, unit);
+    };
+
+    // Battle: abilities and automatic turns, and attacks.
+    battleActionExecutor = std::make_unique<BattleActionExecutor>(context);
     battleActionExecutor->onBerserkAttack = [this](std::shared_ptr<UnitOnBoard> unit,
                                                    std::shared_ptr<UnitOnBoard> target) {
         return attackWithUnitAnimated(std::move(unit), std::move(target));
@@ -226,31 +263,26 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     battleActionExecutor->onBerserkMove = [this](std::shared_ptr<UnitOnBoard> unit, Position cell) {
         return moveAtOnce(this, std::move(unit), cell);
     };
-    // 18.
-    summonExecutor =
-        std::make_unique<SummonExecutor>(*gameState, chainController.get(), vfxController.get(), animationHelper.get());
-    summonExecutor->onLog = console;
-    summonExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
-    summonExecutor->getPlayerName = [this](Player player) { return getPlayerName(player); };
-    cardActivationExecutor->summonExecutor = summonExecutor.get();
-    cardActivationExecutor->onExecuteItemEquipEffects = [this](const CardModelPtr& card,
-                                                               const std::shared_ptr<UnitOnBoard>& unit) {
-        itemSystemExecutor->_executeItemEquipEffects(card, unit);
+    combatExecutor = std::make_unique<CombatExecutor>(context);
+    combatExecutor->handleEquippedItemsOnDeath = [this](const std::shared_ptr<UnitOnBoard>& unit) {
+        itemSystemExecutor->handleEquippedItemsOnDeath(unit);
     };
-    // 19.
-    gameStartExecutor = std::make_unique<GameStartExecutor>(*gameState, vfxController.get());
-    gameStartExecutor->onLog = console;
-    gameStartExecutor->onDrawNotification = [this](const DrawVfxInfo& info, Player player) {
-        if (onDrawVfx) {
-            onDrawVfx(info, player);
+
+    // The game's start and the turn-start effects of castles and units.
+    m_gameStartExecutor = std::make_unique<GameStartExecutor>(context);
+    m_gameStartExecutor->onDrawNotification = [this](const DrawVfxInfo& info, Player player) {
+        if (onDrawNotification) {
+            onDrawNotification(info, player);
         }
     };
-    // 20.
+}
+
+void GameManager::_wireTurnLoop() {
     turnManager->onTurnStartEffects = [this](Player player) {
         activatedAbilitySystem.resetTurnUsage();
         continuousSocketSystem->processStartOfTurnEffects(player);
-        gameStartExecutor->processCastleTurnStartEffects(player);
-        gameStartExecutor->processUnitTurnStartEffects(player);
+        m_gameStartExecutor->processCastleTurnStartEffects(player);
+        m_gameStartExecutor->processUnitTurnStartEffects(player);
     };
     turnManager->onRecalculateAuras = [this]() { recalculateAuras(); };
     turnManager->onBerserkAction = [this](const std::shared_ptr<UnitOnBoard>& unit) {
@@ -261,34 +293,14 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     };
     // Until the match controller installs its own, which adds the stealth build-up.
     turnManager->onBattlePhaseEnd = [this]() { return endBattlePhase(this); };
-    // 16.
-    combatExecutor = std::make_unique<CombatExecutor>(
-        *gameState, *turnManager, *chainController, hitsplatController.get(), vfxController.get(),
-        animationHelper.get(), *onKillSystem, *onDeathSystem, unitOverlayController);
-    combatExecutor->onLog = console;
-    combatExecutor->onCheckGameOver = [this]() { _checkGameOver(); };
-    combatExecutor->onRecalculateAuras = [this]() { recalculateAuras(); };
-    combatExecutor->handleEquippedItemsOnDeath = [this](const std::shared_ptr<UnitOnBoard>& unit) {
-        itemSystemExecutor->handleEquippedItemsOnDeath(unit);
-    };
-    // 21.
-    if (options.debugMode) {
-        aiController = std::make_unique<AIController>(options.aiPlayer, *this, aiConfig);
-    }
-    // 22.
-    gameState->calculateVision(Player::player1);
-    gameState->calculateVision(Player::player2);
-    gameStartExecutor->initializeEnemyBuildingFog();
-    gameState->messages.push_back("Game started!");
-    gameState->messages.push_back("Mulligan phase - review your hand, then place Champion and Castle");
 }
 
 std::optional<Player> GameManager::localSide() const {
-    if (!setupExecutor) {
+    if (!m_setupExecutor) {
         return std::nullopt;
     }
-    const bool p1 = setupExecutor->player1IsAI;
-    const bool p2 = setupExecutor->player2IsAI;
+    const bool p1 = m_setupExecutor->player1IsAI;
+    const bool p2 = m_setupExecutor->player2IsAI;
     if (!p1 && p2) {
         return Player::player1;
     }
@@ -299,10 +311,10 @@ std::optional<Player> GameManager::localSide() const {
 }
 
 void GameManager::endMulliganPhase() {
-    if (!gameState || !setupExecutor || gameState->phase != GamePhase::mulligan) {
+    if (!gameState || !m_setupExecutor || gameState->phase != GamePhase::mulligan) {
         return;
     }
-    if (!setupExecutor->isMultiplayer) {
+    if (!m_setupExecutor->isMultiplayer) {
         gameState->player1.hasUsedMulligan = true;
         gameState->player2.hasUsedMulligan = true;
         _transitionToSetupPhase();
@@ -319,23 +331,23 @@ void GameManager::endMulliganPhase() {
 }
 
 void GameManager::_transitionToSetupPhase() {
-    if (!gameState || !setupExecutor) {
+    if (!gameState || !m_setupExecutor) {
         return;
     }
     gameState->phase = GamePhase::setup;
     gameState->messages.push_back("Setup Phase: Place your Champion");
-    if (setupExecutor->isMultiplayer) {
+    if (m_setupExecutor->isMultiplayer) {
         if (const auto local = localSide()) {
             gameState->currentPlayer = *local;
         }
-    } else if (setupExecutor->debugMode) {
+    } else if (m_setupExecutor->debugMode) {
         _aiAutoPlaceSetup();
     }
 }
 
 void GameManager::_aiAutoPlaceSetup() {
-    if (setupExecutor) {
-        setupExecutor->aiAutoPlaceSetup();
+    if (m_setupExecutor) {
+        m_setupExecutor->aiAutoPlaceSetup();
     }
 }
 
@@ -349,8 +361,8 @@ void GameManager::_startGame() {
             (gameState->structuredLog ? "PRESENT" : "NULL") + " (gameState hash: " + identity.str() + ")");
     gameState->calculateVision(Player::player1);
     gameState->calculateVision(Player::player2);
-    if (gameStartExecutor) {
-        gameStartExecutor->processGameStartEffects();
+    if (m_gameStartExecutor) {
+        m_gameStartExecutor->processGameStartEffects();
     }
     const PlayerState& p1 = gameState->player1;
     const PlayerState& p2 = gameState->player2;
@@ -373,7 +385,7 @@ void GameManager::_startGame() {
 
 QCoro::Task<void> GameManager::startTurnProcessing() { co_await turnManager->processTurn(); }
 
-void GameManager::_checkGameOver() {
+void GameManager::checkGameOver() {
     if (!gameState || !gameState->isGameOver()) {
         return;
     }
@@ -406,7 +418,7 @@ void GameManager::recalculateAuras() {
     if (!gameState) {
         return;
     }
-    auraSystem->recalculateAuras(gameState->allUnits(), gameState->turnNumber, gameState->turnNumber);
+    m_auraSystem->recalculateAuras(gameState->allUnits(), gameState->turnNumber, gameState->turnNumber);
 }
 
 AuraHealResult GameManager::processAuraHeals(Player player) {
@@ -414,14 +426,14 @@ AuraHealResult GameManager::processAuraHeals(Player player) {
         return {};
     }
     const auto units = gameState->getPlayerUnits(player);
-    AuraHealResult result = auraSystem->processAuraHeals(units);
+    AuraHealResult result = m_auraSystem->processAuraHeals(units);
     for (const auto& [unitId, amount] : result.healedAmounts) {
         if (amount <= 0) {
             continue;
         }
         for (const auto& unit : units) {
             if (unit->instanceId == unitId) {
-                hitsplatController->addHitsplat(
+                m_hitsplatController->addHitsplat(
                     HitsplatEvent::healing(amount, unit->position, std::nullopt, unit->instanceId));
                 break;
             }
@@ -442,7 +454,7 @@ QCoro::Task<void> GameManager::processBattleTurnStartEffects(std::shared_ptr<Uni
         return state->isVisibleTo(cell, player);
     };
     const BattleTurnTriggerResult result =
-        battleTurnTriggerSystem->processBattleTurnStart(*unit, visible, state->turnNumber, state->turnNumber);
+        m_battleTurnTriggerSystem->processBattleTurnStart(*unit, visible, state->turnNumber, state->turnNumber);
     if (!result.hasEffects()) {
         co_return;
     }
@@ -461,7 +473,7 @@ QCoro::Task<void> GameManager::processBattlePhaseEndEffects() {
         return state->isVisibleTo(cell, player);
     };
     const auto units = state->allUnits();
-    const BattleTurnTriggerResult result = battleTurnTriggerSystem->processBattlePhaseEnd(units, visible);
+    const BattleTurnTriggerResult result = m_battleTurnTriggerSystem->processBattlePhaseEnd(units, visible);
     if (!result.hasEffects()) {
         co_return;
     }
@@ -480,37 +492,37 @@ std::string GameManager::getPlayerName(Player player) const {
 
 std::optional<std::string> GameManager::placeChampionDuringSetup(const Position& position,
                                                                  std::optional<Player> forPlayer) {
-    if (!setupExecutor) {
+    if (!m_setupExecutor) {
         return "Not in setup phase";
     }
-    return setupExecutor->placeChampionDuringSetup(position, forPlayer);
+    return m_setupExecutor->placeChampionDuringSetup(position, forPlayer);
 }
 
 std::optional<std::string> GameManager::placeCastleDuringSetup(const Position& position,
                                                                std::optional<Player> forPlayer) {
-    if (!setupExecutor) {
+    if (!m_setupExecutor) {
         return "Not in setup phase";
     }
-    return setupExecutor->placeCastleDuringSetup(position, forPlayer);
+    return m_setupExecutor->placeCastleDuringSetup(position, forPlayer);
 }
 
 std::optional<std::string> GameManager::placeKingDuringSetup() {
-    if (!setupExecutor) {
+    if (!m_setupExecutor) {
         return "Not in setup phase";
     }
-    return setupExecutor->placeKingDuringSetup();
+    return m_setupExecutor->placeKingDuringSetup();
 }
 
 std::vector<Position> GameManager::getValidChampionPositions() const {
-    return setupExecutor ? setupExecutor->getValidChampionPositions() : std::vector<Position>{};
+    return m_setupExecutor ? m_setupExecutor->getValidChampionPositions() : std::vector<Position>{};
 }
 
 std::vector<Position> GameManager::getValidCastlePositions() const {
-    return setupExecutor ? setupExecutor->getValidCastlePositions() : std::vector<Position>{};
+    return m_setupExecutor ? m_setupExecutor->getValidCastlePositions() : std::vector<Position>{};
 }
 
 SetupSubPhase GameManager::setupSubPhase() const {
-    return setupExecutor ? setupExecutor->subPhase : SetupSubPhase::placeChampion;
+    return m_setupExecutor ? m_setupExecutor->subPhase : SetupSubPhase::placeChampion;
 }
 
 std::optional<std::string> GameManager::attackWithUnit(std::shared_ptr<UnitOnBoard> attacker,
@@ -547,10 +559,10 @@ std::optional<std::string> GameManager::resolveCurrentActivation() {
 }
 
 std::optional<std::string> GameManager::placeUnitAfterCast(const CardModelPtr& card, const Position& position) {
-    if (!summonExecutor) {
+    if (!m_summonExecutor) {
         return "Game not initialized";
     }
-    return summonExecutor->placeUnitAfterCast(card, position);
+    return m_summonExecutor->placeUnitAfterCast(card, position);
 }
 
 std::optional<std::string> GameManager::equipItemToUnit(const CardModelPtr& card,

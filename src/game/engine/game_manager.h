@@ -7,17 +7,15 @@
 #include "game/core/systems/activated_ability_system.h"
 #include "game/core/systems/aura_system.h"
 #include "game/core/systems/battle_turn_trigger_system.h"
-#include "game/core/systems/berserk_system.h"
 #include "game/core/systems/draw_vfx_info.h"
-#include "game/core/systems/end_of_battle_phase_system.h"
-#include "game/core/systems/on_death_system.h"
-#include "game/core/systems/on_kill_system.h"
 #include "game/engine/battle_action_executor.h"
 #include "game/engine/card_activation_executor.h"
 #include "game/engine/combat_executor.h"
 #include "game/engine/game_start_executor.h"
 #include "game/engine/item_system_executor.h"
+#include "game/engine/match_context.h"
 #include "game/engine/setup_executor.h"
+#include "game/engine/side_player.h"
 #include "game/engine/summon_executor.h"
 #include "game/engine/turn_manager.h"
 #include "game/pathfinding/pathfinder.h"
@@ -62,6 +60,8 @@ struct InitializeGameOptions {
     bool debugMode = false;
     // A networked match: the mulligan and setup are handed over per side.
     bool isMultiplayer = false;
+    // The board's map (start-up reads the default one and the match controller passes it on);
+    // without one the built-in board.
     std::optional<nlohmann::ordered_json> mapJson;
     CardModelPtr player1Castle;
     std::optional<bool> player1IsAI;
@@ -73,13 +73,32 @@ struct InitializeGameOptions {
 // The composition root of one match and the only way to change it. The constructor builds
 // what does not depend on the players and the board (the turn loop, the response windows,
 // the card activation queue, the rule systems, the per-match presentation controllers);
-// initializeGame builds the game state and the executors of one match and leaves it in the
-// mulligan phase. The match then passes the mulligan, the setup placements and _startGame,
+// initializeGame builds the game state, the match context and the executors of one match and
+// leaves it in the mulligan phase. The match then passes the mulligan and the setup placements,
 // after which startTurnProcessing runs the turn loop until the game is over.
 //
 // Everything the two programs of a networked match must agree on draws from the one match
-// generator: seeded by setRandomSeed, it shuffles the decks and becomes the game state's.
+// generator, which the game state holds: seeded by setRandomSeed (or from a seed that
+// initializeGame chooses and records when none was set), it shuffles the decks, and every
+// random rule reads it from the match when it runs.
+//
+// The fields below are what the match controller, the screens and the computer player reach;
+// the rest of the engine is behind accessors and the actions.
 class GameManager {
+    // Declared first, so they outlive everything of a match that is built on them.
+    std::optional<uint32_t> m_seed;
+    // Null until a seed is set or chosen; the game state holds the same generator.
+    std::shared_ptr<SeededRandom> m_random;
+    AIConfig m_aiConfig = AIConfig::engineDefault();
+    std::unique_ptr<ResponseManager> m_responseManager;
+    std::unique_ptr<ChainController> m_chainController;
+    std::unique_ptr<AuraSystem> m_auraSystem;
+    std::unique_ptr<BattleTurnTriggerSystem> m_battleTurnTriggerSystem;
+    std::unique_ptr<HitsplatController> m_hitsplatController;
+    std::unique_ptr<SocketNotificationController> m_socketNotificationController;
+    std::unique_ptr<VfxController> m_vfxController;
+    std::unique_ptr<AnimationOrchestrator> m_animationOrchestrator;
+
 public:
     // How long the battle-turn triggers stay on show.
     static constexpr int64_t kTriggerDisplayPauseMs = 400;
@@ -91,52 +110,61 @@ public:
 
     // Set by initializeGame (a new one for every call); null before.
     std::unique_ptr<GameState> gameState;
-    std::shared_ptr<SeededRandom> random;
-    std::optional<uint32_t> seed;
-    std::unique_ptr<ResponseManager> responseManager;
     std::unique_ptr<TurnManager> turnManager;
+    // The engine's own computer player of a debug match; null otherwise.
     std::unique_ptr<AIController> aiController;
-    std::function<void()> onGameStarted;
     std::unique_ptr<CardActivationManager> activationManager;
-    // Owns the effect resolver.
-    std::unique_ptr<ChainController> chainController;
     // The passive and start-of-turn effects of face-up continuous sockets.
     std::unique_ptr<ContinuousSocketSystem> continuousSocketSystem;
-    std::unique_ptr<OnKillSystem> onKillSystem;
-    std::unique_ptr<OnDeathSystem> onDeathSystem;
-    // Both draw from the match generator, so both programs of a networked match decide alike;
-    // they are rebuilt whenever the generator is replaced.
-    std::unique_ptr<BerserkSystem> berserkSystem;
-    std::unique_ptr<AuraSystem> auraSystem;
-    std::unique_ptr<EndOfBattlePhaseSystem> endOfBattlePhaseSystem;
-    std::unique_ptr<BattleTurnTriggerSystem> battleTurnTriggerSystem;
-    std::unique_ptr<HitsplatController> hitsplatController;
-    std::unique_ptr<SocketNotificationController> socketNotificationController;
-    std::unique_ptr<VfxController> vfxController;
     std::unique_ptr<GameAnimationHelper> animationHelper;
-    std::unique_ptr<AnimationOrchestrator> animationOrchestrator;
-    // Owned by the match controller; null without one.
+    // Owned by the match controller; null without one. Read by initializeGame, so it is
+    // attached before the match is built.
     UnitOverlayController* unitOverlayController = nullptr;
-    std::unique_ptr<SetupExecutor> setupExecutor;
-    std::unique_ptr<GameStartExecutor> gameStartExecutor;
-    // Attacks and what they kill; rebuilt by initializeGame.
+    // Attacks and what they kill (the screen sets its viewer query); rebuilt by initializeGame.
     std::unique_ptr<CombatExecutor> combatExecutor;
     // Card plays from the hand or a socket, and the placement of summoned units.
     std::unique_ptr<CardActivationExecutor> cardActivationExecutor;
-    std::unique_ptr<SummonExecutor> summonExecutor;
     // Items on units.
     std::unique_ptr<ItemSystemExecutor> itemSystemExecutor;
-    // A spell's on-play effects; the special ones run through specialSpellEffects.
-    std::unique_ptr<SpellEffectExecutor> spellEffectExecutor;
-    std::unique_ptr<SpecialSpellEffects> specialSpellEffects;
-    // Battle abilities, the automatic battle turns and the match's token cards.
+    // Battle abilities, the automatic battle turns (the screen sets their walk) and the
+    // match's token cards.
     std::unique_ptr<BattleActionExecutor> battleActionExecutor;
-    // A draw notification for the match screen.
-    std::function<void(const DrawVfxInfo&, Player)> onDrawVfx;
-    AIConfig aiConfig = AIConfig::engineDefault();
+    // Its use counts are emptied at the start of every player turn.
+    ActivatedAbilitySystem activatedAbilitySystem{AbilityUsageTracker{}, consoleRuleLog()};
+    // Called, not awaited, once setup is complete and the match has entered the draw phase.
+    std::function<void()> onGameStarted;
+    // A castle or unit turn-start draw with a notification to show.
+    std::function<void(const DrawVfxInfo&, Player)> onDrawNotification;
 
+    // --- The engine's parts, for the match controller and the screens ---
+    // The match's seed: the one set, or the one initializeGame chose; nothing before either.
+    std::optional<uint32_t> seed() const { return m_seed; }
+    // The match generator, read-only: only the match draws from it.
+    std::shared_ptr<const SeededRandom> random() const { return m_random; }
+    const AIConfig& aiConfig() const { return m_aiConfig; }
+    ResponseManager& responseManager() const { return *m_responseManager; }
+    // Owns the effect resolver.
+    ChainController& chainController() const { return *m_chainController; }
+    HitsplatController* hitsplatController() const { return m_hitsplatController.get(); }
+    SocketNotificationController* socketNotificationController() const { return m_socketNotificationController.get(); }
+    VfxController* vfxController() const { return m_vfxController.get(); }
+    AnimationOrchestrator* animationOrchestrator() const { return m_animationOrchestrator.get(); }
+    // The executors of the current match; null before initializeGame.
+    SetupExecutor* setupExecutor() const { return m_setupExecutor.get(); }
+    GameStartExecutor* gameStartExecutor() const { return m_gameStartExecutor.get(); }
+    const SummonExecutor* summonExecutor() const { return m_summonExecutor.get(); }
+    // A spell's on-play effects; the special ones run through the special spell effects.
+    SpellEffectExecutor* spellEffectExecutor() const { return m_spellEffectExecutor.get(); }
+
+    // Who decides for a side that the local human does not play (the computer opponent, the
+    // remote player, a headless driver); null gives the side back to the local human and the
+    // turn loop's computer-player hooks. Kept across matches until replaced.
+    void setSidePlayer(Player side, std::shared_ptr<SidePlayer> player);
+    SidePlayer* sidePlayer(Player side) const;
+
+    // A new generator seeded with the value; a match already built draws from it from now on.
     void setRandomSeed(uint32_t value);
-    void setAIConfig() { aiConfig = AIConfig::matchBasic(); }
+    void setAIConfig() { m_aiConfig = AIConfig::matchBasic(); }
 
     // Builds the match: shuffles both decks in place with the match generator, builds both
     // sides and the game state, places the starting walls (unless customMap), deals four
@@ -150,14 +178,9 @@ public:
     // Marks the mulligan done (in a networked match for the local side only) and enters setup
     // once both sides are done. Nothing outside the mulligan phase.
     void endMulliganPhase();
-    void _transitionToSetupPhase();
-    void _aiAutoPlaceSetup();
-    // The setup-complete hook: game-start effects, the starting Flow bonus, the draw phase.
-    void _startGame();
     QCoro::Task<void> startTurnProcessing();
     // Ends the match when the win condition names a winner.
-    void _checkGameOver();
-    void _clearBuffDebuffOverlays(const UnitOnBoard& unit);
+    void checkGameOver();
     void recalculateAuras();
     AuraHealResult processAuraHeals(Player player);
     // A unit's battle-turn-start triggers; a short pause shows them when any ran.
@@ -199,17 +222,11 @@ public:
     std::optional<std::string> placeTrap(const CardModelPtr& card, const Position& position);
     // A unit (placed at position), spell or trap card in the main phase, for its base cost.
     std::optional<std::string> playCard(const CardModelPtr& card, const Position& position);
-    std::optional<std::string> _playUnit(const CardModelPtr& card, const Position& position);
-    void _playSpell(const CardModelPtr& card);
-    void _playTrap(const CardModelPtr& card);
 
     // --- Moves, attack queries, tile upgrades, activated abilities and turn control
     // (game_manager_actions.cpp) ---
     // Every action may arrive from a network peer, so each first checks that its unit is on the
     // board and alive, and that a unit bound to an owner belongs to the side that acts.
-
-    // Its use counts are emptied at the start of every player turn.
-    ActivatedAbilitySystem activatedAbilitySystem{AbilityUsageTracker{}, consoleRuleLog()};
 
     bool isInSetup() const;
     bool isInMulliganPhase() const;
@@ -267,16 +284,51 @@ public:
     const TokenCardRegistry* tokenCardRegistry() const;
 
 private:
+    // --- The steps of initializeGame ---
+    // The turn loop and the activation queue start afresh, and the previous match's executors,
+    // context and computer player go, before anything of the new match is built.
+    void _discardPreviousMatch();
+    // The generator the match draws from; when no seed was set, one is chosen here and recorded.
+    SeededRandom& _matchGenerator();
+    // Starting walls (unless customMap), four cards each, Flow 3 of 10, player1 to act.
+    void _dealOpening(const InitializeGameOptions& options);
+    // The context every executor of the match is built on, with the match's hooks.
+    void _buildContext();
+    void _buildExecutors(const InitializeGameOptions& options);
+    // The turn loop's hooks into this match's executors and rule systems.
+    void _wireTurnLoop();
+
+    // --- Mulligan, setup and the game's start ---
+    void _transitionToSetupPhase();
+    void _aiAutoPlaceSetup();
+    // The setup-complete hook: game-start effects, the starting Flow bonus, the draw phase.
+    void _startGame();
+    void _clearBuffDebuffOverlays(const UnitOnBoard& unit);
+
+    // --- One-step plays (game_manager_card_play.cpp) ---
+    std::optional<std::string> _playUnit(const CardModelPtr& card, const Position& position);
+    void _playSpell(const CardModelPtr& card);
+    void _playTrap(const CardModelPtr& card);
+
+    // The messages, log entries, visual effects and floating numbers of an activated ability
+    // that was used.
+    void _showActivatedAbility(const UnitOnBoard& unit, const AbilityUseResult& result);
     // Game not initialized, or the unit is absent from the board or dead: the refusal.
     std::optional<std::string> _checkUnitOnBoard(const std::shared_ptr<UnitOnBoard>& unit) const;
     // That, a unit of the side that does not act, or an ability the unit may not use now.
     std::optional<std::string> _checkAbilityUse(const std::shared_ptr<UnitOnBoard>& unit, int64_t abilityIndex) const;
-    // Guards the delayed displays of activated abilities against a discarded match engine.
-    std::shared_ptr<int> _actionsAlive = std::make_shared<int>(0);
-
-    void buildRandomSystems();
     // The local side of a networked match: the only side not flagged as remote, or none.
     std::optional<Player> localSide() const;
+
+    // Built on the game state; the executors below are built on it.
+    std::unique_ptr<MatchContext> m_context;
+    std::unique_ptr<SetupExecutor> m_setupExecutor;
+    std::unique_ptr<GameStartExecutor> m_gameStartExecutor;
+    std::unique_ptr<SummonExecutor> m_summonExecutor;
+    std::unique_ptr<SpellEffectExecutor> m_spellEffectExecutor;
+    std::unique_ptr<SpecialSpellEffects> m_specialSpellEffects;
+    // Guards the delayed displays of activated abilities against a discarded match engine.
+    std::shared_ptr<int> m_actionsAlive = std::make_shared<int>(0);
 };
 
 } // namespace zd

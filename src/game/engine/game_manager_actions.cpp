@@ -256,14 +256,14 @@ QCoro::Task<std::optional<std::string>> GameManager::attackTileUpgrade(std::shar
     TileUpgrade& upgrade = *tile->upgrade;
     const bool destroyed = upgrade.takeDamage(power);
     unit->hasAttacked = true;
-    if (hitsplatController) {
+    if (m_hitsplatController) {
         const std::string targetId = "tile_upgrade_" + formatNumber(position.row) + "_" + formatNumber(position.col);
-        hitsplatController->showDamage(power, position, targetId, manifest, unit->instanceId);
+        m_hitsplatController->showDamage(power, position, targetId, manifest, unit->instanceId);
     }
     const std::string& name = unit->card->name;
     if (destroyed) {
-        if (vfxController) {
-            vfxController->play("unit_death", position);
+        if (m_vfxController) {
+            m_vfxController->play("unit_death", position);
         }
         addMessage(state, name + " destroyed the " + upgrade.displayName() + " at " + position.toString() + "!");
         tile->upgrade.reset();
@@ -301,30 +301,35 @@ std::vector<ActivatedAbility> GameManager::getUnitActivatedAbilities(const std::
 
 std::optional<std::string> GameManager::useActivatedAbility(std::shared_ptr<UnitOnBoard> unit, int64_t abilityIndex,
                                                             CardModelPtr cardToDiscard) {
-    // 1.
     if (auto refusal = _checkAbilityUse(unit, abilityIndex)) {
         return refusal;
     }
-    GameState& state = *gameState;
-    // 2.
     const AbilityUseResult result =
-        activatedAbilitySystem.useAbility(*unit, abilityIndex, state, discardsOf(std::move(cardToDiscard)));
+        activatedAbilitySystem.useAbility(*unit, abilityIndex, *gameState, discardsOf(std::move(cardToDiscard)));
     if (!result.success) {
         return result.message;
     }
+    _showActivatedAbility(*unit, result);
+    return std::nullopt;
+}
 
-    const CardModelPtr& card = unit->card;
+void GameManager::_showActivatedAbility(const UnitOnBoard& unit, const AbilityUseResult& result) {
+    GameState& state = *gameState;
+    const CardModelPtr& card = unit.card;
     const std::string& name = card->name;
-    const bool isPlayer1 = ownedByPlayer1(*unit);
+    const bool isPlayer1 = ownedByPlayer1(unit);
     GameActionLog* log = state.structuredLog.data();
-    const Position cell = unit->position;
+    const Position cell = unit.position;
     const bool paidMana = result.manaSpent >= 1;
-    // 3.
+
+    // The ability's own line.
     addMessage(state, result.message);
     if (log) {
         log->logEffect(result.message, isPlayer1, card);
     }
-    // 4.
+
+    // Its visual effect: the card's own, else one for what it gave; an ability that paid mana
+    // shows its cast effect first.
     std::string payoff;
     if (const auto named = card->activatedAbilityVfxId()) {
         payoff = *named;
@@ -335,48 +340,50 @@ std::optional<std::string> GameManager::useActivatedAbility(std::shared_ptr<Unit
     } else {
         payoff = "blood_sacrifice";
     }
-    if (vfxController) {
-        VfxController* vfx = vfxController.get();
+    if (m_vfxController) {
+        VfxController* vfx = m_vfxController.get();
         if (!paidMana) {
             vfx->play(payoff, cell);
         } else {
             vfx->play(card->activatedAbilityCastVfxId().value_or("holy_light"), cell);
-            detach(showLater(_actionsAlive, kAbilityPayoffDelayMs, [vfx, payoff, cell]() { vfx->play(payoff, cell); }),
+            detach(showLater(m_actionsAlive, kAbilityPayoffDelayMs, [vfx, payoff, cell]() { vfx->play(payoff, cell); }),
                    "activatedAbilityPayoff");
         }
     }
-    // 5.
+
+    // Flow gained and cards drawn.
     if (result.flowGained > 0) {
         addMessage(state, name + " gained " + formatNumber(result.flowGained) + " flow");
         if (log) {
             log->logFlowChange(result.flowGained, isPlayer1, card);
         }
     }
-    // 6.
     if (result.cardsDrawn > 0) {
-        const std::string line = name + ": " + getPlayerName(unit->owner.value_or(Player::player2)) + " drew " +
+        const std::string line = name + ": " + getPlayerName(unit.owner.value_or(Player::player2)) + " drew " +
                                  formatNumber(result.cardsDrawn) + " card" + (result.cardsDrawn == 1 ? "" : "s");
         addMessage(state, line);
         if (log) {
             log->logEffect(line, isPlayer1, card);
         }
     }
-    // 7-9.
-    if (hitsplatController) {
+
+    // The hit points it cost, the mana it spent and what it healed, as floating numbers; the
+    // heal after the cast effect when mana was paid.
+    if (m_hitsplatController) {
         if (result.hpSacrificed > 0) {
-            hitsplatController->showRawDamage(result.hpSacrificed, cell, unit->instanceId);
+            m_hitsplatController->showRawDamage(result.hpSacrificed, cell, unit.instanceId);
         }
         if (result.manaSpent > 0) {
-            hitsplatController->showManaLoss(result.manaSpent, cell, unit->instanceId);
+            m_hitsplatController->showManaLoss(result.manaSpent, cell, unit.instanceId);
         }
         if (result.hpHealed > 0) {
-            HitsplatController* hitsplats = hitsplatController.get();
+            HitsplatController* hitsplats = m_hitsplatController.get();
             const int64_t healed = result.hpHealed;
-            const std::string unitId = unit->instanceId;
+            const std::string unitId = unit.instanceId;
             if (!paidMana) {
                 hitsplats->showHealing(healed, cell, unitId);
             } else {
-                detach(showLater(_actionsAlive, kAbilityPayoffDelayMs,
+                detach(showLater(m_actionsAlive, kAbilityPayoffDelayMs,
                                  [hitsplats, healed, cell, unitId]() { hitsplats->showHealing(healed, cell, unitId); }),
                        "activatedAbilityHeal");
             }
@@ -389,8 +396,6 @@ std::optional<std::string> GameManager::useActivatedAbility(std::shared_ptr<Unit
             log->logEffect(line, isPlayer1, card);
         }
     }
-    // 10.
-    return std::nullopt;
 }
 
 std::vector<Position> GameManager::getValidActivatedAbilityPlacements(const std::shared_ptr<UnitOnBoard>& unit,
@@ -409,24 +414,21 @@ std::vector<Position> GameManager::getValidActivatedAbilityPlacements(const std:
 std::optional<std::string> GameManager::useActivatedAbilityWithPlacement(std::shared_ptr<UnitOnBoard> unit,
                                                                          int64_t abilityIndex, const Position& position,
                                                                          CardModelPtr cardToDiscard) {
-    // 1.
     if (auto refusal = _checkAbilityUse(unit, abilityIndex)) {
         return refusal;
     }
     GameState& state = *gameState;
-    // 2.
+    // The cell, the token id and the token card, checked before anything is paid.
     const ActivatedAbility ability =
         ActivatedAbilitySystem::getActivatedAbilities(*unit)[static_cast<size_t>(abilityIndex)];
     const std::vector<Position> cells = BattleAbilitySystem::getValidTokenPlacements(*unit, state);
     if (std::find(cells.begin(), cells.end(), position) == cells.end()) {
         return "Invalid placement position";
     }
-    // 3.
     const std::optional<std::string> tokenId = ability.tokenId();
     if (!tokenId) {
         return "No token ID specified in ability";
     }
-    // 4.
     const CardModelPtr tokenCard = getTokenCardById(*tokenId);
     if (!tokenCard) {
         return "Token card not found: " + *tokenId;
@@ -437,31 +439,28 @@ std::optional<std::string> GameManager::useActivatedAbilityWithPlacement(std::sh
     if (!pushPlacementPredicate(state, *token)(position)) {
         return "Invalid placement position";
     }
-    // 5.
+    // The costs.
     const AbilityUseResult result =
         activatedAbilitySystem.useAbility(*unit, abilityIndex, state, discardsOf(std::move(cardToDiscard)));
     if (!result.success) {
         return result.message;
     }
-    // 6.
+    // The token on its cell, told in the messages and the action log, with its summon effect.
     const std::string ownerName = unit->owner ? std::string(toString(*unit->owner)) : std::string("neutral");
     token->instanceId = state.generateInstanceId(ownerName + "_token");
     token->applyCardPassives();
     state.placeUnit(token, position);
-    // 7.
     const std::string line = unit->card->name + " summoned " + tokenCard->name + " at " + position.toString();
     addMessage(state, line);
     if (GameActionLog* log = state.structuredLog.data()) {
         log->logSummon(tokenCard->name, position.toString(), ownedByPlayer1(*unit), tokenCard);
     }
-    // 8.
     if (animationHelper) {
         detach(animationHelper->playSummonVfx(tokenCard, position), "tokenSummonVfx");
     }
     state.calculateVision(Player::player1);
     state.calculateVision(Player::player2);
     recalculateAuras();
-    // 9.
     return std::nullopt;
 }
 

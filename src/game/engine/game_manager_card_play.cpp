@@ -169,8 +169,8 @@ std::optional<std::string> GameManager::_playUnit(const CardModelPtr& card, cons
     auto unit = std::make_shared<UnitOnBoard>(card, state.generateInstanceId(std::string(toString(player)) + "_unit"),
                                               player, position);
     unit->applyCardPassives();
-    if (gameStartExecutor) {
-        gameStartExecutor->applySummonBonusHp(*unit, position);
+    if (m_gameStartExecutor) {
+        m_gameStartExecutor->applySummonBonusHp(*unit, position);
     }
     if (!state.placeUnit(unit, position)) {
         return "Failed to place unit";
@@ -198,8 +198,8 @@ void GameManager::_playSpell(const CardModelPtr& card) {
     if (state.structuredLog) {
         state.structuredLog->logSpell(card->name, std::nullopt, player == Player::player1, card);
     }
-    if (spellEffectExecutor) {
-        detach(spellEffectExecutor->executeSpellEffects(CardActivation(player, card, CardActivationType::spell)),
+    if (m_spellEffectExecutor) {
+        detach(m_spellEffectExecutor->executeSpellEffects(CardActivation(player, card, CardActivationType::spell)),
                "playCard spell");
     }
 }

@@ -1,6 +1,7 @@
 #include "game/engine/game_start_executor.h"
 
 #include "game/core/systems/game_start_system.h"
+#include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "vfx/vfx_controller.h"
@@ -9,14 +10,10 @@
 
 namespace zd {
 
-GameStartExecutor::GameStartExecutor(GameState& gameState, VfxController* vfxController)
-    : gameState(gameState), vfxController(vfxController) {}
+GameStartExecutor::GameStartExecutor(MatchContext& context)
+    : gameState(context.gameState), vfxController(context.vfxController), m_context(context) {}
 
-void GameStartExecutor::_log(const std::string& line) const {
-    if (onLog) {
-        onLog(line);
-    }
-}
+void GameStartExecutor::_log(const std::string& line) const { m_context.hooks.log(line); }
 
 PlayerState& GameStartExecutor::stateOf(Player player) {
     return player == Player::player1 ? gameState.player1 : gameState.player2;
@@ -167,7 +164,7 @@ bool grantSummonBonusHp(GameState& state, UnitOnBoard& unit, const Position& pos
 }
 
 void GameStartExecutor::applySummonBonusHp(UnitOnBoard& unit, const Position& position) {
-    if (!grantSummonBonusHp(gameState, unit, position, onLog)) {
+    if (!grantSummonBonusHp(gameState, unit, position, m_context.hooks.onLog)) {
         return;
     }
     if (vfxController) {

@@ -13,6 +13,7 @@
 namespace zd {
 
 class GameState;
+class MatchContext;
 class PlayerState;
 class UnitOnBoard;
 class VfxController;
@@ -31,11 +32,12 @@ bool grantSummonBonusHp(GameState& state, UnitOnBoard& unit, const Position& pos
 // effects. No state of its own; one per match.
 class GameStartExecutor {
 public:
-    GameStartExecutor(GameState& gameState, VfxController* vfxController);
+    // Logs through the context's hooks.
+    explicit GameStartExecutor(MatchContext& context);
 
+    // The context's.
     GameState& gameState;
     VfxController* vfxController;
-    std::function<void(const std::string&)> onLog;
     // A draw with a notification to show.
     std::function<void(const DrawVfxInfo&, Player)> onDrawNotification;
 
@@ -57,6 +59,8 @@ private:
     void _log(const std::string& line) const;
     // player1's state for player1, player2's for every other side.
     PlayerState& stateOf(Player player);
+
+    MatchContext& m_context;
 };
 
 } // namespace zd

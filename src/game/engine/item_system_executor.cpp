@@ -1,6 +1,7 @@
 #include "game/engine/item_system_executor.h"
 
 #include "game/core/systems/effect_values.h"
+#include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "vfx/unit_overlay_controller.h"
@@ -97,9 +98,9 @@ void applyItemEquipBuffEffect(const CardEffect& effect, const CardModelPtr& item
     }
 }
 
-ItemSystemExecutor::ItemSystemExecutor(GameState& gameState, HitsplatController* hitsplatController,
-                                       VfxController* vfxController, UnitOverlayController* unitOverlayController)
-    : m_state(gameState), m_hitsplats(hitsplatController), m_vfx(vfxController), m_overlays(unitOverlayController) {}
+ItemSystemExecutor::ItemSystemExecutor(MatchContext& context)
+    : m_context(context), m_state(context.gameState), m_hitsplats(context.hitsplatController),
+      m_vfx(context.vfxController), m_overlays(context.unitOverlayController) {}
 
 std::optional<std::string> ItemSystemExecutor::equipItemToUnit(const CardModelPtr& card, const UnitPtr& unit) {
     if (!card || !card->isItem()) {
@@ -242,9 +243,7 @@ void ItemSystemExecutor::handleEquippedItemsOnDeath(const UnitPtr& unit) {
         return;
     }
     PlayerState* owner = m_state.getOwnerState(unit->owner);
-    if (onClearBuffDebuffOverlays) {
-        onClearBuffDebuffOverlays(*unit);
-    }
+    m_context.hooks.clearBuffDebuffOverlays(*unit);
     if (m_overlays) {
         m_overlays->removeAllForUnit(unit->instanceId);
     }
@@ -334,9 +333,7 @@ void ItemSystemExecutor::_executeItemSpiritReleasedEffects(const CardModelPtr& c
             _executeSpiritLightBurst(effect, unit);
         }
     }
-    if (onCheckGameOver) {
-        onCheckGameOver();
-    }
+    m_context.hooks.checkGameOver();
 }
 
 void ItemSystemExecutor::_executeDealDamageNearby(const CardEffect& effect, const UnitOnBoard& unit) {
@@ -436,10 +433,6 @@ void ItemSystemExecutor::_playAtUnit(const std::string& effectId, const UnitOnBo
     }
 }
 
-void ItemSystemExecutor::_log(const std::string& line) const {
-    if (onLog) {
-        onLog(line);
-    }
-}
+void ItemSystemExecutor::_log(const std::string& line) const { m_context.hooks.log(line); }
 
 } // namespace zd

@@ -14,6 +14,7 @@ namespace zd {
 
 class GameState;
 class HitsplatController;
+class MatchContext;
 class UnitOverlayController;
 class VfxController;
 
@@ -34,13 +35,8 @@ class ItemSystemExecutor {
 public:
     using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-    // The controllers are owned by the match; the overlay controller may be null.
-    ItemSystemExecutor(GameState& gameState, HitsplatController* hitsplatController, VfxController* vfxController,
-                       UnitOverlayController* unitOverlayController);
-
-    std::function<void(const std::string&)> onLog;
-    std::function<void()> onCheckGameOver;
-    std::function<void(const UnitOnBoard&)> onClearBuffDebuffOverlays;
+    // Logs, checks for the game's end and clears a dying unit's overlays through the context's hooks.
+    explicit ItemSystemExecutor(MatchContext& context);
 
     // Equips an item card of the current player's hand to one of that player's units in the
     // main phase, paying its cost and its equip cost.
@@ -70,6 +66,7 @@ private:
     void _playAtUnit(const std::string& effectId, const UnitOnBoard& unit) const;
     void _log(const std::string& line) const;
 
+    MatchContext& m_context;
     GameState& m_state;
     HitsplatController* m_hitsplats;
     VfxController* m_vfx;

@@ -1,6 +1,7 @@
 #include "game/engine/setup_executor.h"
 
 #include "game/core/board/footprint.h"
+#include "game/engine/match_context.h"
 #include "game/game_state.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ std::string_view toString(SetupSubPhase value) {
     return "placeChampion";
 }
 
-SetupExecutor::SetupExecutor(GameState& gameState) : gameState(gameState) {}
+SetupExecutor::SetupExecutor(MatchContext& context) : gameState(context.gameState), m_context(context) {}
 
 void SetupExecutor::configure(Player aiPlayer, bool debug, bool multiplayer, std::optional<bool> p1IsAI,
                               std::optional<bool> p2IsAI) {
@@ -366,10 +367,6 @@ bool SetupExecutor::isWaitingForRemoteSetup() const {
     return sideSubPhase(*local) == SetupSubPhase::complete && !bothSidesComplete();
 }
 
-void SetupExecutor::_log(const std::string& text) const {
-    if (onLog) {
-        onLog(text);
-    }
-}
+void SetupExecutor::_log(const std::string& text) const { m_context.hooks.log(text); }
 
 } // namespace zd

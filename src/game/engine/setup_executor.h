@@ -13,6 +13,7 @@
 namespace zd {
 
 class GameState;
+class MatchContext;
 class UnitOnBoard;
 
 // The stage of one side's setup.
@@ -28,10 +29,12 @@ std::string_view toString(SetupSubPhase value);
 // Every refusal returns its text and changes nothing.
 class SetupExecutor {
 public:
-    explicit SetupExecutor(GameState& gameState);
+    // Logs through the context's hooks.
+    explicit SetupExecutor(MatchContext& context);
     SetupExecutor(const SetupExecutor&) = delete;
     SetupExecutor& operator=(const SetupExecutor&) = delete;
 
+    // The context's.
     GameState& gameState;
     // The sub-phase of the local setup flow.
     SetupSubPhase subPhase = SetupSubPhase::placeChampion;
@@ -45,7 +48,6 @@ public:
     SetupSubPhase player2SubPhase = SetupSubPhase::placeChampion;
     bool isMultiplayer = false;
 
-    std::function<void(const std::string&)> onLog;
     // Called once, when every side has placed.
     std::function<void()> onSetupComplete;
     std::function<void(SetupSubPhase)> onSetupSubPhaseChanged;
@@ -98,6 +100,8 @@ private:
     // Nearest to target first; equal distances by row, then column, so both programs of a
     // networked match choose alike.
     static std::optional<Position> nearestTo(std::vector<Position> cells, const Position& target);
+
+    MatchContext& m_context;
 };
 
 } // namespace zd

@@ -8,6 +8,7 @@
 #include "game/core/board/board_queries.h"
 #include "game/core/board/footprint.h"
 #include "game/core/systems/game_start_system.h"
+#include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "platform/async.h"
@@ -44,20 +45,15 @@ UnitOptions summonedUnitOptions(const CardModel& card) {
     return options;
 }
 
-SummonExecutor::SummonExecutor(GameState& state, ChainController* chainController, VfxController* vfxController,
-                               GameAnimationHelper* animationHelper)
-    : m_state(state), m_chainController(chainController), m_vfxController(vfxController),
-      m_animationHelper(animationHelper) {}
+SummonExecutor::SummonExecutor(MatchContext& context)
+    : m_context(context), m_state(context.gameState), m_chainController(&context.chainController),
+      m_vfxController(context.vfxController), m_animationHelper(context.animationHelper) {}
 
-void SummonExecutor::_log(const std::string& line) const {
-    if (onLog) {
-        onLog(line);
-    }
-}
+void SummonExecutor::_log(const std::string& line) const { m_context.hooks.log(line); }
 
 std::string SummonExecutor::_playerName(Player player) const {
-    if (getPlayerName) {
-        return getPlayerName(player);
+    if (m_context.hooks.getPlayerName) {
+        return m_context.hooks.getPlayerName(player);
     }
     return player == Player::player1 ? m_state.player1.name : m_state.player2.name;
 }
@@ -185,14 +181,12 @@ std::optional<std::string> SummonExecutor::placeUnitAfterCast(const CardModelPtr
     if (onApplySocketPassiveModifiers) {
         onApplySocketPassiveModifiers();
     }
-    if (onRecalculateAuras) {
-        onRecalculateAuras();
-    }
+    m_context.hooks.recalculateAuras();
     return std::nullopt;
 }
 
 bool SummonExecutor::_applySummonBonusHp(UnitOnBoard& unit, const Position& position) {
-    return grantSummonBonusHp(m_state, unit, position, onLog);
+    return grantSummonBonusHp(m_state, unit, position, m_context.hooks.onLog);
 }
 
 void SummonExecutor::_playBuffHpGlow(const UnitOnBoard& unit, const Position& position) {

@@ -16,6 +16,7 @@ namespace zd {
 class ChainController;
 class GameAnimationHelper;
 class GameState;
+class MatchContext;
 class VfxController;
 
 // Puts the unit of a resolved unit card on the board and answers where such a unit may go:
@@ -26,13 +27,9 @@ class SummonExecutor {
 public:
     using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-    // The presentation controllers and the chain may be null (no screen, no chain).
-    SummonExecutor(GameState& state, ChainController* chainController, VfxController* vfxController,
-                   GameAnimationHelper* animationHelper);
+    // Logs, names the sides and recalculates auras through the context's hooks.
+    explicit SummonExecutor(MatchContext& context);
 
-    std::function<void(const std::string&)> onLog;
-    std::function<void()> onRecalculateAuras;
-    std::function<std::string(Player)> getPlayerName;
     // The continuous socket effects' pass over every unit, run after a placement.
     std::function<void()> onApplySocketPassiveModifiers;
 
@@ -55,6 +52,7 @@ private:
     void _log(const std::string& line) const;
     std::string _playerName(Player player) const;
 
+    MatchContext& m_context;
     GameState& m_state;
     ChainController* m_chainController;
     VfxController* m_vfxController;

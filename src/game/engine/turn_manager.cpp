@@ -128,12 +128,12 @@ QCoro::Task<void> TurnManager::processTurn() {
             if (gameState->phase == GamePhase::gameOver) {
                 break;
             }
-            co_await _processSharedBattlePhase();
+            co_await processSharedBattlePhase();
             _checkRun(token);
             if (gameState->phase == GamePhase::gameOver) {
                 break;
             }
-            co_await _processPostCombatPhase();
+            co_await processPostCombatPhase();
             _checkRun(token);
             if (gameState->phase == GamePhase::gameOver) {
                 break;
@@ -231,7 +231,7 @@ void TurnManager::_autoPassResponseWindowIfNeeded() {
     for (int guard = 0; guard < 64 && responseManager.hasActiveWindow(); ++guard) {
         const ResponseWindowPtr window = responseManager.chainManager.currentWindow;
         const Player priority = window->priorityPlayer;
-        const bool nonLocal = isPlayerAI ? isPlayerAI(priority) : false;
+        const bool nonLocal = _sidePlayerOf(priority) || (isPlayerAI && isPlayerAI(priority));
         const auto& offered = priority == window->turnPlayer ? window->turnPlayerEffects : window->opponentEffects;
         if (!nonLocal && !offered.empty()) {
             // A local human with something to use: the window waits for the human's choice
@@ -267,6 +267,9 @@ void TurnManager::_resetTurnFlags(Player player) {
 }
 
 bool TurnManager::_isLocalCurrentPlayer() const {
+    if (gameState && _sidePlayerOf(gameState->currentPlayer)) {
+        return false;
+    }
     if (!isCurrentPlayerAI) {
         return true;
     }
@@ -473,64 +476,76 @@ QCoro::Task<void> TurnManager::_processMainPhase() {
     const uint64_t token = _runToken;
     logLine("[TurnManager] _processMainPhase: currentPlayer=" + side(gameState->currentPlayer) +
             ", isAI=" + boolText(!_isLocalCurrentPlayer()));
-    const bool ai = !(co_await _enterPhase(GamePhase::mainPhase, "=== Main Phase ==="));
+    const bool local = co_await _enterPhase(GamePhase::mainPhase, "=== Main Phase ===");
     co_await _openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart);
     _checkRun(token);
-
-    if (ai) {
-        logLine("[TurnManager] Calling onAIMainPhase...");
-        if (!onAIMainPhase) {
-            co_await _pause(aiActionPauseMs);
-        } else {
-            co_await onAIMainPhase();
-            _checkRun(token);
-            logLine("[TurnManager] onAIMainPhase completed");
-        }
-        PlayerState& state = gameState->getCurrentPlayerState();
-        if (static_cast<int64_t>(state.hand.size()) > kHandLimit) {
-            co_await _pause(aiActionPauseMs);
-            PlayerState& trimmed = gameState->getCurrentPlayerState();
-            while (static_cast<int64_t>(trimmed.hand.size()) > kHandLimit) {
-                CardModelPtr card = trimmed.hand.back();
-                trimmed.hand.pop_back();
-                trimmed.discardPile.push_back(card);
-                _log(trimmed.name + " discards " + (card ? card->name : std::string()));
-            }
-        }
+    if (local) {
+        co_await _waitForLocalMainPhase();
     } else {
-        while (true) {
-            if (gameState->phase == GamePhase::gameOver) {
-                break;
-            }
-            isWaitingForPlayerAction = true;
-            try {
-                co_await _waitOn(_actionSignal);
-            } catch (...) {
-                isWaitingForPlayerAction = false;
-                throw;
-            }
-            isWaitingForPlayerAction = false;
-            PlayerState& state = gameState->getCurrentPlayerState();
-            const auto count = static_cast<int64_t>(state.hand.size());
-            if (count <= kHandLimit) {
-                break;
-            }
-            _log(state.name + " must discard to hand limit (" + num(count) + "/6)");
-            if (!onHandLimitDiscard) {
-                break;
-            }
-            const bool discarded = co_await onHandLimitDiscard(state);
-            _checkRun(token);
-            if (discarded) {
-                break;
-            }
-            _log(state.name + " returned to main phase");
-        }
+        co_await _playNonLocalMainPhase();
     }
     logLine("[TurnManager] About to open mainPhaseEnd response window...");
     co_await _openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd);
     _checkRun(token);
     logLine("[TurnManager] mainPhaseEnd response window completed");
+}
+
+QCoro::Task<void> TurnManager::_playNonLocalMainPhase() {
+    const uint64_t token = _runToken;
+    if (const std::shared_ptr<SidePlayer> player = _sidePlayerOf(gameState->currentPlayer)) {
+        logLine("[TurnManager] Handing the main phase to the side player...");
+        co_await player->playMainPhase();
+        _checkRun(token);
+        logLine("[TurnManager] Side player's main phase completed");
+    } else if (!onAIMainPhase) {
+        logLine("[TurnManager] Calling onAIMainPhase...");
+        co_await _pause(aiActionPauseMs);
+    } else {
+        logLine("[TurnManager] Calling onAIMainPhase...");
+        co_await onAIMainPhase();
+        _checkRun(token);
+        logLine("[TurnManager] onAIMainPhase completed");
+    }
+    PlayerState& state = gameState->getCurrentPlayerState();
+    if (static_cast<int64_t>(state.hand.size()) > kHandLimit) {
+        co_await _pause(aiActionPauseMs);
+        PlayerState& trimmed = gameState->getCurrentPlayerState();
+        while (static_cast<int64_t>(trimmed.hand.size()) > kHandLimit) {
+            CardModelPtr card = trimmed.hand.back();
+            trimmed.hand.pop_back();
+            trimmed.discardPile.push_back(card);
+            _log(trimmed.name + " discards " + (card ? card->name : std::string()));
+        }
+    }
+}
+
+QCoro::Task<void> TurnManager::_waitForLocalMainPhase() {
+    const uint64_t token = _runToken;
+    while (gameState->phase != GamePhase::gameOver) {
+        isWaitingForPlayerAction = true;
+        try {
+            co_await _waitOn(_actionSignal);
+        } catch (...) {
+            isWaitingForPlayerAction = false;
+            throw;
+        }
+        isWaitingForPlayerAction = false;
+        PlayerState& state = gameState->getCurrentPlayerState();
+        const auto count = static_cast<int64_t>(state.hand.size());
+        if (count <= kHandLimit) {
+            break;
+        }
+        _log(state.name + " must discard to hand limit (" + num(count) + "/6)");
+        if (!onHandLimitDiscard) {
+            break;
+        }
+        const bool discarded = co_await onHandLimitDiscard(state);
+        _checkRun(token);
+        if (discarded) {
+            break;
+        }
+        _log(state.name + " returned to main phase");
+    }
 }
 
 void TurnManager::endMainPhase() {
@@ -616,7 +631,7 @@ bool TurnManager::_isEligible(const UnitOnBoard& unit) const {
     return unit.category != UnitCategory::building || unit.canDeclareAttacks() || unit.hasStatus("auto_nova");
 }
 
-std::vector<TurnManager::UnitPtr> TurnManager::_buildSharedBattleOrder() const {
+std::vector<TurnManager::UnitPtr> TurnManager::buildSharedBattleOrder() const {
     std::vector<UnitPtr> order;
     if (!gameState) {
         return order;
@@ -691,6 +706,14 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
         }
         co_return;
     }
+    if (const std::shared_ptr<SidePlayer> player = _sidePlayerOf(*owner)) {
+        if (!scenario) {
+            logLine("[TurnManager] Battle: " + name + " owner=" + side(*owner) + ", played by its side player");
+        }
+        co_await player->playBattleUnit(unit);
+        _checkRun(token);
+        co_return;
+    }
     bool nonLocal = false;
     if (!isPlayerAI) {
         nonLocal = *owner == Player::player2;
@@ -734,7 +757,7 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     isWaitingForBattleAction = false;
 }
 
-QCoro::Task<void> TurnManager::_processSharedBattlePhase() {
+QCoro::Task<void> TurnManager::processSharedBattlePhase() {
     if (!gameState) {
         co_return;
     }
@@ -754,17 +777,27 @@ QCoro::Task<void> TurnManager::_processSharedBattlePhase() {
         _checkRun(token);
     }
     _log("=== BATTLE PHASE (All Units) ===");
-    _battleOrder = _buildSharedBattleOrder();
+    _battleOrder = buildSharedBattleOrder();
     currentBattleIndex = 0;
     if (_battleOrder.empty()) {
         _log("No units to act");
         co_return;
     }
     _log("Battle order: " + orderLabels(_battleOrder));
+    co_await _playBattleOrder(BattleMode::turnLoop);
+}
+
+QCoro::Task<void> TurnManager::_playBattleOrder(BattleMode mode) {
+    const uint64_t token = _runToken;
+    const bool scenario = mode == BattleMode::scenario;
     const std::vector<UnitPtr> order = _battleOrder;
     for (size_t index = 0; index < order.size(); ++index) {
         if (!gameState || !isProcessingTurn) {
             co_return;
+        }
+        // A scenario's index names the unit acting; the turn loop's counts the turns played.
+        if (scenario) {
+            currentBattleIndex = static_cast<int64_t>(index);
         }
         const UnitPtr unit = order[index];
         currentBattleUnit = unit;
@@ -776,29 +809,26 @@ QCoro::Task<void> TurnManager::_processSharedBattlePhase() {
             continue;
         }
         _beginUnitTurn(*unit);
-        co_await _unitTurn(unit, false);
+        co_await _unitTurn(unit, scenario);
         _checkRun(token);
         if (waitForAnimations) {
             co_await waitForAnimations();
             _checkRun(token);
         }
-        if (currentBattleUnit && currentBattleUnit->currentHp > 0) {
-            const auto expired = currentBattleUnit->expireEndOfTurnBuffs();
-            if (!expired.empty()) {
-                std::string ids;
-                for (const auto& id : expired) {
-                    ids += (ids.empty() ? "" : ", ") + id;
-                }
-                _log(unitName(*currentBattleUnit) + ": buffs expired: " + ids);
-            }
+        if (!scenario) {
+            _expireEndOfTurnBuffs();
         }
         co_await _pause(kUnitTurnPauseMs);
         if (gameState->isGameOver()) {
             _checkGameOver();
             break;
         }
-        currentBattleIndex = static_cast<int64_t>(index) + 1;
+        if (!scenario) {
+            currentBattleIndex = static_cast<int64_t>(index) + 1;
+        }
     }
+
+    // The end of the battle phase.
     if (waitForAnimations) {
         co_await waitForAnimations();
         _checkRun(token);
@@ -814,7 +844,22 @@ QCoro::Task<void> TurnManager::_processSharedBattlePhase() {
     _log("Battle Phase complete");
 }
 
-QCoro::Task<void> TurnManager::_processPostCombatPhase() {
+void TurnManager::_expireEndOfTurnBuffs() {
+    if (!currentBattleUnit || currentBattleUnit->currentHp <= 0) {
+        return;
+    }
+    const auto expired = currentBattleUnit->expireEndOfTurnBuffs();
+    if (expired.empty()) {
+        return;
+    }
+    std::string ids;
+    for (const auto& id : expired) {
+        ids += (ids.empty() ? "" : ", ") + id;
+    }
+    _log(unitName(*currentBattleUnit) + ": buffs expired: " + ids);
+}
+
+QCoro::Task<void> TurnManager::processPostCombatPhase() {
     if (!gameState) {
         co_return;
     }
@@ -907,7 +952,7 @@ void TurnManager::initializeBattlePhase() {
     if (!gameState) {
         return;
     }
-    _battleOrder = _buildSharedBattleOrder();
+    _battleOrder = buildSharedBattleOrder();
     currentBattleIndex = 0;
     _log("Battle Phase initialized with " + num(static_cast<int64_t>(_battleOrder.size())) + " units");
     _log("Battle order: " + orderLabels(_battleOrder));
@@ -935,51 +980,7 @@ QCoro::Task<void> TurnManager::processBattlePhaseOnly() {
             _checkRun(token);
         }
         _log("=== BATTLE PHASE (Scenario Mode) ===");
-        const std::vector<UnitPtr> order = _battleOrder;
-        bool stopped = false;
-        for (size_t index = 0; index < order.size(); ++index) {
-            if (!gameState || !isProcessingTurn) {
-                stopped = true;
-                break;
-            }
-            currentBattleIndex = static_cast<int64_t>(index);
-            const UnitPtr unit = order[index];
-            currentBattleUnit = unit;
-            if (unit->currentHp <= 0) {
-                _log(unitName(*unit) + " is dead, skipping");
-                continue;
-            }
-            if (!_isEligible(*unit)) {
-                continue;
-            }
-            _beginUnitTurn(*unit);
-            co_await _unitTurn(unit, true);
-            _checkRun(token);
-            if (waitForAnimations) {
-                co_await waitForAnimations();
-                _checkRun(token);
-            }
-            co_await _pause(kUnitTurnPauseMs);
-            if (gameState->isGameOver()) {
-                _checkGameOver();
-                break;
-            }
-        }
-        if (!stopped) {
-            if (waitForAnimations) {
-                co_await waitForAnimations();
-                _checkRun(token);
-            }
-            co_await _pause(kBattlePhaseEndPauseMs);
-            if (onBattlePhaseEnd) {
-                co_await onBattlePhaseEnd();
-                _checkRun(token);
-            }
-            currentBattleUnit = nullptr;
-            _battleOrder.clear();
-            currentBattleIndex = 0;
-            _log("Battle Phase complete");
-        }
+        co_await _playBattleOrder(BattleMode::scenario);
     } catch (const TurnInterrupted& interruption) {
         logLine(std::string("[TurnManager] Battle phase processing interrupted: ") + interruption.what());
     } catch (...) {
@@ -991,6 +992,23 @@ QCoro::Task<void> TurnManager::processBattlePhaseOnly() {
     if (token == _runToken) {
         isProcessingTurn = false;
     }
+}
+
+// --- Side players ---
+
+void TurnManager::setSidePlayer(Player side, std::shared_ptr<SidePlayer> player) {
+    if (player) {
+        _sidePlayers.insert_or_assign(side, std::move(player));
+    } else {
+        _sidePlayers.erase(side);
+    }
+}
+
+SidePlayer* TurnManager::sidePlayer(Player side) const { return _sidePlayerOf(side).get(); }
+
+std::shared_ptr<SidePlayer> TurnManager::_sidePlayerOf(Player side) const {
+    const auto it = _sidePlayers.find(side);
+    return it == _sidePlayers.end() ? nullptr : it->second;
 }
 
 // --- Reset ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/models/game_enums.h"
+#include "game/engine/side_player.h"
 #include "game/response_manager.h"
 #include "platform/async.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +32,10 @@ public:
 // game is over: each game turn every active player's draw, standby, main and end phase, then
 // the shared pre-combat, battle and post-combat phases. It owns no match objects; it changes
 // the game state it is given and reaches everything else through its hooks, each optional.
+//
+// A side is played by its side player when one is set (SidePlayer: the computer opponent, the
+// remote player, a headless driver), else by the local human, with the computer-player hooks
+// (isCurrentPlayerAI, isPlayerAI, onAIMainPhase, onAIBattleUnit) still asked for such a side.
 //
 // Waits for a local human (main phase, a unit's battle action, a phase response window, the
 // standby phase) are one-shot signals made fresh for each wait; reset interrupts every
@@ -99,8 +105,13 @@ public:
     // The local human passes in the open phase response window.
     void passResponseWindow();
     bool hasActionCompleter() const { return _actionSignal && !_actionSignal->isCompleted(); }
-    // Interrupts every wait with "Game reset" and clears the loop state.
+    // Interrupts every wait with "Game reset" and clears the loop state (the side players stay).
     void reset();
+
+    // Who decides for the side from now on; null hands the side back to the local human and the
+    // computer-player hooks. Takes effect at the side's next phase or unit turn.
+    void setSidePlayer(Player side, std::shared_ptr<SidePlayer> player);
+    SidePlayer* sidePlayer(Player side) const;
 
     // --- Battle phase ---
     std::vector<UnitPtr> battleOrder() const { return _battleOrder; }
@@ -108,19 +119,31 @@ public:
     QCoro::Task<void> processBattlePhaseOnly();
     void skipBattleAction();
     void completeBattleAction();
-    std::vector<UnitPtr> _buildSharedBattleOrder() const;
+    // Every living unit that takes a battle turn, fastest first.
+    std::vector<UnitPtr> buildSharedBattleOrder() const;
+    // The battle phase of the turn loop, and the phase after it.
+    QCoro::Task<void> processSharedBattlePhase();
+    QCoro::Task<void> processPostCombatPhase();
 
-    // Steps of the loop, reachable for tests.
+    static constexpr int64_t kHandLimit = 6;
+
+private:
+    using Signal = Completer<void>;
+
+    // --- Steps of the loop ---
     QCoro::Task<void> _checkForZerithShift();
     void _checkGameOver();
     QCoro::Task<void> _processPlayerTurnPhases(Player player);
     QCoro::Task<void> _processDrawPhase();
     QCoro::Task<void> _processStandbyPhase();
     QCoro::Task<void> _processMainPhase();
+    // The main phase of a side that is not local: its player or the computer-player hook plays
+    // it, and its hand is then trimmed to the limit.
+    QCoro::Task<void> _playNonLocalMainPhase();
+    // A local human's main phase: waits for the end of it until the hand is within the limit.
+    QCoro::Task<void> _waitForLocalMainPhase();
     QCoro::Task<void> _processEndPhase();
     QCoro::Task<void> _processPreCombatPhase();
-    QCoro::Task<void> _processSharedBattlePhase();
-    QCoro::Task<void> _processPostCombatPhase();
     void _processStandbyEffects();
     bool _checkForOptionalPhaseEffects() const;
     void _processDotDamage(Player player);
@@ -129,10 +152,17 @@ public:
     void _tickAllUnitBuffsDebuffsBattlePhase();
     QCoro::Task<void> _openPhaseResponseWindow(PhaseResponsePoint point);
 
-    static constexpr int64_t kHandLimit = 6;
-
-private:
-    using Signal = Completer<void>;
+    // How a battle phase is run: by the turn loop, or as a scenario's battle outside it (no
+    // feral or berserk turns for owned units, no end-of-turn buff expiry, quieter console).
+    enum class BattleMode { turnLoop, scenario };
+    // Gives each unit of the prepared battle order its turn, then ends the phase (animations,
+    // pause, the battle-phase-end hook, the order cleared). A loop that stops meanwhile ends
+    // nothing.
+    QCoro::Task<void> _playBattleOrder(BattleMode mode);
+    // The acting unit's buffs that last to the end of its battle turn expire.
+    void _expireEndOfTurnBuffs();
+    // The shared side player of the side, or null.
+    std::shared_ptr<SidePlayer> _sidePlayerOf(Player side) const;
 
     void _log(const std::string& line) const;
     // Waits for a fresh signal stored in slot; raises the interruption it was completed with.
@@ -162,6 +192,7 @@ private:
     std::optional<Signal> _battleActionSignal;
     std::vector<UnitPtr> _battleOrder;
     std::optional<bool> _lastSunPhase;
+    std::map<Player, std::shared_ptr<SidePlayer>> _sidePlayers;
     // The token of the current loop run; every reset and every new run moves it on.
     uint64_t _runToken = 0;
 };

@@ -145,12 +145,21 @@ private:
         }
     }
 
+    // Both sides are played by this match's driver.
+    class DrivenSide : public SidePlayer {
+    public:
+        explicit DrivenSide(HeadlessMatch& match) : m_match(match) {}
+        QCoro::Task<void> playMainPhase() override { return m_match._mainPhase(); }
+        QCoro::Task<void> playBattleUnit(UnitPtr unit) override { return m_match._battleTurn(std::move(unit)); }
+
+    private:
+        HeadlessMatch& m_match;
+    };
+
     void _wireSides() {
-        TurnManager& turns = *m_manager.turnManager;
-        turns.isPlayerAI = [](Player) { return true; };
-        turns.isCurrentPlayerAI = []() -> std::optional<bool> { return true; };
-        turns.onAIMainPhase = [this]() { return _mainPhase(); };
-        turns.onAIBattleUnit = [this](const UnitPtr& unit) { return _battleTurn(unit); };
+        for (const Player side : {Player::player1, Player::player2}) {
+            m_manager.setSidePlayer(side, std::make_shared<DrivenSide>(*this));
+        }
     }
 
     bool _tally(const std::optional<std::string>& refusal) {
@@ -302,7 +311,7 @@ private:
     std::optional<StartActivationOptions> _targetsFor(const CardModelPtr& card, Player me) {
         StartActivationOptions targets;
         if (card->isUnit()) {
-            const auto cells = m_manager.summonExecutor->getValidPlacementPositions(*card, me);
+            const auto cells = m_manager.summonExecutor()->getValidPlacementPositions(*card, me);
             if (cells.empty()) {
                 return std::nullopt;
             }

@@ -3,6 +3,7 @@
 #include "game/ai_controller.h"
 #include "game/core/board/footprint.h"
 #include "game/core/systems/effect_values.h"
+#include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
@@ -86,9 +87,9 @@ std::shared_ptr<UnitOnBoard> unitAt(const GameState& state, const Position& cell
 
 } // namespace
 
-SpecialSpellEffects::SpecialSpellEffects(GameState& state, SpellEffectExecutor& executor, HitsplatController* hitsplats,
-                                         VfxController* vfx)
-    : m_state(state), m_executor(executor), m_hitsplats(hitsplats), m_vfx(vfx) {}
+SpecialSpellEffects::SpecialSpellEffects(MatchContext& context, SpellEffectExecutor& executor)
+    : m_state(context.gameState), m_executor(executor), m_hitsplats(context.hitsplatController),
+      m_vfx(context.vfxController) {}
 
 SpecialSpellEffects::~SpecialSpellEffects() { *m_alive = false; }
 

@@ -16,6 +16,7 @@ namespace zd {
 
 class GameState;
 class HitsplatController;
+class MatchContext;
 class SpellEffectExecutor;
 class UnitOnBoard;
 class VfxController;
@@ -27,9 +28,9 @@ class VfxController;
 // Missing or stale data makes the effect fizzle with a line and leaves the state as it was.
 class SpecialSpellEffects {
 public:
-    // The presentation controllers may be null (no screen); they are then skipped.
-    SpecialSpellEffects(GameState& state, SpellEffectExecutor& executor, HitsplatController* hitsplats,
-                        VfxController* vfx);
+    // Extends the executor, which must outlive it. The context's presentation controllers may be
+    // null (no screen); they are then skipped.
+    SpecialSpellEffects(MatchContext& context, SpellEffectExecutor& executor);
     ~SpecialSpellEffects();
     SpecialSpellEffects(const SpecialSpellEffects&) = delete;
     SpecialSpellEffects& operator=(const SpecialSpellEffects&) = delete;

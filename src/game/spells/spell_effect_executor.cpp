@@ -1,6 +1,7 @@
 #include "game/spells/spell_effect_executor.h"
 
 #include "game/core/systems/effect_values.h"
+#include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "game/spells/spell_text.h"
@@ -61,13 +62,13 @@ std::optional<int64_t> goldCostOf(const CardEffect& effect) {
     return std::nullopt;
 }
 
-SpellEffectExecutor::SpellEffectExecutor(GameState& state, HitsplatController* hitsplats, LogHook log,
-                                         UnitOverlayController* overlays, VfxController* vfx)
-    : onLog(std::move(log)), m_state(state), m_hitsplats(hitsplats), m_overlays(overlays), m_vfx(vfx),
-      _damageExecutor(state, hitsplats, vfx, [this](const std::string& text) { _log(text); }),
-      _healExecutor(state, hitsplats, vfx),
-      _buffDebuffExecutor(state, vfx, overlays, [this](const std::string& text) { _log(text); }),
-      _shieldExecutor(state, vfx, overlays, [this](const std::string& text) { _log(text); }) {}
+SpellEffectExecutor::SpellEffectExecutor(MatchContext& context)
+    : m_context(context), m_state(context.gameState), m_hitsplats(context.hitsplatController),
+      m_overlays(context.unitOverlayController), m_vfx(context.vfxController),
+      _damageExecutor(m_state, m_hitsplats, m_vfx, [this](const std::string& text) { _log(text); }),
+      _healExecutor(m_state, m_hitsplats, m_vfx),
+      _buffDebuffExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { _log(text); }),
+      _shieldExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { _log(text); }) {}
 
 SpellEffectExecutor::~SpellEffectExecutor() { *m_alive = false; }
 
@@ -281,10 +282,6 @@ PlayerState& SpellEffectExecutor::_casterState(Player caster) {
     return caster == Player::player1 ? m_state.player1 : m_state.player2;
 }
 
-void SpellEffectExecutor::_log(const std::string& text) const {
-    if (onLog) {
-        onLog(text);
-    }
-}
+void SpellEffectExecutor::_log(const std::string& text) const { m_context.hooks.log(text); }
 
 } // namespace zd

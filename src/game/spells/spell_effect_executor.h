@@ -23,6 +23,7 @@ namespace zd {
 
 class GameState;
 class HitsplatController;
+class MatchContext;
 class PlayerState;
 class UnitOverlayController;
 class VfxController;
@@ -40,9 +41,9 @@ public:
     using SpecialEffectHandler =
         std::function<QCoro::Task<void>(const std::string&, const CardEffect&, const CardActivation&)>;
 
-    // The presentation controllers may be null (no screen); they are then skipped.
-    SpellEffectExecutor(GameState& state, HitsplatController* hitsplats, LogHook onLog, UnitOverlayController* overlays,
-                        VfxController* vfx);
+    // Logs through the context's hooks, it and its sub-executors alike; the context's presentation
+    // controllers may be null (no screen), and are then skipped.
+    explicit SpellEffectExecutor(MatchContext& context);
     ~SpellEffectExecutor();
     SpellEffectExecutor(const SpellEffectExecutor&) = delete;
     SpellEffectExecutor& operator=(const SpellEffectExecutor&) = delete;
@@ -55,8 +56,6 @@ public:
     // action log and the hooks. Never throws.
     QCoro::Task<void> executeSpellEffects(CardActivation activation);
 
-    // One console line; the sub-executors write through it too.
-    LogHook onLog;
     // (card, owner, destroyer): a socketed card was destroyed by a spell.
     std::function<void(const CardModelPtr&, Player, Player)> onSocketDestroyed;
     std::function<CardModelPtr(const std::string&)> getTokenCard;
@@ -84,6 +83,7 @@ private:
     PlayerState& _casterState(Player caster);
     void _report(const std::string& line, Player caster, ActionCategory category);
 
+    MatchContext& m_context;
     GameState& m_state;
     HitsplatController* m_hitsplats;
     UnitOverlayController* m_overlays;

@@ -190,6 +190,26 @@ TEST_F(ResolverDeckTest, DrawAndDiscardActionsMoveRealCards) {
     EXPECT_EQ(own.deck.size(), 3u);
 }
 
+TEST_F(ResolverDeckTest, AStateWithoutAGeneratorShufflesNothingAndSaysSo) {
+    // A generator made up on the spot would be an input that a replay or the peer cannot know.
+    state->random.reset();
+    PlayerState& own = state->player1;
+    own.deck = {namedCard("K1"), namedCard("U1", "unit"), namedCard("K2")};
+    EffectResolutionResult result = run({.action = "shuffle_deck"});
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.message, "Effect fizzled: No match generator to shuffle with");
+    EXPECT_EQ(names(own.deck), (std::vector<std::string>{"K1", "U1", "K2"}));
+    EXPECT_TRUE(logged("[EffectResolver] Cannot shuffle One's deck: the game state has no match generator"));
+    EXPECT_EQ(state->random, nullptr);
+
+    // A search still finds its card; only the shuffle after it is left out.
+    result =
+        run({.action = "search_deck", .value = Json{{"filter", {{"type", "unit"}}}, {"destination", "top_of_deck"}}});
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(names(own.deck), (std::vector<std::string>{"U1", "K1", "K2"}));
+    EXPECT_EQ(state->random, nullptr);
+}
+
 TEST_F(ResolverDeckTest, SacrificeHpDrawPaysHitPointsAndMayKillTheSource) {
     state->player1.deck = {namedCard("D1"), namedCard("D2"), namedCard("D3")};
     UnitOnBoardPtr seer = unit("seer", Position(5, 5), Player::player1, 5);

@@ -52,9 +52,10 @@ class EffectResolverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MapLoader::resetForTesting();
-        state = std::make_unique<GameState>(PlayerState(unitCard("blue_champion"), {}, Player::player1, "Blue"),
-                                            PlayerState(unitCard("red_champion"), {}, Player::player2, "Red"),
-                                            std::nullopt, std::nullopt, grassBoard());
+        state =
+            std::make_unique<GameState>(PlayerState(unitCard("blue_champion"), {}, Player::player1, "Blue"),
+                                        PlayerState(unitCard("red_champion"), {}, Player::player2, "Red"),
+                                        std::make_shared<SeededRandom>(1), std::nullopt, std::nullopt, grassBoard());
         resolver.onLog = [this](const std::string& line) { lines.push_back(line); };
         resolver.onEffectResolved = [this](const ChainLink&, const EffectResolutionResult& result) {
             resolvedMessages.push_back(result.message);

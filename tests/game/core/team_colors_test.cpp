@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         TeamColors::resetForTesting();
         MapLoader::resetForTesting();
-        state = std::make_unique<GameState>(side(Player::player1), side(Player::player2));
+        state = std::make_unique<GameState>(side(Player::player1), side(Player::player2),
+                                            std::make_shared<SeededRandom>(1));
     }
     void TearDown() override { TeamColors::resetForTesting(); }
 

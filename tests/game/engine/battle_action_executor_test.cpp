@@ -1,12 +1,10 @@
 #include "game/engine/battle_action_executor.h"
 
 #include "animation/game_animation_helper.h"
-#include "game/core/systems/berserk_system.h"
-#include "game/core/systems/end_of_battle_phase_system.h"
 #include "game/engine/turn_manager.h"
 #include "game/log/game_action_log.h"
-#include "game/response_manager.h"
 #include "game/spells/spell_test_support.h"
+#include "support/test_match_context.h"
 
 #include <gtest/gtest.h>
 
@@ -71,14 +69,13 @@ CardModelPtr tokenCard(const std::string& id, const std::string& name) {
 class BattleActionExecutorTest : public ::testing::Test {
 protected:
     std::unique_ptr<GameState> state = openBoard(9);
-    ResponseManager responses;
-    TurnManager turns{responses};
+    TestMatchContext match;
+    TurnManager& turns = match.turns;
     HitsplatController hitsplats;
     SequenceVfx vfx;
     RecordingAnimations animations;
-    SeededRandom random{7};
-    BerserkSystem berserk{random};
-    EndOfBattlePhaseSystem endOfBattlePhase{random};
+    // The match generator of every board the test builds.
+    std::shared_ptr<SeededRandom> random = std::make_shared<SeededRandom>(7);
     std::unique_ptr<BattleActionExecutor> executor;
     std::vector<std::string> log;
     int gameOverChecks = 0;
@@ -88,15 +85,17 @@ protected:
     // A fresh board in the battle phase with a fresh executor over it; the recordings are cleared.
     void rebuild() {
         executor.reset();
-        turns.setGameState(nullptr);
         state = openBoard(9);
         state->phase = GamePhase::battlePhase;
-        turns.setGameState(state.get());
-        executor = std::make_unique<BattleActionExecutor>(*state, turns, &hitsplats, &vfx, &animations, berserk,
-                                                          endOfBattlePhase);
-        executor->onLog = [this](const std::string& line) { log.push_back(line); };
-        executor->onCheckGameOver = [this]() { ++gameOverChecks; };
-        executor->onRecalculateAuras = [this]() { ++auraRecalculations; };
+        state->random = random;
+        MatchContext& context = match.bind(*state);
+        context.hitsplatController = &hitsplats;
+        context.vfxController = &vfx;
+        context.animationHelper = &animations;
+        context.hooks.onLog = [this](const std::string& line) { log.push_back(line); };
+        context.hooks.onCheckGameOver = [this]() { ++gameOverChecks; };
+        context.hooks.onRecalculateAuras = [this]() { ++auraRecalculations; };
+        executor = std::make_unique<BattleActionExecutor>(context);
         state->player1.currentFlow = 5;
         state->player1.maxFlow = 10;
         vfx.played.clear();
@@ -482,6 +481,34 @@ TEST_F(BattleActionExecutorTest, EndOfBattlePhaseEffectsShowHealsAndDamageAndRem
     state->unitsByCell.clear();
     runTask(executor->processEndOfBattlePhaseEffects());
     EXPECT_EQ(gameOverChecks, 1);
+}
+
+TEST_F(BattleActionExecutorTest, EndOfBattlePhaseTiesDrawFromTheGeneratorTheStateHoldsWhenTheyRun) {
+    unit("Mender", Player::player1, {4, 4}, 10, [](CardModel& card) {
+        card.effects.push_back(effectOf(
+            {{"trigger", "end_of_battle_phase"}, {"effect", "heal_lowest_hp_ally"}, {"value", {{"heal_amount", 2}}}}));
+    });
+    for (const auto& [name, cell] : {std::pair{"Left", Position(4, 3)}, std::pair{"Right", Position(4, 5)}}) {
+        unit(name, Player::player1, cell)->currentHp = 4;
+    }
+    // A new seed after the executor was built: the tie is broken by the new generator alone.
+    const auto replaced = std::make_shared<SeededRandom>(3);
+    state->random = replaced;
+    runTask(executor->processEndOfBattlePhaseEffects());
+    SeededRandom pick(3);
+    const std::string healed = pick.nextInt(2) == 0 ? "Left" : "Right";
+    EXPECT_TRUE(hasMessage("Mender healed " + healed + " for 2 HP"));
+    EXPECT_EQ(replaced->nextUint32(), pick.nextUint32());
+    SeededRandom untouched(7);
+    EXPECT_EQ(random->nextUint32(), untouched.nextUint32()) << "the generator held before is not drawn from";
+
+    // A state without a generator is a fault: the effects are skipped and the fault is told.
+    state->random.reset();
+    state->messages.clear();
+    runTask(executor->processEndOfBattlePhaseEffects());
+    EXPECT_TRUE(state->messages.empty());
+    EXPECT_TRUE(logged("[BattleActionExecutor] The game state has no match generator; end-of-battle-phase effects "
+                       "skipped"));
 }
 
 TEST_F(BattleActionExecutorTest, TheAimingQueriesAreEmptyWithoutAnAbility) {

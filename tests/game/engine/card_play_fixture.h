@@ -10,6 +10,7 @@
 #include "game/engine/summon_executor.h"
 #include "game/game_state.h"
 #include "game/spells/spell_effect_executor.h"
+#include "support/test_match_context.h"
 #include "vfx/vfx_controller.h"
 
 #include "../test_board.h"
@@ -71,21 +72,22 @@ protected:
         activation.reset();
         summon.reset();
         spells.reset();
-        chain.setGameState(nullptr);
         state = std::move(board);
         state->player1.name = "Alice";
         state->player2.name = "Bob";
         state->player1.currentFlow = 5;
         state->player1.maxFlow = 10;
-        chain.setGameState(state.get());
+        MatchContext& context = match.bind(*state);
+        context.vfxController = &vfx;
+        context.animationHelper = &animations;
+        context.hooks.onRecalculateAuras = [this]() { ++auraPasses; };
         chain.onSummonObserver = [this](const auto& unit, const CardModelPtr&) { summoned.push_back(unit); };
         chain.onSpellObserver = [this](const CardModelPtr& spell, Player) { casts.push_back(spell); };
-        spells = std::make_unique<SpellEffectExecutor>(*state, nullptr, nullptr, nullptr, &vfx);
-        summon = std::make_unique<SummonExecutor>(*state, &chain, &vfx, &animations);
-        activation = std::make_unique<CardActivationExecutor>(*state, manager, &chain, &vfx, &animations, spells.get());
+        spells = std::make_unique<SpellEffectExecutor>(context);
+        summon = std::make_unique<SummonExecutor>(context);
+        activation = std::make_unique<CardActivationExecutor>(context);
         activation->summonExecutor = summon.get();
-        activation->onRecalculateAuras = [this]() { ++auraPasses; };
-        summon->onRecalculateAuras = [this]() { ++auraPasses; };
+        activation->spellEffectExecutor = spells.get();
         summon->onApplySocketPassiveModifiers = [this]() { ++socketPasses; };
         champion = place(
             *state, {"champ", Player::player1, {13, 1}, nullptr, UnitOptions{}.withCategory(UnitCategory::champion)});
@@ -112,8 +114,9 @@ protected:
 
     CardPlayVfx vfx;
     GameAnimationHelper animations{&vfx};
-    ChainController chain;
-    CardActivationManager manager;
+    TestMatchContext match;
+    ChainController& chain = match.chain;
+    CardActivationManager& manager = match.activations;
     std::unique_ptr<GameState> state;
     std::unique_ptr<SpellEffectExecutor> spells;
     std::unique_ptr<SummonExecutor> summon;

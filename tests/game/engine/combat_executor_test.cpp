@@ -3,14 +3,11 @@
 #include "../core/systems/rule_test_units.h"
 #include "../test_board.h"
 #include "animation/game_animation_helper.h"
-#include "game/chain/chain_controller.h"
-#include "game/core/systems/on_death_system.h"
-#include "game/core/systems/on_kill_system.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
-#include "game/response_manager.h"
 #include "platform/async.h"
+#include "support/test_match_context.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,28 +29,20 @@ using UnitPtr = std::shared_ptr<UnitOnBoard>;
 // One match in its battle phase with the executor over it and nothing on show.
 struct CombatFixture {
     std::unique_ptr<GameState> state = test::openBoard(9);
-    ResponseManager responses;
-    TurnManager turns{responses};
-    ChainController chain;
+    test::TestMatchContext match{*state};
+    TurnManager& turns = match.turns;
     HitsplatController hitsplats;
     GameAnimationHelper animations{nullptr};
-    OnKillSystem onKill;
-    OnDeathSystem onDeath;
     std::unique_ptr<CombatExecutor> executor;
-    std::vector<std::string> lines;
-    int gameOverChecks = 0;
+    int& gameOverChecks = match.gameOverChecks;
 
     CombatFixture() {
         state->phase = GamePhase::battlePhase;
         state->currentPlayer = Player::player1;
-        turns.setGameState(state.get());
-        chain.setGameState(state.get());
-        executor =
-            std::make_unique<CombatExecutor>(*state, turns, chain, &hitsplats, nullptr, &animations, onKill, onDeath);
-        executor->onLog = [this](const std::string& line) { lines.push_back(line); };
-        executor->onCheckGameOver = [this]() { ++gameOverChecks; };
+        match.context().hitsplatController = &hitsplats;
+        match.context().animationHelper = &animations;
+        executor = std::make_unique<CombatExecutor>(match.context());
     }
-    ~CombatFixture() { chain.setGameState(nullptr); }
 
     UnitPtr unit(const std::string& id, std::optional<Player> owner, Position cell,
                  const std::function<void(CardModel&)>& change = nullptr, UnitOptions options = {}) {

@@ -41,7 +41,7 @@ struct ActionMatch {
         state->currentPlayer = Player::player1;
         state->messages.clear();
         state->structuredLog = &log;
-        manager.vfxController->onLog = [this](const std::string& line) {
+        manager.vfxController()->onLog = [this](const std::string& line) {
             const std::string marker = "skipped ";
             const auto at = line.find(marker);
             if (at != std::string::npos) {
@@ -67,7 +67,7 @@ struct ActionMatch {
     std::vector<GameAction> entries() const { return log.actions(); }
     std::vector<HitsplatEvent> hitsplats(HitsplatType type) const {
         std::vector<HitsplatEvent> found;
-        for (const auto& event : manager.hitsplatController->events()) {
+        for (const auto& event : manager.hitsplatController()->events()) {
             if (event.type == type) {
                 found.push_back(event);
             }
@@ -441,7 +441,7 @@ TEST(GameManagerTileUpgrades, RefusalsChangeNothing) {
         EXPECT_EQ(*match.state->getTile({2, 3})->upgrade, before);
         EXPECT_EQ(cutter->hasAttacked, attackedBefore);
         EXPECT_TRUE(match.state->messages.empty());
-        EXPECT_TRUE(match.manager.hitsplatController->events().empty());
+        EXPECT_TRUE(match.manager.hitsplatController()->events().empty());
     }
 }
 

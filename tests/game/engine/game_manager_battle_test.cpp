@@ -34,8 +34,8 @@ TEST(GameManagerBattle, TokenCardsAreRegisteredWithTheMatchAndFoundByTheirId) {
     EXPECT_EQ(manager.getTokenCardById("plain"), nullptr);
     ASSERT_NE(manager.tokenCardRegistry(), nullptr);
     EXPECT_EQ(manager.tokenCardRegistry()->getTokenCard("sprout"), sprout);
-    ASSERT_TRUE(manager.spellEffectExecutor->getTokenCard);
-    EXPECT_EQ(manager.spellEffectExecutor->getTokenCard("sprout"), sprout) << "spells summon from the same tokens";
+    ASSERT_TRUE(manager.spellEffectExecutor()->getTokenCard);
+    EXPECT_EQ(manager.spellEffectExecutor()->getTokenCard("sprout"), sprout) << "spells summon from the same tokens";
 }
 
 TEST(GameManagerBattle, TheTurnLoopsAutomaticTurnsRunThroughTheBattleActionExecutor) {

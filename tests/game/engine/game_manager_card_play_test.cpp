@@ -327,20 +327,20 @@ TEST_F(CardPlayTest, ASetTrapFiresOnceOnTheNextTurnsSummonInEitherSpelling) {
 
         // Set off on the turn it was set: nothing happens.
         const auto early = put("early_" + trigger, Player::player2, cell);
-        runTask(manager.chainController->onUnitSummoned(early, early->card));
+        runTask(manager.chainController().onUnitSummoned(early, early->card));
         EXPECT_FALSE(early->hasStatus("immobilized"));
         state->removeUnit(early);
 
         ++state->turnNumber;
         state->currentPlayer = Player::player2;
         const auto intruder = put("intruder_" + trigger, Player::player2, cell);
-        runTask(manager.chainController->onUnitSummoned(intruder, intruder->card));
+        runTask(manager.chainController().onUnitSummoned(intruder, intruder->card));
         EXPECT_TRUE(intruder->hasStatus("immobilized"));
         EXPECT_FALSE(state->getTile(cell)->hasTrap());
         state->removeUnit(intruder);
 
         const auto next = put("next_" + trigger, Player::player2, cell);
-        runTask(manager.chainController->onUnitSummoned(next, next->card));
+        runTask(manager.chainController().onUnitSummoned(next, next->card));
         EXPECT_FALSE(next->hasStatus("immobilized"));
     }
 }

@@ -62,7 +62,7 @@ TEST(GameManagerTest, InitializeGameLeavesTheMatchInTheMulligan) {
     EXPECT_EQ(state.phase, GamePhase::mulligan);
     EXPECT_EQ(state.turnNumber, 1);
     EXPECT_EQ(state.currentPlayer, Player::player1);
-    EXPECT_EQ(state.random, manager.random);
+    EXPECT_EQ(state.random, manager.random());
     for (const PlayerState* side : {&state.player1, &state.player2}) {
         EXPECT_EQ(side->hand.size(), 4u);
         EXPECT_EQ(side->currentFlow, 3);
@@ -74,7 +74,7 @@ TEST(GameManagerTest, InitializeGameLeavesTheMatchInTheMulligan) {
     EXPECT_NE(state.getLastKnownBuilding(wall), nullptr);
     EXPECT_EQ(state.messages.back(), "Mulligan phase - review your hand, then place Champion and Castle");
     EXPECT_TRUE(log.contains("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=NULL"));
-    EXPECT_EQ(AnimationOrchestrator::current(), manager.animationOrchestrator.get());
+    EXPECT_EQ(AnimationOrchestrator::current(), manager.animationOrchestrator());
 }
 
 TEST(GameManagerTest, CustomMapPlacesNoWalls) {
@@ -87,8 +87,44 @@ TEST(GameManagerTest, SeedSetAfterInitializeReplacesTheStateGenerator) {
     GameManager manager;
     initializeEngine(manager);
     manager.setRandomSeed(5);
-    EXPECT_EQ(manager.seed, 5u);
-    EXPECT_EQ(manager.gameState->random, manager.random);
+    EXPECT_EQ(manager.seed(), 5u);
+    EXPECT_EQ(manager.gameState->random, manager.random());
+}
+
+TEST(GameManagerTest, AMatchWithoutASeedChoosesOneAndRecordsIt) {
+    GameManager manager;
+    EXPECT_EQ(manager.seed(), std::nullopt);
+    EXPECT_EQ(manager.random(), nullptr);
+    LogCapture log;
+    initializeEngine(manager);
+    ASSERT_TRUE(manager.seed().has_value());
+    ASSERT_NE(manager.random(), nullptr);
+    EXPECT_EQ(manager.random()->seed(), *manager.seed());
+    EXPECT_EQ(manager.gameState->random, manager.random());
+    EXPECT_TRUE(log.contains("[GameManager] No seed set, the match uses seed " + std::to_string(*manager.seed())));
+
+    // The recorded seed is the whole of the match's chance: it deals the same match again.
+    GameManager replay;
+    replay.setRandomSeed(*manager.seed());
+    initializeEngine(replay);
+    EXPECT_EQ(cardIds(replay.gameState->player1.hand), cardIds(manager.gameState->player1.hand));
+    EXPECT_EQ(cardIds(replay.gameState->player2.deck), cardIds(manager.gameState->player2.deck));
+}
+
+TEST(GameManagerTest, SidePlayersAreTheTurnLoopsAndOutliveAMatch) {
+    struct Idle : SidePlayer {
+        QCoro::Task<void> playMainPhase() override { co_return; }
+        QCoro::Task<void> playBattleUnit(std::shared_ptr<UnitOnBoard>) override { co_return; }
+    };
+    GameManager manager;
+    auto player = std::make_shared<Idle>();
+    manager.setSidePlayer(Player::player2, player);
+    initializeEngine(manager);
+    EXPECT_EQ(manager.sidePlayer(Player::player2), player.get());
+    EXPECT_EQ(manager.turnManager->sidePlayer(Player::player2), player.get());
+    EXPECT_EQ(manager.sidePlayer(Player::player1), nullptr);
+    manager.setSidePlayer(Player::player2, nullptr);
+    EXPECT_EQ(manager.sidePlayer(Player::player2), nullptr);
 }
 
 TEST(GameManagerTest, EndMulliganOutsideTheMulliganChangesNothing) {
@@ -150,10 +186,14 @@ TEST(GameManagerTest, NetworkedMulliganWaitsForBothSides) {
 
 TEST(GameManagerTest, StartingFlowBonusIsAddedInFull) {
     GameManager manager;
-    initializeEngine(manager);
+    InitializeGameOptions options;
+    options.debugMode = true;
+    options.player1IsAI = true;
+    initializeEngine(manager, options);
     manager.gameState->player1.startingFlowBonus = 2;
     manager.gameState->player2.startingFlowBonus = 9;
-    manager._startGame();
+    // Both sides are placed by the engine, so the end of the mulligan starts the game.
+    manager.endMulliganPhase();
     EXPECT_EQ(manager.gameState->player1.currentFlow, 5);
     EXPECT_EQ(manager.gameState->player2.currentFlow, 12);
     EXPECT_EQ(manager.gameState->phase, GamePhase::drawPhase);
@@ -165,24 +205,24 @@ TEST(GameManagerTest, ReinitializingReplacesTheStateAndKeepsTheSystems) {
     initializeEngine(manager);
     const GameState* first = manager.gameState.get();
     const TurnManager* turns = manager.turnManager.get();
-    const auto firstRandom = manager.random;
+    const auto firstRandom = manager.random();
     initializeEngine(manager);
     EXPECT_NE(manager.gameState.get(), first);
     EXPECT_EQ(manager.turnManager.get(), turns);
     EXPECT_EQ(manager.turnManager->gameState, manager.gameState.get());
-    EXPECT_EQ(manager.random, firstRandom);
+    EXPECT_EQ(manager.random(), firstRandom);
     EXPECT_EQ(manager.gameState->phase, GamePhase::mulligan);
 }
 
 TEST(GameManagerTest, AiConfigPresets) {
     GameManager manager;
-    EXPECT_EQ(manager.aiConfig.mode, AIMode::skip);
-    EXPECT_EQ(manager.aiConfig.stepDelayMs, 0);
+    EXPECT_EQ(manager.aiConfig().mode, AIMode::skip);
+    EXPECT_EQ(manager.aiConfig().stepDelayMs, 0);
     manager.setAIConfig();
-    EXPECT_EQ(manager.aiConfig.mode, AIMode::basic);
-    EXPECT_EQ(manager.aiConfig.stepDelayMs, 600);
-    EXPECT_EQ(manager.aiConfig.shortDelayMs, 300);
-    EXPECT_DOUBLE_EQ(manager.aiConfig.retreatHealthThreshold, 0.35);
+    EXPECT_EQ(manager.aiConfig().mode, AIMode::basic);
+    EXPECT_EQ(manager.aiConfig().stepDelayMs, 600);
+    EXPECT_EQ(manager.aiConfig().shortDelayMs, 300);
+    EXPECT_DOUBLE_EQ(manager.aiConfig().retreatHealthThreshold, 0.35);
 }
 
 TEST(GameManagerTest, GameOverNeedsAWinner) {
@@ -195,7 +235,7 @@ TEST(GameManagerTest, GameOverNeedsAWinner) {
     ASSERT_EQ(manager.gameState->phase, GamePhase::drawPhase);
 
     manager.gameState->player2.championUnit->currentHp = 0;
-    manager._checkGameOver();
+    manager.checkGameOver();
     EXPECT_EQ(manager.gameState->phase, GamePhase::gameOver);
     EXPECT_EQ(manager.getPlayerName(Player::player3), "Bob");
 }

@@ -1,6 +1,7 @@
 #include "game/engine/item_system_executor.h"
 
 #include "game/spells/spell_test_support.h"
+#include "support/test_match_context.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,22 @@ protected:
     std::vector<std::string> log;
     int gameOverChecks = 0;
     std::vector<std::string> clearedOverlays;
-    ItemSystemExecutor executor{*state, &hitsplats, &vfx, &overlays};
+    TestMatchContext match{*state};
+    ItemSystemExecutor executor{withSeams(match.context())};
 
-    void SetUp() override {
-        executor.onLog = [this](const std::string& line) { log.push_back(line); };
-        executor.onCheckGameOver = [this]() { ++gameOverChecks; };
-        executor.onClearBuffDebuffOverlays = [this](const UnitOnBoard& unit) {
+    MatchContext& withSeams(MatchContext& context) {
+        context.hitsplatController = &hitsplats;
+        context.vfxController = &vfx;
+        context.unitOverlayController = &overlays;
+        context.hooks.onLog = [this](const std::string& line) { log.push_back(line); };
+        context.hooks.onCheckGameOver = [this]() { ++gameOverChecks; };
+        context.hooks.onClearBuffDebuffOverlays = [this](const UnitOnBoard& unit) {
             clearedOverlays.push_back(unit.instanceId);
         };
+        return context;
+    }
+
+    void SetUp() override {
         state->player1.currentFlow = 10;
         state->player1.maxFlow = 10;
     }

@@ -23,10 +23,10 @@ struct SetupFixture : ::testing::Test {
 
     void start(InitializeGameOptions options = {}, CardModelPtr champion1 = nullptr, CardModelPtr champion2 = nullptr) {
         initializeEngine(manager, options, std::move(champion1), std::move(champion2));
-        manager.setupExecutor->onSetupComplete = [this] { ++completions; };
+        manager.setupExecutor()->onSetupComplete = [this] { ++completions; };
         manager.gameState->phase = GamePhase::setup;
     }
-    SetupExecutor& setup() { return *manager.setupExecutor; }
+    SetupExecutor& setup() { return *manager.setupExecutor(); }
     GameState& state() { return *manager.gameState; }
 };
 

@@ -36,6 +36,29 @@ void openWindow(ResponseManager& responses, Player turnPlayer, bool offerTurnPla
     responses.chainManager.openResponseWindow(theirs, ResponseTrigger::phaseEnd, std::any(), turnPlayer, mine);
 }
 
+// Plays one side by recording what it is handed, and whether its side was the current player.
+class RecordingSidePlayer : public SidePlayer {
+public:
+    RecordingSidePlayer(Player side, const GameState& state, std::vector<std::string>& events)
+        : m_side(side), m_state(state), m_events(events) {}
+
+    QCoro::Task<void> playMainPhase() override {
+        m_events.push_back("side-main:" + std::string(toString(m_side)) + current());
+        co_return;
+    }
+    QCoro::Task<void> playBattleUnit(std::shared_ptr<UnitOnBoard> unit) override {
+        m_events.push_back("side-unit:" + unit->instanceId + current());
+        co_return;
+    }
+
+private:
+    std::string current() const { return m_state.currentPlayer == m_side ? "" : " (not its turn)"; }
+
+    Player m_side;
+    const GameState& m_state;
+    std::vector<std::string>& m_events;
+};
+
 // A match of two sides with champions on an open board, run by a bare turn loop whose hooks
 // record what they are called with.
 struct TurnFixture : ::testing::Test {
@@ -53,7 +76,7 @@ struct TurnFixture : ::testing::Test {
     void SetUp() override {
         PlayerState one(engineCard("champ1"), engineDeck("a", 30), Player::player1, "Alice");
         PlayerState two(engineCard("champ2"), engineDeck("b", 30), Player::player2, "Bob");
-        state = std::make_unique<GameState>(std::move(one), std::move(two));
+        state = std::make_unique<GameState>(std::move(one), std::move(two), std::make_shared<SeededRandom>(1));
         state->phase = GamePhase::drawPhase;
         placeChampion(Player::player1, Position(13, 7));
         placeChampion(Player::player2, Position(1, 7));
@@ -190,6 +213,57 @@ TEST_F(TurnFixture, HumanMainPhaseWaitsForEndMainPhase) {
     EXPECT_TRUE(log.contains("[TurnManager] Turn processing interrupted: Game reset"));
     EXPECT_FALSE(turns.isProcessingTurn);
     EXPECT_NE(events.back(), "phase:gameOver");
+}
+
+TEST_F(TurnFixture, ASidePlayerDecidesForItsSideInsteadOfTheHooks) {
+    // The hooks call player1 a local human and player2 a computer; player1 is given a player.
+    computers = {Player::player2};
+    placeUnit("u_one", Player::player1, Position(10, 5), 5, 1, "One");
+    placeUnit("u_two", Player::player2, Position(4, 5), 4, 1, "Two");
+    std::vector<std::string> hookUnits;
+    turns.onAIBattleUnit = [&](const TurnManager::UnitPtr& unit) -> QCoro::Task<void> {
+        hookUnits.push_back(unit->instanceId);
+        co_return;
+    };
+    // Each draw banner opens a window offering both sides an effect.
+    turns.onPhaseAnnouncement = [this](GamePhase phase) -> QCoro::Task<void> {
+        if (phase == GamePhase::drawPhase) {
+            openWindow(responses, state->currentPlayer, true, true);
+        }
+        co_return;
+    };
+    auto player = std::make_shared<RecordingSidePlayer>(Player::player1, *state, events);
+    turns.setSidePlayer(Player::player1, player);
+    EXPECT_EQ(turns.sidePlayer(Player::player1), player.get());
+    EXPECT_EQ(turns.sidePlayer(Player::player2), nullptr);
+    stopAtTurn = 2;
+    LogCapture log;
+    startLoop();
+
+    // Nothing waits for a human: the whole game turn plays by itself.
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    std::vector<std::string> handed;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(handed), [](const std::string& event) {
+        return event.rfind("side-", 0) == 0 || event.rfind("ai-main:", 0) == 0;
+    });
+    EXPECT_EQ(handed, (std::vector<std::string>{"side-main:player1", "ai-main:player2", "side-unit:u_one",
+                                                "side-unit:player1_champion"}));
+    EXPECT_EQ(hookUnits, (std::vector<std::string>{"u_two", "player2_champion"}));
+    EXPECT_TRUE(log.contains("[TurnManager] Auto-passing for player1 (AI player)"));
+    EXPECT_FALSE(responses.hasActiveWindow());
+}
+
+TEST_F(TurnFixture, WithoutItsPlayerASideIsTheLocalHumansAgain) {
+    computers = {Player::player2};
+    turns.setSidePlayer(Player::player1, std::make_shared<RecordingSidePlayer>(Player::player1, *state, events));
+    turns.setSidePlayer(Player::player1, nullptr);
+    EXPECT_EQ(turns.sidePlayer(Player::player1), nullptr);
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForPlayerAction; }));
+    EXPECT_EQ(state->currentPlayer, Player::player1);
+    EXPECT_FALSE(hasEvent("side-main:player1"));
+    turns.reset();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
 }
 
 TEST_F(TurnFixture, EndMainPhaseWithoutAWaitOnlyWarns) {
@@ -383,7 +457,7 @@ TEST_F(TurnFixture, BattleOrderBySpeedAtkNameWithAStableTieBreak) {
     haste.statModifiers.insert_or_assign("speed", 2);
     a->addBuff(haste);
 
-    auto order = turns._buildSharedBattleOrder();
+    auto order = turns.buildSharedBattleOrder();
     std::vector<std::string> ids;
     for (const auto& unit : order) {
         ids.push_back(unit->instanceId);
@@ -404,7 +478,7 @@ TEST_F(TurnFixture, HumanUnitTurnsAndAChampionKilledMidBattle) {
     turns.isProcessingTurn = true;
     bool done = false;
     auto run = [](TurnManager* t, bool* d) -> QCoro::Task<void> {
-        co_await t->_processSharedBattlePhase();
+        co_await t->processSharedBattlePhase();
         *d = true;
     };
     bool battleEnded = false;
@@ -449,7 +523,7 @@ TEST_F(TurnFixture, PostCombatTicksShieldsAndSelfDestructs) {
     unit->addBuff(doom);
     int ticks = 0;
     turns.onBuffsTicked = [&] { ++ticks; };
-    test::runTask(turns._processPostCombatPhase());
+    test::runTask(turns.processPostCombatPhase());
     EXPECT_TRUE(logged("Brittle: Ward decayed to 2"));
     EXPECT_TRUE(logged("Brittle crumbles away!"));
     EXPECT_EQ(state->messages.back(), "Brittle self-destructed!");

@@ -241,8 +241,9 @@ TEST_F(BuffDebuffTest, UntilTheEndOfTheCycleCountsTheBattlesLeft) {
 }
 
 TEST_F(BuffDebuffTest, OverlaySyncWithoutAControllerOnlyLogs) {
-    SpellEffectExecutor bare(
-        *state, nullptr, [this](const std::string& line) { log.push_back(line); }, nullptr, nullptr);
+    TestMatchContext bareMatch(*state);
+    bareMatch.context().hooks.onLog = [this](const std::string& line) { log.push_back(line); };
+    SpellEffectExecutor bare(bareMatch.context());
     auto target = unit("Target", Player::player1, {5, 5});
     runTask(bare.executeSpellEffects(CardActivation(Player::player1, spellCard({effect("apply_buff", {{"name", "B"}})}),
                                                     CardActivationType::spell,

@@ -51,7 +51,7 @@ struct FizzleCase {
 
 class SpecialSpellEffectsTest : public SpellTest {
 protected:
-    SpecialSpellEffects special{*state, executor, &hitsplats, &vfx};
+    SpecialSpellEffects special{match.context(), executor};
     int stateChanges = 0;
     std::vector<CardModelPtr> tokens;
 
@@ -274,9 +274,10 @@ TEST_F(SpecialSpellEffectsTest, AWoodBridgeNextToWoodBuildersRefundsOneFlowOnce)
 TEST_F(SpecialSpellEffectsTest, HostileTokenCellsOnTheDefaultBoardAreGrassAwayFromTheWalls) {
     PlayerState one(editableCard("c1"), {}, Player::player1, "One");
     PlayerState two(editableCard("c2"), {}, Player::player2, "Two");
-    GameState board(std::move(one), std::move(two));
-    SpellEffectExecutor boardExecutor(board, nullptr, nullptr, nullptr, nullptr);
-    SpecialSpellEffects boardSpecial(board, boardExecutor, nullptr, nullptr);
+    GameState board(std::move(one), std::move(two), std::make_shared<SeededRandom>(1));
+    TestMatchContext boardMatch(board);
+    SpellEffectExecutor boardExecutor(boardMatch.context());
+    SpecialSpellEffects boardSpecial(boardMatch.context(), boardExecutor);
     const auto cells = boardSpecial._getHostileTokenSpawnPositions();
     ASSERT_FALSE(cells.empty());
     for (const Position& cell : cells) {

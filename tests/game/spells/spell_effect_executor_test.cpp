@@ -221,7 +221,8 @@ TEST_F(SpellEffectExecutorTest, UnknownAndUnhandledNamesLeaveTheOthersCarriedOut
 }
 
 TEST_F(SpellEffectExecutorTest, AnExecutorDestroyedMidSpellStopsAtItsNextStep) {
-    auto own = std::make_unique<SpellEffectExecutor>(*state, nullptr, nullptr, nullptr, nullptr);
+    TestMatchContext bare(*state);
+    auto own = std::make_unique<SpellEffectExecutor>(bare.context());
     fillDeck(Player::player1, 3);
     auto task = own->executeSpellEffects(
         CardActivation(Player::player1, spellCard({{{"trigger", "on_play"}, {"effect", "draw_cards"}, {"value", 3}}}),

@@ -6,6 +6,7 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/spells/spell_effect_executor.h"
 #include "game/test_board.h"
+#include "support/test_match_context.h"
 #include "support/test_support.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
@@ -89,8 +90,17 @@ protected:
     HitsplatController hitsplats;
     RecordingOverlays overlays;
     std::vector<std::string> log;
-    SpellEffectExecutor executor{*state, &hitsplats, [this](const std::string& line) { log.push_back(line); },
-                                 &overlays, &vfx};
+    TestMatchContext match{*state};
+    SpellEffectExecutor executor{withSeams(match.context())};
+
+    // The recording controllers on show, and the log lines into log.
+    MatchContext& withSeams(MatchContext& context) {
+        context.hitsplatController = &hitsplats;
+        context.vfxController = &vfx;
+        context.unitOverlayController = &overlays;
+        context.hooks.onLog = [this](const std::string& line) { log.push_back(line); };
+        return context;
+    }
 
     UnitOnBoardPtr unit(const std::string& id, std::optional<Player> owner, Position cell, int64_t hp = 10,
                         std::function<void(CardModel&)> edit = nullptr) {

@@ -67,10 +67,11 @@ struct Match {
                 tiles.push_back({{"row", row}, {"col", col}, {"type", "grass"}});
             }
         }
-        state = std::make_unique<GameState>(
-            PlayerState(plainCard("champ1"), plainCards(3, "deck"), Player::player1, "Blue",
-                        PlayerStateOptions().withCurrentFlow(5).withMaxFlow(10)),
-            PlayerState(plainCard("champ2"), {}, Player::player2, "Red"), 5, 5, Json{{"tiles", tiles}});
+        state =
+            std::make_unique<GameState>(PlayerState(plainCard("champ1"), plainCards(3, "deck"), Player::player1, "Blue",
+                                                    PlayerStateOptions().withCurrentFlow(5).withMaxFlow(10)),
+                                        PlayerState(plainCard("champ2"), {}, Player::player2, "Red"),
+                                        std::make_shared<SeededRandom>(1), 5, 5, Json{{"tiles", tiles}});
         state->phase = GamePhase::mainPhase;
         state->player1.hand = plainCards(3, "hand");
         unit = std::make_shared<UnitOnBoard>(unitCard(std::move(effects), hp, mana), "unit_1", Player::player1,

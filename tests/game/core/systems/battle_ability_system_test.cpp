@@ -82,8 +82,8 @@ struct Match {
         }
         state = std::make_unique<GameState>(PlayerState(plainCard("champ1"), {}, Player::player1, "Blue",
                                                         PlayerStateOptions().withCurrentFlow(5).withMaxFlow(10)),
-                                            PlayerState(plainCard("champ2"), {}, Player::player2, "Red"), 7, 7,
-                                            Json{{"tiles", tiles}});
+                                            PlayerState(plainCard("champ2"), {}, Player::player2, "Red"),
+                                            std::make_shared<SeededRandom>(1), 7, 7, Json{{"tiles", tiles}});
         state->phase = GamePhase::battlePhase;
         state->player1.hand = plainCards(3, "hand");
         auto card = unitCard("Mystic", hp);

@@ -17,7 +17,8 @@ class PushPlacementTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MapLoader::resetForTesting();
-        state = std::make_unique<GameState>(side(Player::player1), side(Player::player2), width, height);
+        state = std::make_unique<GameState>(side(Player::player1), side(Player::player2),
+                                            std::make_shared<SeededRandom>(1), width, height);
         // A plain field of grass over the whole board, whatever the default layout holds.
         state->tiles.clear();
         for (int row = 0; row < height; ++row) {
