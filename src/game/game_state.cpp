@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -473,10 +474,12 @@ bool GameState::placeUnit(UnitOnBoardPtr unit, const Position& position) {
         return false;
     }
     // Every cell is tested before anything changes, so a refused placement leaves the unit
-    // where it was.
+    // where it was. A side below 1 counts as 1: a unit changed in code to cover no cell would
+    // otherwise skip every test here and still be registered on its anchor.
+    const int width = footprintSide(unit->width);
+    const int height = footprintSide(unit->height);
     const int size = boardSquareSize();
-    for (const Position& cell :
-         computeFootprint(position, static_cast<int>(unit->width), static_cast<int>(unit->height))) {
+    for (const Position& cell : computeFootprint(position, width, height)) {
         if (cell.row < 0 || cell.row >= size || cell.col < 0 || cell.col >= size) {
             return false;
         }
@@ -486,6 +489,8 @@ bool GameState::placeUnit(UnitOnBoardPtr unit, const Position& position) {
         }
     }
     unit->position = position;
+    unit->width = std::max<int64_t>(unit->width, 1);
+    unit->height = std::max<int64_t>(unit->height, 1);
     registerCells(unit);
     if (unit->owner) {
         unit->refreshGoldScalingBonuses(scalingGoldFor(unit->owner));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 namespace zd {
 
@@ -167,7 +169,16 @@ std::optional<OrderedStringMap<int64_t>> CardStats::getGainsForLevel() const {
 int64_t CardStats::expToLevel() const { return isHeroUnit && level ? *level * 10 : 0; }
 
 CardStats CardStats::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<CardStats>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    CardStats stats = cardjson::readRecord<CardStats>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    // A unit covers at least its own cell; a smaller footprint would register no cell at all
+    // and let the unit stand on others or off the board.
+    for (const auto& [key, extent] :
+         {std::pair<const char*, int64_t>{"width", stats.width}, {"height", stats.height}}) {
+        if (extent < 1) {
+            cardjson::fail(cardjson::childPath(path, key), "must be at least 1, not " + std::to_string(extent));
+        }
+    }
+    return stats;
 }
 
 Json CardStats::toJson() const {

@@ -236,7 +236,8 @@ QCoro::Task<int64_t> CardLoaderService::loadCardsFromJsonStrings(std::map<std::s
     co_return count;
 }
 
-std::vector<CardModelPtr> CardLoaderService::_parseCardRows(const std::vector<SqlRow>& rows) {
+std::vector<CardModelPtr> CardLoaderService::_parseCardRows(const std::vector<SqlRow>& rows,
+                                                            std::vector<std::string>* unreadable) {
     std::vector<CardModelPtr> cards;
     for (const auto& row : rows) {
         const std::string id = row.contains("card_id") && row["card_id"].is_string() ? row["card_id"].get<std::string>()
@@ -249,19 +250,26 @@ std::vector<CardModelPtr> CardLoaderService::_parseCardRows(const std::vector<Sq
             cards.push_back(std::make_shared<const CardModel>(readCard(found->get<std::string>(), id)));
         } catch (const std::exception& error) {
             log("ERROR parsing card " + id + ": " + error.what());
+            if (unreadable != nullptr) {
+                unreadable->push_back(id + ": Unreadable card: " + error.what());
+            }
         }
     }
     return cards;
 }
 
-QCoro::Task<std::vector<CardModelPtr>> CardLoaderService::getAllCards() {
+QCoro::Task<std::vector<SqlRow>> CardLoaderService::readAllRows() {
     std::vector<SqlRow> rows;
     try {
         rows = co_await m_db.getAllCards();
     } catch (const std::exception& error) {
         log(std::string("ERROR reading cards: ") + error.what());
     }
-    co_return _parseCardRows(rows);
+    co_return rows;
+}
+
+QCoro::Task<std::vector<CardModelPtr>> CardLoaderService::getAllCards() {
+    co_return _parseCardRows(co_await readAllRows());
 }
 
 QCoro::Task<CardModelPtr> CardLoaderService::getCardById(std::string cardId) {
@@ -288,7 +296,10 @@ QCoro::Task<int64_t> CardLoaderService::getCardCount() {
 QCoro::Task<std::vector<std::string>> CardLoaderService::validateCards() {
     log("Validating cards...");
     std::vector<std::string> problems;
-    const auto cards = co_await getAllCards();
+    // A stored row the reader refuses (say, a footprint below one cell, stored by an older
+    // build) is a problem too, not a card that silently goes missing.
+    std::vector<std::string> unreadable;
+    const auto cards = _parseCardRows(co_await readAllRows(), &unreadable);
     for (const auto& card : cards) {
         if (card->name.empty()) {
             problems.push_back(card->id + ": Missing name");
@@ -306,6 +317,7 @@ QCoro::Task<std::vector<std::string>> CardLoaderService::validateCards() {
             problems.push_back(card->id + ": Major Arcana missing special condition");
         }
     }
+    problems.insert(problems.end(), unreadable.begin(), unreadable.end());
     if (problems.empty()) {
         log("✓ All cards valid");
     } else {

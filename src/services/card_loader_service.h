@@ -47,7 +47,8 @@ public:
     // The card with that id; nothing when there is none or its row cannot be read (logged).
     QCoro::Task<CardModelPtr> getCardById(std::string cardId);
     QCoro::Task<int64_t> getCardCount();
-    // Problems found in the stored cards ("<id>: Invalid cost 6"); nothing is changed.
+    // Problems found in the stored cards ("<id>: Invalid cost 6"), then one for each stored row
+    // the card reader refuses ("<id>: Unreadable card: <error>"); nothing is changed.
     QCoro::Task<std::vector<std::string>> validateCards();
     QCoro::Task<CardStatistics> getCardStatistics();
 
@@ -59,7 +60,11 @@ private:
     QCoro::Task<void> _clearExistingCards();
     void _updateStoredVersion();
     QCoro::Task<void> insertCard(const CardModel& card, const std::string& jsonText);
-    static std::vector<CardModelPtr> _parseCardRows(const std::vector<SqlRow>& rows);
+    // The readable cards of the rows; each refused row is logged and, when asked, described in
+    // unreadable ("<id>: Unreadable card: <error>").
+    static std::vector<CardModelPtr> _parseCardRows(const std::vector<SqlRow>& rows,
+                                                    std::vector<std::string>* unreadable = nullptr);
+    QCoro::Task<std::vector<SqlRow>> readAllRows();
 
     DatabaseHelper& m_db;
 };

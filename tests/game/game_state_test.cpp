@@ -366,6 +366,45 @@ TEST_F(GameStateTest, ARefusedPlacementLeavesTheUnitAndTheBoardAsTheyWere) {
     EXPECT_FALSE(state->placeUnit(nullptr, Position(9, 9)));
 }
 
+// A unit whose width or height is below 1, from a card built in code or changed afterwards,
+// covers its own cell: it can neither take another unit's cell nor stand off the board.
+TEST_F(GameStateTest, AFootprintBelowOneCellCountsAsOneCell) {
+    struct Case {
+        const char* name;
+        int64_t cardWidth, cardHeight;
+        std::optional<int64_t> setWidth, setHeight;
+    };
+    const Case cases[] = {
+        {"card width 0", 0, 1, std::nullopt, std::nullopt},
+        {"card height -2", 1, -2, std::nullopt, std::nullopt},
+        {"width set to 0 after building", 1, 1, 0, std::nullopt},
+        {"both set below 1 after building", 2, 2, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = makeState();
+        auto occupant = unit(*state, Player::player2);
+        ASSERT_TRUE(state->placeUnit(occupant, Position(3, 3)));
+        auto flat = unit(*state, Player::player1, unitCard("flat", c.cardWidth, c.cardHeight));
+        if (c.setWidth) {
+            flat->width = *c.setWidth;
+        }
+        if (c.setHeight) {
+            flat->height = *c.setHeight;
+        }
+        EXPECT_FALSE(state->placeUnit(flat, Position(3, 3)));
+        EXPECT_EQ(state->unitsByCell.get(Position(3, 3))->get(), occupant.get()) << "the occupant keeps its cell";
+        EXPECT_FALSE(state->placeUnit(flat, Position(-1, 4)));
+        EXPECT_FALSE(state->placeUnit(flat, Position(4, 15)));
+        EXPECT_EQ(state->unitsByCell.size(), 1u);
+
+        ASSERT_TRUE(state->placeUnit(flat, Position(5, 5)));
+        EXPECT_EQ(flat->width, 1);
+        EXPECT_EQ(flat->height, 1);
+        EXPECT_EQ(flat->getOccupiedPositions(), std::vector<Position>{Position(5, 5)});
+        EXPECT_EQ(state->unitsByCell.size(), 2u);
+    }
+}
 TEST_F(GameStateTest, MovingAUnit) {
     auto state = makeState();
     auto big = unit(*state, Player::player1, unitCard("giant", 2, 2));

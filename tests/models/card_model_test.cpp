@@ -129,6 +129,8 @@ TEST(CardModelJson, EveryBrokenSampleIsRejectedWithTheKeyNamed) {
         {"special_condition_list", "\"special_condition\""},
         {"manifest_config_not_object", "\"stats.manifestAttackConfigs.fire\""},
         {"cost_out_of_range", "\"cost\""},
+        {"stats_width_zero", "\"stats.width\": must be at least 1, not 0"},
+        {"stats_height_negative", "\"stats.height\": must be at least 1, not -1"},
         {"document_is_array", "document"},
     };
     QDir folder(QString::fromStdString(test::fixturePath("card_json/fail")));

@@ -161,6 +161,25 @@ TEST_F(CardLoaderTest, ValidationReportsAndStatisticsCount) {
     EXPECT_EQ(stats.byCost, (std::vector<std::pair<int64_t, int64_t>>{{2, 1}, {6, 1}, {0, 2}, {5, 1}}));
 }
 
+TEST_F(CardLoaderTest, ValidationReportsAStoredCardTheReaderRefuses) {
+    runTask(m_loader.loadAllCards());
+    // Stored by a build that still took a footprint below one cell.
+    insertRawCard("flat", "Flat", R"({"id": "flat", "name": "Flat", "type": "unit", "karma": "grey", "cost": 1,
+                                      "rarity": "common", "stats": {"hp": 3, "width": 0},
+                                      "effects": [{"trigger": "passive", "effect": "flying"}],
+                                      "description": "d", "card_number": "F1"})");
+    LogCapture log;
+    const auto problems = runTask(m_loader.validateCards());
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0], "meteor: Invalid cost 6");
+    EXPECT_EQ(problems[1], "meteor: No effects defined");
+    EXPECT_THAT(problems[2], HasSubstr("flat: Unreadable card: "));
+    EXPECT_THAT(problems[2], HasSubstr("stats.width\": must be at least 1, not 0"));
+    EXPECT_TRUE(log.contains("[CardLoader] ✗ Found 3 validation errors"));
+    EXPECT_EQ(runTask(m_loader.getCardById("flat")), nullptr) << "the game never gets the card";
+    EXPECT_EQ(runTask(m_loader.getCardCount()), 6) << "the row stays";
+}
+
 TEST_F(CardLoaderTest, BrokenCardFilesAreRejectedOneByOne) {
     const QDir fails(QString::fromStdString(test::fixturePath("card_loader/fail")));
     const auto names = fails.entryList({"*.json"}, QDir::Files, QDir::Name);

@@ -49,13 +49,11 @@ bool isImmobileStructure(const UnitOnBoard& unit) {
     return stats != nullptr && stats->is_structure && !stats->canMove;
 }
 
-int sizeOf(int64_t extent) { return static_cast<int>(std::clamp<int64_t>(extent, 0, 1 << 16)); }
-
 std::vector<Position> footprintOf(const UnitOnBoard& unit, const Position& anchor) {
-    return computeFootprint(anchor, sizeOf(unit.width), sizeOf(unit.height));
+    return computeFootprint(anchor, footprintSide(unit.width), footprintSide(unit.height));
 }
 
-bool isSingleCell(const UnitOnBoard& unit) { return unit.width == 1 && unit.height == 1; }
+bool isSingleCell(const UnitOnBoard& unit) { return unit.width <= 1 && unit.height <= 1; }
 
 // The unit an entry of the units-by-cell map stands for, whatever holder the map uses.
 template <typename V> const UnitOnBoard* unitFrom(const V* stored) {
@@ -127,7 +125,7 @@ bool Pathfinder::_isOnBoard(const Position& cell) const {
 }
 
 bool Pathfinder::_isFootprintOnBoard(const Position& anchor, int64_t width, int64_t height) const {
-    const auto cells = computeFootprint(anchor, sizeOf(width), sizeOf(height));
+    const auto cells = computeFootprint(anchor, footprintSide(width), footprintSide(height));
     return std::all_of(cells.begin(), cells.end(), [this](const Position& cell) { return _isOnBoard(cell); });
 }
 

@@ -289,6 +289,27 @@ TEST(PathfinderTest, ALargeUnitMayReuseItsOwnCellsButNeedsRoomForAllOfThem) {
     EXPECT_FALSE(reachable.contains({7, 7}));
 }
 
+TEST(PathfinderTest, AFootprintBelowOneCellStillMeetsWallsAndUnits) {
+    auto state = makeState(corridor());
+    auto flat = place(*state, {"flat", Player::player1, {7, 3}});
+    place(*state, {"foe", Player::player2, {7, 6}});
+    const Pathfinder finder(*state);
+    for (const auto& [width, height] : {std::pair<int64_t, int64_t>{0, 1}, {1, 0}, {-3, -3}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        flat->width = width;
+        flat->height = height;
+        EXPECT_FALSE(finder.findPath(*flat, {3, 3}).found) << "a wall cell";
+        EXPECT_FALSE(finder.findPath(*flat, {7, 9}).found) << "the foe closes the corridor";
+        EXPECT_FALSE(finder.findPath(*flat, {7, 6}).found) << "the foe's own cell";
+        EXPECT_EQ(finder.findPath(*flat, {7, 5}).cost, 2);
+        const auto reachable = finder.getReachablePositions(*flat);
+        EXPECT_FALSE(reachable.contains({6, 3}));
+        EXPECT_FALSE(reachable.contains({8, 3}));
+        EXPECT_TRUE(reachable.contains({7, 1}));
+        EXPECT_TRUE(reachable.contains({7, 5}));
+    }
+}
+
 // --- Reachable cells ---
 
 TEST(PathfinderTest, ReachableCellsStayWithinTheMoveAndStopAtTheRiver) {

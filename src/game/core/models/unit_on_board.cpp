@@ -148,8 +148,9 @@ UnitOnBoard::UnitOnBoard(CardModelPtr cardModel, std::string id, std::optional<P
     suit = card->suit ? card->suit : (s ? s->suit : std::nullopt);
     zodiacSign = s ? s->zodiacSign : std::nullopt;
     level = s ? s->level.value_or(1) : 1;
-    width = s ? s->width : 1;
-    height = s ? s->height : 1;
+    // A footprint covers at least the unit's own cell, even for a card built in code.
+    width = std::max<int64_t>(1, s ? s->width : 1);
+    height = std::max<int64_t>(1, s ? s->height : 1);
 }
 
 // --- Simple getters ---
@@ -198,14 +199,14 @@ std::vector<Position> UnitOnBoard::getOccupiedPositions() const {
     if (width <= 1 && height <= 1) {
         return {position};
     }
-    return computeFootprint(position, static_cast<int>(width), static_cast<int>(height));
+    return computeFootprint(position, footprintSide(width), footprintSide(height));
 }
 
 bool UnitOnBoard::occupiesPosition(const Position& cell) const {
     if (width <= 1 && height <= 1) {
         return cell == position;
     }
-    return isInFootprint(cell, position, static_cast<int>(width), static_cast<int>(height));
+    return isInFootprint(cell, position, footprintSide(width), footprintSide(height));
 }
 
 // --- Effective values ---
