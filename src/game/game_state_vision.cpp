@@ -389,11 +389,13 @@ bool GameState::isStealthOrInvisibilityRevealed(const UnitOnBoard& unit) const {
     if (!stealthy && !invisible) {
         return false;
     }
-    // Revealed only when the opponent sees through every cover the unit has, so the answer
-    // agrees with what the opponent can actually make out.
+    // Revealed as soon as the opponent sees through one cover the unit has: a unit both
+    // stealthed and invisible counts as revealed once either is seen through, even though
+    // isUnitConcealed still hides it until both are. Only a cover the unit has is tested, so
+    // adjacency (which exposes stealth) never reveals a unit that is only invisible.
     const Player opponent = opponentOf(unit.owner);
-    return (!stealthy || stealthRevealedTo(*this, unit, opponent)) &&
-           (!invisible || invisibilityRevealedTo(*this, unit, opponent));
+    return (stealthy && stealthRevealedTo(*this, unit, opponent)) ||
+           (invisible && invisibilityRevealedTo(*this, unit, opponent));
 }
 
 std::optional<int64_t> GameState::getUnitLastSeenTurn(const std::string& instanceId, Player player) const {

@@ -232,17 +232,21 @@ TEST(VisionTest, StealthAndInvisibilityGiveWayToTheRightSight) {
         int64_t stealthSight;
         int64_t invisibilitySight;
         bool concealed;
+        // Whether the opponent sees through at least one of the unit's covers.
+        bool revealed;
     };
     const Case cases[] = {
-        {"stealth, adjacent", true, false, 1, 0, 0, false},
-        {"stealth, two away", true, false, 2, 0, 0, true},
-        {"stealth, within stealth sight", true, false, 3, 3, 0, false},
-        {"stealth, invisibility sight does not help", true, false, 3, 0, 3, true},
-        {"invisible, adjacent", false, true, 1, 0, 0, true},
-        {"invisible, within invisibility sight", false, true, 1, 0, 1, false},
-        {"invisible, stealth sight does not help", false, true, 2, 5, 0, true},
-        {"both, only stealth seen through", true, true, 1, 0, 0, true},
-        {"both, both seen through", true, true, 2, 2, 2, false},
+        {"stealth, adjacent", true, false, 1, 0, 0, false, true},
+        {"stealth, two away", true, false, 2, 0, 0, true, false},
+        {"stealth, within stealth sight", true, false, 3, 3, 0, false, true},
+        {"stealth, invisibility sight does not help", true, false, 3, 0, 3, true, false},
+        {"invisible, adjacent", false, true, 1, 0, 0, true, false},
+        {"invisible, within invisibility sight", false, true, 1, 0, 1, false, true},
+        {"invisible, stealth sight does not help", false, true, 2, 5, 0, true, false},
+        {"both, only stealth seen through", true, true, 1, 0, 0, true, true},
+        {"both, only invisibility seen through", true, true, 2, 0, 2, true, true},
+        {"both, neither seen through", true, true, 2, 0, 0, true, false},
+        {"both, both seen through", true, true, 2, 2, 2, false, true},
     };
     for (const auto& c : cases) {
         auto state = openBoard();
@@ -258,7 +262,7 @@ TEST(VisionTest, StealthAndInvisibilityGiveWayToTheRightSight) {
                        }});
         state->calculateVision(Player::player1);
         EXPECT_EQ(state->isUnitConcealed(*sneak, Player::player1), c.concealed) << c.what;
-        EXPECT_EQ(state->isStealthOrInvisibilityRevealed(*sneak), !c.concealed) << c.what;
+        EXPECT_EQ(state->isStealthOrInvisibilityRevealed(*sneak), c.revealed) << c.what;
         EXPECT_EQ(state->getVisibleEnemyUnits(Player::player1).size(), c.concealed ? 0u : 1u) << c.what;
     }
 }
