@@ -79,14 +79,10 @@ void readCost(const CardEffect& effect, BattleAbility& ability) {
             ability.costType = *word;
             ability.costAmount = amount;
         }
-    } else if (cost.is_string()) {
-        // A bare cost word is charged as written, as every other reader of costs does.
-        const auto text = cost.get<std::string>();
-        if (auto word = knownCostWord(text)) {
-            ability.costType = *word;
-            ability.costAmount = *word == "tap" ? 0 : 1;
-        }
     }
+    // Any other form, a bare word such as "pay_flow" included, costs nothing: a battle
+    // ability's short cost names its type inside an object, and a bare word gives no amount
+    // to charge.
 }
 
 // A unit without owner draws on player1's side; an owner without a state has none.
