@@ -3,6 +3,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
 #include "platform/number_format.h"
 #include "utils/text.h"
 
@@ -317,6 +318,9 @@ EffectResolutionResult EffectResolver::_resolveSacrificeHpDraw(const ChainLink& 
     unit->currentHp -= count;
     log(name + " sacrificed " + formatNumber(count) + " HP (" + formatNumber(before) + " → " +
         formatNumber(unit->currentHp) + ")");
+    if (hitsplatController) {
+        hitsplatController->showDamage(count, unit->position, unit->instanceId);
+    }
     if (unit->currentHp > 0) {
         const int64_t drawn = _drawCards(_sideOf(state, link.player), count);
         log(name + " drew " + formatNumber(drawn) + " cards");

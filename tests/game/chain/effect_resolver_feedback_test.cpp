@@ -133,6 +133,30 @@ TEST_F(ResolverFeedbackTest, AreaDamageShowsTheAmountEvenOnAnImmuneUnit) {
     }
 }
 
+TEST_F(ResolverFeedbackTest, SacrificeHpDrawShowsThePaidHitPointsAsDamage) {
+    state->player1.deck = {namedCard("D1"), namedCard("D2")};
+    UnitPtr seer = unit("seer", Position(6, 4), Player::player1, 5);
+    run({.action = "sacrifice_hp_draw", .value = Json(2), .source = seer});
+    // Also when the payment kills the unit: the number shows where it stood.
+    run({.action = "sacrifice_hp_draw", .value = Json(4), .source = seer});
+
+    const auto& events = hitsplats.events();
+    ASSERT_EQ(events.size(), 2u);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].type, HitsplatType::damage);
+        EXPECT_EQ(events[i].manifest, std::nullopt);
+        EXPECT_EQ(events[i].position, Position(6, 4));
+        EXPECT_EQ(events[i].unitId, seer->instanceId);
+    }
+    EXPECT_EQ(events[0].value, 2);
+    EXPECT_EQ(events[1].value, 4);
+
+    // A fizzled sacrifice shows nothing.
+    hitsplats.clearEvents();
+    run({.action = "sacrifice_hp_draw", .value = Json(1)});
+    EXPECT_TRUE(hitsplats.events().empty());
+}
+
 TEST_F(ResolverFeedbackTest, PreventDamageShowsTheBlockedAmountOrBlocked) {
     UnitPtr defender = unit("guard", Position(4, 4));
     UnitPtr attacker = unit("brute", Position(4, 5), Player::player2);
