@@ -9,12 +9,16 @@
 #include "platform/log.h"
 #include "utils/text.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 namespace zd {
@@ -29,6 +33,14 @@ void print(const std::string& text) { logTagged("ResponseManager", text); }
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 std::string playerEnumText(Player player) { return "Player." + std::string(toString(player)); }
+
+// The readable type name of an exception ("std::runtime_error").
+std::string exceptionTypeName(const std::exception& error) {
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && readable ? std::string(readable.get()) : std::string(mangled);
+}
 
 } // namespace
 
@@ -141,12 +153,18 @@ void ResponseManager::scheduleAutoPass(std::function<bool(Player)> isPlayerAI) {
 
 ResponseManager::Effects ResponseManager::_collectSide(Player player, PhaseResponsePoint point,
                                                        const std::string& errorLabel) {
+    // A C++ exception carries no trace of the frames it left, so the stack line names the call
+    // path it was caught on and the kind of exception: enough to find the failing collection.
+    const std::string path = "openPhaseResponseWindow(" + toString(point) + ") > _collectPhaseEffects(" +
+                             playerEnumText(player) + ", " + toString(point) + ")";
     try {
         return _collectPhaseEffects(player, point);
     } catch (const std::exception& error) {
         print("ERROR collecting " + errorLabel + " effects: " + error.what());
+        print("Stack: " + path + " threw " + exceptionTypeName(error));
     } catch (...) {
         print("ERROR collecting " + errorLabel + " effects: unknown error");
+        print("Stack: " + path + " threw an exception of unknown type");
     }
     return {};
 }

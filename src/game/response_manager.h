@@ -44,6 +44,7 @@ bool isPhaseStartPoint(PhaseResponsePoint point);
 class ResponseManager {
 public:
     ResponseManager();
+    virtual ~ResponseManager() = default;
     ResponseManager(const ResponseManager&) = delete;
     ResponseManager& operator=(const ResponseManager&) = delete;
 
@@ -72,12 +73,16 @@ public:
     // The same on a later event-loop step, after the opening code has returned.
     void scheduleAutoPass(std::function<bool(Player)> isPlayerAI);
 
+protected:
+    using Effects = std::vector<ActivatableEffectPtr>;
+
+    // The effects one side may use at the point. Virtual only so that a test can make the
+    // collection fail and see how a failed side is treated.
+    virtual Effects _collectPhaseEffects(Player player, PhaseResponsePoint point);
+
 private:
     friend struct ResponseManagerTestPeer;
 
-    using Effects = std::vector<ActivatableEffectPtr>;
-
-    Effects _collectPhaseEffects(Player player, PhaseResponsePoint point);
     bool _canActivateAtPhase(const ActivatableEffect& effect, PhaseResponsePoint point, Player player) const;
     Effects _filterActivatableEffects(const Effects& effects, Player player) const;
     bool _hasValidTargets(const ActivatableEffect& effect, Player player) const;

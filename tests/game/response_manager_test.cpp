@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,52 @@ TEST_F(ResponseManagerTest, NothingToOfferOpensNoWindow) {
     test::runTask(idle.openPhaseResponseWindow(PhaseResponsePoint::drawPhaseEnd));
     idle.passPriority();
     EXPECT_TRUE(capture.lines().empty());
+}
+
+// A manager whose collection fails for one side.
+class FailingCollection : public ResponseManager {
+public:
+    Player failingSide = Player::player2;
+    bool throwUnknown = false;
+
+protected:
+    Effects _collectPhaseEffects(Player player, PhaseResponsePoint point) override {
+        if (player == failingSide) {
+            if (throwUnknown) {
+                throw 7;
+            }
+            throw std::out_of_range("no such card");
+        }
+        return ResponseManager::_collectPhaseEffects(player, point);
+    }
+};
+
+TEST_F(ResponseManagerTest, AFailedCollectionIsReportedWithItsStackAndCountsAsNothing) {
+    unit("ward", Player::player1, Position(0, 0), {cardEffect("quick_guard", "apply_shield")});
+    FailingCollection failing;
+    failing.gameState = state.get();
+    std::vector<ResponseWindowPtr> windows;
+    failing.onWindowOpened = [&](const ResponseWindowPtr& window) { windows.push_back(window); };
+
+    test::runTask(failing.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
+    EXPECT_TRUE(logged("[ResponseManager] ERROR collecting non-turn player effects: no such card"));
+    EXPECT_TRUE(logged("[ResponseManager] Stack: openPhaseResponseWindow(PhaseResponsePoint.mainPhaseStart) > "
+                       "_collectPhaseEffects(Player.player2, PhaseResponsePoint.mainPhaseStart) threw "
+                       "std::out_of_range"));
+    EXPECT_TRUE(logged("[ResponseManager] Non-turn player effects: 0"));
+    ASSERT_EQ(windows.size(), 1u) << "the other side's effects still open the window";
+    EXPECT_EQ(windows[0]->turnPlayerEffects.size(), 1u);
+
+    failing.reset();
+    failing.failingSide = Player::player1;
+    failing.throwUnknown = true;
+    capture.clear();
+    test::runTask(failing.openPhaseResponseWindow(PhaseResponsePoint::endPhaseEnd));
+    EXPECT_TRUE(logged("[ResponseManager] ERROR collecting turn player effects: unknown error"));
+    EXPECT_TRUE(logged("[ResponseManager] Stack: openPhaseResponseWindow(PhaseResponsePoint.endPhaseEnd) > "
+                       "_collectPhaseEffects(Player.player1, PhaseResponsePoint.endPhaseEnd) threw an exception of "
+                       "unknown type"));
+    EXPECT_TRUE(logged("[ResponseManager] No effects, skipping response window"));
 }
 
 TEST_F(ResponseManagerTest, EffectsWithoutATargetOnTheBoardAreDroppedBeforeAWindowOpens) {
