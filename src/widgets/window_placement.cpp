@@ -10,6 +10,8 @@
 #include <QWindowStateChangeEvent>
 
 #include <charconv>
+#include <stdexcept>
+#include <string>
 
 namespace zd {
 
@@ -27,6 +29,9 @@ QRect visibleRect(const DisplayInfo& display) {
 } // namespace
 
 std::vector<DisplayInfo> currentDisplays() {
+    if (qGuiApp == nullptr) {
+        throw std::runtime_error("no display service (no GUI application)");
+    }
     std::vector<DisplayInfo> result;
     QScreen* primary = QGuiApplication::primaryScreen();
     auto add = [&](QScreen* screen) {
@@ -94,7 +99,12 @@ QCoro::Task<void> WindowManager::initializeWindowManager() {
     auto target = co_await resolveTargetBounds();
     if (m_window) {
         m_window->resize(kInitialWidth, kInitialHeight);
-        const auto all = displays();
+        std::vector<DisplayInfo> all;
+        try {
+            all = displays();
+        } catch (const std::exception&) {
+            // Left uncentred; the placement below reports the failure.
+        }
         if (!all.empty()) {
             const QRect area = visibleRect(all.front());
             m_window->move(area.center() - QPoint(kInitialWidth / 2, kInitialHeight / 2));
@@ -111,9 +121,15 @@ QCoro::Task<void> WindowManager::place(std::optional<QRect> target) {
     if (target) {
         m_window->setGeometry(*target);
     } else {
-        const auto all = displays();
+        std::vector<DisplayInfo> all;
+        std::string failure = "no display found";
+        try {
+            all = displays();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
         if (all.empty()) {
-            logLine("[GameClient] Failed to size to primary display: no display found");
+            logLine("[GameClient] Failed to size to primary display: " + failure);
         } else {
             const QRect area = visibleRect(all.front());
             logLine("[GameClient] Opening at primary display work area: " + decimal(area.x()) + "," +
@@ -136,7 +152,16 @@ QCoro::Task<std::optional<QRect>> WindowManager::resolveTargetBounds() {
         logLine("[GameClient] WINDOW_MONITOR=\"" + text + "\" is not a positive integer — using default placement");
         co_return std::nullopt;
     }
-    const auto all = displays();
+    std::vector<DisplayInfo> all;
+    try {
+        all = displays();
+    } catch (const std::exception& error) {
+        logLine(std::string("[GameClient] Failed to enumerate displays for WINDOW_MONITOR: ") + error.what());
+        co_return std::nullopt;
+    } catch (...) {
+        logLine("[GameClient] Failed to enumerate displays for WINDOW_MONITOR: unknown error");
+        co_return std::nullopt;
+    }
     const auto bounds = boundsForMonitor(*index, all);
     if (!bounds) {
         logLine("[GameClient] WINDOW_MONITOR=" + std::to_string(*index) + " requested but only " +

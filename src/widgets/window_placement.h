@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct DisplayInfo {
     std::optional<QSize> visibleSize;
 };
 
-// The displays of this machine, the primary one first.
+// The displays of this machine, the primary one first. Throws std::runtime_error when there
+// is no display service to ask (no GUI application).
 std::vector<DisplayInfo> currentDisplays();
 
 // The index when text is an integer greater than 0, else nothing.
@@ -53,7 +55,8 @@ public:
     QCoro::Task<void> setWindowFullScreen(bool on);
     bool isFullScreen() const;
 
-    // Tests hand in their own displays; by default the real ones are asked.
+    // Tests hand in their own displays; by default the real ones are asked. A provider that
+    // cannot read the displays throws (a std::exception) and placement falls back.
     void setDisplayProvider(std::function<std::vector<DisplayInfo>()> provider);
 
 signals:

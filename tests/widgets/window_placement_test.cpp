@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace zd {
 namespace {
 
@@ -92,6 +94,26 @@ TEST_F(WindowMonitorEnv, WithoutATargetTheWindowCoversThePrimaryWorkArea) {
     EXPECT_TRUE(log.contains("[GameClient] Opening at primary display work area: 0.0,0.0 1920.0x1040.0"));
     // The offscreen platform adds a small frame offset; the size is the work area's.
     EXPECT_EQ(window.size(), QSize(1920, 1040));
+}
+
+TEST_F(WindowMonitorEnv, UnreadableDisplaysFallBackToTheDefaultPlacement) {
+    WindowManager::instance().setDisplayProvider(
+        []() -> std::vector<DisplayInfo> { throw std::runtime_error("display server went away"); });
+    {
+        LogCapture log;
+        EXPECT_EQ(resolve("2"), std::nullopt);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"[GameClient] Failed to enumerate displays for "
+                                                        "WINDOW_MONITOR: display server went away"});
+    }
+    // The whole start-up goes on: the window opens at its initial size.
+    QWidget window;
+    WindowManager::instance().setWindow(&window);
+    LogCapture log;
+    test::runTask(WindowManager::instance().initializeWindowManager());
+    ASSERT_TRUE(test::spinUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(log.contains("[GameClient] Failed to enumerate displays for WINDOW_MONITOR: display server went away"));
+    EXPECT_TRUE(log.contains("[GameClient] Failed to size to primary display: display server went away"));
+    EXPECT_EQ(window.size(), QSize(1280, 720));
 }
 
 struct KeyCase {
