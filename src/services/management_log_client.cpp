@@ -86,6 +86,18 @@ public:
         });
     }
 
+    int64_t bytesToWrite() const override { return m_socket ? m_socket->bytesToWrite() : 0; }
+
+    void setBytesWrittenHandler(std::function<void()> onWritten) override {
+        QObject::connect(m_socket, &QWebSocket::bytesWritten, m_socket, [onWritten](qint64) {
+            auto handler = onWritten;
+            handler();
+        });
+    }
+
+    int closeCode() const override { return m_socket ? static_cast<int>(m_socket->closeCode()) : 1000; }
+    std::string closeReason() const override { return m_socket ? m_socket->closeReason().toStdString() : ""; }
+
     QCoro::Task<void> close() override {
         QPointer<QWebSocket> socket(m_socket);
         if (!socket || socket->state() == QAbstractSocket::UnconnectedState) {
@@ -105,6 +117,10 @@ private:
 
 QCoro::Task<std::unique_ptr<WebSocketWrapper>> connectWebSocket(std::string url) {
     auto* socket = new QWebSocket();
+    // Qt checks both limits before it buffers the payload, and closes the link with the
+    // "message too big" code when one is passed.
+    socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(kMaxIncomingMessageBytes));
+    socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(kMaxIncomingMessageBytes));
     std::unique_ptr<WebSocketWrapper> wrapper = std::make_unique<IoWebSocketWrapper>(socket);
     const bool opened = co_await qCoro(socket).open(QUrl(QString::fromStdString(url)), kOpenTimeout);
     if (!opened) {
@@ -221,6 +237,11 @@ QCoro::Task<void> ManagementLogClient::connect() {
         }
         m_socket->listen([this](const WebSocketFrame& frame) { _handleMessage(frame); },
                          [this]() {
+                             if (m_socket && m_socket->closeCode() == kCloseCodeMessageTooBig) {
+                                 const std::string reason = m_socket->closeReason();
+                                 logLine("[ManagementLogClient] WebSocket closed with code 1009 (message too big)" +
+                                         (reason.empty() ? std::string() : ": " + reason));
+                             }
                              logLine("[ManagementLogClient] WebSocket connection closed");
                              _handleDisconnection();
                          },
@@ -228,6 +249,12 @@ QCoro::Task<void> ManagementLogClient::connect() {
                              logLine("[ManagementLogClient] WebSocket error: " + error);
                              _handleDisconnection();
                          });
+        // A dropped link is released a step later and may still report writes then.
+        m_socket->setBytesWrittenHandler([this, guard]() {
+            if (guard) {
+                _flushLogQueue();
+            }
+        });
         _startPingTimer();
     } catch (const std::exception& e) {
         failure = e.what();
@@ -239,6 +266,7 @@ QCoro::Task<void> ManagementLogClient::connect() {
         // A half-opened link is not kept: the retry starts from scratch.
         m_connected = false;
         m_pingTimer->stop();
+        _abandonLogQueue();
         dropSocket();
         _scheduleReconnect();
     }
@@ -307,6 +335,7 @@ void ManagementLogClient::_startPingTimer() {
 void ManagementLogClient::_handleDisconnection() {
     m_connected = false;
     m_pingTimer->stop();
+    _abandonLogQueue();
     dropSocket();
     if (m_reconnectWanted) {
         _scheduleReconnect();
@@ -338,16 +367,46 @@ void ManagementLogClient::log(const std::string& level, const std::string& messa
     if (!m_connected || !m_socket) {
         return;
     }
-    try {
-        Json frame{{"type", "log"},
-                   {"service_id", m_options.serviceId},
-                   {"level", level},
-                   {"message", message},
-                   {"timestamp", formatLocalTimestamp(std::chrono::system_clock::now())}};
-        m_socket->add(frame.dump());
-    } catch (const std::exception& e) {
-        logLine(std::string("[ManagementLogClient] Failed to send log: ") + e.what());
+    m_pendingLines.push_back({level, message, formatLocalTimestamp(std::chrono::system_clock::now())});
+    if (m_pendingLines.size() > kMaxQueuedLines) {
+        m_pendingLines.pop_front();
+        ++m_droppedLines;
+        if (!m_queueFullReported) {
+            m_queueFullReported = true;
+            logLine("[ManagementLogClient] Outgoing queue full (" + std::to_string(kMaxQueuedLines) +
+                    " lines): dropping the oldest lines");
+        }
     }
+    _flushLogQueue();
+}
+
+void ManagementLogClient::_flushLogQueue() {
+    while (m_connected && m_socket && !m_pendingLines.empty() && m_socket->bytesToWrite() < kMaxUnsentBytes) {
+        PendingLine line = std::move(m_pendingLines.front());
+        m_pendingLines.pop_front();
+        if (m_droppedLines > 0) {
+            line.message = "(" + std::to_string(m_droppedLines) + " earlier log lines were dropped) " + line.message;
+        }
+        try {
+            Json frame{{"type", "log"},
+                       {"service_id", m_options.serviceId},
+                       {"level", line.level},
+                       {"message", line.message},
+                       {"timestamp", line.timestamp}};
+            m_socket->add(frame.dump());
+            m_droppedLines = 0;
+            m_queueFullReported = false;
+        } catch (const std::exception& e) {
+            ++m_droppedLines;
+            logLine(std::string("[ManagementLogClient] Failed to send log: ") + e.what());
+            return;
+        }
+    }
+}
+
+void ManagementLogClient::_abandonLogQueue() {
+    m_droppedLines += static_cast<int64_t>(m_pendingLines.size());
+    m_pendingLines.clear();
 }
 
 QCoro::Task<void> ManagementLogClient::disconnect() {
@@ -369,6 +428,7 @@ QCoro::Task<void> ManagementLogClient::disconnect() {
         }
     }
     m_connected = false;
+    _abandonLogQueue();
     logLine("[ManagementLogClient] Disconnected");
 }
 

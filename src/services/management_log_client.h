@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,12 @@ struct WebSocketFrame {
     std::string data;
 };
 
+// The largest message the management link takes in. A larger one closes the link with the
+// WebSocket "message too big" code before it is held in memory.
+constexpr int64_t kMaxIncomingMessageBytes = 1 << 20;
+// The close code of the WebSocket protocol for a message too big to process.
+constexpr int kCloseCodeMessageTooBig = 1009;
+
 // The client's view of an open WebSocket.
 class WebSocketWrapper {
 public:
@@ -30,9 +37,17 @@ public:
     virtual void listen(std::function<void(const WebSocketFrame&)> onMessage, std::function<void()> onDone,
                         std::function<void(const std::string&)> onError) = 0;
     virtual QCoro::Task<void> close() = 0;
+    // Bytes handed to add that the link has not written out yet.
+    virtual int64_t bytesToWrite() const { return 0; }
+    // Called each time the link has written some of them out.
+    virtual void setBytesWrittenHandler(std::function<void()> onWritten) { (void)onWritten; }
+    // After onDone: the close code and reason of the closing handshake (1000 and "" when none).
+    virtual int closeCode() const { return 1000; }
+    virtual std::string closeReason() const { return {}; }
 };
 
-// Opens a WebSocket to url; throws when the link cannot be opened in time.
+// Opens a WebSocket to url that takes in messages of up to kMaxIncomingMessageBytes; throws
+// when the link cannot be opened in time.
 QCoro::Task<std::unique_ptr<WebSocketWrapper>> connectWebSocket(std::string url);
 
 // The local machine's time in ISO-8601 extended form without a zone: three fractional
@@ -46,8 +61,15 @@ bool isLoopbackHost(const std::string& host);
 // reports its status, forwards log lines, pings, and reconnects in the background for as
 // long as it lives. Nothing waits on it and nothing fails because of it; lines logged
 // while the link is down are dropped.
+//
+// A slow or stalled service costs bounded memory: log lines wait in a queue of at most
+// kMaxQueuedLines while the link already holds kMaxUnsentBytes it has not written out; beyond
+// that the oldest waiting lines are dropped, and the next line sent says how many were lost.
 class ManagementLogClient {
 public:
+    static constexpr std::size_t kMaxQueuedLines = 1000;
+    static constexpr int64_t kMaxUnsentBytes = 256 * 1024;
+
     struct Options {
         std::string serviceId;
         std::string serviceName;
@@ -85,8 +107,18 @@ public:
     std::string url() const;
 
 private:
+    struct PendingLine {
+        std::string level;
+        std::string message;
+        std::string timestamp;
+    };
+
     QCoro::Task<void> _register();
     void _handleMessage(const WebSocketFrame& frame);
+    // Hands waiting lines to the link while it has room for them.
+    void _flushLogQueue();
+    // The waiting lines will never be sent: they count as lost.
+    void _abandonLogQueue();
     void _scheduleReconnect();
     void _startPingTimer();
     void _handleDisconnection();
@@ -99,6 +131,10 @@ private:
     bool m_reconnectWanted = true;
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_pingTimer = nullptr;
+    std::deque<PendingLine> m_pendingLines;
+    // Lines lost since the last one that got through.
+    int64_t m_droppedLines = 0;
+    bool m_queueFullReported = false;
 };
 
 // The process-wide client; empty until start-up makes it.

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
+#include <string>
 #include <vector>
 
 namespace zd {
@@ -33,6 +35,8 @@ public:
                 m_socket.reset(socket);
                 QObject::connect(socket, &QWebSocket::textMessageReceived,
                                  [this](const QString& text) { frames.push_back(Json::parse(text.toStdString())); });
+                QObject::connect(socket, &QWebSocket::disconnected,
+                                 [this, socket]() { closeCodes.push_back(static_cast<int>(socket->closeCode())); });
             }
         });
     }
@@ -55,6 +59,8 @@ public:
 
     std::vector<Json> frames;
     int connections = 0;
+    // The close code the client closed each link with.
+    std::vector<int> closeCodes;
 
 private:
     QWebSocketServer m_server;
@@ -192,6 +198,105 @@ TEST(ManagementLogClient, IncomingFrames) {
     EXPECT_EQ(binaryCapture.lines().size(), 1u) << "a binary frame is ignored without a line";
     EXPECT_EQ(commands.size(), 1u);
     EXPECT_TRUE(client.isConnected()) << "bad frames leave the link up";
+    test::runTask(client.disconnect());
+}
+
+// A text frame of exactly size bytes that the client reads as a message of the given type.
+std::string frameOfSize(const std::string& type, std::size_t size) {
+    const std::string head = R"({"type":")" + type + R"(","pad":")";
+    const std::string tail = R"("})";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST(ManagementLogClient, AnIncomingMessageOverOneMebibyteClosesTheLinkAsTooBig) {
+    FakeManagementService service;
+    ManagementLogClient client(optionsFor(service.port(), 1000));
+    std::vector<std::string> commands;
+    client.commandCallback = [&](const std::string& command) { commands.push_back(command); };
+    test::runTask(client.connect());
+    ASSERT_TRUE(test::spinUntil([&] { return service.connections == 1; }));
+
+    // The limit itself is still taken.
+    LogCapture capture;
+    service.send(frameOfSize("at_the_limit", kMaxIncomingMessageBytes));
+    ASSERT_TRUE(test::spinUntil([&] { return capture.contains("Unknown message type: at_the_limit"); }));
+    EXPECT_TRUE(client.isConnected());
+
+    for (const std::size_t size : {static_cast<std::size_t>(kMaxIncomingMessageBytes) + 1, std::size_t{20} << 20}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(test::spinUntil([&] { return client.isConnected(); }, 5s));
+        const auto linksBefore = service.closeCodes.size();
+        capture.clear();
+        const std::string command = R"({"type":"command","command":")" + std::string(size, 'c') + R"("})";
+        service.send(command);
+        ASSERT_TRUE(test::spinUntil([&] { return service.closeCodes.size() == linksBefore + 1; }, 10s));
+        EXPECT_EQ(service.closeCodes.back(), kCloseCodeMessageTooBig);
+        ASSERT_TRUE(test::spinUntil([&] { return capture.contains("WebSocket connection closed"); }));
+        EXPECT_TRUE(capture.contains(
+            "[ManagementLogClient] WebSocket closed with code 1009 (message too big): Received message is too big."))
+            << "the lines: " << capture.lines().size();
+        EXPECT_FALSE(capture.contains("Received command")) << "the message is neither handled nor printed";
+        EXPECT_FALSE(client.isConnected());
+    }
+    EXPECT_TRUE(commands.empty());
+    // The link comes back for normal traffic.
+    ASSERT_TRUE(test::spinUntil([&] { return client.isConnected() && service.connections == 3; }, 5s));
+    test::runTask(client.disconnect());
+}
+
+TEST(ManagementLogClient, AStalledServiceCostsAFixedQueueAndTheLossIsReported) {
+    FakeManagementService service;
+    ManagementLogClient client(optionsFor(service.port()));
+    test::runTask(client.connect());
+    ASSERT_TRUE(test::spinUntil([&] { return !service.framesOfType("register").empty(); }));
+
+    // No event-loop step runs while the lines are logged, so the link writes nothing out: to
+    // the client the service has stopped reading.
+    LogCapture capture;
+    const int total = 5000;
+    const std::string padding(400, 'p');
+    for (int i = 0; i < total; ++i) {
+        client.log("info", std::to_string(i) + " " + padding);
+    }
+    EXPECT_TRUE(capture.contains("[ManagementLogClient] Outgoing queue full (1000 lines): dropping the oldest lines"));
+    EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(),
+                         "[ManagementLogClient] Outgoing queue full (1000 lines): dropping the oldest lines"),
+              1)
+        << "said once per stall";
+
+    // The service reads again: everything still held arrives, in order.
+    client.log("info", "after the stall");
+    // Nothing else is sent after that line, so it is the last frame to arrive.
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return !service.frames.empty() && service.frames.back().value("message", "").ends_with("after the stall");
+        },
+        30s));
+    const auto logs = service.framesOfType("log");
+    const std::regex note(R"(\((\d+) earlier log lines were dropped\) (\d+) p+)");
+    int64_t dropped = 0;
+    int expected = 0;
+    for (std::size_t i = 0; i + 1 < logs.size(); ++i) {
+        const auto message = logs[i]["message"].get<std::string>();
+        std::smatch match;
+        if (std::regex_match(message, match, note)) {
+            EXPECT_EQ(dropped, 0) << "one gap, reported once";
+            dropped = std::stoll(match[1]);
+            expected += static_cast<int>(dropped);
+            EXPECT_EQ(std::stoi(match[2]), expected) << "the line right after the lost ones says how many";
+        } else {
+            EXPECT_EQ(message, std::to_string(expected) + " " + padding);
+        }
+        ++expected;
+    }
+    EXPECT_EQ(expected, total);
+    EXPECT_EQ(logs.back()["message"], "after the stall");
+    // What was held: what the link took before it counted as full, plus the queue.
+    const auto held = static_cast<int64_t>(logs.size()) - 1;
+    EXPECT_GT(dropped, 0);
+    EXPECT_EQ(held + dropped, total);
+    EXPECT_LE(held, static_cast<int64_t>(ManagementLogClient::kMaxQueuedLines) +
+                        ManagementLogClient::kMaxUnsentBytes / static_cast<int64_t>(padding.size()) + 1);
     test::runTask(client.disconnect());
 }
 
