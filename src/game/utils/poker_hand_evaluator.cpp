@@ -183,8 +183,11 @@ PokerHandResult evaluateHand(const std::vector<PokerCard>& cards) {
     if (flush && straight) {
         return {PokerHandRank::straightFlush, {highest}, "Straight Flush (" + formatNumber(highest) + " high)"};
     }
-    // Five cards of one rank are possible here (several cards share a cost); they count as four of a
-    // kind, the fifth card being its own kicker.
+    // Five cards of one rank are possible here (ranks come from costs, which many cards share).
+    // Read by counts alone such a hand has no count of exactly 4, 3 or 2 and would fall through
+    // to a high card, ranking the strongest hand the deck can deal below any pair. It holds four
+    // of a kind, so it scores as one, the fifth card being its own kicker; that kicker also puts
+    // it above every other four of a kind of its rank.
     if (auto quad = firstWithCount([](int count) { return count >= 4; })) {
         const auto rest = ranksExcept(ranks, {*quad});
         const int kicker = rest.empty() ? *quad : rest.front();

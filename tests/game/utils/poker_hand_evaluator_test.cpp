@@ -122,6 +122,8 @@ TEST(PokerHandEvaluatorTest, ComparesByCategoryThenTieBreakers) {
         {"two pair beats a pair", {2, 2, 3, 3, 4}, {13, 13, 12, 11, 9}, 1},
         {"full house beats a straight", {2, 2, 3, 3, 3}, {9, 8, 7, 6, 5}, 1},
         {"high card loses to a pair", {13, 12, 10, 9, 7}, {2, 2, 3, 4, 5}, -1},
+        {"five of one rank beat a full house", {4, 4, 4, 4, 4}, {13, 13, 13, 12, 12}, 1},
+        {"five of one rank beat four of it", {10, 10, 10, 10, 10}, {10, 10, 10, 10, 9}, 1},
         {"same cards, other suits tie", {13, 13, 9, 5, 2}, {2, 5, 9, 13, 13}, 0},
     };
     for (const auto& test : cases) {
