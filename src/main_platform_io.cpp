@@ -1,6 +1,7 @@
 #include "main_platform_io.h"
 
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -37,11 +38,13 @@ std::map<std::string, std::string> loadCardJsonsFromDisk(const std::string& root
                 logLine("[DevSync] ERROR loading " + path + ": cannot read the file");
                 continue;
             }
-            const auto json = nlohmann::ordered_json::parse(*text, nullptr, false);
-            if (json.is_discarded()) {
-                logLine("[DevSync] ERROR loading " + path + ": not valid JSON");
+            std::string error;
+            const auto parsed = tryParseJsonText(*text, path, &error);
+            if (!parsed) {
+                logLine("[DevSync] ERROR loading " + error);
                 continue;
             }
+            const auto& json = *parsed;
             if (!json.is_object()) {
                 logLine("[DevSync] ERROR loading " + path + ": the top level is not a JSON object");
                 continue;

@@ -1,6 +1,7 @@
 #include "config/auto_test_config.h"
 
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "utils/text.h"
 
 #include <QDateTime>
@@ -48,8 +49,8 @@ std::optional<nlohmann::ordered_json> readAndConsumeConfigFile(const std::string
         if (ageSeconds > 60) {
             return std::nullopt;
         }
-        auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object()) {
+        auto parsed = tryParseJsonText(*text, path);
+        if (!parsed || !parsed->is_object()) {
             return std::nullopt;
         }
         return parsed;

@@ -2,6 +2,7 @@
 
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -228,10 +229,27 @@ void onOpen(SQLite::Database& db) {
     log("Database version: " + std::to_string(userVersion(db)));
 }
 
+// How long a statement waits for another program's lock on the file before it fails with
+// "database is locked"; a short lock (a backup tool, a second copy starting) is waited out.
+constexpr int kBusyTimeoutMs = 5000;
+
+bool isEmptyFile(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return info.isFile() && info.size() == 0;
+}
+
 std::unique_ptr<SQLite::Database> openWithSchema(const std::string& path) {
-    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    const bool wasEmpty = isEmptyFile(path);
+    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
     const int current = userVersion(*db);
     if (current == 0) {
+        // A file of no bytes opens as a new, empty database and is rebuilt like one; whatever
+        // it held (a full disk or a killed copy can leave it so) is gone, and the player is
+        // told why their decks are missing.
+        if (wasEmpty) {
+            log("WARNING: Database file " + path +
+                " was empty (0 bytes): its saved data (decks, progress) is gone; building a new empty database");
+        }
         onCreate(*db, DatabaseHelper::kSchemaVersion);
     } else if (current < DatabaseHelper::kSchemaVersion) {
         onUpgrade(*db, current, DatabaseHelper::kSchemaVersion);
@@ -659,7 +677,7 @@ SavedDeck DatabaseHelper::parseDeckRow(const SqlRow& row) {
     deck.castleCardId = optionalText(row, "castle_card_id");
     deck.relicCardIds = optionalText(row, "relic_card_ids");
 
-    const auto contents = nlohmann::ordered_json::parse(requireText(row, "deck_contents"));
+    const auto contents = parseJsonText(requireText(row, "deck_contents"), "deck_contents");
     if (!contents.is_array()) {
         throw std::runtime_error("deck_contents is not a JSON list");
     }
@@ -681,7 +699,7 @@ SavedDeck DatabaseHelper::parseDeckRow(const SqlRow& row) {
     }
 
     if (const auto slotsText = optionalText(row, "socket_slots")) {
-        const auto slotList = nlohmann::ordered_json::parse(*slotsText);
+        const auto slotList = parseJsonText(*slotsText, "socket_slots");
         if (!slotList.is_array()) {
             throw std::runtime_error("socket_slots is not a JSON list");
         }

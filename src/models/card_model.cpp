@@ -1,5 +1,7 @@
 #include "models/card_model.h"
 
+#include "platform/json_text.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -162,6 +164,14 @@ CardModel CardModel::fromJson(const Json& json, const std::string& path) {
         }
         throw;
     }
+}
+
+CardModel CardModel::fromJsonText(std::string_view text, const std::string& source) {
+    const Json json = parseJsonText(text, source);
+    if (!json.is_object()) {
+        throw CardJsonError("a card file must hold a JSON object, not " + cardjson::typeName(json));
+    }
+    return fromJson(json, source);
 }
 
 Json CardModel::toJson() const {

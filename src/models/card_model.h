@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zd {
@@ -99,6 +100,10 @@ struct CardModel {
     // Reads a card document; throws CardJsonError (naming the card when it has a readable
     // id, and the key) on the first missing required key or wrongly typed value.
     static CardModel fromJson(const Json& json, const std::string& path = {});
+    // Reads a card file's text (or a stored copy of it), source naming it in errors: refused
+    // before anything is built when it nests too deep or is not JSON (JsonTextError), or when
+    // its document is not an object or not a card (CardJsonError).
+    static CardModel fromJsonText(std::string_view text, const std::string& source);
     // All 30 keys in declaration order.
     Json toJson() const;
     bool operator==(const CardModel&) const = default;

@@ -29,28 +29,52 @@ AssetBundle& AssetBundle::instance() {
 
 void AssetBundle::setInstanceRoot(const std::string& root) { globalBundle() = std::make_unique<AssetBundle>(root); }
 
-std::optional<std::string> AssetBundle::resolve(const std::string& assetPath) const {
+std::optional<std::string> AssetBundle::resolve(const std::string& assetPath, std::string* error) const {
+    const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
     QString path = QString::fromStdString(assetPath);
     path.replace('\\', '/');
     if (path.isEmpty() || QDir::isAbsolutePath(path) || path.contains(':')) {
-        return std::nullopt;
+        return refuse("not an asset path");
     }
     const QString cleaned = QDir::cleanPath(path);
     if (cleaned != "assets" && !cleaned.startsWith("assets/")) {
-        return std::nullopt;
+        return refuse("not an asset path");
     }
     if (cleaned.split('/').contains("..")) {
-        return std::nullopt;
+        return refuse("not an asset path");
     }
-    return QDir(QString::fromStdString(m_root)).filePath(cleaned).toStdString();
+    const QDir rootDir(QString::fromStdString(m_root));
+    const QString file = rootDir.filePath(cleaned);
+    // A link is judged by where it leads: the real path of the file (every linked folder on
+    // the way resolved) must lie in the real assets folder. A dangling link leads nowhere.
+    const QFileInfo info(file);
+    if (info.exists() || info.isSymLink()) {
+        const QString real = info.canonicalFilePath();
+        const QString assetsReal = QFileInfo(rootDir.filePath("assets")).canonicalFilePath();
+        const bool inside =
+            !real.isEmpty() && !assetsReal.isEmpty() && (real == assetsReal || real.startsWith(assetsReal + '/'));
+        if (!inside) {
+            return refuse("the file's real path lies outside the assets folder");
+        }
+    }
+    return file.toStdString();
 }
 
-std::optional<std::string> AssetBundle::loadString(const std::string& assetPath) const {
-    const auto file = resolve(assetPath);
+std::optional<std::string> AssetBundle::loadString(const std::string& assetPath, std::string* error) const {
+    const auto file = resolve(assetPath, error);
     if (!file) {
         return std::nullopt;
     }
-    return readWholeFile(*file);
+    auto text = readWholeFile(*file);
+    if (!text && error != nullptr) {
+        *error = "the file cannot be read";
+    }
+    return text;
 }
 
 bool AssetBundle::exists(const std::string& assetPath) const {

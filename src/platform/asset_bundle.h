@@ -9,7 +9,9 @@ namespace zd {
 
 // The game's content files. Asset paths are relative and begin with "assets/"
 // ("assets/cards/tokens/x.json"); they resolve inside the root folder's "assets" folder
-// only, so a path read from data can never reach a file outside it.
+// only, so a path read from data can never reach a file outside it. That holds for the
+// file's real path too: a symbolic link (or a linked folder) inside the assets folder that
+// leads out of it is never followed.
 class AssetBundle {
 public:
     // root: the folder that holds the "assets" folder (by default the executable's).
@@ -21,10 +23,14 @@ public:
 
     const std::string& root() const { return m_root; }
 
-    // The file the asset path names, or nothing when the path leaves the assets folder.
-    std::optional<std::string> resolve(const std::string& assetPath) const;
+    // The file the asset path names, or nothing when the path, or the real path of an
+    // existing file, leaves the assets folder. A missing file resolves to where it would be.
+    // With error, the reason for nothing.
+    std::optional<std::string> resolve(const std::string& assetPath, std::string* error = nullptr) const;
 
-    std::optional<std::string> loadString(const std::string& assetPath) const;
+    // The asset's text; nothing when it does not resolve or cannot be read, the reason in
+    // error ("the file's real path lies outside the assets folder").
+    std::optional<std::string> loadString(const std::string& assetPath, std::string* error = nullptr) const;
     bool exists(const std::string& assetPath) const;
 
     // Every asset path (files only) that begins with prefix, sorted. The listing is the

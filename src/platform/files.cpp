@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -12,6 +13,24 @@ namespace {
 std::optional<std::string>& localOverride() {
     static std::optional<std::string> folder;
     return folder;
+}
+
+// Taken while the program loads, before any store is opened or written.
+const QDateTime kProcessStart = QDateTime::currentDateTimeUtc();
+
+// The name an atomic write gives its temporary file: the target's name, a dot, six letters.
+bool isTemporaryNameOf(const QString& name, const QString& target) {
+    constexpr qsizetype kRandomPart = 6;
+    if (name.size() != target.size() + 1 + kRandomPart || !name.startsWith(target + '.')) {
+        return false;
+    }
+    for (qsizetype i = target.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) {
+            return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -32,6 +51,29 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
         return "cannot replace " + path + ": " + file.errorString().toStdString();
     }
     return std::nullopt;
+}
+
+std::vector<std::string> removeLeftoverTemporaryFiles(const std::string& path) {
+    std::vector<std::string> removed;
+    const QFileInfo target(QString::fromStdString(path));
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists()) {
+        return removed;
+    }
+    const QString targetName = target.fileName();
+    const auto entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !entry.isFile() || !isTemporaryNameOf(entry.fileName(), targetName)) {
+            continue;
+        }
+        if (entry.lastModified().toUTC() >= kProcessStart) {
+            continue;
+        }
+        if (QFile::remove(entry.absoluteFilePath())) {
+            removed.push_back(entry.fileName().toStdString());
+        }
+    }
+    return removed;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {

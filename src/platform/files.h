@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zd {
 
@@ -10,6 +11,13 @@ namespace zd {
 // so a reader sees the old file or the new one, never half of either. On failure the old
 // file is untouched and the error text is returned.
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// Removes what an atomic write of path leaves behind when the process is killed between
+// creating its temporary file and the rename: regular files beside path named after it
+// plus a dot and six letters ("preferences.json.aBcDeF"), last written before this process
+// started (a newer one may be the write in progress of another running copy). Nothing else
+// is touched. Answers the names of the files removed.
+std::vector<std::string> removeLeftoverTemporaryFiles(const std::string& path);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "platform/localization.h"
 
 #include "platform/asset_bundle.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 
 #include <nlohmann/json.hpp>
@@ -30,13 +31,14 @@ bool Localization::loadLocale(const std::string& locale) {
     if (!text) {
         return false;
     }
-    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        logLine("[Localization] Unreadable translation file for locale " + locale);
+    std::string error;
+    const auto parsed = tryParseJsonText(*text, "assets/i18n/" + locale + ".json", &error);
+    if (!parsed || !parsed->is_object()) {
+        logLine("[Localization] Unreadable translation file for locale " + locale + (parsed ? "" : " (" + error + ")"));
         return false;
     }
     m_texts.clear();
-    flatten(parsed, "", m_texts);
+    flatten(*parsed, "", m_texts);
     m_locale = locale;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/preferences.h"
 
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 
 namespace zd {
@@ -13,20 +14,38 @@ std::unique_ptr<Preferences>& globalPreferences() {
 } // namespace
 
 Preferences::Preferences(std::string filePath) : m_filePath(std::move(filePath)) {
+    // Writes killed before their rename leave temporaries that nothing else would remove.
+    for (const auto& written : {m_filePath, m_filePath + ".unreadable"}) {
+        for (const auto& name : removeLeftoverTemporaryFiles(written)) {
+            logLine("[Preferences] Removed leftover temporary file " + name);
+        }
+    }
     const auto text = readWholeFile(m_filePath);
     if (!text) {
         return;
     }
-    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    std::string error;
+    auto parsed = decode(*text, m_filePath, &error);
+    if (!parsed) {
         // Keep the unreadable file for inspection instead of overwriting it on the next change.
         const auto keep = m_filePath + ".unreadable";
         writeFileAtomically(keep, *text);
-        logLine("[Preferences] Unreadable preferences file " + m_filePath + ", kept as " + keep +
-                "; starting empty");
+        logLine("[Preferences] Unreadable preferences file " + error + "; kept as " + keep + ", starting empty");
         return;
     }
-    m_values = std::move(parsed);
+    m_values = std::move(*parsed);
+}
+
+std::optional<nlohmann::ordered_json> Preferences::decode(std::string_view text, const std::string& source,
+                                                          std::string* error) {
+    auto parsed = tryParseJsonText(text, source, error);
+    if (parsed && !parsed->is_object()) {
+        if (error != nullptr) {
+            *error = source + ": the preferences are not a JSON object";
+        }
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 Preferences& Preferences::instance() {

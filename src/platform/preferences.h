@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zd {
@@ -22,6 +23,11 @@ public:
     static void resetInstance();
 
     const std::string& filePath() const { return m_filePath; }
+
+    // The store's document from a file's text: a JSON object, not nested too deep. Nothing
+    // otherwise, with the reason (naming source) in error.
+    static std::optional<nlohmann::ordered_json> decode(std::string_view text, const std::string& source,
+                                                        std::string* error = nullptr);
 
     std::optional<bool> getBool(const std::string& key) const;
     std::optional<int64_t> getInt(const std::string& key) const;

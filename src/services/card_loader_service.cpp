@@ -1,6 +1,7 @@
 #include "services/card_loader_service.h"
 
 #include "platform/asset_bundle.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
 #include "platform/preferences.h"
@@ -49,12 +50,14 @@ std::optional<std::string> readMarker() {
 }
 
 // A card document: a JSON object read by the card reader, which throws on any problem.
-CardModel readCard(const std::string& text, const std::string& source) {
-    const auto json = Json::parse(text);
-    if (!json.is_object()) {
-        throw CardJsonError("a card file must hold a JSON object, not " + cardjson::typeName(json));
+CardModel readCard(const std::string& text, const std::string& source) { return CardModel::fromJsonText(text, source); }
+
+// The reason a card file failed, for a log line that already names the file.
+std::string failureText(const std::exception& error) {
+    if (const auto* refused = dynamic_cast<const JsonTextError*>(&error)) {
+        return refused->problem();
     }
-    return CardModel::fromJson(json, source);
+    return error.what();
 }
 
 template <typename Key> void countInto(std::vector<std::pair<Key, int64_t>>& counts, const Key& key) {
@@ -141,12 +144,23 @@ QCoro::Task<void> CardLoaderService::insertCard(const CardModel& card, const std
     co_await m_db.insert("local_card_definitions", std::move(row));
 }
 
-QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath) {
-    const auto text = AssetBundle::instance().loadString(assetPath);
+QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath, CardSources* sources) {
+    std::string unreadable;
+    const auto text = AssetBundle::instance().loadString(assetPath, &unreadable);
     if (!text) {
-        throw std::runtime_error("cannot read " + assetPath);
+        throw std::runtime_error(unreadable);
     }
     const CardModel card = readCard(*text, assetPath);
+    if (sources != nullptr) {
+        // Two files of one load with the same id are a mistake in the content, not a card
+        // that is already stored: say so, naming both, and keep the first.
+        const auto entry = sources->emplace(card.id, assetPath);
+        if (!entry.second) {
+            log("Duplicate card id \"" + card.id + "\" in " + assetPath + ", already read from " + entry.first->second +
+                "; keeping the first");
+            co_return false;
+        }
+    }
     if (co_await m_db.getCardById(card.id)) {
         log("Skipping " + card.id + " (already exists)");
         co_return false;
@@ -168,6 +182,7 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
     }
 
     std::vector<std::string> errors;
+    CardSources sources;
     int64_t loaded = 0;
     int64_t skipped = 0;
     size_t discovered = 0;
@@ -179,13 +194,13 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
         for (const auto& path : files) {
             std::string failure;
             try {
-                if (co_await _loadCardFromFile(path)) {
+                if (co_await _loadCardFromFile(path, &sources)) {
                     ++loaded;
                 } else {
                     ++skipped;
                 }
             } catch (const std::exception& error) {
-                failure = error.what();
+                failure = failureText(error);
             }
             if (!failure.empty()) {
                 const std::string name = fileNameOf(path);
@@ -226,7 +241,7 @@ QCoro::Task<int64_t> CardLoaderService::loadCardsFromJsonStrings(std::map<std::s
             co_await insertCard(card, text);
             ++count;
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = failureText(error);
         }
         if (!failure.empty()) {
             log("ERROR loading " + name + ": " + failure);
@@ -249,9 +264,9 @@ std::vector<CardModelPtr> CardLoaderService::_parseCardRows(const std::vector<Sq
             }
             cards.push_back(std::make_shared<const CardModel>(readCard(found->get<std::string>(), id)));
         } catch (const std::exception& error) {
-            log("ERROR parsing card " + id + ": " + error.what());
+            log("ERROR parsing card " + id + ": " + failureText(error));
             if (unreadable != nullptr) {
-                unreadable->push_back(id + ": Unreadable card: " + error.what());
+                unreadable->push_back(id + ": Unreadable card: " + failureText(error));
             }
         }
     }

@@ -56,7 +56,12 @@ public:
     static std::vector<std::string> _discoverCardFiles(const std::string& folderPrefix);
 
 private:
-    QCoro::Task<bool> _loadCardFromFile(std::string assetPath);
+    // Card id to the asset path it was first read from, during one load.
+    using CardSources = std::map<std::string, std::string>;
+
+    // With sources, a card whose id an earlier file of the same load had is reported as a
+    // clash and skipped.
+    QCoro::Task<bool> _loadCardFromFile(std::string assetPath, CardSources* sources = nullptr);
     QCoro::Task<void> _clearExistingCards();
     void _updateStoredVersion();
     QCoro::Task<void> insertCard(const CardModel& card, const std::string& jsonText);

@@ -1,6 +1,7 @@
 #include "services/management_log_client.h"
 
 #include "platform/async.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -290,7 +291,7 @@ void ManagementLogClient::_handleMessage(const WebSocketFrame& frame) {
         return;
     }
     try {
-        const auto message = Json::parse(frame.data);
+        const auto message = parseJsonText(frame.data, "management message");
         if (!message.is_object()) {
             throw std::runtime_error("message is not a JSON object");
         }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zd {
 
@@ -24,6 +25,10 @@ public:
     // Loads the map once; later calls return at once. Never fails its caller.
     QCoro::Task<void> initialize();
     bool isLoaded() const { return m_loaded; }
+
+    // A map file's text decoded and checked: a JSON object (not nested too deep) whose tiles
+    // build a board. Throws std::exception with the reason otherwise.
+    static nlohmann::ordered_json readMap(std::string_view text, const std::string& source);
 
     // The decoded map object; nothing before loading and for good when loading failed.
     const std::optional<nlohmann::ordered_json>& currentMap() const { return m_currentMap; }

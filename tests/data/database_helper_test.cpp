@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -205,6 +209,61 @@ TEST(DatabaseHelper, UnopenableMainFileUsesAKeptFallback) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(fallback)));
     SQLite::Database kept(fallback, SQLite::OPEN_READONLY);
     EXPECT_EQ(kept.execAndGet("SELECT deck_name FROM local_decks").getString(), "Saved meanwhile");
+}
+
+TEST(DatabaseHelper, ShortLockByAnotherProgramIsWaitedOut) {
+    test::TempDatabase temp;
+    runTask(temp.db().saveDeck({.deckName = "Kept", .kingCardId = "k"}));
+    const std::string path = DatabaseHelper::mainDatabasePath();
+    DatabaseHelper::resetForTesting();
+    DatabaseHelper::initializeDatabaseFactory();
+
+    // Another program holds the file exclusively for a second. Only a second thread can
+    // release it while this one waits inside SQLite.
+    std::promise<void> locked;
+    std::thread holder([&] {
+        SQLite::Database other(path, SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        other.exec("COMMIT");
+    });
+    locked.get_future().wait();
+    LogCapture log;
+    std::optional<SavedDeck> deck;
+    EXPECT_NO_THROW(deck = runTask(temp.db().loadDeck("Kept")));
+    holder.join();
+    EXPECT_TRUE(deck) << "the deck is read once the lock is gone";
+    EXPECT_EQ(DatabaseHelper::openDatabasePath(), path) << "the main file, not a fallback";
+    EXPECT_FALSE(log.contains("database is locked"));
+    EXPECT_FALSE(log.contains("fallback"));
+}
+
+TEST(DatabaseHelper, EmptiedFileIsRebuiltWithAWarning) {
+    test::TempDatabase temp;
+    const std::string path = DatabaseHelper::mainDatabasePath();
+    QDir().mkpath(QString::fromStdString(temp.folder()));
+    ASSERT_EQ(writeFileAtomically(path, ""), std::nullopt);
+    LogCapture log;
+    runTask(temp.db().database());
+    EXPECT_TRUE(log.contains("[DatabaseHelper] WARNING: Database file " + path +
+                             " was empty (0 bytes): its saved data (decks, progress) is gone; building a new empty "
+                             "database"));
+    EXPECT_EQ(migrationLines(log).size(), 5u);
+    EXPECT_EQ(userVersionOf(path), 5);
+
+    // A new file (none there yet) and a file with data are opened without the warning.
+    runTask(temp.db().saveDeck({.deckName = "A", .kingCardId = "k"}));
+    DatabaseHelper::resetForTesting();
+    DatabaseHelper::initializeDatabaseFactory();
+    LogCapture again;
+    runTask(temp.db().database());
+    EXPECT_FALSE(again.contains("WARNING"));
+    runTask(temp.db().deleteDatabase());
+    LogCapture fresh;
+    runTask(temp.db().database());
+    EXPECT_FALSE(fresh.contains("WARNING"));
+    EXPECT_EQ(migrationLines(fresh).size(), 5u);
 }
 
 TEST(DatabaseHelper, DeleteDatabaseStartsAfresh) {

@@ -1,5 +1,6 @@
 #include "data/database_helper.h"
 #include "data/database_test_support.h"
+#include "support/hostile_json.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -105,6 +106,7 @@ TEST(SavedDecks, UnreadableRowsAreReportedAndSkipped) {
         {"not json", "'[{'"},
         {"not a list", "'{\"card_id\":\"a\"}'"},
         {"quantity text", "'[{\"card_id\":\"a\",\"quantity\":\"2\"}]'"},
+        {"too deep", "'" + test::nestedArrays(20000) + "'"},
     };
     for (const auto& [name, contents] : broken) {
         sql->exec("INSERT INTO local_decks (deck_name, king_card_id, deck_contents, created_at, updated_at) "
@@ -113,13 +115,13 @@ TEST(SavedDecks, UnreadableRowsAreReportedAndSkipped) {
     }
     sql->exec("INSERT INTO local_decks (deck_name, king_card_id, deck_contents, socket_slots, created_at, updated_at) "
               "VALUES ('slots', 'k', '[]', '[1, 2]', 't', 't')");
-    for (const char* name : {"not json", "not a list", "quantity text", "slots"}) {
+    for (const char* name : {"not json", "not a list", "quantity text", "too deep", "slots"}) {
         LogCapture log;
         EXPECT_EQ(runTask(db.loadDeck(name)), std::nullopt) << name;
         EXPECT_TRUE(log.contains(std::string("[DatabaseHelper] ERROR: Skipping unreadable deck \"") + name + "\": "))
             << name;
     }
-    EXPECT_EQ(runTask(db.getAllDecks()).size(), 4u) << "nothing is deleted";
+    EXPECT_EQ(runTask(db.getAllDecks()).size(), 5u) << "nothing is deleted";
 }
 
 TEST(SavedDecks, RepeatedCardIdsKeepTheLastCount) {

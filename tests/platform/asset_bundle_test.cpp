@@ -1,7 +1,10 @@
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -37,15 +40,50 @@ TEST_F(AssetBundleTest, ReadsAndListsByPrefix) {
 
 TEST_F(AssetBundleTest, PathsCannotLeaveTheAssetsFolder) {
     AssetBundle bundle(root);
-    const char* escapes[] = {"../secret.txt",      "assets/../secret.txt", "assets/cards/../../secret.txt",
-                             "/etc/passwd",        "secret.txt",           "C:/Windows/win.ini",
-                             "assets\\..\\secret.txt", ""};
+    const char* escapes[] = {"../secret.txt", "assets/../secret.txt", "assets/cards/../../secret.txt", "/etc/passwd",
+                             "secret.txt",    "C:/Windows/win.ini",   "assets\\..\\secret.txt",        ""};
     for (const char* path : escapes) {
         EXPECT_EQ(bundle.resolve(path), std::nullopt) << path;
         EXPECT_EQ(bundle.loadString(path), std::nullopt) << path;
     }
     // Harmless dots that stay inside still resolve.
     EXPECT_EQ(bundle.loadString("assets/cards/../maps/default_pvp.json"), std::optional<std::string>("{}"));
+}
+
+TEST_F(AssetBundleTest, LinksAreJudgedByWhereTheyLead) {
+    const QString assets = QString::fromStdString(root + "/assets");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(root + "/secret.txt"), assets + "/cards/tokens/out.json"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(root), assets + "/linked_root"));
+    ASSERT_TRUE(QFile::link(assets + "/cards/tokens/wisp.json", assets + "/cards/tokens/alias.json"));
+    ASSERT_TRUE(QFile::link(assets + "/cards/tokens/gone.json", assets + "/cards/tokens/dangling.json"));
+    AssetBundle bundle(root);
+    for (const char* path :
+         {"assets/cards/tokens/out.json", "assets/linked_root/secret.txt", "assets/cards/tokens/dangling.json"}) {
+        std::string error;
+        EXPECT_EQ(bundle.resolve(path), std::nullopt) << path;
+        EXPECT_EQ(bundle.loadString(path, &error), std::nullopt) << path;
+        EXPECT_EQ(error, "the file's real path lies outside the assets folder") << path;
+        EXPECT_FALSE(bundle.exists(path)) << path;
+    }
+    EXPECT_EQ(bundle.loadString("assets/cards/tokens/alias.json"), std::optional<std::string>("{\"id\":\"wisp\"}"))
+        << "a link that stays inside is followed";
+    // The listing shows links to files (so a loader can report them) but does not descend
+    // into linked folders.
+    const auto listed = bundle.list("assets/");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "assets/cards/tokens/out.json"), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "assets/linked_root/secret.txt"), listed.end());
+
+    // A whole assets folder that is itself a link (a developer's checkout) still works.
+    QTemporaryDir other;
+    ASSERT_TRUE(QFile::link(assets, other.filePath("assets")));
+    AssetBundle linked(other.path().toStdString());
+    EXPECT_EQ(linked.loadString("assets/cards/tokens/wisp.json"), std::optional<std::string>("{\"id\":\"wisp\"}"));
+
+    std::string error;
+    EXPECT_EQ(bundle.loadString("../secret.txt", &error), std::nullopt);
+    EXPECT_EQ(error, "not an asset path");
+    EXPECT_EQ(bundle.loadString("assets/cards/none.json", &error), std::nullopt);
+    EXPECT_EQ(error, "the file cannot be read");
 }
 
 TEST_F(AssetBundleTest, ManifestIsKeptUntilRefresh) {

@@ -1,6 +1,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
 #include "platform/localization.h"
+#include "platform/log.h"
 
 #include <QTemporaryDir>
 
@@ -24,6 +25,18 @@ TEST(Localization, ResolvesNestedKeysAndFallsBack) {
 
     writeFileAtomically(root + "/assets/i18n/en.json", "[broken");
     EXPECT_FALSE(l10n.initialize("en"));
+    // Texts nest by objects; a flood of them is refused before the recursive reader sees it.
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) {
+        deep += "{\"k\": ";
+    }
+    deep += "\"x\"" + std::string(50000, '}');
+    writeFileAtomically(root + "/assets/i18n/en.json", deep);
+    LogCapture log;
+    EXPECT_FALSE(l10n.initialize("en"));
+    EXPECT_TRUE(
+        log.contains("[Localization] Unreadable translation file for locale en (assets/i18n/en.json: JSON nests "
+                     "deeper than 64 levels"));
     AssetBundle::setInstanceRoot(executableFolder());
 }
 

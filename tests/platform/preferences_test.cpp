@@ -1,6 +1,11 @@
 #include "platform/files.h"
 #include "platform/preferences.h"
+#include "support/hostile_json.h"
 #include "support/test_support.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,92 @@ TEST(Preferences, UnreadableFileIsKeptAndTheStoreStartsEmpty) {
     EXPECT_TRUE(prefs.keys().empty());
     EXPECT_TRUE(log.contains("[Preferences] Unreadable preferences file"));
     EXPECT_EQ(readWholeFile(file + ".unreadable"), std::optional<std::string>("{not json"));
+}
+
+TEST(Preferences, HostileFilesAreRefusedWithTheirError) {
+    const std::string valid = R"({"card_version": "v3", "ui_fullscreen": true, "story_deck_names_v1": ["a", "b"]})";
+    auto cases = test::commonHostileCases(valid, "the preferences are not a JSON object");
+    // Many keys and long lists, far beyond what the program writes.
+    std::string large = "{";
+    for (int i = 0; i < 5000; ++i) {
+        large += (i == 0 ? "\"key_" : ", \"key_") + std::to_string(i) + R"(": ["deck one", "deck two", 0.5, true])";
+    }
+    cases.push_back({"the largest realistic file", large + "}", std::nullopt});
+    const QDir fails(QString::fromStdString(test::fixturePath("preferences/fail")));
+    for (const auto& name : fails.entryList({"*.json"}, QDir::Files, QDir::Name)) {
+        cases.push_back({name.toStdString(), *readWholeFile(fails.filePath(name).toStdString()), "preferences.json: "});
+    }
+    test::expectHostileCases(cases, [](const std::string& text) -> std::optional<std::string> {
+        std::string error;
+        if (Preferences::decode(text, "preferences.json", &error)) {
+            return std::nullopt;
+        }
+        return error;
+    });
+}
+
+TEST(Preferences, TooDeepFileIsKeptAndTheStoreStartsEmpty) {
+    test::TempDataFolder data;
+    const std::string file = appDataFolder() + "/preferences.json";
+    const std::string deep = R"({"a": )" + test::nestedArrays(100000) + "}";
+    ASSERT_EQ(writeFileAtomically(file, deep), std::nullopt);
+    LogCapture log;
+    Preferences prefs(file);
+    EXPECT_TRUE(prefs.keys().empty());
+    EXPECT_TRUE(log.contains("[Preferences] Unreadable preferences file " + file +
+                             ": JSON nests deeper than 64 levels (at byte 69); kept as " + file +
+                             ".unreadable, starting empty"));
+    EXPECT_EQ(readWholeFile(file + ".unreadable"), std::optional<std::string>(deep));
+    EXPECT_TRUE(prefs.setInt("k", 1)) << "the store works on";
+}
+
+// Sets a file's last-written time.
+void setModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime)) << path.toStdString();
+}
+
+TEST(Preferences, LeftoverTemporariesOfKilledWritesAreRemovedAndNothingElse) {
+    test::TempDataFolder data;
+    const QString folder = QString::fromStdString(appDataFolder());
+    QDir().mkpath(folder + "/preferences.json.QwErTy");
+    const auto make = [&](const QString& name, bool old) {
+        ASSERT_EQ(writeFileAtomically((folder + "/" + name).toStdString(), "{\"half"), std::nullopt);
+        setModified(folder + "/" + name,
+                    old ? QDateTime::currentDateTime().addDays(-1) : QDateTime::currentDateTime().addSecs(60));
+    };
+    ASSERT_EQ(writeFileAtomically((folder + "/preferences.json").toStdString(), R"({"kept": 1})"), std::nullopt);
+    for (const char* name : {"preferences.json.aBcDeF", "preferences.json.ZZZZZZ", "preferences.json.qwerty",
+                             "preferences.json.unreadable.AbCdEf"}) {
+        make(name, true);
+    }
+    const QStringList others = {
+        "preferences.json.newOne", // written after this process started: perhaps another copy's write
+        "preferences.json.unreadable", "preferences.json.aBcDe", "preferences.json.aBcDeFg", "preferences.json.aBc1eF",
+        "preferences.jsonaBcDeF",      "settings.json.aBcDeF",   "preferences.json",
+    };
+    for (const auto& name : others.mid(1, others.size() - 2)) {
+        make(name, true);
+    }
+    make("preferences.json.newOne", false);
+    ASSERT_TRUE(QFile::link(folder + "/settings.json.aBcDeF", folder + "/preferences.json.LiNkEd"));
+    setModified(folder + "/preferences.json", QDateTime::currentDateTime().addDays(-1));
+
+    LogCapture log;
+    Preferences::resetInstance();
+    EXPECT_EQ(Preferences::instance().getInt("kept"), 1);
+    EXPECT_TRUE(log.contains("[Preferences] Removed leftover temporary file preferences.json.aBcDeF"));
+    EXPECT_TRUE(log.contains("[Preferences] Removed leftover temporary file preferences.json.unreadable.AbCdEf"));
+    EXPECT_EQ(log.lines().size(), 4u);
+    QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList expected = others;
+    expected << "preferences.json.LiNkEd"
+             << "preferences.json.QwErTy";
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
 
 } // namespace

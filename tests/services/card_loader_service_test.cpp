@@ -6,6 +6,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,7 +63,10 @@ TEST_F(CardLoaderTest, FirstStartLoadsEveryFileAndTheSecondNothing) {
         EXPECT_TRUE(log.contains("[CardLoader] Discovered 2 Token files")) << "tokens_extra shares the prefix";
         EXPECT_TRUE(log.contains("[CardLoader] Discovered: 7 card files"));
         EXPECT_TRUE(log.contains("[CardLoader] Loaded: 5 cards"));
-        EXPECT_TRUE(log.contains("[CardLoader] Skipping soldier (already exists)"));
+        EXPECT_TRUE(
+            log.contains("[CardLoader] Duplicate card id \"soldier\" in assets/cards/minor_arcana/d_soldier_copy.json, "
+                         "already read from assets/cards/minor_arcana/a_soldier.json; keeping the first"));
+        EXPECT_FALSE(log.contains("[CardLoader] Skipping soldier (already exists)")) << "a clash, not a stored card";
         EXPECT_TRUE(log.contains("[CardLoader] Skipped: 1 cards (already exist)"));
         EXPECT_TRUE(log.contains("[CardLoader] Errors: 1"));
         EXPECT_TRUE(log.contains("[CardLoader] ERROR loading c_broken.json: "));
@@ -178,6 +185,57 @@ TEST_F(CardLoaderTest, ValidationReportsAStoredCardTheReaderRefuses) {
     EXPECT_TRUE(log.contains("[CardLoader] ✗ Found 3 validation errors"));
     EXPECT_EQ(runTask(m_loader.getCardById("flat")), nullptr) << "the game never gets the card";
     EXPECT_EQ(runTask(m_loader.getCardCount()), 6) << "the row stays";
+}
+
+// The lines of the log that begin with prefix.
+std::size_t linesStartingWith(const LogCapture& log, const std::string& prefix) {
+    return static_cast<std::size_t>(std::count_if(log.lines().begin(), log.lines().end(),
+                                                  [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+}
+
+TEST_F(CardLoaderTest, DeepDuplicateAndOutsideFilesAreEachReportedOnceAndEveryGoodCardImports) {
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) {
+        deep += R"({"trigger": "on_play", "effect": "deal_damage", "chained_effects": [)";
+    }
+    deep += R"({"trigger": "on_play", "effect": "deal_damage"})";
+    for (int i = 0; i < 2000; ++i) {
+        deep += "]}";
+    }
+    m_assets.write("assets/cards/minor_arcana/e_deep.json",
+                   R"({"id": "deep", "name": "Deep", "type": "spell", "karma": "grey", "cost": 1, "rarity": "common",
+                       "description": "d", "card_number": "D1", "effects": [)" +
+                       deep + "]}");
+    // A link inside the cards folder to a card that lies outside the assets folder.
+    QTemporaryDir outside;
+    const QString target = outside.filePath("outsider.json");
+    ASSERT_EQ(writeFileAtomically(target.toStdString(),
+                                  R"({"id": "outsider", "name": "Outsider", "type": "spell", "karma": "grey", "cost": 1,
+                                      "rarity": "common", "effects": [], "description": "d", "card_number": "O1"})"),
+              std::nullopt);
+    ASSERT_TRUE(QFile::link(target, m_assets.path() + "/assets/cards/tokens/linked.json"));
+    AssetBundle::instance().refresh();
+
+    LogCapture log;
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 5);
+    EXPECT_THAT(storedIds(), ElementsAre("soldier", "meteor", "spark", "m00_wanderer", "wisp"));
+    EXPECT_EQ(linesStartingWith(log, "[CardLoader] ERROR loading e_deep.json: JSON nests deeper than 64 levels"), 1u);
+    EXPECT_EQ(linesStartingWith(log, "[CardLoader] ERROR loading linked.json: the file's real path lies outside the "
+                                     "assets folder"),
+              1u);
+    EXPECT_EQ(linesStartingWith(log, "[CardLoader] Duplicate card id \"soldier\" in "
+                                     "assets/cards/minor_arcana/d_soldier_copy.json, already read from "
+                                     "assets/cards/minor_arcana/a_soldier.json"),
+              1u);
+    EXPECT_EQ(linesStartingWith(log, "[CardLoader] ERROR loading "), 3u) << "the broken sample, the deep and the link";
+    EXPECT_TRUE(log.contains("[CardLoader] Errors: 3"));
+
+    // The next start tells the clash apart from cards that are merely stored already.
+    log.clear();
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 0);
+    EXPECT_EQ(linesStartingWith(log, "[CardLoader] Duplicate card id \"soldier\""), 1u);
+    EXPECT_EQ(linesStartingWith(log, "[CardLoader] Skipping soldier (already exists)"), 1u);
+    EXPECT_EQ(linesStartingWith(log, "[CardLoader] ERROR loading "), 3u);
 }
 
 TEST_F(CardLoaderTest, BrokenCardFilesAreRejectedOneByOne) {

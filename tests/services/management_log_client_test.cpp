@@ -1,5 +1,6 @@
 #include "platform/log.h"
 #include "services/management_log_client.h"
+#include "support/hostile_json.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -164,8 +165,9 @@ TEST(ManagementLogClient, IncomingFrames) {
     test::runTask(client.connect());
     ASSERT_TRUE(test::spinUntil([&] { return service.connections == 1; }));
 
+    const std::string deep = R"({"type":"command","command":)" + test::nestedArrays(100000) + "}";
     const struct {
-        const char* frame;
+        std::string frame;
         const char* line; // nullptr: no line at all
     } cases[] = {
         {R"({"type":"pong"})", nullptr},
@@ -177,6 +179,7 @@ TEST(ManagementLogClient, IncomingFrames) {
         {R"(not json)", "[ManagementLogClient] Failed to handle message: "},
         {R"({"type":7})", "[ManagementLogClient] Failed to handle message: "},
         {R"({"type":"command","command":5})", "[ManagementLogClient] Failed to handle message: "},
+        {deep, "[ManagementLogClient] Failed to handle message: management message: JSON nests deeper than 64 levels"},
     };
     for (const auto& c : cases) {
         LogCapture capture;

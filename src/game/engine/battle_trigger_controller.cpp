@@ -1,5 +1,7 @@
 #include "game/engine/battle_trigger_controller.h"
 
+#include "platform/json_text.h"
+
 #include <utility>
 
 namespace zd {
@@ -16,6 +18,10 @@ template <typename T, typename Read> std::optional<T> readOrReport(Read&& read, 
             *error = failure.what();
         }
     } catch (const nlohmann::json::exception& failure) {
+        if (error != nullptr) {
+            *error = failure.what();
+        }
+    } catch (const JsonTextError& failure) {
         if (error != nullptr) {
             *error = failure.what();
         }
@@ -160,6 +166,31 @@ std::optional<std::vector<BattleTrigger>> battleTriggersFromJson(const Json& jso
             return triggers;
         },
         error);
+}
+
+std::optional<std::vector<BattleTrigger>>
+battleTriggersFromScenarioText(std::string_view text, const std::string& source, std::string* error) {
+    std::optional<Json> scenario = readOrReport<Json>(
+        [&] {
+            Json document = parseJsonText(text, source);
+            if (!document.is_object()) {
+                throw CardJsonError(source + ": a scenario must be a JSON object, not " + cardjson::typeName(document));
+            }
+            return document;
+        },
+        error);
+    if (!scenario) {
+        return std::nullopt;
+    }
+    const auto list = scenario->find("battleTriggers");
+    if (list == scenario->end() || list->is_null()) {
+        return std::vector<BattleTrigger>{};
+    }
+    auto triggers = battleTriggersFromJson(*list, error);
+    if (!triggers && error != nullptr) {
+        *error = source + ": " + *error;
+    }
+    return triggers;
 }
 
 Json battleTriggersToJson(const std::vector<BattleTrigger>& triggers) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zd {
@@ -69,6 +70,11 @@ struct BattleTrigger {
 // gives nothing and the reason (with the trigger's index) in error, so the scenario can be
 // refused whole rather than run with triggers missing.
 std::optional<std::vector<BattleTrigger>> battleTriggersFromJson(const Json& json, std::string* error = nullptr);
+// The "battleTriggers" list of a scenario file's text, source naming it in errors. The text
+// is refused before anything is built when it nests too deep or is not JSON; the document
+// must be an object; an absent (or null) list is empty.
+std::optional<std::vector<BattleTrigger>>
+battleTriggersFromScenarioText(std::string_view text, const std::string& source, std::string* error = nullptr);
 Json battleTriggersToJson(const std::vector<BattleTrigger>& triggers);
 
 struct BattleTriggerCallbacks {

@@ -437,7 +437,7 @@ std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, 
                 if (!text) {
                     throw std::runtime_error("unreadable");
                 }
-                auto card = std::make_shared<CardModel>(CardModel::fromJson(Json::parse(*text), path));
+                auto card = std::make_shared<CardModel>(CardModel::fromJsonText(*text, path));
                 if (folder == "tokens") {
                     set.tokens.push_back(std::move(card));
                 } else if (folder == "minor_arcana") {

@@ -1,5 +1,11 @@
 #include "game/engine/battle_trigger_controller.h"
 
+#include "platform/files.h"
+#include "support/hostile_json.h"
+#include "support/test_support.h"
+
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,6 +87,58 @@ TEST(BattleTriggerJson, MalformedTriggersAreRefusedWithAReason) {
         EXPECT_FALSE(battleTriggersFromJson(Json::parse(text), &error)) << text;
         EXPECT_NE(error.find(named), std::string::npos) << text << " -> " << error;
     }
+}
+
+std::optional<std::string> scenarioError(const std::string& text) {
+    std::string error;
+    if (battleTriggersFromScenarioText(text, "scenario.json", &error)) {
+        return std::nullopt;
+    }
+    return error;
+}
+
+TEST(BattleTriggerScenarioText, HostileScenarioTextsAreRefusedWithTheirError) {
+    const std::string valid =
+        R"({"id": "wave_test", "battleTriggers": [{"id": "t1", "do": [{"type": "log", "text": "Hi"}]}]})";
+    auto cases = test::commonHostileCases(valid, "a scenario must be a JSON object");
+    // Five hundred triggers of four actions each, far beyond any scripted battle.
+    std::string triggers;
+    for (int i = 0; i < 500; ++i) {
+        triggers += std::string(i == 0 ? "" : ", ") + R"({"id": "t)" + std::to_string(i) +
+                    R"(", "once": false, "when": {"event": "turn_start", "turn": 3, "side": "enemy"}, "do": [)" +
+                    R"({"type": "add_player", "slot": "player3", "teamId": 1, "spawn": {"row": 2, "col": 5}},)" +
+                    R"({"type": "spawn_unit", "cardId": "wisp", "at": {"row": 1, "col": 1}},)" +
+                    R"({"type": "set_flag", "flag": "wave"}, {"type": "log", "text": "Wave"}]})";
+    }
+    cases.push_back({"the largest realistic scenario", R"({"battleTriggers": [)" + triggers + "]}", std::nullopt});
+    cases.push_back(
+        {"action parameters at the limit",
+         R"({"battleTriggers": [{"id": "a", "do": [{"type": "log", "spawn": )" + test::nestedArrays(59) + "}]}]}",
+         std::nullopt});
+    cases.push_back(
+        {"action parameters past the limit",
+         R"({"battleTriggers": [{"id": "a", "do": [{"type": "log", "spawn": )" + test::nestedArrays(60) + "}]}]}",
+         "scenario.json: JSON nests deeper than 64 levels"});
+    cases.push_back({"no battle triggers at all", R"({"id": "plain"})", std::nullopt});
+    const QDir fails(QString::fromStdString(test::fixturePath("battle_triggers/fail")));
+    const auto names = fails.entryList({"*.json"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    for (const auto& name : names) {
+        cases.push_back({name.toStdString(), *readWholeFile(fails.filePath(name).toStdString()), "scenario.json: "});
+    }
+    test::expectHostileCases(cases, scenarioError);
+}
+
+TEST(BattleTriggerScenarioText, TriggersReadFromTheScenario) {
+    std::string error;
+    const auto triggers = battleTriggersFromScenarioText(
+        R"({"id": "s", "battleTriggers": [{"id": "w", "when": {"turn": 2}, "do": [{"type": "log", "text": "x"}]}]})",
+        "scenario.json", &error);
+    ASSERT_TRUE(triggers) << error;
+    ASSERT_EQ(triggers->size(), 1u);
+    EXPECT_EQ(triggers->front().when.turn, 2);
+    EXPECT_EQ(scenarioError(R"({"battleTriggers": [{"id": 7}]})"),
+              "scenario.json: \"battleTriggers[0].id\": expected string, found number");
 }
 
 TEST(BattleTriggerController, OnceOnlyAndRepeatingTriggers) {
