@@ -18,6 +18,16 @@ if(ZD_SANITIZE)
     target_link_options(zd_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(ZD_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "ZD_BUILD_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Coverage for the fuzzer in every library; the fuzz programs link the fuzzer itself.
+    # clang 14 cannot assemble coroutines that carry both this coverage and UBSan's function
+    # check ("Cannot represent a difference across sections"), so that one check is left out.
+    target_compile_options(zd_build_flags INTERFACE -fsanitize=fuzzer-no-link -fno-sanitize=function)
+endif()
+
 # Collects the sources of a layer from its folders, so new components need no CMake edit.
 function(zd_collect_sources out_var base)
     set(result)

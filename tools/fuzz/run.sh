@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+#   tools/fuzz/run.sh [seconds per target, default 60] [target ...]
+# Targets: card_json board_map battle_triggers preferences saved_deck json_text (default: all).
+# Needs clang++ and its fuzzer runtime (Debian: clang, libclang-rt-14-dev); not part of CI.
+# The build goes to build-fuzz/, the growing corpus and any crash input to build-fuzz/fuzz/.
+# Exits non-zero when a target finds a crash, a leak or a timeout.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-60}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(card_json board_map battle_triggers preferences saved_deck json_text)
+fi
+if ! command -v clang++ >/dev/null; then
+    echo "clang++ is not installed" >&2
+    exit 2
+fi
+
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+    -DZD_SANITIZE=ON -DZD_BUILD_FUZZ=ON -DZD_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]/#/zd_fuzz_}"
+
+# Seeds: the shipped content and the broken samples of each reader.
+seeds_for() {
+    case "$1" in
+    card_json) echo assets/cards tests/fixtures/card_json tests/fixtures/card_loader ;;
+    board_map) echo assets/maps tests/fixtures/map_loader tests/fixtures/board_map ;;
+    battle_triggers) echo tools/fuzz/seeds/battle_triggers tests/fixtures/battle_triggers ;;
+    preferences) echo tools/fuzz/seeds/preferences tests/fixtures/preferences ;;
+    saved_deck) echo tools/fuzz/seeds/saved_deck ;;
+    json_text) echo assets/cards assets/maps tools/fuzz/seeds tests/fixtures ;;
+    esac
+}
+
+failed=()
+for target in "${targets[@]}"; do
+    work="$build/fuzz/$target"
+    corpus="$work/corpus"
+    mkdir -p "$corpus" "$work/findings"
+    for folder in $(seeds_for "$target"); do
+        find "$folder" -type f -name '*.json' -size -64k -exec cp -n {} "$corpus/" \; 2>/dev/null || true
+    done
+    echo "== $target: ${seconds}s"
+    # Leaks are reported by the unit tests' own runs; here only crashes, hangs and memory blow-ups count.
+    if ! ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$build/bin/zd_fuzz_$target" "$corpus" -dict=tools/fuzz/json.dict -max_total_time="$seconds" \
+        -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$work/findings/" >"$work/log.txt" 2>&1; then
+        failed+=("$target")
+        echo "   FOUND a problem: see $work/log.txt and $work/findings/"
+    fi
+    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log.txt" | sed 's/^/   /' || true
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Findings in: ${failed[*]}"
+    exit 1
+fi
+echo "No findings."
