@@ -15,8 +15,9 @@ struct DepthScan {
 };
 
 // Follows strings (with their escapes) so that brackets inside them do not count. For valid
-// JSON this is exactly the parser's nesting; for anything else the parser stops at its first
-// error, and up to there it reads strings the same way, so the count is never below its own.
+// JSON this is the nesting of the text (the parsed value can be shallower only where a key
+// given twice loses its first value); for anything else the parser stops at its first error,
+// and up to there it reads strings the same way, so the count is never below its own.
 DepthScan scanDepth(std::string_view text, std::size_t limit) {
     DepthScan scan;
     std::size_t depth = 0;
@@ -93,6 +94,11 @@ void checkJsonDepth(std::string_view text, const std::string& source) {
 
 nlohmann::ordered_json parseJsonText(std::string_view text, const std::string& source) {
     checkJsonDepth(text, source);
+    // The parser takes a NUL byte for the end of the input, so "{...}\0anything" would read
+    // as the part before it. JSON never holds a raw NUL (not even inside a string).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        throw JsonTextError(source, "not valid JSON: NUL byte at byte " + std::to_string(nul));
+    }
     try {
         return nlohmann::ordered_json::parse(text.begin(), text.end());
     } catch (const nlohmann::ordered_json::exception& error) {

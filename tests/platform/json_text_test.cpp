@@ -16,7 +16,7 @@ TEST(JsonNestingDepth, CountsObjectsAndArraysOutsideStrings) {
         {"\"[{\"", 0},
         {"[]", 1},
         {"{}", 1},
-        {R"({"a": [1, {"b": []}], "c": {}})", 3},
+        {R"({"a": [1, {"b": []}], "c": {}})", 4},
         {R"(["]", "[", "\"[[", {"k\\": "{"}])", 2},
         {R"([[], [[]], []])", 3},
         {test::nestedArrays(64), 64},
@@ -49,7 +49,9 @@ TEST(JsonText, DepthIsCheckedBeforeParsingAndNamesTheSource) {
 TEST(JsonText, BrokenTextIsRefusedWithValidUtf8Reasons) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"{\"a\": 1", "unexpected end of input"},
-        {std::string("{\0}", 3), "invalid literal"},
+        {std::string("{\0}", 3), "NUL byte at byte 1"},
+        {std::string("1\0\0\0{00", 7), "NUL byte at byte 1"},
+        {std::string("{\"a\": \"b\"}\0{\"more\": 1}", 22), "NUL byte at byte 10"},
         {"{\"name\": \"\xff\"}", "ill-formed UTF-8 byte"},
         {"[1e400]", "number overflow"},
         {"{} {}", "expected end of input"},

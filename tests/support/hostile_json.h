@@ -50,6 +50,7 @@ inline std::vector<HostileCase> commonHostileCases(const std::string& valid, con
         {"brackets inside a string do not nest", extra("\"" + std::string(1000, '[') + "\""), std::nullopt},
         {"NUL byte between tokens", withNul, notJson},
         {"NUL byte inside a string", extra(std::string("\"a\0b\"", 5)), notJson},
+        {"NUL byte after the document", valid + std::string(1, '\0') + "[[[garbage", notJson},
         {"invalid UTF-8 inside a string", extra("\"\xff\xfe\xc3\""), notJson},
         {"overlong UTF-8 encoding", extra("\"\xc0\xaf\""), notJson},
         {"a number too large for a double", extra("1e400"), notJson},

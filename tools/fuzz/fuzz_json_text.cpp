@@ -1,5 +1,6 @@
 // The shared reader of outside JSON: whatever it accepts nests no deeper than the limit, and
-// its depth count agrees with the document the parser built.
+// its depth count is never below the document the parser built (it can be above: of a key
+// given twice the parser keeps the last value, the count saw both).
 
 #include "fuzz_support.h"
 #include "platform/json_text.h"
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t counted = zd::jsonNestingDepth(text);
     std::string error;
     const auto parsed = zd::tryParseJsonText(text, "fuzz.json", &error);
-    if (parsed && (counted > static_cast<std::size_t>(zd::kMaxJsonDepth) || depthOf(*parsed) != counted)) {
+    if (parsed && (counted > static_cast<std::size_t>(zd::kMaxJsonDepth) || depthOf(*parsed) > counted)) {
         std::abort();
     }
     if (!parsed && error.empty()) {

@@ -44,8 +44,7 @@ for target in "${targets[@]}"; do
         find "$folder" -type f -name '*.json' -size -64k -exec cp -n {} "$corpus/" \; 2>/dev/null || true
     done
     echo "== $target: ${seconds}s"
-    # Leaks are reported by the unit tests' own runs; here only crashes, hangs and memory blow-ups count.
-    if ! ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    if ! ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/bin/zd_fuzz_$target" "$corpus" -dict=tools/fuzz/json.dict -max_total_time="$seconds" \
         -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/findings/" >"$work/log.txt" 2>&1; then
