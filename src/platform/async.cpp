@@ -3,6 +3,7 @@
 #include "platform/log.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <deque>
@@ -34,11 +35,18 @@ void scheduleDrain() {
     QTimer::singleShot(0, QCoreApplication::instance(), &drainSteps);
 }
 
-void drainSteps() {
-    auto& queue = stepQueue();
-    queue.scheduled = false;
-    // Only what was posted before this step runs now; anything posted while running
-    // waits for the next step.
+double g_timeScale = 1.0;
+
+// At time scale 0 nothing waits for real time, so the queue drains itself: batch after
+// batch in the same order, without a timer, a posted event and its system calls per step.
+// The bounds give the toolkit's own events a turn now and then, so a loop that keeps
+// yielding cannot starve the window or a watchdog.
+constexpr int kMaxBatchesPerDrain = 4096;
+constexpr int64_t kMaxDrainMs = 20;
+
+void runBatch(StepQueue& queue) {
+    // Only what was posted before this batch runs in it; anything posted while it runs
+    // waits for the next batch, exactly as it would wait for the next loop step.
     auto batch = std::move(queue.pending);
     queue.pending.clear();
     for (auto& fn : batch) {
@@ -46,7 +54,25 @@ void drainSteps() {
     }
 }
 
-double g_timeScale = 1.0;
+void drainSteps() {
+    auto& queue = stepQueue();
+    if (g_timeScale > 0) {
+        queue.scheduled = false;
+        runBatch(queue);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Still marked scheduled: steps posted meanwhile join the next batch of this drain.
+    for (int batches = 0; !queue.pending.empty(); ++batches) {
+        if (batches >= kMaxBatchesPerDrain || clock.elapsed() >= kMaxDrainMs) {
+            QTimer::singleShot(0, QCoreApplication::instance(), &drainSteps);
+            return;
+        }
+        runBatch(queue);
+    }
+    queue.scheduled = false;
+}
 
 } // namespace
 

@@ -1,7 +1,9 @@
 #include "platform/async.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,56 @@ TEST(Steps, YieldNowInterleavesCoroutines) {
     EXPECT_EQ(events, (std::vector<std::string>{"a0", "b0", "a1", "b1", "a2", "b2"}));
 }
 
+// Yields forever, counting its steps, until told to stop.
+QCoro::Task<void> endlessYields(int64_t* steps, const bool* stop) {
+    while (!*stop) {
+        ++*steps;
+        co_await yieldNow();
+    }
+}
+
+TEST(Steps, AtZeroScaleAChainOfStepsDrainsInOneLoopTurn) {
+    ASSERT_EQ(timeScale(), 0.0);
+    std::vector<std::string> events;
+    auto a = yieldingWorker(&events, "a", 50);
+    auto b = yieldingWorker(&events, "b", 50);
+    // One turn of the toolkit's loop runs every step the chain posts, in the usual order.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(events.size(), 100u);
+    EXPECT_EQ(events[0], "a0");
+    EXPECT_EQ(events[1], "b0");
+    EXPECT_EQ(events[99], "b49");
+    test::runTask(std::move(a));
+    test::runTask(std::move(b));
+}
+
+TEST(Steps, AtZeroScaleEndlessYieldsStillLetTheToolkitRun) {
+    ASSERT_EQ(timeScale(), 0.0);
+    int64_t steps = 0;
+    bool stop = false;
+    auto loop = endlessYields(&steps, &stop);
+    bool timerFired = false;
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+        timerFired = true;
+        stop = true;
+    });
+    ASSERT_TRUE(test::spinUntil([&] { return timerFired; }, std::chrono::seconds(5)));
+    test::runTask(std::move(loop));
+    EXPECT_GT(steps, 0);
+}
+
+TEST(Steps, AtRealScaleEachStepWaitsForItsOwnLoopTurn) {
+    setTimeScale(1.0);
+    std::vector<std::string> events;
+    auto a = yieldingWorker(&events, "a", 3);
+    QCoreApplication::processEvents();
+    const size_t afterOneTurn = events.size();
+    test::runTask(std::move(a));
+    setTimeScale(0.0);
+    EXPECT_LT(afterOneTurn, 3u);
+    EXPECT_EQ(events.size(), 3u);
+}
+
 QCoro::Task<void> pauseChain(std::vector<int>* order, int count) {
     for (int i = 0; i < count; ++i) {
         co_await pause(500);
@@ -186,11 +238,12 @@ TEST(Detach, LogsAnEscapedExceptionWithItsTag) {
 TEST(Detach, SuccessfulTaskLogsNothing) {
     LogCapture capture;
     bool ran = false;
-    detach([](bool* r) -> QCoro::Task<void> {
-        co_await yieldNow();
-        *r = true;
-    }(&ran),
-           "quiet");
+    detach(
+        [](bool* r) -> QCoro::Task<void> {
+            co_await yieldNow();
+            *r = true;
+        }(&ran),
+        "quiet");
     ASSERT_TRUE(test::spinUntil([&] { return ran; }));
     test::spinUntil([] { return false; }, std::chrono::milliseconds(2));
     EXPECT_TRUE(capture.lines().empty());

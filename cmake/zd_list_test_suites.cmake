@@ -1,0 +1,28 @@
+# Run at build time by zd_discover_test_suites: writes one add_test per suite of a test program.
+string(REPLACE "|" ";" environment "${TEST_ENVIRONMENT}")
+set(ENV{QT_QPA_PLATFORM} offscreen)
+set(ENV{ASAN_OPTIONS} detect_leaks=0)
+execute_process(
+    COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+    WORKING_DIRECTORY "${TEST_WORKDIR}"
+    OUTPUT_VARIABLE listing
+    RESULT_VARIABLE result
+    TIMEOUT 120)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Could not list the tests of ${TEST_EXECUTABLE} (${result}):\n${listing}")
+endif()
+
+set(content "")
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+    # Suite lines start in the first column and end with a dot, perhaps followed by a comment.
+    if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
+        set(suite "${CMAKE_MATCH_1}")
+        set(name "${TEST_PREFIX}${suite}")
+        string(APPEND content
+               "add_test([=[${name}]=] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+               "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKDIR}]==]"
+               " ENVIRONMENT [==[${environment}]==])\n")
+    endif()
+endforeach()
+file(WRITE "${CTEST_FILE}" "${content}")
