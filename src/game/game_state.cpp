@@ -666,31 +666,17 @@ bool GameState::attack(UnitOnBoardPtr attacker, UnitOnBoardPtr defender, const s
     if (!attacker || !defender || !canAttack(*attacker, *defender)) {
         return false;
     }
-    const bool firstStrike = attacker->hasAnyAbility("first_strike");
-    const bool doubleStrike = attacker->hasAnyAbility("double_strike");
+    // The same damage steps as the forecast and the animated attack.
+    const AttackPlan plan = planAttack(*attacker, *defender, manifest);
+    const int64_t dealt = defender->processShieldedDamage(plan.damage, plan.damageType);
 
-    int64_t damage = 0;
-    std::string type;
-    if (manifest) {
-        damage = calculateSingleManifestDamage(*attacker, *defender, *manifest);
-        type = *manifest;
-    } else {
-        damage = calculateBasicAttackDamage(*attacker, *defender);
-        const StatMap breakdown = getBasicAttackDamageBreakdown(*attacker, *defender);
-        type = breakdown.empty() ? std::string(kPhysicalDamage) : breakdown.begin()->first;
-    }
-    const int64_t dealt = defender->processShieldedDamage(doubleStrike ? damage * 2 : damage, type);
-
-    const int64_t counter = calculateCounterDamage(*defender, *attacker);
-    const std::string counterType = !defender->manifestAtk.empty() && !defender->basicAttackManifests.empty()
-                                        ? defender->basicAttackManifests.front()
-                                        : std::string(kPhysicalDamage);
+    const std::string counterType = plan.counterType();
     // The attacker's shields take the counter even when first strike cancels it below.
-    const int64_t counterDealt = counter >= 1 ? attacker->processShieldedDamage(counter, counterType) : 0;
+    const int64_t counterDealt = plan.counter >= 1 ? attacker->processShieldedDamage(plan.counter, counterType) : 0;
 
     defender->applyDamage(dealt);
-    defender->processOnDamaged(type);
-    if (counterDealt > 0 && (!firstStrike || defender->currentHp > 0)) {
+    defender->processOnDamaged(plan.damageType);
+    if (counterDealt > 0 && plan.counterLands(defender->currentHp > 0)) {
         attacker->applyDamage(counterDealt);
         attacker->processOnDamaged(counterType);
     }

@@ -195,8 +195,9 @@ public:
     // The owner takes down one of its own "token_wall" walls in the main phase; the refusal
     // text otherwise. No card is discarded.
     std::optional<std::string> demolishWall(UnitOnBoardPtr unit, Player player);
-    // A direct attack: the hit (twice its damage with double strike) and the defender's counter
-    // both pass the shields first; first strike cancels the counter of a defender it kills.
+    // A direct attack: the hit and the defender's counter, as the attack plan works them out
+    // (double strike, aura damage reductions), both pass the shields first; first strike cancels
+    // the counter of a defender it kills.
     // The dead are removed, defender first. False, changing nothing, when the attack is not
     // allowed. Without a manifest the unit's best basic attack is used.
     bool attack(UnitOnBoardPtr attacker, UnitOnBoardPtr defender,

@@ -32,24 +32,181 @@ constexpr const char* kInvisible = "Invisible";
 // The colour of gold gains on the player portraits.
 const QRgb kGoldColour = 0xFFFFD700;
 
-// What one animated attack shares with its impact step.
-struct AttackRecord {
-    std::optional<std::string> manifest;
-    int64_t attackCount = 1;
-    bool prevented = false;
-    int64_t damage = 0;
-    int64_t dealt = 0;
-    int64_t blocked = 0;
-};
+using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
 std::string num(int64_t value) { return formatNumber(value); }
 
-// The defender's first basic-attack manifest when it fights with manifests, else none.
-std::optional<std::string> counterManifestOf(const UnitOnBoard& defender) {
-    if (defender.hasManifestStats() && !defender.basicAttackManifests.empty()) {
-        return defender.basicAttackManifests.front();
+// What the steps of one animated attack act on besides the two units.
+struct AttackStage {
+    GameState& state;
+    HitsplatController* hitsplats;
+    std::function<void(const std::string&)> log;
+
+    void message(const std::string& line) const { state.messages.push_back(line); }
+};
+
+// What one animated attack shares with its impact step.
+struct AttackRecord {
+    std::string manifest;
+    int64_t attackCount = 1;
+    bool prevented = false;
+    // Before shields.
+    int64_t damage = 0;
+    int64_t dealt = 0;
+    int64_t blocked = 0;
+
+    // The defender takes damage at impact.
+    bool lands() const { return !prevented && dealt > 0; }
+};
+
+// Push-back, curses and their messages; they apply even when the damage was prevented.
+void applyOnAttackEffects(const AttackStage& stage, const UnitOnBoard& attacker, const UnitPtr& defender) {
+    const PushPlacementPredicate canPlace = pushPlacementPredicate(stage.state, *defender);
+    const OnAttackResult onAttack = CombatTriggerSystem::processOnAttackEffects(
+        attacker, canPlace, stage.state.turnNumber, stage.state.turnNumber, *defender);
+    if (!onAttack.hasEffects()) {
+        return;
     }
-    return std::nullopt;
+    if (onAttack.pushed && onAttack.pushPosition && *onAttack.pushPosition != defender->position) {
+        const Position from = defender->position;
+        // Every cell of the footprint moves, so a larger unit stays whole in the cell index.
+        if (stage.state.relocateUnit(defender, *onAttack.pushPosition)) {
+            stage.log("[Attack] Push back: " + defender->card->name + " pushed from " + from.toString() + " to " +
+                      defender->position.toString());
+        }
+    }
+    for (const auto& debuff : onAttack.debuffs) {
+        defender->addDebuff(debuff);
+        stage.log("[Attack] Applied " + debuff.name + " to " + defender->card->name);
+    }
+    for (const auto& line : onAttack.messages) {
+        stage.message(line);
+    }
+}
+
+// The defender's shields take what they can of the planned damage now, unless it was prevented.
+void absorbWithShields(UnitOnBoard& defender, AttackRecord& record) {
+    if (!record.prevented && record.damage > 0 && !defender.shields.empty()) {
+        record.dealt = defender.processShieldedDamage(record.damage, record.manifest);
+        record.blocked = record.damage - record.dealt;
+    } else {
+        record.dealt = record.damage;
+        record.blocked = 0;
+    }
+}
+
+// The defender's side of the impact: the damage, a feral unit turning hostile, and the loss of
+// stealth and invisibility to the blow.
+void takeTheHit(const AttackStage& stage, UnitOnBoard& defender, const AttackRecord& record) {
+    const bool wasStealthed = defender.hasStatus(kStealthed);
+    const bool wasInvisible = defender.hasStatus(kInvisible);
+    defender.applyDamage(record.dealt);
+    defender.processOnDamaged(record.manifest);
+    if (defender.feralBehavior == FeralBehavior::hostileAfterAttacked && !defender.hasStatus("has_been_attacked")) {
+        defender.addStatusEffect("has_been_attacked");
+        stage.log("[Feral] " + defender.card->name + " has been attacked — now hostile!");
+    }
+    if (wasStealthed) {
+        defender.removeBuffsByName(kStealthed);
+        stage.log("[Stealth] " + defender.card->name + " lost Stealthed (took damage)");
+    }
+    if (wasInvisible) {
+        defender.removeBuffsByName(kInvisible);
+        stage.log("[Stealth] " + defender.card->name + " lost Invisible (took damage)");
+    }
+}
+
+// Attacking gives a hidden attacker away.
+void revealAttacker(const AttackStage& stage, UnitOnBoard& attacker) {
+    if (attacker.hasStatus(kStealthed)) {
+        attacker.removeBuffsByName(kStealthed);
+        stage.log("[Stealth] " + attacker.card->name + " lost Stealthed (attacked)");
+    }
+    if (attacker.hasStatus(kInvisible)) {
+        attacker.removeBuffsByName(kInvisible);
+        stage.log("[Stealth] " + attacker.card->name + " lost Invisible (attacked)");
+    }
+}
+
+void reportAttack(const AttackStage& stage, const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    stage.message(attacker.card->name + " attacked " + defender.card->name);
+    if (stage.state.structuredLog) {
+        stage.state.structuredLog->logAttack(attacker.card->name, defender.card->name,
+                                             attacker.owner == Player::player1, attacker.card);
+    }
+}
+
+// The attacker heals by what got past the shields, up to its maximum HP.
+void stealLife(const AttackStage& stage, UnitOnBoard& attacker, const AttackPlan& plan, const AttackRecord& record) {
+    if (!plan.lifesteal || !record.lands()) {
+        return;
+    }
+    const int64_t healed = PassiveAbilitySystem::applyLifesteal(attacker, record.dealt);
+    if (healed <= 0) {
+        return;
+    }
+    if (stage.hitsplats) {
+        stage.hitsplats->showHealing(healed, attacker.position, attacker.instanceId);
+    }
+    stage.message(attacker.card->name + " healed " + num(healed) + " HP (lifesteal)");
+    stage.log("[Attack] Lifesteal: " + attacker.card->name + " healed " + num(healed) + " HP");
+}
+
+// The counter as the attacker's shields leave it.
+void takeTheCounter(const AttackStage& stage, UnitOnBoard& attacker, const UnitOnBoard& defender,
+                    const AttackPlan& plan) {
+    const std::string counterType = plan.counterType();
+    const int64_t taken = attacker.processShieldedDamage(plan.counter, counterType);
+    attacker.applyDamage(taken);
+    attacker.processOnDamaged(counterType);
+    if (!stage.hitsplats) {
+        return;
+    }
+    if (taken > 0) {
+        stage.hitsplats->showDamage(taken, attacker.position, attacker.instanceId, counterType, defender.instanceId);
+    }
+    if (plan.counter - taken > 0) {
+        stage.hitsplats->showBlocked(plan.counter - taken, attacker.position, attacker.instanceId);
+    }
+}
+
+// On-hit curses and poison: the damage before shields counts, so a hit the shields took whole
+// still carries them.
+void applyOnHitEffects(const AttackStage& stage, const UnitOnBoard& attacker, UnitOnBoard& defender,
+                       const AttackRecord& record) {
+    if (record.prevented || record.damage <= 0) {
+        return;
+    }
+    const OnHitResult onHit = CombatTriggerSystem::processOnHitEffects(attacker, stage.state.turnNumber,
+                                                                       stage.state.turnNumber, record.damage, defender);
+    if (!onHit.hasEffects()) {
+        return;
+    }
+    for (const auto& debuff : onHit.debuffs) {
+        defender.addDebuff(debuff);
+        stage.log("[Attack] On-hit: Applied " + debuff.name + " to " + defender.card->name);
+    }
+    for (const auto& line : onHit.messages) {
+        stage.message(line);
+    }
+}
+
+// Thorns of a defender still standing; shields do not take them.
+void takeThorns(const AttackStage& stage, UnitOnBoard& attacker, const UnitOnBoard& defender,
+                const WhenAttackedResult& whenAttacked) {
+    const int64_t thorns = whenAttacked.counterDamage;
+    if (thorns <= 0 || defender.currentHp <= 0) {
+        return;
+    }
+    attacker.applyDamage(thorns);
+    if (stage.hitsplats) {
+        stage.hitsplats->showRawDamage(thorns, attacker.position, attacker.instanceId, defender.instanceId);
+    }
+    stage.log("[Attack] Thorns: " + defender.card->name + " dealt " + num(thorns) + " damage to " +
+              attacker.card->name);
+    for (const auto& line : whenAttacked.messages) {
+        stage.message(line);
+    }
 }
 
 } // namespace
@@ -119,14 +276,14 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
     if (!attacker || !defender) {
         co_return std::string("Cannot attack");
     }
-    // 1.
     if (auto refusal = _checkAttack(*attacker, *defender)) {
         co_return refusal;
     }
     std::weak_ptr<int> alive = _alive;
+    const AttackStage stage{gameState, hitsplatController, [this](const std::string& line) { _log(line); }};
     AttackRecord record;
 
-    // 2. Declaration.
+    // Declaration: the response chain may prevent the attack's damage.
     record.prevented = co_await chainController.onAttackDeclared(attacker, defender);
     if (alive.expired()) {
         co_return std::nullopt;
@@ -136,63 +293,21 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
         _message(defender->card->name + " was protected by Holy Barrier!");
     }
 
-    // 3. On-attack effects, also when the damage was prevented.
-    {
-        const PushPlacementPredicate canPlace = pushPlacementPredicate(gameState, *defender);
-        const OnAttackResult onAttack = CombatTriggerSystem::processOnAttackEffects(
-            *attacker, canPlace, gameState.turnNumber, gameState.turnNumber, *defender);
-        if (onAttack.hasEffects()) {
-            if (onAttack.pushed && onAttack.pushPosition && *onAttack.pushPosition != defender->position) {
-                const Position from = defender->position;
-                // Every cell of the footprint moves, so a larger unit stays whole in the cell index.
-                if (gameState.relocateUnit(defender, *onAttack.pushPosition)) {
-                    _log("[Attack] Push back: " + defender->card->name + " pushed from " + from.toString() + " to " +
-                         defender->position.toString());
-                }
-            }
-            for (const auto& debuff : onAttack.debuffs) {
-                defender->addDebuff(debuff);
-                _log("[Attack] Applied " + debuff.name + " to " + defender->card->name);
-            }
-            for (const auto& line : onAttack.messages) {
-                _message(line);
-            }
-        }
-    }
+    applyOnAttackEffects(stage, *attacker, defender);
 
-    // 4. Damage.
-    if (manifest) {
-        record.manifest = manifest;
-        record.damage = calculateSingleManifestDamage(*attacker, *defender, *manifest);
-    } else {
-        record.damage = calculateBasicAttackDamage(*attacker, *defender);
-        const StatMap breakdown = getBasicAttackDamageBreakdown(*attacker, *defender);
-        record.manifest = breakdown.empty() ? std::string(kPhysicalDamage) : breakdown.begin()->first;
-    }
-    record.attackCount = PassiveAbilitySystem::getAttackCount(*attacker);
-    record.damage *= record.attackCount;
-    // A reduction only lowers damage: an attack that deals none is not raised to 1.
-    if (defender->auraDamageReduction > 0 && record.damage > 0) {
-        record.damage = std::max<int64_t>(record.damage - defender->auraDamageReduction, 1);
-    }
-
-    // 5. When-attacked effects (used in step 13).
-    const bool isMelee = attacker->getAttackRangeForManifest(*record.manifest) < 2;
+    // The plan is made after any push-back, which may change what reaches; the counter, first
+    // strike and lifesteal are read with it, before any damage.
+    const AttackPlan plan = planAttack(*attacker, *defender, manifest);
+    record.manifest = plan.damageType;
+    record.attackCount = plan.attackCount;
+    record.damage = plan.damage;
+    const bool isMelee = attacker->getAttackRangeForManifest(record.manifest) < 2;
     const WhenAttackedResult whenAttacked = CombatTriggerSystem::processWhenAttackedEffects(
         isMelee, *attacker, attacker->minAttackDistanceToUnit(*defender), *defender);
 
-    // 6. Read before any damage.
-    const bool firstStrike = PassiveAbilitySystem::hasFirstStrike(*attacker);
-    const bool lifesteal = PassiveAbilitySystem::hasLifesteal(*attacker);
-    int64_t counter = calculateCounterDamage(*defender, *attacker);
-    if (attacker->auraDamageReduction > 0 && counter > 0) {
-        counter = std::max<int64_t>(counter - attacker->auraDamageReduction, 1);
-    }
-
-    // 7. Champion chain.
+    // Champion chain: the champion's side may still prevent the damage.
     if (defender->category == UnitCategory::champion && record.damage > 0 && !record.prevented) {
-        const int64_t amount = record.damage;
-        record.prevented = co_await chainController.onChampionDamage(defender, amount, attacker);
+        record.prevented = co_await chainController.onChampionDamage(defender, record.damage, attacker);
         if (alive.expired()) {
             co_return std::nullopt;
         }
@@ -202,52 +317,18 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
         }
     }
 
-    // 8. Shields.
-    if (!record.prevented && record.damage > 0 && !defender->shields.empty()) {
-        record.dealt = defender->processShieldedDamage(record.damage, *record.manifest);
-        record.blocked = record.damage - record.dealt;
-    } else {
-        record.dealt = record.damage;
-        record.blocked = 0;
-    }
+    absorbWithShields(*defender, record);
 
-    // 9. The impact, timed by the attack animation.
-    std::function<void()> onImpact = [this, attacker, defender, &record]() {
-        if (!record.prevented && record.dealt > 0) {
-            const bool wasStealthed = defender->hasStatus(kStealthed);
-            const bool wasInvisible = defender->hasStatus(kInvisible);
-            defender->applyDamage(record.dealt);
-            defender->processOnDamaged(record.manifest);
-            if (defender->feralBehavior == FeralBehavior::hostileAfterAttacked &&
-                !defender->hasStatus("has_been_attacked")) {
-                defender->addStatusEffect("has_been_attacked");
-                _log("[Feral] " + defender->card->name + " has been attacked — now hostile!");
-            }
-            if (wasStealthed) {
-                defender->removeBuffsByName(kStealthed);
-                _log("[Stealth] " + defender->card->name + " lost Stealthed (took damage)");
-            }
-            if (wasInvisible) {
-                defender->removeBuffsByName(kInvisible);
-                _log("[Stealth] " + defender->card->name + " lost Invisible (took damage)");
-            }
+    // Impact, timed by the attack animation.
+    std::function<void()> onImpact = [this, &stage, attacker, defender, &record]() {
+        if (record.lands()) {
+            takeTheHit(stage, *defender, record);
         }
         attacker->hasAttacked = true;
         _processOnAttackEffectsForUnit(attacker, defender);
-        if (attacker->hasStatus(kStealthed)) {
-            attacker->removeBuffsByName(kStealthed);
-            _log("[Stealth] " + attacker->card->name + " lost Stealthed (attacked)");
-        }
-        if (attacker->hasStatus(kInvisible)) {
-            attacker->removeBuffsByName(kInvisible);
-            _log("[Stealth] " + attacker->card->name + " lost Invisible (attacked)");
-        }
-        _message(attacker->card->name + " attacked " + defender->card->name);
-        if (gameState.structuredLog) {
-            gameState.structuredLog->logAttack(attacker->card->name, defender->card->name,
-                                               attacker->owner == Player::player1, attacker->card);
-        }
-        if (!record.prevented && record.dealt > 0) {
+        revealAttacker(stage, *attacker);
+        reportAttack(stage, *attacker, *defender);
+        if (record.lands()) {
             _showHitNumbers(record.dealt, record.attackCount, record.manifest, *attacker, *defender);
         }
         if (!record.prevented && record.blocked > 0 && hitsplatController) {
@@ -264,23 +345,14 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
         onImpact();
     }
 
-    // 10. Lifesteal.
-    if (!record.prevented && lifesteal && record.dealt > 0) {
-        const int64_t healed = PassiveAbilitySystem::applyLifesteal(*attacker, record.dealt);
-        if (healed > 0) {
-            if (hitsplatController) {
-                hitsplatController->showHealing(healed, attacker->position, attacker->instanceId);
-            }
-            _message(attacker->card->name + " healed " + num(healed) + " HP (lifesteal)");
-            _log("[Attack] Lifesteal: " + attacker->card->name + " healed " + num(healed) + " HP");
-        }
-    }
+    stealLife(stage, *attacker, plan, record);
 
-    // 11. Counter-damage, also when the attack's own damage was prevented.
-    if (counter > 0 && (!firstStrike || defender->currentHp > 0)) {
+    // Counter-damage, also when the attack's own damage was prevented; a champion's side may
+    // prevent it.
+    if (plan.counterLands(defender->currentHp > 0)) {
         bool counterPrevented = false;
         if (attacker->category == UnitCategory::champion) {
-            counterPrevented = co_await chainController.onChampionDamage(attacker, counter, defender);
+            counterPrevented = co_await chainController.onChampionDamage(attacker, plan.counter, defender);
             if (alive.expired()) {
                 co_return std::nullopt;
             }
@@ -290,54 +362,14 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
             }
         }
         if (!counterPrevented) {
-            const std::string counterManifest = counterManifestOf(*defender).value_or(kPhysicalDamage);
-            const int64_t taken = attacker->processShieldedDamage(counter, counterManifest);
-            attacker->applyDamage(taken);
-            attacker->processOnDamaged(counterManifest);
-            if (hitsplatController) {
-                if (taken > 0) {
-                    hitsplatController->showDamage(taken, attacker->position, attacker->instanceId, counterManifest,
-                                                   defender->instanceId);
-                }
-                if (counter - taken > 0) {
-                    hitsplatController->showBlocked(counter - taken, attacker->position, attacker->instanceId);
-                }
-            }
+            takeTheCounter(stage, *attacker, *defender, plan);
         }
     }
 
-    // 12. On-hit effects: the damage before shields counts.
-    if (!record.prevented && record.damage > 0) {
-        const OnHitResult onHit = CombatTriggerSystem::processOnHitEffects(
-            *attacker, gameState.turnNumber, gameState.turnNumber, record.damage, *defender);
-        if (onHit.hasEffects()) {
-            for (const auto& debuff : onHit.debuffs) {
-                defender->addDebuff(debuff);
-                _log("[Attack] On-hit: Applied " + debuff.name + " to " + defender->card->name);
-            }
-            for (const auto& line : onHit.messages) {
-                _message(line);
-            }
-        }
-    }
+    applyOnHitEffects(stage, *attacker, *defender, record);
+    takeThorns(stage, *attacker, *defender, whenAttacked);
 
-    // 13. Thorns; shields do not take them.
-    const int64_t thorns = whenAttacked.counterDamage;
-    if (thorns > 0 && defender->currentHp > 0) {
-        attacker->applyDamage(thorns);
-        if (hitsplatController) {
-            hitsplatController->showRawDamage(thorns, attacker->position, attacker->instanceId, defender->instanceId);
-        }
-        _log("[Attack] Thorns: " + defender->card->name + " dealt " + num(thorns) + " damage to " +
-             attacker->card->name);
-        for (const auto& line : whenAttacked.messages) {
-            _message(line);
-        }
-    }
-
-    // 14.
     co_await _handleDeathsAfterCombatAnimated(attacker, defender);
-    // 15.
     co_return std::nullopt;
 }
 
@@ -346,33 +378,29 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
     if (!attacker || !defender) {
         return "Cannot attack";
     }
-    // 1.
     if (auto refusal = _checkAttack(*attacker, *defender)) {
         return refusal;
     }
-    // 2. Started; its answer is not used.
+    // The declaration is only started; its answer is not used.
     detach(chainController.onAttackDeclared(attacker, defender), "onAttackDeclared");
-    // 3. The forecast, before anything changes.
-    const CombatResult prediction =
-        manifest ? predictCombatWithManifest(*attacker, *defender, *manifest) : predictCombat(*attacker, *defender);
+    // The forecast, before anything changes, of the plan that the game state's attack deals.
+    const AttackPlan plan = planAttack(*attacker, *defender, manifest);
+    const CombatResult prediction = forecastAttack(*attacker, *defender, plan);
     const Position attackerCell = attacker->position;
     const Position defenderCell = defender->position;
-    // 4.
     if (!gameState.attack(attacker, defender, manifest)) {
         return "Cannot attack";
     }
-    // 5.
     _message(attacker->card->name + " attacked " + defender->card->name);
     if (gameState.structuredLog) {
         gameState.structuredLog->logAttack(attacker->card->name, defender->card->name,
                                            attacker->owner == Player::player1, attacker->card);
     }
-    // 6.
     if (animationHelper) {
         const int64_t dayOfCycle = ((gameState.turnNumber - 1) % 6 + 6) % 6;
         detach(animationHelper->playAttackVfx(attacker, defenderCell, dayOfCycle < 3), "playAttackVfx");
     }
-    // 7. The dead keep the cell they fell on.
+    // Floating numbers from the forecast; the dead keep the cell they fell on.
     if (hitsplatController) {
         if (prediction.toDefender > 0) {
             const std::optional<std::string> shown =
@@ -383,10 +411,9 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
         }
         if (prediction.toAttacker > 0) {
             hitsplatController->showDamage(prediction.toAttacker, attackerCell, attacker->instanceId,
-                                           counterManifestOf(*defender), defender->instanceId);
+                                           plan.counterManifest, defender->instanceId);
         }
     }
-    // 8.
     _handleDeathsAfterCombat(attacker, defender);
     return std::nullopt;
 }

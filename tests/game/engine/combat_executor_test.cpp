@@ -3,6 +3,10 @@
 #include "../core/systems/rule_test_units.h"
 #include "../test_board.h"
 #include "animation/game_animation_helper.h"
+#include "game/chain/chain_controller.h"
+#include "game/core/systems/combat_system.h"
+#include "game/core/systems/on_death_system.h"
+#include "game/core/systems/on_kill_system.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
@@ -209,6 +213,106 @@ TEST(CombatExecutorForms, ImmediateAndAnimatedAttacksEndAlike) {
         EXPECT_TRUE(a.attacked && b.attacked);
         EXPECT_EQ(a.discard1, b.discard1);
         EXPECT_EQ(a.discard2, b.discard2);
+    }
+}
+
+// The forecast and both forms of the attack read one plan, so they agree on what each unit takes
+// and on the numbers shown for it.
+TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
+    struct Case {
+        const char* name;
+        std::function<void(CardModel&)> attacker;
+        std::function<void(CardModel&)> defender;
+        std::function<void(UnitOnBoard&, UnitOnBoard&)> prepare;
+        int64_t toDefender;
+        int64_t toAttacker;
+        Position defenderCell = Position(4, 5);
+        std::optional<std::string> manifest = std::nullopt;
+    };
+    const auto shieldOf = [](UnitOnBoard& unit, int64_t value) {
+        ShieldInstance shield;
+        shield.id = "shield_1";
+        shield.currentValue = value;
+        shield.maxValue = value;
+        unit.addShield(shield);
+    };
+    // Fire ATK 5 that reaches one cell, on a unit whose attack range is 2.
+    const auto shortFire = [](CardModel& k) {
+        stats(k, 10, 0);
+        k.stats->fireAtk = 5;
+        k.stats->basicAttackManifests = {"fire"};
+        ManifestAttackConfig reach;
+        reach.range = 1;
+        k.stats->manifestAttackConfigs = OrderedStringMap<ManifestAttackConfig>{};
+        k.stats->manifestAttackConfigs->set("fire", reach);
+        k.stats->attackRange = 2;
+    };
+    const std::vector<Case> cases = {
+        {"plain exchange", [](CardModel& k) { stats(k, 10, 4, 1); }, [](CardModel& k) { stats(k, 10, 3, 1); }, nullptr,
+         3, 2},
+        {"a reduction above the hit leaves 1", [](CardModel& k) { stats(k, 10, 3); },
+         [](CardModel& k) { stats(k, 20, 0); }, [](UnitOnBoard&, UnitOnBoard& d) { d.auraDamageReduction = 5; }, 1, 0},
+        {"a reduction leaves a hit of 0 at 0", shortFire, [](CardModel& k) { stats(k, 20, 0); },
+         [](UnitOnBoard&, UnitOnBoard& d) { d.auraDamageReduction = 2; }, 0, 0, Position(4, 6)},
+        {"double strike, reduced once after doubling", [](CardModel& k) { stats(k, 10, 4); },
+         [](CardModel& k) { stats(k, 20, 0); },
+         [](UnitOnBoard& a, UnitOnBoard& d) {
+             a.addStatusEffect("double_strike");
+             d.auraDamageReduction = 1;
+         },
+         7, 0},
+        {"double strike printed on the card",
+         [](CardModel& k) {
+             stats(k, 10, 4);
+             k.effects.push_back(effectOf("passive", "double_strike"));
+         },
+         [](CardModel& k) { stats(k, 20, 0); }, nullptr, 8, 0},
+        {"shields take part of the hit", [](CardModel& k) { stats(k, 10, 6); }, [](CardModel& k) { stats(k, 10, 1); },
+         [&shieldOf](UnitOnBoard&, UnitOnBoard& d) { shieldOf(d, 4); }, 2, 1},
+        {"double strike into a shield", [](CardModel& k) { stats(k, 10, 5); }, [](CardModel& k) { stats(k, 20, 0); },
+         [&shieldOf](UnitOnBoard& a, UnitOnBoard& d) {
+             a.addStatusEffect("double_strike");
+             shieldOf(d, 3);
+         },
+         7, 0},
+        {"the attacker's reduction cuts the counter", [](CardModel& k) { stats(k, 10, 1); },
+         [](CardModel& k) { stats(k, 20, 5); }, [](UnitOnBoard& a, UnitOnBoard&) { a.auraDamageReduction = 2; }, 1, 3},
+        {"first strike printed on the card kills before the counter",
+         [](CardModel& k) {
+             stats(k, 10, 6);
+             k.effects.push_back(effectOf("passive", "first_strike"));
+         },
+         [](CardModel& k) { stats(k, 6, 8); }, nullptr, 6, 0},
+        {"a chosen manifest", shortFire, [](CardModel& k) { stats(k, 20, 0); },
+         [](UnitOnBoard&, UnitOnBoard& d) { d.auraDamageReduction = 1; }, 4, 0, Position(4, 5), "fire"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<int64_t>> shown;
+        for (const bool animatedForm : {true, false}) {
+            SCOPED_TRACE(animatedForm ? "animated" : "immediate");
+            CombatFixture f;
+            auto attacker = f.unit("a", Player::player1, Position(4, 4), c.attacker);
+            auto defender = f.unit("d", Player::player2, c.defenderCell, c.defender);
+            if (c.prepare) {
+                c.prepare(*attacker, *defender);
+            }
+            const CombatResult forecast = c.manifest ? predictCombatWithManifest(*attacker, *defender, *c.manifest)
+                                                     : predictCombat(*attacker, *defender);
+            EXPECT_EQ(forecast.toDefender, c.toDefender);
+            EXPECT_EQ(forecast.toAttacker, c.toAttacker);
+            const int64_t attackerHp = attacker->currentHp;
+            const int64_t defenderHp = defender->currentHp;
+            f.actingUnit(attacker);
+            const auto result = animatedForm ? f.animated(attacker, defender, c.manifest)
+                                             : f.executor->attack(attacker, defender, c.manifest);
+            ASSERT_EQ(result, std::nullopt);
+            CombatFixture::settle();
+            EXPECT_EQ(defenderHp - defender->currentHp, c.toDefender);
+            EXPECT_EQ(attackerHp - attacker->currentHp, c.toAttacker);
+            shown.push_back(f.numbers(HitsplatType::damage, "d"));
+        }
+        EXPECT_EQ(shown[0], shown[1]) << "the numbers over the defender";
     }
 }
 

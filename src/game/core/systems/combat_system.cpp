@@ -40,60 +40,44 @@ std::optional<ManifestHit> bestManifestHit(const UnitOnBoard& attacker, const Un
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
-// The counter of a forecast, after the attacker's damage reduction and its shields.
-void forecastCounter(const UnitOnBoard& attacker, const UnitOnBoard& defender, CombatResult& result) {
-    if (result.firstStrike && result.defenderDied) {
-        return;
-    }
-    int64_t counter = calculateCounterDamage(defender, attacker);
-    if (attacker.auraDamageReduction > 0 && counter > 0) {
-        counter = std::max<int64_t>(1, counter - attacker.auraDamageReduction);
-    }
-    if (!attacker.shields.empty() && counter > 0) {
-        const std::string type =
-            fightsWithManifests(defender) ? defender.basicAttackManifests.front() : std::string(kPhysicalDamage);
-        const auto preview = attacker.previewShieldedDamage(counter, type);
-        result.attackerShielded = preview.absorbed;
-        counter = preview.remaining;
-    }
-    result.toAttacker = counter;
+// A reduction only lowers damage: it never takes a total above 0 below 1, nor raises a total of 0.
+int64_t reduced(int64_t damage, int64_t reduction) {
+    return reduction > 0 && damage > 0 ? std::max<int64_t>(1, damage - reduction) : damage;
 }
 
-// The shared steps of both forecasts, from one hit's damage and its type.
-CombatResult forecast(const UnitOnBoard& attacker, const UnitOnBoard& defender, int64_t hitDamage,
-                      const std::string& damageType, StatMap& manifestDamage, bool reportTotal) {
-    CombatResult result;
-    result.firstStrike = PassiveAbilitySystem::hasFirstStrike(attacker);
-    result.doubleStrike = PassiveAbilitySystem::hasDoubleStrike(attacker);
-    const bool lifesteal = PassiveAbilitySystem::hasLifesteal(attacker);
-    result.attackCount = PassiveAbilitySystem::getAttackCount(attacker);
+} // namespace
 
-    // The reduction applies once to the total, after the hits are counted (also to a total of 0,
-    // as the attack itself does).
-    int64_t damage = hitDamage * result.attackCount;
-    if (defender.auraDamageReduction > 0) {
-        damage = std::max<int64_t>(1, damage - defender.auraDamageReduction);
-    }
-    if (reportTotal) {
-        manifestDamage.clear();
-        manifestDamage.insert_or_assign(damageType, damage);
-    }
+CombatResult forecastAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender, const AttackPlan& plan) {
+    CombatResult result;
+    result.firstStrike = plan.firstStrike;
+    result.doubleStrike = plan.doubleStrike;
+    result.attackCount = plan.attackCount;
+
+    int64_t damage = plan.damage;
     if (!defender.shields.empty()) {
-        const auto preview = defender.previewShieldedDamage(damage, damageType);
+        const auto preview = defender.previewShieldedDamage(damage, plan.damageType);
         result.defenderShielded = preview.absorbed;
         damage = preview.remaining;
     }
     result.toDefender = damage;
     result.defenderDied = defender.currentHp - damage < 1;
-    result.lifesteal = lifesteal && damage > 0 ? damage : 0;
+    result.lifesteal = plan.lifesteal && damage > 0 ? damage : 0;
 
-    forecastCounter(attacker, defender, result);
+    if (plan.counterLands(!result.defenderDied)) {
+        int64_t counter = plan.counter;
+        if (!attacker.shields.empty()) {
+            const auto preview = attacker.previewShieldedDamage(counter, plan.counterType());
+            result.attackerShielded = preview.absorbed;
+            counter = preview.remaining;
+        }
+        result.toAttacker = counter;
+    }
     result.attackerDied = attacker.currentHp + result.lifesteal - result.toAttacker < 1;
-    result.manifestDamage = std::move(manifestDamage);
+    // A basic attack reports its breakdown as it is: one hit, before attack count, reduction and
+    // shields; a chosen manifest reports its total after the reduction.
+    result.manifestDamage = plan.manifestChosen ? StatMap{{plan.damageType, plan.damage}} : plan.breakdown;
     return result;
 }
-
-} // namespace
 
 std::string CombatResult::toString() const {
     return "CombatResult(toDefender: " + formatNumber(toDefender) + ", toAttacker: " + formatNumber(toAttacker) +
@@ -204,20 +188,41 @@ bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target) {
     return false;
 }
 
+AttackPlan planAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                      const std::optional<std::string>& manifest) {
+    AttackPlan plan;
+    if (manifest) {
+        plan.manifestChosen = true;
+        plan.damageType = *manifest;
+        plan.hitDamage = calculateSingleManifestDamage(attacker, defender, *manifest);
+    } else if (!fightsWithManifests(attacker)) {
+        plan.hitDamage = plainDamage(attacker, defender);
+        plan.breakdown.insert_or_assign(kPhysicalDamage, plan.hitDamage);
+    } else if (const auto best = bestManifestHit(attacker, defender)) {
+        plan.damageType = best->manifest;
+        plan.hitDamage = best->damage;
+        plan.breakdown.insert_or_assign(best->manifest, best->damage);
+    }
+    plan.firstStrike = PassiveAbilitySystem::hasFirstStrike(attacker);
+    plan.doubleStrike = PassiveAbilitySystem::hasDoubleStrike(attacker);
+    plan.lifesteal = PassiveAbilitySystem::hasLifesteal(attacker);
+    plan.attackCount = PassiveAbilitySystem::getAttackCount(attacker);
+    // The reduction applies once to the total, after the hits are counted.
+    plan.damage = reduced(plan.hitDamage * plan.attackCount, defender.auraDamageReduction);
+    plan.counter = reduced(calculateCounterDamage(defender, attacker), attacker.auraDamageReduction);
+    if (fightsWithManifests(defender)) {
+        plan.counterManifest = defender.basicAttackManifests.front();
+    }
+    return plan;
+}
+
 CombatResult predictCombat(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
-    const int64_t damage = calculateBasicAttackDamage(attacker, defender);
-    StatMap breakdown = getBasicAttackDamageBreakdown(attacker, defender);
-    const std::string type = breakdown.empty() ? std::string(kPhysicalDamage) : breakdown.begin()->first;
-    // The breakdown is reported as it is: one hit, before attack count, reduction and shields.
-    return forecast(attacker, defender, damage, type, breakdown, false);
+    return forecastAttack(attacker, defender, planAttack(attacker, defender));
 }
 
 CombatResult predictCombatWithManifest(const UnitOnBoard& attacker, const UnitOnBoard& defender,
                                        const std::string& manifest) {
-    const int64_t damage = calculateSingleManifestDamage(attacker, defender, manifest);
-    StatMap reported;
-    // Reported after the attack count and the reduction, before the shields.
-    return forecast(attacker, defender, damage, manifest, reported, true);
+    return forecastAttack(attacker, defender, planAttack(attacker, defender, manifest));
 }
 
 } // namespace zd

@@ -37,6 +37,44 @@ struct CombatResult {
 // The damage type reported for an attack that uses none.
 inline constexpr const char* kPhysicalDamage = "physical";
 
+// The damage steps of one basic attack and its counter, worked out from the two units as they
+// stand, before anything changes. The forecast, the computer opponent and both forms of the
+// attack read their numbers from it, so they cannot disagree about what a hit deals; each then
+// applies shields its own way (a forecast previews them, an attack uses them up) and the animated
+// attack also lets the response chain prevent damage.
+//
+// A damage reduction only lowers damage: a total above 0 is cut by the reduction but never below
+// 1, and a total of 0 (no manifest reaches) stays 0.
+struct AttackPlan {
+    // The manifest the attack deals its damage in; "physical" for a plain fighter or when no
+    // manifest reaches.
+    std::string damageType = kPhysicalDamage;
+    // Made for a manifest the attacker chose rather than for its basic attack's best choice.
+    bool manifestChosen = false;
+    // The basic attack's choice as {type: one hit}; empty when no manifest reaches, and empty for
+    // an attack with a chosen manifest.
+    StatMap breakdown;
+    // One hit, before the attack count and the reduction.
+    int64_t hitDamage = 0;
+    // 2 with double strike, else 1.
+    int64_t attackCount = 1;
+    // Every hit together, less the defender's aura damage reduction; before shields.
+    int64_t damage = 0;
+    // What the defender strikes back with, less the attacker's aura damage reduction; before
+    // shields; 0 without a counter. Never multiplied by the defender's own double strike.
+    int64_t counter = 0;
+    // The defender's first basic-attack manifest when it fights with manifests, else none.
+    std::optional<std::string> counterManifest;
+    bool firstStrike = false;
+    bool doubleStrike = false;
+    bool lifesteal = false;
+
+    // The damage type the counter is shielded and reported in.
+    std::string counterType() const { return counterManifest.value_or(kPhysicalDamage); }
+    // Whether the counter lands: there is one, and first strike has not killed the defender.
+    bool counterLands(bool defenderSurvives) const { return counter > 0 && (!firstStrike || defenderSurvives); }
+};
+
 // Stateless answers about one basic attack of a unit on another. Nothing here changes a unit;
 // canAttack prints its refusals ("[CombatSystem] canAttack FAILED: ...").
 //
@@ -62,6 +100,14 @@ bool hasMultipleAttackOptions(const UnitOnBoard& unit);
 std::optional<std::string> getSelectedManifestForAttack(const UnitOnBoard& attacker, const UnitOnBoard& target);
 // Not attacked yet, the target within range (never on the same cell), and some attack power.
 bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target);
+// The damage steps of an attack: with a chosen manifest that manifest's single-hit damage,
+// else the basic attack's best in-range choice.
+AttackPlan planAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                      const std::optional<std::string>& manifest = std::nullopt);
+// The forecast of a plan made for these two units: their shields previewed, nothing changed.
+// manifestDamage is the breakdown for a basic attack, and {manifest: damage before shields} for
+// a chosen manifest.
+CombatResult forecastAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender, const AttackPlan& plan);
 // The forecast of a basic attack without a chosen manifest.
 CombatResult predictCombat(const UnitOnBoard& attacker, const UnitOnBoard& defender);
 // The forecast of an attack with a chosen manifest.

@@ -85,11 +85,12 @@ TEST(CombatSystemTest, ManifestsOutOfRangeDealNothing) {
     EXPECT_EQ(result.defenderShielded, 0);
 
     defender.auraDamageReduction = 2;
-    EXPECT_EQ(predictCombat(attacker, defender).toDefender, 1) << "the reduction step raises 0 to 1";
+    EXPECT_EQ(predictCombat(attacker, defender).toDefender, 0) << "a reduction never raises 0";
+    EXPECT_EQ(planAttack(attacker, defender).damageType, "physical");
     defender.shields.clear();
     defender.addShield(createPermanentShield(5, 1));
     const auto shielded = predictCombat(attacker, defender);
-    EXPECT_EQ(shielded.defenderShielded, 1) << "shown as physical damage, which a universal shield takes";
+    EXPECT_EQ(shielded.defenderShielded, 0);
     EXPECT_EQ(shielded.toDefender, 0);
 }
 
