@@ -1,6 +1,7 @@
 #include "game/chain/chain_controller.h"
 
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/flow_payment.h"
 #include "game/game_state.h"
 #include "game/socketed_card.h"
 #include "platform/log.h"
@@ -94,16 +95,17 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
             if (!matches) {
                 continue;
             }
-            if (side->currentFlow < card.cost) {
+            const FlowPayment payment = FlowPayment::quote(*gameState, card, side->player, CardCost::printed);
+            if (!payment.affordableBy(*side)) {
                 _logSocket("    >>> TRIGGER SKIPPED: " + card.name + " - insufficient Flow (cost=" +
-                           formatNumber(card.cost) + ", have=" + formatNumber(side->currentFlow) + ")");
+                           formatNumber(payment.amount()) + ", have=" + formatNumber(side->currentFlow) + ")");
                 continue;
             }
             // Flow is only checked here; the owner pays when the link resolves.
             if (ActivatableEffectPtr effect = _createSocketActivatableEffect(*socket, context)) {
                 found.push_back(std::move(effect));
                 _logSocket("    >>> TRIGGER FOUND: " + card.name + " (" + condition +
-                           ") - cost=" + formatNumber(card.cost) + ", affordable");
+                           ") - cost=" + formatNumber(payment.amount()) + ", affordable");
             }
         }
     }
@@ -205,9 +207,12 @@ void ChainController::_handleSocketTriggerResolution(const ChainLink& link) {
     }
     SocketedCard& socket = **slot;
     const CardModelPtr card = socket.card;
-    if (card->cost > 0) {
-        owner.spendFlow(card->cost);
-        _logSocket("Socket trigger " + card->name + " paid " + formatNumber(card->cost) +
+    // Paid even when the Flow has run short since the check: two sockets that answered one event
+    // both pay, the second down to 0.
+    const FlowPayment payment = FlowPayment::quote(*gameState, *card, owner.player, CardCost::printed);
+    if (payment.amount() > 0) {
+        payment.pay(owner);
+        _logSocket("Socket trigger " + card->name + " paid " + formatNumber(payment.amount()) +
                    " Flow (remaining: " + formatNumber(owner.currentFlow) + ")");
     }
     socket.flipFaceUp();

@@ -3,6 +3,7 @@
 #include "animation/game_animation_helper.h"
 #include "game/card_activation_manager.h"
 #include "game/chain/chain_controller.h"
+#include "game/core/systems/flow_payment.h"
 #include "game/core/systems/on_tribute_system.h"
 #include "game/engine/match_context.h"
 #include "game/engine/summon_executor.h"
@@ -110,10 +111,9 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
         return "Card is already being played";
     }
     // 2.
-    const int64_t cost = m_state.getEffectiveCost(*card, player);
-    if (cost > playerState.currentFlow) {
-        return "Not enough Flow (need " + std::to_string(cost) + ", have " + std::to_string(playerState.currentFlow) +
-               ")";
+    const FlowPayment flow = FlowPayment::quote(m_state, *card, player, CardCost::effective);
+    if (auto shortfall = flow.shortfall(playerState)) {
+        return shortfall;
     }
     // 3.
     if (m_state.phase != GamePhase::mainPhase) {
@@ -173,9 +173,7 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
     Payment payment;
     payment.discards = std::move(discards);
     if (type != CardActivationType::equipment) {
-        const int64_t before = playerState.currentFlow;
-        playerState.spendFlow(cost);
-        payment.flowPaid = before - playerState.currentFlow;
+        payment.flowPaid = flow.pay(playerState);
     }
     if (card->cast_cost && card->cast_cost->requiresHpPayment()) {
         if (const auto champion = firstChampion(m_state, player)) {
@@ -590,21 +588,21 @@ void CardActivationExecutor::_resolveItemEquip(const CardActivation& activation,
         return;
     }
     const std::string caster = _playerName(activation.player) + " cast " + card->name;
-    const int64_t cost = m_state.getEffectiveCost(*card, activation.player);
     const int64_t equipCost = card->item_config ? card->item_config->equip_cost : 0;
     const UnitPtr& unit = activation.targetUnit;
     _payDiscardCost(activation, *playerState, payment);
     // 1-2. The target is taken as it stands on the board now.
     const bool onBoard = unit && _isOnBoard(*unit);
     if (!onBoard || !unit->canEquipItem(*card)) {
-        playerState->spendFlow(cost);
+        // A fizzle still costs the card, but not its equip cost.
+        FlowPayment::quote(m_state, *card, activation.player, CardCost::effective).pay(*playerState);
         takeOut(playerState->hand, card);
         playerState->discardPile.push_back(card);
         m_state.messages.push_back(caster + (unit ? " - fizzled (invalid target)" : " - fizzled (no target)"));
         return;
     }
     // 3.
-    playerState->spendFlow(cost + equipCost);
+    FlowPayment::quote(m_state, *card, activation.player, CardCost::effective, equipCost).pay(*playerState);
     takeOut(playerState->hand, card);
     const int64_t slot = unit->findSlotForItem(*card);
     if (slot < 0) {

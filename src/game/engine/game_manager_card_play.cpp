@@ -4,6 +4,7 @@
 #include "game/engine/game_manager.h"
 
 #include "game/core/board/board_queries.h"
+#include "game/core/systems/flow_payment.h"
 #include "game/core/systems/trap_placement.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
@@ -109,13 +110,13 @@ std::optional<std::string> GameManager::placeTrap(const CardModelPtr& card, cons
     if (const auto allowed = validateTileTypeRestriction(allowedTilesOf(*handCard), tile->type); !allowed.isValid) {
         return allowed.message;
     }
-    const int64_t cost = state.getEffectiveCost(*handCard, player);
-    if (side.currentFlow < cost) {
+    const FlowPayment payment = FlowPayment::quote(state, *handCard, player, CardCost::effective);
+    if (!payment.affordableBy(side)) {
         return "Not enough Flow";
     }
-    side.spendFlow(cost);
+    payment.pay(side);
     side.hand.erase(side.hand.begin() + index);
-    tile->addTrap(buildTrap(state, *handCard, player, cost));
+    tile->addTrap(buildTrap(state, *handCard, player, payment.amount()));
     state.messages.push_back(std::string(toString(player)) + " placed trap \"" + handCard->name + "\" at (" +
                              formatNumber(position.row) + ", " + formatNumber(position.col) + ")");
     return std::nullopt;
@@ -131,9 +132,10 @@ std::optional<std::string> GameManager::playCard(const CardModelPtr& card, const
         return "Card not in hand";
     }
     const CardModelPtr handCard = side.hand[static_cast<std::size_t>(index)];
-    if (handCard->cost > side.currentFlow) {
-        return "Not enough Flow (need " + formatNumber(handCard->cost) + ", have " + formatNumber(side.currentFlow) +
-               ")";
+    // The one-step play charges the printed cost: the reductions belong to the activation queue.
+    if (auto shortfall =
+            FlowPayment::quote(*gameState, *handCard, gameState->currentPlayer, CardCost::printed).shortfall(side)) {
+        return shortfall;
     }
     if (gameState->phase != GamePhase::mainPhase) {
         return "Can only play cards during Main Phase";
@@ -175,7 +177,7 @@ std::optional<std::string> GameManager::_playUnit(const CardModelPtr& card, cons
     if (!state.placeUnit(unit, position)) {
         return "Failed to place unit";
     }
-    side.spendFlow(card->cost);
+    FlowPayment::quote(state, *card, player, CardCost::printed).pay(side);
     if (const int64_t index = handIndexOf(side, card); index >= 0) {
         side.hand.erase(side.hand.begin() + index);
     }
@@ -192,7 +194,7 @@ void GameManager::_playSpell(const CardModelPtr& card) {
     GameState& state = *gameState;
     const Player player = state.currentPlayer;
     PlayerState& side = state.getCurrentPlayerState();
-    side.spendFlow(card->cost);
+    FlowPayment::quote(state, *card, player, CardCost::printed).pay(side);
     side.discardCard(card);
     state.messages.push_back(side.name + " cast " + card->name);
     if (state.structuredLog) {
@@ -206,7 +208,7 @@ void GameManager::_playSpell(const CardModelPtr& card) {
 
 void GameManager::_playTrap(const CardModelPtr& card) {
     PlayerState& side = gameState->getCurrentPlayerState();
-    side.spendFlow(card->cost);
+    FlowPayment::quote(*gameState, *card, gameState->currentPlayer, CardCost::printed).pay(side);
     if (const int64_t index = handIndexOf(side, card); index >= 0) {
         side.hand.erase(side.hand.begin() + index);
     }

@@ -1,6 +1,7 @@
 #include "game/engine/item_system_executor.h"
 
 #include "game/core/systems/effect_values.h"
+#include "game/core/systems/flow_payment.h"
 #include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
@@ -121,9 +122,10 @@ std::optional<std::string> ItemSystemExecutor::equipItemToUnit(const CardModelPt
         return "Unit cannot equip this item";
     }
     const int64_t equipCost = card->item_config ? card->item_config->equip_cost : 0;
-    const int64_t cost = m_state.getEffectiveCost(*card, m_state.currentPlayer) + equipCost;
-    if (player.currentFlow < cost) {
-        return "Not enough Flow (need " + numberText(cost) + ", have " + numberText(player.currentFlow) + ")";
+    const FlowPayment payment =
+        FlowPayment::quote(m_state, *card, m_state.currentPlayer, CardCost::effective, equipCost);
+    if (auto shortfall = payment.shortfall(player)) {
+        return shortfall;
     }
     const int64_t slot = unit->findSlotForItem(*card);
     if (slot == -1) {
@@ -132,7 +134,7 @@ std::optional<std::string> ItemSystemExecutor::equipItemToUnit(const CardModelPt
 
     const int64_t flowBefore = player.currentFlow;
     const std::size_t handIndex = static_cast<std::size_t>(inHand - player.hand.begin());
-    player.spendFlow(cost);
+    payment.pay(player);
     player.hand.erase(player.hand.begin() + static_cast<std::ptrdiff_t>(handIndex));
     if (!unit->equipItem(card, slot, m_state.isSunPhase())) {
         // Exactly what was taken comes back: the spend may also have cut Flow above the cap.

@@ -343,5 +343,34 @@ TEST_F(ChainControllerSocketsTest, OnlyTheFirstWhenEffectActsAndACardWithoutEffe
     EXPECT_FALSE(slotEmpty(state->player2, 1));
 }
 
+TEST_F(ChainControllerSocketsTest, ATriggerSocketPaysThePrintedCostThatItsOwnersSpellDiscountsLeaveAlone) {
+    // A spell set as a trigger; its owner's unit takes 2 off every spell that is played.
+    SocketedCard& snare = socket(Player::player2, 0, {.name = "Snare", .trigger = "when_opponent_attacks", .cost = 3});
+    auto spell = std::make_shared<CardModel>(*snare.card);
+    spell->type = "spell";
+    snare.card = spell;
+    CardEffect discount;
+    discount.trigger = "passive";
+    discount.effect = "spell_cost_reduction";
+    discount.value = Json(2);
+    test::place(*state, {.id = "sage", .owner = Player::player2, .position = Position(9, 9), .card = [&](CardModel& c) {
+                             c.effects.push_back(discount);
+                         }});
+    ASSERT_EQ(state->getEffectiveCost(*spell, Player::player2), 1);
+    auto attacker = unit("attacker", Player::player1, Position(5, 5));
+    auto defender = unit("defender", Player::player2, Position(5, 6));
+
+    state->player2.currentFlow = 2;
+    attack(attacker, defender);
+    EXPECT_FALSE(slotEmpty(state->player2, 0)) << "2 Flow covers the discounted cost, not the printed one";
+    EXPECT_TRUE(logged("[SOCKET]     >>> TRIGGER SKIPPED: Snare - insufficient Flow (cost=3, have=2)"));
+
+    state->player2.currentFlow = 5;
+    attack(attacker, defender);
+    EXPECT_TRUE(slotEmpty(state->player2, 0));
+    EXPECT_EQ(state->player2.currentFlow, 2);
+    EXPECT_TRUE(logged("[SOCKET] Socket trigger Snare paid 3 Flow (remaining: 2)"));
+}
+
 } // namespace
 } // namespace zd

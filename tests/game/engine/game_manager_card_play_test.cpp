@@ -447,5 +447,39 @@ TEST_F(CardPlayTest, PlayCardCastsASpellAndSetsATrapCard) {
     EXPECT_EQ(state->messages.back(), "Alice set snare");
 }
 
+TEST(GameManagerCardPlay, TheActivationQueuePaysTheReducedCostAndTheOneStepPlayThePrintedOne) {
+    GameManager manager;
+    initializeEngine(manager);
+    GameState& state = *manager.gameState;
+    state.phase = GamePhase::mainPhase;
+    state.player1.maxFlow = 10;
+    state.player1.currentFlow = 10;
+    place(state, {.id = "sage", .owner = Player::player1, .position = {10, 3}, .card = [](CardModel& card) {
+                      card.effects.push_back(CardEffect::fromJson(
+                          Json{{"trigger", "passive"}, {"effect", "spell_cost_reduction"}, {"value", 2}}));
+                  }});
+    const auto spell = [](const std::string& id) {
+        return engineCard(id, "spell", 0, [](CardModel& card) {
+            card.stats.reset();
+            card.cost = 5;
+        });
+    };
+    const CardModelPtr queued = spell("queued");
+    const CardModelPtr direct = spell("direct");
+    state.player1.hand.push_back(queued);
+    state.player1.hand.push_back(direct);
+    ASSERT_EQ(state.getEffectiveCost(*direct, Player::player1), 3);
+
+    ASSERT_EQ(manager.startCardActivation(queued), std::nullopt);
+    EXPECT_EQ(state.player1.currentFlow, 7);
+    ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+
+    state.player1.currentFlow = 4;
+    EXPECT_EQ(manager.playCard(direct, {}), "Not enough Flow (need 5, have 4)") << "4 covers only the reduced cost";
+    state.player1.currentFlow = 5;
+    EXPECT_EQ(manager.playCard(direct, {}), std::nullopt);
+    EXPECT_EQ(state.player1.currentFlow, 0);
+}
+
 } // namespace
 } // namespace zd::test
