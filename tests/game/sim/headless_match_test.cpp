@@ -34,7 +34,8 @@ TEST(HeadlessCardSetTest, SortsTheShippedCards) {
     EXPECT_GE(cards().deckCards.size(), 100u);
 }
 
-// 200 seeded matches in four groups, so the groups run side by side.
+// 200 seeded matches in four groups, each its own suite, so the groups run side by side as four
+// test processes.
 class SeededMatches : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(SeededMatches, EveryMatchReachesItsEnd) {
@@ -51,7 +52,10 @@ TEST_P(SeededMatches, EveryMatchReachesItsEnd) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SeededMatches, ::testing::Values(1u, 51u, 101u, 151u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom1, SeededMatches, ::testing::Values(1u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom51, SeededMatches, ::testing::Values(51u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom101, SeededMatches, ::testing::Values(101u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom151, SeededMatches, ::testing::Values(151u));
 
 TEST(HeadlessMatchTest, TheSameSeedPlaysTheSameMatch) {
     for (uint32_t seed : {7u, 2024u}) {
