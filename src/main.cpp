@@ -1,7 +1,7 @@
 // The program's entry: brings the process-wide services up in a fixed order, then starts
-// the application root. From the demo reset on, each step is guarded on its own so that a
-// broken service degrades the program instead of stopping it; only the application root
-// itself is fatal.
+// the application root. The services are one table of guarded steps, so that a broken
+// service degrades the program instead of stopping it; only the application root itself is
+// fatal.
 
 #include "config/app_mode_config.h"
 #include "config/auto_test_config.h"
@@ -28,6 +28,9 @@
 #include <cctype>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -59,6 +62,11 @@ std::string errorText(std::exception_ptr error) {
     }
 }
 
+void logErrorWithStack(const std::string& line) {
+    logLine(line);
+    logLine("[GameClient] Stack trace: (not available)");
+}
+
 using Step = std::function<QCoro::Task<void>()>;
 using StepError = std::function<void(const std::string&)>;
 
@@ -77,40 +85,127 @@ QCoro::Task<void> guarded(const Step& step, const StepError& onError) {
     }
 }
 
-void logErrorWithStack(const std::string& line) {
-    logLine(line);
-    logLine("[GameClient] Stack trace: (not available)");
+// How a step's failure is told: an error adds the stack-trace line to the console and goes to
+// the management log as an error, a warning goes there as a warning, a quiet failure only to
+// the console.
+enum class FailureKind { error, warning, quiet };
+
+// One guarded step of the start: what it is, what it does, and the lines its failure writes
+// (the console line and the management log entry, each followed by the error's text).
+struct StartStep {
+    const char* name;
+    Step run;
+    FailureKind kind;
+    const char* consoleLine;
+    const char* managementLine;
+};
+
+void reportFailure(const StartStep& step, const std::string& error) {
+    if (step.kind == FailureKind::error) {
+        logErrorWithStack(step.consoleLine + error);
+    } else {
+        logLine(step.consoleLine + error);
+    }
+    if (step.kind != FailureKind::quiet) {
+        managementLog(step.kind == FailureKind::error ? "error" : "warning", step.managementLine + error);
+    }
+}
+
+// The services that start one after the other once the window and the management link are
+// set up, each on its own guard so that a broken one degrades the program instead of stopping it.
+std::vector<StartStep> serviceSteps(ManagementLogClient* client) {
+    static std::unique_ptr<DatabaseInitializer> databaseInitializer;
+    std::vector<StartStep> steps;
+    steps.push_back({"management link",
+                     [client]() -> QCoro::Task<void> {
+                         co_await client->connect();
+                         client->log("info", client->options().serviceName + " started");
+                         client->log("info", "App mode: " + AppModeConfig::displayName());
+                         if (fullscreenSwitchOn()) {
+                             client->log("info", "Fullscreen mode enabled");
+                         }
+                     },
+                     FailureKind::quiet, "[GameClient] Failed to connect to Management GUI: ", ""});
+    steps.push_back({"database",
+                     []() -> QCoro::Task<void> {
+                         logLine("[GameClient] Initializing database...");
+                         databaseInitializer = std::make_unique<DatabaseInitializer>(DatabaseHelper::instance());
+                         co_await databaseInitializer->initialize();
+                         managementLog("info", "Database initialized successfully");
+                         logLine("[GameClient] Database initialization complete");
+                     },
+                     FailureKind::error,
+                     "[GameClient] ERROR: Database initialization failed: ", "Database initialization failed: "});
+#ifdef ZD_DEV_CARD_SYNC
+    // Only when a developer's checkout asks for it.
+    if (devCardSyncEnabled()) {
+        steps.push_back({"developer card sync",
+                         []() -> QCoro::Task<void> {
+                             logLine("[GameClient] Dev card sync enabled - reloading cards from disk...");
+                             managementLog("info", "Dev card sync: reloading cards from disk");
+                             CardLoaderService loader(DatabaseHelper::instance());
+                             const auto count = co_await loader.loadCardsFromJsonStrings(loadCardJsonsFromDisk());
+                             logLine("[GameClient] Dev card sync complete: " + std::to_string(count) + " cards loaded");
+                             managementLog("info",
+                                           "Dev card sync: " + std::to_string(count) + " cards loaded from disk");
+                         },
+                         FailureKind::error, "[GameClient] ERROR: Dev card sync failed: ", "Dev card sync failed: "});
+    }
+#endif
+    steps.push_back({"layout settings",
+                     []() -> QCoro::Task<void> {
+                         logLine("[GameClient] Loading UI settings...");
+                         co_await UISettings::instance().load();
+                         managementLog("info", "UI settings loaded");
+                         logLine("[GameClient] UI settings loaded");
+                     },
+                     FailureKind::error,
+                     "[GameClient] ERROR: Failed to load UI settings: ", "Failed to load UI settings: "});
+    steps.push_back({"tile art",
+                     []() -> QCoro::Task<void> {
+                         logLine("[GameClient] Initializing tile art manager...");
+                         co_await TileArtManager::instance().initialize();
+                         managementLog("info", "Tile art manager initialized");
+                     },
+                     FailureKind::warning,
+                     "[GameClient] WARNING: Tile art manager initialization failed: ", "Tile art manager failed: "});
+    steps.push_back({"board map",
+                     []() -> QCoro::Task<void> {
+                         logLine("[GameClient] Loading map data...");
+                         co_await MapLoader::instance().initialize();
+                         managementLog("info", "Map data loaded");
+                     },
+                     FailureKind::warning, "[GameClient] WARNING: Map loading failed: ", "Map loading failed: "});
+    return steps;
 }
 
 QCoro::Task<void> startUp(QMainWindow* window) {
-    // 1. Toolkit errors are reported before anything else happens.
+    // Toolkit errors are reported before anything else happens.
     g_defaultMessageHandler = qInstallMessageHandler(toolkitErrorHandler);
 
-    // 3. Build mode.
     AppModeConfig::initialize();
     logLine("[GameClient] App mode: " + AppModeConfig::displayName());
 
-    // 4. Automated-test login (the password is never printed).
+    // The automated-test login; its password is never printed.
     AutoTestConfig::initialize();
     if (AutoTestConfig::isAutoLoginEnabled()) {
         logLine("[GameClient] Auto-test mode: login=" + AutoTestConfig::username().value_or("") +
                 ", autoQueue=" + (AutoTestConfig::autoQueue() ? "true" : "false"));
     }
 
-    // 5. Window placement runs on while start-up continues.
+    // Window placement runs on while start-up continues.
     WindowManager::instance().setWindow(window);
     UISettings::instance().setWindowFullScreen = [](bool on) {
         return WindowManager::instance().setWindowFullScreen(on);
     };
     co_await WindowManager::instance().initializeWindowManager();
 
-    // 6. Compile-time full-screen switch.
+    // The full-screen switch is set when the program is built.
     if (fullscreenSwitchOn()) {
         logLine("[GameClient] Fullscreen mode enabled");
         co_await WindowManager::instance().setFullScreen();
     }
 
-    // 7. Localisation, then the management log client.
     Localization::instance().initialize("en", "en");
     ManagementLogClient::Options options;
     options.serviceId = "zerith_dromen_client";
@@ -121,91 +216,14 @@ QCoro::Task<void> startUp(QMainWindow* window) {
     setManagementLogClient(std::make_unique<ManagementLogClient>(options));
     ManagementLogClient* client = managementLogClient();
     client->commandCallback = makeManagementCommandHandler(*client, exitApp);
-    const Step connectStep = [client]() -> QCoro::Task<void> {
-        co_await client->connect();
-        client->log("info", client->options().serviceName + " started");
-        client->log("info", "App mode: " + AppModeConfig::displayName());
-        if (fullscreenSwitchOn()) {
-            client->log("info", "Fullscreen mode enabled");
-        }
-    };
-    const StepError connectError = [](const std::string& error) {
-        logLine("[GameClient] Failed to connect to Management GUI: " + error);
-    };
-    co_await guarded(connectStep, connectError);
 
-    // 9. Database: opened, migrated and filled with the card files.
-    static std::unique_ptr<DatabaseInitializer> databaseInitializer;
-    const Step databaseStep = []() -> QCoro::Task<void> {
-        logLine("[GameClient] Initializing database...");
-        databaseInitializer = std::make_unique<DatabaseInitializer>(DatabaseHelper::instance());
-        co_await databaseInitializer->initialize();
-        managementLog("info", "Database initialized successfully");
-        logLine("[GameClient] Database initialization complete");
-    };
-    const StepError databaseError = [](const std::string& error) {
-        logErrorWithStack("[GameClient] ERROR: Database initialization failed: " + error);
-        managementLog("error", "Database initialization failed: " + error);
-    };
-    co_await guarded(databaseStep, databaseError);
-
-#ifdef ZD_DEV_CARD_SYNC
-    // 10. Developer card sync, only when a developer's checkout asks for it.
-    if (devCardSyncEnabled()) {
-        const Step syncStep = []() -> QCoro::Task<void> {
-            logLine("[GameClient] Dev card sync enabled - reloading cards from disk...");
-            managementLog("info", "Dev card sync: reloading cards from disk");
-            CardLoaderService loader(DatabaseHelper::instance());
-            const auto count = co_await loader.loadCardsFromJsonStrings(loadCardJsonsFromDisk());
-            logLine("[GameClient] Dev card sync complete: " + std::to_string(count) + " cards loaded");
-            managementLog("info", "Dev card sync: " + std::to_string(count) + " cards loaded from disk");
-        };
-        const StepError syncError = [](const std::string& error) {
-            logErrorWithStack("[GameClient] ERROR: Dev card sync failed: " + error);
-            managementLog("error", "Dev card sync failed: " + error);
-        };
-        co_await guarded(syncStep, syncError);
+    const std::vector<StartStep> steps = serviceSteps(client);
+    for (const StartStep& step : steps) {
+        const StepError onError = [&step](const std::string& error) { reportFailure(step, error); };
+        co_await guarded(step.run, onError);
     }
-#endif
 
-    // 11. Layout settings.
-    const Step uiSettingsStep = []() -> QCoro::Task<void> {
-        logLine("[GameClient] Loading UI settings...");
-        co_await UISettings::instance().load();
-        managementLog("info", "UI settings loaded");
-        logLine("[GameClient] UI settings loaded");
-    };
-    const StepError uiSettingsError = [](const std::string& error) {
-        logErrorWithStack("[GameClient] ERROR: Failed to load UI settings: " + error);
-        managementLog("error", "Failed to load UI settings: " + error);
-    };
-    co_await guarded(uiSettingsStep, uiSettingsError);
-
-    // 12. Tile art.
-    const Step tileArtStep = []() -> QCoro::Task<void> {
-        logLine("[GameClient] Initializing tile art manager...");
-        co_await TileArtManager::instance().initialize();
-        managementLog("info", "Tile art manager initialized");
-    };
-    const StepError tileArtError = [](const std::string& error) {
-        logLine("[GameClient] WARNING: Tile art manager initialization failed: " + error);
-        managementLog("warning", "Tile art manager failed: " + error);
-    };
-    co_await guarded(tileArtStep, tileArtError);
-
-    // 13. Board map.
-    const Step mapStep = []() -> QCoro::Task<void> {
-        logLine("[GameClient] Loading map data...");
-        co_await MapLoader::instance().initialize();
-        managementLog("info", "Map data loaded");
-    };
-    const StepError mapError = [](const std::string& error) {
-        logLine("[GameClient] WARNING: Map loading failed: " + error);
-        managementLog("warning", "Map loading failed: " + error);
-    };
-    co_await guarded(mapStep, mapError);
-
-    // 17. The application root; the only fatal step.
+    // The application root; the only fatal step.
     try {
         logLine("[GameClient] Starting the Qt application...");
         managementLog("info", "Starting UI");

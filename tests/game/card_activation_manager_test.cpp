@@ -3,6 +3,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/test_board.h"
 #include "platform/log.h"
+#include "support/test_cards.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -14,14 +15,6 @@
 
 namespace zd {
 namespace {
-
-CardModelPtr card(const std::string& id, const std::string& type = "spell") {
-    auto model = std::make_shared<CardModel>();
-    model->id = id;
-    model->name = id;
-    model->type = type;
-    return model;
-}
 
 // Records the hooks as "started <id>" and "resolved <id>".
 struct HookRecorder {
@@ -43,8 +36,9 @@ QCoro::Task<void> waitAndMark(CardActivationManager* manager, bool* finished) {
 }
 
 TEST(CardActivationTest, KeepsTargetsAndKnowsWhenTributeIsPaid) {
-    auto unit = std::make_shared<UnitOnBoard>(card("soldier", "unit"), "soldier_1", Player::player1, Position(3, 4));
-    CardActivation swap(Player::player2, card("planar_swap"), CardActivationType::spell,
+    auto unit =
+        std::make_shared<UnitOnBoard>(test::namedCard("soldier", "unit"), "soldier_1", Player::player1, Position(3, 4));
+    CardActivation swap(Player::player2, test::namedCard("planar_swap"), CardActivationType::spell,
                         CardActivationTargets()
                             .withTargetUnit(unit)
                             .withSwapTargetUnit(unit)
@@ -63,10 +57,10 @@ TEST(CardActivationTest, KeepsTargetsAndKnowsWhenTributeIsPaid) {
     EXPECT_FALSE(swap.targetPosition.has_value());
     EXPECT_FALSE(swap.requiresTribute());
 
-    CardActivation noTribute(Player::player1, card("golem", "unit"), CardActivationType::summon,
+    CardActivation noTribute(Player::player1, test::namedCard("golem", "unit"), CardActivationType::summon,
                              CardActivationTargets().withTributeUnits({}));
     EXPECT_FALSE(noTribute.requiresTribute());
-    CardActivation tribute(Player::player1, card("golem", "unit"), CardActivationType::summon,
+    CardActivation tribute(Player::player1, test::namedCard("golem", "unit"), CardActivationType::summon,
                            CardActivationTargets().withTributeUnits({unit}).withTargetPosition(Position(12, 7)));
     EXPECT_TRUE(tribute.requiresTribute());
     EXPECT_EQ(tribute.targetPosition, Position(12, 7));
@@ -77,9 +71,9 @@ TEST(CardActivationManagerTest, QueuesActivationsFirstInFirstOut) {
     HookRecorder hooks;
     hooks.install(manager);
 
-    auto first = manager.startActivation(Player::player1, card("a"), CardActivationType::spell);
-    auto second = manager.startActivation(Player::player2, card("b"), CardActivationType::trap);
-    auto third = manager.startActivation(Player::player1, card("c"), CardActivationType::summon,
+    auto first = manager.startActivation(Player::player1, test::namedCard("a"), CardActivationType::spell);
+    auto second = manager.startActivation(Player::player2, test::namedCard("b"), CardActivationType::trap);
+    auto third = manager.startActivation(Player::player1, test::namedCard("c"), CardActivationType::summon,
                                          CardActivationTargets().withTargetPosition(Position(1, 2)));
     EXPECT_EQ(hooks.events, (std::vector<std::string>{"started a"}));
     EXPECT_EQ(manager.currentActivation(), first);
@@ -104,8 +98,8 @@ TEST(CardActivationManagerTest, QueuesActivationsFirstInFirstOut) {
 
 TEST(CardActivationManagerTest, WorksWithoutHooks) {
     CardActivationManager manager;
-    manager.startActivation(Player::player1, card("a"), CardActivationType::spell);
-    manager.startActivation(Player::player1, card("b"), CardActivationType::spell);
+    manager.startActivation(Player::player1, test::namedCard("a"), CardActivationType::spell);
+    manager.startActivation(Player::player1, test::namedCard("b"), CardActivationType::spell);
     manager.resolveCurrentActivation();
     EXPECT_EQ(manager.currentActivation()->card->id, "b");
     manager.resolveCurrentActivation();
@@ -118,7 +112,7 @@ TEST(CardActivationManagerTest, WaitReturnsAtOnceWithoutAPendingDisplay) {
     // Never started.
     test::runTask(manager.waitForDisplayComplete(), std::chrono::seconds(2));
     // Signalled already.
-    manager.startActivation(Player::player2, card("a"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
     manager.signalDisplayComplete();
     EXPECT_FALSE(manager.isDisplayPending());
     test::runTask(manager.waitForDisplayComplete(), std::chrono::seconds(2));
@@ -132,7 +126,7 @@ TEST(CardActivationManagerTest, WaitReturnsAtOnceWithoutAPendingDisplay) {
 TEST(CardActivationManagerTest, WaitEndsWhenTheScreenSignals) {
     LogCapture log;
     CardActivationManager manager;
-    manager.startActivation(Player::player2, card("a"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
     EXPECT_TRUE(manager.isDisplayPending());
 
     bool first = false;
@@ -152,7 +146,7 @@ TEST(CardActivationManagerTest, UnsignalledWaitTimesOutWithOneLogLine) {
     LogCapture log;
     CardActivationManager manager;
     manager.setDisplayTimeoutMs(40);
-    manager.startActivation(Player::player2, card("a"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
 
     QElapsedTimer clock;
     clock.start();
@@ -173,8 +167,8 @@ TEST(CardActivationManagerTest, ResetEndsAPendingWaitAtOnceAndKeepsTheHooks) {
     CardActivationManager manager;
     HookRecorder hooks;
     hooks.install(manager);
-    manager.startActivation(Player::player2, card("a"), CardActivationType::spell);
-    manager.startActivation(Player::player2, card("b"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("b"), CardActivationType::spell);
 
     bool finished = false;
     auto waiter = waitAndMark(&manager, &finished);
@@ -188,14 +182,14 @@ TEST(CardActivationManagerTest, ResetEndsAPendingWaitAtOnceAndKeepsTheHooks) {
     // Reset resolves nothing.
     EXPECT_EQ(hooks.events, (std::vector<std::string>{"started a"}));
 
-    manager.startActivation(Player::player1, card("c"), CardActivationType::spell);
+    manager.startActivation(Player::player1, test::namedCard("c"), CardActivationType::spell);
     EXPECT_EQ(hooks.events.back(), "started c");
 }
 
 TEST(CardActivationManagerTest, EachPromotedActivationGetsItsOwnDisplay) {
     CardActivationManager manager;
-    manager.startActivation(Player::player2, card("a"), CardActivationType::spell);
-    manager.startActivation(Player::player2, card("b"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("b"), CardActivationType::spell);
     manager.signalDisplayComplete();
     EXPECT_FALSE(manager.isDisplayPending());
 
@@ -212,7 +206,7 @@ TEST(CardActivationManagerTest, EachPromotedActivationGetsItsOwnDisplay) {
 
 TEST(CardActivationManagerTest, ResolvingTheLastActivationLeavesItsDisplayOpen) {
     CardActivationManager manager;
-    manager.startActivation(Player::player2, card("a"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
     bool finished = false;
     auto waiter = waitAndMark(&manager, &finished);
     manager.resolveCurrentActivation();
@@ -226,11 +220,11 @@ TEST(CardActivationManagerTest, AStartedHookMaySignalTheDisplayAtOnce) {
     CardActivationManager manager;
     // A driver that shows nothing answers inside the hook.
     manager.onActivationStarted = [&manager](const CardActivationPtr&) { manager.signalDisplayComplete(); };
-    manager.startActivation(Player::player2, card("a"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
     EXPECT_FALSE(manager.isDisplayPending());
     test::runTask(manager.waitForDisplayComplete(), std::chrono::seconds(2));
 
-    manager.startActivation(Player::player2, card("b"), CardActivationType::spell);
+    manager.startActivation(Player::player2, test::namedCard("b"), CardActivationType::spell);
     manager.resolveCurrentActivation();
     EXPECT_EQ(manager.currentActivation()->card->id, "b");
     EXPECT_FALSE(manager.isDisplayPending());
@@ -245,10 +239,10 @@ TEST(CardActivationManagerTest, AResolvedHookThatStartsAnotherCardQueuesIt) {
         hooks.events.push_back("resolved " + a->card->id);
         if (!startedFollowUp) {
             startedFollowUp = true;
-            manager.startActivation(Player::player1, card("follow_up"), CardActivationType::spell);
+            manager.startActivation(Player::player1, test::namedCard("follow_up"), CardActivationType::spell);
         }
     };
-    manager.startActivation(Player::player1, card("a"), CardActivationType::spell);
+    manager.startActivation(Player::player1, test::namedCard("a"), CardActivationType::spell);
     manager.resolveCurrentActivation();
     EXPECT_EQ(hooks.events, (std::vector<std::string>{"started a", "resolved a", "started follow_up"}));
     EXPECT_EQ(manager.currentActivation()->card->id, "follow_up");
@@ -261,7 +255,7 @@ TEST(CardActivationManagerTest, AWaitOutlivingItsManagerEndsQuietly) {
     {
         CardActivationManager manager;
         manager.setDisplayTimeoutMs(20);
-        manager.startActivation(Player::player2, card("a"), CardActivationType::spell);
+        manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
         waiter = waitAndMark(&manager, &finished);
     }
     EXPECT_TRUE(test::spinUntil([&] { return finished; }, std::chrono::seconds(2)));
@@ -297,7 +291,7 @@ TEST(CardActivationDisplayTest, OnlyTheOtherSidesSummonCellCanBeHidden) {
         EXPECT_FALSE(manager.getDisplayInfo(*state, c.viewer)) << "nothing is current yet";
         CardActivationTargets targets;
         targets.targetPosition = c.cell;
-        manager.startActivation(c.player, card("played"), c.type, targets);
+        manager.startActivation(c.player, test::namedCard("played"), c.type, targets);
         const auto info = manager.getDisplayInfo(*state, c.viewer);
         ASSERT_TRUE(info) << c.what;
         EXPECT_EQ(info->card->id, "played") << c.what << ": the card itself is always shown";
@@ -312,12 +306,12 @@ TEST(CardActivationDisplayTest, TheOpponentAnswersWhatItCanSee) {
     test::place(*state, {"scout", Player::player2, {2, 7}, [](CardModel& c) { c.stats->visionRange = 3; }});
     state->calculateVision(Player::player2);
 
-    const CardActivation seenSummon(Player::player1, card("a", "unit"), CardActivationType::summon,
+    const CardActivation seenSummon(Player::player1, test::namedCard("a", "unit"), CardActivationType::summon,
                                     CardActivationTargets{}.withTargetPosition({4, 7}));
-    const CardActivation hiddenSummon(Player::player1, card("b", "unit"), CardActivationType::summon,
+    const CardActivation hiddenSummon(Player::player1, test::namedCard("b", "unit"), CardActivationType::summon,
                                       CardActivationTargets{}.withTargetPosition({12, 7}));
-    const CardActivation cellless(Player::player1, card("c", "unit"), CardActivationType::summon);
-    const CardActivation spell(Player::player1, card("d"), CardActivationType::spell);
+    const CardActivation cellless(Player::player1, test::namedCard("c", "unit"), CardActivationType::summon);
+    const CardActivation spell(Player::player1, test::namedCard("d"), CardActivationType::spell);
     EXPECT_TRUE(seenSummon.canOpponentSeeTarget(*state));
     EXPECT_TRUE(seenSummon.canOpponentRespond(*state));
     EXPECT_FALSE(hiddenSummon.canOpponentRespond(*state));

@@ -5,6 +5,7 @@
 #include "game/log/game_action_log.h"
 #include "platform/log.h"
 #include "services/map_loader.h"
+#include "support/test_cards.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,6 @@
 
 namespace zd {
 namespace {
-
-std::shared_ptr<CardModel> unitCard(const std::string& id, int64_t width = 1, int64_t height = 1) {
-    auto card = std::make_shared<CardModel>();
-    card->id = id;
-    card->name = id;
-    card->type = "unit";
-    card->karma = "neutral";
-    card->stats = CardStats{};
-    card->stats->hp = 10;
-    card->stats->move = 2;
-    card->stats->width = width;
-    card->stats->height = height;
-    return card;
-}
 
 CardModelPtr spellCard(int64_t cost, const std::string& karma = "white") {
     auto card = std::make_shared<CardModel>();
@@ -50,7 +37,7 @@ CardEffect passiveEffect(const std::string& name, std::optional<Json> value = st
 }
 
 PlayerState side(Player player, const std::string& name) {
-    return PlayerState(unitCard(name + "_champion"), {}, player, name);
+    return PlayerState(test::movingUnitCard(name + "_champion"), {}, player, name);
 }
 
 // A board of grass cells rows x cols, with some cells replaced.
@@ -81,7 +68,7 @@ protected:
 
     UnitOnBoardPtr unit(GameState& state, std::optional<Player> owner, CardModelPtr card = nullptr) {
         if (!card) {
-            card = unitCard("soldier");
+            card = test::movingUnitCard("soldier");
         }
         return std::make_shared<UnitOnBoard>(card, state.generateInstanceId("unit"), owner, Position(0, 0));
     }
@@ -147,7 +134,7 @@ TEST_F(GameStateTest, AMapWhoseTilesCannotBeBuiltFallsBackToTheBuiltInBoard) {
 
 TEST_F(GameStateTest, GoldChangesRefreshGoldScalingOfTheSidesUnits) {
     auto state = makeState();
-    auto card = unitCard("miser");
+    auto card = test::movingUnitCard("miser");
     card->effects.push_back(passiveEffect("gold_scaling_atk"));
     card->effects.back().value_map = Json{{"manifest", "slash"}};
     auto blue = unit(*state, Player::player1, card);
@@ -195,7 +182,7 @@ TEST_F(GameStateTest, StartingWallsAreNumberedAcrossBothSides) {
     EXPECT_EQ(state->unitsById.get("player2_wall_23") != nullptr, true);
 
     auto other = makeState();
-    auto stone = unitCard("stone_wall");
+    auto stone = test::movingUnitCard("stone_wall");
     other->placeStartingWalls(stone);
     EXPECT_EQ((*other->unitsById.get("player2_wall_23"))->card, stone);
 }
@@ -275,7 +262,7 @@ TEST_F(GameStateTest, DefaultCastlesStandInForMissingCastleCards) {
     }
 
     // A side's own castle wins; every side but player1 reads player2's.
-    auto keep = unitCard("keep");
+    auto keep = test::movingUnitCard("keep");
     state->player2.castleCard = keep;
     EXPECT_EQ(state->getCastleCardForPlayer(Player::player2), keep);
     EXPECT_EQ(state->getCastleCardForPlayer(Player::player3), keep);
@@ -313,7 +300,7 @@ TEST_F(GameStateTest, CycleNumberAndStartingBase) {
 
 TEST_F(GameStateTest, PlacingAUnitRegistersItsWholeFootprint) {
     auto state = makeState();
-    auto big = unit(*state, Player::player1, unitCard("giant", 2, 2));
+    auto big = unit(*state, Player::player1, test::movingUnitCard("giant", 2, 2));
     ASSERT_TRUE(state->placeUnit(big, Position(0, 0)));
     EXPECT_EQ(big->position, Position(0, 0));
     for (const Position cell : {Position(0, 0), Position(0, 1), Position(1, 0), Position(1, 1)}) {
@@ -348,7 +335,7 @@ TEST_F(GameStateTest, ARefusedPlacementLeavesTheUnitAndTheBoardAsTheyWere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto mover = unit(*state, Player::player1, unitCard("mover", c.width, c.height));
+        auto mover = unit(*state, Player::player1, test::movingUnitCard("mover", c.width, c.height));
         mover->position = Position(10, 10);
         EXPECT_FALSE(state->placeUnit(mover, c.anchor));
         EXPECT_EQ(mover->position, Position(10, 10));
@@ -359,7 +346,8 @@ TEST_F(GameStateTest, ARefusedPlacementLeavesTheUnitAndTheBoardAsTheyWere) {
 
     // The same unit, or another with its id, cannot be placed twice.
     EXPECT_FALSE(state->placeUnit(occupant, Position(9, 9)));
-    auto twin = std::make_shared<UnitOnBoard>(unitCard("twin"), occupant->instanceId, Player::player1, Position(0, 0));
+    auto twin = std::make_shared<UnitOnBoard>(test::movingUnitCard("twin"), occupant->instanceId, Player::player1,
+                                              Position(0, 0));
     EXPECT_FALSE(state->placeUnit(twin, Position(9, 9)));
     EXPECT_EQ(occupant->position, Position(3, 3));
     EXPECT_EQ(state->unitsByCell.size(), 1u);
@@ -385,7 +373,7 @@ TEST_F(GameStateTest, AFootprintBelowOneCellCountsAsOneCell) {
         auto state = makeState();
         auto occupant = unit(*state, Player::player2);
         ASSERT_TRUE(state->placeUnit(occupant, Position(3, 3)));
-        auto flat = unit(*state, Player::player1, unitCard("flat", c.cardWidth, c.cardHeight));
+        auto flat = unit(*state, Player::player1, test::movingUnitCard("flat", c.cardWidth, c.cardHeight));
         if (c.setWidth) {
             flat->width = *c.setWidth;
         }
@@ -407,7 +395,7 @@ TEST_F(GameStateTest, AFootprintBelowOneCellCountsAsOneCell) {
 }
 TEST_F(GameStateTest, MovingAUnit) {
     auto state = makeState();
-    auto big = unit(*state, Player::player1, unitCard("giant", 2, 2));
+    auto big = unit(*state, Player::player1, test::movingUnitCard("giant", 2, 2));
     ASSERT_TRUE(state->placeUnit(big, Position(6, 6)));
     // Two of the new cells are its own old cells.
     ASSERT_TRUE(state->moveUnit(big, Position(6, 7)));
@@ -486,12 +474,12 @@ TEST_F(GameStateTest, MovesOntoWaterWaterlogAndDryLandDries) {
 
 TEST_F(GameStateTest, RemovedUnitsGoToTheirDiscardPile) {
     auto state = makeState();
-    auto blue = unit(*state, Player::player1, unitCard("blue_unit"));
-    auto red = unit(*state, Player::player2, unitCard("red_unit"));
-    auto stray = unit(*state, std::nullopt, unitCard("stray"));
-    auto amber = unit(*state, Player::player3, unitCard("amber_unit"));
-    auto tower = std::make_shared<UnitOnBoard>(unitCard("tower", 2, 2), "tower_1", Player::player1, Position(0, 0),
-                                               UnitOptions().withCategory(UnitCategory::building));
+    auto blue = unit(*state, Player::player1, test::movingUnitCard("blue_unit"));
+    auto red = unit(*state, Player::player2, test::movingUnitCard("red_unit"));
+    auto stray = unit(*state, std::nullopt, test::movingUnitCard("stray"));
+    auto amber = unit(*state, Player::player3, test::movingUnitCard("amber_unit"));
+    auto tower = std::make_shared<UnitOnBoard>(test::movingUnitCard("tower", 2, 2), "tower_1", Player::player1,
+                                               Position(0, 0), UnitOptions().withCategory(UnitCategory::building));
     ASSERT_TRUE(state->placeUnit(blue, Position(10, 1)));
     ASSERT_TRUE(state->placeUnit(red, Position(10, 2)));
     ASSERT_TRUE(state->placeUnit(stray, Position(10, 3)));
@@ -563,7 +551,7 @@ TEST_F(GameStateTest, EffectiveCostAfterPassiveReductions) {
     auto state = makeState();
     int column = 0;
     auto reducer = [&](std::vector<CardEffect> effects) {
-        auto card = unitCard("reducer");
+        auto card = test::movingUnitCard("reducer");
         card->effects = std::move(effects);
         EXPECT_TRUE(state->placeUnit(unit(*state, Player::player1, card), Position(8, column++)));
     };
@@ -574,7 +562,7 @@ TEST_F(GameStateTest, EffectiveCostAfterPassiveReductions) {
     // The other side has no reductions.
     EXPECT_EQ(state->getEffectiveCost(*spellCard(5), Player::player2), 5);
     // Only spells are reduced.
-    EXPECT_EQ(state->getEffectiveCost(*unitCard("soldier"), Player::player1), 0);
+    EXPECT_EQ(state->getEffectiveCost(*test::movingUnitCard("soldier"), Player::player1), 0);
 
     reducer({passiveEffect("spell_cost_reduction", Json("6"))});
     EXPECT_EQ(state->getEffectiveCost(*spellCard(5), Player::player1), 1);
@@ -609,7 +597,7 @@ TEST_F(GameStateTest, EffectiveCostReadsTargetsAndValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto state = makeState();
-        auto card = unitCard("reducer");
+        auto card = test::movingUnitCard("reducer");
         card->effects = {c.effect};
         auto placed = unit(*state, Player::player1, card);
         placed->currentHp = c.hp;
@@ -624,7 +612,7 @@ class GameStateAttackTest : public GameStateTest {
 protected:
     // A plain fighter: ATK - DEF per hit, range 1.
     UnitOnBoardPtr fighter(Player owner, int64_t atk, int64_t def, int64_t hp, Position at) {
-        auto card = unitCard(owner == Player::player1 ? "attacker" : "defender");
+        auto card = test::movingUnitCard(owner == Player::player1 ? "attacker" : "defender");
         card->stats->atk = atk;
         card->stats->def = def;
         card->stats->hp = hp;
@@ -691,13 +679,13 @@ TEST_F(GameStateAttackTest, FirstStrikeCancelsTheCounterOfAKilledDefenderAfterTh
 }
 
 TEST_F(GameStateAttackTest, AChosenManifestSetsTheDamageAndItsType) {
-    auto card = unitCard("pyromancer");
+    auto card = test::movingUnitCard("pyromancer");
     card->stats->fireAtk = 5;
     card->stats->slashAtk = 9;
     card->stats->basicAttackManifests = {"slash", "fire"};
     auto attacker = unit(*state, Player::player1, card);
     ASSERT_TRUE(state->placeUnit(attacker, Position(7, 7)));
-    auto defenderCard = unitCard("target");
+    auto defenderCard = test::movingUnitCard("target");
     defenderCard->stats->fireDef = 2;
     auto defender = unit(*state, Player::player2, defenderCard);
     ASSERT_TRUE(state->placeUnit(defender, Position(8, 7)));
@@ -725,7 +713,7 @@ TEST_F(GameStateAttackTest, BothFallAndLeaveTheBoard) {
 
 TEST_F(GameStateTest, PossessedItemsAndThePhaseOfTheItemLayer) {
     auto state = makeState();
-    auto bearerCard = unitCard("bearer");
+    auto bearerCard = test::movingUnitCard("bearer");
     bearerCard->stats->item_slots = 2;
     auto bearer = unit(*state, Player::player1, bearerCard);
     ASSERT_TRUE(state->placeUnit(bearer, Position(7, 7)));
@@ -839,10 +827,10 @@ TEST_F(GameStateTest, Alliances) {
     EXPECT_FALSE(state->areAllied(Player::player3, Player::player4));
     EXPECT_FALSE(state->areAllied(Player::player1, std::nullopt));
 
-    state->addPlayer(Player::player3,
-                     PlayerState(unitCard("c"), {}, Player::player3, "Teal", PlayerStateOptions().withTeamId(4)));
-    state->addPlayer(Player::player4,
-                     PlayerState(unitCard("c"), {}, Player::player4, "Amber", PlayerStateOptions().withTeamId(4)));
+    state->addPlayer(Player::player3, PlayerState(test::movingUnitCard("c"), {}, Player::player3, "Teal",
+                                                  PlayerStateOptions().withTeamId(4)));
+    state->addPlayer(Player::player4, PlayerState(test::movingUnitCard("c"), {}, Player::player4, "Amber",
+                                                  PlayerStateOptions().withTeamId(4)));
     EXPECT_TRUE(state->areAllied(Player::player3, Player::player4));
 
     auto teal = unit(*state, Player::player3);
@@ -876,8 +864,8 @@ TEST_F(GameStateTest, GameOverQuestionsAskTheActiveSides) {
     EXPECT_EQ(state->getGameOverReason(), "All remaining sides were defeated simultaneously!");
 
     // A third side on its own team still stands and wins.
-    state->addPlayer(Player::player3,
-                     PlayerState(unitCard("c"), {}, Player::player3, "Teal", PlayerStateOptions().withTeamId(2)));
+    state->addPlayer(Player::player3, PlayerState(test::movingUnitCard("c"), {}, Player::player3, "Teal",
+                                                  PlayerStateOptions().withTeamId(2)));
     EXPECT_EQ(state->checkGameOver(), GameOverResult::victory(Player::player3, "Blue's Castle was destroyed!"));
     // A side that left the match no longer counts.
     state->removePlayer(Player::player1);
@@ -886,7 +874,8 @@ TEST_F(GameStateTest, GameOverQuestionsAskTheActiveSides) {
 
 TEST_F(GameStateTest, MulliganWithoutFlowIsRefused) {
     auto state = makeState();
-    state->player1.deck = {unitCard("a"), unitCard("b"), unitCard("c"), unitCard("d"), unitCard("e")};
+    state->player1.deck = {test::movingUnitCard("a"), test::movingUnitCard("b"), test::movingUnitCard("c"),
+                           test::movingUnitCard("d"), test::movingUnitCard("e")};
     state->player1.drawCard();
     const auto hand = state->player1.hand;
     EXPECT_EQ(state->player1.mulligan(*state->random), "Not enough Flow (need 1)");
@@ -899,7 +888,7 @@ TEST_F(GameStateTest, TheActionLogSpeaksToTheViewingSide) {
     GameActionLog actionLog;
     actionLog.setViewingPlayer(Player::player2);
     state->structuredLog = &actionLog;
-    auto card = unitCard("Wolf");
+    auto card = test::movingUnitCard("Wolf");
     state->structuredLog->logSummon(card->name, Position(1, 7).toString(), false, card);
     state->structuredLog->logSummon(card->name, Position(13, 7).toString(), true, card);
     ASSERT_EQ(actionLog.actions().size(), 2u);

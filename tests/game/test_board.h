@@ -3,6 +3,7 @@
 // Small boards drawn as text and units put on them, for the tests of vision and path finding.
 
 #include "game/game_state.h"
+#include "support/test_cards.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -54,16 +55,6 @@ inline nlohmann::ordered_json boardMap(const std::vector<std::string>& rows) {
         }
     }
     return {{"tiles", tiles}};
-}
-
-inline CardModelPtr plainCard(const std::string& id = "test_card") {
-    auto card = std::make_shared<CardModel>();
-    card->id = id;
-    card->name = id;
-    card->type = "unit";
-    card->stats = CardStats{};
-    card->stats->hp = 10;
-    return card;
 }
 
 // A match in the main phase of turn 1 on the drawn board, its generator seeded with 1; the board

@@ -91,7 +91,8 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
     }
     const Player player = m_state.currentPlayer;
     PlayerState& playerState = m_state.getCurrentPlayerState();
-    // 1. The card must be where the play says it comes from.
+    // The checks, in the order their refusals are reported. First, the card must be where the
+    // play says it comes from.
     int64_t socketSlot = -1;
     if (options.fromSocket) {
         for (size_t slot = 0; slot < playerState.socketSlots.size(); ++slot) {
@@ -110,16 +111,14 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
     if (_isBeingPlayed(card)) {
         return "Card is already being played";
     }
-    // 2.
     const FlowPayment flow = FlowPayment::quote(m_state, *card, player, CardCost::effective);
     if (auto shortfall = flow.shortfall(playerState)) {
         return shortfall;
     }
-    // 3.
     if (m_state.phase != GamePhase::mainPhase) {
         return "Can only play cards during Main Phase";
     }
-    // 4.
+    // One hero of a kind on the board.
     if (card->isUnit() && card->stats && card->stats->isHeroUnit) {
         for (const auto& unit : m_state.getPlayerUnits(player)) {
             if (unit->card->id == card->id) {
@@ -127,7 +126,7 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
             }
         }
     }
-    // 5.
+    // Tribute, cast and discard costs.
     if (auto error = _checkTributeUnits(*card, options)) {
         return error;
     }
@@ -140,13 +139,13 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
     if (auto error = _checkDiscardSelection(card, options, discards)) {
         return error;
     }
-    // 6.
+    // The summoning cell.
     if (card->isUnit() && options.targetPosition) {
         if (auto error = validateUnitPosition(*options.targetPosition, *card)) {
             return error;
         }
     }
-    // 7.
+    // What the play activates.
     CardActivationType type;
     if (card->isUnit()) {
         type = CardActivationType::summon;
@@ -159,17 +158,17 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
     } else {
         return "Unknown card type";
     }
-    // 8.
+    // The item's target.
     if (type == CardActivationType::equipment && options.targetUnit && !options.targetUnit->canEquipItem(*card)) {
         return "Target unit cannot equip this item";
     }
-    // 9.
+    // The spell's targets.
     if (type == CardActivationType::spell) {
         if (auto error = validateSpellTargets(*card)) {
             return error;
         }
     }
-    // 10. Every check has passed: pay.
+    // Every check has passed: pay.
     Payment payment;
     payment.discards = std::move(discards);
     if (type != CardActivationType::equipment) {
@@ -190,7 +189,7 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
         payment.socket = playerState.socketSlots[static_cast<size_t>(socketSlot)];
         playerState.socketSlots[static_cast<size_t>(socketSlot)].reset();
     }
-    // 11.
+    // Into the activation queue.
     CardActivationTargets targets = options;
     const CardActivationPtr activation = m_activationManager.startActivation(player, card, type, std::move(targets));
     payment.activation = activation;
@@ -468,7 +467,7 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
     }
     const CardModelPtr& card = activation.card;
     const std::string name = _playerName(player);
-    // 1. Tribute: only units still the player's own on the board are sacrificed.
+    // Tribute: only units still the player's own on the board are sacrificed.
     if (activation.requiresTribute()) {
         const auto tributes = distinctUnits(*activation.tributeUnits);
         _log("[CardActivationExecutor] Paying tribute cost: " + std::to_string(tributes.size()) + " units");
@@ -500,14 +499,14 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
             }
         }
     }
-    // 3. Without a cell the unit waits for its placement after the cast.
+    // Without a cell the unit waits for its placement after the cast.
     if (!activation.targetPosition) {
         takeOut(playerState->hand, card);
         _payDiscardCost(activation, *playerState, payment);
         m_state.messages.push_back(name + " casts " + card->name);
         return std::nullopt;
     }
-    // 4.
+    // Placed on its cell; a refused cell returns the payment.
     const Position position = *activation.targetPosition;
     const std::string prefix = std::string(toString(player)) + "_unit";
     auto unit = std::make_shared<UnitOnBoard>(card, m_state.generateInstanceId(prefix), player, position,
@@ -544,9 +543,9 @@ void CardActivationExecutor::_resolveSpell(const CardActivation& activation, Pay
     if (!playerState) {
         return;
     }
-    // 1.
+    // Discard cost.
     _payDiscardCost(activation, *playerState, payment);
-    // 2.
+    // The card to the discard pile and the log.
     takeOut(playerState->hand, card);
     playerState->discardPile.push_back(card);
     m_state.messages.push_back(_playerName(activation.player) + " cast " + card->name);
@@ -555,12 +554,12 @@ void CardActivationExecutor::_resolveSpell(const CardActivation& activation, Pay
             activation.targetUnit ? std::optional<std::string>(activation.targetUnit->card->name) : std::nullopt;
         m_state.structuredLog->logSpell(card->name, target, activation.player == Player::player1, card);
     }
-    // 3. Runs up to its first wait before the chain hears of the cast.
+    // The effects run up to their first wait before the chain hears of the cast.
     if (spellEffectExecutor) {
         CardActivation copy = activation;
         detach(spellEffectExecutor->executeSpellEffects(std::move(copy)), "executeSpellEffects");
     }
-    // 4.
+    // The response chain.
     if (m_chainController) {
         detach(m_chainController->onSpellCast(card, activation.player), "onSpellCast");
     }
@@ -591,7 +590,7 @@ void CardActivationExecutor::_resolveItemEquip(const CardActivation& activation,
     const int64_t equipCost = card->item_config ? card->item_config->equip_cost : 0;
     const UnitPtr& unit = activation.targetUnit;
     _payDiscardCost(activation, *playerState, payment);
-    // 1-2. The target is taken as it stands on the board now.
+    // The target is taken as it stands on the board now.
     const bool onBoard = unit && _isOnBoard(*unit);
     if (!onBoard || !unit->canEquipItem(*card)) {
         // A fizzle still costs the card, but not its equip cost.
@@ -601,7 +600,7 @@ void CardActivationExecutor::_resolveItemEquip(const CardActivation& activation,
         m_state.messages.push_back(caster + (unit ? " - fizzled (invalid target)" : " - fizzled (no target)"));
         return;
     }
-    // 3.
+    // Equip cost and slot.
     FlowPayment::quote(m_state, *card, activation.player, CardCost::effective, equipCost).pay(*playerState);
     takeOut(playerState->hand, card);
     const int64_t slot = unit->findSlotForItem(*card);
@@ -615,7 +614,7 @@ void CardActivationExecutor::_resolveItemEquip(const CardActivation& activation,
         m_state.messages.push_back(caster + " - failed to equip");
         return;
     }
-    // 4. The card enters the discard pile only when it leaves the unit.
+    // Equipped: the card enters the discard pile only when it leaves the unit.
     if (m_vfxController) {
         m_vfxController->play(card->equipVfxId().value_or("equipment_equip"), unit->position);
     }

@@ -3,6 +3,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
 #include "services/map_loader.h"
+#include "support/test_cards.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,6 @@ struct EffectResolverTestPeer {
 
 namespace {
 
-CardModelPtr unitCard(const std::string& id) {
-    auto card = std::make_shared<CardModel>();
-    card->id = id;
-    card->name = id;
-    card->type = "unit";
-    card->karma = "neutral";
-    card->stats = CardStats{};
-    card->stats->hp = 10;
-    card->stats->move = 2;
-    return card;
-}
-
 Json grassBoard() {
     Json tiles = Json::array();
     for (int row = 0; row < 15; ++row) {
@@ -53,8 +42,8 @@ protected:
     void SetUp() override {
         MapLoader::resetForTesting();
         state =
-            std::make_unique<GameState>(PlayerState(unitCard("blue_champion"), {}, Player::player1, "Blue"),
-                                        PlayerState(unitCard("red_champion"), {}, Player::player2, "Red"),
+            std::make_unique<GameState>(PlayerState(test::movingUnitCard("blue_champion"), {}, Player::player1, "Blue"),
+                                        PlayerState(test::movingUnitCard("red_champion"), {}, Player::player2, "Red"),
                                         std::make_shared<SeededRandom>(1), std::nullopt, std::nullopt, grassBoard());
         resolver.onLog = [this](const std::string& line) { lines.push_back(line); };
         resolver.onEffectResolved = [this](const ChainLink&, const EffectResolutionResult& result) {
@@ -64,7 +53,8 @@ protected:
     void TearDown() override { MapLoader::resetForTesting(); }
 
     UnitOnBoardPtr place(const std::string& cardId, Position cell, Player owner = Player::player1) {
-        auto unit = std::make_shared<UnitOnBoard>(unitCard(cardId), state->generateInstanceId(cardId), owner, cell);
+        auto unit =
+            std::make_shared<UnitOnBoard>(test::movingUnitCard(cardId), state->generateInstanceId(cardId), owner, cell);
         EXPECT_TRUE(state->placeUnit(unit, cell));
         return unit;
     }

@@ -7,6 +7,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
 #include "game/test_board.h"
+#include "support/test_cards.h"
 
 #include <gtest/gtest.h>
 
@@ -85,10 +86,7 @@ protected:
     }
 
     static CardModelPtr namedCard(const std::string& id, const std::string& type = "spell", int64_t cost = 1) {
-        auto card = std::make_shared<CardModel>();
-        card->id = id;
-        card->name = id;
-        card->type = type;
+        auto card = test::namedCard(id, type);
         card->cost = cost;
         return card;
     }

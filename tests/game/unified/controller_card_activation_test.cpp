@@ -1,6 +1,7 @@
 #include "game/unified/controller_card_activation.h"
 
 #include "platform/async.h"
+#include "support/test_cards.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -15,14 +16,6 @@
 
 namespace zd {
 namespace {
-
-CardModelPtr card(const std::string& id, const std::string& type) {
-    auto model = std::make_shared<CardModel>();
-    model->id = id;
-    model->name = id;
-    model->type = type;
-    return model;
-}
 
 // A match controller reduced to what the hooks use; it records every call.
 class FakeHost : public ControllerCardActivation::Host {
@@ -76,7 +69,8 @@ void settle() {
 
 TEST(ControllerCardActivationTest, LocalPlayIsShownWithSoundThenResolvedThroughTheGameManager) {
     Wired wired;
-    auto spell = wired.host.manager.startActivation(Player::player1, card("bolt", "spell"), CardActivationType::spell);
+    auto spell = wired.host.manager.startActivation(Player::player1, test::namedCard("bolt", "spell"),
+                                                    CardActivationType::spell);
 
     // Synchronously inside the start.
     EXPECT_TRUE(wired.handlers->showActivationOverlay);
@@ -108,14 +102,15 @@ TEST(ControllerCardActivationTest, WhoHearsAndWhoSendsAPlay) {
         SCOPED_TRACE(test.name);
         Wired wired;
         wired.host.networked = test.networked;
-        wired.host.manager.startActivation(test.player, card("c", "trap"), CardActivationType::trap);
+        wired.host.manager.startActivation(test.player, test::namedCard("c", "trap"), CardActivationType::trap);
         EXPECT_EQ(wired.host.calls, test.calls);
     }
 }
 
 TEST(ControllerCardActivationTest, PlayOfAnotherSideStaysOnDisplayUntilResolvedElsewhere) {
     Wired wired;
-    auto play = wired.host.manager.startActivation(Player::player2, card("hex", "spell"), CardActivationType::spell);
+    auto play =
+        wired.host.manager.startActivation(Player::player2, test::namedCard("hex", "spell"), CardActivationType::spell);
     settle();
     EXPECT_TRUE(wired.handlers->showActivationOverlay);
     EXPECT_EQ(wired.handlers->currentActivation, play);
@@ -130,7 +125,8 @@ TEST(ControllerCardActivationTest, PlayOfAnotherSideStaysOnDisplayUntilResolvedE
 TEST(ControllerCardActivationTest, SocketActivationIsAnnouncedThenResolvedOnTheManager) {
     Wired wired;
     // Even a socket of this machine's side sends nothing and plays no sound.
-    wired.host.manager.startActivation(Player::player1, card("ward", "zerith_socket"), CardActivationType::socket);
+    wired.host.manager.startActivation(Player::player1, test::namedCard("ward", "zerith_socket"),
+                                       CardActivationType::socket);
     EXPECT_EQ(wired.host.calls, (std::vector<std::string>{"select ward"}));
     EXPECT_TRUE(wired.handlers->showActivationOverlay);
 
@@ -142,8 +138,10 @@ TEST(ControllerCardActivationTest, SocketActivationIsAnnouncedThenResolvedOnTheM
 
 TEST(ControllerCardActivationTest, SocketResolutionLeavesThePromotedActivationOnDisplay) {
     Wired wired;
-    wired.host.manager.startActivation(Player::player1, card("ward", "zerith_socket"), CardActivationType::socket);
-    auto queued = wired.host.manager.startActivation(Player::player2, card("hex", "spell"), CardActivationType::spell);
+    wired.host.manager.startActivation(Player::player1, test::namedCard("ward", "zerith_socket"),
+                                       CardActivationType::socket);
+    auto queued =
+        wired.host.manager.startActivation(Player::player2, test::namedCard("hex", "spell"), CardActivationType::spell);
 
     EXPECT_TRUE(
         test::spinUntil([&] { return wired.host.manager.currentActivation() == queued; }, std::chrono::seconds(2)));
@@ -155,7 +153,7 @@ TEST(ControllerCardActivationTest, SocketResolutionLeavesThePromotedActivationOn
 
 TEST(ControllerCardActivationTest, AnActivationResolvedDuringItsDisplayIsNotResolvedAgain) {
     Wired wired;
-    wired.host.manager.startActivation(Player::player1, card("bolt", "spell"), CardActivationType::spell);
+    wired.host.manager.startActivation(Player::player1, test::namedCard("bolt", "spell"), CardActivationType::spell);
     // Resolved by another path before the display pause ends.
     wired.host.manager.resolveCurrentActivation();
     settle();
@@ -163,8 +161,9 @@ TEST(ControllerCardActivationTest, AnActivationResolvedDuringItsDisplayIsNotReso
 
     // A local play replaced by a queued computer play: the pause of the first leaves the second alone.
     Wired replaced;
-    replaced.host.manager.startActivation(Player::player1, card("a", "spell"), CardActivationType::spell);
-    auto other = replaced.host.manager.startActivation(Player::player2, card("b", "spell"), CardActivationType::spell);
+    replaced.host.manager.startActivation(Player::player1, test::namedCard("a", "spell"), CardActivationType::spell);
+    auto other = replaced.host.manager.startActivation(Player::player2, test::namedCard("b", "spell"),
+                                                       CardActivationType::spell);
     replaced.host.manager.resolveCurrentActivation();
     settle();
     EXPECT_EQ(replaced.host.manager.currentActivation(), other);
@@ -189,8 +188,8 @@ TEST(ControllerCardActivationTest, ResolvedLocalUnitCardWaitsForItsCell) {
         FakeHost host;
         ControllerCardActivation handlers(host);
         handlers.showActivationOverlay = true;
-        auto activation =
-            std::make_shared<const CardActivation>(test.player, card("u", test.type), CardActivationType::summon);
+        auto activation = std::make_shared<const CardActivation>(test.player, test::namedCard("u", test.type),
+                                                                 CardActivationType::summon);
         handlers.currentActivation = activation;
         handlers.handleActivationResolved(activation);
         EXPECT_FALSE(handlers.showActivationOverlay);
@@ -218,7 +217,8 @@ TEST(ControllerCardActivationTest, ResolutionWaitsForTheDisplayPause) {
         Wired wired;
         QElapsedTimer clock;
         clock.start();
-        wired.host.manager.startActivation(Player::player1, card("bolt", "spell"), CardActivationType::spell);
+        wired.host.manager.startActivation(Player::player1, test::namedCard("bolt", "spell"),
+                                           CardActivationType::spell);
         EXPECT_TRUE(test::spinUntil([&] { return !wired.handlers->showActivationOverlay; }, std::chrono::seconds(5)));
         // 3000 ms at a time scale of 0.01.
         EXPECT_GE(clock.elapsed(), 30);
@@ -228,7 +228,7 @@ TEST(ControllerCardActivationTest, ResolutionWaitsForTheDisplayPause) {
 
 TEST(ControllerCardActivationTest, HandlersGoneBeforeThePauseEndsDoNothing) {
     Wired wired;
-    wired.host.manager.startActivation(Player::player1, card("bolt", "spell"), CardActivationType::spell);
+    wired.host.manager.startActivation(Player::player1, test::namedCard("bolt", "spell"), CardActivationType::spell);
     wired.handlers.reset();
     wired.host.manager.onActivationStarted = nullptr;
     wired.host.manager.onActivationResolved = nullptr;

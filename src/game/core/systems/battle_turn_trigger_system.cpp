@@ -30,7 +30,7 @@ bool endsWith(const std::string& text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// A buff of this Part: one stack, physical, dispellable, shown to the enemy.
+// A build-up buff: one stack, physical, dispellable, shown to the enemy.
 BuffDebuffInstance makeBuff(std::string id, std::string name, DurationMode mode) {
     return BuffDebuffInstance(std::move(id), BuffDebuffType::buff, BuffDebuffCategory::physical, std::move(name), mode,
                               0, 0);

@@ -2,6 +2,7 @@
 
 #include "game/core/systems/flow_system.h"
 #include "platform/random.h"
+#include "support/test_cards.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,10 @@
 namespace zd {
 namespace {
 
-CardModelPtr card(const std::string& id, const std::string& type = "unit") {
-    auto model = std::make_shared<CardModel>();
-    model->id = id;
-    model->name = id;
-    model->type = type;
-    return model;
-}
-
+// The deck and hand cards of these tests are units unless a test says otherwise.
+CardModelPtr card(const std::string& id, const std::string& type = "unit") { return test::namedCard(id, type); }
 std::vector<CardModelPtr> cards(int count, const std::string& prefix = "c") {
-    std::vector<CardModelPtr> list;
-    for (int i = 0; i < count; ++i) {
-        list.push_back(card(prefix + std::to_string(i)));
-    }
-    return list;
+    return test::namedCards(count, prefix, "unit");
 }
 
 CardModelPtr socketCardWith(bool oneShot) {

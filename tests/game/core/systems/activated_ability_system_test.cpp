@@ -6,6 +6,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
 #include "platform/log.h"
+#include "support/test_cards.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,6 @@
 
 namespace zd {
 namespace {
-
-CardModelPtr plainCard(const std::string& id) {
-    auto card = std::make_shared<CardModel>();
-    card->id = id;
-    card->name = id;
-    card->type = "spell";
-    return card;
-}
-
-std::vector<CardModelPtr> plainCards(int count, const std::string& prefix) {
-    std::vector<CardModelPtr> list;
-    for (int i = 0; i < count; ++i) {
-        list.push_back(plainCard(prefix + std::to_string(i)));
-    }
-    return list;
-}
 
 EffectCost cost(const std::string& type, int64_t amount) { return test::costOf(type, amount); }
 
@@ -67,13 +52,13 @@ struct Match {
                 tiles.push_back({{"row", row}, {"col", col}, {"type", "grass"}});
             }
         }
-        state =
-            std::make_unique<GameState>(PlayerState(plainCard("champ1"), plainCards(3, "deck"), Player::player1, "Blue",
-                                                    PlayerStateOptions().withCurrentFlow(5).withMaxFlow(10)),
-                                        PlayerState(plainCard("champ2"), {}, Player::player2, "Red"),
-                                        std::make_shared<SeededRandom>(1), 5, 5, Json{{"tiles", tiles}});
+        state = std::make_unique<GameState>(PlayerState(test::namedCard("champ1"), test::namedCards(3, "deck"),
+                                                        Player::player1, "Blue",
+                                                        PlayerStateOptions().withCurrentFlow(5).withMaxFlow(10)),
+                                            PlayerState(test::namedCard("champ2"), {}, Player::player2, "Red"),
+                                            std::make_shared<SeededRandom>(1), 5, 5, Json{{"tiles", tiles}});
         state->phase = GamePhase::mainPhase;
-        state->player1.hand = plainCards(3, "hand");
+        state->player1.hand = test::namedCards(3, "hand");
         unit = std::make_shared<UnitOnBoard>(unitCard(std::move(effects), hp, mana), "unit_1", Player::player1,
                                              Position(2, 2));
         state->placeUnit(unit, Position(2, 2));
@@ -321,7 +306,7 @@ TEST(ActivatedAbilityTest, ADiscardCostTakesAsManyCardsAsItNames) {
     EXPECT_EQ(match.use(0, {}).message, "Must select a card to discard");
     EXPECT_EQ(match.use(0, {first}).message, "Must select 2 cards to discard");
     EXPECT_EQ(match.use(0, {first, second, hand[1]}).message, "Too many cards selected to discard");
-    EXPECT_EQ(match.use(0, {first, plainCard("elsewhere")}).message, "Card not in hand");
+    EXPECT_EQ(match.use(0, {first, test::namedCard("elsewhere")}).message, "Card not in hand");
     EXPECT_EQ(match.use(0, {first, first}).message, "Card not in hand") << "one copy cannot pay twice";
     EXPECT_EQ(hand.size(), 3u) << "refusals change nothing";
     EXPECT_EQ(match.side().currentFlow, 5);

@@ -4,6 +4,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
 #include "platform/log.h"
+#include "support/test_cards.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,6 @@
 
 namespace zd {
 namespace {
-
-CardModelPtr plainCard(const std::string& id) {
-    auto card = std::make_shared<CardModel>();
-    card->id = id;
-    card->name = id;
-    card->type = "spell";
-    return card;
-}
-
-std::vector<CardModelPtr> plainCards(int count, const std::string& prefix) {
-    std::vector<CardModelPtr> list;
-    for (int i = 0; i < count; ++i) {
-        list.push_back(plainCard(prefix + std::to_string(i)));
-    }
-    return list;
-}
 
 std::shared_ptr<CardModel> unitCard(const std::string& name, int64_t hp = 10) {
     auto card = std::make_shared<CardModel>();
@@ -80,12 +65,12 @@ struct Match {
                 tiles.push_back({{"row", row}, {"col", col}, {"type", "grass"}});
             }
         }
-        state = std::make_unique<GameState>(PlayerState(plainCard("champ1"), {}, Player::player1, "Blue",
+        state = std::make_unique<GameState>(PlayerState(test::namedCard("champ1"), {}, Player::player1, "Blue",
                                                         PlayerStateOptions().withCurrentFlow(5).withMaxFlow(10)),
-                                            PlayerState(plainCard("champ2"), {}, Player::player2, "Red"),
+                                            PlayerState(test::namedCard("champ2"), {}, Player::player2, "Red"),
                                             std::make_shared<SeededRandom>(1), 7, 7, Json{{"tiles", tiles}});
         state->phase = GamePhase::battlePhase;
-        state->player1.hand = plainCards(3, "hand");
+        state->player1.hand = test::namedCards(3, "hand");
         auto card = unitCard("Mystic", hp);
         card->effects = {ability};
         user = add(card, Player::player1, at);
@@ -576,7 +561,7 @@ TEST(BattleAbilityTest, ADiscardCostOfTwoDiscardsTwoCards) {
     EXPECT_EQ(match.use().message, "Must select a card to discard");
     EXPECT_EQ(match.use(std::nullopt, {first}).message, "Must select 2 cards to discard");
     EXPECT_EQ(match.use(std::nullopt, {first, third, hand[1]}).message, "Too many cards selected to discard");
-    EXPECT_EQ(match.use(std::nullopt, {first, plainCard("stranger")}).message, "Card not in hand");
+    EXPECT_EQ(match.use(std::nullopt, {first, test::namedCard("stranger")}).message, "Card not in hand");
     EXPECT_EQ(match.use(std::nullopt, {third, third}).message, "Card not in hand");
     expectNothingPaid(match);
 

@@ -2,6 +2,7 @@
 
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
+#include "support/test_cards.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,21 @@
 namespace zd {
 namespace {
 
-CardModelPtr namedCard(const std::string& id) {
-    auto card = std::make_shared<CardModel>();
-    card->id = id;
-    card->name = id;
-    card->type = "unit";
-    card->stats = CardStats{};
-    card->stats->hp = 10;
-    return card;
-}
-
 struct Side {
     PlayerState state;
 
     Side(Player player, const std::string& name, std::optional<int64_t> team = std::nullopt)
-        : state(namedCard("champion"), {}, player, name,
+        : state(test::plainCard("champion"), {}, player, name,
                 team ? PlayerStateOptions().withTeamId(*team) : PlayerStateOptions()) {}
 
     Side& withChampionHp(int64_t hp) {
-        state.championUnit = std::make_shared<UnitOnBoard>(namedCard("champion"), "c", state.player, Position(0, 0));
+        state.championUnit =
+            std::make_shared<UnitOnBoard>(test::plainCard("champion"), "c", state.player, Position(0, 0));
         state.championUnit->currentHp = hp;
         return *this;
     }
     Side& withCastleHp(int64_t hp) {
-        state.castleUnit = std::make_shared<UnitOnBoard>(namedCard("castle"), "k", state.player, Position(1, 1));
+        state.castleUnit = std::make_shared<UnitOnBoard>(test::plainCard("castle"), "k", state.player, Position(1, 1));
         state.castleUnit->currentHp = hp;
         return *this;
     }
