@@ -143,16 +143,16 @@ TEST_F(GameStateTest, GoldChangesRefreshGoldScalingOfTheSidesUnits) {
     ASSERT_TRUE(state->placeUnit(red, Position(1, 6)));
 
     state->player1.addGold(7);
-    EXPECT_EQ(statOf(blue->goldScalingManifestAtkBonus, "slash"), 2);
-    EXPECT_TRUE(red->goldScalingManifestAtkBonus.empty());
+    EXPECT_EQ(statOf(blue->goldScalingManifestAtkBonus(), "slash"), 2);
+    EXPECT_TRUE(red->goldScalingManifestAtkBonus().empty());
 
     state->player2.addGold(20);
-    EXPECT_EQ(statOf(red->goldScalingManifestAtkBonus, "slash"), 5);
+    EXPECT_EQ(statOf(red->goldScalingManifestAtkBonus(), "slash"), 5);
 
     // A newly placed unit starts from its side's gold.
     auto late = unit(*state, Player::player2, card);
     ASSERT_TRUE(state->placeUnit(late, Position(1, 7)));
-    EXPECT_EQ(statOf(late->goldScalingManifestAtkBonus, "slash"), 5);
+    EXPECT_EQ(statOf(late->goldScalingManifestAtkBonus(), "slash"), 5);
 }
 
 TEST_F(GameStateTest, StartingWallsAreNumberedAcrossBothSides) {
@@ -741,16 +741,16 @@ TEST_F(GameStateTest, PossessedItemsAndThePhaseOfTheItemLayer) {
     EXPECT_FALSE(state->isPossessedItemEquipped("haunted_blade", Player::player2));
     EXPECT_FALSE(state->isPossessedItemEquipped("other", Player::player1));
 
-    EXPECT_EQ(bearer->itemAtkBonus, 0);
+    EXPECT_EQ(bearer->itemAtkBonus(), 0);
     state->turnNumber = 4;
     state->recalculateAllUnitBonuses();
-    EXPECT_EQ(bearer->itemAtkBonus, 4);
+    EXPECT_EQ(bearer->itemAtkBonus(), 4);
     state->turnNumber = 7;
     state->recalculateAllUnitBonuses();
-    EXPECT_EQ(bearer->itemAtkBonus, 0);
+    EXPECT_EQ(bearer->itemAtkBonus(), 0);
     state->turnNumber = 12;
     state->recalculateAllUnitBonuses();
-    EXPECT_EQ(bearer->itemAtkBonus, 4);
+    EXPECT_EQ(bearer->itemAtkBonus(), 4);
 }
 
 // --- Sides ---

@@ -80,7 +80,7 @@ TEST(VisionTest, NightShortensSightUnlessTheUnitHasNightVision) {
                                        card.stats->visionRange = c.vision;
                                        card.stats->nightVision = c.nightVision;
                                    }});
-        unit->buffVisionBonus = c.buffBonus;
+        unit->layer(StatLayerId::buff).vision = c.buffBonus;
         state->turnNumber = c.turn;
         state->calculateVision(Player::player1);
         EXPECT_EQ(reachFrom(*state, Player::player1, {7, 7}), c.expectedReach)

@@ -146,29 +146,30 @@ void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketS
     const std::string& stat = modifier.stat;
     const int64_t amount = modifier.amount;
     const std::string source = " to " + unit.card->name + " from socket " + modifier.sourceId;
+    StatLayer& bonus = unit.layer(StatLayerId::socket);
     if (endsWith(stat, "Atk")) {
         const std::string type = stat.substr(0, stat.size() - 3);
-        unit.socketManifestAtkBonus[type] += amount;
+        bonus.manifestAtk[type] += amount;
         _log("Applied " + type + " ATK +" + formatNumber(amount) + source);
         return;
     }
     if (endsWith(stat, "Def") && stat.size() > 3) {
         const std::string type = stat.substr(0, stat.size() - 3);
-        unit.socketManifestDefBonus[type] += amount;
+        bonus.manifestDef[type] += amount;
         _log("Applied " + type + " DEF +" + formatNumber(amount) + source);
         return;
     }
     const std::string lower = lowerCase(stat);
     if (lower == "atk" || lower == "attack") {
-        unit.socketAtkBonus += amount;
+        bonus.atk += amount;
     } else if (lower == "def" || lower == "defense") {
-        unit.socketDefBonus += amount;
+        bonus.def += amount;
     } else if (lower == "visionrange" || lower == "vision") {
-        unit.socketVisionBonus += amount;
+        bonus.vision += amount;
     } else if (lower == "move" || lower == "movement") {
-        unit.socketMoveBonus += amount;
+        bonus.move += amount;
     } else if (lower == "speed") {
-        unit.socketSpeedBonus += amount;
+        bonus.speed += amount;
     }
     _log("Applied " + stat + " +" + formatNumber(amount) + source);
 }
@@ -183,14 +184,7 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
         const std::vector<SocketAbilityGrant> grants = getActiveAbilityGrants(side->player);
         for (const auto& unitPtr : gameState->getPlayerUnits(side->player)) {
             UnitOnBoard& unit = *unitPtr;
-            unit.socketAtkBonus = 0;
-            unit.socketDefBonus = 0;
-            unit.socketVisionBonus = 0;
-            unit.socketMoveBonus = 0;
-            unit.socketSpeedBonus = 0;
-            unit.socketAbilities.clear();
-            unit.socketManifestAtkBonus.clear();
-            unit.socketManifestDefBonus.clear();
+            unit.layer(StatLayerId::socket).clear();
 
             // The modifiers that reach this unit, grouped by socket in the order first met.
             std::vector<std::pair<std::string, std::vector<const SocketStatModifier*>>> groups;
@@ -208,10 +202,10 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
                 group->second.push_back(&modifier);
             }
             for (const SocketAbilityGrant& grant : grants) {
-                const auto& held = unit.socketAbilities;
+                std::vector<std::string>& held = unit.layer(StatLayerId::socket).abilities;
                 if (_modifierAppliesToUnit(grant.scope, unit) &&
                     std::find(held.begin(), held.end(), grant.ability) == held.end()) {
-                    unit.socketAbilities.push_back(grant.ability);
+                    held.push_back(grant.ability);
                 }
             }
             for (const auto& [sourceId, members] : groups) {

@@ -118,7 +118,7 @@ EffectResolutionResult EffectResolver::_resolveBuffStartingChampionHp(const Chai
     }
     champion->currentHp += amount;
     // The maximum grows with it, through the bonus that level-ups also raise.
-    champion->permanentHpBonus += amount;
+    champion->layer(StatLayerId::permanent).hp += amount;
     const std::string& championName = _nameOf(*champion);
     _log(championName + " gained +" + formatNumber(amount) + " HP from " + effect.name);
     if (hitsplatController) {

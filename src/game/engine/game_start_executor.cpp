@@ -152,7 +152,7 @@ bool grantSummonBonusHp(GameState& state, UnitOnBoard& unit, const Position& pos
         return false;
     }
     unit.currentHp += result.amount;
-    unit.permanentHpBonus += result.amount;
+    unit.layer(StatLayerId::permanent).hp += result.amount;
     if (log) {
         log("[Summon] " + unit.card->name + " gained +" + std::to_string(result.amount) + " HP from " +
             result.sourceName.value_or(""));

@@ -75,9 +75,9 @@ TEST_F(ContinuousSocketSystemTest, TwoSocketsStackOnOwnUnitsOnlyWithOneAuraEach)
     system.applyPassiveModifiers();
     system.applyPassiveModifiers(); // a second pass changes nothing
 
-    EXPECT_EQ(own->socketAtkBonus, 2);
+    EXPECT_EQ(own->socketAtkBonus(), 2);
     EXPECT_EQ(auraCount(*own), 2);
-    EXPECT_EQ(foe->socketAtkBonus, 0);
+    EXPECT_EQ(foe->socketAtkBonus(), 0);
     EXPECT_EQ(auraCount(*foe), 0);
     const BuffDebuffInstance& aura = own->buffs.front();
     EXPECT_EQ(aura.id, "aura_Banner_socket_0_1_own");
@@ -98,11 +98,11 @@ TEST_F(ContinuousSocketSystemTest, ManifestMapsStructuresAndUnusableValues) {
 
     system.applyPassiveModifiers();
 
-    EXPECT_EQ(fighter->socketManifestAtkBonus.at("fire"), 2);
-    EXPECT_EQ(fighter->socketManifestDefBonus.at("slash"), 1);
-    EXPECT_EQ(fighter->socketDefBonus, 0);
+    EXPECT_EQ(fighter->socketManifestAtkBonus().at("fire"), 2);
+    EXPECT_EQ(fighter->socketManifestDefBonus().at("slash"), 1);
+    EXPECT_EQ(fighter->socketDefBonus(), 0);
     EXPECT_EQ(auraCount(*fighter), 1);
-    EXPECT_TRUE(wall->socketManifestAtkBonus.empty());
+    EXPECT_TRUE(wall->socketManifestAtkBonus().empty());
     EXPECT_EQ(auraCount(*wall), 0);
 }
 
@@ -114,12 +114,12 @@ TEST_F(ContinuousSocketSystemTest, AnEmptiedSocketLosesItsBonusAndAuraButUnitAur
     unitAura.sourceCardId = "aura:leader";
     own->buffs.push_back(unitAura);
     system.applyPassiveModifiers();
-    ASSERT_EQ(own->socketMoveBonus, 2);
+    ASSERT_EQ(own->socketMoveBonus(), 2);
 
     state->player1.socketSlots[0].reset();
     system.applyPassiveModifiers();
 
-    EXPECT_EQ(own->socketMoveBonus, 0);
+    EXPECT_EQ(own->socketMoveBonus(), 0);
     ASSERT_EQ(own->buffs.size(), 1u);
     EXPECT_EQ(own->buffs[0].id, "aura_other_own");
 }

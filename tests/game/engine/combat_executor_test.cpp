@@ -251,14 +251,14 @@ TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
         {"plain exchange", [](CardModel& k) { stats(k, 10, 4, 1); }, [](CardModel& k) { stats(k, 10, 3, 1); }, nullptr,
          3, 2},
         {"a reduction above the hit leaves 1", [](CardModel& k) { stats(k, 10, 3); },
-         [](CardModel& k) { stats(k, 20, 0); }, [](UnitOnBoard&, UnitOnBoard& d) { d.auraDamageReduction = 5; }, 1, 0},
+         [](CardModel& k) { stats(k, 20, 0); }, [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 5; }, 1, 0},
         {"a reduction leaves a hit of 0 at 0", shortFire, [](CardModel& k) { stats(k, 20, 0); },
-         [](UnitOnBoard&, UnitOnBoard& d) { d.auraDamageReduction = 2; }, 0, 0, Position(4, 6)},
+         [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 2; }, 0, 0, Position(4, 6)},
         {"double strike, reduced once after doubling", [](CardModel& k) { stats(k, 10, 4); },
          [](CardModel& k) { stats(k, 20, 0); },
          [](UnitOnBoard& a, UnitOnBoard& d) {
              a.addStatusEffect("double_strike");
-             d.auraDamageReduction = 1;
+             d.layer(StatLayerId::aura).damageReduction = 1;
          },
          7, 0},
         {"double strike printed on the card",
@@ -276,7 +276,7 @@ TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
          },
          7, 0},
         {"the attacker's reduction cuts the counter", [](CardModel& k) { stats(k, 10, 1); },
-         [](CardModel& k) { stats(k, 20, 5); }, [](UnitOnBoard& a, UnitOnBoard&) { a.auraDamageReduction = 2; }, 1, 3},
+         [](CardModel& k) { stats(k, 20, 5); }, [](UnitOnBoard& a, UnitOnBoard&) { a.layer(StatLayerId::aura).damageReduction = 2; }, 1, 3},
         {"first strike printed on the card kills before the counter",
          [](CardModel& k) {
              stats(k, 10, 6);
@@ -284,7 +284,7 @@ TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
          },
          [](CardModel& k) { stats(k, 6, 8); }, nullptr, 6, 0},
         {"a chosen manifest", shortFire, [](CardModel& k) { stats(k, 20, 0); },
-         [](UnitOnBoard&, UnitOnBoard& d) { d.auraDamageReduction = 1; }, 4, 0, Position(4, 5), "fire"},
+         [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 1; }, 4, 0, Position(4, 5), "fire"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +321,7 @@ TEST(CombatExecutorAnimated, DoubleStrikeSplitsItsNumbersAndAuraReductionLeavesO
     auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 4); });
     auto defender = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 20, 0); });
     attacker->addStatusEffect("double_strike");
-    defender->auraDamageReduction = 1;
+    defender->layer(StatLayerId::aura).damageReduction = 1;
     f.actingUnit(attacker);
     ASSERT_EQ(f.animated(attacker, defender), std::nullopt);
     // 4 x 2 = 8, less the aura's 1: 7, shown as 3 and 4.
@@ -332,7 +332,7 @@ TEST(CombatExecutorAnimated, DoubleStrikeSplitsItsNumbersAndAuraReductionLeavesO
     CombatFixture g;
     auto weak = g.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 3); });
     auto warded = g.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 20, 0); });
-    warded->auraDamageReduction = 5;
+    warded->layer(StatLayerId::aura).damageReduction = 5;
     g.actingUnit(weak);
     ASSERT_EQ(g.animated(weak, warded), std::nullopt);
     EXPECT_EQ(warded->currentHp, 19);

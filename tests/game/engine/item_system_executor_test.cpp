@@ -159,7 +159,7 @@ TEST_F(ItemSystemExecutorTest, EquipPaysCostAndEquipCostRunsOnEquipEffectsAndPla
     EXPECT_EQ(buff.statModifiers.size(), 1u);
     ASSERT_NE(buff.manifestAtkModifiers.get("fire"), nullptr);
     EXPECT_EQ(*buff.manifestAtkModifiers.get("fire"), 1);
-    EXPECT_EQ(knight->buffDefBonus, 2);
+    EXPECT_EQ(knight->buffDefBonus(), 2);
 
     EXPECT_EQ(vfx.ids(), (std::vector<std::string>{"amulet_shine", "ward_glow"}));
     EXPECT_EQ(state->messages,
@@ -180,7 +180,7 @@ TEST_F(ItemSystemExecutorTest, EquipInTheMoonPhaseBuildsTheMoonBonuses) {
     ASSERT_FALSE(state->isSunPhase());
 
     EXPECT_EQ(equip(blade, knight), std::nullopt);
-    EXPECT_EQ(knight->itemAtkBonus, 2);
+    EXPECT_EQ(knight->itemAtkBonus(), 2);
     EXPECT_FALSE(knight->itemBonusesSunPhase());
 }
 

@@ -173,15 +173,15 @@ TEST(PathfinderTest, FlyingPrintedOnTheCardOutlivesABuffThatRemovesIt) {
                                       card.effects.push_back(flying);
                                   }});
     place(*state, {"foe", Player::player2, {7, 1}});
-    printed->buffRemovedAbilities.push_back("flying");
+    printed->layer(StatLayerId::buff).removedAbilities.push_back("flying");
     EXPECT_TRUE(Pathfinder(*state).findPath(*printed, {7, 3}).found);
 
     auto state2 = makeState(corridor());
     auto granted = place(*state2, {"granted", Player::player1, {7, 0}});
     place(*state2, {"foe", Player::player2, {7, 1}});
-    granted->itemAbilities.push_back("flying");
+    granted->layer(StatLayerId::item).abilities.push_back("flying");
     EXPECT_TRUE(Pathfinder(*state2).findPath(*granted, {7, 3}).found);
-    granted->buffRemovedAbilities.push_back("flying");
+    granted->layer(StatLayerId::buff).removedAbilities.push_back("flying");
     EXPECT_FALSE(Pathfinder(*state2).findPath(*granted, {7, 3}).found);
 }
 

@@ -157,12 +157,12 @@ UnitOnBoard::UnitOnBoard(CardModelPtr cardModel, std::string id, std::optional<P
 
 int64_t UnitOnBoard::maxHp() const {
     const CardStats* s = stats();
-    return (s ? s->hp : currentHp) + permanentHpBonus + equipmentHpBonus;
+    return (s ? s->hp : currentHp) + layerSum(LayerTotals::hp, &StatLayer::hp);
 }
 
 int64_t UnitOnBoard::maxMana() const {
     const CardStats* s = stats();
-    return (s ? s->maximumMana : 0) + equipmentManaBonus;
+    return (s ? s->maximumMana : 0) + layerSum(LayerTotals::mana, &StatLayer::mana);
 }
 
 bool UnitOnBoard::isCastle() const { return stats() && stats()->is_castle; }
@@ -211,32 +211,48 @@ bool UnitOnBoard::occupiesPosition(const Position& cell) const {
 
 // --- Effective values ---
 
-int64_t UnitOnBoard::effectiveAtkWithItems() const {
-    return atk + socketAtkBonus + itemAtkBonus + equipmentAtkBonus + shieldAtkBonus + buffAtkBonus + permanentAtkBonus;
+int64_t UnitOnBoard::layerSum(const StatLayerList& layers, int64_t StatLayer::*field) const {
+    int64_t total = 0;
+    for (StatLayerId id : layers) {
+        total += layer(id).*field;
+    }
+    return total;
 }
 
-int64_t UnitOnBoard::effectiveDefWithItems() const {
-    return def + socketDefBonus + itemDefBonus + equipmentDefBonus + shieldDefBonus + buffDefBonus + permanentDefBonus;
+int64_t UnitOnBoard::layerEntrySum(const StatLayerList& layers, StatMap StatLayer::*map,
+                                   const std::string& type) const {
+    int64_t total = 0;
+    for (StatLayerId id : layers) {
+        total += statOf(layer(id).*map, type);
+    }
+    return total;
 }
 
-int64_t UnitOnBoard::effectiveSpeedWithItems() const {
-    return speed + socketSpeedBonus + itemSpeedBonus + equipmentSpeedBonus + shieldSpeedBonus + buffSpeedBonus +
-           permanentSpeedBonus;
+StatMap UnitOnBoard::withLayers(StatMap base, const StatLayerList& layers, StatMap StatLayer::*map) const {
+    for (StatLayerId id : layers) {
+        addStatsInto(base, layer(id).*map);
+    }
+    return base;
 }
+
+int64_t UnitOnBoard::effectiveAtkWithItems() const { return atk + layerSum(LayerTotals::atk, &StatLayer::atk); }
+
+int64_t UnitOnBoard::effectiveDefWithItems() const { return def + layerSum(LayerTotals::def, &StatLayer::def); }
+
+int64_t UnitOnBoard::effectiveSpeedWithItems() const { return speed + layerSum(LayerTotals::speed, &StatLayer::speed); }
 
 int64_t UnitOnBoard::effectiveVisionWithItems() const {
-    return visionRange + socketVisionBonus + itemVisionBonus + equipmentVisionBonus + shieldVisionBonus +
-           buffVisionBonus;
+    return visionRange + layerSum(LayerTotals::vision, &StatLayer::vision);
 }
 
 int64_t UnitOnBoard::effectiveStealthVisionRange() const {
-    return (stats() ? stats()->stealthVisionRange : 0) + itemStealthVisionBonus + shieldStealthVisionBonus +
-           buffStealthVisionBonus;
+    return (stats() ? stats()->stealthVisionRange : 0) +
+           layerSum(LayerTotals::stealthVision, &StatLayer::stealthVision);
 }
 
 int64_t UnitOnBoard::effectiveInvisibilityVisionRange() const {
-    return (stats() ? stats()->invisibilityVisionRange : 0) + itemInvisibilityVisionBonus +
-           shieldInvisibilityVisionBonus + buffInvisibilityVisionBonus;
+    return (stats() ? stats()->invisibilityVisionRange : 0) +
+           layerSum(LayerTotals::invisibilityVision, &StatLayer::invisibilityVision);
 }
 
 int64_t UnitOnBoard::applyWaterRule(int64_t value) const {
@@ -246,60 +262,43 @@ int64_t UnitOnBoard::applyWaterRule(int64_t value) const {
     return value;
 }
 
-int64_t UnitOnBoard::effectiveMove() const { return applyWaterRule(move + socketMoveBonus); }
+int64_t UnitOnBoard::effectiveMove() const {
+    return applyWaterRule(move + layerSum(LayerTotals::move, &StatLayer::move));
+}
 
 int64_t UnitOnBoard::effectiveMoveWithItems() const {
-    return applyWaterRule(effectiveMove() + itemMoveBonus + equipmentMoveBonus + shieldMoveBonus + buffMoveBonus +
-                          permanentMoveBonus);
+    // The water rule caps the base sum first, then the whole.
+    return applyWaterRule(effectiveMove() + layerSum(LayerTotals::moveWithItems, &StatLayer::move));
 }
 
 int64_t UnitOnBoard::getManifestAtk(const std::string& type) const { return statOf(manifestAtk, type); }
 
 int64_t UnitOnBoard::getEffectiveManifestAtk(const std::string& type) const {
-    return statOf(manifestAtk, type) + statOf(socketManifestAtkBonus, type) + statOf(itemManifestAtkBonus, type) +
-           statOf(equipmentManifestAtkBonus, type) + statOf(shieldManifestAtkBonus, type) +
-           statOf(buffManifestAtkBonus, type) + statOf(permanentManifestAtkBonus, type) +
-           statOf(goldScalingManifestAtkBonus, type);
+    return statOf(manifestAtk, type) + layerEntrySum(LayerTotals::manifestAtk, &StatLayer::manifestAtk, type);
 }
 
 StatMap UnitOnBoard::effectiveManifestAtk() const {
-    StatMap result = manifestAtk;
-    for (const StatMap* layer : {&socketManifestAtkBonus, &itemManifestAtkBonus, &equipmentManifestAtkBonus,
-                                 &shieldManifestAtkBonus, &buffManifestAtkBonus, &permanentManifestAtkBonus}) {
-        addStatsInto(result, *layer);
-    }
-    return result;
+    return withLayers(manifestAtk, LayerTotals::manifestAtkMap, &StatLayer::manifestAtk);
 }
 
 int64_t UnitOnBoard::getManifestDef(const std::string& type) const { return statOf(manifestDef, type); }
 
 int64_t UnitOnBoard::getEffectiveManifestDef(const std::string& type) const {
-    return statOf(manifestDef, type) + statOf(socketManifestDefBonus, type) + statOf(itemManifestDefBonus, type) +
-           statOf(equipmentManifestDefBonus, type) + statOf(shieldManifestDefBonus, type) +
-           statOf(buffManifestDefBonus, type) + statOf(permanentManifestDefBonus, type);
+    return statOf(manifestDef, type) + layerEntrySum(LayerTotals::manifestDef, &StatLayer::manifestDef, type);
 }
 
 StatMap UnitOnBoard::effectiveManifestDef() const {
-    StatMap result = manifestDef;
-    for (const StatMap* layer : {&socketManifestDefBonus, &itemManifestDefBonus, &equipmentManifestDefBonus,
-                                 &shieldManifestDefBonus, &buffManifestDefBonus, &permanentManifestDefBonus}) {
-        addStatsInto(result, *layer);
-    }
-    return result;
+    return withLayers(manifestDef, LayerTotals::manifestDef, &StatLayer::manifestDef);
 }
 
 int64_t UnitOnBoard::getEffectiveness(const std::string& type) const { return statOf(effectiveness, type); }
 
 int64_t UnitOnBoard::getEffectiveEffectiveness(const std::string& type) const {
-    return statOf(effectiveness, type) + statOf(itemEffectivenessBonus, type) +
-           statOf(equipmentEffectivenessBonus, type);
+    return statOf(effectiveness, type) + layerEntrySum(LayerTotals::effectiveness, &StatLayer::effectiveness, type);
 }
 
 StatMap UnitOnBoard::effectiveEffectiveness() const {
-    StatMap result = effectiveness;
-    addStatsInto(result, itemEffectivenessBonus);
-    addStatsInto(result, equipmentEffectivenessBonus);
-    return result;
+    return withLayers(effectiveness, LayerTotals::effectiveness, &StatLayer::effectiveness);
 }
 
 void UnitOnBoard::setManifestAtk(const std::string& type, int64_t value) {
@@ -321,12 +320,20 @@ void UnitOnBoard::setManifestDef(const std::string& type, int64_t value) {
 bool UnitOnBoard::hasManifestStats() const { return !manifestAtk.empty(); }
 
 bool UnitOnBoard::hasAnyAbility(std::string_view name) const {
-    if (listContains(buffRemovedAbilities, name)) {
-        return false;
+    for (StatLayerId id : LayerTotals::removedAbilities) {
+        if (listContains(layer(id).removedAbilities, name)) {
+            return false;
+        }
     }
-    return listContains(statusEffects, name) || listContains(socketAbilities, name) ||
-           listContains(itemAbilities, name) || listContains(equipmentAbilities, name) ||
-           listContains(shieldAbilities, name) || listContains(buffGrantedAbilities, name);
+    if (listContains(statusEffects, name)) {
+        return true;
+    }
+    for (StatLayerId id : LayerTotals::abilities) {
+        if (listContains(layer(id).abilities, name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool UnitOnBoard::isDamageImmune() const { return hasAnyAbility("damage_immune"); }
@@ -334,37 +341,21 @@ bool UnitOnBoard::isDamageImmune() const { return hasAnyAbility("damage_immune")
 // --- Layer rebuilds ---
 
 void UnitOnBoard::recalculateBuffDebuffBonuses() {
-    buffAtkBonus = 0;
-    buffDefBonus = 0;
-    buffSpeedBonus = 0;
-    buffMoveBonus = 0;
-    buffVisionBonus = 0;
-    buffStealthVisionBonus = 0;
-    buffInvisibilityVisionBonus = 0;
-    buffManifestAtkBonus.clear();
-    buffManifestDefBonus.clear();
-    buffGrantedAbilities.clear();
-    buffRemovedAbilities.clear();
+    StatLayer& bonus = layer(StatLayerId::buff);
+    bonus.clear();
 
-    auto apply = [this](const BuffDebuffInstance& instance) {
-        const StatMap stats = instance.getEffectiveStatModifiers();
-        buffAtkBonus += statOf(stats, "atk");
-        buffDefBonus += statOf(stats, "def");
-        buffSpeedBonus += statOf(stats, "speed");
-        buffMoveBonus += statOf(stats, "move");
-        buffVisionBonus += statOf(stats, "visionRange");
-        buffStealthVisionBonus += statOf(stats, "stealthVisionRange");
-        buffInvisibilityVisionBonus += statOf(stats, "invisibilityVisionRange");
+    auto apply = [&bonus](const BuffDebuffInstance& instance) {
+        bonus.addStats(instance.getEffectiveStatModifiers());
         // A conditional attack bonus counts only against defenders that meet the condition.
         if (!instance.combatCondition) {
-            addStatsInto(buffManifestAtkBonus, instance.getEffectiveManifestAtkModifiers());
+            addStatsInto(bonus.manifestAtk, instance.getEffectiveManifestAtkModifiers());
         }
-        addStatsInto(buffManifestDefBonus, instance.getEffectiveManifestDefModifiers());
+        addStatsInto(bonus.manifestDef, instance.getEffectiveManifestDefModifiers());
         for (const auto& ability : instance.grantedAbilities) {
-            appendUnique(buffGrantedAbilities, ability);
+            appendUnique(bonus.abilities, ability);
         }
         for (const auto& ability : instance.removedAbilities) {
-            appendUnique(buffRemovedAbilities, ability);
+            appendUnique(bonus.removedAbilities, ability);
         }
     };
     for (const auto& buff : buffs) {
@@ -376,8 +367,7 @@ void UnitOnBoard::recalculateBuffDebuffBonuses() {
 }
 
 void UnitOnBoard::clearAuraBonuses() {
-    auraHealPerTurn = 0;
-    auraDamageReduction = 0;
+    layer(StatLayerId::aura).clear();
     auto fromAura = [](const BuffDebuffInstance& instance) {
         return instance.sourceCardId && instance.sourceCardId->rfind("aura:", 0) == 0;
     };
@@ -387,7 +377,8 @@ void UnitOnBoard::clearAuraBonuses() {
 }
 
 void UnitOnBoard::refreshGoldScalingBonuses(int64_t gold) {
-    goldScalingManifestAtkBonus.clear();
+    StatMap& bonus = layer(StatLayerId::goldScaling).manifestAtk;
+    bonus.clear();
     for (const auto& effect : card->effects) {
         if (effect.trigger != "passive" || effect.effect != "gold_scaling_atk") {
             continue;
@@ -400,9 +391,9 @@ void UnitOnBoard::refreshGoldScalingBonuses(int64_t gold) {
         if (!manifest || goldPerAtk <= 0 || maxAtkBonus <= 0) {
             continue;
         }
-        const int64_t bonus = std::clamp<int64_t>(gold / goldPerAtk, 0, maxAtkBonus);
-        if (bonus > 0) {
-            goldScalingManifestAtkBonus[*manifest] += bonus;
+        const int64_t amount = std::clamp<int64_t>(gold / goldPerAtk, 0, maxAtkBonus);
+        if (amount > 0) {
+            bonus[*manifest] += amount;
         }
     }
 }
@@ -576,13 +567,14 @@ bool UnitOnBoard::debugVerifyBuffState() const {
             }
         }
     }
-    for (const auto& [key, value] : buffManifestAtkBonus) {
+    const StatMap& built = layer(StatLayerId::buff).manifestAtk;
+    for (const auto& [key, value] : built) {
         if (statOf(expected, key) != value) {
             return false;
         }
     }
     for (const auto& [key, value] : expected) {
-        if (!buffManifestAtkBonus.contains(key)) {
+        if (!built.contains(key)) {
             return false;
         }
     }
@@ -730,29 +722,14 @@ void UnitOnBoard::addShield(ShieldInstance shield) {
 }
 
 void UnitOnBoard::recalculateShieldBonuses() {
-    shieldAtkBonus = 0;
-    shieldDefBonus = 0;
-    shieldSpeedBonus = 0;
-    shieldMoveBonus = 0;
-    shieldVisionBonus = 0;
-    shieldStealthVisionBonus = 0;
-    shieldInvisibilityVisionBonus = 0;
-    shieldManifestAtkBonus.clear();
-    shieldManifestDefBonus.clear();
-    shieldAbilities.clear();
+    StatLayer& bonus = layer(StatLayerId::shield);
+    bonus.clear();
     for (const auto& shield : shields) {
-        const StatMap& granted = shield.grantedStats;
-        shieldAtkBonus += statOf(granted, "atk");
-        shieldDefBonus += statOf(granted, "def");
-        shieldSpeedBonus += statOf(granted, "speed");
-        shieldMoveBonus += statOf(granted, "move");
-        shieldVisionBonus += statOf(granted, "visionRange");
-        shieldStealthVisionBonus += statOf(granted, "stealthVisionRange");
-        shieldInvisibilityVisionBonus += statOf(granted, "invisibilityVisionRange");
-        addStatsInto(shieldManifestAtkBonus, shield.grantedManifestAtk);
-        addStatsInto(shieldManifestDefBonus, shield.grantedManifestDef);
+        bonus.addStats(shield.grantedStats);
+        addStatsInto(bonus.manifestAtk, shield.grantedManifestAtk);
+        addStatsInto(bonus.manifestDef, shield.grantedManifestDef);
         for (const auto& ability : shield.grantedAbilities) {
-            appendUnique(shieldAbilities, ability);
+            appendUnique(bonus.abilities, ability);
         }
     }
 }
@@ -975,33 +952,22 @@ std::optional<EquippedItem> UnitOnBoard::unequipItem(int64_t slot, std::optional
 }
 
 void UnitOnBoard::applyItemStatChanges(const std::vector<std::pair<std::string, int64_t>>& entries) {
+    StatLayer& bonus = layer(StatLayerId::item);
     for (const auto& [key, value] : entries) {
-        if (key == "atk") {
-            itemAtkBonus += value;
-        } else if (key == "def") {
-            itemDefBonus += value;
-        } else if (key == "speed") {
-            itemSpeedBonus += value;
-        } else if (key == "move") {
-            itemMoveBonus += value;
-        } else if (key == "visionRange") {
-            itemVisionBonus += value;
-        } else if (key == "stealthVisionRange") {
-            itemStealthVisionBonus += value;
-        } else if (key == "invisibilityVisionRange") {
-            itemInvisibilityVisionBonus += value;
+        if (int64_t* stat = bonus.statNamed(key)) {
+            *stat += value;
         }
     }
-    // The suffix tests are case-sensitive, so the plain keys above never match them.
+    // The suffix tests are case-sensitive, so the seven stat keys above never match them.
     for (const auto& [key, value] : entries) {
         if (endsWith(key, "Atk")) {
-            itemManifestAtkBonus[withoutSuffix(key, 3)] += value;
+            bonus.manifestAtk[withoutSuffix(key, 3)] += value;
         } else if (endsWith(key, "Def")) {
-            itemManifestDefBonus[withoutSuffix(key, 3)] += value;
+            bonus.manifestDef[withoutSuffix(key, 3)] += value;
         } else if (endsWith(key, "Effectiveness")) {
-            itemEffectivenessBonus[withoutSuffix(key, 13)] += value;
+            bonus.effectiveness[withoutSuffix(key, 13)] += value;
         } else if (endsWith(key, "Eff")) {
-            itemEffectivenessBonus[withoutSuffix(key, 3)] += value;
+            bonus.effectiveness[withoutSuffix(key, 3)] += value;
         }
     }
 }
@@ -1025,17 +991,8 @@ void UnitOnBoard::recalculateItemBonuses(std::optional<bool> isSunPhase) {
         _itemSunPhase = *isSunPhase;
     }
     const bool sun = _itemSunPhase;
-    itemAtkBonus = 0;
-    itemDefBonus = 0;
-    itemSpeedBonus = 0;
-    itemMoveBonus = 0;
-    itemVisionBonus = 0;
-    itemStealthVisionBonus = 0;
-    itemInvisibilityVisionBonus = 0;
-    itemManifestAtkBonus.clear();
-    itemManifestDefBonus.clear();
-    itemEffectivenessBonus.clear();
-    itemAbilities.clear();
+    StatLayer& bonus = layer(StatLayerId::item);
+    bonus.clear();
 
     for (const auto& [slot, item] : equippedItems) {
         for (const auto& effect : item.card->effects) {
@@ -1057,30 +1014,18 @@ void UnitOnBoard::recalculateItemBonuses(std::optional<bool> isSunPhase) {
                         continue;
                     }
                     const int64_t amount = item.killStacks * integerOf(value);
-                    if (key == "atk") {
-                        itemAtkBonus += amount;
-                    } else if (key == "def") {
-                        itemDefBonus += amount;
-                    } else if (key == "speed") {
-                        itemSpeedBonus += amount;
-                    } else if (key == "move") {
-                        itemMoveBonus += amount;
-                    } else if (key == "visionRange") {
-                        itemVisionBonus += amount;
-                    } else if (key == "stealthVisionRange") {
-                        itemStealthVisionBonus += amount;
-                    } else if (key == "invisibilityVisionRange") {
-                        itemInvisibilityVisionBonus += amount;
+                    if (int64_t* stat = bonus.statNamed(key)) {
+                        *stat += amount;
                     } else if (endsWith(key, "Atk")) {
-                        itemManifestAtkBonus[withoutSuffix(key, 3)] += amount;
+                        bonus.manifestAtk[withoutSuffix(key, 3)] += amount;
                     } else if (endsWith(key, "Def")) {
-                        itemManifestDefBonus[withoutSuffix(key, 3)] += amount;
+                        bonus.manifestDef[withoutSuffix(key, 3)] += amount;
                     }
                 }
             }
             if (phaseMet && effect.abilities) {
                 for (const auto& ability : *effect.abilities) {
-                    appendUnique(itemAbilities, ability);
+                    appendUnique(bonus.abilities, ability);
                 }
             }
         }
@@ -1088,39 +1033,41 @@ void UnitOnBoard::recalculateItemBonuses(std::optional<bool> isSunPhase) {
 }
 
 void UnitOnBoard::applyEquipmentMods(const StatMap& mods, const std::vector<std::string>& abilities) {
+    StatLayer& bonus = layer(StatLayerId::equipment);
     for (const auto& [key, value] : mods) {
+        // Equipment names no stealth or invisibility vision: those keys are ignored.
         if (key == "hp") {
-            equipmentHpBonus += value;
+            bonus.hp += value;
             if (value > 0) {
                 currentHp += value;
             }
         } else if (key == "mana") {
-            equipmentManaBonus += value;
+            bonus.mana += value;
             if (value > 0) {
                 currentMana += value;
             }
         } else if (key == "atk") {
-            equipmentAtkBonus += value;
+            bonus.atk += value;
         } else if (key == "def") {
-            equipmentDefBonus += value;
+            bonus.def += value;
         } else if (key == "speed") {
-            equipmentSpeedBonus += value;
+            bonus.speed += value;
         } else if (key == "move") {
-            equipmentMoveBonus += value;
+            bonus.move += value;
         } else if (key == "visionRange") {
-            equipmentVisionBonus += value;
+            bonus.vision += value;
         } else if (endsWith(key, "Atk")) {
-            equipmentManifestAtkBonus[withoutSuffix(key, 3)] += value;
+            bonus.manifestAtk[withoutSuffix(key, 3)] += value;
         } else if (endsWith(key, "Def")) {
-            equipmentManifestDefBonus[withoutSuffix(key, 3)] += value;
+            bonus.manifestDef[withoutSuffix(key, 3)] += value;
         } else if (endsWith(key, "Effectiveness")) {
-            equipmentEffectivenessBonus[withoutSuffix(key, 13)] += value;
+            bonus.effectiveness[withoutSuffix(key, 13)] += value;
         } else if (endsWith(key, "Eff")) {
-            equipmentEffectivenessBonus[withoutSuffix(key, 3)] += value;
+            bonus.effectiveness[withoutSuffix(key, 3)] += value;
         }
     }
     for (const auto& ability : abilities) {
-        appendUnique(equipmentAbilities, ability);
+        appendUnique(bonus.abilities, ability);
     }
 }
 
@@ -1187,7 +1134,7 @@ void UnitOnBoard::levelUp() {
         for (const auto& [key, value] : *gains) {
             if (key == "hp") {
                 currentHp += value;
-                permanentHpBonus += value;
+                layer(StatLayerId::permanent).hp += value;
             } else if (key == "atk") {
                 atk += value;
             } else if (key == "def") {
@@ -1338,7 +1285,7 @@ UnitOnBoard UnitOnBoard::copyForFog() const {
     UnitOnBoard copy = *this;
     copy.detachedOwner.reset();
     copy.detachedTeamId.reset();
-    copy.goldScalingManifestAtkBonus.clear();
+    copy.layer(StatLayerId::goldScaling).clear();
     copy.basicAttackManifests = card->effectiveBasicAttackManifests();
     const CardStats* s = stats();
     copy.suit = card->suit ? card->suit : (s ? s->suit : std::nullopt);

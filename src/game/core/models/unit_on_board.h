@@ -5,9 +5,12 @@
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
 #include "game/core/models/shield_instance.h"
+#include "game/core/models/stat_layer.h"
 #include "game/core/models/stat_map.h"
 #include "models/card_model.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -63,11 +66,11 @@ struct UnitOptions {
 // The live state of one unit, champion or building on the board: its card, owner, anchor cell
 // and size, hit points and mana, base stats, per-turn flags, status keywords, and the bonus
 // layers with the items, buffs, debuffs and shields they are rebuilt from. Effective values are
-// never stored: each getter adds the base value and the layers when asked, unclamped.
+// never stored: each getter adds the base value and the layers of its LayerTotals entry when
+// asked, unclamped.
 //
 // Plain data with synchronous operations. The rule systems and the turn flow write the fields
-// directly; the socket layer, the two aura integers and the permanent layer belong to their own
-// writers, every other layer is rebuilt here from its source list.
+// directly and a bonus layer through layer().
 class UnitOnBoard {
 public:
     UnitOnBoard(CardModelPtr card, std::string instanceId, std::optional<Player> owner, Position position,
@@ -119,90 +122,13 @@ public:
     // Named counters kept for the rule systems ("stealth_buildup", ...).
     StatMap unitCounters;
 
-    // Socket layer, written by the continuous socket effects.
-    int64_t socketAtkBonus = 0;
-    int64_t socketDefBonus = 0;
-    int64_t socketVisionBonus = 0;
-    int64_t socketMoveBonus = 0;
-    int64_t socketSpeedBonus = 0;
-    std::vector<std::string> socketAbilities;
-    StatMap socketManifestAtkBonus;
-    StatMap socketManifestDefBonus;
-
     // The items in the unit's slots by 0-based slot index, in the order they were equipped; an
     // index without an entry is an empty slot.
     OrderedHashMap<int64_t, EquippedItem> equippedItems;
 
-    // Item layer, rebuilt from the equipped items.
-    int64_t itemAtkBonus = 0;
-    int64_t itemDefBonus = 0;
-    int64_t itemSpeedBonus = 0;
-    int64_t itemMoveBonus = 0;
-    int64_t itemVisionBonus = 0;
-    int64_t itemStealthVisionBonus = 0;
-    int64_t itemInvisibilityVisionBonus = 0;
-    StatMap itemManifestAtkBonus;
-    StatMap itemManifestDefBonus;
-    StatMap itemEffectivenessBonus;
-    std::vector<std::string> itemAbilities;
-
-    // Equipment layer (champion equipment); only ever added to.
-    int64_t equipmentHpBonus = 0;
-    int64_t equipmentManaBonus = 0;
-    int64_t equipmentAtkBonus = 0;
-    int64_t equipmentDefBonus = 0;
-    int64_t equipmentSpeedBonus = 0;
-    int64_t equipmentMoveBonus = 0;
-    int64_t equipmentVisionBonus = 0;
-    StatMap equipmentManifestAtkBonus;
-    StatMap equipmentManifestDefBonus;
-    StatMap equipmentEffectivenessBonus;
-    std::vector<std::string> equipmentAbilities;
-
-    // Shield layer, rebuilt from the shields.
-    int64_t shieldAtkBonus = 0;
-    int64_t shieldDefBonus = 0;
-    int64_t shieldSpeedBonus = 0;
-    int64_t shieldMoveBonus = 0;
-    int64_t shieldVisionBonus = 0;
-    int64_t shieldStealthVisionBonus = 0;
-    int64_t shieldInvisibilityVisionBonus = 0;
-    StatMap shieldManifestAtkBonus;
-    StatMap shieldManifestDefBonus;
-    std::vector<std::string> shieldAbilities;
-
     // Active buffs and debuffs in the order they were added.
     std::vector<BuffDebuffInstance> buffs;
     std::vector<BuffDebuffInstance> debuffs;
-
-    // Buff layer, rebuilt from buffs and debuffs together.
-    int64_t buffAtkBonus = 0;
-    int64_t buffDefBonus = 0;
-    int64_t buffSpeedBonus = 0;
-    int64_t buffMoveBonus = 0;
-    int64_t buffVisionBonus = 0;
-    int64_t buffStealthVisionBonus = 0;
-    int64_t buffInvisibilityVisionBonus = 0;
-    StatMap buffManifestAtkBonus;
-    StatMap buffManifestDefBonus;
-    std::vector<std::string> buffGrantedAbilities;
-    std::vector<std::string> buffRemovedAbilities;
-
-    // Aura layer; part of no effective sum.
-    int64_t auraHealPerTurn = 0;
-    int64_t auraDamageReduction = 0;
-
-    // Gold-scaling ATK per damage type, from the owner's gold.
-    StatMap goldScalingManifestAtkBonus;
-
-    // Permanent layer: on-kill growth, level-up and summon hit points; never reset.
-    int64_t permanentAtkBonus = 0;
-    int64_t permanentDefBonus = 0;
-    int64_t permanentHpBonus = 0;
-    int64_t permanentSpeedBonus = 0;
-    int64_t permanentMoveBonus = 0;
-    StatMap permanentManifestAtkBonus;
-    StatMap permanentManifestDefBonus;
 
     // Extra attacks granted this turn.
     int64_t bonusAttacks = 0;
@@ -213,6 +139,88 @@ public:
     int64_t height = 1;
     // Active shields, newest first.
     std::vector<ShieldInstance> shields;
+
+    // --- Bonus layers ---
+
+    // One layer per source. The continuous socket effects write the socket layer, the aura
+    // system the aura layer, on-kill growth, level-up and summon hit points the permanent layer
+    // (never reset); applyEquipmentMods only ever adds to the equipment layer. The item, shield,
+    // buff and gold-scaling layers are rebuilt here from their sources.
+    const StatLayer& layer(StatLayerId id) const { return _layers[static_cast<std::size_t>(id)]; }
+    StatLayer& layer(StatLayerId id) { return _layers[static_cast<std::size_t>(id)]; }
+
+    // The layers' values under their own names; write them through layer().
+    int64_t socketAtkBonus() const { return layer(StatLayerId::socket).atk; }
+    int64_t socketDefBonus() const { return layer(StatLayerId::socket).def; }
+    int64_t socketVisionBonus() const { return layer(StatLayerId::socket).vision; }
+    int64_t socketMoveBonus() const { return layer(StatLayerId::socket).move; }
+    int64_t socketSpeedBonus() const { return layer(StatLayerId::socket).speed; }
+    const std::vector<std::string>& socketAbilities() const { return layer(StatLayerId::socket).abilities; }
+    const StatMap& socketManifestAtkBonus() const { return layer(StatLayerId::socket).manifestAtk; }
+    const StatMap& socketManifestDefBonus() const { return layer(StatLayerId::socket).manifestDef; }
+
+    int64_t itemAtkBonus() const { return layer(StatLayerId::item).atk; }
+    int64_t itemDefBonus() const { return layer(StatLayerId::item).def; }
+    int64_t itemSpeedBonus() const { return layer(StatLayerId::item).speed; }
+    int64_t itemMoveBonus() const { return layer(StatLayerId::item).move; }
+    int64_t itemVisionBonus() const { return layer(StatLayerId::item).vision; }
+    int64_t itemStealthVisionBonus() const { return layer(StatLayerId::item).stealthVision; }
+    int64_t itemInvisibilityVisionBonus() const { return layer(StatLayerId::item).invisibilityVision; }
+    const StatMap& itemManifestAtkBonus() const { return layer(StatLayerId::item).manifestAtk; }
+    const StatMap& itemManifestDefBonus() const { return layer(StatLayerId::item).manifestDef; }
+    const StatMap& itemEffectivenessBonus() const { return layer(StatLayerId::item).effectiveness; }
+    const std::vector<std::string>& itemAbilities() const { return layer(StatLayerId::item).abilities; }
+
+    int64_t equipmentHpBonus() const { return layer(StatLayerId::equipment).hp; }
+    int64_t equipmentManaBonus() const { return layer(StatLayerId::equipment).mana; }
+    int64_t equipmentAtkBonus() const { return layer(StatLayerId::equipment).atk; }
+    int64_t equipmentDefBonus() const { return layer(StatLayerId::equipment).def; }
+    int64_t equipmentSpeedBonus() const { return layer(StatLayerId::equipment).speed; }
+    int64_t equipmentMoveBonus() const { return layer(StatLayerId::equipment).move; }
+    int64_t equipmentVisionBonus() const { return layer(StatLayerId::equipment).vision; }
+    const StatMap& equipmentManifestAtkBonus() const { return layer(StatLayerId::equipment).manifestAtk; }
+    const StatMap& equipmentManifestDefBonus() const { return layer(StatLayerId::equipment).manifestDef; }
+    const StatMap& equipmentEffectivenessBonus() const { return layer(StatLayerId::equipment).effectiveness; }
+    const std::vector<std::string>& equipmentAbilities() const { return layer(StatLayerId::equipment).abilities; }
+
+    int64_t shieldAtkBonus() const { return layer(StatLayerId::shield).atk; }
+    int64_t shieldDefBonus() const { return layer(StatLayerId::shield).def; }
+    int64_t shieldSpeedBonus() const { return layer(StatLayerId::shield).speed; }
+    int64_t shieldMoveBonus() const { return layer(StatLayerId::shield).move; }
+    int64_t shieldVisionBonus() const { return layer(StatLayerId::shield).vision; }
+    int64_t shieldStealthVisionBonus() const { return layer(StatLayerId::shield).stealthVision; }
+    int64_t shieldInvisibilityVisionBonus() const { return layer(StatLayerId::shield).invisibilityVision; }
+    const StatMap& shieldManifestAtkBonus() const { return layer(StatLayerId::shield).manifestAtk; }
+    const StatMap& shieldManifestDefBonus() const { return layer(StatLayerId::shield).manifestDef; }
+    const std::vector<std::string>& shieldAbilities() const { return layer(StatLayerId::shield).abilities; }
+
+    // The buff layer is built from buffs and debuffs together.
+    int64_t buffAtkBonus() const { return layer(StatLayerId::buff).atk; }
+    int64_t buffDefBonus() const { return layer(StatLayerId::buff).def; }
+    int64_t buffSpeedBonus() const { return layer(StatLayerId::buff).speed; }
+    int64_t buffMoveBonus() const { return layer(StatLayerId::buff).move; }
+    int64_t buffVisionBonus() const { return layer(StatLayerId::buff).vision; }
+    int64_t buffStealthVisionBonus() const { return layer(StatLayerId::buff).stealthVision; }
+    int64_t buffInvisibilityVisionBonus() const { return layer(StatLayerId::buff).invisibilityVision; }
+    const StatMap& buffManifestAtkBonus() const { return layer(StatLayerId::buff).manifestAtk; }
+    const StatMap& buffManifestDefBonus() const { return layer(StatLayerId::buff).manifestDef; }
+    const std::vector<std::string>& buffGrantedAbilities() const { return layer(StatLayerId::buff).abilities; }
+    const std::vector<std::string>& buffRemovedAbilities() const { return layer(StatLayerId::buff).removedAbilities; }
+
+    // Part of no effective sum.
+    int64_t auraHealPerTurn() const { return layer(StatLayerId::aura).healPerTurn; }
+    int64_t auraDamageReduction() const { return layer(StatLayerId::aura).damageReduction; }
+
+    // Gold-scaling ATK per damage type, from the owner's gold.
+    const StatMap& goldScalingManifestAtkBonus() const { return layer(StatLayerId::goldScaling).manifestAtk; }
+
+    int64_t permanentAtkBonus() const { return layer(StatLayerId::permanent).atk; }
+    int64_t permanentDefBonus() const { return layer(StatLayerId::permanent).def; }
+    int64_t permanentHpBonus() const { return layer(StatLayerId::permanent).hp; }
+    int64_t permanentSpeedBonus() const { return layer(StatLayerId::permanent).speed; }
+    int64_t permanentMoveBonus() const { return layer(StatLayerId::permanent).move; }
+    const StatMap& permanentManifestAtkBonus() const { return layer(StatLayerId::permanent).manifestAtk; }
+    const StatMap& permanentManifestDefBonus() const { return layer(StatLayerId::permanent).manifestDef; }
 
     // --- Simple getters ---
 
@@ -239,6 +247,7 @@ public:
 
     // --- Effective values ---
 
+    // Each adds to its base value the layers of its LayerTotals entry.
     int64_t effectiveAtkWithItems() const;
     int64_t effectiveDefWithItems() const;
     int64_t effectiveSpeedWithItems() const;
@@ -427,6 +436,11 @@ public:
 
 private:
     const CardStats* stats() const { return card && card->stats ? &*card->stats : nullptr; }
+    // The field summed over the layers; a map's entry for the type summed likewise; the base map
+    // with the layers' maps added in list order.
+    int64_t layerSum(const StatLayerList& layers, int64_t StatLayer::*field) const;
+    int64_t layerEntrySum(const StatLayerList& layers, StatMap StatLayer::*map, const std::string& type) const;
+    StatMap withLayers(StatMap base, const StatLayerList& layers, StatMap StatLayer::*map) const;
     int64_t applyWaterRule(int64_t move) const;
     int64_t minAttackDistanceToCell(const Position& cell) const;
     std::optional<std::string> bestOf(const std::vector<std::string>& inRange) const;
@@ -436,6 +450,7 @@ private:
     void applyItemStatChanges(const std::vector<std::pair<std::string, int64_t>>& entries);
     bool meetsUnitRestrictions(const CardModel& item) const;
 
+    std::array<StatLayer, kStatLayerCount> _layers;
     // The phase of the last item-layer rebuild.
     bool _itemSunPhase = true;
     // Removes the buffs, then the debuffs, for which test holds; their ids.

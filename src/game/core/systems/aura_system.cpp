@@ -148,7 +148,7 @@ void AuraSystem::_applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target
     std::string iconId = "buff_power";
 
     if (kind == "aura_heal") {
-        target.auraHealPerTurn += v;
+        target.layer(StatLayerId::aura).healPerTurn += v;
         record.name = "Healing Aura";
         id = "aura_heal_" + source.instanceId + "_" + target.instanceId;
         description = "+" + formatNumber(v) + " HP per turn from " + sourceName;
@@ -187,7 +187,7 @@ void AuraSystem::_applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target
         record.statModifiers.insert_or_assign("atk", map ? numberOr(*map, "atk", 0) : v);
         record.statModifiers.insert_or_assign("def", map ? numberOr(*map, "def", 0) : v);
     } else if (kind == "aura_damage_reduction") {
-        target.auraDamageReduction += v;
+        target.layer(StatLayerId::aura).damageReduction += v;
         record.name = "Protection Aura";
         id = "aura_dr_" + source.instanceId + "_" + target.instanceId;
         description = "-" + formatNumber(v) + " damage taken from " + sourceName;
@@ -311,7 +311,7 @@ AuraHealResult AuraSystem::processAuraHeals(const std::vector<UnitOnBoard*>& uni
         if (unit == nullptr) {
             continue;
         }
-        const int64_t heal = unit->auraHealPerTurn;
+        const int64_t heal = unit->auraHealPerTurn();
         const int64_t maxHp = unit->maxHp();
         if (heal <= 0 || unit->currentHp >= maxHp) {
             continue;

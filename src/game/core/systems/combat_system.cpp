@@ -208,8 +208,8 @@ AttackPlan planAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender,
     plan.lifesteal = PassiveAbilitySystem::hasLifesteal(attacker);
     plan.attackCount = PassiveAbilitySystem::getAttackCount(attacker);
     // The reduction applies once to the total, after the hits are counted.
-    plan.damage = reduced(plan.hitDamage * plan.attackCount, defender.auraDamageReduction);
-    plan.counter = reduced(calculateCounterDamage(defender, attacker), attacker.auraDamageReduction);
+    plan.damage = reduced(plan.hitDamage * plan.attackCount, defender.auraDamageReduction());
+    plan.counter = reduced(calculateCounterDamage(defender, attacker), attacker.auraDamageReduction());
     if (fightsWithManifests(defender)) {
         plan.counterManifest = defender.basicAttackManifests.front();
     }

@@ -96,22 +96,23 @@ void OnKillSystem::_log(const std::string& text) const {
 
 int64_t OnKillSystem::_getCurrentStatBonus(const UnitOnBoard& unit, const std::string& stat) {
     const StatSlot slot = slotOf(stat);
+    const StatLayer& permanent = unit.layer(StatLayerId::permanent);
     switch (slot.kind) {
     case StatSlot::Kind::atk:
-        return unit.permanentAtkBonus;
+        return permanent.atk;
     case StatSlot::Kind::def:
-        return unit.permanentDefBonus;
+        return permanent.def;
     case StatSlot::Kind::hp:
-        return unit.permanentHpBonus;
+        return permanent.hp;
     case StatSlot::Kind::speed:
-        return unit.permanentSpeedBonus;
+        return permanent.speed;
     case StatSlot::Kind::move:
-        return unit.permanentMoveBonus;
+        return permanent.move;
     case StatSlot::Kind::manifestAtk:
-        return statOf(unit.permanentManifestAtkBonus, slot.manifest);
+        return statOf(permanent.manifestAtk, slot.manifest);
     case StatSlot::Kind::manifestDef:
         // Read like the ATK keys, so that a cap holds for defence per damage type as well.
-        return statOf(unit.permanentManifestDefBonus, slot.manifest);
+        return statOf(permanent.manifestDef, slot.manifest);
     case StatSlot::Kind::none:
         return 0;
     }
@@ -120,28 +121,29 @@ int64_t OnKillSystem::_getCurrentStatBonus(const UnitOnBoard& unit, const std::s
 
 void OnKillSystem::_applyStatBonus(UnitOnBoard& unit, const std::string& stat, int64_t amount) {
     const StatSlot slot = slotOf(stat);
+    StatLayer& permanent = unit.layer(StatLayerId::permanent);
     switch (slot.kind) {
     case StatSlot::Kind::atk:
-        unit.permanentAtkBonus += amount;
+        permanent.atk += amount;
         break;
     case StatSlot::Kind::def:
-        unit.permanentDefBonus += amount;
+        permanent.def += amount;
         break;
     case StatSlot::Kind::hp:
-        unit.permanentHpBonus += amount;
+        permanent.hp += amount;
         unit.currentHp += amount;
         break;
     case StatSlot::Kind::speed:
-        unit.permanentSpeedBonus += amount;
+        permanent.speed += amount;
         break;
     case StatSlot::Kind::move:
-        unit.permanentMoveBonus += amount;
+        permanent.move += amount;
         break;
     case StatSlot::Kind::manifestAtk:
-        unit.permanentManifestAtkBonus[slot.manifest] += amount;
+        permanent.manifestAtk[slot.manifest] += amount;
         break;
     case StatSlot::Kind::manifestDef:
-        unit.permanentManifestDefBonus[slot.manifest] += amount;
+        permanent.manifestDef[slot.manifest] += amount;
         break;
     case StatSlot::Kind::none:
         break;
@@ -191,13 +193,13 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
             _applyPermanentBuff(killer, effect, result);
         } else if (name == "permanent_buff_atk") {
             const int64_t n = amountOf(effect, 1);
-            killer.permanentAtkBonus += n;
+            killer.layer(StatLayerId::permanent).atk += n;
             result.statGains["atk"] += n;
             result.messages.push_back(killerName + " gained +" + formatNumber(n) + " permanent ATK");
             _log("    -> Permanent ATK buff: +" + formatNumber(n));
         } else if (name == "permanent_buff_def") {
             const int64_t n = amountOf(effect, 1);
-            killer.permanentDefBonus += n;
+            killer.layer(StatLayerId::permanent).def += n;
             result.statGains["def"] += n;
             result.messages.push_back(killerName + " gained +" + formatNumber(n) + " permanent DEF");
             _log("    -> Permanent DEF buff: +" + formatNumber(n));
@@ -219,7 +221,7 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
             }
         } else if (name == "gain_hp_on_kill") {
             const int64_t n = amountOf(effect, 1);
-            killer.permanentHpBonus += n;
+            killer.layer(StatLayerId::permanent).hp += n;
             killer.currentHp += n;
             result.statGains["hp"] += n;
             result.messages.push_back(killerName + " gained +" + formatNumber(n) + " max HP");

@@ -25,7 +25,7 @@ TEST(UnitDamageTest, TakeDamageSubtractsOnlyTheBaseDefence) {
         SCOPED_TRACE(testing::Message() << c.amount << " vs DEF " << c.def << " +" << c.buffDef);
         auto unit = unitAt(unitCard(10));
         unit.def = c.def;
-        unit.buffDefBonus = c.buffDef;
+        unit.layer(StatLayerId::buff).def = c.buffDef;
         EXPECT_EQ(unit.takeDamage(c.amount), c.dealt);
         EXPECT_EQ(unit.currentHp, 10 - c.dealt);
     }
@@ -87,7 +87,7 @@ TEST(UnitDamageTest, ShieldsAbsorbNewestFirstAndOnlyTheirTypes) {
 
     auto unit = withShields();
     ASSERT_EQ(unit.shields.size(), 2u);
-    EXPECT_EQ(unit.shieldAtkBonus, 2);
+    EXPECT_EQ(unit.shieldAtkBonus(), 2);
     const auto preview = unit.previewShieldedDamage(6, "slash");
     EXPECT_EQ(preview.absorbed, 5);
     EXPECT_EQ(preview.remaining, 1);
@@ -96,7 +96,7 @@ TEST(UnitDamageTest, ShieldsAbsorbNewestFirstAndOnlyTheirTypes) {
     EXPECT_EQ(unit.processShieldedDamage(6, "slash"), 1);
     ASSERT_EQ(unit.shields.size(), 1u) << "the universal shield is used up and removed";
     EXPECT_EQ(unit.shields[0].currentValue, 3) << "the fire shield was skipped";
-    EXPECT_EQ(unit.shieldAtkBonus, 0) << "the removed shield's grants leave at once";
+    EXPECT_EQ(unit.shieldAtkBonus(), 0) << "the removed shield's grants leave at once";
     EXPECT_FALSE(unit.hasAnyAbility("steadfast"));
 
     auto burned = withShields();
@@ -107,7 +107,7 @@ TEST(UnitDamageTest, ShieldsAbsorbNewestFirstAndOnlyTheirTypes) {
     ASSERT_EQ(burned.shields.size(), 1u);
     EXPECT_FALSE(burned.shields[0].manifestFilter) << "the fire shield is gone";
     EXPECT_EQ(burned.shields[0].currentValue, 2);
-    EXPECT_EQ(burned.shieldAtkBonus, 2);
+    EXPECT_EQ(burned.shieldAtkBonus(), 2);
 
     auto untouched = withShields();
     EXPECT_EQ(untouched.processShieldedDamage(0, "fire"), 0);
@@ -181,21 +181,21 @@ TEST(UnitDamageTest, BattlePhaseTickRemovesExpiredShieldsAndRebuildsTheLayer) {
     grants.grantedManifestDef = StatMap{{"fire", 1}};
     unit.addShield(createTimedShield(4, 1, 1, grants));
     unit.addShield(createPermanentShield(2, 1));
-    EXPECT_EQ(unit.shieldDefBonus, 3);
+    EXPECT_EQ(unit.shieldDefBonus(), 3);
 
     const auto expired = unit.tickShieldsBattlePhase();
     ASSERT_EQ(expired.size(), 1u);
     EXPECT_EQ(unit.shields.size(), 1u);
-    EXPECT_EQ(unit.shieldDefBonus, 0);
-    EXPECT_TRUE(unit.shieldManifestDefBonus.empty());
+    EXPECT_EQ(unit.shieldDefBonus(), 0);
+    EXPECT_TRUE(unit.shieldManifestDefBonus().empty());
 
     // A decaying shield that does not expire still rebuilds the layer.
     auto decaying = unitAt(unitCard(10));
     decaying.addShield(createDecayingShield(3, 1));
-    decaying.shieldAtkBonus = 99;
+    decaying.layer(StatLayerId::shield).atk = 99;
     EXPECT_TRUE(decaying.tickShieldsBattlePhase().empty());
     EXPECT_EQ(decaying.shields[0].currentValue, 2);
-    EXPECT_EQ(decaying.shieldAtkBonus, 0);
+    EXPECT_EQ(decaying.shieldAtkBonus(), 0);
 }
 
 TEST(UnitDamageTest, ShieldBreakdownDescribesEachShieldInListOrder) {

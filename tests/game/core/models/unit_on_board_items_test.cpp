@@ -122,31 +122,31 @@ TEST(UnitItemsTest, MoonBonusesCountOnlyInTheMoonPhaseAndSurviveEquipping) {
     auto anyTime = statItem("dusk_ring", Json{{"speed", 1}}, "dusk");
 
     ASSERT_TRUE(unit.equipItem(moonBlade, 0));
-    EXPECT_EQ(unit.itemAtkBonus, 0) << "a unit told no phase rebuilds for the Sun";
+    EXPECT_EQ(unit.itemAtkBonus(), 0) << "a unit told no phase rebuilds for the Sun";
     unit.recalculateItemBonuses(false);
-    EXPECT_EQ(unit.itemAtkBonus, 2);
+    EXPECT_EQ(unit.itemAtkBonus(), 2);
     EXPECT_FALSE(unit.itemBonusesSunPhase());
 
     // Equipping, unequipping and a plain rebuild (as after a kill) keep the Moon phase.
     ASSERT_TRUE(unit.equipItem(sunCharm, 1));
     ASSERT_TRUE(unit.equipItem(anyTime, 2));
-    EXPECT_EQ(unit.itemAtkBonus, 2);
-    EXPECT_EQ(unit.itemDefBonus, 0);
-    EXPECT_EQ(unit.itemSpeedBonus, 1) << "an unknown phase word counts as met";
+    EXPECT_EQ(unit.itemAtkBonus(), 2);
+    EXPECT_EQ(unit.itemDefBonus(), 0);
+    EXPECT_EQ(unit.itemSpeedBonus(), 1) << "an unknown phase word counts as met";
     ASSERT_TRUE(unit.unequipItem(2));
     unit.recalculateItemBonuses();
-    EXPECT_EQ(unit.itemAtkBonus, 2);
-    EXPECT_EQ(unit.itemSpeedBonus, 0);
+    EXPECT_EQ(unit.itemAtkBonus(), 2);
+    EXPECT_EQ(unit.itemSpeedBonus(), 0);
 
     // An explicit phase wins and is remembered.
     auto back = unit.unequipItem(1, true);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->card, sunCharm);
-    EXPECT_EQ(unit.itemAtkBonus, 0);
+    EXPECT_EQ(unit.itemAtkBonus(), 0);
     EXPECT_TRUE(unit.itemBonusesSunPhase());
     ASSERT_TRUE(unit.equipItem(sunCharm, 1, false));
-    EXPECT_EQ(unit.itemAtkBonus, 2);
-    EXPECT_EQ(unit.itemDefBonus, 0);
+    EXPECT_EQ(unit.itemAtkBonus(), 2);
+    EXPECT_EQ(unit.itemDefBonus(), 0);
 
     EXPECT_FALSE(unit.unequipItem(2)) << "an empty slot";
 
@@ -177,22 +177,22 @@ TEST(UnitItemsTest, StatMapsFeedTheItemLayer) {
     gem->effects.push_back(templated);
     ASSERT_TRUE(unit.equipItem(gem, 0));
 
-    EXPECT_EQ(unit.itemEffectivenessBonus, (StatMap{{"fire", 2}, {"poison", 1}}));
-    EXPECT_EQ(unit.itemSpeedBonus, 0) << "a real value is ignored";
-    EXPECT_EQ(unit.itemManifestAtkBonus, (StatMap{{"slash", 3}, {"fire", 1}}));
-    EXPECT_EQ(unit.itemManifestDefBonus, (StatMap{{"stab", -1}}));
-    EXPECT_EQ(unit.itemVisionBonus, 1);
-    EXPECT_EQ(unit.itemStealthVisionBonus, 2);
-    EXPECT_EQ(unit.itemInvisibilityVisionBonus, 3);
-    EXPECT_EQ(unit.itemMoveBonus, 1);
-    EXPECT_EQ(unit.itemAtkBonus, 4);
-    EXPECT_EQ(unit.itemAbilities, (std::vector<std::string>{"glow", "sight"}));
+    EXPECT_EQ(unit.itemEffectivenessBonus(), (StatMap{{"fire", 2}, {"poison", 1}}));
+    EXPECT_EQ(unit.itemSpeedBonus(), 0) << "a real value is ignored";
+    EXPECT_EQ(unit.itemManifestAtkBonus(), (StatMap{{"slash", 3}, {"fire", 1}}));
+    EXPECT_EQ(unit.itemManifestDefBonus(), (StatMap{{"stab", -1}}));
+    EXPECT_EQ(unit.itemVisionBonus(), 1);
+    EXPECT_EQ(unit.itemStealthVisionBonus(), 2);
+    EXPECT_EQ(unit.itemInvisibilityVisionBonus(), 3);
+    EXPECT_EQ(unit.itemMoveBonus(), 1);
+    EXPECT_EQ(unit.itemAtkBonus(), 4);
+    EXPECT_EQ(unit.itemAbilities(), (std::vector<std::string>{"glow", "sight"}));
     EXPECT_TRUE(unit.hasAnyAbility("glow"));
 
     unit.unequipItem(0);
-    EXPECT_TRUE(unit.itemManifestAtkBonus.empty());
-    EXPECT_TRUE(unit.itemAbilities.empty());
-    EXPECT_EQ(unit.itemAtkBonus, 0);
+    EXPECT_TRUE(unit.itemManifestAtkBonus().empty());
+    EXPECT_TRUE(unit.itemAbilities().empty());
+    EXPECT_EQ(unit.itemAtkBonus(), 0);
 }
 
 TEST(UnitItemsTest, KillStacksScaleTheirEffect) {
@@ -203,16 +203,16 @@ TEST(UnitItemsTest, KillStacksScaleTheirEffect) {
     growth.abilities = std::vector<std::string>{"bloodlust"};
     trophy->effects = {growth};
     ASSERT_TRUE(unit.equipItem(trophy, 0));
-    EXPECT_EQ(unit.itemAtkBonus, 0) << "no kills yet";
+    EXPECT_EQ(unit.itemAtkBonus(), 0) << "no kills yet";
 
     unit.getEquippedItem(0)->killStacks = 3;
     unit.recalculateItemBonuses(false);
-    EXPECT_EQ(unit.itemAtkBonus, 3) << "no phase condition applies to kill stacks";
-    EXPECT_EQ(statOf(unit.itemManifestAtkBonus, "slash"), 3);
-    EXPECT_EQ(statOf(unit.itemManifestDefBonus, "fire"), 6);
-    EXPECT_TRUE(unit.itemAbilities.empty()) << "the abilities follow the phase condition";
+    EXPECT_EQ(unit.itemAtkBonus(), 3) << "no phase condition applies to kill stacks";
+    EXPECT_EQ(statOf(unit.itemManifestAtkBonus(), "slash"), 3);
+    EXPECT_EQ(statOf(unit.itemManifestDefBonus(), "fire"), 6);
+    EXPECT_TRUE(unit.itemAbilities().empty()) << "the abilities follow the phase condition";
     unit.recalculateItemBonuses(true);
-    EXPECT_EQ(unit.itemAbilities, std::vector<std::string>{"bloodlust"});
+    EXPECT_EQ(unit.itemAbilities(), std::vector<std::string>{"bloodlust"});
 }
 
 TEST(UnitItemsTest, SlotQueries) {
@@ -244,22 +244,22 @@ TEST(UnitItemsTest, EquipmentModsOnlyAddUp) {
                                     {"visionRange", 1},
                                     {"luck", 4}},
                             {"warded"});
-    EXPECT_EQ(unit.equipmentHpBonus, 5);
+    EXPECT_EQ(unit.equipmentHpBonus(), 5);
     EXPECT_EQ(unit.currentHp, 15);
     EXPECT_EQ(unit.maxHp(), 15);
-    EXPECT_EQ(unit.equipmentManaBonus, 2);
+    EXPECT_EQ(unit.equipmentManaBonus(), 2);
     EXPECT_EQ(unit.currentMana, 2);
-    EXPECT_EQ(unit.equipmentAtkBonus, 1);
-    EXPECT_EQ(unit.equipmentVisionBonus, 1);
-    EXPECT_EQ(unit.equipmentManifestAtkBonus, (StatMap{{"fire", 2}}));
-    EXPECT_EQ(unit.equipmentManifestDefBonus, (StatMap{{"slash", 1}}));
-    EXPECT_EQ(unit.equipmentEffectivenessBonus, (StatMap{{"healing", 1}, {"void", 3}}));
+    EXPECT_EQ(unit.equipmentAtkBonus(), 1);
+    EXPECT_EQ(unit.equipmentVisionBonus(), 1);
+    EXPECT_EQ(unit.equipmentManifestAtkBonus(), (StatMap{{"fire", 2}}));
+    EXPECT_EQ(unit.equipmentManifestDefBonus(), (StatMap{{"slash", 1}}));
+    EXPECT_EQ(unit.equipmentEffectivenessBonus(), (StatMap{{"healing", 1}, {"void", 3}}));
 
     unit.applyEquipmentMods(StatMap{{"hp", -2}, {"atk", 1}}, {"warded", "sturdy"});
-    EXPECT_EQ(unit.equipmentHpBonus, 3);
+    EXPECT_EQ(unit.equipmentHpBonus(), 3);
     EXPECT_EQ(unit.currentHp, 15) << "a negative hp mod lowers only the bonus";
-    EXPECT_EQ(unit.equipmentAtkBonus, 2);
-    EXPECT_EQ(unit.equipmentAbilities, (std::vector<std::string>{"warded", "sturdy"}));
+    EXPECT_EQ(unit.equipmentAtkBonus(), 2);
+    EXPECT_EQ(unit.equipmentAbilities(), (std::vector<std::string>{"warded", "sturdy"}));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST(UnitLevelsTest, KillsRaiseAHeroThroughCumulativeTotals) {
     EXPECT_EQ(hero.expForNextLevel(), 40);
     EXPECT_EQ(hero.currentHp, 14);
     EXPECT_EQ(hero.maxHp(), 14);
-    EXPECT_EQ(hero.permanentHpBonus, 4);
+    EXPECT_EQ(hero.permanentHpBonus(), 4);
     EXPECT_EQ(hero.atk, 5) << "each level adds the ATK the card lists";
     EXPECT_EQ(hero.def, 3) << "and the DEF";
 

@@ -35,7 +35,7 @@ TEST(UnitManifestsTest, WhoCanDeclareAttacks) {
     plain.attackRange = 1;
     EXPECT_TRUE(plain.canDeclareAttacks());
     plain.atk = 0;
-    plain.buffAtkBonus = 1;
+    plain.layer(StatLayerId::buff).atk = 1;
     EXPECT_TRUE(plain.canDeclareAttacks()) << "an effective ATK of 1 is enough";
 
     auto fighter = unitAt(slashAndFireCard(2, 0));
@@ -45,7 +45,7 @@ TEST(UnitManifestsTest, WhoCanDeclareAttacks) {
     fighter.addDebuff(weaken);
     EXPECT_FALSE(fighter.canDeclareAttacks()) << "every listed manifest is at 0";
     fighter.basicAttackManifests.clear();
-    fighter.buffManifestAtkBonus.clear();
+    fighter.layer(StatLayerId::buff).manifestAtk.clear();
     EXPECT_FALSE(fighter.canDeclareAttacks()) << "manifest stats but no basic-attack manifest";
 }
 
@@ -77,7 +77,7 @@ TEST(UnitManifestsTest, BestOfSeveralNeedsAttackAboveZero) {
     EXPECT_FALSE(attacker.canAttackPosition(Position(5, 6)));
 
     auto scaled = unitAt(slashAndFireCard(4, 3));
-    scaled.goldScalingManifestAtkBonus = StatMap{{"fire", 2}};
+    scaled.layer(StatLayerId::goldScaling).manifestAtk = StatMap{{"fire", 2}};
     EXPECT_EQ(scaled.selectBestManifestForUnit(target), "fire") << "gold scaling counts";
 }
 

@@ -61,8 +61,8 @@ TEST(UnitOnBoardTest, CardWithoutStatsGivesTheFallbackValues) {
     EXPECT_FALSE(unit.owner);
     EXPECT_FALSE(unit.blocksMovement);
     EXPECT_EQ(unit.maxHp(), 1);
-    unit.permanentHpBonus = 2;
-    unit.equipmentHpBonus = 3;
+    unit.layer(StatLayerId::permanent).hp = 2;
+    unit.layer(StatLayerId::equipment).hp = 3;
     EXPECT_EQ(unit.maxHp(), 6) << "current HP plus both bonuses";
     EXPECT_TRUE(unit.isNonStructure());
     EXPECT_FALSE(unit.isCastle());
@@ -133,8 +133,8 @@ TEST(UnitOnBoardTest, StatsAndNamedArgumentsFillTheBaseValues) {
 
 TEST(UnitOnBoardTest, MaxHpAndStatusGetters) {
     auto unit = plainUnit();
-    unit.permanentHpBonus = 2;
-    unit.equipmentHpBonus = 3;
+    unit.layer(StatLayerId::permanent).hp = 2;
+    unit.layer(StatLayerId::equipment).hp = 3;
     unit.currentHp = 4;
     EXPECT_EQ(unit.maxHp(), 15) << "card hp wins over current hp when the card has stats";
 
@@ -209,29 +209,29 @@ TEST(UnitOnBoardTest, FootprintQueries) {
 TEST(UnitOnBoardTest, ScalarSumsAddEveryLayer) {
     auto unit = plainUnit();
     unit.atk = 1;
-    unit.socketAtkBonus = 1;
-    unit.itemAtkBonus = 1;
-    unit.equipmentAtkBonus = 1;
-    unit.shieldAtkBonus = 1;
-    unit.buffAtkBonus = 1;
-    unit.permanentAtkBonus = 1;
+    unit.layer(StatLayerId::socket).atk = 1;
+    unit.layer(StatLayerId::item).atk = 1;
+    unit.layer(StatLayerId::equipment).atk = 1;
+    unit.layer(StatLayerId::shield).atk = 1;
+    unit.layer(StatLayerId::buff).atk = 1;
+    unit.layer(StatLayerId::permanent).atk = 1;
     EXPECT_EQ(unit.effectiveAtkWithItems(), 7);
 
     unit.visionRange = 3;
-    unit.socketVisionBonus = 1;
-    unit.itemVisionBonus = 1;
-    unit.equipmentVisionBonus = 1;
-    unit.shieldVisionBonus = 1;
-    unit.buffVisionBonus = -2;
+    unit.layer(StatLayerId::socket).vision = 1;
+    unit.layer(StatLayerId::item).vision = 1;
+    unit.layer(StatLayerId::equipment).vision = 1;
+    unit.layer(StatLayerId::shield).vision = 1;
+    unit.layer(StatLayerId::buff).vision = -2;
     EXPECT_EQ(unit.effectiveVisionWithItems(), 5);
 
     auto card = cardWithStats();
     card->stats->stealthVisionRange = 2;
     card->stats->invisibilityVisionRange = 1;
     auto seer = unitOf(card);
-    seer.itemStealthVisionBonus = 1;
-    seer.buffStealthVisionBonus = 1;
-    seer.shieldInvisibilityVisionBonus = 2;
+    seer.layer(StatLayerId::item).stealthVision = 1;
+    seer.layer(StatLayerId::buff).stealthVision = 1;
+    seer.layer(StatLayerId::shield).invisibilityVision = 2;
     EXPECT_EQ(seer.effectiveStealthVisionRange(), 4);
     EXPECT_EQ(seer.effectiveInvisibilityVisionRange(), 3);
 }
@@ -258,15 +258,15 @@ TEST(UnitOnBoardTest, WaterRuleCapsMoveAtOne) {
     auto stuck = plainUnit();
     stuck.move = 0;
     stuck.statusEffects = {"waterlogged"};
-    stuck.buffMoveBonus = 2;
+    stuck.layer(StatLayerId::buff).move = 2;
     EXPECT_EQ(stuck.effectiveMove(), 0);
     EXPECT_EQ(stuck.effectiveMoveWithItems(), 1);
 
     auto dry = plainUnit();
     dry.move = 2;
-    dry.socketMoveBonus = 1;
-    dry.itemMoveBonus = 1;
-    dry.permanentMoveBonus = 1;
+    dry.layer(StatLayerId::socket).move = 1;
+    dry.layer(StatLayerId::item).move = 1;
+    dry.layer(StatLayerId::permanent).move = 1;
     EXPECT_EQ(dry.effectiveMove(), 3);
     EXPECT_EQ(dry.effectiveMoveWithItems(), 5);
 }
@@ -287,8 +287,8 @@ TEST(UnitOnBoardTest, PerTypeMapsMergeInLayerOrder) {
     auto buff = modifier("Flame");
     buff.manifestAtkModifiers = {{"fire", 2}};
     unit.addBuff(buff);
-    unit.socketManifestAtkBonus = {{"slash", 1}};
-    unit.goldScalingManifestAtkBonus = {{"slash", 2}};
+    unit.layer(StatLayerId::socket).manifestAtk = {{"slash", 1}};
+    unit.layer(StatLayerId::goldScaling).manifestAtk = {{"slash", 2}};
     auto merged = unit.effectiveManifestAtk();
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged.begin()->first, "slash");
@@ -299,14 +299,14 @@ TEST(UnitOnBoardTest, PerTypeMapsMergeInLayerOrder) {
     EXPECT_EQ(unit.getManifestAtk("void"), 0);
 
     unit.manifestDef = {{"crush", 1}};
-    unit.shieldManifestDefBonus = {{"fire", 3}};
-    unit.permanentManifestDefBonus = {{"crush", 1}};
+    unit.layer(StatLayerId::shield).manifestDef = {{"fire", 3}};
+    unit.layer(StatLayerId::permanent).manifestDef = {{"crush", 1}};
     EXPECT_EQ(unit.getEffectiveManifestDef("crush"), 2);
     EXPECT_EQ(unit.effectiveManifestDef(), (StatMap{{"crush", 2}, {"fire", 3}}));
 
     unit.effectiveness = {{"healing", 2}};
-    unit.itemEffectivenessBonus = {{"healing", 1}, {"fire", 1}};
-    unit.equipmentEffectivenessBonus = {{"fire", 1}};
+    unit.layer(StatLayerId::item).effectiveness = {{"healing", 1}, {"fire", 1}};
+    unit.layer(StatLayerId::equipment).effectiveness = {{"fire", 1}};
     EXPECT_EQ(unit.getEffectiveEffectiveness("healing"), 3);
     EXPECT_EQ(unit.effectiveEffectiveness(), (StatMap{{"healing", 3}, {"fire", 2}}));
 
@@ -325,10 +325,9 @@ TEST(UnitOnBoardTest, AbilityRemovalBeatsEverySource) {
     EXPECT_FALSE(unit.hasAnyAbility("flying"));
     unit.addStatusEffect("flying");
     EXPECT_TRUE(unit.hasAnyAbility("flying"));
-    for (auto layer : {&UnitOnBoard::socketAbilities, &UnitOnBoard::itemAbilities, &UnitOnBoard::equipmentAbilities,
-                       &UnitOnBoard::shieldAbilities}) {
+    for (StatLayerId source : {StatLayerId::socket, StatLayerId::item, StatLayerId::equipment, StatLayerId::shield}) {
         auto granted = plainUnit();
-        (granted.*layer).push_back("hover");
+        granted.layer(source).abilities.push_back("hover");
         EXPECT_TRUE(granted.hasAnyAbility("hover"));
     }
     auto grounded = modifier("Grounded", BuffDebuffType::debuff);
@@ -349,11 +348,11 @@ TEST(UnitOnBoardTest, GoldScaling) {
     card->effects = {passive("gold_scaling_atk", Json::parse(R"({"manifest":"slash"})"))};
     auto unit = unitOf(card);
     unit.refreshGoldScalingBonuses(7);
-    EXPECT_EQ(unit.goldScalingManifestAtkBonus, (StatMap{{"slash", 2}}));
+    EXPECT_EQ(unit.goldScalingManifestAtkBonus(), (StatMap{{"slash", 2}}));
     unit.refreshGoldScalingBonuses(20);
-    EXPECT_EQ(statOf(unit.goldScalingManifestAtkBonus, "slash"), 5) << "capped at the default 5";
+    EXPECT_EQ(statOf(unit.goldScalingManifestAtkBonus(), "slash"), 5) << "capped at the default 5";
     unit.refreshGoldScalingBonuses(0);
-    EXPECT_TRUE(unit.goldScalingManifestAtkBonus.empty());
+    EXPECT_TRUE(unit.goldScalingManifestAtkBonus().empty());
 
     card->effects = {
         passive("gold_scaling_atk", Json::parse(R"({"manifest":"fire","gold_per_atk":2.7,"max_atk_bonus":10})")),
@@ -366,13 +365,13 @@ TEST(UnitOnBoardTest, GoldScaling) {
     auto rich = unitOf(card);
     rich.refreshGoldScalingBonuses(9);
     // 9 / 2 = 4 (capped at 10) plus 9 / 3 = 3 from the default rate; the others give nothing.
-    EXPECT_EQ(rich.goldScalingManifestAtkBonus, (StatMap{{"fire", 7}}));
+    EXPECT_EQ(rich.goldScalingManifestAtkBonus(), (StatMap{{"fire", 7}}));
 }
 
 TEST(UnitOnBoardTest, ClearAuraBonusesDropsOnlyAuraRecords) {
     auto unit = plainUnit();
-    unit.auraHealPerTurn = 2;
-    unit.auraDamageReduction = 1;
+    unit.layer(StatLayerId::aura).healPerTurn = 2;
+    unit.layer(StatLayerId::aura).damageReduction = 1;
     auto aura = modifier("Aura of Might");
     aura.sourceCardId = "aura:u7";
     aura.statModifiers = {{"atk", 2}};
@@ -384,14 +383,14 @@ TEST(UnitOnBoardTest, ClearAuraBonusesDropsOnlyAuraRecords) {
     unit.addBuff(aura);
     unit.addBuff(own);
     unit.addDebuff(auraDebuff);
-    EXPECT_EQ(unit.buffAtkBonus, 3);
+    EXPECT_EQ(unit.buffAtkBonus(), 3);
     unit.clearAuraBonuses();
-    EXPECT_EQ(unit.auraHealPerTurn, 0);
-    EXPECT_EQ(unit.auraDamageReduction, 0);
+    EXPECT_EQ(unit.auraHealPerTurn(), 0);
+    EXPECT_EQ(unit.auraDamageReduction(), 0);
     ASSERT_EQ(unit.buffs.size(), 1u);
     EXPECT_EQ(unit.buffs[0].name, "Rally");
     EXPECT_TRUE(unit.debuffs.empty());
-    EXPECT_EQ(unit.buffAtkBonus, 1);
+    EXPECT_EQ(unit.buffAtkBonus(), 1);
 }
 
 // --- Buffs and debuffs ---
@@ -412,7 +411,7 @@ TEST(UnitOnBoardTest, SameNameBuffsStackOntoTheFirstInstance) {
     EXPECT_EQ(unit.buffs.size(), 1u);
     EXPECT_EQ(stacked.stacks, 2);
     EXPECT_EQ(stacked.id, firstId);
-    EXPECT_EQ(unit.buffAtkBonus, 2);
+    EXPECT_EQ(unit.buffAtkBonus(), 2);
 
     unit.buffs[0].remainingDuration = 1;
     unit.addBuff(rally());
@@ -420,7 +419,7 @@ TEST(UnitOnBoardTest, SameNameBuffsStackOntoTheFirstInstance) {
     EXPECT_EQ(unit.buffs.size(), 1u);
     EXPECT_EQ(unit.buffs[0].stacks, 3);
     EXPECT_EQ(unit.buffs[0].remainingDuration, 2) << "refreshed";
-    EXPECT_EQ(unit.buffAtkBonus, 3);
+    EXPECT_EQ(unit.buffAtkBonus(), 3);
 
     auto single = modifier("Ward", BuffDebuffType::buff, DurationMode::turnBased, 3);
     single.maxDuration = 3;
@@ -459,22 +458,22 @@ TEST(UnitOnBoardTest, BuffLayerCombinesBuffsAndDebuffs) {
     buff.grantedAbilities = {"burning", "hover"};
     unit.addBuff(buff);
     unit.addDebuff(debuff);
-    EXPECT_EQ(unit.buffAtkBonus, 1);
-    EXPECT_EQ(unit.buffDefBonus, 1);
-    EXPECT_EQ(unit.buffSpeedBonus, 1);
-    EXPECT_EQ(unit.buffMoveBonus, 1);
-    EXPECT_EQ(unit.buffVisionBonus, 1);
-    EXPECT_EQ(unit.buffStealthVisionBonus, 1);
-    EXPECT_EQ(unit.buffInvisibilityVisionBonus, 1);
-    EXPECT_EQ(unit.buffManifestAtkBonus, (StatMap{{"fire", 0}}));
-    EXPECT_EQ(unit.buffManifestDefBonus, (StatMap{{"slash", 1}}));
-    EXPECT_EQ(unit.buffGrantedAbilities, (std::vector<std::string>{"burning", "hover"}));
+    EXPECT_EQ(unit.buffAtkBonus(), 1);
+    EXPECT_EQ(unit.buffDefBonus(), 1);
+    EXPECT_EQ(unit.buffSpeedBonus(), 1);
+    EXPECT_EQ(unit.buffMoveBonus(), 1);
+    EXPECT_EQ(unit.buffVisionBonus(), 1);
+    EXPECT_EQ(unit.buffStealthVisionBonus(), 1);
+    EXPECT_EQ(unit.buffInvisibilityVisionBonus(), 1);
+    EXPECT_EQ(unit.buffManifestAtkBonus(), (StatMap{{"fire", 0}}));
+    EXPECT_EQ(unit.buffManifestDefBonus(), (StatMap{{"slash", 1}}));
+    EXPECT_EQ(unit.buffGrantedAbilities(), (std::vector<std::string>{"burning", "hover"}));
     EXPECT_TRUE(unit.debugVerifyBuffState());
 
-    unit.buffManifestAtkBonus["fire"] = 5;
+    unit.layer(StatLayerId::buff).manifestAtk["fire"] = 5;
     EXPECT_FALSE(unit.debugVerifyBuffState());
     unit.recalculateBuffDebuffBonuses();
-    unit.buffManifestAtkBonus.erase("fire");
+    unit.layer(StatLayerId::buff).manifestAtk.erase("fire");
     EXPECT_FALSE(unit.debugVerifyBuffState()) << "a key missing from the layer";
 }
 
@@ -486,8 +485,8 @@ TEST(UnitOnBoardTest, ConditionalAttackBonusStaysOutOfTheLayer) {
     buff.combatCondition = CombatCondition{};
     buff.combatCondition->targetType = "building";
     unit.addBuff(buff);
-    EXPECT_TRUE(unit.buffManifestAtkBonus.empty());
-    EXPECT_EQ(unit.buffDefBonus, 1);
+    EXPECT_TRUE(unit.buffManifestAtkBonus().empty());
+    EXPECT_EQ(unit.buffDefBonus(), 1);
     EXPECT_TRUE(unit.debugVerifyBuffState());
 }
 
@@ -501,7 +500,7 @@ TEST(UnitOnBoardTest, RemovalByIdAndByName) {
     auto removed = unit.removeBuff(buff.id);
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->name, "Might");
-    EXPECT_EQ(unit.buffAtkBonus, 0);
+    EXPECT_EQ(unit.buffAtkBonus(), 0);
 
     auto debuff = modifier("Slow", BuffDebuffType::debuff);
     debuff.statModifiers = {{"move", -1}};
@@ -509,7 +508,7 @@ TEST(UnitOnBoardTest, RemovalByIdAndByName) {
     EXPECT_TRUE(unit.hasDebuffNamed("Slow"));
     EXPECT_FALSE(unit.hasDebuffNamed("Might"));
     EXPECT_TRUE(unit.removeDebuff(debuff.id));
-    EXPECT_EQ(unit.buffMoveBonus, 0);
+    EXPECT_EQ(unit.buffMoveBonus(), 0);
     EXPECT_FALSE(unit.hasDebuffNamed("Slow"));
 
     unit.statusEffects = {"Stealthed", "hover"};
@@ -524,7 +523,7 @@ TEST(UnitOnBoardTest, RemovalByIdAndByName) {
     unit.recalculateBuffDebuffBonuses();
     EXPECT_EQ(unit.removeBuffsByName("Stealthed"), 2);
     EXPECT_TRUE(unit.buffs.empty());
-    EXPECT_EQ(unit.buffSpeedBonus, 0);
+    EXPECT_EQ(unit.buffSpeedBonus(), 0);
     EXPECT_FALSE(unit.hasStatus("Stealthed"));
 }
 
@@ -550,9 +549,9 @@ TEST(UnitOnBoardTest, DispelAndCleanseTakeOnlyDispellableOfTheCategory) {
     EXPECT_EQ(unit.buffs[1].name, "C");
     EXPECT_TRUE(unit.dispelBuffs(BuffDebuffCategory::curse).empty());
     EXPECT_TRUE(unit.cleanseDebuffs(BuffDebuffCategory::magical).empty());
-    EXPECT_EQ(unit.buffAtkBonus, -2);
+    EXPECT_EQ(unit.buffAtkBonus(), -2);
     EXPECT_EQ(unit.cleanseDebuffs(BuffDebuffCategory::poison), std::vector<std::string>{poison.id});
-    EXPECT_EQ(unit.buffAtkBonus, 0);
+    EXPECT_EQ(unit.buffAtkBonus(), 0);
 }
 
 TEST(UnitOnBoardTest, TurnAndBattleTicks) {
@@ -571,9 +570,9 @@ TEST(UnitOnBoardTest, TurnAndBattleTicks) {
     unit.addDebuff(debuffBattle);
 
     EXPECT_EQ(unit.tickBuffsDebuffsTurn(), (std::vector<std::string>{turn.id, debuffTurn.id}));
-    EXPECT_EQ(unit.buffAtkBonus, 0);
+    EXPECT_EQ(unit.buffAtkBonus(), 0);
     EXPECT_EQ(unit.tickBuffsDebuffsBattlePhase(), std::vector<std::string>{battle.id});
-    EXPECT_EQ(unit.buffDefBonus, 0);
+    EXPECT_EQ(unit.buffDefBonus(), 0);
     ASSERT_EQ(unit.buffs.size(), 1u) << "the uncounted battle buff stays";
     EXPECT_EQ(unit.debuffs[0].remainingDuration, 1);
     EXPECT_EQ(unit.tickBuffsDebuffsBattlePhase(), std::vector<std::string>{debuffBattle.id});
@@ -673,12 +672,12 @@ TEST(UnitOnBoardTest, FogCopyIsAnIndependentSnapshot) {
     unit.currentHp = 6;
     unit.detachedOwner = Player::player2;
     unit.detachedTeamId = 2;
-    unit.goldScalingManifestAtkBonus = {{"slash", 2}};
+    unit.layer(StatLayerId::goldScaling).manifestAtk = {{"slash", 2}};
     unit.unitCounters = {{"stealth_buildup", 1}};
     unit.statusEffects = {"hover"};
-    unit.permanentAtkBonus = 2;
-    unit.itemAtkBonus = 1;
-    unit.shieldDefBonus = 1;
+    unit.layer(StatLayerId::permanent).atk = 2;
+    unit.layer(StatLayerId::item).atk = 1;
+    unit.layer(StatLayerId::shield).def = 1;
     unit.feralBehavior = FeralBehavior::passive;
     auto buff = modifier("Rally");
     buff.statModifiers = {{"atk", 1}};
@@ -697,19 +696,19 @@ TEST(UnitOnBoardTest, FogCopyIsAnIndependentSnapshot) {
     EXPECT_EQ(copy.currentHp, 6);
     EXPECT_EQ(copy.buffs[0].stacks, 1);
     EXPECT_TRUE(copy.buffs[0].visibleToEnemy);
-    EXPECT_EQ(copy.buffAtkBonus, 1);
+    EXPECT_EQ(copy.buffAtkBonus(), 1);
     EXPECT_EQ(copy.shields[0].currentValue, 4);
     EXPECT_EQ(copy.statusEffects, std::vector<std::string>{"hover"});
     EXPECT_EQ(statOf(copy.unitCounters, "stealth_buildup"), 1);
-    EXPECT_TRUE(copy.goldScalingManifestAtkBonus.empty());
+    EXPECT_TRUE(copy.goldScalingManifestAtkBonus().empty());
     EXPECT_FALSE(copy.detachedOwner);
     EXPECT_FALSE(copy.detachedTeamId);
     EXPECT_EQ(copy.owner, Player::player1);
     EXPECT_EQ(copy.instanceId, "unit_1");
     EXPECT_EQ(copy.card, unit.card) << "the card is shared";
-    EXPECT_EQ(copy.permanentAtkBonus, 2);
-    EXPECT_EQ(copy.itemAtkBonus, 1);
-    EXPECT_EQ(copy.shieldDefBonus, 1);
+    EXPECT_EQ(copy.permanentAtkBonus(), 2);
+    EXPECT_EQ(copy.itemAtkBonus(), 1);
+    EXPECT_EQ(copy.shieldDefBonus(), 1);
     EXPECT_EQ(copy.feralBehavior, FeralBehavior::passive);
 }
 

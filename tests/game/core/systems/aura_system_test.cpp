@@ -141,7 +141,7 @@ TEST(AuraSystemTest, HealingAurasAddUpAndHealAtTurnStart) {
     AuraSystem system;
     system.recalculateAuras(pointersTo(units), 1, 1);
 
-    EXPECT_EQ(units[2].auraHealPerTurn, 4);
+    EXPECT_EQ(units[2].auraHealPerTurn(), 4);
     const auto records = auraRecords(units[2]);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]->name, "Healing Aura");
@@ -158,7 +158,7 @@ TEST(AuraSystemTest, HealingAurasAddUpAndHealAtTurnStart) {
     EXPECT_EQ(heals.messages, (std::vector<std::string>{"Soldier healed 1 HP from aura"}));
 
     units[3].currentHp = 3;
-    units[3].auraHealPerTurn = 0;
+    units[3].layer(StatLayerId::aura).healPerTurn = 0;
     EXPECT_TRUE(system.processAuraHeals(pointersTo(units)).healedAmounts.empty());
 }
 
@@ -229,8 +229,8 @@ TEST(AuraSystemTest, RadiusAndTargetOfAnAuraEffect) {
         units.push_back(soldier("three", Player::player1, Position(8, 8)));
         AuraSystem system;
         system.recalculateAuras(pointersTo(units), 1, 1);
-        EXPECT_EQ(units[1].buffDefBonus, 1) << c.what;
-        EXPECT_EQ(units[2].buffDefBonus, c.reachesThreeCells ? 1 : 0) << c.what;
+        EXPECT_EQ(units[1].buffDefBonus(), 1) << c.what;
+        EXPECT_EQ(units[2].buffDefBonus(), c.reachesThreeCells ? 1 : 0) << c.what;
     }
 }
 
@@ -275,9 +275,9 @@ TEST(AuraSystemTest, WhatEachAuraGives) {
         ASSERT_EQ(records.size(), 1u) << c.effect.effect;
         EXPECT_EQ(records[0]->name, c.name) << c.effect.effect;
         EXPECT_EQ(records[0]->type, BuffDebuffType::buff) << c.effect.effect;
-        EXPECT_EQ(target.buffAtkBonus, c.atk) << c.effect.effect;
-        EXPECT_EQ(target.buffDefBonus, c.def) << c.effect.effect;
-        EXPECT_EQ(target.buffSpeedBonus, c.speed) << c.effect.effect;
+        EXPECT_EQ(target.buffAtkBonus(), c.atk) << c.effect.effect;
+        EXPECT_EQ(target.buffDefBonus(), c.def) << c.effect.effect;
+        EXPECT_EQ(target.buffSpeedBonus(), c.speed) << c.effect.effect;
         EXPECT_EQ(records[0]->manifestAtkModifiers, c.manifestAtk) << c.effect.effect;
         EXPECT_EQ(records[0]->manifestDefModifiers, c.manifestDef) << c.effect.effect;
     }
@@ -303,23 +303,23 @@ TEST(AuraSystemTest, ReductionsDamageReductionAndAurasThatMakeNothing) {
     EXPECT_EQ(foe.debuffs[0].iconId, "debuff_weak");
     EXPECT_EQ(foe.debuffs[0].id, "aura_enemy_def_reduction_hexer_1_foe");
     EXPECT_EQ(foe.debuffs[1].name, "Suppression Aura");
-    EXPECT_EQ(foe.buffDefBonus, -2);
-    EXPECT_EQ(foe.buffAtkBonus, -1);
+    EXPECT_EQ(foe.buffDefBonus(), -2);
+    EXPECT_EQ(foe.buffAtkBonus(), -1);
 
     ASSERT_EQ(foe.buffs.size(), 1u) << "the manifest aura of a plain number and the unknown aura make nothing";
     EXPECT_EQ(foe.buffs[0].name, "Protection Aura");
     EXPECT_EQ(foe.buffs[0].id, "aura_dr_hexer_1_foe");
     EXPECT_EQ(foe.buffs[0].iconId, "buff_shield");
     EXPECT_EQ(foe.buffs[0].description, "-3 damage taken from Hexer");
-    EXPECT_EQ(foe.auraDamageReduction, 3);
+    EXPECT_EQ(foe.auraDamageReduction(), 3);
 
     // All of it goes with the next recalculation once the source is gone.
     units.erase(units.begin());
     system.recalculateAuras(pointersTo(units), 2, 2);
     EXPECT_TRUE(units[0].buffs.empty());
     EXPECT_TRUE(units[0].debuffs.empty());
-    EXPECT_EQ(units[0].auraDamageReduction, 0);
-    EXPECT_EQ(units[0].buffDefBonus, 0);
+    EXPECT_EQ(units[0].auraDamageReduction(), 0);
+    EXPECT_EQ(units[0].buffDefBonus(), 0);
 }
 
 // Reaches into the recalculation the way a hook of a unit could.
@@ -352,7 +352,7 @@ TEST(AuraSystemTest, ANestedRecalculationChangesNothing) {
     EXPECT_EQ(nested, 2) << "the nested calls returned at once instead of recursing";
     ASSERT_EQ(units[1].buffs.size(), 1u);
     EXPECT_EQ(units[1].buffs[0].appliedTurn, 1);
-    EXPECT_EQ(units[1].buffAtkBonus, 2);
+    EXPECT_EQ(units[1].buffAtkBonus(), 2);
 }
 
 TEST(AuraSystemTest, AFailureIsLoggedAndNeverReachesTheCaller) {
@@ -366,7 +366,7 @@ TEST(AuraSystemTest, AFailureIsLoggedAndNeverReachesTheCaller) {
     EXPECT_NO_THROW(system.recalculateAuras(pointersTo(units), 1, 1));
     EXPECT_TRUE(capture.contains("[AuraSystem] Aura recalculation failed: board changed under the aura"));
     // The first source was applied before the failure, and the layers agree with the lists.
-    EXPECT_EQ(units[1].buffAtkBonus, 2);
+    EXPECT_EQ(units[1].buffAtkBonus(), 2);
 
     // The guard is free again.
     system.onSource = nullptr;

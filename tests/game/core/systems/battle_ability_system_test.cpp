@@ -604,7 +604,7 @@ TEST(BattleAbilityTest, ADebuffIsBuiltFromTheParameters) {
     EXPECT_EQ(debuff.appliedTurn, 4);
     EXPECT_EQ(debuff.appliedBattlePhase, 4);
     EXPECT_EQ(debuff.statModifiers, (StatMap{{"atk", -2}, {"speed", -1}}));
-    EXPECT_EQ(foe->buffAtkBonus, -2) << "the unit's buff layer was rebuilt";
+    EXPECT_EQ(foe->buffAtkBonus(), -2) << "the unit's buff layer was rebuilt";
 }
 
 TEST(BattleAbilityTest, ASelfBuffFallsBackToDefaultsAndAddsItsStatus) {

@@ -189,7 +189,7 @@ TEST(BattleTurnTriggerSystemTest, StatBuffSplitsItsChangesAndIsNamedBeforeTheCol
     EXPECT_EQ(result.messages, std::vector<std::string>{"Shade gains Ambush: +2 atk, +1 slashAtk, -1 fireDef"});
     EXPECT_TRUE(f.logged("[BattleTurnTriggerSystem]   Applied buff: +2 atk, +1 slashAtk, -1 fireDef to Shade "
                          "(duration: until_end_of_turn)"));
-    EXPECT_EQ(unit.buffAtkBonus, 2);
+    EXPECT_EQ(unit.buffAtkBonus(), 2);
 }
 
 TEST(BattleTurnTriggerSystemTest, DurationTextsGiveTheirModes) {
@@ -232,8 +232,8 @@ TEST(BattleTurnTriggerSystemTest, ARepeatedStatBuffReplacesTheEarlierRecord) {
     EXPECT_EQ(unit.buffs[0].name, "Second");
     f.system.processBattleTurnStart(unit, f.sight.query(), 2, 2);
     ASSERT_EQ(unit.buffs.size(), 1u);
-    EXPECT_EQ(unit.buffDefBonus, 3);
-    EXPECT_EQ(unit.buffAtkBonus, 0);
+    EXPECT_EQ(unit.buffDefBonus(), 3);
+    EXPECT_EQ(unit.buffAtkBonus(), 0);
 }
 
 TEST(BattleTurnTriggerSystemTest, StatBuffWithoutChangesMakesNothing) {

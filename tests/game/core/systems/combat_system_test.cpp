@@ -66,7 +66,7 @@ TEST(CombatSystemTest, PlainDamageIsAtLeastOne) {
     EXPECT_EQ(getAttackDamageOptions(attacker, defender), (StatMap{{"physical", 1}}));
     EXPECT_FALSE(getSelectedManifestForAttack(attacker, defender));
 
-    attacker.itemAtkBonus = 6;
+    attacker.layer(StatLayerId::item).atk = 6;
     EXPECT_EQ(calculateBasicAttackDamage(attacker, defender), 4) << "every layer counts";
 }
 
@@ -84,7 +84,7 @@ TEST(CombatSystemTest, ManifestsOutOfRangeDealNothing) {
     EXPECT_TRUE(result.manifestDamage.empty());
     EXPECT_EQ(result.defenderShielded, 0);
 
-    defender.auraDamageReduction = 2;
+    defender.layer(StatLayerId::aura).damageReduction = 2;
     EXPECT_EQ(predictCombat(attacker, defender).toDefender, 0) << "a reduction never raises 0";
     EXPECT_EQ(planAttack(attacker, defender).damageType, "physical");
     defender.shields.clear();
@@ -132,7 +132,7 @@ TEST(CombatSystemTest, DoubleStrikeIsReducedOnceAfterMultiplying) {
     auto attacker = plainFighter(4, 0, Position(5, 5), "attacker");
     givePassive(attacker, "double_strike");
     auto defender = plainFighter(0, 0, Position(5, 6), "defender", 20);
-    defender.auraDamageReduction = 3;
+    defender.layer(StatLayerId::aura).damageReduction = 3;
     const auto result = predictCombat(attacker, defender);
     EXPECT_EQ(result.toDefender, 5);
     EXPECT_EQ(result.attackCount, 2);
@@ -148,7 +148,7 @@ TEST(CombatSystemTest, ChosenManifestReportsItsTotalBeforeShields) {
     auto attacker = manifestFighter({{"fire", 6, 1}}, Position(5, 5), "attacker");
     givePassive(attacker, "double_strike");
     auto defender = plainFighter(0, 0, Position(5, 6), "defender", 20);
-    defender.auraDamageReduction = 2;
+    defender.layer(StatLayerId::aura).damageReduction = 2;
     defender.addShield(createPermanentShield(3, 1));
     const auto result = predictCombatWithManifest(attacker, defender, "fire");
     EXPECT_EQ(result.manifestDamage, (StatMap{{"fire", 10}}));
@@ -202,7 +202,7 @@ TEST(CombatSystemTest, FirstStrikeThatKillsPreventsTheCounter) {
 
 TEST(CombatSystemTest, CounterIsReducedThenShieldedWithTheDefendersFirstManifest) {
     auto attacker = plainFighter(1, 0, Position(5, 5), "attacker", 10);
-    attacker.auraDamageReduction = 1;
+    attacker.layer(StatLayerId::aura).damageReduction = 1;
     auto fireWard = fireShield(2);
     attacker.addShield(fireWard);
     auto defender = manifestFighter({{"fire", 6, 1}, {"slash", 9, 1}}, Position(5, 6), "defender", 30);
@@ -250,7 +250,7 @@ TEST(CombatSystemTest, CanAttackRefusalsAreLogged) {
         {"too far", [](UnitOnBoard&, UnitOnBoard& t) { t.position = Position(6, 6); }, false,
          "[CombatSystem] canAttack FAILED: attacker at Position(5, 5) → target at Position(6, 6), attackDistance=2, "
          "attackRange=1"},
-        {"no attack", [](UnitOnBoard& a, UnitOnBoard&) { a.buffAtkBonus = -5; }, false,
+        {"no attack", [](UnitOnBoard& a, UnitOnBoard&) { a.layer(StatLayerId::buff).atk = -5; }, false,
          "[CombatSystem] canAttack FAILED: attacker effectiveAtk=-2"},
         {"no power",
          [](UnitOnBoard& a, UnitOnBoard&) {

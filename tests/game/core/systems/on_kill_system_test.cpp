@@ -95,9 +95,9 @@ TEST(OnKillSystemTest, AVictimWorthNoGoldGivesNoEarnedLine) {
 TEST(OnKillSystemTest, CappedPermanentBuffGrowsToTheCapAndStops) {
     Fixture f;
     auto killer = killerWith({capped({{"atk", 2}}, 5)});
-    killer.permanentAtkBonus = 4;
+    killer.layer(StatLayerId::permanent).atk = 4;
     const auto first = f.system.processOnKillEffects(killer, victimWorth(0), 1);
-    EXPECT_EQ(killer.permanentAtkBonus, 5);
+    EXPECT_EQ(killer.permanentAtkBonus(), 5);
     EXPECT_EQ(statOf(first.statGains, "atk"), 1);
     EXPECT_EQ(first.messages, (std::vector<std::string>{"Reaver absorbed power: +1 ATK"}));
     EXPECT_TRUE(f.logged("[OnKillSystem]     -> Permanent buff: +1 ATK"));
@@ -107,7 +107,7 @@ TEST(OnKillSystemTest, CappedPermanentBuffGrowsToTheCapAndStops) {
 
     f.lines.clear();
     const auto second = f.system.processOnKillEffects(killer, victimWorth(0), 2);
-    EXPECT_EQ(killer.permanentAtkBonus, 5);
+    EXPECT_EQ(killer.permanentAtkBonus(), 5);
     EXPECT_TRUE(second.statGains.empty());
     EXPECT_TRUE(second.messages.empty());
     EXPECT_FALSE(second.hasEffects()) << "kill-stack fields alone do not count";
@@ -125,8 +125,8 @@ TEST(OnKillSystemTest, TheCapAlsoHoldsForDefencePerDamageType) {
     std::vector<int64_t> crush;
     for (int kill = 0; kill < 3; ++kill) {
         const auto result = f.system.processOnKillEffects(killer, victimWorth(0), 1);
-        slash.push_back(statOf(killer.permanentManifestDefBonus, "slash"));
-        crush.push_back(statOf(killer.permanentManifestDefBonus, "crush"));
+        slash.push_back(statOf(killer.permanentManifestDefBonus(), "slash"));
+        crush.push_back(statOf(killer.permanentManifestDefBonus(), "crush"));
         EXPECT_EQ(result.killStackCurrent, 3) << "kill " << kill;
     }
     EXPECT_EQ(slash, (std::vector<int64_t>{2, 3, 3}));
@@ -142,13 +142,13 @@ TEST(OnKillSystemTest, UncappedPermanentBuffAppliesEveryEntry) {
                 std::nullopt)});
     killer.currentHp = 6;
     const auto result = f.system.processOnKillEffects(killer, victimWorth(0), 1);
-    EXPECT_EQ(killer.permanentHpBonus, 3);
+    EXPECT_EQ(killer.permanentHpBonus(), 3);
     EXPECT_EQ(killer.currentHp, 9) << "a max HP gain also heals";
     EXPECT_EQ(killer.maxHp(), 13);
-    EXPECT_EQ(killer.permanentSpeedBonus, 1);
-    EXPECT_EQ(killer.permanentMoveBonus, 1);
-    EXPECT_EQ(statOf(killer.permanentManifestAtkBonus, "fire"), 2);
-    EXPECT_EQ(statOf(killer.permanentManifestDefBonus, "void"), -1);
+    EXPECT_EQ(killer.permanentSpeedBonus(), 1);
+    EXPECT_EQ(killer.permanentMoveBonus(), 1);
+    EXPECT_EQ(statOf(killer.permanentManifestAtkBonus(), "fire"), 2);
+    EXPECT_EQ(statOf(killer.permanentManifestDefBonus(), "void"), -1);
     EXPECT_EQ(result.statGains.size(), 6u) << "keys that name nothing are still reported";
     EXPECT_EQ(result.messages.at(0),
               "Reaver absorbed power: +3 HP, +1 Speed, +1 Move, +2 Fire ATK, -1 voidDef, +4 luck");
@@ -162,7 +162,7 @@ TEST(OnKillSystemTest, CappedGainsReplaceEarlierOnesAndFlatGainsAddUp) {
         killerWith({capped({{"atk", 2}}, 10), capped({{"atk", 3}}, 10), effectOf("on_kill", "permanent_buff_atk", 4),
                     effectOf("on_kill", "permanent_buff_def"), effectOf("on_kill", "gain_hp_on_kill", 2)});
     const auto result = f.system.processOnKillEffects(killer, victimWorth(0), 1);
-    EXPECT_EQ(killer.permanentAtkBonus, 9);
+    EXPECT_EQ(killer.permanentAtkBonus(), 9);
     EXPECT_EQ(statOf(result.statGains, "atk"), 3 + 4) << "the second capped gain replaced the first";
     EXPECT_EQ(statOf(result.statGains, "def"), 1);
     EXPECT_EQ(statOf(result.statGains, "hp"), 2);
@@ -244,8 +244,8 @@ TEST(OnKillSystemTest, ApplyBuffMakesABuffOnTheKiller) {
     ASSERT_TRUE(buff.combatCondition);
     EXPECT_EQ(buff.combatCondition->targetKarma, "white");
     EXPECT_EQ(buff.manifestDefModifiers, (StatMap{{"fire", 1}}));
-    EXPECT_EQ(killer.buffAtkBonus, 1) << "the buff layer was rebuilt";
-    EXPECT_EQ(killer.buffSpeedBonus, -1);
+    EXPECT_EQ(killer.buffAtkBonus(), 1) << "the buff layer was rebuilt";
+    EXPECT_EQ(killer.buffSpeedBonus(), -1);
 
     EXPECT_TRUE(result.buffApplied);
     EXPECT_EQ(result.buffId, buff.id);

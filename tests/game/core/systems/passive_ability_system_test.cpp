@@ -22,9 +22,9 @@ TEST(PassiveAbilitySystemTest, KeywordsFromTheCardOrAnyOtherSource) {
 
     auto granted = unitAt(unitCard());
     EXPECT_EQ(PassiveAbilitySystem::getAttackCount(granted), 1);
-    granted.buffGrantedAbilities = {"double_strike"};
-    granted.itemAbilities = {"lifesteal"};
-    granted.shieldAbilities = {"immunity"};
+    granted.layer(StatLayerId::buff).abilities = {"double_strike"};
+    granted.layer(StatLayerId::item).abilities = {"lifesteal"};
+    granted.layer(StatLayerId::shield).abilities = {"immunity"};
     granted.statusEffects = {"hover"};
     EXPECT_EQ(PassiveAbilitySystem::getAttackCount(granted), 2);
     EXPECT_TRUE(PassiveAbilitySystem::hasLifesteal(granted));
@@ -38,7 +38,7 @@ TEST(PassiveAbilitySystemTest, RemovedAbilitiesHideOnlyKeywordsFromOtherSources)
     grounded.removedAbilities = {"flying"};
 
     auto winged = unitAt(unitCard());
-    winged.itemAbilities = {"flying"};
+    winged.layer(StatLayerId::item).abilities = {"flying"};
     EXPECT_TRUE(PassiveAbilitySystem::hasFlying(winged));
     winged.addDebuff(grounded);
     EXPECT_FALSE(PassiveAbilitySystem::hasFlying(winged));
