@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace zd {
@@ -391,6 +393,259 @@ TEST(UnitOnBoardTest, ClearAuraBonusesDropsOnlyAuraRecords) {
     EXPECT_EQ(unit.buffs[0].name, "Rally");
     EXPECT_TRUE(unit.debuffs.empty());
     EXPECT_EQ(unit.buffAtkBonus(), 1);
+}
+
+// --- Layer totals ---
+
+constexpr StatLayerId kEveryLayer[] = {StatLayerId::socket, StatLayerId::item,       StatLayerId::equipment,
+                                       StatLayerId::shield, StatLayerId::buff,       StatLayerId::permanent,
+                                       StatLayerId::aura,   StatLayerId::goldScaling};
+
+const char* nameOf(StatLayerId id) {
+    switch (id) {
+    case StatLayerId::socket:
+        return "socket";
+    case StatLayerId::item:
+        return "item";
+    case StatLayerId::equipment:
+        return "equipment";
+    case StatLayerId::shield:
+        return "shield";
+    case StatLayerId::buff:
+        return "buff";
+    case StatLayerId::permanent:
+        return "permanent";
+    case StatLayerId::aura:
+        return "aura";
+    case StatLayerId::goldScaling:
+        return "goldScaling";
+    }
+    return "?";
+}
+
+TEST(UnitOnBoardTest, EachTotalCountsExactlyItsLayers) {
+    using enum StatLayerId;
+    using Layers = std::vector<StatLayerId>;
+    const Layers sixLayers{socket, item, equipment, shield, buff, permanent};
+    struct Case {
+        const char* total;
+        // Gives the layer a bonus of 1 to what the total reads.
+        std::function<void(StatLayer&)> give;
+        std::function<int64_t(const UnitOnBoard&)> read;
+        Layers counted;
+    };
+    const std::vector<Case> cases = {
+        {"maxHp",
+         [](StatLayer& l) { l.hp = 1; },
+         [](const UnitOnBoard& u) { return u.maxHp(); },
+         {permanent, equipment}},
+        {"maxMana", [](StatLayer& l) { l.mana = 1; }, [](const UnitOnBoard& u) { return u.maxMana(); }, {equipment}},
+        {"effectiveAtkWithItems", [](StatLayer& l) { l.atk = 1; },
+         [](const UnitOnBoard& u) { return u.effectiveAtkWithItems(); }, sixLayers},
+        {"effectiveDefWithItems", [](StatLayer& l) { l.def = 1; },
+         [](const UnitOnBoard& u) { return u.effectiveDefWithItems(); }, sixLayers},
+        {"effectiveSpeedWithItems", [](StatLayer& l) { l.speed = 1; },
+         [](const UnitOnBoard& u) { return u.effectiveSpeedWithItems(); }, sixLayers},
+        {"effectiveVisionWithItems",
+         [](StatLayer& l) { l.vision = 1; },
+         [](const UnitOnBoard& u) { return u.effectiveVisionWithItems(); },
+         {socket, item, equipment, shield, buff}},
+        {"effectiveStealthVisionRange",
+         [](StatLayer& l) { l.stealthVision = 1; },
+         [](const UnitOnBoard& u) { return u.effectiveStealthVisionRange(); },
+         {item, shield, buff}},
+        {"effectiveInvisibilityVisionRange",
+         [](StatLayer& l) { l.invisibilityVision = 1; },
+         [](const UnitOnBoard& u) { return u.effectiveInvisibilityVisionRange(); },
+         {item, shield, buff}},
+        {"effectiveMove",
+         [](StatLayer& l) { l.move = 1; },
+         [](const UnitOnBoard& u) { return u.effectiveMove(); },
+         {socket}},
+        {"effectiveMoveWithItems", [](StatLayer& l) { l.move = 1; },
+         [](const UnitOnBoard& u) { return u.effectiveMoveWithItems(); }, sixLayers},
+        {"getEffectiveManifestAtk",
+         [](StatLayer& l) {
+             l.manifestAtk = {{"fire", 1}};
+         },
+         [](const UnitOnBoard& u) { return u.getEffectiveManifestAtk("fire"); },
+         {socket, item, equipment, shield, buff, permanent, goldScaling}},
+        {"effectiveManifestAtk",
+         [](StatLayer& l) {
+             l.manifestAtk = {{"fire", 1}};
+         },
+         [](const UnitOnBoard& u) { return statOf(u.effectiveManifestAtk(), "fire"); }, sixLayers},
+        {"getEffectiveManifestDef",
+         [](StatLayer& l) {
+             l.manifestDef = {{"fire", 1}};
+         },
+         [](const UnitOnBoard& u) { return u.getEffectiveManifestDef("fire"); }, sixLayers},
+        {"effectiveManifestDef",
+         [](StatLayer& l) {
+             l.manifestDef = {{"fire", 1}};
+         },
+         [](const UnitOnBoard& u) { return statOf(u.effectiveManifestDef(), "fire"); }, sixLayers},
+        {"getEffectiveEffectiveness",
+         [](StatLayer& l) {
+             l.effectiveness = {{"fire", 1}};
+         },
+         [](const UnitOnBoard& u) { return u.getEffectiveEffectiveness("fire"); },
+         {item, equipment}},
+        {"effectiveEffectiveness",
+         [](StatLayer& l) {
+             l.effectiveness = {{"fire", 1}};
+         },
+         [](const UnitOnBoard& u) { return statOf(u.effectiveEffectiveness(), "fire"); },
+         {item, equipment}},
+        {"hasAnyAbility",
+         [](StatLayer& l) { l.abilities = {"hover"}; },
+         [](const UnitOnBoard& u) { return static_cast<int64_t>(u.hasAnyAbility("hover")); },
+         {socket, item, equipment, shield, buff}},
+        // The unit holds "flying" as a status; a removal takes it away.
+        {"hasAnyAbility removal",
+         [](StatLayer& l) { l.removedAbilities = {"flying"}; },
+         [](const UnitOnBoard& u) { return static_cast<int64_t>(!u.hasAnyAbility("flying")); },
+         {buff}},
+        {"auraHealPerTurn",
+         [](StatLayer& l) { l.healPerTurn = 1; },
+         [](const UnitOnBoard& u) { return u.auraHealPerTurn(); },
+         {aura}},
+        {"auraDamageReduction",
+         [](StatLayer& l) { l.damageReduction = 1; },
+         [](const UnitOnBoard& u) { return u.auraDamageReduction(); },
+         {aura}},
+    };
+    for (const auto& c : cases) {
+        for (StatLayerId id : kEveryLayer) {
+            auto unit = plainUnit();
+            unit.addStatusEffect("flying");
+            const int64_t before = c.read(unit);
+            c.give(unit.layer(id));
+            const bool counted = std::find(c.counted.begin(), c.counted.end(), id) != c.counted.end();
+            EXPECT_EQ(c.read(unit) - before, counted ? 1 : 0) << c.total << " with the " << nameOf(id) << " layer";
+        }
+    }
+}
+
+TEST(UnitOnBoardTest, MapTotalsTakeNewKeysInLayerOrder) {
+    using enum StatLayerId;
+    auto unit = plainUnit();
+    // Written last layer first: the order comes from the layers, not from the writes.
+    unit.layer(goldScaling).manifestAtk = {{"gold", 1}};
+    unit.layer(permanent).manifestAtk = {{"dark", 1}, {"fire", 1}};
+    unit.layer(buff).manifestAtk = {{"holy", 1}};
+    unit.layer(shield).manifestAtk = {{"stab", 1}};
+    unit.layer(equipment).manifestAtk = {{"crush", 1}};
+    unit.layer(item).manifestAtk = {{"void", 1}};
+    unit.layer(socket).manifestAtk = {{"fire", 1}};
+    unit.manifestAtk = {{"slash", 2}};
+    for (StatLayerId id : kEveryLayer) {
+        unit.layer(id).manifestDef = unit.layer(id).manifestAtk;
+    }
+    unit.manifestDef = unit.manifestAtk;
+
+    const std::vector<std::pair<std::string, int64_t>> expected{{"slash", 2}, {"fire", 2}, {"void", 1}, {"crush", 1},
+                                                                {"stab", 1},  {"holy", 1}, {"dark", 1}};
+    auto entries = [](const StatMap& map) {
+        return std::vector<std::pair<std::string, int64_t>>(map.begin(), map.end());
+    };
+    EXPECT_EQ(entries(unit.effectiveManifestAtk()), expected) << "gold scaling stays out of the map";
+    EXPECT_EQ(entries(unit.effectiveManifestDef()), expected) << "no layer has gold scaling for DEF";
+
+    unit.effectiveness = {{"healing", 1}};
+    unit.layer(equipment).effectiveness = {{"void", 1}, {"healing", 1}};
+    unit.layer(item).effectiveness = {{"fire", 1}};
+    unit.layer(buff).effectiveness = {{"holy", 1}};
+    EXPECT_EQ(entries(unit.effectiveEffectiveness()),
+              (std::vector<std::pair<std::string, int64_t>>{{"healing", 2}, {"fire", 1}, {"void", 1}}));
+}
+
+TEST(UnitOnBoardTest, WaterRuleCapsTheBaseMoveBeforeTheOtherLayers) {
+    auto unit = plainUnit();
+    unit.move = 3;
+    unit.statusEffects = {"waterlogged"};
+    unit.layer(StatLayerId::buff).move = -2;
+    EXPECT_EQ(unit.effectiveMove(), 1);
+    // min(min(3, 1) - 2, 1), not min(3 - 2, 1).
+    EXPECT_EQ(unit.effectiveMoveWithItems(), -1);
+}
+
+TEST(UnitOnBoardTest, EachRebuildWritesOnlyItsOwnLayers) {
+    using enum StatLayerId;
+    using Layers = std::vector<StatLayerId>;
+    struct Case {
+        const char* rebuild;
+        std::function<void(UnitOnBoard&)> run;
+        Layers written;
+    };
+    const std::vector<Case> cases = {
+        {"recalculateItemBonuses", [](UnitOnBoard& u) { u.recalculateItemBonuses(); }, {item}},
+        {"recalculateShieldBonuses", [](UnitOnBoard& u) { u.recalculateShieldBonuses(); }, {shield}},
+        {"recalculateBuffDebuffBonuses", [](UnitOnBoard& u) { u.recalculateBuffDebuffBonuses(); }, {buff}},
+        {"clearAuraBonuses", [](UnitOnBoard& u) { u.clearAuraBonuses(); }, {buff, aura}},
+        {"refreshGoldScalingBonuses", [](UnitOnBoard& u) { u.refreshGoldScalingBonuses(9); }, {goldScaling}},
+        {"applyEquipmentMods",
+         [](UnitOnBoard& u) {
+             u.applyEquipmentMods(StatMap{{"atk", 1}}, {});
+         },
+         {equipment}},
+        {"levelUp", [](UnitOnBoard& u) { u.levelUp(); }, {permanent}},
+    };
+    auto heroCard = cardWithStats();
+    heroCard->stats->isHeroUnit = true;
+    StatLayer marked;
+    marked.atk = 5;
+    marked.hp = 5;
+    marked.manifestAtk = {{"fire", 5}};
+    marked.abilities = {"marker"};
+    for (const auto& c : cases) {
+        auto unit = unitOf(heroCard);
+        for (StatLayerId id : kEveryLayer) {
+            unit.layer(id) = marked;
+        }
+        c.run(unit);
+        for (StatLayerId id : kEveryLayer) {
+            const bool written = std::find(c.written.begin(), c.written.end(), id) != c.written.end();
+            EXPECT_EQ(unit.layer(id) != marked, written) << c.rebuild << " and the " << nameOf(id) << " layer";
+        }
+    }
+}
+
+TEST(StatLayerTest, SevenStatKeysAndClear) {
+    StatLayer layer;
+    layer.addStats(StatMap{{"atk", 1},
+                           {"def", 2},
+                           {"speed", 3},
+                           {"move", 4},
+                           {"visionRange", 5},
+                           {"stealthVisionRange", 6},
+                           {"invisibilityVisionRange", 7},
+                           {"hp", 8},
+                           {"mana", 9},
+                           {"fireAtk", 10},
+                           {"Atk", 11}});
+    layer.addStats(StatMap{{"atk", 1}});
+    EXPECT_EQ(layer.atk, 2) << "adds to what is there";
+    EXPECT_EQ(layer.def, 2);
+    EXPECT_EQ(layer.speed, 3);
+    EXPECT_EQ(layer.move, 4);
+    EXPECT_EQ(layer.vision, 5);
+    EXPECT_EQ(layer.stealthVision, 6);
+    EXPECT_EQ(layer.invisibilityVision, 7);
+    EXPECT_EQ(layer.hp, 0) << "hp and mana are not among the seven keys";
+    EXPECT_EQ(layer.mana, 0);
+    EXPECT_TRUE(layer.manifestAtk.empty()) << "per-type keys are the writer's to read";
+    EXPECT_EQ(layer.statNamed("ATK"), nullptr) << "keys are case-sensitive";
+
+    layer.hp = 1;
+    layer.healPerTurn = 1;
+    layer.damageReduction = 1;
+    layer.manifestDef = {{"fire", 1}};
+    layer.effectiveness = {{"fire", 1}};
+    layer.abilities = {"hover"};
+    layer.removedAbilities = {"flying"};
+    layer.clear();
+    EXPECT_EQ(layer, StatLayer{});
 }
 
 // --- Buffs and debuffs ---
