@@ -58,11 +58,11 @@ std::string digestOf(const GameState& state) {
     return out.str();
 }
 
-// One match: the engine, the generator of both sides' choices and what they did.
+// One match on an engine: the generator of both sides' choices and what they did.
 class HeadlessMatch {
 public:
-    HeadlessMatch(const HeadlessCardSet& cards, HeadlessMatchOptions options)
-        : m_cards(cards), m_options(options), m_choices(options.seed * 2654435761u + 1u) {}
+    HeadlessMatch(GameManager& manager, const HeadlessCardSet& cards, HeadlessMatchOptions options)
+        : m_cards(cards), m_options(options), m_choices(options.seed * 2654435761u + 1u), m_manager(manager) {}
 
     bool done() const { return m_done; }
     HeadlessMatchResult& result() { return m_result; }
@@ -86,6 +86,10 @@ public:
             m_result.error = "unknown exception";
         }
         _finish();
+        // The engine may outlive this driver: its sides go back to the local human.
+        for (const Player side : {Player::player1, Player::player2}) {
+            m_manager.setSidePlayer(side, nullptr);
+        }
         m_done = true;
     }
 
@@ -418,7 +422,7 @@ private:
     const HeadlessCardSet& m_cards;
     HeadlessMatchOptions m_options;
     SeededRandom m_choices;
-    GameManager m_manager;
+    GameManager& m_manager;
     HeadlessMatchResult m_result;
     bool m_done = false;
 };
@@ -459,13 +463,20 @@ std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, 
 }
 
 QCoro::Task<HeadlessMatchResult> playHeadlessMatch(const HeadlessCardSet& cards, HeadlessMatchOptions options) {
-    auto match = std::make_unique<HeadlessMatch>(cards, options);
+    auto manager = std::make_unique<GameManager>();
+    auto match = std::make_unique<HeadlessMatch>(*manager, cards, options);
     co_await match->play();
     co_return std::move(match->result());
 }
 
 HeadlessMatchResult runHeadlessMatch(const HeadlessCardSet& cards, const HeadlessMatchOptions& options) {
-    HeadlessMatch match(cards, options);
+    GameManager manager;
+    return runHeadlessMatch(manager, cards, options);
+}
+
+HeadlessMatchResult runHeadlessMatch(GameManager& manager, const HeadlessCardSet& cards,
+                                     const HeadlessMatchOptions& options) {
+    HeadlessMatch match(manager, cards, options);
     QCoro::Task<void> running = match.play();
     auto spin = [&match](int64_t limitMs) {
         QElapsedTimer clock;

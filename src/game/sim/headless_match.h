@@ -19,6 +19,7 @@
 namespace zd {
 
 class AssetBundle;
+class GameManager;
 
 // The shipped cards sorted into what a random deck is built from.
 struct HeadlessCardSet {
@@ -65,5 +66,10 @@ QCoro::Task<HeadlessMatchResult> playHeadlessMatch(const HeadlessCardSet& cards,
 
 // The same, spinning the event loop of the current QCoreApplication until the match ends.
 HeadlessMatchResult runHeadlessMatch(const HeadlessCardSet& cards, const HeadlessMatchOptions& options);
+
+// The same on an engine of the caller's, which builds the match (a match it held before is
+// replaced) and keeps it after the end; its side players are cleared at the end.
+HeadlessMatchResult runHeadlessMatch(GameManager& manager, const HeadlessCardSet& cards,
+                                     const HeadlessMatchOptions& options);
 
 } // namespace zd
