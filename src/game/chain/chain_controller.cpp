@@ -66,6 +66,9 @@ ChainController::ChainController() {
 ChainController::~ChainController() = default;
 
 void ChainController::setGameState(GameState* state) {
+    // The events of the match bound before end quietly at their next step.
+    _binding.renew();
+    pendingSummon = nullptr;
     gameState = state;
     trapTriggerSystem.gameState = state;
 }
@@ -122,9 +125,9 @@ QCoro::Task<void> ChainController::onUnitSummoned(UnitPtr unit, CardModelPtr car
     auto marker = std::make_shared<PendingSummon>();
     pendingSummon = marker;
     const bool opened = _openWindowFor(_collectSummonTriggers(unit, card), ResponseTrigger::summon, marker);
-    std::weak_ptr<int> alive = _alive;
+    const LifeGuard bound = _binding.guard();
     co_await yieldNow();
-    if (alive.expired()) {
+    if (!bound) {
         co_return;
     }
     if (!opened) {
@@ -162,9 +165,9 @@ QCoro::Task<bool> ChainController::onChampionDamage(UnitPtr champion, int64_t am
     data.set("source", source);
     const bool opened =
         _openWindowFor(_collectChampionDamageTriggers(champion, amount, source), ResponseTrigger::damage, data);
-    std::weak_ptr<int> alive = _alive;
+    const LifeGuard bound = _binding.guard();
     co_await yieldNow();
-    if (alive.expired()) {
+    if (!bound) {
         co_return false;
     }
     if (!opened) {
@@ -194,9 +197,9 @@ QCoro::Task<bool> ChainController::onAttackDeclared(UnitPtr attacker, UnitPtr de
     data.set("attacker", attacker);
     data.set("defender", defender);
     const bool opened = _openWindowFor(collected, ResponseTrigger::attack, data);
-    std::weak_ptr<int> alive = _alive;
+    const LifeGuard bound = _binding.guard();
     co_await yieldNow();
-    if (alive.expired()) {
+    if (!bound) {
         co_return false;
     }
     if (!opened) {

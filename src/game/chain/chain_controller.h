@@ -8,6 +8,7 @@
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
 #include "models/card_model.h"
+#include "platform/lifetime.h"
 
 #include <QCoroTask>
 
@@ -78,7 +79,8 @@ public:
     // Shows a socket-trigger pop-up.
     SocketNotification onSocketNotification;
 
-    // The match to react to (null: none).
+    // The match to react to (null: none). An event of the previous match still under way ends at
+    // its next step without a word.
     void setGameState(GameState* state);
     // Pop-ups that resolved effects raise on the match screen.
     void setOnSpecialNotification(EffectResolver::SpecialNotification hook);
@@ -163,8 +165,9 @@ private:
     bool _lastChainPreventedDamage = false;
     // Carries out a link in place of the effect resolver (tests only).
     std::function<EffectResolutionResult(const ChainLink&, GameState&)> _linkResolverOverride;
-    // Lets an event that waits one step find out whether the controller still exists.
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    // The life of the binding to the match set by setGameState: an event that waits one step goes
+    // on only while the controller still exists and serves the same match.
+    Lifetime _binding;
 };
 
 } // namespace zd

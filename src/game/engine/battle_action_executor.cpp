@@ -11,6 +11,7 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 #include "platform/async.h"
+#include "platform/lifetime.h"
 #include "platform/number_format.h"
 #include "vfx/vfx_controller.h"
 
@@ -58,7 +59,7 @@ std::optional<std::string> vfxApplyOf(const std::optional<Json>& value) {
 BattleActionExecutor::BattleActionExecutor(MatchContext& context)
     : m_context(context), m_state(context.gameState), m_turnManager(context.turnManager),
       m_hitsplats(context.hitsplatController), m_vfx(context.vfxController), m_animationHelper(context.animationHelper),
-      m_tokens([this](const std::string& line) { _log(line); }) {}
+      m_tokens([this](const std::string& line) { _log(line); }), m_life(context.guard()) {}
 
 RuleLogCallback BattleActionExecutor::_ruleLog() const {
     return [&context = m_context](const std::string& line) { context.hooks.log(line); };
@@ -87,6 +88,7 @@ const CardEffect* BattleActionExecutor::_findBattleAbilityEffect(const CardModel
 QCoro::Task<std::optional<std::string>>
 BattleActionExecutor::useBattleAbility(UnitPtr unit, CardModelPtr discardCard, std::optional<Position> target,
                                        std::optional<int64_t> chosenCostAmount) {
+    const LifeGuard alive = m_life.guard();
     if (m_state.phase != GamePhase::battlePhase) {
         co_return "Can only use battle abilities during Battle Phase";
     }
@@ -137,6 +139,10 @@ BattleActionExecutor::useBattleAbility(UnitPtr unit, CardModelPtr discardCard, s
         QCoro::Task<void> shown = _showDebuff(unit, result);
         co_await shown;
     }
+    // The ability was used: a match closed while it was on show has nothing more to show.
+    if (!alive) {
+        co_return std::nullopt;
+    }
     if (!result.affectedPositions.empty()) {
         const auto ability = BattleAbilitySystem::getBattleAbility(*unit);
         if (ability) {
@@ -148,6 +154,7 @@ BattleActionExecutor::useBattleAbility(UnitPtr unit, CardModelPtr discardCard, s
 }
 
 QCoro::Task<void> BattleActionExecutor::_showHeal(UnitPtr unit, BattleAbilityResult result) {
+    const LifeGuard alive = m_life.guard();
     const Position cell = unit->position;
     const Position targetCell = *result.targetPosition;
     const std::string size = targetCell == cell ? "small" : "beam";
@@ -167,6 +174,9 @@ QCoro::Task<void> BattleActionExecutor::_showHeal(UnitPtr unit, BattleAbilityRes
             QCoro::Task<int> sequence = m_vfx->playCustomAbilitySequence(cell, effectId, karma, targetCell, settings);
             co_await sequence;
         }
+        if (!alive) {
+            co_return;
+        }
     }
     if (m_hitsplats) {
         m_hitsplats->showHealing(result.healedAmount, targetCell, *result.targetUnitId);
@@ -174,6 +184,7 @@ QCoro::Task<void> BattleActionExecutor::_showHeal(UnitPtr unit, BattleAbilityRes
 }
 
 QCoro::Task<void> BattleActionExecutor::_showDebuff(UnitPtr unit, BattleAbilityResult result) {
+    const LifeGuard alive = m_life.guard();
     const Position cell = unit->position;
     const Position targetCell = *result.targetPosition;
     std::optional<std::string> vfxId;
@@ -184,7 +195,7 @@ QCoro::Task<void> BattleActionExecutor::_showDebuff(UnitPtr unit, BattleAbilityR
         if (m_vfx) {
             m_vfx->play("ability_debuff", targetCell);
         }
-        co_await pause(kDebuffPauseMs);
+        co_await pause(kDebuffPauseMs, alive);
         co_return;
     }
     _log("[BattleAbility] Playing debuff VFX: " + *vfxId + " from " + cell.toString() + " to " + targetCell.toString());
@@ -197,6 +208,7 @@ QCoro::Task<void> BattleActionExecutor::_showDebuff(UnitPtr unit, BattleAbilityR
 }
 
 QCoro::Task<void> BattleActionExecutor::_flameWave(UnitPtr unit, BattleAbility ability, std::vector<Position> cells) {
+    const LifeGuard alive = m_life.guard();
     const int64_t damage = ability.lineDamage();
     const std::string type = ability.lineDamageType();
     const bool hitsFriendly = ability.hitsFriendly();
@@ -223,7 +235,10 @@ QCoro::Task<void> BattleActionExecutor::_flameWave(UnitPtr unit, BattleAbility a
             }
         }
         if (i + 1 < cells.size()) {
-            co_await pause(kLineCellPauseMs);
+            co_await pause(kLineCellPauseMs, alive);
+            if (!alive) {
+                co_return;
+            }
         }
     }
     // The line is walked whole before anyone leaves the board.
@@ -231,7 +246,10 @@ QCoro::Task<void> BattleActionExecutor::_flameWave(UnitPtr unit, BattleAbility a
         m_state.messages.push_back(kArrow + nameOf(*target) + " was destroyed by Flame Wave!");
         m_state.removeUnit(target);
     }
-    co_await pause(kAfterLinePauseMs);
+    co_await pause(kAfterLinePauseMs, alive);
+    if (!alive) {
+        co_return;
+    }
     _recalculateVision();
     m_context.hooks.checkGameOver();
 }
@@ -277,6 +295,7 @@ std::vector<Position> BattleActionExecutor::getBattleAbilityLinePositions(const 
 }
 
 QCoro::Task<void> BattleActionExecutor::processEndOfBattlePhaseEffects() {
+    const LifeGuard alive = m_life.guard();
     std::vector<UnitPtr> units;
     for (const auto& [id, unit] : m_state.unitsById) {
         units.push_back(unit);
@@ -326,8 +345,8 @@ QCoro::Task<void> BattleActionExecutor::processEndOfBattlePhaseEffects() {
         }
     }
     m_state.messages.insert(m_state.messages.end(), result.messages.begin(), result.messages.end());
-    co_await pause(kEndOfBattlePhasePauseMs);
-    if (!result.damageAmounts.empty()) {
+    co_await pause(kEndOfBattlePhasePauseMs, alive);
+    if (alive && !result.damageAmounts.empty()) {
         m_context.hooks.checkGameOver();
     }
 }
@@ -336,8 +355,12 @@ QCoro::Task<void> BattleActionExecutor::executeAutoNovaAction(UnitPtr unit) {
     if (!unit || !unit->hasStatus("auto_nova")) {
         co_return;
     }
+    const LifeGuard alive = m_life.guard();
     m_state.messages.push_back(nameOf(*unit) + " erupts with flame!");
-    co_await pause(kAutomaticTurnPauseMs);
+    co_await pause(kAutomaticTurnPauseMs, alive);
+    if (!alive) {
+        co_return;
+    }
     const Position centre = unit->position;
     if (m_vfx) {
         m_vfx->playDamage("fire_nova_impact", centre);
@@ -389,6 +412,7 @@ QCoro::Task<void> BattleActionExecutor::executeBerserkAction(UnitPtr unit) {
     if (!unit || !BerserkSystem::isBerserked(*unit)) {
         co_return;
     }
+    const LifeGuard alive = m_life.guard();
     m_state.messages.push_back(nameOf(*unit) + " goes " + (unit->hasStatus("feral") ? "FERAL" : "BERSERK") + "!");
     SeededRandom* random = m_context.random();
     if (!random) {
@@ -396,11 +420,17 @@ QCoro::Task<void> BattleActionExecutor::executeBerserkAction(UnitPtr unit) {
     }
     const BerserkActionResult decision =
         random ? BerserkSystem(*random, _ruleLog()).decideAction(*unit, m_state) : BerserkActionResult::wait();
-    co_await pause(kAutomaticTurnPauseMs);
+    co_await pause(kAutomaticTurnPauseMs, alive);
+    if (!alive) {
+        co_return;
+    }
     const bool moves = decision.type == BerserkActionType::move || decision.type == BerserkActionType::moveAndAttack;
     if (moves && decision.moveTo && onBerserkMove) {
         QCoro::Task<std::optional<std::string>> moved = onBerserkMove(unit, *decision.moveTo);
         co_await moved;
+        if (!alive) {
+            co_return;
+        }
         if (!unit->owner) {
             m_state.calculateNeutralVision();
         }
@@ -412,6 +442,9 @@ QCoro::Task<void> BattleActionExecutor::executeBerserkAction(UnitPtr unit) {
     if (attacks && decision.target && onBerserkAttack) {
         QCoro::Task<std::optional<std::string>> attacked = onBerserkAttack(unit, decision.target);
         co_await attacked;
+        if (!alive) {
+            co_return;
+        }
     }
     if (decision.type == BerserkActionType::wait) {
         m_state.messages.push_back(nameOf(*unit) + " seethes with rage!");

@@ -6,6 +6,7 @@
 #include "game/core/systems/rule_hooks.h"
 #include "game/core/systems/token_card_registry.h"
 #include "models/card_model.h"
+#include "platform/lifetime.h"
 
 #include <QCoroTask>
 
@@ -28,7 +29,9 @@ class VfxController;
 // with what it shows (its cost, heal, debuff, token and the Flame Wave line), the queries that
 // aim one, the automatic turns of fire-nova and berserk or feral units, the display of the
 // end-of-battle-phase effects, and the match's token cards. Built once per match; its only state
-// is the token registry. The controllers may be null (nothing is shown then).
+// is the token registry. The controllers may be null (nothing is shown then). Its life is part of
+// the match's: when the match is closed (or the executor destroyed) while one of its actions
+// waits, the action's pause ends and the action stops there, touching nothing more.
 class BattleActionExecutor {
 public:
     using UnitPtr = std::shared_ptr<UnitOnBoard>;
@@ -89,6 +92,8 @@ private:
     VfxController* m_vfx;
     GameAnimationHelper* m_animationHelper;
     TokenCardRegistry m_tokens;
+    // Ends with this executor or with its match.
+    Lifetime m_life;
 };
 
 } // namespace zd

@@ -13,6 +13,7 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 #include "platform/async.h"
+#include "platform/lifetime.h"
 #include "platform/number_format.h"
 #include "vfx/player_portrait_vfx_controller.h"
 
@@ -216,7 +217,8 @@ CombatExecutor::CombatExecutor(MatchContext& context)
       hitsplatController(context.hitsplatController), vfxController(context.vfxController),
       animationHelper(context.animationHelper), unitOverlayController(context.unitOverlayController),
       onKillSystem([&context](const std::string& line) { context.hooks.log(line); }),
-      onDeathSystem([&context](const std::string& line) { context.hooks.log(line); }), m_context(context) {}
+      onDeathSystem([&context](const std::string& line) { context.hooks.log(line); }), m_context(context),
+      m_life(context.guard()) {}
 
 CombatExecutor::~CombatExecutor() = default;
 
@@ -225,13 +227,8 @@ void CombatExecutor::_log(const std::string& line) const { m_context.hooks.log(l
 void CombatExecutor::_message(const std::string& line) { gameState.messages.push_back(line); }
 
 void CombatExecutor::_later(int64_t ms, std::function<void()> fn) const {
-    std::weak_ptr<int> alive = _alive;
     const auto scaled = static_cast<int64_t>(std::llround(static_cast<double>(ms) * timeScale()));
-    runAfter(scaled, [alive, fn = std::move(fn)]() {
-        if (!alive.expired()) {
-            fn();
-        }
-    });
+    runAfter(scaled, std::move(fn), m_life.guard());
 }
 
 std::optional<std::string> CombatExecutor::_checkAttack(const UnitOnBoard& attacker,
@@ -279,13 +276,13 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
     if (auto refusal = _checkAttack(*attacker, *defender)) {
         co_return refusal;
     }
-    std::weak_ptr<int> alive = _alive;
+    const LifeGuard alive = m_life.guard();
     const AttackStage stage{gameState, hitsplatController, [this](const std::string& line) { _log(line); }};
     AttackRecord record;
 
     // Declaration: the response chain may prevent the attack's damage.
     record.prevented = co_await chainController.onAttackDeclared(attacker, defender);
-    if (alive.expired()) {
+    if (!alive) {
         co_return std::nullopt;
     }
     if (record.prevented) {
@@ -307,8 +304,9 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
 
     // Champion chain: the champion's side may still prevent the damage.
     if (defender->category == UnitCategory::champion && record.damage > 0 && !record.prevented) {
-        record.prevented = co_await chainController.onChampionDamage(defender, record.damage, attacker);
-        if (alive.expired()) {
+        const int64_t amount = record.damage;
+        record.prevented = co_await chainController.onChampionDamage(defender, amount, attacker);
+        if (!alive) {
             co_return std::nullopt;
         }
         if (record.prevented) {
@@ -338,7 +336,7 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
     if (animationHelper) {
         const std::optional<std::string> animationManifest = record.manifest;
         co_await animationHelper->playAttackAnimation(attacker, animationManifest, onImpact, defender);
-        if (alive.expired()) {
+        if (!alive) {
             co_return std::nullopt;
         }
     } else {
@@ -353,7 +351,7 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
         bool counterPrevented = false;
         if (attacker->category == UnitCategory::champion) {
             counterPrevented = co_await chainController.onChampionDamage(attacker, plan.counter, defender);
-            if (alive.expired()) {
+            if (!alive) {
                 co_return std::nullopt;
             }
             if (counterPrevented) {

@@ -5,6 +5,7 @@
 #include "game/core/systems/on_death_system.h"
 #include "game/core/systems/on_kill_system.h"
 #include "models/card_effect.h"
+#include "platform/lifetime.h"
 
 #include <QCoroTask>
 
@@ -40,7 +41,8 @@ struct EquippedItem;
 // are held shared: one that leaves the board stays readable by the pending timers and the turn
 // loop's battle order. One per match; it keeps no state between attacks. The delayed floating
 // numbers and the immediate form's kill rewards are one-shot timers that are never cancelled
-// while the executor lives, and are dropped with it.
+// while the executor lives, and stop with it or with its match; an animated attack under way
+// when either goes ends at its next step.
 class CombatExecutor {
 public:
     using UnitPtr = std::shared_ptr<UnitOnBoard>;
@@ -112,12 +114,15 @@ private:
     // The unit's death recorded and its items and on-death effects settled; true when it went
     // back to the hand.
     bool _settleDeath(const UnitPtr& dead, const UnitPtr& killer);
-    // Runs fn after ms of match time (scaled like pauses), unless this executor is gone by then.
+    // Runs fn after ms of match time (scaled like pauses), unless this executor or its match is gone
+    // by then.
     void _later(int64_t ms, std::function<void()> fn) const;
     void _message(const std::string& line);
 
     MatchContext& m_context;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    // Ends with this executor or with its match: its pending timers stop and an attack under way
+    // ends at its next step.
+    Lifetime m_life;
 };
 
 } // namespace zd

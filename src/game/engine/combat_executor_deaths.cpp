@@ -12,6 +12,7 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 #include "platform/async.h"
+#include "platform/lifetime.h"
 #include "platform/number_format.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/unit_overlay_controller.h"
@@ -91,7 +92,7 @@ bool CombatExecutor::_settleDeath(const UnitPtr& dead, const UnitPtr& killer) {
 }
 
 QCoro::Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitPtr attacker, UnitPtr defender) {
-    std::weak_ptr<int> alive = _alive;
+    const LifeGuard alive = m_life.guard();
     const Position attackerCell = attacker->position;
     const Position defenderCell = defender->position;
     // Each dead unit is settled and removed, then its killer paid; defender first.
@@ -111,14 +112,14 @@ QCoro::Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitPtr attac
             GameState* state = &gameState;
             const UnitPtr removed = dead;
             std::function<void()> removeFromBoard = [alive, state, removed]() {
-                if (!alive.expired()) {
+                if (alive) {
                     state->removeUnit(removed);
                 }
             };
             if (animationHelper) {
                 const UnitPtr dying = dead;
                 co_await animationHelper->playDeathAnimation(removeFromBoard, dying);
-                if (alive.expired()) {
+                if (!alive) {
                     co_return;
                 }
             } else {

@@ -21,8 +21,10 @@ namespace {
 
 void console(const std::string& line) { logLine(line); }
 
-// An automatic battle turn whose failure is printed, so the turn loop goes on.
-QCoro::Task<void> runAutomaticTurn(BattleActionExecutor* executor, std::shared_ptr<UnitOnBoard> unit, bool nova) {
+// An automatic battle turn whose failure is printed, so the turn loop goes on; a match closed
+// meanwhile hears nothing of it.
+QCoro::Task<void> runAutomaticTurn(BattleActionExecutor* executor, LifeGuard match, std::shared_ptr<UnitOnBoard> unit,
+                                   bool nova) {
     if (!executor || !unit) {
         co_return;
     }
@@ -35,7 +37,7 @@ QCoro::Task<void> runAutomaticTurn(BattleActionExecutor* executor, std::shared_p
     } catch (...) {
         failure = "unknown error";
     }
-    if (failure) {
+    if (failure && match) {
         // C++ keeps no stack trace of the error; the unit and the message name the failure.
         console(std::string(nova ? "[GameManager] Auto-nova action failed for "
                                  : "[GameManager] Berserk action failed for ") +
@@ -48,9 +50,12 @@ QCoro::Task<std::optional<std::string>> moveAtOnce(GameManager* manager, std::sh
     co_return manager->moveUnit(std::move(unit), cell);
 }
 
-QCoro::Task<void> endBattlePhase(GameManager* manager) {
+QCoro::Task<void> endBattlePhase(GameManager* manager, LifeGuard match) {
     QCoro::Task<void> endOfBattlePhase = manager->processEndOfBattlePhaseEffects();
     co_await endOfBattlePhase;
+    if (!match) {
+        co_return;
+    }
     QCoro::Task<void> triggers = manager->processBattlePhaseEndEffects();
     co_await triggers;
 }
@@ -159,6 +164,11 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
 }
 
 void GameManager::_discardPreviousMatch() {
+    // Its coroutines learn first that the match is over, so none of them goes on, here or
+    // later, into what is freed below; their pauses end now.
+    if (m_context) {
+        m_context->end();
+    }
     // The executors point at the previous match's context and state: they go first.
     m_setupExecutor.reset();
     m_gameStartExecutor.reset();
@@ -286,13 +296,13 @@ void GameManager::_wireTurnLoop() {
     };
     turnManager->onRecalculateAuras = [this]() { recalculateAuras(); };
     turnManager->onBerserkAction = [this](const std::shared_ptr<UnitOnBoard>& unit) {
-        return runAutomaticTurn(battleActionExecutor.get(), unit, false);
+        return runAutomaticTurn(battleActionExecutor.get(), m_context->guard(), unit, false);
     };
     turnManager->onAutoNovaAction = [this](const std::shared_ptr<UnitOnBoard>& unit) {
-        return runAutomaticTurn(battleActionExecutor.get(), unit, true);
+        return runAutomaticTurn(battleActionExecutor.get(), m_context->guard(), unit, true);
     };
     // Until the match controller installs its own, which adds the stealth build-up.
-    turnManager->onBattlePhaseEnd = [this]() { return endBattlePhase(this); };
+    turnManager->onBattlePhaseEnd = [this]() { return endBattlePhase(this, m_context->guard()); };
 }
 
 std::optional<Player> GameManager::localSide() const {
@@ -461,7 +471,9 @@ QCoro::Task<void> GameManager::processBattleTurnStartEffects(std::shared_ptr<Uni
     for (const auto& line : result.messages) {
         console("[GameManager] Battle turn trigger: " + line);
     }
-    co_await pause(kTriggerDisplayPauseMs);
+    // Named apart from its co_await: g++ 12 mishandles argument temporaries inside one.
+    const LifeGuard match = m_context->guard();
+    co_await pause(kTriggerDisplayPauseMs, match);
 }
 
 QCoro::Task<void> GameManager::processBattlePhaseEndEffects() {
@@ -480,7 +492,9 @@ QCoro::Task<void> GameManager::processBattlePhaseEndEffects() {
     for (const auto& line : result.messages) {
         console("[GameManager] Battle phase end trigger: " + line);
     }
-    co_await pause(kTriggerDisplayPauseMs);
+    // Named apart from its co_await: g++ 12 mishandles argument temporaries inside one.
+    const LifeGuard match = m_context->guard();
+    co_await pause(kTriggerDisplayPauseMs, match);
 }
 
 std::string GameManager::getPlayerName(Player player) const {

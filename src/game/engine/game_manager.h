@@ -327,8 +327,6 @@ private:
     std::unique_ptr<SummonExecutor> m_summonExecutor;
     std::unique_ptr<SpellEffectExecutor> m_spellEffectExecutor;
     std::unique_ptr<SpecialSpellEffects> m_specialSpellEffects;
-    // Guards the delayed displays of activated abilities against a discarded match engine.
-    std::shared_ptr<int> m_actionsAlive = std::make_shared<int>(0);
 };
 
 } // namespace zd

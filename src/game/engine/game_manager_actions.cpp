@@ -10,6 +10,7 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 #include "platform/async.h"
+#include "platform/lifetime.h"
 #include "platform/number_format.h"
 #include "vfx/vfx_controller.h"
 
@@ -34,9 +35,10 @@ bool ownedByPlayer1(const UnitOnBoard& unit) { return unit.owner == Player::play
 // Whether the unit could strike now at all: it has not attacked, is not tapped and has an attack.
 bool mayStrike(const UnitOnBoard& unit) { return !unit.hasAttacked && !unit.isTapped && unit.canDeclareAttacks(); }
 
-QCoro::Task<void> showLater(std::weak_ptr<int> alive, int64_t ms, std::function<void()> show) {
-    co_await pause(ms);
-    if (!alive.expired()) {
+// Shown after a pause of the match, unless the match was closed meanwhile.
+QCoro::Task<void> showLater(LifeGuard match, int64_t ms, std::function<void()> show) {
+    co_await pause(ms, match);
+    if (match) {
         show();
     }
 }
@@ -346,7 +348,8 @@ void GameManager::_showActivatedAbility(const UnitOnBoard& unit, const AbilityUs
             vfx->play(payoff, cell);
         } else {
             vfx->play(card->activatedAbilityCastVfxId().value_or("holy_light"), cell);
-            detach(showLater(m_actionsAlive, kAbilityPayoffDelayMs, [vfx, payoff, cell]() { vfx->play(payoff, cell); }),
+            detach(showLater(m_context->guard(), kAbilityPayoffDelayMs,
+                             [vfx, payoff, cell]() { vfx->play(payoff, cell); }),
                    "activatedAbilityPayoff");
         }
     }
@@ -383,7 +386,7 @@ void GameManager::_showActivatedAbility(const UnitOnBoard& unit, const AbilityUs
             if (!paidMana) {
                 hitsplats->showHealing(healed, cell, unitId);
             } else {
-                detach(showLater(m_actionsAlive, kAbilityPayoffDelayMs,
+                detach(showLater(m_context->guard(), kAbilityPayoffDelayMs,
                                  [hitsplats, healed, cell, unitId]() { hitsplats->showHealing(healed, cell, unitId); }),
                        "activatedAbilityHeal");
             }

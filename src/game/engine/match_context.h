@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/models/game_enums.h"
+#include "platform/lifetime.h"
 
 #include <functional>
 #include <string>
@@ -45,10 +46,20 @@ struct MatchHooks {
 //
 // GameManager builds one for every match (tests build one over a board of their own). It owns
 // nothing; what it names must outlive it, and it must outlive the executors built on it.
+//
+// It also carries the match's life. A match can be closed at any moment (a new match built on
+// the same engine, the engine destroyed) while its coroutines wait: a Flame Wave between its
+// cells, a berserk unit's walk, the end-of-battle effects on show. Every coroutine of the match
+// takes guard() when it starts, waits for time only through pause(ms, guard) and, after each
+// co_await, goes on only while its guard is alive; otherwise it ends at once, touching nothing
+// and saying nothing. The match's owner ends the life before anything of the match is freed,
+// which also ends every pause bound to it.
 class MatchContext {
 public:
     MatchContext(GameState& gameState, TurnManager& turnManager, ChainController& chainController,
                  CardActivationManager& activationManager);
+    MatchContext(const MatchContext&) = delete;
+    MatchContext& operator=(const MatchContext&) = delete;
 
     GameState& gameState;
     TurnManager& turnManager;
@@ -67,6 +78,15 @@ public:
     // seed is the one drawn from. Null only for a state built without one, which is its
     // builder's fault: the caller then draws nothing and says so.
     SeededRandom* random() const;
+
+    // The match's life: alive until end() or the context's destruction.
+    LifeGuard guard() const { return m_life.guard(); }
+    bool isAlive() const { return m_life.isAlive(); }
+    // Closes the match for its coroutines: each ends at its next step, and their pauses end now.
+    void end() { m_life.end(); }
+
+private:
+    Lifetime m_life;
 };
 
 } // namespace zd

@@ -21,14 +21,15 @@ namespace zd {
 
 namespace {
 
-// The summon animation, then whatever follows it (the hit-point glow of a castle bonus).
+// The summon animation, then whatever follows it (the hit-point glow of a castle bonus), unless
+// the match was closed meanwhile.
 QCoro::Task<void> playSummonThenGlow(GameAnimationHelper* helper, CardModelPtr card, Position position,
-                                     std::function<void()> afterwards) {
+                                     std::function<void()> afterwards, LifeGuard match) {
     if (helper) {
         QCoro::Task<void> animation = helper->playSummonVfx(card, position);
         co_await std::move(animation);
     }
-    if (afterwards) {
+    if (afterwards && match) {
         afterwards();
     }
 }
@@ -162,8 +163,8 @@ std::optional<std::string> SummonExecutor::placeUnitAfterCast(const CardModelPtr
         glow = [vfx, position, unitId]() { vfx->play("buff_hp_glow", position, std::nullopt, unitId); };
     }
     // The presentation controllers outlive every executor of the match, so the glow may follow
-    // the animation after this call has returned.
-    detach(playSummonThenGlow(m_animationHelper, card, position, glow), "playSummonVfx");
+    // the animation after this call has returned, as long as the match lasts.
+    detach(playSummonThenGlow(m_animationHelper, card, position, glow, m_context.guard()), "playSummonVfx");
     m_state.calculateVision(Player::player1);
     m_state.calculateVision(Player::player2);
     m_state.messages.push_back(_playerName(player) + " placed " + card->name + " at " + position.toString());

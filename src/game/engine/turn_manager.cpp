@@ -53,24 +53,25 @@ std::string TurnManager::_playerName(Player player) const {
     return state ? state->name : side(player);
 }
 
-void TurnManager::_checkRun(uint64_t token) const {
-    if (token != _runToken) {
+void TurnManager::_checkRun(const LifeGuard& run) {
+    // Reads only the guard: when the run is over, this manager may be gone already.
+    if (!run) {
         throw TurnInterrupted(kGameReset);
     }
 }
 
 QCoro::Task<void> TurnManager::_pause(int64_t ms) {
-    const uint64_t token = _runToken;
-    co_await pause(ms);
-    _checkRun(token);
+    const LifeGuard run = _run.guard();
+    co_await pause(ms, run);
+    _checkRun(run);
 }
 
 QCoro::Task<void> TurnManager::_waitOn(std::optional<Signal>& slot) {
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     slot.emplace();
     Signal signal = *slot;
     co_await signal;
-    _checkRun(token);
+    _checkRun(run);
 }
 
 // --- The game-turn loop ---
@@ -80,14 +81,14 @@ QCoro::Task<void> TurnManager::processTurn() {
         co_return;
     }
     isProcessingTurn = true;
-    const uint64_t token = ++_runToken;
+    const LifeGuard run = _beginRun(RunKind::turnLoop);
     try {
         while (gameState && gameState->phase != GamePhase::gameOver) {
             if (!isProcessingTurn) {
                 break;
             }
             co_await _checkForZerithShift();
-            _checkRun(token);
+            _checkRun(run);
             if (onBattleTriggerTurnStart) {
                 onBattleTriggerTurnStart(gameState->turnNumber, Player::player1);
             }
@@ -114,7 +115,7 @@ QCoro::Task<void> TurnManager::processTurn() {
                     i == 0 ? std::string(" (goes first in ") + (sun ? "Sun" : "Moon") + " Phase)" : std::string();
                 _log("=== " + label + " TURN: " + state->name + suffix + " ===");
                 co_await _processPlayerTurnPhases(player);
-                _checkRun(token);
+                _checkRun(run);
                 if (gameState->phase == GamePhase::gameOver) {
                     over = true;
                     break;
@@ -124,17 +125,17 @@ QCoro::Task<void> TurnManager::processTurn() {
                 break;
             }
             co_await _processPreCombatPhase();
-            _checkRun(token);
+            _checkRun(run);
             if (gameState->phase == GamePhase::gameOver) {
                 break;
             }
             co_await processSharedBattlePhase();
-            _checkRun(token);
+            _checkRun(run);
             if (gameState->phase == GamePhase::gameOver) {
                 break;
             }
             co_await processPostCombatPhase();
-            _checkRun(token);
+            _checkRun(run);
             if (gameState->phase == GamePhase::gameOver) {
                 break;
             }
@@ -146,19 +147,21 @@ QCoro::Task<void> TurnManager::processTurn() {
             onPhaseChanged(GamePhase::gameOver);
         }
     } catch (const TurnInterrupted& interruption) {
-        logLine(std::string("[TurnManager] Turn processing interrupted: ") + interruption.what());
-        if (token == _runToken) {
-            isProcessingTurn = false;
+        // A run that was ended (reset, a new run, the manager gone) ends quietly: reset has said
+        // so already, and this manager may be gone.
+        if (run) {
+            logLine(std::string("[TurnManager] Turn processing interrupted: ") + interruption.what());
+            _endOfRun();
         }
         co_return;
     } catch (...) {
-        if (token == _runToken) {
-            isProcessingTurn = false;
+        if (run) {
+            _endOfRun();
         }
         throw;
     }
-    if (token == _runToken) {
-        isProcessingTurn = false;
+    if (run) {
+        _endOfRun();
     }
 }
 
@@ -176,9 +179,9 @@ QCoro::Task<void> TurnManager::_checkForZerithShift() {
     gameState->calculateVision(Player::player1);
     gameState->calculateVision(Player::player2);
     if (onZerithShift) {
-        const uint64_t token = _runToken;
+        const LifeGuard run = _run.guard();
         co_await onZerithShift(sun);
-        _checkRun(token);
+        _checkRun(run);
     }
 }
 
@@ -196,9 +199,9 @@ void TurnManager::_checkGameOver() {
 // --- Phase response windows ---
 
 QCoro::Task<void> TurnManager::_openPhaseResponseWindow(PhaseResponsePoint point) {
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     co_await responseManager.openPhaseResponseWindow(point);
-    _checkRun(token);
+    _checkRun(run);
     co_await _waitForResponseWindow();
 }
 
@@ -212,8 +215,8 @@ QCoro::Task<void> TurnManager::_waitForResponseWindow() {
 
 void TurnManager::_handleResponseWindowOpened(const ResponseWindowPtr& window) {
     (void)window;
-    microtask([this, token = _runToken]() {
-        if (token == _runToken) {
+    microtask([this, run = _run.guard()]() {
+        if (run) {
             _autoPassResponseWindowIfNeeded();
         }
     });
@@ -281,7 +284,7 @@ QCoro::Task<void> TurnManager::_processPlayerTurnPhases(Player player) {
     if (!gameState) {
         co_return;
     }
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     gameState->currentPlayer = player;
     if (onPlayerTurnStart) {
         onPlayerTurnStart(player);
@@ -315,22 +318,22 @@ QCoro::Task<void> TurnManager::_processPlayerTurnPhases(Player player) {
         co_return;
     }
     co_await _processDrawPhase();
-    _checkRun(token);
+    _checkRun(run);
     if (gameState->phase == GamePhase::gameOver) {
         co_return;
     }
     co_await _processStandbyPhase();
-    _checkRun(token);
+    _checkRun(run);
     if (gameState->phase == GamePhase::gameOver) {
         co_return;
     }
     co_await _processMainPhase();
-    _checkRun(token);
+    _checkRun(run);
     if (gameState->phase == GamePhase::gameOver) {
         co_return;
     }
     co_await _processEndPhase();
-    _checkRun(token);
+    _checkRun(run);
 }
 
 void TurnManager::_processDotDamage(Player player) {
@@ -365,7 +368,7 @@ void TurnManager::_processDotDamage(Player player) {
 }
 
 QCoro::Task<bool> TurnManager::_enterPhase(GamePhase phase, const char* banner) {
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     gameState->phase = phase;
     if (onPhaseChanged) {
         onPhaseChanged(phase);
@@ -376,7 +379,7 @@ QCoro::Task<bool> TurnManager::_enterPhase(GamePhase phase, const char* banner) 
     }
     if (onPhaseAnnouncement) {
         co_await onPhaseAnnouncement(phase);
-        _checkRun(token);
+        _checkRun(run);
     }
     _log(banner);
     co_return local;
@@ -473,12 +476,12 @@ QCoro::Task<void> TurnManager::_processMainPhase() {
     if (!gameState) {
         co_return;
     }
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     logLine("[TurnManager] _processMainPhase: currentPlayer=" + side(gameState->currentPlayer) +
             ", isAI=" + boolText(!_isLocalCurrentPlayer()));
     const bool local = co_await _enterPhase(GamePhase::mainPhase, "=== Main Phase ===");
     co_await _openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart);
-    _checkRun(token);
+    _checkRun(run);
     if (local) {
         co_await _waitForLocalMainPhase();
     } else {
@@ -486,16 +489,16 @@ QCoro::Task<void> TurnManager::_processMainPhase() {
     }
     logLine("[TurnManager] About to open mainPhaseEnd response window...");
     co_await _openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd);
-    _checkRun(token);
+    _checkRun(run);
     logLine("[TurnManager] mainPhaseEnd response window completed");
 }
 
 QCoro::Task<void> TurnManager::_playNonLocalMainPhase() {
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     if (const std::shared_ptr<SidePlayer> player = _sidePlayerOf(gameState->currentPlayer)) {
         logLine("[TurnManager] Handing the main phase to the side player...");
         co_await player->playMainPhase();
-        _checkRun(token);
+        _checkRun(run);
         logLine("[TurnManager] Side player's main phase completed");
     } else if (!onAIMainPhase) {
         logLine("[TurnManager] Calling onAIMainPhase...");
@@ -503,7 +506,7 @@ QCoro::Task<void> TurnManager::_playNonLocalMainPhase() {
     } else {
         logLine("[TurnManager] Calling onAIMainPhase...");
         co_await onAIMainPhase();
-        _checkRun(token);
+        _checkRun(run);
         logLine("[TurnManager] onAIMainPhase completed");
     }
     PlayerState& state = gameState->getCurrentPlayerState();
@@ -520,13 +523,16 @@ QCoro::Task<void> TurnManager::_playNonLocalMainPhase() {
 }
 
 QCoro::Task<void> TurnManager::_waitForLocalMainPhase() {
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     while (gameState->phase != GamePhase::gameOver) {
         isWaitingForPlayerAction = true;
         try {
             co_await _waitOn(_actionSignal);
         } catch (...) {
-            isWaitingForPlayerAction = false;
+            // An ended run leaves the flags to reset (and to the run after it).
+            if (run) {
+                isWaitingForPlayerAction = false;
+            }
             throw;
         }
         isWaitingForPlayerAction = false;
@@ -540,7 +546,7 @@ QCoro::Task<void> TurnManager::_waitForLocalMainPhase() {
             break;
         }
         const bool discarded = co_await onHandLimitDiscard(state);
-        _checkRun(token);
+        _checkRun(run);
         if (discarded) {
             break;
         }
@@ -567,11 +573,11 @@ QCoro::Task<void> TurnManager::_processEndPhase() {
     if (!gameState) {
         co_return;
     }
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     co_await _enterPhase(GamePhase::endPhase, "=== End Phase ===");
     if (onEndOfTurn) {
         co_await onEndOfTurn(gameState->currentPlayer);
-        _checkRun(token);
+        _checkRun(run);
     }
     _resetTurnFlags(gameState->currentPlayer);
     _tickPlayerUnitBuffsDebuffsTurn(gameState->currentPlayer);
@@ -602,14 +608,14 @@ QCoro::Task<void> TurnManager::_processPreCombatPhase() {
     if (!gameState) {
         co_return;
     }
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     gameState->phase = GamePhase::preCombatPhase;
     if (onPhaseChanged) {
         onPhaseChanged(GamePhase::preCombatPhase);
     }
     if (onPhaseAnnouncement) {
         co_await onPhaseAnnouncement(GamePhase::preCombatPhase);
-        _checkRun(token);
+        _checkRun(run);
     }
     _log("=== PRE-COMBAT PHASE ===");
     co_await _pause(kCombatPhasePauseMs);
@@ -682,12 +688,12 @@ std::string orderLabels(const std::vector<TurnManager::UnitPtr>& order) {
 } // namespace
 
 QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     const std::string& name = unitName(*unit);
     if (unit->hasStatus("auto_nova") && onAutoNovaAction) {
         _log(name + " erupts with flame!");
         co_await onAutoNovaAction(unit);
-        _checkRun(token);
+        _checkRun(run);
         co_return;
     }
     if (onBattlePhaseUnitTurn) {
@@ -695,14 +701,14 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     }
     if (onBattleUnitTurnStart) {
         co_await onBattleUnitTurnStart(unit);
-        _checkRun(token);
+        _checkRun(run);
     }
     const std::optional<Player> owner = unit->owner;
     if (!owner || (!scenario && unit->feralBehavior)) {
         _log(name + " is " + (owner ? "FERAL" : "NEUTRAL FERAL") + "!");
         if (onBerserkAction) {
             co_await onBerserkAction(unit);
-            _checkRun(token);
+            _checkRun(run);
         }
         co_return;
     }
@@ -711,7 +717,7 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
             logLine("[TurnManager] Battle: " + name + " owner=" + side(*owner) + ", played by its side player");
         }
         co_await player->playBattleUnit(unit);
-        _checkRun(token);
+        _checkRun(run);
         co_return;
     }
     bool nonLocal = false;
@@ -729,7 +735,7 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     if (nonLocal) {
         if (onAIBattleUnit) {
             co_await onAIBattleUnit(unit);
-            _checkRun(token);
+            _checkRun(run);
         } else {
             co_await _pause(aiActionPauseMs);
         }
@@ -738,7 +744,7 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     if (!scenario && unit->hasStatus("berserk") && onBerserkAction) {
         _log(name + " is BERSERKED!");
         co_await onBerserkAction(unit);
-        _checkRun(token);
+        _checkRun(run);
         co_return;
     }
     if (!scenario) {
@@ -751,7 +757,9 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     try {
         co_await _waitOn(_battleActionSignal);
     } catch (...) {
-        isWaitingForBattleAction = false;
+        if (run) {
+            isWaitingForBattleAction = false;
+        }
         throw;
     }
     isWaitingForBattleAction = false;
@@ -761,7 +769,7 @@ QCoro::Task<void> TurnManager::processSharedBattlePhase() {
     if (!gameState) {
         co_return;
     }
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     gameState->phase = GamePhase::battlePhase;
     if (onPhaseChanged) {
         onPhaseChanged(GamePhase::battlePhase);
@@ -774,7 +782,7 @@ QCoro::Task<void> TurnManager::processSharedBattlePhase() {
     _log("Socket triggers now active");
     if (onPhaseAnnouncement) {
         co_await onPhaseAnnouncement(GamePhase::battlePhase);
-        _checkRun(token);
+        _checkRun(run);
     }
     _log("=== BATTLE PHASE (All Units) ===");
     _battleOrder = buildSharedBattleOrder();
@@ -788,7 +796,7 @@ QCoro::Task<void> TurnManager::processSharedBattlePhase() {
 }
 
 QCoro::Task<void> TurnManager::_playBattleOrder(BattleMode mode) {
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     const bool scenario = mode == BattleMode::scenario;
     const std::vector<UnitPtr> order = _battleOrder;
     for (size_t index = 0; index < order.size(); ++index) {
@@ -810,10 +818,10 @@ QCoro::Task<void> TurnManager::_playBattleOrder(BattleMode mode) {
         }
         _beginUnitTurn(*unit);
         co_await _unitTurn(unit, scenario);
-        _checkRun(token);
+        _checkRun(run);
         if (waitForAnimations) {
             co_await waitForAnimations();
-            _checkRun(token);
+            _checkRun(run);
         }
         if (!scenario) {
             _expireEndOfTurnBuffs();
@@ -831,12 +839,12 @@ QCoro::Task<void> TurnManager::_playBattleOrder(BattleMode mode) {
     // The end of the battle phase.
     if (waitForAnimations) {
         co_await waitForAnimations();
-        _checkRun(token);
+        _checkRun(run);
     }
     co_await _pause(kBattlePhaseEndPauseMs);
     if (onBattlePhaseEnd) {
         co_await onBattlePhaseEnd();
-        _checkRun(token);
+        _checkRun(run);
     }
     currentBattleUnit = nullptr;
     _battleOrder.clear();
@@ -863,14 +871,14 @@ QCoro::Task<void> TurnManager::processPostCombatPhase() {
     if (!gameState) {
         co_return;
     }
-    const uint64_t token = _runToken;
+    const LifeGuard run = _run.guard();
     gameState->phase = GamePhase::postCombatPhase;
     if (onPhaseChanged) {
         onPhaseChanged(GamePhase::postCombatPhase);
     }
     if (onPhaseAnnouncement) {
         co_await onPhaseAnnouncement(GamePhase::postCombatPhase);
-        _checkRun(token);
+        _checkRun(run);
     }
     _log("=== POST-COMBAT PHASE ===");
     _tickAllUnitShields();
@@ -970,27 +978,30 @@ QCoro::Task<void> TurnManager::processBattlePhaseOnly() {
         co_return;
     }
     isProcessingTurn = true;
-    const uint64_t token = ++_runToken;
+    const LifeGuard run = _beginRun(RunKind::scenarioBattle);
     try {
         gameState->player1.exitAllSocketCooldowns();
         gameState->player2.exitAllSocketCooldowns();
         _log("Socket triggers now active");
         if (onPhaseAnnouncement) {
             co_await onPhaseAnnouncement(GamePhase::battlePhase);
-            _checkRun(token);
+            _checkRun(run);
         }
         _log("=== BATTLE PHASE (Scenario Mode) ===");
         co_await _playBattleOrder(BattleMode::scenario);
     } catch (const TurnInterrupted& interruption) {
-        logLine(std::string("[TurnManager] Battle phase processing interrupted: ") + interruption.what());
+        // As in processTurn: an ended run ends quietly.
+        if (run) {
+            logLine(std::string("[TurnManager] Battle phase processing interrupted: ") + interruption.what());
+        }
     } catch (...) {
-        if (token == _runToken) {
-            isProcessingTurn = false;
+        if (run) {
+            _endOfRun();
         }
         throw;
     }
-    if (token == _runToken) {
-        isProcessingTurn = false;
+    if (run) {
+        _endOfRun();
     }
 }
 
@@ -1013,8 +1024,22 @@ std::shared_ptr<SidePlayer> TurnManager::_sidePlayerOf(Player side) const {
 
 // --- Reset ---
 
-void TurnManager::reset() {
-    ++_runToken;
+LifeGuard TurnManager::_beginRun(RunKind kind) {
+    // Whatever still runs of an earlier run stops at its next step.
+    _run.renew();
+    _runKind = kind;
+    return _run.guard();
+}
+
+void TurnManager::_endOfRun() {
+    isProcessingTurn = false;
+    _runKind.reset();
+}
+
+void TurnManager::_interruptRun() {
+    // The run's pauses end with its life, and every wait for a human is answered with the
+    // interruption: each waiting step resumes, finds its run over and ends.
+    _run.renew();
     for (std::optional<Signal>* slot :
          {&_responseWindowSignal, &_actionSignal, &_phaseEndSignal, &_battleActionSignal}) {
         if (*slot && !(*slot)->isCompleted()) {
@@ -1022,6 +1047,23 @@ void TurnManager::reset() {
         }
         slot->reset();
     }
+}
+
+TurnManager::~TurnManager() {
+    // Nothing of a run may resume into this manager once it is gone.
+    _interruptRun();
+}
+
+void TurnManager::reset() {
+    // Said here rather than by the stopped loop, which ends without a word: by the time it
+    // resumes, its match may have been replaced or this manager destroyed.
+    if (isProcessingTurn && _runKind) {
+        logLine(std::string("[TurnManager] ") +
+                (*_runKind == RunKind::turnLoop ? "Turn processing" : "Battle phase processing") +
+                " interrupted: " + kGameReset);
+    }
+    _interruptRun();
+    _runKind.reset();
     isProcessingTurn = false;
     isWaitingForPlayerAction = false;
     isWaitingForBattleAction = false;

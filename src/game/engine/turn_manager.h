@@ -4,6 +4,7 @@
 #include "game/engine/side_player.h"
 #include "game/response_manager.h"
 #include "platform/async.h"
+#include "platform/lifetime.h"
 
 #include <QCoroTask>
 
@@ -39,13 +40,17 @@ public:
 //
 // Waits for a local human (main phase, a unit's battle action, a phase response window, the
 // standby phase) are one-shot signals made fresh for each wait; reset interrupts every
-// pending one. A loop run carries a token: a loop whose token is no longer current (reset, or
-// a new run) stops at its next step, so a re-initialised match never has two loops running.
+// pending one. Each loop run has a life of its own (Lifetime): reset, a new run and the
+// manager's destruction end it, which ends the run's pauses and interrupts its waits, and every
+// step of the run checks its guard after each wait before it touches anything, so a stopped
+// run ends quietly even when this manager or its match is gone, and a re-initialised match
+// never has two loops running.
 class TurnManager {
 public:
     using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
     explicit TurnManager(ResponseManager& responseManager);
+    ~TurnManager();
     TurnManager(const TurnManager&) = delete;
     TurnManager& operator=(const TurnManager&) = delete;
 
@@ -106,6 +111,7 @@ public:
     void passResponseWindow();
     bool hasActionCompleter() const { return _actionSignal && !_actionSignal->isCompleted(); }
     // Interrupts every wait with "Game reset" and clears the loop state (the side players stay).
+    // A running loop is reported interrupted here; the loop itself then ends without a word.
     void reset();
 
     // Who decides for the side from now on; null hands the side back to the local human and the
@@ -167,8 +173,15 @@ private:
     void _log(const std::string& line) const;
     // Waits for a fresh signal stored in slot; raises the interruption it was completed with.
     QCoro::Task<void> _waitOn(std::optional<Signal>& slot);
-    // Raises the interruption when the loop run that holds token is no longer current.
-    void _checkRun(uint64_t token) const;
+    // Raises the interruption when the run the guard was taken of is over; touches nothing else.
+    static void _checkRun(const LifeGuard& run);
+    enum class RunKind { turnLoop, scenarioBattle };
+    // A new run's life; the previous run, if any, is over.
+    LifeGuard _beginRun(RunKind kind);
+    // The current run has finished by itself.
+    void _endOfRun();
+    // Ends the current run's life and interrupts its waits for a human.
+    void _interruptRun();
     QCoro::Task<void> _pause(int64_t ms);
     QCoro::Task<void> _waitForResponseWindow();
     QCoro::Task<void> _waitForPhaseEnd();
@@ -193,8 +206,9 @@ private:
     std::vector<UnitPtr> _battleOrder;
     std::optional<bool> _lastSunPhase;
     std::map<Player, std::shared_ptr<SidePlayer>> _sidePlayers;
-    // The token of the current loop run; every reset and every new run moves it on.
-    uint64_t _runToken = 0;
+    // The life of the current loop run; every reset and every new run renews it.
+    Lifetime _run;
+    std::optional<RunKind> _runKind;
 };
 
 } // namespace zd

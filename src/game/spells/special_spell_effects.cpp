@@ -89,9 +89,9 @@ std::shared_ptr<UnitOnBoard> unitAt(const GameState& state, const Position& cell
 
 SpecialSpellEffects::SpecialSpellEffects(MatchContext& context, SpellEffectExecutor& executor)
     : m_state(context.gameState), m_executor(executor), m_hitsplats(context.hitsplatController),
-      m_vfx(context.vfxController) {}
+      m_vfx(context.vfxController), m_life(context.guard()) {}
 
-SpecialSpellEffects::~SpecialSpellEffects() { *m_alive = false; }
+SpecialSpellEffects::~SpecialSpellEffects() = default;
 
 void SpecialSpellEffects::install() {
     m_executor.onSpecialEffect = [this](const std::string& name, const CardEffect& effect,
@@ -135,7 +135,7 @@ std::vector<int> SpecialSpellEffects::_autoSelectBest3(const std::vector<CardMod
 }
 
 QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
-    const auto alive = m_alive;
+    const LifeGuard alive = m_life.guard();
     PlayerState& one = m_state.player1;
     PlayerState& two = m_state.player2;
     if (one.deck.size() < 5 || two.deck.size() < 5) {
@@ -187,7 +187,7 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
         std::vector<int> kept;
         if (playerOneWon && m_executor.onPokerGambit) {
             const PokerGambitDialogResult answer = co_await m_executor.onPokerGambit(gambit);
-            if (!*alive) {
+            if (!alive) {
                 co_return;
             }
             kept = answer.keptIndices ? *answer.keptIndices : _autoSelectBest3(winnerCards);
@@ -195,7 +195,7 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
             if (m_executor.onPokerGambit) {
                 // The player sees the enemy's win; the enemy keeps its best cards whatever the answer.
                 co_await m_executor.onPokerGambit(gambit);
-                if (!*alive) {
+                if (!alive) {
                     co_return;
                 }
             }
@@ -225,7 +225,7 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
         _say("It's a tie! Both players draw 1 card.");
         if (m_executor.onPokerGambit) {
             co_await m_executor.onPokerGambit(gambit);
-            if (!*alive) {
+            if (!alive) {
                 co_return;
             }
         }
@@ -484,7 +484,7 @@ void SpecialSpellEffects::_executeKarmicBalanceEffect(const CardEffect& effect,
 // --- Planar swap ---
 
 QCoro::Task<void> SpecialSpellEffects::_executeSwapPositionsEffect(CardEffect effect, CardActivation activation) {
-    const auto alive = m_alive;
+    const LifeGuard alive = m_life.guard();
     if (!activation.targetUnit || !activation.swapTargetUnit) {
         _log("[SpellEffect] swap_positions: Missing swap targets");
         _say("Planar Swap fizzled (missing targets)");
@@ -509,8 +509,8 @@ QCoro::Task<void> SpecialSpellEffects::_executeSwapPositionsEffect(CardEffect ef
         _playVfx(effect, effect.vfx->vfx_id, first->position);
         _playVfx(effect, effect.vfx->vfx_id, second->position);
     }
-    co_await pause(400);
-    if (!*alive) {
+    co_await pause(400, alive);
+    if (!alive) {
         co_return;
     }
     // The board may have changed during the wait.
@@ -599,10 +599,10 @@ bool SpecialSpellEffects::_destroySocket(Player owner, int64_t slot, const std::
 }
 
 QCoro::Task<void> SpecialSpellEffects::_announceSocketDestroyed(CardModelPtr card, Player owner, Player caster) {
-    const auto alive = m_alive;
+    const LifeGuard alive = m_life.guard();
     _stateChanged();
-    co_await pause(1000);
-    if (!*alive) {
+    co_await pause(1000, alive);
+    if (!alive) {
         co_return;
     }
     if (m_executor.onSocketDestroyed) {
@@ -627,14 +627,14 @@ QCoro::Task<void> SpecialSpellEffects::_executeDestroyZerithSocketEffect(Player 
 }
 
 QCoro::Task<void> SpecialSpellEffects::_executeDestroyTwoZerithSocketsEffect(Player caster, CardActivation activation) {
-    const auto alive = m_alive;
+    const LifeGuard alive = m_life.guard();
     const std::string prefix = "[SpellEffect] destroy_two_zerith_sockets: ";
     const std::pair<std::optional<Player>, std::optional<int64_t>> targets[] = {
         {activation.targetSocketOwner, activation.targetSocketSlot},
         {activation.targetSocketOwner2, activation.targetSocketSlot2},
     };
     for (const auto& [owner, slot] : targets) {
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         CardModelPtr destroyed;

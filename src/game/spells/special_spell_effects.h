@@ -5,6 +5,7 @@
 #include "game/core/models/position.h"
 #include "game/utils/poker_hand_evaluator.h"
 #include "models/card_model.h"
+#include "platform/lifetime.h"
 
 #include <QCoroTask>
 
@@ -69,8 +70,9 @@ private:
     SpellEffectExecutor& m_executor;
     HitsplatController* m_hitsplats;
     VfxController* m_vfx;
-    // Cleared when this object is destroyed, so a routine still waiting stops there.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Ends with this object or with its match, so a routine still waiting stops there and its
+    // pause ends.
+    Lifetime m_life;
 };
 
 } // namespace zd

@@ -68,9 +68,10 @@ SpellEffectExecutor::SpellEffectExecutor(MatchContext& context)
       _damageExecutor(m_state, m_hitsplats, m_vfx, [this](const std::string& text) { _log(text); }),
       _healExecutor(m_state, m_hitsplats, m_vfx),
       _buffDebuffExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { _log(text); }),
-      _shieldExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { _log(text); }) {}
+      _shieldExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { _log(text); }),
+      m_life(context.guard()) {}
 
-SpellEffectExecutor::~SpellEffectExecutor() { *m_alive = false; }
+SpellEffectExecutor::~SpellEffectExecutor() = default;
 
 const std::vector<std::string>& SpellEffectExecutor::specialEffectNames() {
     static const std::vector<std::string> kNames{
@@ -81,7 +82,7 @@ const std::vector<std::string>& SpellEffectExecutor::specialEffectNames() {
 }
 
 QCoro::Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activation) {
-    const auto alive = m_alive;
+    const LifeGuard alive = m_life.guard();
     const CardModelPtr card = activation.card;
     if (!card) {
         _log("[SpellEffect] executeSpellEffects called without a card");
@@ -106,16 +107,16 @@ QCoro::Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activa
         try {
             waited = co_await _dispatch(effect, activation);
         } catch (const std::exception& error) {
-            if (*alive) {
+            if (alive) {
                 _log("[SpellEffect] " + effect.effect + " failed: " + error.what());
             }
         }
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         if (waited) {
             co_await yieldNow();
-            if (!*alive) {
+            if (!alive) {
                 co_return;
             }
         }
@@ -191,13 +192,13 @@ QCoro::Task<bool> SpellEffectExecutor::_dispatch(const CardEffect& effect, const
 }
 
 QCoro::Task<void> SpellEffectExecutor::_executeDrawEffect(CardEffect effect, Player caster) {
-    const auto alive = m_alive;
+    const LifeGuard alive = m_life.guard();
     const int64_t count = effect.effectiveIntValue().value_or(1);
     int64_t drawn = 0;
     for (int64_t i = 0; i < count; ++i) {
         if (i > 0) {
-            co_await pause(100);
-            if (!*alive) {
+            co_await pause(100, alive);
+            if (!alive) {
                 co_return;
             }
         }

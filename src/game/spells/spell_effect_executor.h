@@ -9,6 +9,7 @@
 #include "game/spells/shield_effect_executor.h"
 #include "game/utils/poker_hand_evaluator.h"
 #include "models/card_model.h"
+#include "platform/lifetime.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -92,8 +93,9 @@ private:
     HealEffectExecutor _healExecutor;
     BuffDebuffEffectExecutor _buffDebuffExecutor;
     ShieldEffectExecutor _shieldExecutor;
-    // Cleared when the executor is destroyed, so a routine still waiting stops there.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Ends with the executor or with its match, so a routine still waiting stops there and its
+    // pause ends.
+    Lifetime m_life;
 };
 
 // The cost of a "pay_gold" effect, if it has one.
