@@ -231,6 +231,29 @@ void CombatExecutor::_later(int64_t ms, std::function<void()> fn) const {
     runAfter(scaled, std::move(fn), m_life.guard());
 }
 
+bool CombatExecutor::_stoppedByDeclaration(const UnitPtr& attacker, const UnitPtr& defender) {
+    const UnitPtr* registered = gameState.unitsById.get(attacker->instanceId);
+    if (registered != nullptr && registered->get() == attacker.get()) {
+        return false;
+    }
+    // Taken off the board by the declaration's chain (a trap, a socket): the attack ends here,
+    // with no damage either way and nothing to settle, the unit having left the board already.
+    attacker->hasAttacked = true;
+    const std::string& name = attacker->card->name;
+    const std::string line =
+        name + "'s attack on " + defender->card->name + " was stopped: " + name + " is no longer on the board";
+    _log("[Attack] " + line);
+    _message(line);
+    if (gameState.structuredLog) {
+        gameState.structuredLog->log(
+            ActionCategory::attack, line,
+            GameActionOptions().withIsPlayer1(attacker->owner == Player::player1).withCard(attacker->card));
+    }
+    m_context.hooks.recalculateAuras();
+    m_context.hooks.checkGameOver();
+    return true;
+}
+
 std::optional<std::string> CombatExecutor::_checkAttack(const UnitOnBoard& attacker,
                                                         const UnitOnBoard& defender) const {
     const bool bound = attacker.owner.has_value() && !attacker.feralBehavior.has_value();
@@ -282,7 +305,7 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
 
     // Declaration: the response chain may prevent the attack's damage.
     record.prevented = co_await chainController.onAttackDeclared(attacker, defender);
-    if (!alive) {
+    if (!alive || _stoppedByDeclaration(attacker, defender)) {
         co_return std::nullopt;
     }
     if (record.prevented) {
@@ -379,8 +402,12 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
     if (auto refusal = _checkAttack(*attacker, *defender)) {
         return refusal;
     }
-    // The declaration is only started; its answer is not used.
+    // The declaration is only started; its answer is not used. Its chain has resolved when the
+    // call returns.
     detach(chainController.onAttackDeclared(attacker, defender), "onAttackDeclared");
+    if (_stoppedByDeclaration(attacker, defender)) {
+        return std::nullopt;
+    }
     // The forecast, before anything changes, of the plan that the game state's attack deals.
     const AttackPlan plan = planAttack(*attacker, *defender, manifest);
     const CombatResult prediction = forecastAttack(*attacker, *defender, plan);

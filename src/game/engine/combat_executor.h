@@ -37,6 +37,10 @@ struct EquippedItem;
 // state's direct attack deals the damage and this adds the log, the floating numbers of a
 // forecast and the death handling, while the visuals run on after it returned.
 //
+// In both forms an attacker that the declaration's chain takes off the board (a trap or socket
+// that strikes attackers down) never strikes: the attack stops there, with no damage either way,
+// no death to settle and no kill, and the messages and the match log say it was stopped.
+//
 // Both return nothing on success or the refusal text; nothing has changed on a refusal. Units
 // are held shared: one that leaves the board stays readable by the pending timers and the turn
 // loop's battle order. One per match; it keeps no state between attacks. The delayed floating
@@ -108,6 +112,9 @@ public:
 private:
     // The checks shared by both forms; the refusal text or nothing.
     std::optional<std::string> _checkAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender) const;
+    // After the declaration's chain: when the attacker is no longer on the board, reports the
+    // attack as stopped and checks for the game's end; true then.
+    bool _stoppedByDeclaration(const UnitPtr& attacker, const UnitPtr& defender);
     // Damage numbers of an attack's hits: one per hit, the last one taking the remainder.
     void _showHitNumbers(int64_t dealt, int64_t attackCount, const std::optional<std::string>& manifest,
                          const UnitOnBoard& attacker, const UnitOnBoard& defender);

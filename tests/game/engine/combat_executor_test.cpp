@@ -10,7 +10,9 @@
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
+#include "game/log/game_action_log.h"
 #include "platform/async.h"
+#include "platform/log.h"
 #include "support/test_match_context.h"
 #include "support/test_support.h"
 
@@ -313,6 +315,66 @@ TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
             shown.push_back(f.numbers(HitsplatType::damage, "d"));
         }
         EXPECT_EQ(shown[0], shown[1]) << "the numbers over the defender";
+    }
+}
+
+// Gives player2 a ready one-use socket that strikes down every unit attacking one of its own.
+void reflectingWard(GameState& state) {
+    auto card = std::make_shared<CardModel>();
+    card->id = "reflecting_ward";
+    card->name = "Reflecting Ward";
+    card->type = "zerith_socket";
+    card->socket_config = ZerithSocketConfig{};
+    CardEffect effect;
+    effect.trigger = "when_opponent_attacks";
+    effect.effect = "destroy_all_attacking_units";
+    card->effects.push_back(effect);
+    auto& slot = state.player2.socketSlots[0];
+    slot.emplace(card, "reflecting_ward_socket", true, false, Player::player2, 0, 1);
+    slot->isInCooldown = false;
+}
+
+TEST(CombatExecutorForms, AnAttackerStruckDownByTheDeclarationsChainEndsTheAttack) {
+    const std::string stopped = "a_card's attack on d_card was stopped: a_card is no longer on the board";
+    for (const bool animatedForm : {true, false}) {
+        SCOPED_TRACE(animatedForm ? "animated" : "immediate");
+        CombatFixture f;
+        LogCapture log;
+        GameActionLog matchLog;
+        f.state->structuredLog = &matchLog;
+        // The counter alone would kill the attacker, and the defender is a hero that would earn the kill.
+        auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 2, 5); });
+        auto defender = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) {
+            stats(k, 10, 3);
+            k.stats->isHeroUnit = true;
+            k.stats->level = 1;
+        });
+        reflectingWard(*f.state);
+        f.state->calculateVision(Player::player2);
+        f.actingUnit(attacker);
+
+        const auto result = animatedForm ? f.animated(attacker, defender) : f.executor->attack(attacker, defender);
+        EXPECT_EQ(result, std::nullopt) << "the attack was declared; the chain stopped it";
+        CombatFixture::settle();
+
+        EXPECT_FALSE(f.state->unitsById.contains("a")) << "the ward took the attacker off the board";
+        EXPECT_FALSE(f.state->player2.socketSlots[0].has_value()) << "the one-use ward is spent";
+        EXPECT_EQ(defender->currentHp, 10) << "no damage to the defender";
+        EXPECT_EQ(attacker->currentHp, 2) << "no counter-damage";
+        EXPECT_TRUE(f.numbers(HitsplatType::damage, "d").empty());
+        EXPECT_TRUE(f.numbers(HitsplatType::damage, "a").empty());
+        EXPECT_EQ(defender->exp, 0) << "no kill experience";
+        EXPECT_EQ(std::count(f.state->player1.discardPile.begin(), f.state->player1.discardPile.end(), attacker->card),
+                  1);
+        EXPECT_FALSE(log.contains("Unit died: a_card")) << "no second death";
+        EXPECT_FALSE(f.hasMessage("a_card attacked d_card"));
+        EXPECT_TRUE(f.hasMessage(stopped));
+        std::vector<std::string> entries;
+        for (const GameAction& entry : matchLog.actions()) {
+            entries.push_back(entry.message);
+        }
+        EXPECT_EQ(entries, std::vector<std::string>{stopped}) << "the match log tells the attack stopped, and no death";
+        EXPECT_EQ(f.gameOverChecks, 1) << "a champion struck down would end the game";
     }
 }
 
