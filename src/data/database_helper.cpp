@@ -30,6 +30,8 @@ struct HelperState {
     std::string folder;
     std::unique_ptr<SQLite::Database> db;
     std::string openPath;
+    // Counts the connections opened, so a write batch can tell that its own is gone.
+    uint64_t connection = 0;
 };
 
 HelperState& state() {
@@ -424,6 +426,7 @@ QCoro::Task<SQLite::Database*> DatabaseHelper::database() {
     }
     s.db = std::move(db);
     s.openPath = openedPath;
+    ++s.connection;
     co_return s.db.get();
 }
 
@@ -464,6 +467,56 @@ QCoro::Task<int> DatabaseHelper::update(SqlRow values, SqlArgs whereArgs) {
 QCoro::Task<int> DatabaseHelper::deleteAll() {
     auto* db = co_await database();
     co_return db->exec("DELETE FROM local_card_definitions");
+}
+
+QCoro::Task<std::unique_ptr<DatabaseWriteBatch>> DatabaseHelper::beginWriteBatch() {
+    auto* db = co_await database();
+    // Immediate: the write lock is taken (or waited for) now, not halfway through the batch,
+    // where a lock another program holds could no longer be waited out.
+    db->exec("BEGIN IMMEDIATE");
+    co_return std::unique_ptr<DatabaseWriteBatch>(new DatabaseWriteBatch(db, state().connection));
+}
+
+bool DatabaseWriteBatch::onItsConnection() const {
+    return state().db.get() == m_db && state().connection == m_connection;
+}
+
+bool DatabaseWriteBatch::isOpen() const {
+    return !m_finished && onItsConnection() && sqlite3_get_autocommit(m_db->getHandle()) == 0;
+}
+
+void DatabaseWriteBatch::commit() {
+    if (!isOpen()) {
+        throw std::runtime_error(m_finished ? "the write batch is already finished"
+                                            : "the write batch was rolled back by the database");
+    }
+    try {
+        m_db->exec("COMMIT");
+    } catch (const std::exception&) {
+        // A commit that could not take the file (another program kept reading it past the
+        // busy timeout) leaves the batch open: it is ended here, not at some later write.
+        rollBack();
+        throw;
+    }
+    m_finished = true;
+}
+
+void DatabaseWriteBatch::rollBack() noexcept {
+    m_finished = true;
+    if (!onItsConnection() || sqlite3_get_autocommit(m_db->getHandle()) != 0) {
+        return;
+    }
+    try {
+        m_db->exec("ROLLBACK");
+    } catch (const std::exception& error) {
+        log(std::string("ERROR: Failed to roll back a write batch: ") + error.what());
+    }
+}
+
+DatabaseWriteBatch::~DatabaseWriteBatch() {
+    if (!m_finished) {
+        rollBack();
+    }
 }
 
 QCoro::Task<std::optional<SqlRow>> DatabaseHelper::getLocalPlayer() {
@@ -568,6 +621,16 @@ QCoro::Task<std::vector<SqlRow>> DatabaseHelper::getAllCards() {
     options.whereArgs.push_back(1);
     options.orderBy = "card_name ASC";
     co_return co_await query("local_card_definitions", std::move(options));
+}
+
+QCoro::Task<std::vector<std::pair<std::string, std::string>>> DatabaseHelper::getCardTexts() {
+    auto* db = co_await database();
+    SQLite::Statement statement(*db, "SELECT card_id, card_data FROM local_card_definitions");
+    std::vector<std::pair<std::string, std::string>> texts;
+    while (statement.executeStep()) {
+        texts.emplace_back(statement.getColumn(0).getString(), statement.getColumn(1).getString());
+    }
+    co_return texts;
 }
 
 QCoro::Task<std::optional<int64_t>> DatabaseHelper::saveDeck(SaveDeckRequest deck) {

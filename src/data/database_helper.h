@@ -58,6 +58,34 @@ struct SaveDeckRequest {
     std::optional<std::vector<std::string>> socketSlots{}; // nothing: the column is cleared
 };
 
+// A batch of writes to the database that reaches its file together, in one sync when it is
+// committed, or not at all: a batch dropped without commit() is rolled back. Each statement of
+// the batch is atomic on its own, so one that fails leaves the others standing.
+class DatabaseWriteBatch {
+public:
+    ~DatabaseWriteBatch();
+    DatabaseWriteBatch(const DatabaseWriteBatch&) = delete;
+    DatabaseWriteBatch& operator=(const DatabaseWriteBatch&) = delete;
+
+    // False once the batch is committed, or once the database has ended it by itself: SQLite
+    // rolls back the whole batch on a full disk, an I/O error or a lack of memory, and the
+    // writes made in it before are then gone too.
+    bool isOpen() const;
+    // Makes the batch's writes durable; throws when they cannot be, and then none is kept.
+    void commit();
+
+private:
+    friend class DatabaseHelper;
+    DatabaseWriteBatch(SQLite::Database* db, uint64_t connection) : m_db(db), m_connection(connection) {}
+    // The connection the batch was opened on is still the open one.
+    bool onItsConnection() const;
+    void rollBack() noexcept;
+
+    SQLite::Database* m_db;
+    uint64_t m_connection;
+    bool m_finished = false;
+};
+
 // The program's one local SQLite database: its file, its schema (built by the migration
 // scripts shipped under assets/db/migrations), and the card, player and deck rows.
 //
@@ -91,6 +119,9 @@ public:
     QCoro::Task<int> update(SqlRow values, SqlArgs whereArgs);
     // Deletes every row of local_card_definitions; returns the number deleted.
     QCoro::Task<int> deleteAll();
+    // Opens a write batch on the connection, waiting out another program's lock like any
+    // write; one batch at a time.
+    QCoro::Task<std::unique_ptr<DatabaseWriteBatch>> beginWriteBatch();
 
     QCoro::Task<std::optional<SqlRow>> getLocalPlayer();
     QCoro::Task<void> upsertLocalPlayer(SqlRow values);
@@ -104,6 +135,8 @@ public:
     // Card rows.
     QCoro::Task<std::optional<SqlRow>> getCardById(std::string cardId);
     QCoro::Task<std::vector<SqlRow>> getAllCards();
+    // Every stored card row as its id and its stored card text (card_data), in no order.
+    QCoro::Task<std::vector<std::pair<std::string, std::string>>> getCardTexts();
 
     // Saved decks. saveDeck answers the deck id, or nothing when the row could not be written.
     QCoro::Task<std::optional<int64_t>> saveDeck(SaveDeckRequest deck);

@@ -60,6 +60,14 @@ std::string failureText(const std::exception& error) {
     return error.what();
 }
 
+// The database threw the whole batch away (a full disk, an I/O error): the cards counted as
+// loaded before are not stored either, so the load fails instead of reporting them.
+void throwWhenBatchLost(const DatabaseWriteBatch* batch, const std::string& failure) {
+    if (batch != nullptr && !batch->isOpen()) {
+        throw std::runtime_error("the database rolled back the card import: " + failure);
+    }
+}
+
 template <typename Key> void countInto(std::vector<std::pair<Key, int64_t>>& counts, const Key& key) {
     auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& pair) { return pair.first == key; });
     if (found == counts.end()) {
@@ -144,29 +152,50 @@ QCoro::Task<void> CardLoaderService::insertCard(const CardModel& card, const std
     co_await m_db.insert("local_card_definitions", std::move(row));
 }
 
-QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath, CardSources* sources) {
+QCoro::Task<void> CardLoaderService::_readStoredCards(LoadRun& run) {
+    for (auto& [id, text] : co_await m_db.getCardTexts()) {
+        run.storedIdByText.emplace(std::move(text), id);
+        run.storedIds.insert(std::move(id));
+    }
+}
+
+QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath, LoadRun& run) {
     std::string unreadable;
     const auto text = AssetBundle::instance().loadString(assetPath, &unreadable);
     if (!text) {
         throw std::runtime_error(unreadable);
     }
-    const CardModel card = readCard(*text, assetPath);
-    if (sources != nullptr) {
-        // Two files of one load with the same id are a mistake in the content, not a card
-        // that is already stored: say so, naming both, and keep the first.
-        const auto entry = sources->emplace(card.id, assetPath);
-        if (!entry.second) {
-            log("Duplicate card id \"" + card.id + "\" in " + assetPath + ", already read from " + entry.first->second +
-                "; keeping the first");
-            co_return false;
-        }
+    // A stored text was read as the card stored under it when it was stored, so a file stored
+    // unchanged (every file, on a start with an unchanged version marker) is not read again.
+    std::optional<CardModel> card;
+    std::string id;
+    if (const auto stored = run.storedIdByText.find(*text); stored != run.storedIdByText.end()) {
+        id = stored->second;
+    } else {
+        card = readCard(*text, assetPath);
+        id = card->id;
     }
-    if (co_await m_db.getCardById(card.id)) {
-        log("Skipping " + card.id + " (already exists)");
+    // Two files of one load with the same id are a mistake in the content, not a card that is
+    // already stored: say so, naming both, and keep the first.
+    const auto entry = run.sources.emplace(id, assetPath);
+    if (!entry.second) {
+        log("Duplicate card id \"" + id + "\" in " + assetPath + ", already read from " + entry.first->second +
+            "; keeping the first");
         co_return false;
     }
-    co_await insertCard(card, *text);
-    log("Loaded: " + card.id + " - " + card.name);
+    if (run.storedIds.count(id) != 0) {
+        log("Skipping " + id + " (already exists)");
+        co_return false;
+    }
+    if (!card) {
+        card = readCard(*text, assetPath);
+    }
+    if (!run.batch) {
+        run.batch = co_await m_db.beginWriteBatch();
+    }
+    co_await insertCard(*card, *text);
+    run.storedIds.insert(id);
+    log("Loaded: " + card->id + " - " + card->name);
     co_return true;
 }
 
@@ -177,12 +206,16 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
         log("Card version changed, forcing refresh");
         clearExisting = true;
     }
+    LoadRun run;
     if (clearExisting) {
+        // The table is rebuilt in one batch: a load that fails as a whole keeps the old cards.
+        run.batch = co_await m_db.beginWriteBatch();
         co_await _clearExistingCards();
+    } else {
+        co_await _readStoredCards(run);
     }
 
     std::vector<std::string> errors;
-    CardSources sources;
     int64_t loaded = 0;
     int64_t skipped = 0;
     size_t discovered = 0;
@@ -194,7 +227,7 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
         for (const auto& path : files) {
             std::string failure;
             try {
-                if (co_await _loadCardFromFile(path, &sources)) {
+                if (co_await _loadCardFromFile(path, run)) {
                     ++loaded;
                 } else {
                     ++skipped;
@@ -206,8 +239,12 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
                 const std::string name = fileNameOf(path);
                 errors.push_back(name + ": " + failure);
                 log("ERROR loading " + name + ": " + failure);
+                throwWhenBatchLost(run.batch.get(), failure);
             }
         }
+    }
+    if (run.batch) {
+        run.batch->commit();
     }
 
     log(kSeparator);
@@ -232,6 +269,7 @@ QCoro::Task<int64_t> CardLoaderService::loadCardsFromJsonStrings(std::map<std::s
     log(kSyncSeparator);
     log("DEV SYNC - Loading " + std::to_string(cardJsons.size()) + " cards from disk");
     log(kSyncSeparator);
+    const auto batch = co_await m_db.beginWriteBatch();
     co_await _clearExistingCards();
     int64_t count = 0;
     for (const auto& [name, text] : cardJsons) {
@@ -245,8 +283,10 @@ QCoro::Task<int64_t> CardLoaderService::loadCardsFromJsonStrings(std::map<std::s
         }
         if (!failure.empty()) {
             log("ERROR loading " + name + ": " + failure);
+            throwWhenBatchLost(batch.get(), failure);
         }
     }
+    batch->commit();
     log("DEV SYNC complete: " + std::to_string(count) + " cards loaded from disk");
     co_return count;
 }

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -56,12 +59,22 @@ public:
     static std::vector<std::string> _discoverCardFiles(const std::string& folderPrefix);
 
 private:
-    // Card id to the asset path it was first read from, during one load.
-    using CardSources = std::map<std::string, std::string>;
+    // What one load carries from file to file.
+    struct LoadRun {
+        // Card id to the asset path it was first read from: a later file with the same id is
+        // reported as a clash and skipped.
+        std::map<std::string, std::string> sources;
+        // The ids in the table, kept up to date as the load inserts.
+        std::unordered_set<std::string> storedIds;
+        // Each stored card text to the id it is stored under, read once when the load does not
+        // clear the table: a file stored unchanged is known without reading it as a card again.
+        std::unordered_map<std::string, std::string> storedIdByText;
+        // The load's writes go to the file in one sync when it ends; opened at the first write.
+        std::unique_ptr<DatabaseWriteBatch> batch;
+    };
 
-    // With sources, a card whose id an earlier file of the same load had is reported as a
-    // clash and skipped.
-    QCoro::Task<bool> _loadCardFromFile(std::string assetPath, CardSources* sources = nullptr);
+    QCoro::Task<bool> _loadCardFromFile(std::string assetPath, LoadRun& run);
+    QCoro::Task<void> _readStoredCards(LoadRun& run);
     QCoro::Task<void> _clearExistingCards();
     void _updateStoredVersion();
     QCoro::Task<void> insertCard(const CardModel& card, const std::string& jsonText);

@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -236,6 +237,111 @@ TEST_F(CardLoaderTest, DeepDuplicateAndOutsideFilesAreEachReportedOnceAndEveryGo
     EXPECT_EQ(linesStartingWith(log, "[CardLoader] Duplicate card id \"soldier\""), 1u);
     EXPECT_EQ(linesStartingWith(log, "[CardLoader] Skipping soldier (already exists)"), 1u);
     EXPECT_EQ(linesStartingWith(log, "[CardLoader] ERROR loading "), 3u);
+}
+
+// Counts the transactions the connection commits while it lives.
+class CommitCounter {
+public:
+    explicit CommitCounter(SQLite::Database& db) : m_db(db) {
+        sqlite3_commit_hook(m_db.getHandle(), &count, &m_commits);
+    }
+    ~CommitCounter() { sqlite3_commit_hook(m_db.getHandle(), nullptr, nullptr); }
+    int commits() const { return m_commits; }
+
+private:
+    static int count(void* commits) {
+        ++*static_cast<int*>(commits);
+        return 0;
+    }
+    SQLite::Database& m_db;
+    int m_commits = 0;
+};
+
+TEST_F(CardLoaderTest, AnImportReachesTheFileInOneCommitAndALaterStartWritesNothing) {
+    auto* db = runTask(m_temp.db().database());
+    {
+        CommitCounter counter(*db);
+        EXPECT_EQ(runTask(m_loader.loadAllCards()), 5);
+        EXPECT_EQ(counter.commits(), 1) << "the clearing and every card, in one sync";
+    }
+    {
+        CommitCounter counter(*db);
+        EXPECT_EQ(runTask(m_loader.loadAllCards()), 0);
+        EXPECT_EQ(counter.commits(), 0);
+    }
+    m_assets.write("assets/cards/tokens/ember.json",
+                   R"({"id": "ember", "name": "Ember", "type": "unit", "karma": "black", "cost": 0, "rarity": "token",
+                       "stats": {"hp": 1}, "effects": [], "description": "d", "card_number": "T3"})");
+    CommitCounter counter(*db);
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 1) << "a new file is still added";
+    EXPECT_EQ(counter.commits(), 1);
+    SQLite::Database reader(DatabaseHelper::mainDatabasePath(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(reader.execAndGet("SELECT COUNT(*) FROM local_card_definitions").getInt(), 6)
+        << "committed: another connection sees every card";
+}
+
+TEST_F(CardLoaderTest, ACardTheDatabaseRefusesSkipsOnlyItself) {
+    runTask(m_temp.db().database())
+        ->exec("CREATE TRIGGER refuse_meteor BEFORE INSERT ON local_card_definitions WHEN NEW.card_id = 'meteor' "
+               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    LogCapture log;
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 4);
+    EXPECT_TRUE(log.contains("[CardLoader] ERROR loading b_meteor.json: refused by the test"));
+    EXPECT_TRUE(log.contains("[CardLoader] Errors: 2")) << "the refused card and the broken sample";
+    EXPECT_EQ(Preferences::instance().getString("card_version"), "v1");
+    SQLite::Database reader(DatabaseHelper::mainDatabasePath(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(reader.execAndGet("SELECT COUNT(*) FROM local_card_definitions").getInt(), 4);
+}
+
+TEST_F(CardLoaderTest, AFullDiskFailsTheRebuildAndKeepsTheOldCards) {
+    runTask(m_loader.loadAllCards());
+    m_assets.write("assets/cards/.card_version", "v2");
+    m_assets.write("assets/cards/minor_arcana/b_large.json",
+                   R"({"id": "large", "name": "Large", "type": "spell", "karma": "grey", "cost": 1, "rarity": "common",
+                       "effects": [], "card_number": "L1", "description": ")" +
+                       std::string(200000, 'x') + R"("})");
+    // The file may grow by a few pages only: the large card does not fit, and SQLite then
+    // throws away the whole batch, the clearing and the cards before it included.
+    auto* db = runTask(m_temp.db().database());
+    const int pages = db->execAndGet("PRAGMA page_count").getInt();
+    db->exec("PRAGMA max_page_count = " + std::to_string(pages + 4));
+    LogCapture log;
+    try {
+        runTask(m_loader.loadAllCards());
+        ADD_FAILURE() << "the load reported success";
+    } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr("the database rolled back the card import: "));
+    }
+    EXPECT_TRUE(log.contains("[CardLoader] ERROR loading b_large.json: "));
+    EXPECT_FALSE(log.contains("Card loading complete!"));
+    EXPECT_EQ(Preferences::instance().getString("card_version"), "v1") << "the next start tries again";
+    EXPECT_THAT(storedIds(), ElementsAre("soldier", "meteor", "spark", "m00_wanderer", "wisp"));
+
+    db->exec("PRAGMA max_page_count = 1073741823");
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 6);
+    EXPECT_EQ(Preferences::instance().getString("card_version"), "v2");
+}
+
+TEST_F(CardLoaderTest, AFileStoredUnchangedIsNotReadAgain) {
+    // A row stored by a build whose reader still took a footprint below one cell, from the very
+    // text the file holds: the stored row already says which card the file is.
+    const std::string flat = R"({"id": "flat", "name": "Flat", "type": "unit", "karma": "grey", "cost": 1,
+                                 "rarity": "common", "stats": {"hp": 3, "width": 0}, "effects": [],
+                                 "description": "d", "card_number": "F1"})";
+    runTask(m_loader.loadAllCards());
+    m_assets.write("assets/cards/tokens/flat.json", flat);
+    insertRawCard("flat", "Flat", flat);
+    LogCapture log;
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 0);
+    EXPECT_TRUE(log.contains("[CardLoader] Skipping flat (already exists)"));
+    EXPECT_TRUE(log.contains("[CardLoader] Skipped: 7 cards (already exist)"));
+    EXPECT_FALSE(log.contains("ERROR loading flat.json"));
+
+    // A changed file is read as a card again, and refused.
+    m_assets.write("assets/cards/tokens/flat.json", flat + " ");
+    log.clear();
+    EXPECT_EQ(runTask(m_loader.loadAllCards()), 0);
+    EXPECT_TRUE(log.contains("[CardLoader] ERROR loading flat.json: "));
 }
 
 TEST_F(CardLoaderTest, BrokenCardFilesAreRejectedOneByOne) {
