@@ -10,7 +10,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -164,18 +163,15 @@ bool isLoopbackHost(const std::string& host) {
     return address.setAddress(name) && address.isLoopback();
 }
 
-ManagementLogClient::ManagementLogClient(Options options)
+ManagementLogClient::ManagementLogClient(Options options, TimerSource& timers)
     : m_options(std::move(options)), m_context(std::make_unique<QObject>()) {
-    m_reconnectTimer = new QTimer(m_context.get());
-    m_reconnectTimer->setSingleShot(true);
-    QObject::connect(m_reconnectTimer, &QTimer::timeout, m_context.get(), [this]() {
+    m_reconnectTimer = timers.makeTimer(false, [this]() {
         if (m_reconnectWanted && !m_connected) {
             logLine("[ManagementLogClient] Attempting to reconnect...");
             detach(connect(), "ManagementLogClient reconnect");
         }
     });
-    m_pingTimer = new QTimer(m_context.get());
-    QObject::connect(m_pingTimer, &QTimer::timeout, m_context.get(), [this]() {
+    m_pingTimer = timers.makeTimer(true, [this]() {
         if (!m_connected || !m_socket) {
             return;
         }
@@ -189,7 +185,10 @@ ManagementLogClient::ManagementLogClient(Options options)
 
 ManagementLogClient::~ManagementLogClient() {
     m_reconnectWanted = false;
-    // The context goes first so no timer or guarded coroutine touches the client again.
+    // The timers and the context go first so no timer or guarded coroutine touches the client
+    // again.
+    m_reconnectTimer.reset();
+    m_pingTimer.reset();
     m_context.reset();
     m_socket.reset();
 }

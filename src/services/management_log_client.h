@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/timer_source.h"
+
 #include <QCoroTask>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <string>
 
 class QObject;
-class QTimer;
 
 namespace zd {
 
@@ -84,7 +85,8 @@ public:
     using CommandCallback = std::function<void(const std::string& command)>;
     using Connector = std::function<QCoro::Task<std::unique_ptr<WebSocketWrapper>>(std::string url)>;
 
-    explicit ManagementLogClient(Options options);
+    // timers: where the reconnect delay and the ping interval are timed.
+    explicit ManagementLogClient(Options options, TimerSource& timers = TimerSource::real());
     ~ManagementLogClient();
     ManagementLogClient(const ManagementLogClient&) = delete;
     ManagementLogClient& operator=(const ManagementLogClient&) = delete;
@@ -129,8 +131,8 @@ private:
     std::unique_ptr<WebSocketWrapper> m_socket;
     bool m_connected = false;
     bool m_reconnectWanted = true;
-    QTimer* m_reconnectTimer = nullptr;
-    QTimer* m_pingTimer = nullptr;
+    std::unique_ptr<Timer> m_reconnectTimer;
+    std::unique_ptr<Timer> m_pingTimer;
     std::deque<PendingLine> m_pendingLines;
     // Lines lost since the last one that got through.
     int64_t m_droppedLines = 0;

@@ -5,14 +5,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTimer>
 
 #include <exception>
 
 namespace zd {
 
-FullscreenHandler::FullscreenHandler(QWidget* child, std::function<void()> toggle, QWidget* parent)
-    : QWidget(parent), m_child(child), m_toggle(std::move(toggle)) {
+FullscreenHandler::FullscreenHandler(QWidget* child, std::function<void()> toggle, QWidget* parent, TimerSource& timers)
+    : QWidget(parent), m_child(child), m_toggle(std::move(toggle)), m_timers(timers) {
     if (m_child) {
         m_child->setParent(this);
     }
@@ -76,7 +75,7 @@ void FullscreenHandler::onFullScreenChanged() {
 void FullscreenHandler::scheduleRebuild() {
     for (int ms : {100, 300, 500}) {
         // The timers belong to this widget, so none fires after it is gone.
-        QTimer::singleShot(ms, this, [this] {
+        m_timers.singleShot(ms, this, [this] {
             ++m_frameRequests;
             if (m_child) {
                 m_child->update();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/timer_source.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +16,9 @@ class FullscreenHandler : public QWidget {
     Q_OBJECT
 public:
     // toggle: starts the full-screen switch (the settings store's toggle) without waiting.
-    FullscreenHandler(QWidget* child, std::function<void()> toggle, QWidget* parent = nullptr);
+    // timers: where the repaints after a full-screen change are timed.
+    FullscreenHandler(QWidget* child, std::function<void()> toggle, QWidget* parent = nullptr,
+                      TimerSource& timers = TimerSource::real());
     ~FullscreenHandler() override;
 
     QWidget* child() const { return m_child; }
@@ -37,6 +41,7 @@ private:
 
     QPointer<QWidget> m_child;
     std::function<void()> m_toggle;
+    TimerSource& m_timers;
     bool m_listening = false;
     bool m_firstFrameDrawn = false;
     int m_frameRequests = 0;

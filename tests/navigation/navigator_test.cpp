@@ -1,6 +1,7 @@
 #include "navigation/cosmic_fade_page_route.h"
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
+#include "support/manual_clock.h"
 #include "support/test_support.h"
 
 #include <QLabel>
@@ -158,6 +159,7 @@ TEST(CosmicFade, FramesFollowTheirCurves) {
 }
 
 TEST_F(NavigatorTest, CosmicReplacementKeepsTheOldPageUntilTheFadeEnds) {
+    test::ManualClock clock;
     navigator.pushNamed("/splash");
     QPointer<QWidget> splash = navigator.currentPage();
     navigator.pushReplacement(labelled("menu"), "/main-menu", RouteTransition::cosmicFade);
@@ -165,7 +167,15 @@ TEST_F(NavigatorTest, CosmicReplacementKeepsTheOldPageUntilTheFadeEnds) {
     EXPECT_EQ(navigator.currentRouteName(), "/main-menu");
     EXPECT_FALSE(navigator.currentPage()->isVisible());
     EXPECT_TRUE(splash && splash->isVisible()) << "the old page stays beneath during the fade";
-    ASSERT_TRUE(test::spinUntil([&] { return !navigator.isTransitioning() && !splash; }, std::chrono::seconds(5)));
+    // Qt starts an animation's clock at the first frame after start(), so the fade ends within a
+    // frame of its duration.
+    constexpr int frameMs = 16;
+    clock.advance(CosmicFadePageRoute::forwardMs - frameMs);
+    EXPECT_TRUE(navigator.isTransitioning()) << "a frame before the end";
+    EXPECT_TRUE(splash && splash->isVisible());
+    clock.advance(2 * frameMs);
+    EXPECT_FALSE(navigator.isTransitioning());
+    EXPECT_FALSE(splash) << "the old page is gone with the fade";
     EXPECT_TRUE(navigator.currentPage()->isVisible());
     EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
 }

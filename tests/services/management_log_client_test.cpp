@@ -1,6 +1,7 @@
 #include "platform/log.h"
 #include "services/management_log_client.h"
 #include "support/hostile_json.h"
+#include "support/manual_clock.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -213,7 +214,8 @@ std::string frameOfSize(const std::string& type, std::size_t size) {
 
 TEST(ManagementLogClient, AnIncomingMessageOverOneMebibyteClosesTheLinkAsTooBig) {
     FakeManagementService service;
-    ManagementLogClient client(optionsFor(service.port(), 1000));
+    test::ManualClock clock;
+    ManagementLogClient client(optionsFor(service.port(), 1000), clock);
     std::vector<std::string> commands;
     client.commandCallback = [&](const std::string& command) { commands.push_back(command); };
     test::runTask(client.connect());
@@ -240,6 +242,7 @@ TEST(ManagementLogClient, AnIncomingMessageOverOneMebibyteClosesTheLinkAsTooBig)
             << "the lines: " << capture.lines().size();
         EXPECT_FALSE(capture.contains("Received command")) << "the message is neither handled nor printed";
         EXPECT_FALSE(client.isConnected());
+        clock.advance(1000);
     }
     EXPECT_TRUE(commands.empty());
     // The link comes back for normal traffic.
@@ -305,16 +308,17 @@ TEST(ManagementLogClient, AStalledServiceCostsAFixedQueueAndTheLossIsReported) {
 
 TEST(ManagementLogClient, ReconnectsAfterTheServiceClosesTheLink) {
     FakeManagementService service;
-    // Long enough that a loaded machine cannot reconnect before the check below.
-    ManagementLogClient client(optionsFor(service.port(), 1000));
+    test::ManualClock clock;
+    ManagementLogClient client(optionsFor(service.port(), 1000), clock);
     LogCapture capture;
     test::runTask(client.connect());
     ASSERT_TRUE(test::spinUntil([&] { return service.connections == 1; }));
     service.closeClient();
     ASSERT_TRUE(test::spinUntil([&] { return capture.contains("[ManagementLogClient] WebSocket connection closed"); }));
     EXPECT_FALSE(client.isConnected());
-    ASSERT_TRUE(test::spinUntil([&] { return service.connections == 2; }));
+    clock.advance(1000);
     EXPECT_TRUE(capture.contains("[ManagementLogClient] Attempting to reconnect..."));
+    ASSERT_TRUE(test::spinUntil([&] { return service.connections == 2; }));
     ASSERT_TRUE(test::spinUntil([&] { return service.framesOfType("register").size() == 2; }));
     service.send(R"({"type":"register_ack"})");
     ASSERT_TRUE(test::spinUntil([&] { return service.framesOfType("status").size() == 1; }));
@@ -324,20 +328,22 @@ TEST(ManagementLogClient, ReconnectsAfterTheServiceClosesTheLink) {
 
 TEST(ManagementLogClient, ReconnectWaitsTheFullDefaultDelay) {
     FakeManagementService service;
+    test::ManualClock clock;
     auto options = optionsFor(service.port());
     options.reconnectDelayMs = ManagementLogClient::Options{}.reconnectDelayMs;
-    ManagementLogClient client(options);
+    ManagementLogClient client(options, clock);
     LogCapture capture;
     test::runTask(client.connect());
     ASSERT_TRUE(test::spinUntil([&] { return service.connections == 1; }));
     service.closeClient();
     ASSERT_TRUE(test::spinUntil([&] { return capture.contains("WebSocket connection closed"); }));
-    settle(4s);
+    clock.advance(4999);
     EXPECT_FALSE(capture.contains("Attempting to reconnect...")) << "no retry before 5 s";
-    ASSERT_TRUE(
-        test::spinUntil([&] { return capture.contains("[ManagementLogClient] Attempting to reconnect..."); }, 3s));
-    ASSERT_TRUE(test::spinUntil([&] { return service.connections == 2; }));
+    clock.advance(1);
+    EXPECT_TRUE(capture.contains("[ManagementLogClient] Attempting to reconnect..."));
+    ASSERT_TRUE(test::spinUntil([&] { return service.connections == 2 && client.isConnected(); }));
     test::runTask(client.disconnect());
+    EXPECT_EQ(clock.pendingTimers(), 0) << "no retry or ping after disconnect";
 }
 
 TEST(ManagementLogClient, AbsentServiceRetriesInTheBackgroundUntilDisconnect) {

@@ -1,3 +1,4 @@
+#include "support/manual_clock.h"
 #include "support/test_support.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/window_placement.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace zd {
@@ -157,16 +159,40 @@ TEST(FullscreenHandler, KeyAnywhereInTheProgramReachesIt) {
 }
 
 TEST(FullscreenHandler, FramesAreRequestedOnlyAfterTheFirstFrame) {
-    FullscreenHandler handler(new QLabel("app"), [] {});
+    test::ManualClock clock;
+    FullscreenHandler handler(
+        new QLabel("app"), [] {}, nullptr, clock);
     emit WindowManager::instance().enteredFullScreen();
-    test::spinUntil([] { return false; }, std::chrono::milliseconds(600));
+    clock.advance(600);
     EXPECT_EQ(handler.frameRequests(), 0);
 
     handler.resize(200, 100);
     handler.show();
     ASSERT_TRUE(test::spinUntil([&] { return handler.firstFrameDrawn(); }));
     emit WindowManager::instance().leftFullScreen();
-    ASSERT_TRUE(test::spinUntil([&] { return handler.frameRequests() == 3; }, std::chrono::seconds(3)));
+    // Repaints at 100, 300 and 500 ms while the window's final size arrives.
+    const struct {
+        int64_t advance;
+        int requests;
+    } steps[] = {{99, 0}, {1, 1}, {199, 1}, {1, 2}, {200, 3}, {1000, 3}};
+    for (const auto& step : steps) {
+        clock.advance(step.advance);
+        EXPECT_EQ(handler.frameRequests(), step.requests) << "at " << clock.now() << " ms";
+    }
+}
+
+TEST(FullscreenHandler, NoFrameIsRequestedOnceTheHandlerIsGone) {
+    test::ManualClock clock;
+    auto handler = std::make_unique<FullscreenHandler>(
+        new QLabel("app"), [] {}, nullptr, clock);
+    handler->resize(200, 100);
+    handler->show();
+    ASSERT_TRUE(test::spinUntil([&] { return handler->firstFrameDrawn(); }));
+    emit WindowManager::instance().enteredFullScreen();
+    EXPECT_EQ(clock.pendingTimers(), 3);
+    handler.reset();
+    clock.advance(1000);
+    SUCCEED() << "the pending repaints of a destroyed handler never run";
 }
 
 } // namespace
