@@ -623,6 +623,13 @@ QCoro::Task<std::vector<SqlRow>> DatabaseHelper::getAllCards() {
     co_return co_await query("local_card_definitions", std::move(options));
 }
 
+QCoro::Task<int64_t> DatabaseHelper::countAvailableCards() {
+    auto* db = co_await database();
+    SQLite::Statement statement(*db, "SELECT COUNT(*) FROM local_card_definitions WHERE is_available = ?");
+    statement.bind(1, static_cast<int64_t>(1));
+    co_return statement.executeStep() ? statement.getColumn(0).getInt64() : 0;
+}
+
 QCoro::Task<std::vector<std::pair<std::string, std::string>>> DatabaseHelper::getCardTexts() {
     auto* db = co_await database();
     SQLite::Statement statement(*db, "SELECT card_id, card_data FROM local_card_definitions");

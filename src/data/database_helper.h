@@ -135,6 +135,8 @@ public:
     // Card rows.
     QCoro::Task<std::optional<SqlRow>> getCardById(std::string cardId);
     QCoro::Task<std::vector<SqlRow>> getAllCards();
+    // The number of rows getAllCards answers, counted without reading them.
+    QCoro::Task<int64_t> countAvailableCards();
     // Every stored card row as its id and its stored card text (card_data), in no order.
     QCoro::Task<std::vector<std::pair<std::string, std::string>>> getCardTexts();
 

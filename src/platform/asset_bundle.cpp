@@ -55,7 +55,7 @@ std::optional<std::string> AssetBundle::resolve(const std::string& assetPath, st
     const QFileInfo info(file);
     if (info.exists() || info.isSymLink()) {
         const QString real = info.canonicalFilePath();
-        const QString assetsReal = QFileInfo(rootDir.filePath("assets")).canonicalFilePath();
+        const QString assetsReal = QString::fromStdString(assetsRealPath());
         const bool inside =
             !real.isEmpty() && !assetsReal.isEmpty() && (real == assetsReal || real.startsWith(assetsReal + '/'));
         if (!inside) {
@@ -82,7 +82,19 @@ bool AssetBundle::exists(const std::string& assetPath) const {
     return file && QFileInfo(QString::fromStdString(*file)).isFile();
 }
 
-void AssetBundle::refresh() const { m_manifest.reset(); }
+const std::string& AssetBundle::assetsRealPath() const {
+    if (m_assetsRealPath.empty()) {
+        // Not kept while the folder is missing: it is looked for again next time.
+        const QDir rootDir(QString::fromStdString(m_root));
+        m_assetsRealPath = QFileInfo(rootDir.filePath("assets")).canonicalFilePath().toStdString();
+    }
+    return m_assetsRealPath;
+}
+
+void AssetBundle::refresh() const {
+    m_manifest.reset();
+    m_assetsRealPath.clear();
+}
 
 std::vector<std::string> AssetBundle::list(const std::string& prefix) const {
     if (!m_manifest) {

@@ -36,11 +36,16 @@ public:
     // Every asset path (files only) that begins with prefix, sorted. The listing is the
     // bundle's manifest, read once from disk and kept until refresh().
     std::vector<std::string> list(const std::string& prefix) const;
+    // Forgets the manifest and the assets folder's real path, to be read again.
     void refresh() const;
 
 private:
+    // The real path of the assets folder, found on first use: every file is judged against it.
+    const std::string& assetsRealPath() const;
+
     std::string m_root;
     mutable std::shared_ptr<std::vector<std::string>> m_manifest;
+    mutable std::string m_assetsRealPath;
 };
 
 } // namespace zd

@@ -343,10 +343,7 @@ QCoro::Task<CardModelPtr> CardLoaderService::getCardById(std::string cardId) {
     co_return cards.empty() ? CardModelPtr() : cards.front();
 }
 
-QCoro::Task<int64_t> CardLoaderService::getCardCount() {
-    const auto rows = co_await m_db.getAllCards();
-    co_return static_cast<int64_t>(rows.size());
-}
+QCoro::Task<int64_t> CardLoaderService::getCardCount() { co_return co_await m_db.countAvailableCards(); }
 
 QCoro::Task<std::vector<std::string>> CardLoaderService::validateCards() {
     log("Validating cards...");

@@ -307,6 +307,7 @@ TEST(DatabaseHelper, LocalPlayerUpsertAndCardRows) {
     EXPECT_EQ(all[0]["card_name"], "Ace");
     EXPECT_EQ(all[1]["card_name"], "Zed");
     EXPECT_EQ(all[0]["is_major_arcana"], 0) << "booleans are stored as integers";
+    EXPECT_EQ(runTask(db.countAvailableCards()), 2) << "the rows getAllCards reads";
     EXPECT_EQ(runTask(db.getCardById("c3")).value()["card_name"], "Hidden");
     EXPECT_EQ(runTask(db.getCardById("nope")), std::nullopt);
     EXPECT_EQ(runTask(db.deleteAll()), 3);
