@@ -153,7 +153,9 @@ QCoro::Task<void> CardLoaderService::insertCard(const CardModel& card, const std
 }
 
 QCoro::Task<void> CardLoaderService::_readStoredCards(LoadRun& run) {
-    for (auto& [id, text] : co_await m_db.getCardTexts()) {
+    // Named, not a temporary of the co_await: g++ 12 mishandles those.
+    auto stored = co_await m_db.getCardTexts();
+    for (auto& [id, text] : stored) {
         run.storedIdByText.emplace(std::move(text), id);
         run.storedIds.insert(std::move(id));
     }
