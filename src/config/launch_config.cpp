@@ -161,14 +161,14 @@ std::vector<std::string> LaunchConfig::parseFlags(std::string_view flagsText) {
     return flags;
 }
 
-bool LaunchConfig::_isTruthy(std::string_view text) {
+bool LaunchConfig::isTruthy(std::string_view text) {
     const auto lower = lowerCase(text);
     return lower == "1" || lower == "true" || lower == "yes" || lower == "on";
 }
 
-bool LaunchConfig::aiRandomP1() { return _isTruthy(build_config::launchAiRandomP1); }
-bool LaunchConfig::aiRandomP2() { return _isTruthy(build_config::launchAiRandomP2); }
-bool LaunchConfig::aiAutoRestart() { return _isTruthy(build_config::launchAiAutoRestart); }
+bool LaunchConfig::aiRandomP1() { return isTruthy(build_config::launchAiRandomP1); }
+bool LaunchConfig::aiRandomP2() { return isTruthy(build_config::launchAiRandomP2); }
+bool LaunchConfig::aiAutoRestart() { return isTruthy(build_config::launchAiAutoRestart); }
 
 std::string LaunchConfig::storySaveSlot() { return build_config::launchStorySlot; }
 std::string LaunchConfig::scenarioId() { return build_config::launchScenarioId; }

@@ -47,7 +47,7 @@ public:
     static std::vector<std::string> parseFlags();
     static std::vector<std::string> parseFlags(std::string_view flagsText);
 
-    static bool _isTruthy(std::string_view text);
+    static bool isTruthy(std::string_view text);
 
     // Switches of the computer-against-computer screen.
     static bool aiRandomP1();

@@ -301,7 +301,7 @@ std::optional<ContextMap> ResponseManager::_executeEffect(const ActivatableEffec
 }
 
 std::shared_ptr<UnitOnBoard> ResponseManager::_currentTarget(const ChainLink& link) const {
-    return EffectResolver::_getCurrentUnit(link.targetUnit, *gameState);
+    return EffectResolver::getCurrentUnit(link.targetUnit, *gameState);
 }
 
 std::optional<ContextMap> ResponseManager::_executeDealDamage(const ActivatableEffect& effect, ChainLink& link) {

@@ -55,10 +55,10 @@ public:
     QCoro::Task<std::vector<std::string>> validateCards();
     QCoro::Task<CardStatistics> getCardStatistics();
 
+private:
     // Asset paths of the card files under a folder prefix, sorted.
     static std::vector<std::string> _discoverCardFiles(const std::string& folderPrefix);
 
-private:
     // What one load carries from file to file.
     struct LoadRun {
         // Card id to the asset path it was first read from: a later file with the same id is

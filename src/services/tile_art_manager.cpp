@@ -76,7 +76,7 @@ QCoro::Task<void> TileArtManager::initialize() {
     }
 }
 
-int TileArtManager::_deterministicIndex(int row, int col, int count) {
+int TileArtManager::deterministicIndex(int row, int col, int count) {
     if (count <= 0) {
         return 0;
     }
@@ -118,7 +118,7 @@ std::optional<std::string> TileArtManager::pick(const std::string& folder, Posit
         return std::nullopt;
     }
     const auto& paths = found->second;
-    return paths[static_cast<size_t>(_deterministicIndex(position.row, position.col, static_cast<int>(paths.size())))];
+    return paths[static_cast<size_t>(deterministicIndex(position.row, position.col, static_cast<int>(paths.size())))];
 }
 
 std::optional<std::string> TileArtManager::getBaseArtPath(TileType type, Position position,

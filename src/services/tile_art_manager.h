@@ -32,7 +32,7 @@ public:
     std::optional<std::string> getUpgradeArtPath(const TileUpgrade& upgrade, Position position) const;
 
     // (row * 31 + col * 17) mod count as a non-negative remainder; 0 when count <= 0.
-    static int _deterministicIndex(int row, int col, int count);
+    static int deterministicIndex(int row, int col, int count);
     // The art folder of a tile type ("stone_floor", "river_ocean", ...).
     static std::string folderFor(TileType type);
 

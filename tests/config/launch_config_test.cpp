@@ -75,10 +75,10 @@ TEST(LaunchConfig, ParseFlagsTrimsAndKeepsOrderAndDuplicates) {
 
 TEST(LaunchConfig, TruthyWords) {
     for (const char* yes : {"1", "true", "TRUE", "yes", "on", "ON"}) {
-        EXPECT_TRUE(LaunchConfig::_isTruthy(yes)) << yes;
+        EXPECT_TRUE(LaunchConfig::isTruthy(yes)) << yes;
     }
     for (const char* no : {"", "y", "0", "false", "off", " on", "2"}) {
-        EXPECT_FALSE(LaunchConfig::_isTruthy(no)) << no;
+        EXPECT_FALSE(LaunchConfig::isTruthy(no)) << no;
     }
 }
 

@@ -52,10 +52,10 @@ TEST_F(TileArtManagerTest, IndexesImagesByFolderAndPicksByPosition) {
 }
 
 TEST(TileArtIndex, DeterministicIndexStaysInRange) {
-    EXPECT_EQ(TileArtManager::_deterministicIndex(2, 3, 3), 2);
-    EXPECT_EQ(TileArtManager::_deterministicIndex(5, 5, 0), 0);
-    EXPECT_EQ(TileArtManager::_deterministicIndex(5, 5, -2), 0);
-    EXPECT_EQ(TileArtManager::_deterministicIndex(-1, 0, 4), 1) << "(-31) mod 4 taken non-negative";
+    EXPECT_EQ(TileArtManager::deterministicIndex(2, 3, 3), 2);
+    EXPECT_EQ(TileArtManager::deterministicIndex(5, 5, 0), 0);
+    EXPECT_EQ(TileArtManager::deterministicIndex(5, 5, -2), 0);
+    EXPECT_EQ(TileArtManager::deterministicIndex(-1, 0, 4), 1) << "(-31) mod 4 taken non-negative";
     EXPECT_EQ(TileArtManager::folderFor(TileType::riverOcean), "river_ocean");
 }
 

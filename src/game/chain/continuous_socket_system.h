@@ -62,13 +62,11 @@ public:
     // player's face-up continuous sockets in slot order.
     void processStartOfTurnEffects(Player player);
 
-    // --- Steps, open for tests ---
+private:
     void _applyStatModifier(UnitOnBoard& unit, const SocketStatModifier& modifier) const;
     static bool _modifierAppliesToUnit(const std::optional<std::string>& scope, const UnitOnBoard& unit);
     static std::optional<std::string> _parseStatName(const CardEffect& effect);
     static std::optional<std::string> _parseAbilityName(const CardEffect& effect);
-
-private:
     void _cleanupStaleAuraBuffs(const std::set<std::string>& currentAuraIds);
     void _processStartOfTurnEffect(const SocketedCard& socket, const CardEffect& effect, PlayerState& side);
     void _log(const std::string& line) const;

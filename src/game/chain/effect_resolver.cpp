@@ -145,8 +145,8 @@ std::optional<int64_t> EffectResolver::_getIntValue(const std::optional<Json>& v
     return truncatedInt(*value);
 }
 
-std::shared_ptr<UnitOnBoard> EffectResolver::_getCurrentUnit(const std::shared_ptr<UnitOnBoard>& unit,
-                                                             const GameState& state) {
+std::shared_ptr<UnitOnBoard> EffectResolver::getCurrentUnit(const std::shared_ptr<UnitOnBoard>& unit,
+                                                            const GameState& state) {
     if (!unit) {
         return nullptr;
     }
@@ -199,7 +199,7 @@ std::shared_ptr<UnitOnBoard> EffectResolver::_contextUnit(const ContextMap* cont
         return nullptr;
     }
     const auto* unit = contextGet<std::shared_ptr<UnitOnBoard>>(*context, key);
-    return unit ? _getCurrentUnit(*unit, state) : nullptr;
+    return unit ? getCurrentUnit(*unit, state) : nullptr;
 }
 
 void EffectResolver::_log(const std::string& text) const {

@@ -67,8 +67,8 @@ public:
     // The unit now on the board at the given unit's recorded cell when it is the same unit
     // (same instance id); null otherwise. Hit points are not looked at. The other executors of
     // chain links fetch their units through it too.
-    static std::shared_ptr<UnitOnBoard> _getCurrentUnit(const std::shared_ptr<UnitOnBoard>& unit,
-                                                        const GameState& state);
+    static std::shared_ptr<UnitOnBoard> getCurrentUnit(const std::shared_ptr<UnitOnBoard>& unit,
+                                                       const GameState& state);
 
 private:
     // Lets tests reach the shared helpers below.

@@ -105,7 +105,7 @@ BuffDebuffInstance EffectResolver::_buffFromValue(const Json& value, const Activ
 }
 
 EffectResolutionResult EffectResolver::_resolveApplyBuff(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -144,7 +144,7 @@ EffectResolutionResult EffectResolver::_resolveApplyBuff(const ChainLink& link, 
 }
 
 EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -229,7 +229,7 @@ EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link
 }
 
 EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -312,7 +312,7 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
 }
 
 EffectResolutionResult EffectResolver::_removeDispellable(const ChainLink& link, GameState& state, bool buffs) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -372,7 +372,7 @@ EffectResolutionResult EffectResolver::_resolveCleanseDebuffs(const ChainLink& l
 }
 
 EffectResolutionResult EffectResolver::_resolveGrantDamageImmunity(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -403,7 +403,7 @@ EffectResolutionResult EffectResolver::_resolveGrantDamageImmunity(const ChainLi
 }
 
 EffectResolutionResult EffectResolver::_resolveDebuffTarget(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }

@@ -79,14 +79,14 @@ EffectResolver::EnemyHits EffectResolver::_damageEnemies(const std::vector<std::
 }
 
 EffectResolutionResult EffectResolver::_resolveDealDamage(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
     const ActivatableEffect& effect = *link.effect;
     int64_t amount = std::max<int64_t>(0, _amountOf(effect.value, 0));
     if (effect.card) {
-        const UnitPtr source = _getCurrentUnit(effect.sourceUnit, state);
+        const UnitPtr source = getCurrentUnit(effect.sourceUnit, state);
         _playDamageVfx(_impactVfxId(effect.card, "default_damage"), target->position,
                        source ? std::optional<Position>(source->position) : std::nullopt);
     }
@@ -326,7 +326,7 @@ EffectResolutionResult EffectResolver::_resolveDamageKiller(const ChainLink& lin
     const ContextMap* context = _contextOf(link);
     UnitPtr killer = _contextUnit(context, "killerUnit", state);
     if (!killer) {
-        killer = _getCurrentUnit(link.targetUnit, state);
+        killer = getCurrentUnit(link.targetUnit, state);
     }
     if (!killer) {
         return EffectResolutionResult::fizzled("Killer unit no longer exists or not found");
@@ -362,7 +362,7 @@ EffectResolutionResult EffectResolver::_resolveDamageKiller(const ChainLink& lin
 }
 
 EffectResolutionResult EffectResolver::_resolveDestroyTarget(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -414,7 +414,7 @@ bool EffectResolver::_checkComparison(int64_t actual, const std::string& compari
 }
 
 EffectResolutionResult EffectResolver::_resolveDestroyIfCondition(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -439,7 +439,7 @@ EffectResolutionResult EffectResolver::_resolveDestroyIfCondition(const ChainLin
 EffectResolutionResult EffectResolver::_resolveDestroySummonedUnit(const ChainLink& link, GameState& state) {
     UnitPtr unit = _contextUnit(_contextOf(link), "summonedUnit", state);
     if (!unit) {
-        unit = _getCurrentUnit(link.targetUnit, state);
+        unit = getCurrentUnit(link.targetUnit, state);
     }
     if (!unit) {
         return EffectResolutionResult::fizzled("Summoned unit no longer exists or not found");
@@ -508,17 +508,17 @@ EffectResolutionResult EffectResolver::_resolvePreventDamageToDefender(const Cha
     const auto* defender = context ? contextGet<std::shared_ptr<UnitOnBoard>>(*context, "defender") : nullptr;
     const auto* champion = context ? contextGet<std::shared_ptr<UnitOnBoard>>(*context, "champion") : nullptr;
     if (defender) {
-        unit = _getCurrentUnit(*defender, state);
+        unit = getCurrentUnit(*defender, state);
         _log("  Found defender in context: " + (*defender ? (*defender)->instanceId : std::string("null")));
     } else if (champion) {
-        unit = _getCurrentUnit(*champion, state);
+        unit = getCurrentUnit(*champion, state);
         _log("  Found champion in context: " + (*champion ? (*champion)->instanceId : std::string("null")));
     } else {
         _log("  No defender in context data");
     }
     if (!unit) {
         _log("  Trying fallback to link.targetUnit");
-        unit = _getCurrentUnit(link.targetUnit, state);
+        unit = getCurrentUnit(link.targetUnit, state);
     }
     if (!unit) {
         _log("  ERROR: No defender found - effect fizzles");

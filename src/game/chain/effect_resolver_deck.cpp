@@ -304,7 +304,7 @@ EffectResolutionResult EffectResolver::_resolveSacrificeHpDraw(const ChainLink& 
     if (!effect.sourceUnit) {
         return EffectResolutionResult::fizzled("No source unit to sacrifice HP from");
     }
-    const std::shared_ptr<UnitOnBoard> unit = _getCurrentUnit(effect.sourceUnit, state);
+    const std::shared_ptr<UnitOnBoard> unit = getCurrentUnit(effect.sourceUnit, state);
     if (!unit) {
         return EffectResolutionResult::fizzled("Source unit no longer on board");
     }

@@ -34,7 +34,7 @@ int64_t EffectResolver::_healUnit(UnitOnBoard& unit, int64_t amount, bool overhe
 }
 
 EffectResolutionResult EffectResolver::_resolveHealTarget(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -65,7 +65,7 @@ EffectResolutionResult EffectResolver::_resolveHealAllAllies(const ChainLink& li
 }
 
 EffectResolutionResult EffectResolver::_resolveHealLowestAlly(const ChainLink& link, GameState& state) {
-    const UnitPtr source = _getCurrentUnit(link.effect->sourceUnit, state);
+    const UnitPtr source = getCurrentUnit(link.effect->sourceUnit, state);
     const Player side = source && source->owner ? *source->owner : link.player;
     const int64_t amount = _amountOf(link.effect->value, 1);
 
@@ -92,7 +92,7 @@ EffectResolutionResult EffectResolver::_resolveHealLowestAlly(const ChainLink& l
 }
 
 EffectResolutionResult EffectResolver::_resolveHealAdjacent(const ChainLink& link, GameState& state) {
-    const UnitPtr source = _getCurrentUnit(link.effect->sourceUnit, state);
+    const UnitPtr source = getCurrentUnit(link.effect->sourceUnit, state);
     if (!source) {
         return EffectResolutionResult::fizzled("Source unit no longer exists");
     }
@@ -129,7 +129,7 @@ std::vector<EffectResolver::HealRecord> EffectResolver::_healAdjacentAllies(cons
 }
 
 EffectResolutionResult EffectResolver::_resolveHealSelfAndAdjacent(const ChainLink& link, GameState& state) {
-    const UnitPtr source = _getCurrentUnit(link.effect->sourceUnit, state);
+    const UnitPtr source = getCurrentUnit(link.effect->sourceUnit, state);
     if (!source) {
         return EffectResolutionResult::fizzled("Source unit no longer exists");
     }
@@ -181,7 +181,7 @@ EffectResolutionResult EffectResolver::_resolveHealSelfAndAdjacent(const ChainLi
 }
 
 EffectResolutionResult EffectResolver::_resolveHealEquippedUnit(const ChainLink& link, GameState& state) {
-    UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Equipped unit no longer exists");
     }
@@ -247,7 +247,7 @@ EffectResolutionResult EffectResolver::_resolveImmobilize(const ChainLink& link,
         }
     }
     if (!unit) {
-        unit = _getCurrentUnit(link.targetUnit, state);
+        unit = getCurrentUnit(link.targetUnit, state);
     }
     if (!unit) {
         return EffectResolutionResult::fizzled("No target unit for immobilize");

@@ -77,7 +77,7 @@ std::optional<std::string> EffectResolver::_applyStatIncrease(UnitOnBoard& unit,
 }
 
 EffectResolutionResult EffectResolver::_resolveRally(const ChainLink& link, GameState& state) {
-    const UnitPtr source = _getCurrentUnit(link.effect->sourceUnit, state);
+    const UnitPtr source = getCurrentUnit(link.effect->sourceUnit, state);
     const Player side = source && source->owner ? *source->owner : link.player;
     const int64_t amount = _amountOf(link.effect->value, 2);
     const std::string sourceId = source ? source->instanceId : "unknown";
@@ -112,7 +112,7 @@ EffectResolutionResult EffectResolver::_resolveBuffStartingChampionHp(const Chai
     const ActivatableEffect& effect = *link.effect;
     const int64_t amount = _amountOf(effect.value, 3);
     PlayerState& side = _sideOf(state, link.player);
-    const UnitPtr champion = _getCurrentUnit(side.championUnit, state);
+    const UnitPtr champion = getCurrentUnit(side.championUnit, state);
     if (!champion || champion->currentHp <= 0) {
         return EffectResolutionResult::fizzled("Starting champion not on field");
     }
@@ -157,7 +157,7 @@ EffectResolutionResult EffectResolver::_resolveBuffStartingChampionHp(const Chai
 }
 
 EffectResolutionResult EffectResolver::_resolveBuffTarget(const ChainLink& link, GameState& state) {
-    const UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    const UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -176,7 +176,7 @@ EffectResolutionResult EffectResolver::_resolveBuffTarget(const ChainLink& link,
 }
 
 EffectResolutionResult EffectResolver::_resolveBuffStats(const ChainLink& link, GameState& state) {
-    const UnitPtr target = _getCurrentUnit(link.targetUnit, state);
+    const UnitPtr target = getCurrentUnit(link.targetUnit, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -199,7 +199,7 @@ EffectResolutionResult EffectResolver::_resolveBuffStats(const ChainLink& link, 
 
 EffectResolutionResult EffectResolver::_resolveBuffAdjacent(const ChainLink& link, GameState& state) {
     _log("=== _resolveBuffAdjacent CALLED ===");
-    const UnitPtr source = _getCurrentUnit(link.effect->sourceUnit, state);
+    const UnitPtr source = getCurrentUnit(link.effect->sourceUnit, state);
     if (!source) {
         return EffectResolutionResult::fizzled("Source unit no longer exists");
     }

@@ -53,6 +53,7 @@ public:
     // The trap's effect; null when the trap has no effects.
     ActivatableEffectPtr createActivatableEffect(const PendingTrapTrigger& trigger) const;
 
+private:
     // The unit's card has a "trap_immunity" trigger or action.
     static bool _unitHasTrapImmunity(const UnitOnBoard& unit);
 };

@@ -217,7 +217,7 @@ void BattleTriggerController::_fire(const std::string& event, std::optional<int6
         if (trigger.once && m_fired.contains(trigger.id)) {
             continue;
         }
-        if (_matches(trigger.when, event, turn, actingTeamId)) {
+        if (matches(trigger.when, event, turn, actingTeamId)) {
             // A repeating trigger marks its id too, so a once-only trigger sharing that id is spent.
             m_fired.insert(trigger.id);
             firing.push_back(&trigger);
@@ -230,8 +230,8 @@ void BattleTriggerController::_fire(const std::string& event, std::optional<int6
     }
 }
 
-bool BattleTriggerController::_matches(const BattleTriggerCondition& condition, const std::string& event,
-                                       std::optional<int64_t> turn, std::optional<int64_t> actingTeamId) {
+bool BattleTriggerController::matches(const BattleTriggerCondition& condition, const std::string& event,
+                                      std::optional<int64_t> turn, std::optional<int64_t> actingTeamId) {
     if (condition.event != event) {
         return false;
     }

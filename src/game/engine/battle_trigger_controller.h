@@ -99,15 +99,16 @@ public:
     const std::vector<BattleTrigger>& battleTriggers() const { return m_battleTriggers; }
     const std::set<std::string>& firedIds() const { return m_fired; }
 
+    static bool matches(const BattleTriggerCondition& condition, const std::string& event, std::optional<int64_t> turn,
+                        std::optional<int64_t> actingTeamId);
+
+private:
     // Every matching trigger is chosen before any action runs, so an action cannot change which
     // triggers fire for the same event.
     void _fire(const std::string& event, std::optional<int64_t> turn = std::nullopt,
                std::optional<int64_t> actingTeamId = std::nullopt);
-    static bool _matches(const BattleTriggerCondition& condition, const std::string& event, std::optional<int64_t> turn,
-                         std::optional<int64_t> actingTeamId);
     void _run(const BattleTriggerAction& action);
 
-private:
     BattleTriggerCallbacks m_callbacks;
     std::vector<BattleTrigger> m_battleTriggers;
     std::set<std::string> m_fired;

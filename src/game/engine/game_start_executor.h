@@ -50,12 +50,11 @@ public:
     void applySummonBonusHp(UnitOnBoard& unit, const Position& position);
     void initializeEnemyBuildingFog();
 
+private:
     void _processCastleGameStart(const UnitOnBoard& castle, Player player, const std::string& label,
                                  PlayerState& state);
     void _processRelicGameStart(Player player, const std::string& label, PlayerState& state, const CardModelPtr& relic);
     void _playDrawVfx(const std::vector<DrawVfxInfo>& list, const UnitOnBoard& castle, Player player);
-
-private:
     void _log(const std::string& line) const;
     // player1's state for player1, player2's for every other side.
     PlayerState& stateOf(Player player);

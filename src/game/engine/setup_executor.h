@@ -82,12 +82,11 @@ public:
     static Position preferredCastleCell(Player player);
     static Position centreExitCell(Player player);
 
+private:
     void _placeChampionForPlayer(Player player, const Position& position);
     void _placeCastleForPlayer(Player player, const Position& position);
     void _autoPlaceForPlayer(Player player);
     void _log(const std::string& text) const;
-
-private:
     SetupSubPhase& sideSubPhase(Player player);
     SetupSubPhase sideSubPhase(Player player) const;
     // Every cell of the card's footprint anchored there is in the side's starting base (and,

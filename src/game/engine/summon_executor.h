@@ -44,11 +44,10 @@ public:
     // passives, the castle summon bonus and the summon triggers.
     std::optional<std::string> placeUnitAfterCast(const CardModelPtr& card, const Position& position);
 
+private:
     // Adds the summon bonus of the owner's castles around the cell; true when one was applied.
     bool _applySummonBonusHp(UnitOnBoard& unit, const Position& position);
     void _playBuffHpGlow(const UnitOnBoard& unit, const Position& position);
-
-private:
     void _log(const std::string& line) const;
     std::string _playerName(Player player) const;
 

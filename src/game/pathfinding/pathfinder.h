@@ -80,6 +80,7 @@ public:
     // it. The unit's own cell is not listed.
     OrderedHashMap<Position, PathResult> getReachablePositions(const UnitOnBoard& unit) const;
 
+private:
     // Whether the unit anchored at cell could pass over every cell of its footprint there.
     bool _canPassThrough(const UnitOnBoard& unit, const Position& cell) const;
     bool _canPassThroughTile(const UnitOnBoard& unit, const Position& cell) const;
@@ -87,8 +88,6 @@ public:
     bool _canEndAt(const UnitOnBoard& unit, const Position& cell) const;
     bool _isOnBoard(const Position& cell) const;
     bool _isFootprintOnBoard(const Position& anchor, int64_t width, int64_t height) const;
-
-private:
     int boardSize() const;
     const UnitOnBoard* unitAt(const Position& cell) const;
     bool isWaterForMovement(const Position& cell) const;

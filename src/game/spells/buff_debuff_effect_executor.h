@@ -36,18 +36,17 @@ public:
     void executeGrantImmunity(const CardEffect& effect, Player caster, const std::shared_ptr<UnitOnBoard>& target,
                               const CardModel& card);
 
+    // The battle phases left in the cycle of the given turn, the current one included unless
+    // its battle is already over; at least 1.
+    static int64_t battlePhasesLeftInCycle(const GameState& state);
+
+private:
     // "physical" and "magical"; any other text is spiritual.
     static BuffDebuffCategory _parseBuffCategory(const std::string& text);
     // "physical", "spiritual", "magical", "poison", "disease"; any other text is a curse.
     static BuffDebuffCategory _parseDebuffCategory(const std::string& text);
     static std::vector<std::string> _parseStringList(const Json* value);
     static StatMap _parseStatMap(const Json* value);
-
-    // The battle phases left in the cycle of the given turn, the current one included unless
-    // its battle is already over; at least 1.
-    static int64_t battlePhasesLeftInCycle(const GameState& state);
-
-private:
     // What a buff and a debuff map share; the caller adds the rest.
     BuffDebuffInstance _buildFromConfig(const Json& config, BuffDebuffType type, BuffDebuffCategory category,
                                         const std::string& defaultName, const CardModel& card) const;

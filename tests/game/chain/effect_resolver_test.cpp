@@ -20,7 +20,7 @@ struct EffectResolverTestPeer {
         return EffectResolver::_getIntValue(value);
     }
     static std::shared_ptr<UnitOnBoard> currentUnit(const std::shared_ptr<UnitOnBoard>& unit, const GameState& state) {
-        return EffectResolver::_getCurrentUnit(unit, state);
+        return EffectResolver::getCurrentUnit(unit, state);
     }
     static const ContextMap* contextOf(const ChainLink& link) { return EffectResolver::_contextOf(link); }
 };

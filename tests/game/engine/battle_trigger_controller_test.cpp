@@ -190,7 +190,7 @@ TEST(BattleTriggerController, MatchingByEventTurnAndSide) {
     for (const auto& c : cases) {
         auto condition = BattleTriggerCondition::fromJson(Json::parse(c.condition));
         ASSERT_TRUE(condition) << c.condition;
-        EXPECT_EQ(BattleTriggerController::_matches(*condition, c.event, c.turn, c.team), c.fires)
+        EXPECT_EQ(BattleTriggerController::matches(*condition, c.event, c.turn, c.team), c.fires)
             << c.condition << " on " << c.event;
     }
 }

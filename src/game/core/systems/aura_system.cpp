@@ -89,8 +89,8 @@ int64_t AuraSystem::_parseIntValue(const Json& value) {
 
 int64_t AuraSystem::_parseIntValue(const std::optional<Json>& value) { return value ? _parseIntValue(*value) : 0; }
 
-std::vector<UnitOnBoard*> AuraSystem::_getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
-                                                      const std::string& targetType, int64_t range) {
+std::vector<UnitOnBoard*> AuraSystem::getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
+                                                     const std::string& targetType, int64_t range) {
     // Allies share the owning side exactly: two ownerless units are allies, team-mates on
     // another side are not.
     auto sameOwner = [&source](const UnitOnBoard& unit) { return unit.owner == source.owner; };
@@ -237,7 +237,7 @@ void AuraSystem::_processAurasFromUnit(const UnitOnBoard& source, const std::vec
             continue;
         }
         const std::string targetType = effect.target.value_or("adjacent_allies");
-        for (UnitOnBoard* target : _getAuraTargets(source, units, targetType, rangeOf(effect))) {
+        for (UnitOnBoard* target : getAuraTargets(source, units, targetType, rangeOf(effect))) {
             _applyAuraEffect(source, *target, effect, battlePhaseNumber, turnNumber);
         }
     }

@@ -39,17 +39,9 @@ public:
     AuraHealResult processAuraHeals(const std::vector<UnitOnBoard*>& units) const;
     AuraHealResult processAuraHeals(const std::vector<std::shared_ptr<UnitOnBoard>>& units) const;
 
-    // An aura's amount: a number (a fraction truncated), or the "amount" of a map; else 0.
-    static int64_t _parseIntValue(const Json& value);
-    static int64_t _parseIntValue(const std::optional<Json>& value);
-
     // The units of the list the target rule accepts, in list order; none for an unknown rule.
-    static std::vector<UnitOnBoard*> _getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
-                                                     const std::string& targetType, int64_t range);
-
-    // Adds one aura to one target and rebuilds the target's buff layer.
-    static void _applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target, const CardEffect& effect,
-                                 int64_t battlePhaseNumber, int64_t turnNumber);
+    static std::vector<UnitOnBoard*> getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
+                                                    const std::string& targetType, int64_t range);
 
 protected:
     // The auras of one source unit onto their targets.
@@ -57,6 +49,14 @@ protected:
                                        int64_t battlePhaseNumber, int64_t turnNumber);
 
 private:
+    // An aura's amount: a number (a fraction truncated), or the "amount" of a map; else 0.
+    static int64_t _parseIntValue(const Json& value);
+    static int64_t _parseIntValue(const std::optional<Json>& value);
+
+    // Adds one aura to one target and rebuilds the target's buff layer.
+    static void _applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target, const CardEffect& effect,
+                                 int64_t battlePhaseNumber, int64_t turnNumber);
+
     void _recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
 
     bool m_recalculating = false;

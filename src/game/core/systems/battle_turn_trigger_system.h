@@ -44,6 +44,7 @@ public:
     BattleTurnTriggerResult processBattlePhaseEnd(const std::vector<std::shared_ptr<UnitOnBoard>>& units,
                                                   const VisibilityQuery& isVisibleTo) const;
 
+private:
     // A made record and the message that goes with it.
     struct Outcome {
         BuffDebuffInstance record;
@@ -57,7 +58,6 @@ public:
     std::optional<Outcome> _processStealthBuildup(const CardEffect& effect, bool unseen, UnitOnBoard& unit) const;
     std::optional<Outcome> _processInvisibilityBuildup(const CardEffect& effect, bool unseen, UnitOnBoard& unit) const;
 
-private:
     // What differs between the stealth and the invisibility build-up.
     struct Buildup;
     std::optional<Outcome> _processBuildup(const Buildup& kind, const CardEffect& effect, bool unseen,

@@ -171,12 +171,12 @@ BerserkActionResult BerserkSystem::decideAction(const UnitOnBoard& unit, const G
         }
     }
     if (!unit.hasMoved && !isGrassLurker(unit)) {
-        const Position goal = _getWanderTarget(unit, state);
+        const Position goal = getWanderTarget(unit, state);
         if (auto step = _findBestMoveToward(unit, goal, state)) {
             _log("  No targets visible, moving toward " + goal.toString());
             return BerserkActionResult::move(*step);
         }
-        if (auto cell = _findRandomMove(unit, state)) {
+        if (auto cell = findRandomMove(unit, state)) {
             _log("  Cannot path to target, moving randomly to " + cell->toString());
             return BerserkActionResult::move(*cell);
         }
@@ -185,7 +185,7 @@ BerserkActionResult BerserkSystem::decideAction(const UnitOnBoard& unit, const G
     return BerserkActionResult::wait();
 }
 
-std::vector<Position> BerserkSystem::_moveCandidates(const UnitOnBoard& unit, const GameState& state) {
+std::vector<Position> BerserkSystem::moveCandidates(const UnitOnBoard& unit, const GameState& state) {
     std::vector<Position> cells;
     for (const auto& [cell, path] : Pathfinder(state).getReachablePositions(unit)) {
         cells.push_back(cell);
@@ -197,7 +197,7 @@ std::vector<Position> BerserkSystem::_moveCandidates(const UnitOnBoard& unit, co
 
 std::optional<Position> BerserkSystem::_findBestMoveToward(const UnitOnBoard& unit, const Position& goal,
                                                            const GameState& state) {
-    auto cells = _moveCandidates(unit, state);
+    auto cells = moveCandidates(unit, state);
     if (cells.empty()) {
         return std::nullopt;
     }
@@ -205,8 +205,8 @@ std::optional<Position> BerserkSystem::_findBestMoveToward(const UnitOnBoard& un
     return cells.front();
 }
 
-std::optional<Position> BerserkSystem::_findRandomMove(const UnitOnBoard& unit, const GameState& state) {
-    auto cells = _moveCandidates(unit, state);
+std::optional<Position> BerserkSystem::findRandomMove(const UnitOnBoard& unit, const GameState& state) {
+    auto cells = moveCandidates(unit, state);
     if (cells.empty()) {
         return std::nullopt;
     }
@@ -218,7 +218,7 @@ std::optional<Position> BerserkSystem::_findRandomMove(const UnitOnBoard& unit, 
     return cells.front();
 }
 
-Position BerserkSystem::_getWanderTarget(const UnitOnBoard& unit, const GameState& state) {
+Position BerserkSystem::getWanderTarget(const UnitOnBoard& unit, const GameState& state) {
     const int size = state.boardSquareSize();
     const int middle = size / 2;
     if (!unit.owner) {
@@ -248,7 +248,7 @@ std::optional<Position> BerserkSystem::_findMoveTowardGrass(const UnitOnBoard& u
         }
     }
     if (!nearest) {
-        return _findRandomMove(unit, state);
+        return findRandomMove(unit, state);
     }
     return _findBestMoveToward(unit, *nearest, state);
 }

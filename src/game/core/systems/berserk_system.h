@@ -49,17 +49,17 @@ public:
     static bool isPassiveFeral(const UnitOnBoard& unit);
 
     // The cells the unit can reach this turn, row by row.
-    static std::vector<Position> _moveCandidates(const UnitOnBoard& unit, const GameState& state);
+    static std::vector<Position> moveCandidates(const UnitOnBoard& unit, const GameState& state);
+    std::optional<Position> findRandomMove(const UnitOnBoard& unit, const GameState& state);
+    // Toward the far edge for player1 (row 0) and for every other side (the last row); the
+    // board's centre for an ownerless unit. The column is the middle one.
+    static Position getWanderTarget(const UnitOnBoard& unit, const GameState& state);
+
+private:
     // The reachable cell nearest to the goal (the first in row order among equals).
     static std::optional<Position> _findBestMoveToward(const UnitOnBoard& unit, const Position& goal,
                                                        const GameState& state);
-    std::optional<Position> _findRandomMove(const UnitOnBoard& unit, const GameState& state);
-    // Toward the far edge for player1 (row 0) and for every other side (the last row); the
-    // board's centre for an ownerless unit. The column is the middle one.
-    static Position _getWanderTarget(const UnitOnBoard& unit, const GameState& state);
     std::optional<Position> _findMoveTowardGrass(const UnitOnBoard& unit, const GameState& state);
-
-private:
     std::vector<std::shared_ptr<UnitOnBoard>> targetsOf(const UnitOnBoard& unit, const GameState& state) const;
     void _log(const std::string& text) const;
 

@@ -72,7 +72,7 @@ BuffDebuffInstance poisonDebuff(const UnitOnBoard& attacker, const CardEffect& e
 
 } // namespace
 
-std::optional<int64_t> CombatTriggerSystem::_getIntValue(const std::optional<Json>& value) {
+std::optional<int64_t> CombatTriggerSystem::getIntValue(const std::optional<Json>& value) {
     if (!value) {
         return std::nullopt;
     }
@@ -132,7 +132,7 @@ OnAttackResult CombatTriggerSystem::processOnAttackEffects(const UnitOnBoard& at
             continue;
         }
         if (effect.effect == "push_back") {
-            const int64_t distance = _getIntValue(effect.value).value_or(1);
+            const int64_t distance = getIntValue(effect.value).value_or(1);
             const auto target = _calculatePushPosition(attacker, defender, distance, canPlace);
             if (!target || *target == defender.position) {
                 continue;
@@ -144,7 +144,7 @@ OnAttackResult CombatTriggerSystem::processOnAttackEffects(const UnitOnBoard& at
             result.messages.push_back(cardName(attacker) + " pushed " + cardName(defender) + " back " +
                                       formatNumber(tiles) + " tile(s)");
         } else if (effect.effect == "curse") {
-            const int64_t amount = _getIntValue(effect.value).value_or(1);
+            const int64_t amount = getIntValue(effect.value).value_or(1);
             result.debuffs.push_back(curseDebuff(attacker, effect, amount, battlePhaseNumber, turnNumber));
             result.messages.push_back(cardName(attacker) + " cursed " + cardName(defender) + " (-" +
                                       formatNumber(amount) + " to all ATK manifests until end of next turn)");
@@ -169,7 +169,7 @@ WhenAttackedResult CombatTriggerSystem::processWhenAttackedEffects(bool isMelee,
         if (attackDistance > 1 || (thorns && !isMelee)) {
             continue;
         }
-        const int64_t amount = _getIntValue(effect.value).value_or(1);
+        const int64_t amount = getIntValue(effect.value).value_or(1);
         result.counterDamage += amount;
         result.messages.push_back(cardName(defender) + " dealt " + formatNumber(amount) + " counter damage to " +
                                   cardName(attacker));
@@ -193,12 +193,12 @@ OnHitResult CombatTriggerSystem::processOnHitEffects(const UnitOnBoard& attacker
             if (!effect.value || !effect.value->is_object()) {
                 continue;
             }
-            BuffDebuffInstance debuff = _createDebuffFromValue(battlePhaseNumber, turnNumber, attacker.card->id,
-                                                               cardName(attacker), *effect.value);
+            BuffDebuffInstance debuff = createDebuffFromValue(battlePhaseNumber, turnNumber, attacker.card->id,
+                                                              cardName(attacker), *effect.value);
             result.messages.push_back(cardName(attacker) + " applied " + debuff.name + " to " + cardName(defender));
             result.debuffs.push_back(std::move(debuff));
         } else if (effect.effect == "poison") {
-            const int64_t damagePerStack = _getIntValue(effect.value).value_or(1);
+            const int64_t damagePerStack = getIntValue(effect.value).value_or(1);
             const BuffDebuffInstance* existing = nullptr;
             for (const auto& debuff : defender.debuffs) {
                 if (debuff.category == BuffDebuffCategory::poison && debuff.sourceCardId == attacker.card->id) {
@@ -218,9 +218,9 @@ OnHitResult CombatTriggerSystem::processOnHitEffects(const UnitOnBoard& attacker
     return result;
 }
 
-BuffDebuffInstance CombatTriggerSystem::_createDebuffFromValue(int64_t battlePhaseNumber, int64_t turnNumber,
-                                                               const std::string& sourceCardId,
-                                                               const std::string& sourceName, const Json& value) {
+BuffDebuffInstance CombatTriggerSystem::createDebuffFromValue(int64_t battlePhaseNumber, int64_t turnNumber,
+                                                              const std::string& sourceCardId,
+                                                              const std::string& sourceName, const Json& value) {
     const auto categoryName = optionalString(value, "category");
     const auto modeName = optionalString(value, "duration_mode");
     const BuffDebuffCategory category =

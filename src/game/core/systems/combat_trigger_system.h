@@ -63,19 +63,20 @@ public:
 
     // The amount of an effect value: a number (truncated), or the first number under
     // "amount", "value", "damage" or "distance" of a map; otherwise nothing.
-    static std::optional<int64_t> _getIntValue(const std::optional<Json>& value);
+    static std::optional<int64_t> getIntValue(const std::optional<Json>& value);
 
+    // A debuff described by an "apply_debuff" map. A value of the wrong kind under a known key
+    // leaves that field at its default; maps keep their numeric entries and lists their texts.
+    static BuffDebuffInstance createDebuffFromValue(int64_t battlePhaseNumber, int64_t turnNumber,
+                                                    const std::string& sourceCardId, const std::string& sourceName,
+                                                    const Json& value);
+
+private:
     // Where a push of distance cells moves the defender, stepping away from the attacker and
     // stopping before the first refused cell; the defender's own cell when the first step is
     // refused; nothing when distance is below 1 or both stand on one anchor cell.
     static std::optional<Position> _calculatePushPosition(const UnitOnBoard& attacker, const UnitOnBoard& defender,
                                                           int64_t distance, const PushPlacementPredicate& canPlace);
-
-    // A debuff described by an "apply_debuff" map. A value of the wrong kind under a known key
-    // leaves that field at its default; maps keep their numeric entries and lists their texts.
-    static BuffDebuffInstance _createDebuffFromValue(int64_t battlePhaseNumber, int64_t turnNumber,
-                                                     const std::string& sourceCardId, const std::string& sourceName,
-                                                     const Json& value);
 };
 
 } // namespace zd

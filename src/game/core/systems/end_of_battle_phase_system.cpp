@@ -45,7 +45,7 @@ void EndOfBattlePhaseSystem::_log(const std::string& text) const {
     }
 }
 
-int64_t EndOfBattlePhaseSystem::_parseIntValue(const std::optional<Json>& value) {
+int64_t EndOfBattlePhaseSystem::parseIntValue(const std::optional<Json>& value) {
     if (!value) {
         return 0;
     }
@@ -145,7 +145,7 @@ EndOfBattlePhaseSystem::_processHealLowestHpAlly(const UnitOnBoard& source, cons
 std::vector<EndOfBattlePhaseSystem::DamageRecord>
 EndOfBattlePhaseSystem::_processDamageAllEnemies(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
                                                  const CardEffect& effect) const {
-    const int64_t amount = _parseIntValue(effect.value);
+    const int64_t amount = parseIntValue(effect.value);
     std::vector<DamageRecord> hits;
     for (UnitOnBoard* unit : units) {
         if (unit == nullptr || unit->owner == source.owner || unit->currentHp <= 0) {

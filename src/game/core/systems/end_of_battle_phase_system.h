@@ -47,17 +47,17 @@ public:
         std::string message;
     };
 
+    // A number (a fraction truncated); of a map its "amount", else "damage", else "heal_amount";
+    // anything else 0.
+    static int64_t parseIntValue(const std::optional<Json>& value);
+
+private:
     std::optional<HealRecord> _processHealLowestHpAlly(const UnitOnBoard& source,
                                                        const std::vector<UnitOnBoard*>& units,
                                                        const CardEffect& effect);
     std::vector<DamageRecord> _processDamageAllEnemies(const UnitOnBoard& source,
                                                        const std::vector<UnitOnBoard*>& units,
                                                        const CardEffect& effect) const;
-    // A number (a fraction truncated); of a map its "amount", else "damage", else "heal_amount";
-    // anything else 0.
-    static int64_t _parseIntValue(const std::optional<Json>& value);
-
-private:
     void _log(const std::string& text) const;
 
     SeededRandom& m_random;

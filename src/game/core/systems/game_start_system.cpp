@@ -112,7 +112,7 @@ TurnStartResult GameStartSystem::processTurnStartEffects(const UnitOnBoard& cast
     const CardModel& card = *castle.card;
     for (const auto& effect : card.effects) {
         if (effect.trigger != "on_turn_start" || effect.effect != "draw_cards" ||
-            !_checkEffectCondition(effect, turnNumber)) {
+            !checkEffectCondition(effect, turnNumber)) {
             continue;
         }
         const int64_t n = effect.effectiveIntValue().value_or(1);
@@ -126,7 +126,7 @@ TurnStartResult GameStartSystem::processTurnStartEffects(const UnitOnBoard& cast
     return result;
 }
 
-bool GameStartSystem::_checkEffectCondition(const CardEffect& effect, int64_t turnNumber) {
+bool GameStartSystem::checkEffectCondition(const CardEffect& effect, int64_t turnNumber) {
     if (!effect.effect_condition || effect.effect_condition->type != "turn_interval") {
         return true;
     }

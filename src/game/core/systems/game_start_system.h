@@ -71,11 +71,11 @@ public:
 
     // A "turn_interval" condition: from "min_turn" on, every "interval" turns. An interval below
     // 1 counts as 1; a parameter that is not a whole number takes its default of 1.
-    static bool _checkEffectCondition(const CardEffect& effect, int64_t turnNumber);
-    // An "on_tile_type" condition with a list of tile kinds (value names such as "stoneFloor").
-    static bool _checkTileCondition(const CardEffect& effect, const Position& cell, const TileMap& tiles);
+    static bool checkEffectCondition(const CardEffect& effect, int64_t turnNumber);
 
 private:
+    // An "on_tile_type" condition with a list of tile kinds (value names such as "stoneFloor").
+    static bool _checkTileCondition(const CardEffect& effect, const Position& cell, const TileMap& tiles);
     static GameStartResult gameStartFrom(const CardModel& card, const std::string& playerName, bool relic);
 };
 

@@ -46,11 +46,10 @@ public:
 
     OnDeathResult processOnDeathEffects(const UnitOnBoard& unit, const DeathContext& context) const;
 
+private:
     // Whether an effect's condition (a text, or a map with a "type" text) holds for the
     // context; an unknown condition holds.
     bool _checkCondition(const Json& condition, const DeathContext& context) const;
-
-private:
     void _log(const std::string& text) const;
 
     RuleLogCallback m_log;

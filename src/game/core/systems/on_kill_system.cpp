@@ -150,7 +150,7 @@ void OnKillSystem::_applyStatBonus(UnitOnBoard& unit, const std::string& stat, i
     }
 }
 
-std::string OnKillSystem::_formatBuffs(const StatMap& gains) {
+std::string OnKillSystem::formatBuffs(const StatMap& gains) {
     std::string text;
     for (const auto& [stat, amount] : gains) {
         if (!text.empty()) {
@@ -268,7 +268,7 @@ void OnKillSystem::_applyPermanentBuff(UnitOnBoard& killer, const CardEffect& ef
             // A later capped gain of the same stat replaces the earlier one in the record.
             result.statGains.insert_or_assign(stat, amount);
         }
-        const std::string text = _formatBuffs(gained);
+        const std::string text = formatBuffs(gained);
         result.messages.push_back(cardName(killer) + " absorbed power: " + text);
         _log("    -> Permanent buff: " + text);
     }

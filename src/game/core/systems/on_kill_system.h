@@ -49,14 +49,15 @@ public:
     // only read.
     OnKillResult processOnKillEffects(UnitOnBoard& killer, const UnitOnBoard& victim, int64_t turnNumber);
 
+    // "+2 ATK, -1 Slash DEF"
+    static std::string formatBuffs(const StatMap& gains);
+
+private:
     // The permanent bonus a stat key names on the unit, 0 for a key that names none.
     static int64_t _getCurrentStatBonus(const UnitOnBoard& unit, const std::string& stat);
     // Adds the amount to the permanent bonus the key names; hit points also raise current HP.
     static void _applyStatBonus(UnitOnBoard& unit, const std::string& stat, int64_t amount);
-    // "+2 ATK, -1 Slash DEF"
-    static std::string _formatBuffs(const StatMap& gains);
 
-private:
     struct ApplyBuffInfo {
         std::optional<std::string> vfxId;
         std::optional<std::string> buffId;

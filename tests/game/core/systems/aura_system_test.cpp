@@ -176,7 +176,7 @@ TEST(AuraSystemTest, TargetRules) {
     const auto list = pointersTo(units);
     auto ids = [&](const std::string& target, int64_t range) {
         std::vector<std::string> result;
-        for (auto* unit : AuraSystem::_getAuraTargets(units[0], list, target, range)) {
+        for (auto* unit : AuraSystem::getAuraTargets(units[0], list, target, range)) {
             result.push_back(unit->instanceId);
         }
         return result;
@@ -197,11 +197,11 @@ TEST(AuraSystemTest, TargetRules) {
     EXPECT_EQ(ids("everyone", 9), Ids{});
 
     // Ownerless units are allies of each other and enemies of every side.
-    auto fromNeutral = AuraSystem::_getAuraTargets(units[5], list, "all_enemies", 1);
+    auto fromNeutral = AuraSystem::getAuraTargets(units[5], list, "all_enemies", 1);
     EXPECT_EQ(fromNeutral.size(), 6u);
     units.push_back(soldier("neutral2", std::nullopt, Position(14, 14)));
     const auto withSecond = pointersTo(units);
-    auto neutralAllies = AuraSystem::_getAuraTargets(units[5], withSecond, "all_allies", 1);
+    auto neutralAllies = AuraSystem::getAuraTargets(units[5], withSecond, "all_allies", 1);
     ASSERT_EQ(neutralAllies.size(), 1u);
     EXPECT_EQ(neutralAllies[0]->instanceId, "neutral2");
 }

@@ -134,7 +134,7 @@ TEST(BerserkSystemTest, MovesFollowRealPathsAroundWalls) {
     EXPECT_LT(result.moveTo->col, 3) << "no step over the wall to " << *result.moveTo;
     EXPECT_EQ(result.type, BerserkActionType::move);
     // Every cell it may choose is one the path finder reaches.
-    for (const auto& cell : BerserkSystem::_moveCandidates(*rager, *f.state)) {
+    for (const auto& cell : BerserkSystem::moveCandidates(*rager, *f.state)) {
         EXPECT_LT(cell.col, 3) << cell;
     }
 }
@@ -146,7 +146,7 @@ TEST(BerserkSystemTest, MovesNeitherWadeAcrossWaterNorJumpUnits) {
     Fixture f(makeState(rows));
     auto rager = f.berserker("rager", Player::player2, {2, 3});
     f.fighter("blocker", Player::player1, {1, 3});
-    for (const auto& cell : BerserkSystem::_moveCandidates(*rager, *f.state)) {
+    for (const auto& cell : BerserkSystem::moveCandidates(*rager, *f.state)) {
         EXPECT_LE(cell.row, 3) << cell;
         EXPECT_NE(cell, Position(0, 3)) << "no jump over the unit at (1, 3)";
     }
@@ -157,13 +157,13 @@ TEST(BerserkSystemTest, WanderTargetsComeFromTheBoardSize) {
     auto one = f.fighter("one", Player::player1, {4, 4});
     auto two = f.fighter("two", Player::player2, {4, 5});
     auto wild = f.fighter("wild", std::nullopt, {4, 6});
-    EXPECT_EQ(BerserkSystem::_getWanderTarget(*one, *f.state), Position(0, 4));
-    EXPECT_EQ(BerserkSystem::_getWanderTarget(*two, *f.state), Position(8, 4));
-    EXPECT_EQ(BerserkSystem::_getWanderTarget(*wild, *f.state), Position(4, 4));
+    EXPECT_EQ(BerserkSystem::getWanderTarget(*one, *f.state), Position(0, 4));
+    EXPECT_EQ(BerserkSystem::getWanderTarget(*two, *f.state), Position(8, 4));
+    EXPECT_EQ(BerserkSystem::getWanderTarget(*wild, *f.state), Position(4, 4));
 
     Fixture big(openBoard(15));
     auto bigTwo = big.fighter("two", Player::player3, {4, 5});
-    EXPECT_EQ(BerserkSystem::_getWanderTarget(*bigTwo, *big.state), Position(14, 7));
+    EXPECT_EQ(BerserkSystem::getWanderTarget(*bigTwo, *big.state), Position(14, 7));
 }
 
 TEST(BerserkSystemTest, APassiveFeralNeverAttacksButWanders) {
@@ -276,7 +276,7 @@ TEST(BerserkSystemTest, RandomMovesDrawFromTheSeededGenerator) {
     for (uint32_t seed = 1; seed <= 40 && !(sawUniform && sawCentre); ++seed) {
         Fixture f(openBoard(), seed);
         auto rager = f.berserker("rager", Player::player1, {2, 2});
-        const auto candidates = BerserkSystem::_moveCandidates(*rager, *f.state);
+        const auto candidates = BerserkSystem::moveCandidates(*rager, *f.state);
         ASSERT_FALSE(candidates.empty());
 
         SeededRandom replay(seed);
@@ -295,7 +295,7 @@ TEST(BerserkSystemTest, RandomMovesDrawFromTheSeededGenerator) {
             }
             sawCentre = true;
         }
-        EXPECT_EQ(f.system._findRandomMove(*rager, *f.state), expected) << "seed " << seed;
+        EXPECT_EQ(f.system.findRandomMove(*rager, *f.state), expected) << "seed " << seed;
     }
     EXPECT_TRUE(sawUniform && sawCentre);
 }

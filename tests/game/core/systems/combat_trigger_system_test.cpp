@@ -307,7 +307,7 @@ TEST(CombatTriggerSystemTest, ApplyDebuffDefaultsAndValuesOfTheWrongKind) {
                         {"name", 7},
                         {"stacks", 0},
                         {"stat_modifiers", 3}};
-    const auto debuff = CombatTriggerSystem::_createDebuffFromValue(1, 2, "brute", "Brute", value);
+    const auto debuff = CombatTriggerSystem::createDebuffFromValue(1, 2, "brute", "Brute", value);
     EXPECT_EQ(debuff.name, "Debuff");
     EXPECT_EQ(debuff.durationMode, DurationMode::turnBased) << "snake case is not a duration mode name";
     EXPECT_EQ(debuff.category, BuffDebuffCategory::magical);
@@ -341,7 +341,7 @@ TEST(CombatTriggerSystemTest, IntegerAmountsOfEffectValues) {
         {std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CombatTriggerSystem::_getIntValue(c.value), c.expected) << (c.value ? c.value->dump() : "absent");
+        EXPECT_EQ(CombatTriggerSystem::getIntValue(c.value), c.expected) << (c.value ? c.value->dump() : "absent");
     }
 }
 

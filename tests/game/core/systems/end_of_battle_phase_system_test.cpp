@@ -154,9 +154,9 @@ TEST(EndOfBattlePhaseSystemTest, DamageAmountsReadFromTheValue) {
         {Json::array({1}), 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(EndOfBattlePhaseSystem::_parseIntValue(c.value), c.expected) << c.value.dump();
+        EXPECT_EQ(EndOfBattlePhaseSystem::parseIntValue(c.value), c.expected) << c.value.dump();
     }
-    EXPECT_EQ(EndOfBattlePhaseSystem::_parseIntValue(std::nullopt), 0);
+    EXPECT_EQ(EndOfBattlePhaseSystem::parseIntValue(std::nullopt), 0);
 
     Fixture f;
     std::vector<UnitOnBoard> units{blaster("fizzle", Json("2")), ally("foe", {3, 3}, 5, Player::player2)};

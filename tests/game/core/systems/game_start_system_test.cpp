@@ -121,12 +121,12 @@ TEST(GameStartSystemTest, TurnConditionEdges) {
     };
     for (const auto& c : cases) {
         auto effect = everyNTurns(effectOf("on_turn_start", "draw_cards"), c.params);
-        EXPECT_EQ(GameStartSystem::_checkEffectCondition(effect, c.turn), c.holds)
+        EXPECT_EQ(GameStartSystem::checkEffectCondition(effect, c.turn), c.holds)
             << c.params.dump() << " turn " << c.turn;
     }
     auto other = effectOf("on_turn_start", "draw_cards");
     other.effect_condition = test::conditionOf("night_only");
-    EXPECT_TRUE(GameStartSystem::_checkEffectCondition(other, 1));
+    EXPECT_TRUE(GameStartSystem::checkEffectCondition(other, 1));
 }
 
 CardEffect flowGain(std::optional<Json> tileTypes = std::nullopt, int64_t amount = 1) {

@@ -333,9 +333,9 @@ TEST(OnKillSystemTest, WithoutALogCallbackNothingIsLogged) {
 }
 
 TEST(OnKillSystemTest, GainsText) {
-    EXPECT_EQ(OnKillSystem::_formatBuffs(StatMap{{"atk", 2}, {"slashDef", -1}}), "+2 ATK, -1 Slash DEF");
-    EXPECT_EQ(OnKillSystem::_formatBuffs(StatMap{{"strikeAtk", 0}, {"psychicAtk", 1}}), "+0 Crush ATK, +1 psychicAtk");
-    EXPECT_EQ(OnKillSystem::_formatBuffs(StatMap{}), "");
+    EXPECT_EQ(OnKillSystem::formatBuffs(StatMap{{"atk", 2}, {"slashDef", -1}}), "+2 ATK, -1 Slash DEF");
+    EXPECT_EQ(OnKillSystem::formatBuffs(StatMap{{"strikeAtk", 0}, {"psychicAtk", 1}}), "+0 Crush ATK, +1 psychicAtk");
+    EXPECT_EQ(OnKillSystem::formatBuffs(StatMap{}), "");
 }
 
 } // namespace
