@@ -14,7 +14,7 @@ namespace {
 using test::makeState;
 using test::openBoard;
 using test::place;
-using test::UnitSpec;
+using test::UnitSetup;
 
 // The farthest cell (Chebyshev) the side sees from origin.
 int reachFrom(const GameState& state, Player player, const Position& origin) {

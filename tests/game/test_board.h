@@ -78,7 +78,7 @@ inline std::unique_ptr<GameState> openBoard(int size = 15) {
     return makeState(std::vector<std::string>(size, std::string(size, '.')));
 }
 
-struct UnitSpec {
+struct UnitSetup {
     std::string id;
     std::optional<Player> owner = Player::player1;
     Position position;
@@ -88,7 +88,7 @@ struct UnitSpec {
 };
 
 // Builds the unit and places it; fails the test when the placement is refused.
-inline UnitOnBoardPtr place(GameState& state, const UnitSpec& spec) {
+inline UnitOnBoardPtr place(GameState& state, const UnitSetup& spec) {
     auto card = std::make_shared<CardModel>(*plainCard(spec.id + "_card"));
     if (spec.card) {
         spec.card(*card);
@@ -97,5 +97,8 @@ inline UnitOnBoardPtr place(GameState& state, const UnitSpec& spec) {
     EXPECT_TRUE(state.placeUnit(unit, spec.position)) << "could not place " << spec.id;
     return unit;
 }
+
+// The former name of UnitSetup, still written by two engine test files until they move over.
+using UnitSpec = UnitSetup;
 
 } // namespace zd::test

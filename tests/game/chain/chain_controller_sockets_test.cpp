@@ -36,7 +36,7 @@ struct Notification {
     std::optional<std::string> text;
 };
 
-struct SocketCardSpec {
+struct SocketCardSetup {
     std::string name;
     std::string trigger;
     std::string action = "gain_gold";
@@ -45,7 +45,7 @@ struct SocketCardSpec {
     std::optional<Json> value = Json(3);
 };
 
-CardModelPtr socketCardOf(const SocketCardSpec& spec) {
+CardModelPtr socketCardOf(const SocketCardSetup& spec) {
     auto card = std::make_shared<CardModel>();
     card->id = spec.name;
     card->name = spec.name;
@@ -80,7 +80,7 @@ protected:
     }
 
     // Puts a ready (out of cooldown) trigger socket into the side's slot.
-    SocketedCard& socket(Player side, int slot, const SocketCardSpec& spec) {
+    SocketedCard& socket(Player side, int slot, const SocketCardSetup& spec) {
         PlayerState& owner = side == Player::player1 ? state->player1 : state->player2;
         auto& entry = owner.socketSlots[slot];
         entry.emplace(socketCardOf(spec), spec.name + "_socket_" + std::to_string(slot) + "_1", true, false, side, slot,
@@ -280,11 +280,11 @@ TEST_F(ChainControllerSocketsTest, ANegatedSocketLinkStaysFaceDownAndUnpaid) {
 }
 
 TEST_F(ChainControllerSocketsTest, ChampionDamagePlaysOnTheChampionButPopsUpOnTheFallbackCell) {
-    SocketCardSpec spec{.name = "Ward",
-                        .trigger = "when_champion_would_take_damage",
-                        .action = "prevent_damage",
-                        .karma = "white",
-                        .value = std::nullopt};
+    SocketCardSetup spec{.name = "Ward",
+                         .trigger = "when_champion_would_take_damage",
+                         .action = "prevent_damage",
+                         .karma = "white",
+                         .value = std::nullopt};
     SocketedCard& ward = socket(Player::player1, 0, spec);
     auto configured = std::make_shared<CardModel>(*ward.card);
     configured->vfx_config = Json{{"trigger", {{"vfx_id", "holy_barrier"}}}};

@@ -30,20 +30,20 @@ protected:
     // A unit of 10 hit points (or hp) on the cell; mutate changes its card before it is built.
     UnitOnBoardPtr unit(const std::string& id, Position cell, std::optional<Player> owner = Player::player1,
                         int64_t hp = 10, std::function<void(CardModel&)> mutate = nullptr, UnitOptions options = {}) {
-        auto built = place(*state, UnitSpec{id, owner, cell,
-                                            [hp, mutate](CardModel& card) {
-                                                card.name = card.id.substr(0, card.id.size() - 5);
-                                                card.stats->hp = hp;
-                                                if (mutate) {
-                                                    mutate(card);
-                                                }
-                                            },
-                                            options});
+        auto built = place(*state, UnitSetup{id, owner, cell,
+                                             [hp, mutate](CardModel& card) {
+                                                 card.name = card.id.substr(0, card.id.size() - 5);
+                                                 card.stats->hp = hp;
+                                                 if (mutate) {
+                                                     mutate(card);
+                                                 }
+                                             },
+                                             options});
         built->currentHp = hp;
         return built;
     }
 
-    struct LinkSpec {
+    struct LinkSetup {
         std::string action;
         std::optional<Json> value = std::nullopt;
         UnitOnBoardPtr source = nullptr;
@@ -56,7 +56,7 @@ protected:
         std::string name = "Test Effect";
     };
 
-    static ChainLink makeLink(const LinkSpec& spec) {
+    static ChainLink makeLink(const LinkSetup& spec) {
         auto effect = std::make_shared<ActivatableEffect>();
         effect->id = "test_card_on_summon_" + spec.action;
         effect->name = spec.name;
@@ -75,7 +75,7 @@ protected:
         return link;
     }
 
-    EffectResolutionResult run(const LinkSpec& spec) { return resolver.resolve(makeLink(spec), *state); }
+    EffectResolutionResult run(const LinkSetup& spec) { return resolver.resolve(makeLink(spec), *state); }
 
     bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
     bool onBoard(const UnitOnBoardPtr& unit) const { return state->unitsById.contains(unit->instanceId); }

@@ -44,7 +44,7 @@ CardModelPtr itemCard(int64_t cost, int64_t equipCost) {
     });
 }
 
-UnitSpec soldierAt(const std::string& id, Position cell, Player owner = Player::player1) {
+UnitSetup soldierAt(const std::string& id, Position cell, Player owner = Player::player1) {
     return {id, owner, cell, [](CardModel& card) { card.stats->item_slots = 1; }};
 }
 

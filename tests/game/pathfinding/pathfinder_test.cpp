@@ -16,7 +16,7 @@ namespace {
 using test::makeState;
 using test::openBoard;
 using test::place;
-using test::UnitSpec;
+using test::UnitSetup;
 
 // Only row 7 is open: a corridor from (7,0) to (7,14).
 std::vector<std::string> corridor() {
