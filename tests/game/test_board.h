@@ -98,7 +98,4 @@ inline UnitOnBoardPtr place(GameState& state, const UnitSetup& spec) {
     return unit;
 }
 
-// The former name of UnitSetup, still written by two engine test files until they move over.
-using UnitSpec = UnitSetup;
-
 } // namespace zd::test

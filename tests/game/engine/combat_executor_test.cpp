@@ -52,7 +52,7 @@ struct CombatFixture {
 
     UnitPtr unit(const std::string& id, std::optional<Player> owner, Position cell,
                  const std::function<void(CardModel&)>& change = nullptr, UnitOptions options = {}) {
-        auto unit = test::place(*state, test::UnitSpec{id, owner, cell, change, options});
+        auto unit = test::place(*state, test::UnitSetup{id, owner, cell, change, options});
         return unit;
     }
     // The attacker takes its battle turn.

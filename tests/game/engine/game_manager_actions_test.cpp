@@ -55,7 +55,7 @@ struct ActionMatch {
 
     UnitPtr unit(const std::string& id, std::optional<Player> owner, Position cell,
                  const std::function<void(CardModel&)>& change = nullptr) {
-        auto placed = place(*state, UnitSpec{id, owner, cell, change});
+        auto placed = place(*state, UnitSetup{id, owner, cell, change});
         refreshVision();
         return placed;
     }
