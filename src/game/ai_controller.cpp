@@ -12,7 +12,7 @@ AIController::AIController(Player player, GameManager& manager, AIConfig config)
             std::string(toString(config.mode)));
 }
 
-int64_t AIController::_calculateKarmaScore(const std::vector<CardModelPtr>& cards) {
+int64_t AIController::calculateKarmaScore(const std::vector<CardModelPtr>& cards) {
     int64_t score = 0;
     for (const auto& card : cards) {
         if (!card) {

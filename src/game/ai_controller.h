@@ -26,7 +26,7 @@ public:
 
     // The karma of a pile of cards: the costs of its "white" cards less those of its "black"
     // cards; any other card counts nothing.
-    static int64_t _calculateKarmaScore(const std::vector<CardModelPtr>& cards);
+    static int64_t calculateKarmaScore(const std::vector<CardModelPtr>& cards);
 };
 
 } // namespace zd

@@ -443,7 +443,7 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
     return std::nullopt;
 }
 
-std::string CombatExecutor::_formatStatName(const std::string& statKey) {
+std::string CombatExecutor::formatStatName(const std::string& statKey) {
     static const std::vector<std::pair<std::string, std::string>> names = {
         {"slashAtk", "Slash ATK"}, {"stabAtk", "Stab ATK"},   {"strikeAtk", "Strike ATK"}, {"shockAtk", "Shock ATK"},
         {"magicAtk", "Magic ATK"}, {"slashDef", "Slash DEF"}, {"stabDef", "Stab DEF"},     {"strikeDef", "Strike DEF"},
@@ -477,32 +477,32 @@ void CombatExecutor::_processOnAttackEffectsForUnit(const UnitPtr& attacker, con
 
 void CombatExecutor::_resolveItemAttackStealGold(const UnitPtr& attacker, const UnitPtr& defender,
                                                  const CardEffect& effect, const EquippedItem& item) {
-    // 1.
+    // Only from an enemy side.
     if (!defender->owner || defender->owner == attacker->owner) {
         return;
     }
-    // 2.
+    // The amount, 2 unless the item names one.
     int64_t amount = 2;
     if (effect.value_map && effect.value_map->is_object()) {
         if (const Json* entry = entryOf(*effect.value_map, "amount")) {
             amount = truncatedInt(*entry).value_or(2);
         }
     }
-    // 3.
+    // Both sides.
     PlayerState* thief = gameState.playerStateOrNull(attacker->owner);
     PlayerState* victim = gameState.playerStateOrNull(defender->owner);
     if (thief == nullptr || victim == nullptr) {
         return;
     }
-    // 4.
+    // Never more than the victim has.
     const int64_t stolen = std::clamp<int64_t>(amount, 0, std::max<int64_t>(victim->gold, 0));
     if (stolen == 0) {
         return;
     }
-    // 5.
+    // The transfer.
     victim->spendGold(stolen);
     thief->addGold(stolen);
-    // 6.
+    // The message and the match log.
     const std::string text =
         thief->name + "'s Counterfeiter's Dagger steals " + num(stolen) + " Gold from " + victim->name + ".";
     _message(text);
@@ -512,11 +512,11 @@ void CombatExecutor::_resolveItemAttackStealGold(const UnitPtr& attacker, const 
             GameActionOptions().withIsPlayer1(attacker->owner == Player::player1).withCard(item.card));
     }
     _log("[OnAttack] " + text);
-    // 7.
+    // The floating number.
     if (hitsplatController) {
         hitsplatController->showGoldSteal(stolen, attacker->position, attacker->instanceId, attacker->instanceId);
     }
-    // 8.
+    // Both portraits.
     PlayerPortraitVfxController::instance().pulseGoldSpent(*defender->owner, stolen);
     PlayerPortraitVfxController::instance().pulse(*attacker->owner, QColor::fromRgba(kGoldColour),
                                                   "+" + num(stolen) + " Stolen");

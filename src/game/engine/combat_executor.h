@@ -86,8 +86,9 @@ public:
                                       const std::optional<std::string>& manifest = std::nullopt);
 
     // "slashAtk" -> "Slash ATK"; any key outside the table comes back unchanged.
-    static std::string _formatStatName(const std::string& statKey);
+    static std::string formatStatName(const std::string& statKey);
 
+private:
     // The attacker's item effects when its hit lands on a champion or castle.
     void _processOnAttackEffectsForUnit(const UnitPtr& attacker, const UnitPtr& defender);
     void _resolveItemAttackStealGold(const UnitPtr& attacker, const UnitPtr& defender, const CardEffect& effect,
@@ -109,7 +110,6 @@ public:
 
     void _log(const std::string& line) const;
 
-private:
     // The checks shared by both forms; the refusal text or nothing.
     std::optional<std::string> _checkAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender) const;
     // After the declaration's chain: when the attacker is no longer on the board, reports the

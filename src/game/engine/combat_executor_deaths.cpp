@@ -162,11 +162,11 @@ void CombatExecutor::_handleDeathsAfterCombat(const UnitPtr& attacker, const Uni
 }
 
 void CombatExecutor::_awardExpForKill(const UnitPtr& killer, const UnitPtr& victim, const Position& deathCell) {
-    // 1. Also when the killer died in the same attack.
+    // Kill stacks of the killer's items, also when the killer died in the same attack.
     _processKillStacksForUnit(killer, deathCell);
-    // 2.
+    // On-kill effects.
     _processOnKillEffects(killer, victim);
-    // 3.
+    // Experience, for a living hero only.
     const CardStats* stats = killer->card->stats ? &*killer->card->stats : nullptr;
     if (stats == nullptr || !stats->isHeroUnit || stats->is_castle || killer->currentHp < 1) {
         return;
@@ -205,22 +205,22 @@ void CombatExecutor::_processKillStacksForUnit(const UnitPtr& killer, const Posi
         if (effect == nullptr) {
             continue;
         }
-        // 1.
+        // A full stack, or an item that takes none, is passed over.
         const int64_t max = item->maxKillStacks();
         if ((max >= 0 && item->killStacks >= max) || !item->canGainKillStacks()) {
             continue;
         }
-        // 2.
+        // One more stack.
         item->killStacks += 1;
         changed = true;
-        // 3.
+        // The stack's bonus, as the item's effect names it.
         const std::optional<Json> value = effect->value_map ? effect->value_map : effect->value;
         std::vector<std::string> entries;
         if (value && value->is_object()) {
             for (const auto& [key, amount] : value->items()) {
                 const std::optional<int64_t> whole = amount.is_number_integer() ? wholeInt(amount) : std::nullopt;
                 if (whole && *whole != 0) {
-                    entries.push_back("+" + num(*whole) + " " + _formatStatName(key));
+                    entries.push_back("+" + num(*whole) + " " + formatStatName(key));
                 }
             }
         }
@@ -238,13 +238,13 @@ void CombatExecutor::_processKillStacksForUnit(const UnitPtr& killer, const Posi
                 }
             }
         }
-        // 5.
+        // The stack count shown on the unit.
         if (unitOverlayController) {
             unitOverlayController->updateKillStackOverlay(item->card->id, max, item->killStacks, killer->instanceId,
                                                           deathCell);
         }
     }
-    // 4. The stack scaling of the items.
+    // The stack scaling of the items.
     if (changed) {
         killer->recalculateItemBonuses();
     }
@@ -260,19 +260,19 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
     }
     const std::string& name = killer->card->name;
     PlayerState* owner = gameState.playerStateOrNull(killer->owner);
-    // 1.
+    // Extra attacks.
     if (result.extraAttacks > 0) {
         killer->bonusAttacks += result.extraAttacks;
         _log("[OnKill] " + name + " gained " + num(result.extraAttacks) + " extra attack(s)");
     }
-    // 2.
+    // Cards drawn.
     if (result.cardsToDraw > 0 && owner != nullptr) {
         for (int64_t i = 0; i < result.cardsToDraw; ++i) {
             owner->drawCard();
         }
         _log("[OnKill] " + name + " drew " + num(result.cardsToDraw) + " card(s)");
     }
-    // 3.
+    // Healing.
     if (result.healAmount > 0) {
         const int64_t before = killer->currentHp;
         killer->heal(result.healAmount);
@@ -282,12 +282,12 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
         }
         _log("[OnKill] " + name + " healed " + num(gained) + " HP");
     }
-    // 4. No cap.
+    // Flow, with no cap.
     if (result.flowGained > 0 && owner != nullptr) {
         owner->currentFlow += result.flowGained;
         _log("[OnKill] " + name + " gained " + num(result.flowGained) + " flow");
     }
-    // 5.
+    // Gold.
     if (result.goldGained > 0 && owner != nullptr) {
         owner->addGold(result.goldGained);
         _log("[OnKill] " + name + "'s owner gained " + num(result.goldGained) + " gold");
@@ -300,7 +300,7 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
                    [hitsplats, gold, cell, killerId]() { hitsplats->showGoldGain(gold, cell, killerId); });
         }
     }
-    // 6.
+    // A buff, with its light.
     if (result.buffApplied) {
         if (result.buffVfxId && vfxController) {
             vfxController->play(*result.buffVfxId, killer->position);
@@ -311,12 +311,12 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
         }
         _log("[OnKill] " + name + " buff applied: " + result.buffName.value_or("unknown"));
     }
-    // 7.
+    // The kill-stack count shown on the unit.
     if (result.killStackCardId && result.killStackCurrent > 0 && unitOverlayController) {
         unitOverlayController->updateKillStackOverlay(*result.killStackCardId, result.killStackMax,
                                                       result.killStackCurrent, killer->instanceId, victim->position);
     }
-    // 8. The whole footprint must fit at the victim's cell, so the cell index stays whole.
+    // Moving onto the victim's cell: the whole footprint must fit there, so the cell index stays whole.
     if (result.moveToTargetTile && !result.returnToHand) {
         const Position target = victim->position;
         const PushPlacementPredicate fits = pushPlacementPredicate(gameState, *killer);
@@ -327,7 +327,7 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
             }
         }
     }
-    // 9.
+    // Back to the hand.
     if (result.returnToHand && owner != nullptr) {
         if (vfxController) {
             vfxController->play("buff_light", killer->position);
@@ -336,7 +336,7 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
             _log("[OnKill] " + killer->card->name + " returned to hand");
         }
     }
-    // 10.
+    // The effects' lines.
     for (const auto& line : result.messages) {
         _message(line);
     }
@@ -347,7 +347,7 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
     if (!result.hasEffects()) {
         return false;
     }
-    // 1.
+    // The effects' lines.
     for (const auto& line : result.messages) {
         _message(line);
     }
@@ -367,7 +367,7 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
             }
         }
     };
-    // 2.
+    // Damage to every enemy.
     if (result.damageAllEnemies > 0 && dead->owner) {
         const Player other = dead->owner == Player::player1 ? Player::player2 : Player::player1;
         std::vector<UnitOnBoardPtr> targets;
@@ -378,7 +378,7 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
         }
         strike(targets, result.damageAllEnemies);
     }
-    // 3.
+    // Damage to every visible enemy.
     if (result.damageVisibleEnemies > 0 && dead->owner) {
         std::vector<UnitOnBoardPtr> targets;
         for (const auto& unit : gameState.getVisibleEnemyUnits(*dead->owner)) {
@@ -390,7 +390,7 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
         _log("[OnDeath] " + name + " dealt " + num(result.damageVisibleEnemies) + " damage to " +
              num(static_cast<int64_t>(targets.size())) + " visible non-structure enemies");
     }
-    // 4.
+    // Damage back to the killer.
     if (result.damageToKiller > 0 && killer->currentHp > 0) {
         killer->takeRawDamage(result.damageToKiller);
         if (hitsplatController) {
@@ -401,13 +401,13 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
         }
     }
     PlayerState* deadOwner = gameState.playerStateOrNull(dead->owner);
-    // 5.
+    // Cards drawn by the dead unit's side.
     if (result.cardsToDraw > 0 && deadOwner != nullptr) {
         for (int64_t i = 0; i < result.cardsToDraw; ++i) {
             deadOwner->drawCard();
         }
     }
-    // 6.
+    // Gold passed from the dead unit's side to the killer's.
     if (result.goldTransferPercent > 0 && dead->owner && killer->owner && dead->owner != killer->owner) {
         PlayerState* killerOwner = gameState.playerStateOrNull(killer->owner);
         if (deadOwner != nullptr && killerOwner != nullptr) {
@@ -435,7 +435,7 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
             }
         }
     }
-    // 7. Its card goes to the hand and never also onto the discard pile.
+    // Back to the hand: its card goes to the hand and never also onto the discard pile.
     if (result.returnToHand && deadOwner != nullptr) {
         if (vfxController) {
             vfxController->play("buff_light", dead->position);
@@ -445,7 +445,7 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
             return true;
         }
     }
-    // 8.
+    // The card was not returned.
     return false;
 }
 

@@ -260,7 +260,7 @@ void GameManager::_buildExecutors(const InitializeGameOptions& options) {
     cardActivationExecutor->spellEffectExecutor = m_spellEffectExecutor.get();
     cardActivationExecutor->onExecuteItemEquipEffects = [this](const CardModelPtr& card,
                                                                const std::shared_ptr<UnitOnBoard>& unit) {
-        itemSystemExecutor->_executeItemEquipEffects(card, unit);
+        itemSystemExecutor->executeItemEquipEffects(card, unit);
     };
 
     // Battle: abilities and automatic turns, and attacks.

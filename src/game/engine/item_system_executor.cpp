@@ -144,7 +144,7 @@ std::optional<std::string> ItemSystemExecutor::equipItemToUnit(const CardModelPt
     }
     _playAtUnit(card->equipVfxId().value_or("equipment_equip"), *unit);
     m_state.messages.push_back(player.name + " equipped " + card->name + " to " + unitName(*unit));
-    _executeItemEquipEffects(card, unit);
+    executeItemEquipEffects(card, unit);
     return std::nullopt;
 }
 
@@ -267,7 +267,7 @@ void ItemSystemExecutor::handleEquippedItemsOnDeath(const UnitPtr& unit) {
     unit->equippedItems.clear();
 }
 
-void ItemSystemExecutor::_executeItemEquipEffects(const CardModelPtr& card, const UnitPtr& unit) {
+void ItemSystemExecutor::executeItemEquipEffects(const CardModelPtr& card, const UnitPtr& unit) {
     if (!card || !unit) {
         return;
     }

@@ -49,7 +49,7 @@ public:
     // spirit-released effects run, the items go to the owner's discard pile and its slots empty.
     void handleEquippedItemsOnDeath(const UnitPtr& unit);
     // The "on_equip" effects of an item just equipped, in card order.
-    void _executeItemEquipEffects(const CardModelPtr& card, const UnitPtr& unit);
+    void executeItemEquipEffects(const CardModelPtr& card, const UnitPtr& unit);
 
 private:
     void _executeItemUnequipEffects(const CardModelPtr& card, UnitOnBoard& unit);

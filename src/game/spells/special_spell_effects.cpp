@@ -440,8 +440,8 @@ void SpecialSpellEffects::_executeKarmicBalanceEffect(const CardEffect& effect,
         _say("Karmic Balance fizzled (target removed)");
         return;
     }
-    const int64_t p1 = AIController::_calculateKarmaScore(m_state.player1.discardPile);
-    const int64_t p2 = AIController::_calculateKarmaScore(m_state.player2.discardPile);
+    const int64_t p1 = AIController::calculateKarmaScore(m_state.player1.discardPile);
+    const int64_t p2 = AIController::calculateKarmaScore(m_state.player2.discardPile);
     const int64_t remainder = p1 + p2;
     _log("[SpellEffect] karmic_balance: p1=" + number(p1) + ", p2=" + number(p2) + ", remainder=" + number(remainder));
     _say("Karma tally: P1=" + number(p1) + ", P2=" + number(p2) + ", remainder=" + number(remainder));

@@ -632,9 +632,9 @@ TEST(CombatExecutorDeaths, PendingRewardsOfAnImmediateKillAreDroppedWithTheExecu
 }
 
 TEST(CombatExecutorText, StatNamesForKillStackLines) {
-    EXPECT_EQ(CombatExecutor::_formatStatName("slashAtk"), "Slash ATK");
-    EXPECT_EQ(CombatExecutor::_formatStatName("magicDef"), "Magic DEF");
-    EXPECT_EQ(CombatExecutor::_formatStatName("crushAtk"), "crushAtk");
+    EXPECT_EQ(CombatExecutor::formatStatName("slashAtk"), "Slash ATK");
+    EXPECT_EQ(CombatExecutor::formatStatName("magicDef"), "Magic DEF");
+    EXPECT_EQ(CombatExecutor::formatStatName("crushAtk"), "crushAtk");
 }
 
 } // namespace
