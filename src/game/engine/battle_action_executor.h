@@ -50,7 +50,6 @@ public:
     // Every card of the pool whose rarity is "token", by card id; a later one replaces an
     // earlier one of the same id.
     void registerTokenCards(const std::vector<CardModelPtr>& cardPool);
-    CardModelPtr _getTokenCard(const std::string& id) const;
     CardModelPtr getTokenCardById(const std::string& id) const { return _getTokenCard(id); }
     const TokenCardRegistry& tokenCardRegistry() const { return m_tokens; }
 
@@ -73,10 +72,10 @@ public:
     // Nothing unless the unit is berserk or feral; ends its battle turn.
     QCoro::Task<void> executeBerserkAction(UnitPtr unit);
 
+private:
+    CardModelPtr _getTokenCard(const std::string& id) const;
     // The card's first "battle_ability" effect with that effect name.
     static const CardEffect* _findBattleAbilityEffect(const CardModel& card, const std::string& effect);
-
-private:
     QCoro::Task<void> _showHeal(UnitPtr unit, BattleAbilityResult result);
     QCoro::Task<void> _showDebuff(UnitPtr unit, BattleAbilityResult result);
     QCoro::Task<void> _flameWave(UnitPtr unit, BattleAbility ability, std::vector<Position> cells);

@@ -125,7 +125,7 @@ QCoro::Task<void> SpecialSpellEffects::execute(std::string name, CardEffect effe
 
 // --- Poker gambit ---
 
-std::vector<int> SpecialSpellEffects::_autoSelectBest3(const std::vector<CardModelPtr>& cards) {
+std::vector<int> SpecialSpellEffects::autoSelectBest3(const std::vector<CardModelPtr>& cards) {
     std::vector<int> indices(cards.size());
     std::iota(indices.begin(), indices.end(), 0);
     std::stable_sort(indices.begin(), indices.end(),
@@ -190,7 +190,7 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
             if (!alive) {
                 co_return;
             }
-            kept = answer.keptIndices ? *answer.keptIndices : _autoSelectBest3(winnerCards);
+            kept = answer.keptIndices ? *answer.keptIndices : autoSelectBest3(winnerCards);
         } else {
             if (m_executor.onPokerGambit) {
                 // The player sees the enemy's win; the enemy keeps its best cards whatever the answer.
@@ -199,7 +199,7 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
                     co_return;
                 }
             }
-            kept = _autoSelectBest3(winnerCards);
+            kept = autoSelectBest3(winnerCards);
         }
         const std::set<int> keptSet(kept.begin(), kept.end());
         std::vector<CardModelPtr> added;
@@ -304,7 +304,7 @@ void SpecialSpellEffects::_executePlaceTileUpgradeEffect(const CardEffect& effec
 
 // --- Hostile token ---
 
-std::vector<Position> SpecialSpellEffects::_getHostileTokenSpawnPositions() const {
+std::vector<Position> SpecialSpellEffects::getHostileTokenSpawnPositions() const {
     std::set<std::pair<int, int>> forbidden;
     for (const Player side : {Player::player1, Player::player2}) {
         for (const Position& wall : m_state.getWallPositions(side)) {
@@ -342,7 +342,7 @@ void SpecialSpellEffects::_executeSummonHostileTokenEffect(const CardEffect& eff
         _say("Haunted Grounds fizzled (token not found)");
         return;
     }
-    const std::vector<Position> cells = _getHostileTokenSpawnPositions();
+    const std::vector<Position> cells = getHostileTokenSpawnPositions();
     if (cells.empty() || !m_state.random) {
         _log("[SpellEffect] summon_hostile_token: No valid grass tiles available");
         _say("Haunted Grounds fizzled (no valid tiles)");
@@ -665,7 +665,7 @@ void SpecialSpellEffects::_stateChanged() {
     }
 }
 
-void SpecialSpellEffects::_log(const std::string& text) const { m_executor._log(text); }
+void SpecialSpellEffects::_log(const std::string& text) const { m_executor.log(text); }
 
 void SpecialSpellEffects::_say(const std::string& line) { m_state.messages.push_back(kArrow + line); }
 

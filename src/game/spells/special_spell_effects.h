@@ -42,21 +42,21 @@ public:
     // Carries out one special effect by name; unknown names are only logged.
     QCoro::Task<void> execute(std::string name, CardEffect effect, CardActivation activation);
 
+    // Empty grass cells in scan order, away from both castle walls and their neighbours.
+    std::vector<Position> getHostileTokenSpawnPositions() const;
+    // The indices of the three costliest cards, highest first; the earlier card wins a tie.
+    static std::vector<int> autoSelectBest3(const std::vector<CardModelPtr>& cards);
+
+private:
     QCoro::Task<void> _executePokerGambitEffect();
     void _executePlaceTileUpgradeEffect(const CardEffect& effect, Player caster, const CardActivation& activation);
     void _executeSummonHostileTokenEffect(const CardEffect& effect, Player caster);
-    // Empty grass cells in scan order, away from both castle walls and their neighbours.
-    std::vector<Position> _getHostileTokenSpawnPositions() const;
     void _executeSummonStructureEffect(const CardEffect& effect, Player caster, const CardActivation& activation);
     void _executeKarmicBalanceEffect(const CardEffect& effect, const std::shared_ptr<UnitOnBoard>& target);
     QCoro::Task<void> _executeSwapPositionsEffect(CardEffect effect, CardActivation activation);
     QCoro::Task<void> _executeDestroyZerithSocketEffect(Player caster, CardActivation activation);
     QCoro::Task<void> _executeDestroyTwoZerithSocketsEffect(Player caster, CardActivation activation);
 
-    // The indices of the three costliest cards, highest first; the earlier card wins a tie.
-    static std::vector<int> _autoSelectBest3(const std::vector<CardModelPtr>& cards);
-
-private:
     // Empties the slot and discards its card; false when there is nothing to destroy.
     bool _destroySocket(Player owner, int64_t slot, const std::string& logPrefix, CardModelPtr& destroyed);
     QCoro::Task<void> _announceSocketDestroyed(CardModelPtr card, Player owner, Player caster);

@@ -65,10 +65,10 @@ std::optional<int64_t> goldCostOf(const CardEffect& effect) {
 SpellEffectExecutor::SpellEffectExecutor(MatchContext& context)
     : m_context(context), m_state(context.gameState), m_hitsplats(context.hitsplatController),
       m_overlays(context.unitOverlayController), m_vfx(context.vfxController),
-      _damageExecutor(m_state, m_hitsplats, m_vfx, [this](const std::string& text) { _log(text); }),
+      _damageExecutor(m_state, m_hitsplats, m_vfx, [this](const std::string& text) { log(text); }),
       _healExecutor(m_state, m_hitsplats, m_vfx),
-      _buffDebuffExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { _log(text); }),
-      _shieldExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { _log(text); }),
+      _buffDebuffExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { log(text); }),
+      _shieldExecutor(m_state, m_vfx, m_overlays, [this](const std::string& text) { log(text); }),
       m_life(context.guard()) {}
 
 SpellEffectExecutor::~SpellEffectExecutor() = default;
@@ -85,19 +85,19 @@ QCoro::Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activa
     const LifeGuard alive = m_life.guard();
     const CardModelPtr card = activation.card;
     if (!card) {
-        _log("[SpellEffect] executeSpellEffects called without a card");
+        log("[SpellEffect] executeSpellEffects called without a card");
         co_return;
     }
-    _log("[SpellEffect] executeSpellEffects called for " + card->name);
-    _log("[SpellEffect]   Effects count: " + formatNumber(static_cast<int64_t>(card->effects.size())));
-    _log("[SpellEffect]   Target unit: " + (activation.targetUnit ? activation.targetUnit->card->name : "null"));
-    _log("[SpellEffect]   Card impactVfxId: " + card->impactVfxId().value_or("null"));
+    log("[SpellEffect] executeSpellEffects called for " + card->name);
+    log("[SpellEffect]   Effects count: " + formatNumber(static_cast<int64_t>(card->effects.size())));
+    log("[SpellEffect]   Target unit: " + (activation.targetUnit ? activation.targetUnit->card->name : "null"));
+    log("[SpellEffect]   Card impactVfxId: " + card->impactVfxId().value_or("null"));
 
     for (const CardEffect& effect : card->effects) {
-        _log("[SpellEffect]   Processing effect: trigger=" + effect.trigger + ", effect=" + effect.effect +
+        log("[SpellEffect]   Processing effect: trigger=" + effect.trigger + ", effect=" + effect.effect +
              ", target=" + effect.target.value_or("null"));
         if (effect.trigger != "on_play") {
-            _log("[SpellEffect]   -> Skipped (trigger != on_play)");
+            log("[SpellEffect]   -> Skipped (trigger != on_play)");
             continue;
         }
         if (!_payGoldCost(effect, activation.player)) {
@@ -108,7 +108,7 @@ QCoro::Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activa
             waited = co_await _dispatch(effect, activation);
         } catch (const std::exception& error) {
             if (alive) {
-                _log("[SpellEffect] " + effect.effect + " failed: " + error.what());
+                log("[SpellEffect] " + effect.effect + " failed: " + error.what());
             }
         }
         if (!alive) {
@@ -130,14 +130,14 @@ bool SpellEffectExecutor::_payGoldCost(const CardEffect& effect, Player caster) 
     }
     PlayerState& payer = _casterState(caster);
     if (payer.gold < *amount) {
-        _log("[SpellEffect]   -> Skipped (insufficient gold: " + formatNumber(payer.gold) + " < " +
+        log("[SpellEffect]   -> Skipped (insufficient gold: " + formatNumber(payer.gold) + " < " +
              formatNumber(*amount) + ")");
         m_state.messages.push_back(kArrow + "Spell fizzled: not enough Gold");
         return false;
     }
     payer.spendGold(*amount);
-    _log("[SpellEffect]   -> Paid " + formatNumber(*amount) + " Gold (now " + formatNumber(payer.gold) + ")");
-    _firePlayerVfx(effect, caster, *amount, QColor::fromRgba(0xFFFFD700), 700, "-" + formatNumber(*amount) + " Gold");
+    log("[SpellEffect]   -> Paid " + formatNumber(*amount) + " Gold (now " + formatNumber(payer.gold) + ")");
+    firePlayerVfx(effect, caster, *amount, QColor::fromRgba(0xFFFFD700), 700, "-" + formatNumber(*amount) + " Gold");
     return true;
 }
 
@@ -153,7 +153,7 @@ QCoro::Task<bool> SpellEffectExecutor::_dispatch(const CardEffect& effect, const
         if (activation.targetPosition) {
             _damageExecutor.executeTileAreaDamage(effect, *activation.targetPosition, card);
         } else {
-            _log("[SpellEffect] damage_tile_area fizzled: no target position");
+            log("[SpellEffect] damage_tile_area fizzled: no target position");
             m_state.messages.push_back(kArrow + "Spell fizzled: no target position");
         }
     } else if (isOneOf(name, {"heal", "heal_target", "heal_all_allies", "heal_lowest_ally"})) {
@@ -182,11 +182,11 @@ QCoro::Task<bool> SpellEffectExecutor::_dispatch(const CardEffect& effect, const
         if (onSpecialEffect) {
             co_await onSpecialEffect(name, effect, activation);
         } else {
-            _log("[SpellEffect] Special spell effect not handled: " + name);
+            log("[SpellEffect] Special spell effect not handled: " + name);
         }
         co_return true;
     } else {
-        _log("[SpellEffect] Unknown spell effect: " + name);
+        log("[SpellEffect] Unknown spell effect: " + name);
     }
     co_return false;
 }
@@ -219,9 +219,9 @@ void SpellEffectExecutor::_executeGainFlowEffect(const CardEffect& effect, Playe
     const int64_t before = side.currentFlow;
     side.currentFlow = std::clamp<int64_t>(before + amount, 0, std::max<int64_t>(side.maxFlow, 0));
     const int64_t gained = side.currentFlow - before;
-    _log("[SpellEffect] Gained " + formatNumber(amount) + " Flow (" + formatNumber(before) + " \u2192 " +
+    log("[SpellEffect] Gained " + formatNumber(amount) + " Flow (" + formatNumber(before) + " \u2192 " +
          formatNumber(side.currentFlow) + ")");
-    _firePlayerVfx(effect, caster, gained, QColor::fromRgba(0xFF6CC4FF), 900, "+" + formatNumber(gained) + " Flow");
+    firePlayerVfx(effect, caster, gained, QColor::fromRgba(0xFF6CC4FF), 900, "+" + formatNumber(gained) + " Flow");
     const auto gold = goldCostOf(effect);
     _report(gold ? side.name + " spent " + formatNumber(*gold) + " Gold to gain " + formatNumber(gained) + " Flow"
                  : side.name + " gained " + formatNumber(gained) + " Flow",
@@ -248,7 +248,7 @@ void SpellEffectExecutor::_report(const std::string& line, Player caster, Action
     }
 }
 
-void SpellEffectExecutor::_firePlayerVfx(const CardEffect& effect, Player player, int64_t amount,
+void SpellEffectExecutor::firePlayerVfx(const CardEffect& effect, Player player, int64_t amount,
                                          const QColor& defaultColor, int64_t defaultDurationMs,
                                          const std::string& defaultLabel) {
     QColor color = defaultColor;
@@ -283,6 +283,6 @@ PlayerState& SpellEffectExecutor::_casterState(Player caster) {
     return caster == Player::player1 ? m_state.player1 : m_state.player2;
 }
 
-void SpellEffectExecutor::_log(const std::string& text) const { m_context.hooks.log(text); }
+void SpellEffectExecutor::log(const std::string& text) const { m_context.hooks.log(text); }
 
 } // namespace zd

@@ -68,9 +68,10 @@ public:
 
     // Pulses a player's portrait; the effect's "player_vfx" map may change the side, colour,
     // label ("{amount}" replaced) and duration, or turn the pulse off.
-    void _firePlayerVfx(const CardEffect& effect, Player player, int64_t amount, const QColor& defaultColor,
-                        int64_t defaultDurationMs, const std::string& defaultLabel);
-    void _log(const std::string& text) const;
+    void firePlayerVfx(const CardEffect& effect, Player player, int64_t amount, const QColor& defaultColor,
+                       int64_t defaultDurationMs, const std::string& defaultLabel);
+    // Also the special effects' console lines.
+    void log(const std::string& text) const;
 
 private:
     QCoro::Task<void> _executeDrawEffect(CardEffect effect, Player caster);

@@ -220,7 +220,7 @@ TEST_F(SpecialSpellEffectsTest, AutoSelectKeepsTheThreeCostliestInAStableOrder) 
     for (const int64_t cost : {3, 9, 3, 8, 3}) {
         cards.push_back(pokerCard("c" + std::to_string(cards.size()), cost, "hearts"));
     }
-    EXPECT_EQ(SpecialSpellEffects::_autoSelectBest3(cards), (std::vector<int>{1, 3, 0}));
+    EXPECT_EQ(SpecialSpellEffects::autoSelectBest3(cards), (std::vector<int>{1, 3, 0}));
 }
 
 // --- Tile upgrades ---
@@ -278,7 +278,7 @@ TEST_F(SpecialSpellEffectsTest, HostileTokenCellsOnTheDefaultBoardAreGrassAwayFr
     TestMatchContext boardMatch(board);
     SpellEffectExecutor boardExecutor(boardMatch.context());
     SpecialSpellEffects boardSpecial(boardMatch.context(), boardExecutor);
-    const auto cells = boardSpecial._getHostileTokenSpawnPositions();
+    const auto cells = boardSpecial.getHostileTokenSpawnPositions();
     ASSERT_FALSE(cells.empty());
     for (const Position& cell : cells) {
         EXPECT_EQ(board.getTile(cell)->type, TileType::grass) << cell;
@@ -297,7 +297,7 @@ TEST_F(SpecialSpellEffectsTest, HostileTokenLandsOnTheCellTheMatchGeneratorPicks
         {{"trigger", "passive"}, {"effect", "feral"}, {"value_map", {{"feral_behavior", "passive"}}}}));
     tokens.push_back(token);
     state->random = std::make_shared<SeededRandom>(77);
-    const auto cells = special._getHostileTokenSpawnPositions();
+    const auto cells = special.getHostileTokenSpawnPositions();
     SeededRandom same(77);
     const Position expected = cells[static_cast<std::size_t>(same.nextInt(static_cast<int64_t>(cells.size())))];
     effect({{"effect", "summon_hostile_token"}, {"value", "restless_specter"}});

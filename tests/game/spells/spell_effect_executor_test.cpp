@@ -166,7 +166,7 @@ TEST_F(SpellEffectExecutorTest, PlayerVfxSettingsChangeThePulse) {
     };
     for (const auto& c : cases) {
         pulses.clear();
-        executor._firePlayerVfx(effectOf({{"trigger", "on_play"}, {"effect", "x"}, {"player_vfx", c.config}}),
+        executor.firePlayerVfx(effectOf({{"trigger", "on_play"}, {"effect", "x"}, {"player_vfx", c.config}}),
                                 Player::player1, 3, gold, 700, "-3 Gold");
         ASSERT_EQ(pulses.size(), 1u) << c.config.dump();
         EXPECT_EQ(pulses[0].player, c.player) << c.config.dump();
@@ -175,7 +175,7 @@ TEST_F(SpellEffectExecutorTest, PlayerVfxSettingsChangeThePulse) {
         EXPECT_EQ(pulses[0].durationMs, c.duration) << c.config.dump();
     }
     pulses.clear();
-    executor._firePlayerVfx(effectOf({{"trigger", "on_play"}, {"effect", "x"}, {"player_vfx", {{"enabled", false}}}}),
+    executor.firePlayerVfx(effectOf({{"trigger", "on_play"}, {"effect", "x"}, {"player_vfx", {{"enabled", false}}}}),
                             Player::player1, 3, gold, 700, "-3 Gold");
     EXPECT_TRUE(pulses.empty());
 }
