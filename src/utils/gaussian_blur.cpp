@@ -241,6 +241,107 @@ std::shared_ptr<const BlurredDiscProfile> blurredDiscProfile(double radiusOverSi
     return profile;
 }
 
+namespace {
+
+// Fills the blurred disc of colour `color` (coverage stops over 0 .. extent) about centre, out
+// to `reach`, straight into the painter's image when that is a plain premultiplied image drawn
+// over (source-over, no clip, a transform of moves and even scales only): the painter's own
+// gradients cost a fresh set-up for every circle, which a scene of a thousand glows cannot pay.
+// The table steps by sigma / 128, so a pixel reads its coverage within 0.4/255 of the stops.
+// Returns false when the painter is not in that state; the caller then paints a gradient.
+bool fillBlurredDiscOnImage(QPainter& painter, QPointF centre, double extent, double reach, double sigma,
+                            const QColor& color, const std::vector<std::pair<double, double>>& stops) {
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image || painter.hasClipping() ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || stops.empty()) {
+        return false;
+    }
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1.0) {
+        return false;
+    }
+    const QTransform transform = painter.combinedTransform();
+    if (transform.type() > QTransform::TxScale ||
+        std::fabs(std::fabs(transform.m11()) - std::fabs(transform.m22())) > 1e-9) {
+        return false;
+    }
+    const double scale = std::fabs(transform.m11());
+    const QPointF c = transform.map(centre);
+    const double e = extent * scale;
+    const double r = reach * scale;
+    const int x0 = std::max(0, static_cast<int>(std::floor(c.x() - r)));
+    const int x1 = std::min(image->width() - 1, static_cast<int>(std::ceil(c.x() + r)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(c.y() - r)));
+    const int y1 = std::min(image->height() - 1, static_cast<int>(std::ceil(c.y() + r)));
+    if (!(e > 0.0) || x0 > x1 || y0 > y1) {
+        return true;
+    }
+
+    // The source pixel for each step of the distance, premultiplied and rounded once.
+    const double step = sigma * scale / 128.0;
+    const auto entries = static_cast<size_t>(std::ceil(r / step)) + 1;
+    thread_local std::vector<uint32_t> table;
+    table.resize(entries);
+    const double alpha = color.alphaF() * painter.opacity();
+    const double red = color.redF();
+    const double green = color.greenF();
+    const double blue = color.blueF();
+    size_t at = 0;
+    for (size_t i = 0; i < entries; ++i) {
+        const double t = std::min(1.0, static_cast<double>(i) * step / e);
+        while (at + 2 < stops.size() && stops[at + 1].first < t) {
+            ++at;
+        }
+        const auto [t0, c0] = stops[at];
+        const auto [t1, c1] = stops[std::min(at + 1, stops.size() - 1)];
+        const double f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : 1.0;
+        const double a = std::clamp(alpha * (c0 + (c1 - c0) * f), 0.0, 1.0) * 255.0;
+        auto channel = [a](double v) { return static_cast<uint32_t>(v * a + 0.5); };
+        const uint32_t pa = channel(1.0);
+        table[i] = (pa << 24) | (std::min(channel(red), pa) << 16) | (std::min(channel(green), pa) << 8) |
+                   std::min(channel(blue), pa);
+    }
+
+    const double toIndex = 1.0 / step;
+    const double reachSquared = r * r;
+    const double last = static_cast<double>(entries - 1);
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y + 0.5 - c.y();
+        const double dySquared = dy * dy;
+        if (dySquared > reachSquared) {
+            continue;
+        }
+        // Only the span of the row that lies within reach.
+        const double half = std::sqrt(reachSquared - dySquared);
+        const int from = std::max(x0, static_cast<int>(std::floor(c.x() - half)));
+        const int to = std::min(x1, static_cast<int>(std::ceil(c.x() + half)));
+        auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
+        const auto rowSquared = static_cast<float>(dySquared);
+        const auto scaleToIndex = static_cast<float>(toIndex);
+        const auto lastIndex = static_cast<float>(last);
+        auto dx = static_cast<float>(from + 0.5 - c.x());
+        for (int x = from; x <= to; ++x, dx += 1.0f) {
+            const float index = std::sqrt(dx * dx + rowSquared) * scaleToIndex + 0.5f;
+            const uint32_t src = table[static_cast<size_t>(std::min(index, lastIndex))];
+            const uint32_t srcAlpha = src >> 24;
+            if (srcAlpha == 0) {
+                continue;
+            }
+            const uint32_t dst = line[x];
+            const uint32_t keep = 255 - srcAlpha;
+            // dst × (255 - alpha) / 255 per channel, rounded, two channels at a time.
+            uint32_t rb = (dst & 0x00FF00FF) * keep + 0x00800080;
+            rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+            uint32_t ag = ((dst >> 8) & 0x00FF00FF) * keep + 0x00800080;
+            ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+            line[x] = src + (rb | ag);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void fillBlurredCircle(QPainter& painter, QPointF centre, double radius, double sigma, const QColor& color) {
     if (color.alpha() == 0 || !(radius > 0.0)) {
         return;
@@ -269,7 +370,7 @@ void fillBlurredCircle(QPainter& painter, QPointF centre, double radius, double 
             reach = i + 1 < profile->stops.size() ? profile->stops[i + 1].first : 1.0;
         }
     }
-    if (reach > 0.0) {
+    if (reach > 0.0 && !fillBlurredDiscOnImage(painter, centre, extent, reach * extent, sigma, color, profile->stops)) {
         QRadialGradient gradient(centre, extent);
         gradient.setStops(stops);
         painter.setBrush(gradient);
