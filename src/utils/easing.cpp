@@ -5,6 +5,7 @@
 
 namespace zd {
 
+const CubicEasing CubicEasing::easeIn(0.42, 0.0, 1.0, 1.0);
 const CubicEasing CubicEasing::easeOut(0.0, 0.0, 0.58, 1.0);
 const CubicEasing CubicEasing::easeInOut(0.42, 0.0, 0.58, 1.0);
 const CubicEasing CubicEasing::easeOutCubic(0.215, 0.61, 0.355, 1.0);

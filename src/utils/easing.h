@@ -10,6 +10,7 @@ public:
     // The eased value at progress t; t is clamped to 0 .. 1 and the ends are exact.
     double transform(double t) const;
 
+    static const CubicEasing easeIn;
     static const CubicEasing easeOut;
     static const CubicEasing easeInOut;
     static const CubicEasing easeOutCubic;

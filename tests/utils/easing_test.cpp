@@ -6,8 +6,9 @@ namespace zd {
 namespace {
 
 TEST(CubicEasing, EndsAreExactAndCurvesHaveTheirShape) {
-    for (const CubicEasing* curve : {&CubicEasing::easeOut, &CubicEasing::easeInOut, &CubicEasing::easeOutCubic,
-                                     &CubicEasing::easeOutQuart, &CubicEasing::easeOutBack}) {
+    for (const CubicEasing* curve :
+         {&CubicEasing::easeIn, &CubicEasing::easeOut, &CubicEasing::easeInOut, &CubicEasing::easeOutCubic,
+          &CubicEasing::easeOutQuart, &CubicEasing::easeOutBack}) {
         EXPECT_DOUBLE_EQ(curve->transform(0.0), 0.0);
         EXPECT_DOUBLE_EQ(curve->transform(1.0), 1.0);
         EXPECT_DOUBLE_EQ(curve->transform(-0.5), 0.0);
@@ -24,6 +25,11 @@ TEST(CubicEasing, EndsAreExactAndCurvesHaveTheirShape) {
         peak = std::max(peak, CubicEasing::easeOutBack.transform(i / 100.0));
     }
     EXPECT_GT(peak, 1.0);
+    // Ease-in lags behind linear time and mirrors ease-out: in(t) = 1 - out(1 - t).
+    for (double t : {0.1, 0.3, 0.5, 0.8}) {
+        EXPECT_LT(CubicEasing::easeIn.transform(t), t) << t;
+        EXPECT_NEAR(CubicEasing::easeIn.transform(t), 1.0 - CubicEasing::easeOut.transform(1.0 - t), 1e-9) << t;
+    }
 }
 
 TEST(IntervalProgress, ClampsToTheInterval) {

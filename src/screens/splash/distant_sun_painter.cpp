@@ -1,0 +1,115 @@
+#include "screens/splash/distant_sun_painter.h"
+
+#include "screens/splash/splash_paint.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace zd {
+
+namespace {
+
+constexpr QRgb kSunColor = 0xFFFFF8E1;
+
+struct Flare {
+    double distance; // along the line to the screen centre, as a fraction of 0.4 × width
+    double size;
+    QRgb color;
+};
+constexpr std::array<Flare, 5> kFlares{{
+    {0.15, 0.4, 0xFFFFEB3B},
+    {0.3, 0.25, 0xFFFF9800},
+    {0.5, 0.6, 0xFFE1BEE7},
+    {0.7, 0.2, 0xFF81D4FA},
+    {0.85, 0.35, 0xFFFFCC80},
+}};
+
+} // namespace
+
+double DistantSunPainter::pulse(double t) { return 0.9 + 0.1 * std::sin(kTwoPi * t); }
+
+QPointF DistantSunPainter::sunCentre(QSizeF size) { return {0.85 * size.width(), 0.12 * size.height()}; }
+
+std::array<std::optional<QPointF>, 5> DistantSunPainter::lensFlarePoints(QSizeF size) {
+    const QPointF sun = sunCentre(size);
+    const QPointF toCentre = QPointF(size.width() / 2.0, size.height() / 2.0) - sun;
+    const double length = std::hypot(toCentre.x(), toCentre.y());
+    // With the sun at the centre every flare would sit on the sun.
+    const QPointF direction = length > 0.0 ? toCentre / length : QPointF();
+    std::array<std::optional<QPointF>, 5> points;
+    for (size_t i = 0; i < kFlares.size(); ++i) {
+        const QPointF p = sun + direction * (0.4 * size.width() * kFlares[i].distance);
+        if (p.x() >= 0.0 && p.x() <= size.width() && p.y() >= 0.0 && p.y() <= size.height()) {
+            points[i] = p;
+        }
+    }
+    return points;
+}
+
+void DistantSunPainter::paint(QPainter& painter, QSizeF size) const {
+    const QPointF sun = sunCentre(size);
+    const double k = pulse(m_t);
+    const double u = 0.018 * size.width();
+
+    // Outer halo.
+    for (int n = 8; n >= 0; --n) {
+        const double radius = (15.0 + 8.0 * n) * u;
+        paintCircle(painter, sun, radius, colorAt(kSunColor, 0.012 * k / (n + 1)), 0.6 * radius);
+    }
+
+    // A faint warm wash over the whole sky.
+    const QRectF screen(QPointF(0, 0), size);
+    painter.fillRect(screen, alignedRadialGradient(screen, {2 * 0.85 - 1, 2 * 0.12 - 1}, 1.2,
+                                                   {{0.0, colorAt(0xFFFFF3E0, 0.04 * k)},
+                                                    {0.3, colorAt(0xFFFFE0B2, 0.02 * k)},
+                                                    {1.0, QColor(Qt::transparent)}}));
+
+    // Lens flares along the line from the sun through the screen centre.
+    const auto flarePoints = lensFlarePoints(size);
+    for (size_t i = 0; i < kFlares.size(); ++i) {
+        if (!flarePoints[i]) {
+            continue;
+        }
+        const double q = kFlares[i].size * u * k;
+        paintCircle(painter, *flarePoints[i], 3.0 * q, colorAt(kFlares[i].color, 0.15 * k), 2.0 * q);
+        paintCircle(painter, *flarePoints[i], q, colorAt(kFlares[i].color, 0.25 * k), q);
+    }
+
+    // Rays turning slowly, each with its own breathing length.
+    for (int j = 0; j < 12; ++j) {
+        const double theta = kTwoPi * j / 12.0 + 0.3 * m_t;
+        const double length = (20.0 + 8.0 * std::sin(3.0 * theta + 4.0 * m_t)) * u;
+        const QPointF end = sun + QPointF(std::cos(theta), std::sin(theta)) * length;
+        QPainterPath ray(sun);
+        ray.lineTo(end);
+        strokePath(painter, ray, 0.3 * u,
+                   leftToRightGradient(sun, end,
+                                       {{0.0, colorAt(kSunColor, 0.08 * k)},
+                                        {0.4, colorAt(kSunColor, 0.02 * k)},
+                                        {1.0, QColor(Qt::transparent)}}),
+                   0.5 * u);
+    }
+
+    // Corona.
+    for (int n = 4; n >= 0; --n) {
+        const double radius = (1.5 + 1.2 * n) * u;
+        paintCircle(painter, sun, radius, colorAt(kSunColor, 0.2 * k / (n + 1)), 0.4 * radius);
+    }
+
+    // Disc and hot spot.
+    const QRectF discBox(sun.x() - u, sun.y() - u, 2 * u, 2 * u);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(alignedRadialGradient(discBox, {0, 0}, 0.5,
+                                           {{0.0, QColor(Qt::white)},
+                                            {0.3, QColor::fromRgba(0xFFFFFDE7)},
+                                            {0.7, QColor::fromRgba(0xFFFFEB3B)},
+                                            {1.0, QColor::fromRgba(0xFFFF9800)}}));
+    painter.drawEllipse(sun, u, u);
+    painter.restore();
+    paintCircle(painter, sun, 0.4 * u, colorAt(kWhite, 0.95 * k), 0.2 * u);
+}
+
+} // namespace zd

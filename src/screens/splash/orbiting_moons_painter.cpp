@@ -1,0 +1,198 @@
+#include "screens/splash/orbiting_moons_painter.h"
+
+#include "screens/splash/planet_painter.h"
+#include "screens/splash/splash_paint.h"
+#include "utils/gaussian_blur.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace zd {
+
+namespace {
+
+// Numerals are laid out at this pixel size and scaled to their own: a font's pixel size is whole.
+constexpr double kLayoutPixelSize = 200.0;
+
+constexpr double kScreenMargin = 50.0;
+
+// The numeral as a path whose text box is centred on centre, at pixel size `size`, weight and
+// letter spacing (logical pixels after each character).
+QPainterPath numeralPath(const QString& text, double size, QFont::Weight weight, double letterSpacing, QPointF centre) {
+    QFont font(OrbitingMoonsPainter::numeralFamily());
+    font.setPixelSize(static_cast<int>(kLayoutPixelSize));
+    font.setWeight(weight);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing * kLayoutPixelSize / size);
+    font.setKerning(false);
+    const QFontMetricsF metrics(font);
+    const double scale = size / kLayoutPixelSize;
+    const double width = metrics.horizontalAdvance(text);
+    const double height = metrics.ascent() + metrics.descent();
+    QPainterPath path;
+    path.addText(QPointF(0, metrics.ascent()), font, text);
+    QTransform place;
+    place.translate(centre.x() - width * scale / 2.0, centre.y() - height * scale / 2.0);
+    place.scale(scale, scale);
+    return place.map(path);
+}
+
+} // namespace
+
+QString OrbitingMoonsPainter::numeralFamily() {
+    // A serif face with Roman capitals, from the system's packaged fonts.
+    return QStringLiteral("DejaVu Serif");
+}
+
+OrbitingMoonsPainter::Placement OrbitingMoonsPainter::placementOf(const OrbitingMoonData& moon, double o, double t,
+                                                                  QSizeF size) {
+    Placement at;
+    at.angle = kTwoPi * o * moon.speed + moon.startAngle;
+    const double distance = (1.0 + moon.orbitRadius) * 0.25 * size.width();
+    const QPointF planet = PlanetPainter::centre(size);
+    const double sine = std::sin(at.angle);
+    at.position = planet + QPointF(distance * std::cos(at.angle), distance * sine * (1.0 + moon.tilt));
+    at.behindPlanet = sine > 0.3;
+    at.onScreen = at.position.x() >= -kScreenMargin && at.position.x() <= size.width() + kScreenMargin &&
+                  at.position.y() >= -kScreenMargin && at.position.y() <= size.height() + kScreenMargin;
+    at.twinkle = 0.7 + 0.3 * std::sin(kTwoPi * t * (1.0 + 0.1 * static_cast<double>(moon.index)) + moon.startAngle);
+    at.opacity = at.behindPlanet ? 0.5 : 1.0;
+    // Moons high on their orbit are nearer and drawn larger.
+    at.radius = moon.size * size.width() * (0.8 + 0.2 * (1.0 - sine)) * 1.5;
+    return at;
+}
+
+double OrbitingMoonsPainter::numeralSizeFactor(std::string_view numeral) {
+    const size_t length = QString::fromUtf8(numeral.data(), static_cast<qsizetype>(numeral.size())).size();
+    switch (length) {
+    case 0:
+    case 1:
+        return 1.0;
+    case 2:
+        return 0.85;
+    case 3:
+        return 0.7;
+    case 4:
+        return 0.55;
+    default:
+        return 0.45;
+    }
+}
+
+std::optional<double> OrbitingMoonsPainter::numeralStrength(double twinkle) {
+    if (twinkle > 0.75) {
+        return (twinkle - 0.75) / 0.25;
+    }
+    return std::nullopt;
+}
+
+void OrbitingMoonsPainter::paint(QPainter& painter, QSizeF size) const {
+    for (const auto& moon : m_moons) {
+        const Placement at = placementOf(moon, m_o, m_t, size);
+        if (at.behindPlanet != m_behindPlanet || !at.onScreen) {
+            continue;
+        }
+        if (moon.index == kDysnomiaIndex) {
+            drawDysnomia(painter, at.position, at.radius, at.twinkle, at.opacity);
+            continue;
+        }
+        paintMoon(painter, moon, at);
+    }
+}
+
+void OrbitingMoonsPainter::paintMoon(QPainter& painter, const OrbitingMoonData& moon, const Placement& at) const {
+    const QColor color = QColor::fromRgba(moon.color);
+    const double r = at.radius;
+    const double k = at.twinkle;
+    const double f = at.opacity;
+    const QPointF c = at.position;
+    paintCircle(painter, c, 3.5 * r, colorAt(color, 0.16 * k * f), 3.0 * r);
+    paintCircle(painter, c, 2.0 * r, colorAt(color, 0.32 * k * f), 1.5 * r);
+    paintCircle(painter, c, 1.3 * r, colorAt(mixColors(color, QColor::fromRgba(kWhite), 0.3), 0.448 * k * f), 0.5 * r);
+
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(alignedRadialGradient(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), {-0.4, -0.4}, 0.5,
+                                           {{0.0, mixColors(color, QColor::fromRgba(kWhite), 0.6)},
+                                            {0.3, mixColors(color, QColor::fromRgba(kWhite), 0.2)},
+                                            {0.7, color},
+                                            {1.0, mixColors(color, QColor::fromRgba(kBlack), 0.3)}}));
+    painter.drawEllipse(c, r, r);
+    painter.restore();
+
+    paintCircle(painter, c - QPointF(0.35 * r, 0.35 * r), 0.25 * r, colorAt(kWhite, 0.8 * k * f), 0.2 * r);
+
+    if (!at.behindPlanet && !moon.numeral.empty()) {
+        if (const auto strength = numeralStrength(k)) {
+            paintNumeral(painter, moon.numeral, color, c, r, *strength);
+        }
+    }
+}
+
+void OrbitingMoonsPainter::paintNumeral(QPainter& painter, const std::string& numeral, const QColor& color,
+                                        QPointF centre, double radius, double strength) const {
+    const QString text = QString::fromStdString(numeral);
+    const double base = 1.4 * radius * numeralSizeFactor(numeral);
+    const double h = strength;
+
+    painter.save();
+    QPainterPath face;
+    face.addEllipse(centre, 0.95 * radius, 0.95 * radius);
+    painter.setClipPath(face, Qt::IntersectClip);
+
+    auto fill = [](const QPainterPath& path, const QColor& c) {
+        return [&path, c](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawPath(path);
+        };
+    };
+
+    // A soft coloured numeral underneath ...
+    const QPainterPath soft = numeralPath(text, base, QFont::Normal, 1.0, centre);
+    paintBlurred(painter, 0.12 * radius, soft.boundingRect(), fill(soft, colorAt(color, 0.7 * h)));
+
+    // ... and the crisp white one over it, with a coloured and a dark shadow.
+    const QPainterPath crisp = numeralPath(text, 0.9 * base, QFont::DemiBold, 0.5, centre);
+    paintBlurred(painter, sigmaForBlurRadius(0.2 * radius), crisp.boundingRect(), fill(crisp, colorAt(color, 0.9 * h)));
+    paintBlurred(painter, sigmaForBlurRadius(1.5), crisp.boundingRect(), fill(crisp, colorAt(kBlack, 0.3 * h)));
+    fill(crisp, colorAt(kWhite, 0.95 * h))(painter);
+
+    // A tint over the rim of the face.
+    const QRectF box(centre.x() - 0.95 * radius, centre.y() - 0.95 * radius, 1.9 * radius, 1.9 * radius);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(alignedRadialGradient(box, {0, 0}, 0.5,
+                                           {{0.0, QColor(Qt::transparent)},
+                                            {0.65, QColor(Qt::transparent)},
+                                            {0.88, colorAt(color, 0.07 * h)},
+                                            {1.0, colorAt(color, 0.18 * h)}}));
+    painter.drawEllipse(centre, 0.95 * radius, 0.95 * radius);
+    painter.restore();
+}
+
+void OrbitingMoonsPainter::drawDysnomia(QPainter& painter, QPointF centre, double radius, double twinkle,
+                                        double opacity) {
+    const double r = radius;
+    const double kf = twinkle * opacity;
+    paintCircle(painter, centre, 4.0 * r, colorAt(0xFFFF0000, 0.15 * kf), 3.5 * r);
+    paintCircle(painter, centre, 2.5 * r, colorAt(0xFF8B0000, 0.25 * kf), 2.0 * r);
+    paintCircle(painter, centre, 1.5 * r, colorAt(0xFF8B0000, 0.35 * kf), 0.8 * r);
+    paintCircle(painter, centre, r, QColor::fromRgba(0xFF0A0A0A));
+
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    const double rim = 1.02 * r;
+    painter.setBrush(alignedRadialGradient(
+        QRectF(centre.x() - rim, centre.y() - rim, 2 * rim, 2 * rim), {0, 0}, 0.5,
+        {{0.0, QColor(Qt::transparent)}, {0.85, QColor(Qt::transparent)}, {1.0, colorAt(0xFF8B0000, 0.6 * kf)}}));
+    painter.drawEllipse(centre, rim, rim);
+    painter.restore();
+
+    paintCircle(painter, centre - QPointF(0.3 * r, 0.3 * r), 0.15 * r, colorAt(0xFF330000, 0.4 * kf), 0.1 * r);
+}
+
+} // namespace zd

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointF>
+#include <QSizeF>
+
+class QPainter;
+
+namespace zd {
+
+// The planet rising from the lower left corner, lit from the upper left; its light waxes and
+// wanes over the 30 s planet cycle.
+class PlanetPainter {
+public:
+    // q: the planet cycle, 0 → 1 every 30 s.
+    explicit PlanetPainter(double q) : m_q(q) {}
+
+    void paint(QPainter& painter, QSizeF size) const;
+    bool shouldRepaint(const PlanetPainter& previous) const { return previous.m_q != m_q; }
+
+    // Shared with the moons: the planet's centre lies below the bottom edge.
+    static QPointF centre(QSizeF size) { return {0.1 * size.width(), size.height() + 0.1 * size.width()}; }
+    static double radius(QSizeF size) { return 0.25 * size.width(); }
+
+    // The light, 0 (darkest) .. 1, at planet value q.
+    static double light(double q);
+    static double craterAlpha(double light) { return 0.3 - 0.15 * light; }
+    static double lightArcAlpha(double light) { return 0.08 + 0.15 * light; }
+    // How many of the four surface bands lie above the bottom edge and are drawn.
+    static int visibleBandCount(QSizeF size);
+
+private:
+    double m_q;
+};
+
+} // namespace zd

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QImage;
+class QPainter;
+
+namespace zd {
+
+// Gaussian blurs for glows and soft shapes. Every blur here is a Gaussian of a given standard
+// deviation (sigma); a "blur radius" B that a screen names for a glow or a shadow is taken as
+// the standard deviation B / 2, one rule everywhere (sigmaForBlurRadius).
+
+constexpr double sigmaForBlurRadius(double blurRadius) { return blurRadius / 2.0; }
+
+// The coverage, at distance r from its centre, of a filled disc of radius R blurred by a
+// Gaussian of standard deviation s, with both distances given in units of s (r / s, R / s):
+// 1 - Q1(r / s, R / s), Q1 being the Marcum Q-function.
+double blurredDiscCoverage(double distanceOverSigma, double radiusOverSigma);
+
+// The radial profile of a blurred disc as gradient stops: each stop is a position, as a
+// fraction of R + 3s, and the coverage there. Read straight across, the stops stay within
+// 0.1/255 of the true coverage everywhere; the last stop is 0 at R + 3s.
+struct BlurredDiscProfile {
+    double radiusOverSigma = 0;
+    std::vector<std::pair<double, double>> stops;
+};
+
+// The profile for one ratio R / s, computed once and then kept (the most recent few hundred
+// ratios are kept).
+std::shared_ptr<const BlurredDiscProfile> blurredDiscProfile(double radiusOverSigma);
+
+// Paints a filled circle through a Gaussian blur of standard deviation sigma (in the painter's
+// own units, so it scales with the painter's transform), as one radial gradient out to
+// radius + 3 sigma. sigma <= 0 paints the circle crisp (antialiased). A colour whose alpha is 0
+// paints nothing.
+void fillBlurredCircle(QPainter& painter, QPointF centre, double radius, double sigma, const QColor& color);
+
+// Blurs an image in place by a Gaussian of standard deviation sigma pixels, in both directions,
+// with a support of 3 sigma; the image is taken as transparent beyond its edges. The image is
+// turned into premultiplied ARGB32 if it is in another format. For a large sigma the blur runs
+// at a reduced resolution: the result holds no detail finer than sigma anyway.
+void gaussianBlur(QImage& image, double sigma);
+
+// Paints, through a Gaussian blur of standard deviation sigma (painter units), whatever `draw`
+// paints. bounds is a rectangle in painter units that holds everything `draw` paints before the
+// blur. `draw` gets a painter with the same transform as `painter`, over a transparent layer.
+// The layer is composited with painter's composition mode, opacity and clip.
+void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw);
+
+} // namespace zd

@@ -1,0 +1,280 @@
+#include "screens/splash/constellation_painter.h"
+#include "screens/splash/distant_sun_painter.h"
+#include "screens/splash/nebula_painter.h"
+#include "screens/splash/orbiting_moons_painter.h"
+#include "screens/splash/planet_painter.h"
+#include "screens/splash/shooting_star_painter.h"
+#include "screens/splash/splash_scene_painter.h"
+#include "screens/splash/star_cluster_painter.h"
+#include "screens/splash/star_field_painter.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace zd {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+QImage render(QSize size, const std::function<void(QPainter&, QSizeF)>& paint) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, QSizeF(size));
+    return image;
+}
+
+int alphaAt(const QImage& image, QPointF at) { return qAlpha(image.pixel(at.toPoint())); }
+
+bool blank(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(NebulaPainter, GlowsAroundItsCentreAndSizesByTheWidthAlone) {
+    const std::vector<NebulaData> nebulae{{0.5, 0.5, 0.2, 0.0, 0xFF4A148C}};
+    const QImage tall = render({200, 800}, [&](QPainter& p, QSizeF s) { NebulaPainter(nebulae, 0.25).paint(p, s); });
+    EXPECT_GT(alphaAt(tall, {100, 400}), 10);
+    // The outer glow reaches about 2.5 × 1.9 × 0.2 × width, 190 pixels: the tall window's ends stay dark.
+    EXPECT_EQ(alphaAt(tall, {100, 20}), 0);
+    EXPECT_EQ(alphaAt(tall, {100, 780}), 0);
+    EXPECT_TRUE(NebulaPainter(nebulae, 0.3).shouldRepaint(NebulaPainter(nebulae, 0.25)));
+    EXPECT_FALSE(NebulaPainter(nebulae, 0.3).shouldRepaint(NebulaPainter({}, 0.3)));
+}
+
+TEST(DistantSunPainter, PulsesAndLeavesOutFlaresThatFallOffTheScreen) {
+    EXPECT_NEAR(DistantSunPainter::pulse(0.75), 0.8, 1e-12); // sin(2π·t) = -1
+    EXPECT_NEAR(DistantSunPainter::pulse(0.25), 1.0, 1e-12);
+    // The flares lie between the sun and the screen centre, at most 0.34 × width from the sun,
+    // while the centre lies at least 0.35 × width away: on any window they all stay on screen.
+    for (QSizeF size : {QSizeF(1280, 720), QSizeF(3000, 60), QSizeF(60, 3000), QSizeF(1, 1)}) {
+        for (const auto& flare : DistantSunPainter::lensFlarePoints(size)) {
+            ASSERT_TRUE(flare.has_value());
+            EXPECT_GE(flare->x(), 0.0);
+            EXPECT_LE(flare->x(), size.width());
+            EXPECT_GE(flare->y(), 0.0);
+            EXPECT_LE(flare->y(), size.height());
+        }
+    }
+    const QSizeF wide(3000, 60);
+    const auto flares = DistantSunPainter::lensFlarePoints(wide);
+    const QImage image = render({3000, 60}, [](QPainter& p, QSizeF s) { DistantSunPainter(0.1).paint(p, s); });
+    EXPECT_EQ(alphaAt(image, DistantSunPainter::sunCentre(wide)), 255);
+    EXPECT_GT(alphaAt(image, *flares[0]), alphaAt(image, QPointF(flares[0]->x(), 2)));
+}
+
+TEST(StarClusterPainter, StandsStillForOneTimeAndMovesWithTime) {
+    const std::vector<StarClusterData> clusters{{0.5, 0.5, 0.05, 0.7, 0.05, 24, 1234},
+                                                {0.2, 0.3, 0.03, 0.5, -0.04, 10, 9}};
+    auto paintAt = [&](double t) {
+        return render({320, 240}, [&](QPainter& p, QSizeF s) { StarClusterPainter(clusters, t).paint(p, s); });
+    };
+    const QImage first = paintAt(0.4);
+    EXPECT_FALSE(blank(first));
+    EXPECT_EQ(first, paintAt(0.4));
+    EXPECT_NE(first, paintAt(0.6));
+}
+
+TEST(StarFieldPainter, TwinklesBetweenThirtyAndAHundredPercentOfItsBrightness) {
+    const StarData star{0.5, 0.5, 2.0, 0.8, 1.0, -kPi / 2, 0.0};
+    EXPECT_NEAR(StarFieldPainter::starAlpha(star, 0.0), 0.8 * 0.3, 1e-12);
+    EXPECT_NEAR(StarFieldPainter::starAlpha(star, 0.5), 0.8, 1e-12);
+    const std::vector<StarData> stars{star};
+    const QImage dim = render({100, 100}, [&](QPainter& p, QSizeF s) { StarFieldPainter(stars, 0.0).paint(p, s); });
+    const QImage bright = render({100, 100}, [&](QPainter& p, QSizeF s) { StarFieldPainter(stars, 0.5).paint(p, s); });
+    EXPECT_GT(alphaAt(bright, {50, 50}), alphaAt(dim, {50, 50}));
+    EXPECT_EQ(alphaAt(bright, {50, 70}), 0); // beyond 3 × size + 3 × 2 × size
+    // White with no colour shift.
+    const QRgb core = bright.pixel(50, 50);
+    EXPECT_EQ(qRed(core), qBlue(core));
+}
+
+TEST(ShootingStarPainter, FliesOnlyWithinItsShareOfTheCycle) {
+    const ShootingStarData star{0.5, 0.2, 0.5, 0.2, 0.3, 1.0 / 3.0, 1.0};
+    const QSizeF size(400, 300);
+    // Before its delay the local time wraps round to the end of the cycle, past its duration.
+    EXPECT_FALSE(ShootingStarPainter::flightAt(star, 0.2, size));
+    EXPECT_FALSE(ShootingStarPainter::flightAt(star, 1.0 / 3.0 + 0.31, size));
+    const auto start = ShootingStarPainter::flightAt(star, 1.0 / 3.0, size);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->opacity, 0.0);
+    EXPECT_EQ(start->head, QPointF(200, 60));
+    const auto mid = ShootingStarPainter::flightAt(star, 1.0 / 3.0 + 0.15, size);
+    ASSERT_TRUE(mid);
+    EXPECT_DOUBLE_EQ(mid->opacity, 1.0);
+    // The trail shortens to 60 % as the star falls: at p = 0.5 it is 0.4 × 0.75 of the length.
+    EXPECT_NEAR(std::hypot(mid->head.x() - mid->tail.x(), mid->head.y() - mid->tail.y()), 80 * 0.4 * 0.75, 1e-9);
+    const std::vector<ShootingStarData> stars{star};
+    EXPECT_TRUE(blank(render({400, 300}, [&](QPainter& p, QSizeF s) { ShootingStarPainter(stars, 0.9).paint(p, s); })));
+    const QImage flying =
+        render({400, 300}, [&](QPainter& p, QSizeF s) { ShootingStarPainter(stars, 1.0 / 3.0 + 0.15).paint(p, s); });
+    // The head's blurred dot (radius 2, blur 3) peaks at a fifth of its alpha.
+    EXPECT_GT(alphaAt(flying, mid->head), 40);
+}
+
+TEST(ConstellationPainter, ValueFunctions) {
+    const std::vector<std::tuple<double, double, double>> magnitudes{
+        {-1.0, 3.0, 1.0}, {0.0, 3.0, 1.0}, {2.0, 2.0, 1.0 - 2.0 / 5.5 * 0.6}, {5.5, 0.25, 0.4}, {7.0, 0.25, 0.4}};
+    for (const auto& [m, size, opacity] : magnitudes) {
+        EXPECT_DOUBLE_EQ(ConstellationPainter::magnitudeToSize(m), size) << m;
+        EXPECT_DOUBLE_EQ(ConstellationPainter::magnitudeToOpacity(m), opacity) << m;
+    }
+    EXPECT_EQ(ConstellationPainter::transformPoint(0.5, 0.5, {10, 20}, 100, 1.0), QPointF(10, 20));
+    const QPointF turned = ConstellationPainter::transformPoint(1.0, 0.5, {0, 0}, 100, kPi / 2);
+    EXPECT_NEAR(turned.x(), 0.0, 1e-9);
+    EXPECT_NEAR(turned.y(), 50.0, 1e-9);
+    // Aldebaran's white sparkle; none from magnitude 2 on.
+    EXPECT_DOUBLE_EQ(*ConstellationPainter::whiteSparkleFactor(0.85), 0.575);
+    EXPECT_FALSE(ConstellationPainter::whiteSparkleFactor(2.0));
+    // Pisces and Aquarius take turns: their weights add up to 1, never both full.
+    for (double q : {0.0, 0.1, 0.25, 0.5, 0.75, 0.9}) {
+        const auto pisces = ConstellationPainter::accentFor("pisces", q);
+        const auto aquarius = ConstellationPainter::accentFor("aquarius", q);
+        ASSERT_TRUE(pisces && aquarius);
+        EXPECT_NEAR(pisces->weight + aquarius->weight, 1.0, 1e-12) << q;
+    }
+    EXPECT_NEAR(ConstellationPainter::accentFor("aquarius", 0.25)->weight, 1.0, 1e-12);
+    EXPECT_NEAR(ConstellationPainter::accentFor("pisces", 0.25)->weight, 0.0, 1e-12);
+    EXPECT_FALSE(ConstellationPainter::accentFor("leo", 0.25));
+}
+
+TEST(ConstellationPainter, DrawsKnownFiguresAndSkipsUnknownIds) {
+    const std::vector<ConstellationData> taurus{{"taurus", 0.5, 0.5, 0.5, 0.0, 0.0}};
+    const QImage image =
+        render({400, 400}, [&](QPainter& p, QSizeF s) { ConstellationPainter(taurus, 0.25, 0.0).paint(p, s); });
+    // Aldebaran sits at the pattern's centre.
+    EXPECT_GT(alphaAt(image, {200, 200}), 60);
+    EXPECT_EQ(alphaAt(image, {200, 390}), 0);
+    const std::vector<ConstellationData> unknown{{"ophiuchus", 0.5, 0.5, 0.5, 0.0, 0.0}};
+    EXPECT_TRUE(
+        blank(render({100, 100}, [&](QPainter& p, QSizeF s) { ConstellationPainter(unknown, 0.2, 0.1).paint(p, s); })));
+}
+
+TEST(PlanetPainter, LightCratersBandsAndArc) {
+    EXPECT_NEAR(PlanetPainter::light(0.75), 0.0, 1e-12);
+    EXPECT_NEAR(PlanetPainter::craterAlpha(0.0), 0.3, 1e-12);
+    EXPECT_NEAR(PlanetPainter::craterAlpha(1.0), 0.15, 1e-12);
+    EXPECT_NEAR(PlanetPainter::lightArcAlpha(1.0), 0.23, 1e-12);
+    for (QSizeF size : {QSizeF(1280, 720), QSizeF(800, 1200), QSizeF(3000, 400)}) {
+        EXPECT_EQ(PlanetPainter::visibleBandCount(size), 1);
+    }
+    const QImage dark = render({400, 300}, [](QPainter& p, QSizeF s) { PlanetPainter(0.75).paint(p, s); });
+    const QImage lit = render({400, 300}, [](QPainter& p, QSizeF s) { PlanetPainter(0.25).paint(p, s); });
+    // The planet's top lies at H - 0.6 R = 240; its body is opaque, lighter when lit.
+    const QPoint body(40, 290);
+    EXPECT_EQ(qAlpha(dark.pixel(body)), 255);
+    EXPECT_GT(qRed(lit.pixel(body)), qRed(dark.pixel(body)) + 60);
+    EXPECT_EQ(alphaAt(dark, {390, 10}), 0);
+}
+
+OrbitingMoonData moonAt(double startAngle, int64_t index = 3, std::string numeral = "III") {
+    return {index, std::move(numeral), 0xFF2ECC71, 0.5, startAngle, 1.0, 0.0, 0.03};
+}
+
+TEST(OrbitingMoonsPainter, EachMoonIsDrawnByExactlyOneLayer) {
+    // A moon whose sine is exactly 0.3 counts as in front.
+    double angle = std::asin(0.3);
+    while (std::sin(angle) > 0.3) {
+        angle = std::nextafter(angle, 0.0);
+    }
+    while (std::sin(angle) < 0.3) {
+        angle = std::nextafter(angle, 1.0);
+    }
+    ASSERT_EQ(std::sin(angle), 0.3);
+    const QSizeF size(1280, 720);
+    const auto placement = OrbitingMoonsPainter::placementOf(moonAt(angle), 0.0, 0.0, size);
+    EXPECT_FALSE(placement.behindPlanet);
+    // Moved a hair further round, it is behind.
+    EXPECT_TRUE(OrbitingMoonsPainter::placementOf(moonAt(std::nextafter(angle, 1.0)), 0.0, 0.0, size).behindPlanet);
+
+    // A moon low on the right, in front, near the bottom edge.
+    const std::vector<OrbitingMoonData> moons{moonAt(-0.2)};
+    const QImage front =
+        render({1280, 720}, [&](QPainter& p, QSizeF s) { OrbitingMoonsPainter(moons, 0, 0.2, false).paint(p, s); });
+    const QImage behind =
+        render({1280, 720}, [&](QPainter& p, QSizeF s) { OrbitingMoonsPainter(moons, 0, 0.2, true).paint(p, s); });
+    EXPECT_FALSE(blank(front));
+    EXPECT_TRUE(blank(behind));
+}
+
+TEST(OrbitingMoonsPainter, NumeralsBySizeAndOnlyInFrontAtTheBrightestTwinkle) {
+    const std::vector<std::pair<std::string, double>> factors{
+        {"XVIII", 0.45}, {"XVII", 0.55}, {"XIX", 0.7}, {"IX", 0.85}, {"I", 1.0}, {"V", 1.0}, {"X", 1.0}, {"0", 1.0}};
+    for (const auto& [numeral, factor] : factors) {
+        EXPECT_DOUBLE_EQ(OrbitingMoonsPainter::numeralSizeFactor(numeral), factor) << numeral;
+    }
+    EXPECT_FALSE(OrbitingMoonsPainter::numeralStrength(0.75));
+    EXPECT_DOUBLE_EQ(*OrbitingMoonsPainter::numeralStrength(1.0), 1.0);
+
+    // Twinkle 1 at t = 0 for a moon of start angle π/2·… : pick t so that the twinkle peaks.
+    auto paint = [](const OrbitingMoonData& moon, bool behind) {
+        const std::vector<OrbitingMoonData> moons{moon};
+        // sin(2π·t·1.3 + a) = 1 for t = (π/2 - a) / (2π·1.3).
+        const double t = (kPi / 2 - moon.startAngle) / (2 * kPi * 1.3);
+        return render({1280, 720},
+                      [&](QPainter& p, QSizeF s) { OrbitingMoonsPainter(moons, 0, t, behind).paint(p, s); });
+    };
+    const OrbitingMoonData front = moonAt(-0.2);
+    OrbitingMoonData plain = front;
+    plain.numeral = "";
+    EXPECT_NE(paint(front, false), paint(plain, false));
+    // Behind the planet the same moon shows no numeral.
+    const OrbitingMoonData back = moonAt(1.2);
+    OrbitingMoonData backPlain = back;
+    backPlain.numeral = "";
+    EXPECT_EQ(paint(back, true), paint(backPlain, true));
+}
+
+TEST(OrbitingMoonsPainter, DysnomiaIsADarkDiscWithARedGlow) {
+    OrbitingMoonData dysnomia{kDysnomiaIndex, "", 0xFF8B0000, 0.35, -0.8, -3.0, 0.0, 0.027};
+    const std::vector<OrbitingMoonData> moons{dysnomia};
+    const QSizeF size(1280, 720);
+    const auto at = OrbitingMoonsPainter::placementOf(dysnomia, 0, 0, size);
+    ASSERT_TRUE(at.onScreen);
+    ASSERT_FALSE(at.behindPlanet);
+    const QImage image =
+        render({1280, 720}, [&](QPainter& p, QSizeF s) { OrbitingMoonsPainter(moons, 0, 0, false).paint(p, s); });
+    const QRgb body = image.pixel((at.position + QPointF(0.3 * at.radius, 0.3 * at.radius)).toPoint());
+    EXPECT_EQ(qAlpha(body), 255);
+    EXPECT_LT(qRed(body), 20);
+    const QRgb glow = image.pixel((at.position + QPointF(2.0 * at.radius, 0)).toPoint());
+    EXPECT_GT(qRed(glow), qGreen(glow));
+}
+
+TEST(SplashScene, PaintsAllNineLayers) {
+    SeededUniformSource source{SeededRandom(7)};
+    const SpaceScene scene = generateSpaceObjects(source);
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        paintSplashScene(painter, QSizeF(1280, 720), scene, {0.4, 0.3, 0.1, 0.6, 0.05});
+    }
+    QTemporaryDir dir;
+    image.save(QDir(dir.path()).filePath("splash_scene.png"));
+    // Opaque everywhere; the sun's disc is bright and the planet's body stands out from the sky.
+    EXPECT_EQ(qAlpha(image.pixel(5, 5)), 255);
+    const QRgb sun = image.pixel(static_cast<int>(0.85 * 1280), static_cast<int>(0.12 * 720));
+    EXPECT_GT(qRed(sun), 240);
+    EXPECT_GT(qGreen(sun), 200);
+    const QRgb planet = image.pixel(60, 710);
+    const QRgb sky = image.pixel(1270, 710);
+    EXPECT_GT(qRed(planet) + qGreen(planet) + qBlue(planet), qRed(sky) + qGreen(sky) + qBlue(sky) + 30);
+}
+
+} // namespace
+} // namespace zd

@@ -1,0 +1,213 @@
+#include "utils/gaussian_blur.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace zd {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The alpha of a premultiplied pixel, 0 .. 255.
+int alphaAt(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); }
+
+double alphaSum(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += alphaAt(image, x, y) / 255.0;
+        }
+    }
+    return sum;
+}
+
+QImage blankImage(int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+TEST(BlurredDiscCoverage, MatchesTheClosedFormsAndKeepsTheDiscsArea) {
+    // At the centre the coverage is the Rayleigh distribution's: 1 - exp(-b² / 2).
+    for (double b : {0.3, 1.0, 2.5, 7.0}) {
+        EXPECT_NEAR(blurredDiscCoverage(0.0, b), 1.0 - std::exp(-b * b / 2.0), 1e-6) << b;
+    }
+    // Far from a large disc's edge it is a half-plane: the normal distribution one s either side.
+    EXPECT_NEAR(blurredDiscCoverage(201.0, 200.0), 0.1587, 0.002);
+    EXPECT_NEAR(blurredDiscCoverage(199.0, 200.0), 0.8413, 0.002);
+    // The blur moves coverage about but loses none: 2π ∫ r c(r) dr = π b².
+    for (double b : {0.5, 1.0, 2.0, 6.0, 20.0}) {
+        double area = 0;
+        const double step = 0.01;
+        for (double r = step / 2; r < b + 10.0; r += step) {
+            area += 2 * kPi * r * blurredDiscCoverage(r, b) * step;
+        }
+        EXPECT_NEAR(area, kPi * b * b, 1e-3 * kPi * b * b) << b;
+    }
+    EXPECT_EQ(blurredDiscCoverage(1.0, 0.0), 0.0);
+    EXPECT_EQ(blurredDiscCoverage(1.0, -2.0), 0.0);
+}
+
+TEST(BlurredDiscProfile, StopsFollowTheProfileWithinALittleOverAThirdOfAStep) {
+    for (double b : {0.5, 1.0, 1.37, 2.0, 6.0, 20.0}) {
+        const auto profile = blurredDiscProfile(b);
+        ASSERT_GE(profile->stops.size(), 2u);
+        EXPECT_EQ(profile->stops.front().first, 0.0);
+        EXPECT_EQ(profile->stops.back(), std::make_pair(1.0, 0.0));
+        double worst = 0;
+        for (size_t i = 1; i < profile->stops.size(); ++i) {
+            const auto [t0, c0] = profile->stops[i - 1];
+            const auto [t1, c1] = profile->stops[i];
+            ASSERT_LT(t0, t1);
+            for (int k = 0; k <= 16; ++k) {
+                const double t = t0 + (t1 - t0) * k / 16.0;
+                const double drawn = c0 + (c1 - c0) * k / 16.0;
+                worst = std::max(worst, std::fabs(drawn - blurredDiscCoverage(t * (b + 3.0), b)));
+            }
+        }
+        // The stop tolerance, plus what lies beyond 3 s (dropped at the last stop).
+        EXPECT_LE(worst * 255.0, 0.75) << b;
+        // Asked again, the same profile comes back.
+        EXPECT_EQ(blurredDiscProfile(b), profile);
+    }
+}
+
+QImage exactDisc(int side, QPointF centre, double radius) {
+    QImage image = blankImage(side);
+    constexpr int kSamples = 16;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < kSamples; ++sy) {
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const double dx = x + (sx + 0.5) / kSamples - centre.x();
+                    const double dy = y + (sy + 0.5) / kSamples - centre.y();
+                    inside += dx * dx + dy * dy <= radius * radius ? 1 : 0;
+                }
+            }
+            const int alpha = static_cast<int>(std::lround(255.0 * inside / (kSamples * kSamples)));
+            image.setPixel(x, y, qRgba(alpha, alpha, alpha, alpha));
+        }
+    }
+    return image;
+}
+
+struct DiscCase {
+    double radiusOverSigma;
+    double sigma;
+};
+
+class BlurredDisc : public ::testing::TestWithParam<DiscCase> {};
+
+// The gradient disc, the crisp disc through the raster blur, and the crisp disc painted through
+// a blurred layer must all be the same Gaussian blur of the disc.
+TEST_P(BlurredDisc, GradientAndRasterBlurAgree) {
+    const auto [b, s] = GetParam();
+    const double radius = b * s;
+    const int side = static_cast<int>(std::ceil(2 * (radius + 4 * s))) + 2;
+    // On a pixel centre, so pixel x of the middle row lies x - side / 2 from it.
+    const QPointF centre(side / 2 + 0.5, side / 2 + 0.5);
+
+    QImage gradient = blankImage(side);
+    {
+        QPainter painter(&gradient);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillBlurredCircle(painter, centre, radius, s, Qt::white);
+    }
+    // The crisp disc with the exact share of each pixel that it covers (the painter's own
+    // antialiasing comes out a few hundredths of a pixel short along the rim).
+    QImage raster = exactDisc(side, centre, radius);
+    gaussianBlur(raster, s);
+    auto crispDisc = [&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(centre, radius, radius);
+    };
+    QImage layered = blankImage(side);
+    {
+        QPainter painter(&layered);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBlurred(painter, s, QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), crispDisc);
+    }
+
+    const int y = side / 2;
+    for (int x = side / 2; x < side; ++x) {
+        const int distance = x - side / 2;
+        const double expected = 255.0 * blurredDiscCoverage(distance / s, b);
+        // Within the stops' own tolerance and the 8-bit steps of the painter's colour table of 1024
+        // entries, which across a wide disc's steep rim (R/s = 20) adds up to 1.1/255.
+        EXPECT_NEAR(alphaAt(gradient, x, y), expected, b < 10.0 ? 1.6 : 2.5) << "gradient at " << distance;
+        EXPECT_NEAR(alphaAt(gradient, x, y), alphaAt(raster, x, y), 2.0) << "raster at " << distance;
+        // The layer is drawn by the painter, whose antialiased rims come out a few hundredths of
+        // a pixel short, which a small disc drawn at reduced resolution feels most.
+        EXPECT_NEAR(alphaAt(layered, x, y), expected, 4.0) << "layer at " << distance;
+    }
+    const double area = kPi * radius * radius;
+    EXPECT_NEAR(alphaSum(gradient), area, 0.01 * area);
+    EXPECT_NEAR(alphaSum(raster), area, 0.01 * area);
+
+    if (b >= 20.0) {
+        // One standard deviation either side of the edge: what tells a standard deviation from a radius.
+        const int outside = side / 2 + static_cast<int>(radius + s);
+        const int inside = side / 2 + static_cast<int>(radius - s);
+        for (const QImage* image : {&gradient, &raster, &layered}) {
+            EXPECT_NEAR(alphaAt(*image, outside, y) / 255.0, 0.159, 0.015);
+            EXPECT_NEAR(alphaAt(*image, inside, y) / 255.0, 0.841, 0.015);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RadiusOverSigma, BlurredDisc,
+                         ::testing::Values(DiscCase{0.5, 3.0}, DiscCase{1.0, 3.0}, DiscCase{2.0, 3.0},
+                                           DiscCase{6.0, 3.0}, DiscCase{20.0, 3.0}, DiscCase{0.5, 11.0},
+                                           DiscCase{1.0, 11.0}, DiscCase{2.0, 11.0}, DiscCase{6.0, 11.0},
+                                           DiscCase{20.0, 11.0}));
+
+TEST(GaussianBlur, KeepsPremultipliedColourAndConvertsOtherFormats) {
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixel(20, 20, qRgba(255, 128, 0, 255));
+    gaussianBlur(image, 2.0);
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    // The single pixel spreads evenly both ways and keeps its hue.
+    EXPECT_EQ(image.pixel(18, 20), image.pixel(22, 20));
+    EXPECT_EQ(image.pixel(20, 18), image.pixel(20, 22));
+    const QRgb spread = image.pixel(21, 20);
+    EXPECT_GT(qAlpha(spread), 0);
+    EXPECT_EQ(qRed(spread), qAlpha(spread));
+    EXPECT_NEAR(qGreen(spread), qAlpha(spread) / 2, 1);
+    EXPECT_EQ(qBlue(spread), 0);
+    // Nothing reaches past 3 s.
+    EXPECT_EQ(qAlpha(image.pixel(27, 20)), 0);
+    // A blur of nothing, or of an empty image, changes nothing.
+    QImage untouched = image.copy();
+    gaussianBlur(untouched, 0.0);
+    EXPECT_EQ(untouched, image);
+    QImage empty;
+    gaussianBlur(empty, 3.0);
+    EXPECT_TRUE(empty.isNull());
+}
+
+TEST(FillBlurredCircle, DrawsNothingForAnInvisibleColourAndCrispWithoutBlur) {
+    QImage image = blankImage(40);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    fillBlurredCircle(painter, {20, 20}, 10, 4, QColor(255, 255, 255, 0));
+    painter.end();
+    EXPECT_EQ(alphaSum(image), 0.0);
+    painter.begin(&image);
+    fillBlurredCircle(painter, {20, 20}, 10, 0, Qt::white);
+    painter.end();
+    EXPECT_EQ(alphaAt(image, 20, 20), 255);
+    EXPECT_EQ(alphaAt(image, 20, 10 - 2), 0);
+}
+
+TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(3.0), 1.5); }
+
+} // namespace
+} // namespace zd

@@ -1,0 +1,142 @@
+#include "support/manual_clock.h"
+#include "utils/easing.h"
+#include "widgets/animation_clock.h"
+#include "widgets/ticker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The process's ticker on a manual clock, with frames every 10 ms so the examples land on frames.
+class ManualTicker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ticker().useTimeSource(clock, [this] { return clock.now(); });
+        ticker().setFrameIntervalMs(10);
+    }
+    void TearDown() override { ticker().useRealTime(); }
+    static Ticker& ticker() { return Ticker::instance(); }
+
+    test::ManualClock clock;
+};
+
+TEST_F(ManualTicker, TicksOnlyWhileSomethingListens) {
+    EXPECT_FALSE(ticker().isTicking());
+    std::vector<int64_t> frames;
+    {
+        auto subscription = ticker().subscribe([&](int64_t us) { frames.push_back(us); });
+        EXPECT_TRUE(ticker().isTicking());
+        clock.advance(30);
+        EXPECT_EQ(frames, (std::vector<int64_t>{10000, 20000, 30000}));
+    }
+    EXPECT_FALSE(ticker().isTicking());
+    clock.advance(30);
+    EXPECT_EQ(frames.size(), 3u);
+}
+
+TEST_F(ManualTicker, AListenerCancelledDuringAFrameIsNotCalled) {
+    int firstCalls = 0;
+    int secondCalls = 0;
+    Ticker::Subscription second;
+    auto first = ticker().subscribe([&](int64_t) {
+        ++firstCalls;
+        second.cancel();
+    });
+    second = ticker().subscribe([&](int64_t) { ++secondCalls; });
+    clock.advance(20);
+    EXPECT_EQ(firstCalls, 2);
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(ticker().listenerCount(), 1);
+}
+
+TEST_F(ManualTicker, ARunOnceClimbsToOneThenStopsAndFallsSilent) {
+    AnimationClock animation(milliseconds(1000));
+    int changes = 0;
+    int completions = 0;
+    QObject::connect(&animation, &AnimationClock::changed, [&] { ++changes; });
+    QObject::connect(&animation, &AnimationClock::completed, [&] { ++completions; });
+    animation.forward();
+    clock.advance(500);
+    EXPECT_DOUBLE_EQ(animation.value(), 0.5);
+    clock.advance(600);
+    EXPECT_DOUBLE_EQ(animation.value(), 1.0);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(animation.isAnimating());
+    EXPECT_FALSE(ticker().isTicking());
+    EXPECT_EQ(changes, 100); // one per frame up to the end, none after
+    // Running it again from its end completes at once without a change.
+    animation.forward();
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(changes, 100);
+}
+
+TEST_F(ManualTicker, RepeatingClocksWrapOrSwingBack) {
+    AnimationClock wrapping(milliseconds(1000));
+    AnimationClock swinging(milliseconds(2000));
+    wrapping.repeat();
+    swinging.repeat(true);
+    clock.advance(500);
+    EXPECT_DOUBLE_EQ(swinging.value(), 0.25);
+    EXPECT_DOUBLE_EQ(wrapping.value(), 0.5);
+    clock.advance(750);
+    EXPECT_DOUBLE_EQ(wrapping.value(), 0.25);
+    clock.advance(1250);
+    EXPECT_DOUBLE_EQ(swinging.value(), 0.75); // 2500 ms: half a second on the way back
+    clock.advance(2000);
+    EXPECT_DOUBLE_EQ(swinging.value(), 0.25); // 4500 ms: forwards again
+}
+
+TEST_F(ManualTicker, StopHoldsTheValueAndResetReturnsToZero) {
+    AnimationClock animation(milliseconds(1000));
+    int changes = 0;
+    QObject::connect(&animation, &AnimationClock::changed, [&] { ++changes; });
+    animation.repeat();
+    clock.advance(300);
+    animation.stop();
+    const int before = changes;
+    // Another listener keeps the ticker going; the stopped clock hears nothing.
+    auto other = ticker().subscribe([](int64_t) {});
+    clock.advance(300);
+    EXPECT_DOUBLE_EQ(animation.value(), 0.3);
+    EXPECT_EQ(changes, before);
+    animation.reset();
+    EXPECT_EQ(animation.value(), 0.0);
+    EXPECT_EQ(changes, before + 1);
+    animation.reset();
+    EXPECT_EQ(changes, before + 1);
+    // Started again, it runs from where it stands.
+    animation.forward();
+    clock.advance(200);
+    EXPECT_DOUBLE_EQ(animation.value(), 0.2);
+}
+
+TEST_F(ManualTicker, IntervalAnimationsHoldTheirEndsOutsideTheirInterval) {
+    AnimationClock exit(milliseconds(1000));
+    const IntervalAnimation fade(exit, 0.0, 0.3, 1.0, 0.0, &CubicEasing::easeOut);
+    const IntervalAnimation zoom(exit, 0.2, 0.8, 1.0, 1.08, &CubicEasing::easeIn);
+    const IntervalAnimation linear(exit, 0.0, 0.5, 0.0, 10.0);
+    EXPECT_EQ(fade.value(), 1.0);
+    EXPECT_EQ(zoom.value(), 1.0);
+    exit.forward();
+    clock.advance(150);
+    EXPECT_DOUBLE_EQ(fade.value(), 1.0 - CubicEasing::easeOut.transform(0.5));
+    EXPECT_EQ(zoom.value(), 1.0);
+    EXPECT_DOUBLE_EQ(linear.value(), 3.0);
+    clock.advance(150);
+    EXPECT_EQ(fade.value(), 0.0);
+    clock.advance(200);
+    EXPECT_DOUBLE_EQ(zoom.value(), 1.0 + 0.08 * CubicEasing::easeIn.transform(0.5));
+    clock.advance(500);
+    EXPECT_EQ(fade.value(), 0.0);
+    EXPECT_DOUBLE_EQ(zoom.value(), 1.08);
+    EXPECT_DOUBLE_EQ(linear.value(), 10.0);
+}
+
+} // namespace
+} // namespace zd
