@@ -121,6 +121,9 @@ int64_t readIntegerLiteral(const Json& value, const std::string& path) {
     if (value.is_number_float()) {
         fail(path, "expected an integer, found " + value.dump());
     }
+    if (!value.is_number_integer()) {
+        fail(path, "expected an integer, found " + typeName(value));
+    }
     return readInt(value, path);
 }
 

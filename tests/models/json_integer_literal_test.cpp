@@ -44,10 +44,17 @@ TEST(JsonIntegerLiteral, OnlyNumbersWrittenAsIntegersPass) {
             EXPECT_EQ(std::string(error.what()).rfind("\"slot\": ", 0), 0u) << error.what();
         }
     }
-    try {
-        (void)cardjson::readIntegerLiteral(Json::parse("2.0"), "slot");
-    } catch (const CardJsonError& error) {
-        EXPECT_STREQ(error.what(), "\"slot\": expected an integer, found 2.0");
+    const std::vector<std::pair<const char*, const char*>> messages = {
+        {"2.0", "\"slot\": expected an integer, found 2.0"},
+        {"\"2\"", "\"slot\": expected an integer, found string"},
+    };
+    for (const auto& [text, message] : messages) {
+        try {
+            (void)cardjson::readIntegerLiteral(Json::parse(text), "slot");
+            ADD_FAILURE() << text << " accepted";
+        } catch (const CardJsonError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
     }
 }
 
