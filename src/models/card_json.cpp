@@ -1,4 +1,5 @@
 #include "models/card_json.h"
+#include "models/json_integer_literal.h"
 
 #include <cmath>
 #include <limits>
@@ -112,6 +113,16 @@ int64_t readWholeInt(const Json& value, const std::string& path) {
         if (std::trunc(number) != number) {
             fail(path, "expected a whole number, found " + value.dump());
         }
+    }
+    return readInt(value, path);
+}
+
+int64_t readIntegerLiteral(const Json& value, const std::string& path) {
+    if (value.is_number_float()) {
+        fail(path, "expected an integer, found " + value.dump());
+    }
+    if (!value.is_number_integer()) {
+        fail(path, "expected an integer, found " + typeName(value));
     }
     return readInt(value, path);
 }
