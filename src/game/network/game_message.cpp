@@ -1,5 +1,7 @@
 #include "game/network/game_message.h"
 
+#include "models/json_integer_literal.h"
+
 #include "models/card_json.h"
 #include "platform/json_text.h"
 #include "platform/number_format.h"
@@ -55,10 +57,7 @@ template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
 // --- Reading values ---
 
 // A number written without fraction or exponent: the parser keeps those as integers.
-int64_t readInteger(const Json& value, const std::string& path) {
-    if (!value.is_number()) {
-        cardjson::failType(path, "integer", value);
-    }
+int64_t readInteger(const Json& value, const std::string& path) { return cardjson::readIntegerLiteral(value, path); }
     if (value.is_number_float()) {
         cardjson::fail(path, "expected an integer without fraction or exponent, found " + value.dump());
     }
