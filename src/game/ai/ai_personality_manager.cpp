@@ -134,6 +134,9 @@ QCoro::Task<void> AIPersonalityManager::loadAll() {
                 // Named apart from its co_await: g++ 12 mishandles argument temporaries inside one.
                 auto loading = _loadPersonalityFromAsset(path);
                 co_await std::move(loading);
+            } catch (const JsonTextError& error) {
+                // The line names the file already.
+                failure = error.problem();
             } catch (const std::exception& error) {
                 failure = error.what();
             } catch (...) {
