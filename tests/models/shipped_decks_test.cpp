@@ -2,11 +2,13 @@
 // deck builder's JSON form) and the computer's decks under assets/ai_decks. Each must be a
 // legal deck of the shipped card set.
 
+#include "game/ai/ai_personality_manager.h"
 #include "models/card_model.h"
 #include "models/shipped_card_set.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -133,20 +135,11 @@ DeckList readComputerDeck(const Json& json) {
     return deck;
 }
 
-// The personalities the computer opponent can load.
-const std::set<std::string> kPersonalityIds = {
-    "arcana_01_the_magician",   "arcana_02_the_high_priestess",
-    "arcana_03_the_empress",    "arcana_04_the_emperor",
-    "arcana_05_the_hierophant", "arcana_06_the_lovers",
-    "arcana_07_the_chariot",    "arcana_08_strength",
-    "arcana_09_the_hermit",     "arcana_10_wheel_of_fortune",
-    "arcana_11_justice",        "arcana_12_the_hanged_man",
-    "arcana_13_death",          "arcana_14_temperance",
-    "arcana_15_the_devil",      "arcana_16_the_tower",
-    "arcana_17_the_star",       "arcana_18_the_moon",
-    "arcana_19_the_sun",        "arcana_20_judgement",
-    "arcana_21_the_world",      "arcana_eris",
-};
+// Whether the computer opponent loads a personality of that id.
+bool isPersonalityId(const std::string& id) {
+    const auto& ids = AIPersonalityManager::personalityIds();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 TEST(ShippedDecks, TheDeckRulesRejectWhatTheyShould) {
     const DeckList legal{"legal",
@@ -230,7 +223,7 @@ TEST(ShippedDecks, EveryShippedDeckIsLegal) {
         try {
             const DeckList deck = readComputerDeck(json);
             EXPECT_TRUE(ids.insert(deck.name).second) << "duplicate deck id " << deck.name;
-            EXPECT_TRUE(kPersonalityIds.count(text(json, "personality"))) << text(json, "personality");
+            EXPECT_TRUE(isPersonalityId(text(json, "personality"))) << text(json, "personality");
             EXPECT_EQ(deckProblems(deck), std::vector<std::string>{});
             if (json.contains("rewards") && json["rewards"].contains("cards")) {
                 for (const Json& drop : json["rewards"]["cards"])
