@@ -504,6 +504,9 @@ bool GameState::placeUnit(UnitOnBoardPtr unit, const Position& position) {
 }
 
 void GameState::logPlacement(const UnitOnBoard& unit) const {
+    if (!logListening()) {
+        return;
+    }
     logLine("[GameState] === ATTACK CAPABILITY DEBUG ===");
     logLine("[GameState] Placed unit: " + unit.card->name);
     logLine("[GameState]   attackRange: " + formatNumber(unit.attackRange));
