@@ -33,7 +33,7 @@ void BM_HeadlessMatch(benchmark::State& state) {
     int64_t unfinished = 0;
     int64_t turns = 0;
     for (auto _ : state) {
-        zd::LogCapture quiet;
+        zd::LogSilence quiet;
         zd::HeadlessMatchOptions options;
         options.seed = seed++;
         const auto result = zd::runHeadlessMatch(cards, options);

@@ -379,6 +379,7 @@ void GameState::addPlayer(Player player, PlayerState state) {
     bushVisiblePositions.insert(player, OrderedHashSet<Position>{});
     for (const auto& unit : allUnits()) {
         if (unit->detachedOwner == player) {
+            noteBoardChange();
             unit->owner = player;
             unit->detachedOwner.reset();
             unit->detachedTeamId.reset();
@@ -396,6 +397,7 @@ void GameState::removePlayer(Player player, bool despawnUnits) {
             unit->detachedOwner = player;
             unit->detachedTeamId = teamId;
             unit->owner.reset();
+            noteBoardChange();
         }
     }
     activePlayerSet.erase(player);
@@ -447,6 +449,7 @@ bool GameState::isOnBoard(const UnitOnBoard& unit) const {
 }
 
 void GameState::unregister(const UnitOnBoard& unit) {
+    noteBoardChange();
     for (const Position& cell : unit.getOccupiedPositions()) {
         const UnitOnBoardPtr* registered = unitsByCell.get(cell);
         if (registered != nullptr && registered->get() == &unit) {
@@ -459,6 +462,7 @@ void GameState::unregister(const UnitOnBoard& unit) {
 }
 
 void GameState::registerCells(const UnitOnBoardPtr& unit) {
+    noteBoardChange();
     for (const Position& cell : unit->getOccupiedPositions()) {
         unitsByCell.insert_or_assign(cell, unit);
     }
@@ -500,6 +504,9 @@ bool GameState::placeUnit(UnitOnBoardPtr unit, const Position& position) {
 }
 
 void GameState::logPlacement(const UnitOnBoard& unit) const {
+    if (!logListening()) {
+        return;
+    }
     logLine("[GameState] === ATTACK CAPABILITY DEBUG ===");
     logLine("[GameState] Placed unit: " + unit.card->name);
     logLine("[GameState]   attackRange: " + formatNumber(unit.attackRange));
@@ -549,6 +556,7 @@ bool GameState::moveUnit(UnitOnBoardPtr unit, const Position& destination) {
         }
     }
 
+    noteBoardChange();
     for (const Position& cell : unit->getOccupiedPositions()) {
         const UnitOnBoardPtr* registered = unitsByCell.get(cell);
         if (registered != nullptr && registered->get() == unit.get()) {

@@ -27,6 +27,7 @@
 namespace zd {
 
 class GameActionLog;
+class ReachabilityCache;
 
 // Units are shared: a unit taken off the board stays readable by whoever still holds it (a
 // side's champion, a last-known building, a result record).
@@ -89,6 +90,13 @@ public:
     int64_t instanceIdCounter = 0;
     // The player-facing action log, owned by the match controller; null when none is installed.
     QPointer<GameActionLog> structuredLog;
+    // Counts the changes of the board that a move search reads: units placed, moved or taken off,
+    // owners lost or regained, tile upgrades built or destroyed. Code that changes any of these
+    // without the operations below calls noteBoardChange(). The searches made since the last
+    // change are kept in reachabilityCache (see Pathfinder::reachable).
+    uint64_t boardRevision = 0;
+    void noteBoardChange() { ++boardRevision; }
+    mutable std::shared_ptr<ReachabilityCache> reachabilityCache;
 
     // Fog of war.
     // Cells each side sees now.

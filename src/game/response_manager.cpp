@@ -80,14 +80,24 @@ QCoro::Task<void> ResponseManager::openPhaseResponseWindow(PhaseResponsePoint po
     if (!gameState) {
         co_return;
     }
-    print("openPhaseResponseWindow: " + toString(point));
+    // Every phase of every turn passes here: its trace is built only when someone reads it.
+    const bool trace = logListening();
+    if (trace) {
+        print("openPhaseResponseWindow: " + toString(point));
+    }
     const Player turnPlayer = gameState->currentPlayer;
-    print("Collecting effects for turn player: " + playerEnumText(turnPlayer));
+    if (trace) {
+        print("Collecting effects for turn player: " + playerEnumText(turnPlayer));
+    }
     const Effects turnEffects = _collectSide(turnPlayer, point, "turn player");
-    print("Turn player effects: " + std::to_string(turnEffects.size()));
     const Player otherPlayer = chainOpponent(turnPlayer);
+    if (trace) {
+        print("Turn player effects: " + std::to_string(turnEffects.size()));
+    }
     const Effects otherEffects = _collectSide(otherPlayer, point, "non-turn player");
-    print("Non-turn player effects: " + std::to_string(otherEffects.size()));
+    if (trace) {
+        print("Non-turn player effects: " + std::to_string(otherEffects.size()));
+    }
 
     if (turnEffects.empty() && otherEffects.empty()) {
         print("No effects, skipping response window");
@@ -95,15 +105,20 @@ QCoro::Task<void> ResponseManager::openPhaseResponseWindow(PhaseResponsePoint po
     }
     const Effects validTurn = _filterActivatableEffects(turnEffects, turnPlayer);
     const Effects validOther = _filterActivatableEffects(otherEffects, otherPlayer);
-    print("Valid turn player effects: " + std::to_string(validTurn.size()) + "/" + std::to_string(turnEffects.size()));
-    print("Valid non-turn player effects: " + std::to_string(validOther.size()) + "/" +
-          std::to_string(otherEffects.size()));
+    if (trace) {
+        print("Valid turn player effects: " + std::to_string(validTurn.size()) + "/" +
+              std::to_string(turnEffects.size()));
+        print("Valid non-turn player effects: " + std::to_string(validOther.size()) + "/" +
+              std::to_string(otherEffects.size()));
+    }
     if (validTurn.empty() && validOther.empty()) {
         print("No valid activatable effects, auto-passing response window");
         co_return;
     }
-    print("Opening response window with " + std::to_string(validTurn.size() + validOther.size()) +
-          " total valid effects");
+    if (trace) {
+        print("Opening response window with " + std::to_string(validTurn.size() + validOther.size()) +
+              " total valid effects");
+    }
     ContextMap data;
     data.set("phase", toString(point));
     const ResponseTrigger trigger = isPhaseStartPoint(point) ? ResponseTrigger::phaseStart : ResponseTrigger::phaseEnd;
@@ -155,16 +170,18 @@ ResponseManager::Effects ResponseManager::_collectSide(Player player, PhaseRespo
                                                        const std::string& errorLabel) {
     // A C++ exception carries no trace of the frames it left, so the stack line names the call
     // path it was caught on and the kind of exception: enough to find the failing collection.
-    const std::string path = "openPhaseResponseWindow(" + toString(point) + ") > _collectPhaseEffects(" +
-                             playerEnumText(player) + ", " + toString(point) + ")";
+    const auto path = [&] {
+        return "openPhaseResponseWindow(" + toString(point) + ") > _collectPhaseEffects(" + playerEnumText(player) +
+               ", " + toString(point) + ")";
+    };
     try {
         return _collectPhaseEffects(player, point);
     } catch (const std::exception& error) {
         print("ERROR collecting " + errorLabel + " effects: " + error.what());
-        print("Stack: " + path + " threw " + exceptionTypeName(error));
+        print("Stack: " + path() + " threw " + exceptionTypeName(error));
     } catch (...) {
         print("ERROR collecting " + errorLabel + " effects: unknown error");
-        print("Stack: " + path + " threw an exception of unknown type");
+        print("Stack: " + path() + " threw an exception of unknown type");
     }
     return {};
 }

@@ -14,6 +14,11 @@ void logLine(std::string_view line);
 // "[tag] message"
 void logTagged(std::string_view tag, std::string_view message);
 
+// Whether a line logged now goes anywhere: to standard output or into a capture. It is false
+// only under a LogSilence while no capture is active; a caller whose line costs something to
+// build tests it first and builds nothing when no one listens.
+bool logListening();
+
 // Collects every line logged while it lives. Captures nest: the innermost one sees the
 // lines first, and every capture active at the time records them.
 class LogCapture {
@@ -31,6 +36,18 @@ private:
     friend void logLine(std::string_view line);
     std::vector<std::string> m_lines;
     bool m_alsoPrint;
+};
+
+// While it lives, nothing is printed unless a capture asks to print as well; the captures still
+// record what is logged, and with none active no line goes anywhere. The headless match runner
+// and the benchmarks run under one, so that the lines no one reads are not even built.
+// Silences nest.
+class LogSilence {
+public:
+    LogSilence();
+    ~LogSilence();
+    LogSilence(const LogSilence&) = delete;
+    LogSilence& operator=(const LogSilence&) = delete;
 };
 
 } // namespace zd

@@ -90,7 +90,11 @@ int main(int argc, char** argv) {
         options.seed = static_cast<uint32_t>(firstSeed + n);
         zd::HeadlessMatchResult result;
         {
-            zd::LogCapture quiet(verbose);
+            // Without --verbose no one reads the engine's lines, so none is built.
+            std::optional<zd::LogSilence> quiet;
+            if (!verbose) {
+                quiet.emplace();
+            }
             result = zd::runHeadlessMatch(*cards, options);
         }
         if (!result.finished) {

@@ -66,17 +66,24 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
     if (!gameState) {
         return found;
     }
-    _logSocket("=== COLLECTING SOCKET TRIGGERS ===");
-    _logSocket("  Condition: " + condition);
-    _logSocket("  Event Player: " + sideLabel(eventPlayer));
-    _logSocket("  Affected Player: " + (affectedPlayer ? sideLabel(*affectedPlayer) : std::string("N/A")));
-    _logSocket("  Current Turn: " + formatNumber(gameState->turnNumber));
+    // Runs at every event of the match: its trace is built only when someone reads it.
+    const bool trace = logListening();
+    if (trace) {
+        _logSocket("=== COLLECTING SOCKET TRIGGERS ===");
+        _logSocket("  Condition: " + condition);
+        _logSocket("  Event Player: " + sideLabel(eventPlayer));
+        _logSocket("  Affected Player: " + (affectedPlayer ? sideLabel(*affectedPlayer) : std::string("N/A")));
+        _logSocket("  Current Turn: " + formatNumber(gameState->turnNumber));
+    }
 
     for (PlayerState* side : {&gameState->player1, &gameState->player2}) {
         const std::vector<SocketedCard*> ready = side->getReadyTriggers(gameState->turnNumber);
-        _logSocket("  " + sideLabel(side->player) + ": " + formatNumber(side->occupiedSocketCount()) + " sockets, " +
-                   std::to_string(ready.size()) + " ready triggers, Flow: " + formatNumber(side->currentFlow));
-        for (size_t index = 0; index < side->socketSlots.size(); ++index) {
+        if (trace) {
+            _logSocket("  " + sideLabel(side->player) + ": " + formatNumber(side->occupiedSocketCount()) +
+                       " sockets, " + std::to_string(ready.size()) +
+                       " ready triggers, Flow: " + formatNumber(side->currentFlow));
+        }
+        for (size_t index = 0; trace && index < side->socketSlots.size(); ++index) {
             const std::optional<SocketedCard>& slot = side->socketSlots[index];
             if (!slot) {
                 continue;
@@ -91,7 +98,9 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
         for (const SocketedCard* socket : ready) {
             const CardModel& card = *socket->card;
             const bool matches = _socketMatchesTrigger(*socket, condition, side->player, eventPlayer, affectedPlayer);
-            _logSocket("    Checking " + card.name + ": matches=" + flag(matches));
+            if (trace) {
+                _logSocket("    Checking " + card.name + ": matches=" + flag(matches));
+            }
             if (!matches) {
                 continue;
             }
@@ -109,49 +118,62 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
             }
         }
     }
-    _logSocket("  Total triggers found: " + std::to_string(found.size()));
-    _logSocket(std::string(33, '='));
+    if (trace) {
+        _logSocket("  Total triggers found: " + std::to_string(found.size()));
+        _logSocket(std::string(33, '='));
+    }
     return found;
 }
 
 bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, const std::string& condition,
                                             Player socketOwner, Player eventPlayer,
                                             std::optional<Player> affectedPlayer) const {
-    const auto decide = [this](bool accepted, const std::string& rule) {
-        _logSocket(std::string(accepted ? "      ACCEPTED: " : "      REJECTED: ") + rule);
+    // The reasons are spelled out only when someone reads them.
+    const bool trace = logListening();
+    const auto decide = [this, trace](bool accepted, const auto& rule) {
+        if (trace) {
+            _logSocket(std::string(accepted ? "      ACCEPTED: " : "      REJECTED: ") + rule());
+        }
         return accepted;
     };
     const bool ownerIsAffected = affectedPlayer && *affectedPlayer == socketOwner;
-    const std::string owner = sideLabel(socketOwner);
+    const auto owner = [socketOwner] { return sideLabel(socketOwner); };
+    const auto affected = [&affectedPlayer] { return affectedPlayer ? sideLabel(*affectedPlayer) : "none"; };
     for (const CardEffect& effect : socket.card->effects) {
         const std::string& trigger = effect.trigger;
         if (trigger != condition) {
-            _logSocket("      Trigger mismatch: card has \"" + trigger + "\", looking for \"" + condition + "\"");
+            if (trace) {
+                _logSocket("      Trigger mismatch: card has \"" + trigger + "\", looking for \"" + condition + "\"");
+            }
             continue;
         }
         bool accepted = false;
         if (startsWith(trigger, "when_opponent_")) {
-            accepted = decide(socketOwner != eventPlayer,
-                              "opponent trigger, socket owner " + owner + ", event player " + sideLabel(eventPlayer));
+            accepted = decide(socketOwner != eventPlayer, [&] {
+                return "opponent trigger, socket owner " + owner() + ", event player " + sideLabel(eventPlayer);
+            });
         } else if (trigger == "when_your_unit_dies") {
-            accepted = decide(ownerIsAffected, "own unit died, socket owner " + owner + ", unit owner " +
-                                                   (affectedPlayer ? sideLabel(*affectedPlayer) : "none"));
+            accepted = decide(ownerIsAffected,
+                              [&] { return "own unit died, socket owner " + owner() + ", unit owner " + affected(); });
         } else if (isChampionDamageTrigger(trigger)) {
-            accepted = decide(ownerIsAffected, "champion damage, socket owner " + owner + ", champion owner " +
-                                                   (affectedPlayer ? sideLabel(*affectedPlayer) : "none"));
+            accepted = decide(ownerIsAffected, [&] {
+                return "champion damage, socket owner " + owner() + ", champion owner " + affected();
+            });
         } else if (trigger == "when_ally_attacked") {
-            accepted = decide(ownerIsAffected && socketOwner != eventPlayer,
-                              "ally attacked, socket owner " + owner + ", defender owner " +
-                                  (affectedPlayer ? sideLabel(*affectedPlayer) : "none") + ", attacker owner " +
-                                  sideLabel(eventPlayer));
+            accepted = decide(ownerIsAffected && socketOwner != eventPlayer, [&] {
+                return "ally attacked, socket owner " + owner() + ", defender owner " + affected() +
+                       ", attacker owner " + sideLabel(eventPlayer);
+            });
         } else {
-            accepted = decide(true, "trigger " + trigger + " answers every player");
+            accepted = decide(true, [&] { return "trigger " + trigger + " answers every player"; });
         }
         if (accepted) {
             return true;
         }
     }
-    _logSocket("      NO MATCH: No effects matched the trigger condition");
+    if (trace) {
+        _logSocket("      NO MATCH: No effects matched the trigger condition");
+    }
     return false;
 }
 

@@ -396,6 +396,7 @@ QCoro::Task<void> BattleActionExecutor::executeAutoNovaAction(UnitPtr unit) {
         if (tile && tile->upgrade && tile->upgrade->takeDamage(1)) {
             m_state.messages.push_back(kArrow + tile->upgrade->displayName() + " destroyed by fire nova!");
             tile->upgrade.reset();
+            m_state.noteBoardChange();
         }
     }
     for (const auto& target : destroyed) {

@@ -123,7 +123,7 @@ std::optional<std::string> GameManager::moveUnit(std::shared_ptr<UnitOnBoard> un
         return "Unit has already moved this turn";
     }
     // The board alone would take any free cell; a replayed move is held to the unit's reach.
-    if (!Pathfinder(state).getReachablePositions(*unit).contains(target)) {
+    if (!Pathfinder(state).reachable(*unit)->contains(target)) {
         return "Cannot move unit there";
     }
     const Position from = unit->position;
@@ -161,16 +161,12 @@ std::optional<PathResult> GameManager::getPathTo(const std::shared_ptr<UnitOnBoa
 }
 
 std::vector<Position> GameManager::getValidMovePositions(const std::shared_ptr<UnitOnBoard>& unit) const {
-    std::vector<Position> cells;
     if (_checkUnitOnBoard(unit) || !unit->canMove() || gameState->phase != GamePhase::battlePhase ||
         turnManager->currentBattleUnit.get() != unit.get()) {
-        return cells;
+        return {};
     }
-    for (const auto& [cell, path] : Pathfinder(*gameState).getReachablePositions(*unit)) {
-        (void)path;
-        cells.push_back(cell);
-    }
-    return cells;
+    // The same search answers the move that follows, as long as nothing on the board changes.
+    return Pathfinder(*gameState).reachable(*unit)->cells();
 }
 
 // --- Attack queries ---
@@ -269,6 +265,7 @@ QCoro::Task<std::optional<std::string>> GameManager::attackTileUpgrade(std::shar
         }
         addMessage(state, name + " destroyed the " + upgrade.displayName() + " at " + position.toString() + "!");
         tile->upgrade.reset();
+        state.noteBoardChange();
         state.calculateVision(Player::player1);
         state.calculateVision(Player::player2);
     } else {

@@ -29,14 +29,6 @@ struct StateKeyHash {
 
 using BestCosts = std::unordered_map<StateKey, int64_t, StateKeyHash>;
 
-// A node of the reachability search.
-struct BfsNode {
-    Position position;
-    int64_t cost = 0;
-    std::vector<Position> path;
-    bool inWater = false;
-};
-
 // Up, down, left, right: the order the searches try their steps in.
 constexpr Position kSteps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
@@ -257,51 +249,192 @@ PathResult Pathfinder::findPath(const UnitOnBoard& unit, const Position& target)
     return PathResult::unreachable();
 }
 
-OrderedHashMap<Position, PathResult> Pathfinder::getReachablePositions(const UnitOnBoard& unit) const {
-    OrderedHashMap<Position, PathResult> reachable;
-    const int64_t budget = unit.effectiveMoveWithItems();
-    const bool mayCrossWater = isFlier(unit) || unit.hasWaterMovement();
+// --- Reachable cells ---
 
-    BestCosts best;
-    std::deque<BfsNode> queue;
-    BfsNode start{unit.position, 0, {unit.position}, isWaterForMovement(unit.position)};
-    best[{start.position, start.inWater}] = 0;
-    queue.push_back(std::move(start));
+int64_t Reachability::indexOf(const Position& cell) const {
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        if (m_cells[i] == cell) {
+            return static_cast<int64_t>(i);
+        }
+    }
+    return -1;
+}
 
-    while (!queue.empty()) {
-        const BfsNode current = std::move(queue.front());
-        queue.pop_front();
-        for (const auto& step : kSteps) {
-            const Position next = stepFrom(current.position, step);
-            if (!_canPassThrough(unit, next) || !terrainAllows(unit, next)) {
-                continue;
-            }
-            const bool nextInWater = isWaterForMovement(next);
-            if (!mayCrossWater && current.inWater && (nextInWater || current.cost > 0)) {
-                continue;
-            }
-            const int64_t cost = current.cost + 1;
-            if (cost > budget) {
-                continue;
-            }
-            const StateKey key{next, nextInWater};
-            const auto known = best.find(key);
-            if (known != best.end() && known->second <= cost) {
-                continue;
-            }
-            best[key] = cost;
-            std::vector<Position> path = current.path;
-            path.push_back(next);
-            if (_canEndAt(unit, next)) {
-                reachable.insert_or_assign(next, PathResult{path, cost, true});
-            }
-            // A walker may end its move in water but not go on from there.
-            if (mayCrossWater || !nextInWater) {
-                queue.push_back(BfsNode{next, cost, std::move(path), nextInWater});
+PathResult Reachability::routeFrom(int32_t step) const {
+    PathResult result;
+    result.found = true;
+    result.cost = m_steps[static_cast<std::size_t>(step)].cost;
+    result.path.resize(static_cast<std::size_t>(result.cost) + 1);
+    // Each step is one cell further than its parent, so the route fills from its end.
+    std::size_t slot = result.path.size();
+    for (int32_t at = step; at >= 0 && slot > 0; at = m_steps[static_cast<std::size_t>(at)].parent) {
+        result.path[--slot] = m_steps[static_cast<std::size_t>(at)].position;
+    }
+    return result;
+}
+
+PathResult Reachability::pathTo(const Position& cell) const {
+    const int64_t index = indexOf(cell);
+    return index < 0 ? PathResult::unreachable() : routeFrom(m_cellSteps[static_cast<std::size_t>(index)]);
+}
+
+OrderedHashMap<Position, PathResult> Reachability::toMap() const {
+    OrderedHashMap<Position, PathResult> map;
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        map.insert_or_assign(m_cells[i], routeFrom(m_cellSteps[i]));
+    }
+    return map;
+}
+
+std::shared_ptr<const Reachability> ReachabilityCache::find(uint64_t boardRevision, const Key& key) const {
+    if (boardRevision != m_revision) {
+        return nullptr;
+    }
+    for (const auto& [stored, result] : m_entries) {
+        if (stored == key) {
+            return result;
+        }
+    }
+    return nullptr;
+}
+
+void ReachabilityCache::store(uint64_t boardRevision, Key key, std::shared_ptr<const Reachability> result) {
+    if (boardRevision != m_revision || m_entries.size() >= kMaxEntries) {
+        m_entries.clear();
+        m_revision = boardRevision;
+    }
+    // A unit has one entry: the one of its earlier move or statuses can no longer be asked for.
+    std::erase_if(m_entries, [&key](const auto& entry) { return entry.first.instanceId == key.instanceId; });
+    m_entries.emplace_back(std::move(key), std::move(result));
+    ++m_searches;
+}
+
+ReachabilityCache::Key Pathfinder::cacheKey(const UnitOnBoard& unit) const {
+    ReachabilityCache::Key key;
+    key.instanceId = unit.instanceId;
+    key.position = unit.position;
+    key.width = unit.width;
+    key.height = unit.height;
+    key.owner = unit.owner;
+    key.budget = unit.effectiveMoveWithItems();
+    key.flier = isFlier(unit);
+    key.swimmer = unit.hasWaterMovement();
+    key.terrain = unit.movementTerrain();
+    key.boardSize = boardSize();
+    if (key.flier) {
+        // A flier is stopped only by other fliers, whose flying may come and go with any buff.
+        for (const auto& [id, other] : m_state.unitsById) {
+            if (other && isFlier(*other)) {
+                key.fliersOnBoard.push_back(other.get());
             }
         }
     }
-    return reachable;
+    return key;
+}
+
+std::shared_ptr<const Reachability> Pathfinder::reachable(const UnitOnBoard& unit) const {
+    if (!m_state.reachabilityCache) {
+        m_state.reachabilityCache = std::make_shared<ReachabilityCache>();
+    }
+    ReachabilityCache& cache = *m_state.reachabilityCache;
+    ReachabilityCache::Key key = cacheKey(unit);
+    if (auto known = cache.find(m_state.boardRevision, key)) {
+        return known;
+    }
+    auto result = std::make_shared<const Reachability>(searchReachable(unit));
+    cache.store(m_state.boardRevision, std::move(key), result);
+    return result;
+}
+
+OrderedHashMap<Position, PathResult> Pathfinder::getReachablePositions(const UnitOnBoard& unit) const {
+    return reachable(unit)->toMap();
+}
+
+Reachability Pathfinder::searchReachable(const UnitOnBoard& unit) const {
+    Reachability result;
+    const int64_t budget = unit.effectiveMoveWithItems();
+    const bool mayCrossWater = isFlier(unit) || unit.hasWaterMovement();
+    if (budget < 1) {
+        return result;
+    }
+    // Every cell the search looks at is at most budget steps from the start, so its tables cover
+    // that square of the board and no more.
+    const int size = boardSize();
+    const int64_t reach = std::min<int64_t>(budget, size) + 1;
+    const auto clip = [size](int64_t value) { return std::clamp<int64_t>(value, 0, std::max(size - 1, 0)); };
+    const int64_t top = clip(unit.position.row - reach);
+    const int64_t left = clip(unit.position.col - reach);
+    const int64_t rows = clip(unit.position.row + reach) - top + 1;
+    const int64_t cols = clip(unit.position.col + reach) - left + 1;
+    const auto inTables = [&](const Position& cell) {
+        return cell.row >= top && cell.row < top + rows && cell.col >= left && cell.col < left + cols;
+    };
+    const auto cellIndex = [&](const Position& cell) {
+        return static_cast<std::size_t>((cell.row - top) * cols + (cell.col - left));
+    };
+
+    // What each anchor cell is for this unit, worked out once however many neighbours ask.
+    enum : uint8_t { unknown, closed, land, water };
+    std::vector<uint8_t> kind(static_cast<std::size_t>(rows * cols), unknown);
+    const auto kindOf = [&](const Position& cell) -> uint8_t {
+        if (!_isOnBoard(cell) || !inTables(cell)) {
+            return closed;
+        }
+        uint8_t& known = kind[cellIndex(cell)];
+        if (known == unknown) {
+            known = !_canPassThrough(unit, cell) || !terrainAllows(unit, cell) ? closed
+                    : isWaterForMovement(cell)                                 ? water
+                                                                               : land;
+        }
+        return known;
+    };
+    // The cost each cell was first reached at; land and water are separate search states, but a
+    // cell is always the one or the other, so one entry a cell holds both.
+    std::vector<int32_t> best(kind.size(), -1);
+
+    const bool startInWater = isWaterForMovement(unit.position);
+    if (_isOnBoard(unit.position) && inTables(unit.position)) {
+        best[cellIndex(unit.position)] = 0;
+    }
+    result.m_steps.push_back({unit.position, -1, 0});
+    // The steps a search goes on from, in the order they were found.
+    std::vector<std::pair<int32_t, bool>> queue{{0, startInWater}};
+
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const auto [index, inWater] = queue[next];
+        const Reachability::Step current = result.m_steps[static_cast<std::size_t>(index)];
+        const int64_t cost = static_cast<int64_t>(current.cost) + 1;
+        if (cost > budget) {
+            continue;
+        }
+        for (const auto& step : kSteps) {
+            const Position cell = stepFrom(current.position, step);
+            const uint8_t cellKind = kindOf(cell);
+            if (cellKind == closed) {
+                continue;
+            }
+            const bool cellInWater = cellKind == water;
+            if (!mayCrossWater && inWater && (cellInWater || current.cost > 0)) {
+                continue;
+            }
+            int32_t& known = best[cellIndex(cell)];
+            if (known >= 0 && known <= cost) {
+                continue;
+            }
+            known = static_cast<int32_t>(cost);
+            const auto stepIndex = static_cast<int32_t>(result.m_steps.size());
+            result.m_steps.push_back({cell, index, static_cast<int32_t>(cost)});
+            if (_canEndAt(unit, cell)) {
+                result.m_cells.push_back(cell);
+                result.m_cellSteps.push_back(stepIndex);
+            }
+            // A walker may end its move in water but not go on from there.
+            if (mayCrossWater || !cellInWater) {
+                queue.emplace_back(stepIndex, cellInWater);
+            }
+        }
+    }
+    return result;
 }
 
 } // namespace zd

@@ -257,6 +257,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
         m_state.messages.push_back(kArrow + report);
         if (gone) {
             tile->upgrade.reset();
+            m_state.noteBoardChange();
         }
     }
 
@@ -290,6 +291,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
         if (Tile* tile = m_state.getTile(cell); tile && tile->upgrade && tile->upgrade->takeDamage(splash)) {
             m_state.messages.push_back(kArrow + tile->upgrade->displayName() + " destroyed by meteor splash!");
             tile->upgrade.reset();
+            m_state.noteBoardChange();
         }
     }
 

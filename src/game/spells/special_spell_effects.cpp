@@ -279,6 +279,7 @@ void SpecialSpellEffects::_executePlaceTileUpgradeEffect(const CardEffect& effec
     }
     const std::string name = upgrade->displayName();
     tile->upgrade = std::move(*upgrade);
+    m_state.noteBoardChange();
     _playVfx(effect, "summon_structure", cell);
     _recomputeVision();
     _log("[SpellEffect] place_tile_upgrade: Placed " + name + " at " + cell.toString());
@@ -556,6 +557,7 @@ QCoro::Task<void> SpecialSpellEffects::_executeSwapPositionsEffect(CardEffect ef
         _say("Planar Swap fizzled (no room)");
         co_return;
     }
+    m_state.noteBoardChange();
     for (const Position& cell : first->getOccupiedPositions()) {
         m_state.unitsByCell.erase(cell);
     }

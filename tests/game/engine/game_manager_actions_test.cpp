@@ -260,6 +260,49 @@ TEST(GameManagerMoveQueries, PathsAndReachableCells) {
     EXPECT_TRUE(match.manager.getValidMovePositions(walker).empty());
 }
 
+TEST(GameManagerMoveQueries, TheMoveAfterAQueryUsesTheQuerysSearch) {
+    ActionMatch match;
+    auto knight = match.unit("knight", Player::player1, {4, 4});
+    match.acting(knight);
+    const auto cells = match.manager.getValidMovePositions(knight);
+    ASSERT_FALSE(cells.empty());
+    ASSERT_NE(match.state->reachabilityCache, nullptr);
+    EXPECT_EQ(match.state->reachabilityCache->searchCount(), 1u);
+    EXPECT_EQ(match.manager.getValidMovePositions(knight), cells);
+    EXPECT_EQ(match.manager.moveUnit(knight, cells.back()), std::nullopt);
+    EXPECT_EQ(match.state->reachabilityCache->searchCount(), 1u) << "the move was checked against the same search";
+
+    // The move changed the board: the next query searches again.
+    knight->hasMoved = false;
+    EXPECT_NE(match.manager.getValidMovePositions(knight), cells);
+    EXPECT_EQ(match.state->reachabilityCache->searchCount(), 2u);
+}
+
+TEST(GameManagerMoveQueries, ABridgeDestroyedUnderAWalkerStopsItsCrossing) {
+    ActionMatch match({
+        ".....",
+        ".....",
+        "~~=~~",
+        ".....",
+        ".....",
+    });
+    auto walker = match.unit("walker", Player::player1, {1, 2}, [](CardModel& c) { c.stats->move = 3; });
+    auto cutter = match.unit("cutter", Player::player1, {3, 2}, [](CardModel& c) { fighter(c, 20); });
+    match.acting(walker);
+    const auto across = match.manager.getValidMovePositions(walker);
+    EXPECT_NE(std::find(across.begin(), across.end(), Position(4, 2)), across.end()) << "over the bridge";
+
+    match.acting(cutter);
+    EXPECT_EQ(runTask(match.manager.attackTileUpgrade(cutter, {2, 2})), std::nullopt);
+    ASSERT_FALSE(match.state->getTile({2, 2})->upgrade.has_value());
+
+    match.acting(walker);
+    const auto after = match.manager.getValidMovePositions(walker);
+    EXPECT_NE(std::find(after.begin(), after.end(), Position(2, 2)), after.end()) << "into the river";
+    EXPECT_EQ(std::find(after.begin(), after.end(), Position(4, 2)), after.end()) << "but no further";
+    EXPECT_EQ(match.manager.moveUnit(walker, {4, 2}), "Cannot move unit there");
+}
+
 // --- Attack targets ---
 
 TEST(GameManagerAttackQueries, TargetsAreVisibleEnemiesInReach) {

@@ -354,5 +354,103 @@ TEST(PathfinderTest, AWaterloggedWalkerReachesOnlyItsNeighbours) {
     EXPECT_EQ(Pathfinder(*state).getReachablePositions(*walker).size(), 4u);
 }
 
+// --- The searches kept for an unchanged board ---
+
+TEST(PathfinderTest, AnUnchangedBoardAnswersAgainFromTheFirstSearch) {
+    auto state = makeState(riverBoard());
+    auto walker = place(*state, {"walker", Player::player1, {6, 3}, moveOf(3)});
+    auto other = place(*state, {"other", Player::player1, {2, 10}});
+    const auto first = Pathfinder(*state).reachable(*walker);
+    EXPECT_EQ(Pathfinder(*state).reachable(*walker).get(), first.get());
+    EXPECT_NE(Pathfinder(*state).reachable(*other).get(), first.get()) << "each unit has its own search";
+    EXPECT_EQ(Pathfinder(*state).reachable(*walker).get(), first.get()) << "and keeps it beside the others";
+
+    // The kept search and its map form list the same cells in the same order, with the same routes.
+    const auto routes = Pathfinder(*state).getReachablePositions(*walker);
+    ASSERT_EQ(routes.size(), first->size());
+    std::size_t index = 0;
+    for (const auto& [cell, route] : routes) {
+        EXPECT_EQ(first->cells()[index++], cell);
+        EXPECT_EQ(first->pathTo(cell), route) << cell;
+    }
+    EXPECT_EQ(first->pathTo({6, 3}), PathResult::unreachable()) << "its own cell";
+    EXPECT_EQ(first->pathTo({8, 3}), PathResult::unreachable()) << "past the river";
+}
+
+TEST(PathfinderTest, EveryChangeThatMattersToAMoveIsSearchedAgain) {
+    struct Case {
+        const char* what;
+        // The walker at (7,0) in the corridor, moving 3 unless a case changes it.
+        std::function<void(GameState&, UnitOnBoardPtr&)> before;
+        std::function<void(GameState&, UnitOnBoardPtr&)> change;
+    };
+    const auto foeAt = [](int col) {
+        return [col](GameState& s, UnitOnBoardPtr&) { place(s, {"foe", Player::player2, {7, col}}); };
+    };
+    const auto nothing = [](GameState&, UnitOnBoardPtr&) {};
+    const auto foe = [](GameState& s) { return *s.unitsById.get("foe"); };
+    const Case cases[] = {
+        {"a unit moves into the way", foeAt(5),
+         [&](GameState& s, UnitOnBoardPtr&) {
+             ASSERT_TRUE(s.moveUnit(foe(s), {7, 2}));
+         }},
+        {"a unit is summoned into the way", nothing, foeAt(2)},
+        {"a unit in the way dies", foeAt(2), [&](GameState& s, UnitOnBoardPtr&) { s.removeUnit(foe(s)); }},
+        {"a wall goes up", nothing,
+         [](GameState& s, UnitOnBoardPtr&) {
+             place(s, {"wall",
+                       Player::player1,
+                       {7, 2},
+                       nullptr,
+                       UnitOptions{}.withCategory(UnitCategory::building).withBlocksMovement(true)});
+         }},
+        {"a unit in the way is put back in place", foeAt(2),
+         [&](GameState& s, UnitOnBoardPtr&) {
+             ASSERT_TRUE(s.relocateUnit(foe(s), {7, 6}));
+         }},
+        {"a bridge is built over the river",
+         [](GameState& s, UnitOnBoardPtr&) {
+             s.getTile({7, 2})->type = TileType::river;
+         },
+         [](GameState& s, UnitOnBoardPtr&) {
+             s.getTile({7, 2})->upgrade = TileUpgrade::woodBridge();
+             s.noteBoardChange();
+         }},
+        {"the walker is waterlogged", nothing,
+         [](GameState&, UnitOnBoardPtr& walker) { walker->addStatusEffect("waterlogged"); }},
+        {"the walker's move grows", nothing,
+         [](GameState&, UnitOnBoardPtr& walker) { walker->layer(StatLayerId::buff).move += 2; }},
+        {"the walker takes wing", foeAt(2),
+         [](GameState&, UnitOnBoardPtr& walker) { walker->addStatusEffect("flying"); }},
+        {"a unit a flier passes over takes wing",
+         [&](GameState& s, UnitOnBoardPtr& walker) {
+             walker->addStatusEffect("flying");
+             foeAt(2)(s, walker);
+         },
+         [&](GameState& s, UnitOnBoardPtr&) { foe(s)->layer(StatLayerId::buff).abilities.push_back("flying"); }},
+        {"the side of a unit in the way leaves the match",
+         [&](GameState& s, UnitOnBoardPtr& walker) {
+             s.removeUnit(walker);
+             walker = place(s, {"ownerless", std::nullopt, {7, 0}, moveOf(3)});
+             foeAt(2)(s, walker);
+         },
+         [](GameState& s, UnitOnBoardPtr&) { s.removePlayer(Player::player2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = makeState(corridor());
+        auto walker = place(*state, {"walker", Player::player1, {7, 0}, moveOf(3)});
+        c.before(*state, walker);
+        const std::vector<Position> before = Pathfinder(*state).reachable(*walker)->cells();
+
+        c.change(*state, walker);
+        const std::vector<Position> after = Pathfinder(*state).reachable(*walker)->cells();
+        state->reachabilityCache.reset();
+        const std::vector<Position> searchedAfresh = Pathfinder(*state).reachable(*walker)->cells();
+        EXPECT_EQ(after, searchedAfresh);
+        EXPECT_NE(after, before) << "the change makes a difference to the walker";
+    }
+}
+
 } // namespace
 } // namespace zd

@@ -344,13 +344,24 @@ void UnitOnBoard::recalculateBuffDebuffBonuses() {
     StatLayer& bonus = layer(StatLayerId::buff);
     bonus.clear();
 
+    // The modifiers times the stacks, as the instance's effective maps give them, added straight
+    // from the instance's own maps: no map is built per instance.
     auto apply = [&bonus](const BuffDebuffInstance& instance) {
-        bonus.addStats(instance.getEffectiveStatModifiers());
+        const int64_t stacks = instance.stacks;
+        for (const auto& [key, value] : instance.statModifiers) {
+            if (int64_t* field = bonus.statNamed(key)) {
+                *field += value * stacks;
+            }
+        }
         // A conditional attack bonus counts only against defenders that meet the condition.
         if (!instance.combatCondition) {
-            addStatsInto(bonus.manifestAtk, instance.getEffectiveManifestAtkModifiers());
+            for (const auto& [key, value] : instance.manifestAtkModifiers) {
+                bonus.manifestAtk[key] += value * stacks;
+            }
         }
-        addStatsInto(bonus.manifestDef, instance.getEffectiveManifestDefModifiers());
+        for (const auto& [key, value] : instance.manifestDefModifiers) {
+            bonus.manifestDef[key] += value * stacks;
+        }
         for (const auto& ability : instance.grantedAbilities) {
             appendUnique(bonus.abilities, ability);
         }

@@ -63,191 +63,329 @@ int64_t numberOr(const Json& map, const char* key, int64_t fallback) {
     return optionalInt(map, key).value_or(fallback);
 }
 
-// What one aura effect makes on a target.
-struct AuraRecord {
-    std::string name;
-    bool isDebuff = false;
-    StatMap statModifiers;
-    StatMap manifestAtkModifiers;
-    StatMap manifestDefModifiers;
-};
-
-} // namespace
-
-int64_t AuraSystem::_parseIntValue(const Json& value) {
+// An aura's amount: a number (a fraction truncated), or the "amount" of a map; else 0.
+int64_t amountOf(const Json& value) {
     if (auto number = truncatedInt(value)) {
         return *number;
     }
     if (value.is_object()) {
         auto it = value.find("amount");
         if (it != value.end()) {
-            return _parseIntValue(*it);
+            return amountOf(*it);
         }
     }
     return 0;
 }
 
-int64_t AuraSystem::_parseIntValue(const std::optional<Json>& value) { return value ? _parseIntValue(*value) : 0; }
+std::optional<AuraKind> auraKindFromName(std::string_view name) {
+    static const std::pair<std::string_view, AuraKind> kinds[] = {
+        {"aura_heal", AuraKind::heal},
+        {"aura_def_boost", AuraKind::defBoost},
+        {"aura_def", AuraKind::defBoost},
+        {"aura_atk_boost", AuraKind::atkBoost},
+        {"aura_atk", AuraKind::atkBoost},
+        {"aura_manifest_def", AuraKind::manifestDef},
+        {"aura_manifest_atk", AuraKind::manifestAtk},
+        {"aura_speed_boost", AuraKind::speedBoost},
+        {"aura_speed", AuraKind::speedBoost},
+        {"aura_manifest_all", AuraKind::manifestAll},
+        {"aura_buff_all", AuraKind::buffAll},
+        {"aura_buff_all_white", AuraKind::buffAll},
+        {"aura_buff_all_black", AuraKind::buffAll},
+        {"aura_damage_reduction", AuraKind::damageReduction},
+        {"enemy_def_reduction", AuraKind::enemyDefReduction},
+        {"enemy_atk_reduction", AuraKind::enemyAtkReduction},
+    };
+    for (const auto& [text, kind] : kinds) {
+        if (text == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the rule takes unit as a target of source's aura.
+bool reaches(AuraTargetRule rule, const UnitOnBoard& source, const UnitOnBoard& unit, int64_t range) {
+    // Allies share the owning side exactly: two ownerless units are allies, team-mates on
+    // another side are not.
+    const bool sameOwner = unit.owner == source.owner;
+    auto notSource = [&] { return unit.instanceId != source.instanceId; };
+    auto within = [&](int64_t limit) { return source.position.chebyshevDistanceTo(unit.position) <= limit; };
+    switch (rule) {
+    case AuraTargetRule::alliesInRange:
+        return sameOwner && within(range) && notSource();
+    case AuraTargetRule::alliesWithinTwo:
+        return sameOwner && within(2) && notSource();
+    case AuraTargetRule::adjacentUnits:
+        return within(1) && notSource();
+    case AuraTargetRule::allAllies:
+        return sameOwner && notSource();
+    case AuraTargetRule::allAlliesIncludingSelf:
+        return sameOwner;
+    case AuraTargetRule::allNonStructureAllies:
+        return sameOwner && notSource() && unit.isNonStructure();
+    case AuraTargetRule::allWhiteUnits:
+        return sameOwner && unit.card->karma == "white";
+    case AuraTargetRule::allBlackUnits:
+        return sameOwner && unit.card->karma == "black";
+    case AuraTargetRule::allEnemies:
+        return !sameOwner;
+    case AuraTargetRule::adjacentEnemies:
+        return !sameOwner && within(1);
+    }
+    return false;
+}
+
+// One aura effect as a definition; nothing for an aura that gives nothing or reaches no one.
+std::optional<AuraDefinition> readAura(const CardModel& card, const CardEffect& effect) {
+    const auto kind = auraKindFromName(effect.effect);
+    const auto rule = auraTargetRuleFromName(effect.target.value_or("adjacent_allies"));
+    if (!kind || !rule) {
+        return std::nullopt;
+    }
+    const int64_t v = effect.value ? amountOf(*effect.value) : 0;
+    const Json* map = effect.value && effect.value->is_object() ? &*effect.value : nullptr;
+    const std::string& sourceName = card.name;
+
+    AuraDefinition aura;
+    aura.kind = *kind;
+    aura.targets = *rule;
+    aura.range = rangeOf(effect);
+    aura.amount = v;
+    aura.idPrefix = "aura_" + effect.effect + "_";
+    aura.description = "From " + sourceName;
+    aura.iconId = "buff_power";
+
+    switch (*kind) {
+    case AuraKind::heal:
+        aura.name = "Healing Aura";
+        aura.idPrefix = "aura_heal_";
+        aura.description = "+" + formatNumber(v) + " HP per turn from " + sourceName;
+        aura.category = BuffDebuffCategory::spiritual;
+        aura.iconId = "buff_regen";
+        break;
+    case AuraKind::defBoost:
+        aura.name = "Defensive Aura";
+        aura.statModifiers.insert_or_assign("def", v);
+        break;
+    case AuraKind::atkBoost:
+        aura.name = "Offensive Aura";
+        aura.statModifiers.insert_or_assign("atk", v);
+        break;
+    case AuraKind::manifestDef:
+        if (map == nullptr) {
+            return std::nullopt;
+        }
+        aura.name = "Protective Aura";
+        aura.manifestDefModifiers = suffixedEntries(*map, "Def");
+        break;
+    case AuraKind::manifestAtk:
+        if (map == nullptr) {
+            return std::nullopt;
+        }
+        aura.name = "War Banner";
+        aura.manifestAtkModifiers = suffixedEntries(*map, "Atk");
+        break;
+    case AuraKind::speedBoost:
+        aura.name = "Haste Aura";
+        aura.statModifiers.insert_or_assign("speed", v);
+        break;
+    case AuraKind::manifestAll:
+        if (map == nullptr) {
+            return std::nullopt;
+        }
+        aura.name = "Commander Aura";
+        aura.manifestAtkModifiers = numericEntries(entryOf(*map, "manifest_atk"));
+        aura.manifestDefModifiers = numericEntries(entryOf(*map, "manifest_def"));
+        break;
+    case AuraKind::buffAll:
+        aura.name = "Commander Aura";
+        aura.statModifiers.insert_or_assign("atk", map ? numberOr(*map, "atk", 0) : v);
+        aura.statModifiers.insert_or_assign("def", map ? numberOr(*map, "def", 0) : v);
+        break;
+    case AuraKind::damageReduction:
+        aura.name = "Protection Aura";
+        aura.idPrefix = "aura_dr_";
+        aura.description = "-" + formatNumber(v) + " damage taken from " + sourceName;
+        aura.iconId = "buff_shield";
+        break;
+    case AuraKind::enemyDefReduction:
+        aura.name = "Weakening Aura";
+        aura.isDebuff = true;
+        aura.statModifiers.insert_or_assign("def", negated(v));
+        break;
+    case AuraKind::enemyAtkReduction:
+        aura.name = "Suppression Aura";
+        aura.isDebuff = true;
+        aura.statModifiers.insert_or_assign("atk", negated(v));
+        break;
+    }
+    if (aura.isDebuff) {
+        aura.category = BuffDebuffCategory::curse;
+        aura.iconId = "debuff_weak";
+    }
+    return aura;
+}
+
+bool isAuraRecord(const BuffDebuffInstance& instance) {
+    // The "aura:" prefix is what marks a record as aura-made for the next clear.
+    return instance.sourceCardId && instance.sourceCardId->rfind("aura:", 0) == 0;
+}
+
+// Whether a recalculation has anything of an earlier one to take off the unit.
+bool carriesAuraBonuses(const UnitOnBoard& unit) {
+    static const StatLayer cleared;
+    return !(unit.layer(StatLayerId::aura) == cleared) ||
+           std::any_of(unit.buffs.begin(), unit.buffs.end(), isAuraRecord) ||
+           std::any_of(unit.debuffs.begin(), unit.debuffs.end(), isAuraRecord);
+}
+
+// What clearAuraBonuses does, less the rebuild of the buff layer, which the recalculation does
+// once at its end.
+void takeOffAuraBonuses(UnitOnBoard& unit) {
+    unit.layer(StatLayerId::aura).clear();
+    std::erase_if(unit.buffs, isAuraRecord);
+    std::erase_if(unit.debuffs, isAuraRecord);
+}
+
+} // namespace
+
+std::optional<AuraTargetRule> auraTargetRuleFromName(std::string_view name) {
+    static const std::pair<std::string_view, AuraTargetRule> rules[] = {
+        {"adjacent_allies", AuraTargetRule::alliesInRange},
+        {"allies_in_range", AuraTargetRule::alliesInRange},
+        {"nearby_allies_range_2", AuraTargetRule::alliesWithinTwo},
+        {"adjacent_units", AuraTargetRule::adjacentUnits},
+        {"all_allies", AuraTargetRule::allAllies},
+        {"all_allies_including_self", AuraTargetRule::allAlliesIncludingSelf},
+        {"all_non_structure_allies", AuraTargetRule::allNonStructureAllies},
+        {"all_white_units", AuraTargetRule::allWhiteUnits},
+        {"all_black_units", AuraTargetRule::allBlackUnits},
+        {"all_enemies", AuraTargetRule::allEnemies},
+        {"adjacent_enemies", AuraTargetRule::adjacentEnemies},
+    };
+    for (const auto& [text, rule] : rules) {
+        if (text == name) {
+            return rule;
+        }
+    }
+    return std::nullopt;
+}
+
+CardAuras CardAuras::read(const CardModel& card) {
+    CardAuras result;
+    result.sourceCardId = "aura:" + card.id;
+    for (const auto& effect : card.effects) {
+        if (!isAuraEffect(effect)) {
+            continue;
+        }
+        if (auto aura = readAura(card, effect)) {
+            result.auras.push_back(std::move(*aura));
+        }
+    }
+    return result;
+}
+
+const CardAuras& AuraSystem::aurasOf(const CardModelPtr& card) {
+    static const CardAuras none;
+    if (!card) {
+        return none;
+    }
+    auto it = m_cardAuras.find(card.get());
+    // A live entry is this card's: its address cannot belong to another card while it lives.
+    if (it != m_cardAuras.end() && !it->second.card.expired()) {
+        return *it->second.auras;
+    }
+    if (it == m_cardAuras.end() && m_cardAuras.size() >= m_sweepAt) {
+        std::erase_if(m_cardAuras, [](const auto& entry) { return entry.second.card.expired(); });
+        m_sweepAt = std::max<std::size_t>(kFirstSweep, 2 * m_cardAuras.size());
+    }
+    CachedAuras& entry = m_cardAuras[card.get()];
+    entry.card = card;
+    entry.auras = std::make_shared<const CardAuras>(CardAuras::read(*card));
+    return *entry.auras;
+}
 
 std::vector<UnitOnBoard*> AuraSystem::getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
                                                      const std::string& targetType, int64_t range) {
-    // Allies share the owning side exactly: two ownerless units are allies, team-mates on
-    // another side are not.
-    auto sameOwner = [&source](const UnitOnBoard& unit) { return unit.owner == source.owner; };
-    auto notSource = [&source](const UnitOnBoard& unit) { return unit.instanceId != source.instanceId; };
-    auto within = [&source](const UnitOnBoard& unit, int64_t limit) {
-        return source.position.chebyshevDistanceTo(unit.position) <= limit;
-    };
-    auto karmaIs = [](const UnitOnBoard& unit, const char* karma) { return unit.card->karma == karma; };
+    const auto rule = auraTargetRuleFromName(targetType);
+    return rule ? getAuraTargets(source, units, *rule, range) : std::vector<UnitOnBoard*>{};
+}
 
-    std::function<bool(const UnitOnBoard&)> accepts;
-    if (targetType == "adjacent_allies" || targetType == "allies_in_range") {
-        accepts = [&](const UnitOnBoard& u) { return sameOwner(u) && notSource(u) && within(u, range); };
-    } else if (targetType == "nearby_allies_range_2") {
-        accepts = [&](const UnitOnBoard& u) { return sameOwner(u) && notSource(u) && within(u, 2); };
-    } else if (targetType == "adjacent_units") {
-        accepts = [&](const UnitOnBoard& u) { return notSource(u) && within(u, 1); };
-    } else if (targetType == "all_allies") {
-        accepts = [&](const UnitOnBoard& u) { return sameOwner(u) && notSource(u); };
-    } else if (targetType == "all_allies_including_self") {
-        accepts = [&](const UnitOnBoard& u) { return sameOwner(u); };
-    } else if (targetType == "all_non_structure_allies") {
-        accepts = [&](const UnitOnBoard& u) { return sameOwner(u) && notSource(u) && u.isNonStructure(); };
-    } else if (targetType == "all_white_units") {
-        accepts = [&](const UnitOnBoard& u) { return sameOwner(u) && karmaIs(u, "white"); };
-    } else if (targetType == "all_black_units") {
-        accepts = [&](const UnitOnBoard& u) { return sameOwner(u) && karmaIs(u, "black"); };
-    } else if (targetType == "all_enemies") {
-        accepts = [&](const UnitOnBoard& u) { return !sameOwner(u); };
-    } else if (targetType == "adjacent_enemies") {
-        accepts = [&](const UnitOnBoard& u) { return !sameOwner(u) && within(u, 1); };
-    } else {
-        return {};
-    }
-
+std::vector<UnitOnBoard*> AuraSystem::getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
+                                                     AuraTargetRule rule, int64_t range) {
     std::vector<UnitOnBoard*> targets;
     for (UnitOnBoard* unit : units) {
-        if (unit != nullptr && accepts(*unit)) {
+        if (unit != nullptr && reaches(rule, source, *unit, range)) {
             targets.push_back(unit);
         }
     }
     return targets;
 }
 
-void AuraSystem::_applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target, const CardEffect& effect,
-                                  int64_t battlePhaseNumber, int64_t turnNumber) {
-    const std::string& kind = effect.effect;
-    const int64_t v = _parseIntValue(effect.value);
-    const Json* map = effect.value && effect.value->is_object() ? &*effect.value : nullptr;
-    const std::string& sourceName = source.card->name;
-
-    AuraRecord record;
-    std::string id = "aura_" + kind + "_" + source.instanceId + "_" + target.instanceId;
-    std::string description = "From " + sourceName;
-    BuffDebuffCategory category = BuffDebuffCategory::physical;
-    std::string iconId = "buff_power";
-
-    if (kind == "aura_heal") {
-        target.layer(StatLayerId::aura).healPerTurn += v;
-        record.name = "Healing Aura";
-        id = "aura_heal_" + source.instanceId + "_" + target.instanceId;
-        description = "+" + formatNumber(v) + " HP per turn from " + sourceName;
-        category = BuffDebuffCategory::spiritual;
-        iconId = "buff_regen";
-    } else if (kind == "aura_def_boost" || kind == "aura_def") {
-        record.name = "Defensive Aura";
-        record.statModifiers.insert_or_assign("def", v);
-    } else if (kind == "aura_atk_boost" || kind == "aura_atk") {
-        record.name = "Offensive Aura";
-        record.statModifiers.insert_or_assign("atk", v);
-    } else if (kind == "aura_manifest_def") {
-        if (map == nullptr) {
-            return;
-        }
-        record.name = "Protective Aura";
-        record.manifestDefModifiers = suffixedEntries(*map, "Def");
-    } else if (kind == "aura_manifest_atk") {
-        if (map == nullptr) {
-            return;
-        }
-        record.name = "War Banner";
-        record.manifestAtkModifiers = suffixedEntries(*map, "Atk");
-    } else if (kind == "aura_speed_boost" || kind == "aura_speed") {
-        record.name = "Haste Aura";
-        record.statModifiers.insert_or_assign("speed", v);
-    } else if (kind == "aura_manifest_all") {
-        if (map == nullptr) {
-            return;
-        }
-        record.name = "Commander Aura";
-        record.manifestAtkModifiers = numericEntries(entryOf(*map, "manifest_atk"));
-        record.manifestDefModifiers = numericEntries(entryOf(*map, "manifest_def"));
-    } else if (kind == "aura_buff_all" || kind == "aura_buff_all_white" || kind == "aura_buff_all_black") {
-        record.name = "Commander Aura";
-        record.statModifiers.insert_or_assign("atk", map ? numberOr(*map, "atk", 0) : v);
-        record.statModifiers.insert_or_assign("def", map ? numberOr(*map, "def", 0) : v);
-    } else if (kind == "aura_damage_reduction") {
-        target.layer(StatLayerId::aura).damageReduction += v;
-        record.name = "Protection Aura";
-        id = "aura_dr_" + source.instanceId + "_" + target.instanceId;
-        description = "-" + formatNumber(v) + " damage taken from " + sourceName;
-        iconId = "buff_shield";
-    } else if (kind == "enemy_def_reduction") {
-        record.name = "Weakening Aura";
-        record.isDebuff = true;
-        record.statModifiers.insert_or_assign("def", negated(v));
-    } else if (kind == "enemy_atk_reduction") {
-        record.name = "Suppression Aura";
-        record.isDebuff = true;
-        record.statModifiers.insert_or_assign("atk", negated(v));
-    } else {
-        return;
+void AuraSystem::_applyAura(const UnitOnBoard& source, const CardAuras& auras, const AuraDefinition& aura,
+                            UnitOnBoard& target, int64_t battlePhaseNumber, int64_t turnNumber) {
+    if (aura.kind == AuraKind::heal) {
+        target.layer(StatLayerId::aura).healPerTurn += aura.amount;
+    } else if (aura.kind == AuraKind::damageReduction) {
+        target.layer(StatLayerId::aura).damageReduction += aura.amount;
     }
-    if (record.isDebuff) {
-        category = BuffDebuffCategory::curse;
-        iconId = "debuff_weak";
-    }
+    std::string id;
+    id.reserve(aura.idPrefix.size() + source.instanceId.size() + 1 + target.instanceId.size());
+    id.append(aura.idPrefix).append(source.instanceId).append("_").append(target.instanceId);
 
-    BuffDebuffInstance instance(std::move(id), record.isDebuff ? BuffDebuffType::debuff : BuffDebuffType::buff,
-                                category, record.name, DurationMode::permanent, turnNumber, battlePhaseNumber);
-    instance.description = std::move(description);
-    // The "aura:" prefix is what marks a record as aura-made for the next clear.
-    instance.sourceCardId = "aura:" + source.card->id;
-    instance.sourceName = sourceName;
-    instance.iconId = std::move(iconId);
+    BuffDebuffInstance instance(std::move(id), aura.isDebuff ? BuffDebuffType::debuff : BuffDebuffType::buff,
+                                aura.category, aura.name, DurationMode::permanent, turnNumber, battlePhaseNumber);
+    instance.description = aura.description;
+    instance.sourceCardId = auras.sourceCardId;
+    instance.sourceName = source.card->name;
+    instance.iconId = aura.iconId;
     instance.stacks = 1;
     instance.canBeDispelled = true;
     instance.visibleToEnemy = true;
-    instance.statModifiers = std::move(record.statModifiers);
-    instance.manifestAtkModifiers = std::move(record.manifestAtkModifiers);
-    instance.manifestDefModifiers = std::move(record.manifestDefModifiers);
+    // A new instance's maps are empty; an empty map is not copied (a copy allocates its index).
+    if (!aura.statModifiers.empty()) {
+        instance.statModifiers = aura.statModifiers;
+    }
+    if (!aura.manifestAtkModifiers.empty()) {
+        instance.manifestAtkModifiers = aura.manifestAtkModifiers;
+    }
+    if (!aura.manifestDefModifiers.empty()) {
+        instance.manifestDefModifiers = aura.manifestDefModifiers;
+    }
     // Appended as they are, never merged by name: two sources give two records that add up.
-    if (record.isDebuff) {
+    if (aura.isDebuff) {
         target.debuffs.push_back(std::move(instance));
     } else {
         target.buffs.push_back(std::move(instance));
     }
-    target.recalculateBuffDebuffBonuses();
 }
 
 void AuraSystem::_processAurasFromUnit(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
                                        int64_t battlePhaseNumber, int64_t turnNumber) {
-    for (const auto& effect : source.card->effects) {
-        if (!isAuraEffect(effect)) {
-            continue;
-        }
-        const std::string targetType = effect.target.value_or("adjacent_allies");
-        for (UnitOnBoard* target : getAuraTargets(source, units, targetType, rangeOf(effect))) {
-            _applyAuraEffect(source, *target, effect, battlePhaseNumber, turnNumber);
+    const CardAuras& auras = aurasOf(source.card);
+    for (const AuraDefinition& aura : auras.auras) {
+        for (UnitOnBoard* target : units) {
+            if (target != nullptr && reaches(aura.targets, source, *target, aura.range)) {
+                _applyAura(source, auras, aura, *target, battlePhaseNumber, turnNumber);
+            }
         }
     }
 }
 
 void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber) {
+    // With nothing to apply and nothing of an earlier recalculation to take off, the pass would
+    // change nothing. Once the last source has left, one more pass runs and takes its bonuses off.
+    const auto isSource = [this](const UnitOnBoard* unit) { return unit && !aurasOf(unit->card).auras.empty(); };
+    const auto carriesBonuses = [](const UnitOnBoard* unit) { return unit && carriesAuraBonuses(*unit); };
+    if (std::none_of(units.begin(), units.end(), isSource) &&
+        std::none_of(units.begin(), units.end(), carriesBonuses)) {
+        return;
+    }
     // Every unit is cleared before any aura is applied, so no source sees a stale bonus.
     for (UnitOnBoard* unit : units) {
         if (unit != nullptr) {
-            unit->clearAuraBonuses();
+            takeOffAuraBonuses(*unit);
         }
     }
     for (UnitOnBoard* unit : units) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "game/core/models/buff_debuff_instance.h"
 #include "game/core/models/stat_map.h"
 #include "game/core/models/unit_on_board.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zd {
@@ -17,11 +22,80 @@ struct AuraHealResult {
     std::vector<std::string> messages;
 };
 
+// What an aura gives each unit it reaches.
+enum class AuraKind : uint8_t {
+    heal,
+    defBoost,
+    atkBoost,
+    manifestDef,
+    manifestAtk,
+    speedBoost,
+    manifestAll,
+    buffAll,
+    damageReduction,
+    enemyDefReduction,
+    enemyAtkReduction,
+};
+
+// Which units an aura reaches, named by the effect's "target".
+enum class AuraTargetRule : uint8_t {
+    // "adjacent_allies" and "allies_in_range": the aura's range.
+    alliesInRange,
+    // "nearby_allies_range_2": range 2 whatever the radius.
+    alliesWithinTwo,
+    adjacentUnits,
+    allAllies,
+    allAlliesIncludingSelf,
+    allNonStructureAllies,
+    allWhiteUnits,
+    allBlackUnits,
+    allEnemies,
+    adjacentEnemies,
+};
+
+// The target rule of a "target" text; nothing for a text no rule has.
+std::optional<AuraTargetRule> auraTargetRuleFromName(std::string_view name);
+
+// One aura effect of a card, read once: its kind, whom it reaches, and the record it puts on
+// each of them except for the ids, which name the source and target units.
+struct AuraDefinition {
+    AuraKind kind = AuraKind::defBoost;
+    AuraTargetRule targets = AuraTargetRule::alliesInRange;
+    int64_t range = 1;
+    // The effect's value read as one number (heals and damage reductions add it to the layer).
+    int64_t amount = 0;
+    // The record's id without the two unit ids ("aura_aura_def_", "aura_heal_", "aura_dr_").
+    std::string idPrefix;
+    std::string name;
+    bool isDebuff = false;
+    BuffDebuffCategory category = BuffDebuffCategory::physical;
+    std::string iconId;
+    std::string description;
+    StatMap statModifiers;
+    StatMap manifestAtkModifiers;
+    StatMap manifestDefModifiers;
+};
+
+// Every aura of one card, in the card's effect order; auras that give nothing or reach no one
+// are left out.
+struct CardAuras {
+    // The records' source id: "aura:" and the card id.
+    std::string sourceCardId;
+    std::vector<AuraDefinition> auras;
+
+    static CardAuras read(const CardModel& card);
+};
+
 // Turns the "passive" aura effects of the units on the board into buffs, debuffs and the two
 // aura integers of other units. Auras are never updated piecemeal: every recalculation takes
 // all aura bonuses off every unit and applies every aura again from the current board, so a
-// unit that moved out of range keeps its aura buffs only until the next recalculation.
-// One per match.
+// unit that moved out of range keeps its aura buffs only until the next recalculation. A
+// recalculation with no aura source among the units and no aura bonus left on any of them
+// would change nothing and is skipped.
+//
+// Each card's effects are read into its auras once, on the first recalculation that meets the
+// card, and kept while the card lives; a unit given another card is read from that card. One
+// per match.
 class AuraSystem {
 public:
     AuraSystem() = default;
@@ -43,23 +117,39 @@ public:
     static std::vector<UnitOnBoard*> getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
                                                     const std::string& targetType, int64_t range);
 
+    static std::vector<UnitOnBoard*> getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
+                                                    AuraTargetRule rule, int64_t range);
+
+    // The auras of the card, read on first use and kept while the card lives.
+    const CardAuras& aurasOf(const CardModelPtr& card);
+    // The number of cards whose auras are kept.
+    std::size_t cachedCardCount() const { return m_cardAuras.size(); }
+
 protected:
-    // The auras of one source unit onto their targets.
+    // The auras of one source unit onto their targets; called for every unit of a recalculation
+    // that runs. The targets' buff layers are rebuilt once all sources are done.
     virtual void _processAurasFromUnit(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
                                        int64_t battlePhaseNumber, int64_t turnNumber);
 
 private:
-    // An aura's amount: a number (a fraction truncated), or the "amount" of a map; else 0.
-    static int64_t _parseIntValue(const Json& value);
-    static int64_t _parseIntValue(const std::optional<Json>& value);
+    struct CachedAuras {
+        // Whether the entry is still the card's: a card that died may leave its address to another.
+        std::weak_ptr<const CardModel> card;
+        std::shared_ptr<const CardAuras> auras;
+    };
 
-    // Adds one aura to one target and rebuilds the target's buff layer.
-    static void _applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target, const CardEffect& effect,
-                                 int64_t battlePhaseNumber, int64_t turnNumber);
+    // Adds the record of one aura to one target; its buff layer is rebuilt later.
+    static void _applyAura(const UnitOnBoard& source, const CardAuras& auras, const AuraDefinition& aura,
+                           UnitOnBoard& target, int64_t battlePhaseNumber, int64_t turnNumber);
 
     void _recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
 
+    // Entries of cards that died are dropped when the cache has grown to this size.
+    static constexpr std::size_t kFirstSweep = 64;
+
     bool m_recalculating = false;
+    std::unordered_map<const CardModel*, CachedAuras> m_cardAuras;
+    std::size_t m_sweepAt = kFirstSweep;
 };
 
 } // namespace zd

@@ -186,10 +186,7 @@ BerserkActionResult BerserkSystem::decideAction(const UnitOnBoard& unit, const G
 }
 
 std::vector<Position> BerserkSystem::moveCandidates(const UnitOnBoard& unit, const GameState& state) {
-    std::vector<Position> cells;
-    for (const auto& [cell, path] : Pathfinder(state).getReachablePositions(unit)) {
-        cells.push_back(cell);
-    }
+    std::vector<Position> cells = Pathfinder(state).reachable(unit)->cells();
     std::sort(cells.begin(), cells.end(),
               [](const Position& a, const Position& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
     return cells;

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -373,6 +377,125 @@ TEST(AuraSystemTest, AFailureIsLoggedAndNeverReachesTheCaller) {
     system.recalculateAuras(pointersTo(units), 2, 2);
     ASSERT_EQ(units[1].buffs.size(), 1u);
     EXPECT_EQ(units[1].buffs[0].appliedTurn, 2);
+}
+
+// Counts the sources a recalculation goes through.
+class CountingAuraSystem : public AuraSystem {
+public:
+    int visits = 0;
+
+protected:
+    void _processAurasFromUnit(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
+                               int64_t battlePhaseNumber, int64_t turnNumber) override {
+        ++visits;
+        AuraSystem::_processAurasFromUnit(source, units, battlePhaseNumber, turnNumber);
+    }
+};
+
+TEST(AuraSystemTest, ACardIsReadOnceAndAUnitGivenAnotherCardIsReadFromThatCard) {
+    std::shared_ptr<CardModel> captain = unitCard("captain", "Captain", {aura("aura_atk", 2)});
+    const std::weak_ptr<const CardModel> firstCard = captain;
+    std::vector<UnitOnBoard> units;
+    units.push_back(unitAt(captain, "captain_1", Player::player1, Position(5, 5)));
+    units.push_back(soldier("near", Player::player1, Position(5, 6)));
+    AuraSystem system;
+    system.recalculateAuras(pointersTo(units), 1, 1);
+    EXPECT_EQ(units[1].buffAtkBonus(), 2);
+    const CardAuras& read = system.aurasOf(units[0].card);
+    EXPECT_EQ(&system.aurasOf(units[0].card), &read) << "read once, then kept";
+    ASSERT_EQ(read.auras.size(), 1u);
+    EXPECT_EQ(read.auras[0].kind, AuraKind::atkBoost);
+    EXPECT_EQ(read.auras[0].targets, AuraTargetRule::alliesInRange);
+    EXPECT_EQ(read.sourceCardId, "aura:captain");
+
+    // Another card for the same unit: its auras, and none of the first card's.
+    units[0].card = unitCard("marshal", "Marshal", {aura("aura_def", 3, "all_allies")});
+    captain.reset();
+    EXPECT_TRUE(firstCard.expired()) << "the kept auras hold no card alive";
+    units[1].position = Position(9, 9);
+    system.recalculateAuras(pointersTo(units), 2, 2);
+    EXPECT_EQ(units[1].buffAtkBonus(), 0);
+    EXPECT_EQ(units[1].buffDefBonus(), 3);
+    ASSERT_EQ(auraRecords(units[1]).size(), 1u);
+    EXPECT_EQ(auraRecords(units[1])[0]->sourceCardId, "aura:marshal");
+    EXPECT_EQ(auraRecords(units[1])[0]->description, "From Marshal");
+
+    // A card built anew after the last one died (it may well get the same address) is read anew.
+    for (int64_t amount : {4, 5, 6}) {
+        units[0].card = unitCard("marshal", "Marshal", {aura("aura_def", amount, "all_allies")});
+        system.recalculateAuras(pointersTo(units), 3, 3);
+        EXPECT_EQ(units[1].buffDefBonus(), amount);
+    }
+}
+
+TEST(AuraSystemTest, CardsThatDiedLeaveTheCache) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(soldier("near", Player::player1, Position(5, 6)));
+    units.push_back(soldier("source", Player::player1, Position(5, 5)));
+    AuraSystem system;
+    for (int i = 0; i < 1000; ++i) {
+        units[1].card = unitCard("banner_" + std::to_string(i), "Banner", {aura("aura_def", 1)});
+        system.recalculateAuras(pointersTo(units), 1, 1);
+        ASSERT_EQ(units[0].buffDefBonus(), 1);
+    }
+    EXPECT_LT(system.cachedCardCount(), 200u);
+}
+
+TEST(AuraSystemTest, WithoutASourceOnlyTheBonusesLeftOnUnitsAreTakenOff) {
+    CountingAuraSystem system;
+    std::vector<UnitOnBoard> units;
+    units.push_back(soldier("one", Player::player1, Position(5, 5)));
+    units.push_back(soldier("two", Player::player2, Position(5, 6)));
+    system.recalculateAuras(pointersTo(units), 1, 1);
+    EXPECT_EQ(system.visits, 0) << "no source and nothing to take off: nothing to do";
+
+    // Whatever an earlier recalculation left on a unit goes with the next one, which then finds
+    // nothing more to do.
+    auto record = [](BuffDebuffType type) {
+        BuffDebuffInstance instance("aura_aura_def_gone_one", type, BuffDebuffCategory::physical, "Defensive Aura",
+                                    DurationMode::permanent, 1, 1);
+        instance.sourceCardId = "aura:gone";
+        instance.statModifiers.insert_or_assign("def", 2);
+        return instance;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(UnitOnBoard&)> leave;
+    };
+    const Case cases[] = {
+        {"a buff", [&](UnitOnBoard& u) { u.buffs.push_back(record(BuffDebuffType::buff)); }},
+        {"a debuff", [&](UnitOnBoard& u) { u.debuffs.push_back(record(BuffDebuffType::debuff)); }},
+        {"a heal", [](UnitOnBoard& u) { u.layer(StatLayerId::aura).healPerTurn = 2; }},
+        {"a damage reduction", [](UnitOnBoard& u) { u.layer(StatLayerId::aura).damageReduction = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave(units[0]);
+        units[0].recalculateBuffDebuffBonuses();
+        system.visits = 0;
+        system.recalculateAuras(pointersTo(units), 2, 2);
+        EXPECT_EQ(system.visits, 2);
+        EXPECT_TRUE(auraRecords(units[0]).empty());
+        EXPECT_EQ(units[0].layer(StatLayerId::aura), StatLayer{});
+        EXPECT_EQ(units[0].buffDefBonus(), 0);
+        system.recalculateAuras(pointersTo(units), 3, 3);
+        EXPECT_EQ(system.visits, 2);
+    }
+
+    // A source that leaves the board: its bonuses go with the next recalculation, and the one
+    // after that has nothing to do.
+    units.push_back(
+        unitAt(unitCard("cleric", "Cleric", {aura("aura_heal", 2)}), "cleric_1", Player::player1, Position(4, 5)));
+    system.recalculateAuras(pointersTo(units), 4, 4);
+    EXPECT_EQ(units[0].auraHealPerTurn(), 2);
+    units.pop_back();
+    system.visits = 0;
+    system.recalculateAuras(pointersTo(units), 5, 5);
+    EXPECT_EQ(system.visits, 2);
+    EXPECT_EQ(units[0].auraHealPerTurn(), 0);
+    EXPECT_TRUE(auraRecords(units[0]).empty());
+    system.recalculateAuras(pointersTo(units), 6, 6);
+    EXPECT_EQ(system.visits, 2);
 }
 
 } // namespace
