@@ -58,11 +58,6 @@ template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
 
 // A number written without fraction or exponent: the parser keeps those as integers.
 int64_t readInteger(const Json& value, const std::string& path) { return cardjson::readIntegerLiteral(value, path); }
-    if (value.is_number_float()) {
-        cardjson::fail(path, "expected an integer without fraction or exponent, found " + value.dump());
-    }
-    return cardjson::readInt(value, path);
-}
 
 std::vector<int64_t> readNumberList(const Json& value, const std::string& path) {
     if (!value.is_array()) {
