@@ -336,7 +336,7 @@ std::vector<RefusedCase> refusedCases() {
         {"an integer written with an exponent", R"({"type": "join_accepted", "player_number": 1e0, "room_id": "r"})",
          "join_accepted: \"player_number\": expected an integer"},
         {"an integer written as a text", R"({"type": "phase_change", "phase": "mainPhase", "current_player": "1"})",
-         "phase_change: \"current_player\": expected integer, found string"},
+         "phase_change: \"current_player\": expected an integer, found string"},
         {"an integer past 64 bits", R"({"type": "opponent_drew", "hand_size": 9223372036854775808})",
          "opponent_drew: \"hand_size\": number is outside the signed 64-bit range"},
         {"a number written as a text", start("seed", "\"42\""), "game_start: \"seed\": expected number, found string"},
