@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -129,7 +130,7 @@ QCoro::Task<void> AIPersonalityManager::loadAll() {
         }
         report("Found " + std::to_string(paths.size()) + " personality files");
         for (const auto& path : paths) {
-            std::string failure;
+            std::optional<std::string> failure;
             try {
                 // Named apart from its co_await: g++ 12 mishandles argument temporaries inside one.
                 auto loading = _loadPersonalityFromAsset(path);
@@ -142,8 +143,8 @@ QCoro::Task<void> AIPersonalityManager::loadAll() {
             } catch (...) {
                 failure = "unknown error";
             }
-            if (!failure.empty()) {
-                reportError("ERROR loading " + path + ": " + failure);
+            if (failure) {
+                reportError("ERROR loading " + path + ": " + *failure);
             }
         }
         m_loaded = true;
