@@ -226,8 +226,8 @@ GameState::GameState(PlayerState player1, PlayerState player2, std::shared_ptr<S
     activePlayerSet.insert(Player::player1);
     activePlayerSet.insert(Player::player2);
     for (Player player : kAllPlayers) {
-        visiblePositions.insert_or_assign(player, OrderedHashSet<Position>{});
-        bushVisiblePositions.insert_or_assign(player, OrderedHashSet<Position>{});
+        visiblePositions.insert_or_assign(player, CellSet{});
+        bushVisiblePositions.insert_or_assign(player, CellSet{});
         lastSeenTurns.insert_or_assign(player, OrderedHashMap<std::string, int64_t>{});
     }
     _initializeTiles(mapJson);
@@ -375,8 +375,8 @@ void GameState::addPlayer(Player player, PlayerState state) {
         installGoldCallbacks();
     }
     activePlayerSet.insert(player);
-    visiblePositions.insert(player, OrderedHashSet<Position>{});
-    bushVisiblePositions.insert(player, OrderedHashSet<Position>{});
+    visiblePositions.insert(player, CellSet{});
+    bushVisiblePositions.insert(player, CellSet{});
     for (const auto& unit : allUnits()) {
         if (unit->detachedOwner == player) {
             unit->owner = player;

@@ -176,8 +176,7 @@ QCoro::Task<void> TurnManager::_checkForZerithShift() {
     _lastSunPhase = sun;
     _log(std::string("=== ZERITH SHIFT: ") + (sun ? "Sun" : "Moon") + " Phase begins! ===");
     gameState->recalculateAllUnitBonuses();
-    gameState->calculateVision(Player::player1);
-    gameState->calculateVision(Player::player2);
+    gameState->calculateVisionForBothSides();
     if (onZerithShift) {
         const LifeGuard run = _run.guard();
         co_await onZerithShift(sun);

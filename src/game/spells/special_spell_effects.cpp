@@ -655,8 +655,7 @@ void SpecialSpellEffects::_playVfx(const CardEffect& effect, const std::string& 
 }
 
 void SpecialSpellEffects::_recomputeVision() {
-    m_state.calculateVision(Player::player1);
-    m_state.calculateVision(Player::player2);
+    m_state.calculateVisionForBothSides();
 }
 
 void SpecialSpellEffects::_stateChanged() {
