@@ -226,8 +226,8 @@ GameState::GameState(PlayerState player1, PlayerState player2, std::shared_ptr<S
     activePlayerSet.insert(Player::player1);
     activePlayerSet.insert(Player::player2);
     for (Player player : kAllPlayers) {
-        visiblePositions.insert_or_assign(player, OrderedHashSet<Position>{});
-        bushVisiblePositions.insert_or_assign(player, OrderedHashSet<Position>{});
+        visiblePositions.insert_or_assign(player, CellSet{});
+        bushVisiblePositions.insert_or_assign(player, CellSet{});
         lastSeenTurns.insert_or_assign(player, OrderedHashMap<std::string, int64_t>{});
     }
     _initializeTiles(mapJson);
@@ -375,16 +375,16 @@ void GameState::addPlayer(Player player, PlayerState state) {
         installGoldCallbacks();
     }
     activePlayerSet.insert(player);
-    visiblePositions.insert(player, OrderedHashSet<Position>{});
-    bushVisiblePositions.insert(player, OrderedHashSet<Position>{});
-    for (const auto& unit : allUnits()) {
+    visiblePositions.insert(player, CellSet{});
+    bushVisiblePositions.insert(player, CellSet{});
+    forEachUnit([player](const UnitOnBoardPtr& unit) {
         if (unit->detachedOwner == player) {
             noteBoardChange();
             unit->owner = player;
             unit->detachedOwner.reset();
             unit->detachedTeamId.reset();
         }
-    }
+    });
 }
 
 void GameState::removePlayer(Player player, bool despawnUnits) {
@@ -438,7 +438,9 @@ std::vector<UnitOnBoardPtr> GameState::allUnits() const {
 }
 
 std::vector<UnitOnBoardPtr> GameState::getPlayerUnits(std::optional<Player> player) const {
-    return zd::getPlayerUnits(player, allUnits());
+    std::vector<UnitOnBoardPtr> result;
+    forEachPlayerUnit(player, [&result](const UnitOnBoardPtr& unit) { result.push_back(unit); });
+    return result;
 }
 
 std::vector<UnitOnBoardPtr> GameState::getNeutralUnits() const { return getPlayerUnits(std::nullopt); }
@@ -648,9 +650,9 @@ std::optional<std::string> GameState::demolishWall(UnitOnBoardPtr unit, Player p
 
 int64_t GameState::getEffectiveCost(const CardModel& card, Player player) const {
     int64_t reduction = 0;
-    for (const auto& unit : getPlayerUnits(player)) {
+    forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
         if (unit->currentHp <= 0) {
-            continue;
+            return;
         }
         for (const auto& effect : unit->card->effects) {
             if (effect.trigger != "passive") {
@@ -663,7 +665,7 @@ int64_t GameState::getEffectiveCost(const CardModel& card, Player player) const 
                 reduction += std::llabs(effectValueAsInt(effect.value));
             }
         }
-    }
+    });
     if (reduction < 1 || card.cost < 1) {
         return card.cost;
     }
@@ -700,14 +702,12 @@ bool GameState::attack(UnitOnBoardPtr attacker, UnitOnBoardPtr defender, const s
 }
 
 bool GameState::isPossessedItemEquipped(const std::string& cardId, Player player) const {
-    for (const auto& unit : getPlayerUnits(player)) {
-        for (const auto& [slot, item] : unit->equippedItems) {
-            if (item.card->id == cardId && item.card->item_config && item.card->item_config->possessed) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return anyPlayerUnit(player, [&cardId](const UnitOnBoard& unit) {
+        return std::any_of(unit.equippedItems.begin(), unit.equippedItems.end(), [&cardId](const auto& slot) {
+            const CardModelPtr& item = slot.second.card;
+            return item->id == cardId && item->item_config && item->item_config->possessed;
+        });
+    });
 }
 
 bool GameState::isSunPhase() const {
@@ -717,18 +717,16 @@ bool GameState::isSunPhase() const {
 
 void GameState::recalculateAllUnitBonuses() {
     const bool sun = isSunPhase();
-    for (const auto& unit : allUnits()) {
+    forEachUnit([sun](const UnitOnBoardPtr& unit) {
         if (unit->hasItemSlots() && !unit->equippedItems.empty()) {
             unit->recalculateItemBonuses(sun);
         }
-    }
+    });
 }
 
 void GameState::refreshGoldScalingForPlayer(Player player) {
     const int64_t gold = scalingGoldFor(player);
-    for (const auto& unit : getPlayerUnits(player)) {
-        unit->refreshGoldScalingBonuses(gold);
-    }
+    forEachPlayerUnit(player, [gold](const UnitOnBoardPtr& unit) { unit->refreshGoldScalingBonuses(gold); });
 }
 
 // --- Game over ---

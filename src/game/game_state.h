@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/models/ai_unit_memory.h"
+#include "game/core/models/cell_set.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/ordered_hash_map.h"
 #include "game/core/models/player_state.h"
@@ -28,6 +29,8 @@ namespace zd {
 
 class GameActionLog;
 class ReachabilityCache;
+// What vision keeps between two rebuilds (game_state_vision.cpp).
+class VisionCache;
 
 // Units are shared: a unit taken off the board stays readable by whoever still holds it (a
 // side's champion, a last-known building, a result record).
@@ -99,10 +102,10 @@ public:
     mutable std::shared_ptr<ReachabilityCache> reachabilityCache;
 
     // Fog of war.
-    // Cells each side sees now.
-    OrderedHashMap<Player, OrderedHashSet<Position>> visiblePositions;
+    // Cells each side sees now, in the order they came into sight.
+    OrderedHashMap<Player, CellSet> visiblePositions;
     // Bush cells each side sees into now.
-    OrderedHashMap<Player, OrderedHashSet<Position>> bushVisiblePositions;
+    OrderedHashMap<Player, CellSet> bushVisiblePositions;
     // Every cell where a building was seen, to a snapshot of that building as it was seen.
     OrderedHashMap<Position, UnitOnBoardPtr> lastKnownBuildings;
     // By instance id, a snapshot of the unit as an opposing side last saw it.
@@ -181,6 +184,29 @@ public:
     // The units owned by the side; a null side selects the ownerless ones.
     std::vector<UnitOnBoardPtr> getPlayerUnits(std::optional<Player> player) const;
     std::vector<UnitOnBoardPtr> getNeutralUnits() const;
+    // The same units without a new list: fn(const UnitOnBoardPtr&) is called for each, in the
+    // order placed. fn must not place or remove units (walk a list from allUnits for that).
+    template <typename Fn> void forEachUnit(Fn&& fn) const {
+        for (const auto& entry : unitsById) {
+            fn(entry.second);
+        }
+    }
+    template <typename Fn> void forEachPlayerUnit(std::optional<Player> player, Fn&& fn) const {
+        for (const auto& entry : unitsById) {
+            if (entry.second->owner == player) {
+                fn(entry.second);
+            }
+        }
+    }
+    // Whether test(const UnitOnBoard&) holds for some unit of the side; stops at the first.
+    template <typename Test> bool anyPlayerUnit(std::optional<Player> player, Test&& test) const {
+        for (const auto& entry : unitsById) {
+            if (entry.second->owner == player && test(*entry.second)) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Registers the unit with its footprint anchored at position. Refused (false), changing
     // nothing, when a cell lies off the board square, has no tile or a blocked one, or is
     // taken, or when a unit of the same instance id is already on the board.
@@ -226,8 +252,14 @@ public:
 
     // Recomputes what the side sees now and the bushes it sees into, remembers the enemies it
     // makes out (as snapshots, with the turn and cell of the sighting), reveals the enemy traps
-    // its trap detectors reach, then rebuilds the ownerless units' sight.
+    // its trap detectors reach, then rebuilds the ownerless units' sight. The cells are worked
+    // out again only when something they depend on changed (the side's units, their sight, the
+    // terrain and sight blockers, the phase); a remembered unit is copied again only when it
+    // differs from its snapshot.
     void calculateVision(Player player);
+    // calculateVision for player1 and then player2, with the ownerless units' sight rebuilt
+    // once at the end: the same records as the two calls, for less work.
+    void calculateVisionForBothSides();
     // What each living ownerless unit sees from its anchor, by instance id, rebuilt from scratch.
     void calculateNeutralVision();
     // Reveals every enemy trap on a cell the side sees within the vision range of one of its
@@ -274,6 +306,20 @@ public:
     std::optional<Player> getWinner() const;
 
 private:
+    struct VisionCacheDeleter {
+        void operator()(VisionCache* cache) const;
+    };
+    // Made on the first rebuild of vision.
+    VisionCache& visionCache();
+    // Brings the sight grid up to date with the tiles and the sight-blocking units.
+    void prepareVisionTerrain();
+    // The cells, bushes and sightings of one side, on the prepared grid.
+    void calculateSideVision(Player player);
+    // calculateNeutralVision on the prepared grid.
+    void refreshNeutralVision();
+
+    std::unique_ptr<VisionCache, VisionCacheDeleter> m_visionCache;
+
     void _initializeTiles(const std::optional<nlohmann::ordered_json>& mapJson);
     void installGoldCallbacks();
     // Gold that scales the bonuses of a unit owned by owner.

@@ -1,15 +1,26 @@
 // Vision and fog of war of the game state: what each side sees now, which bushes it sees into,
 // what the ownerless units see, what the sides remember of the enemies they saw, and the
 // questions the rules, the computer opponent and the board ask about all of it.
+//
+// Vision is rebuilt after every move, summon, attack and spell, so the rebuild works on flat
+// grids of the board square: one sight grid a rebuild (what each cell does to sight), the walk
+// of each line of sight recorded once per offset and replayed, a side's cells worked out again
+// only when something they depend on changed, and a remembered unit copied again only when it
+// no longer matches its snapshot. The records it leaves are those of the plain per-cell rules
+// (line_of_sight.h), cell for cell and in the same order.
 
 #include "game/game_state.h"
 
 #include "game/core/systems/line_of_sight.h"
 
 #include <algorithm>
-#include <deque>
-#include <limits>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -57,8 +68,9 @@ int64_t chebyshev(const Position& a, const Position& b) { return a.chebyshevDist
 
 // Whether the cell stops the sight of a viewer of the given high vision. A missing tile always
 // does; a bush does unless the viewer has high vision; a sight-blocking unit does unless the
-// viewer stands higher than it.
-bool _cellBlocksVisionForUnit(const GameState& state, const Position& cell, int64_t highVision) {
+// viewer stands higher than it. The sight grid below holds the same answers for the cells of
+// the board square; this is asked directly only about cells outside it.
+bool cellBlocksSight(const GameState& state, const Position& cell, int64_t highVision) {
     const Tile* tile = state.getTile(cell);
     if (tile == nullptr) {
         return true;
@@ -73,202 +85,636 @@ bool _cellBlocksVisionForUnit(const GameState& state, const Position& cell, int6
     return false;
 }
 
-// The cells a unit sees from one cell of its footprint.
-OrderedHashSet<Position> sightFrom(const GameState& state, const UnitOnBoard& unit, const Position& origin, bool moon) {
-    const int64_t highVision = highVisionOf(unit);
-    const int size = state.boardSquareSize();
-    // Every ray asks about the cells near the origin again, so each cell's answer is worked out
-    // once per origin (on boards of a usual size) instead of once per ray.
-    constexpr int kMemoLimit = 64;
-    std::vector<signed char> known(size > 0 && size <= kMemoLimit ? static_cast<std::size_t>(size * size) : 0, -1);
-    const SightBlockingTest blocks = [&state, &known, size, highVision](const Position& cell) {
-        const bool memo = !known.empty() && cell.row >= 0 && cell.col >= 0 && cell.row < size && cell.col < size;
-        if (!memo) {
-            return _cellBlocksVisionForUnit(state, cell, highVision);
-        }
-        signed char& answer = known[static_cast<std::size_t>(cell.row * size + cell.col)];
-        if (answer < 0) {
-            answer = _cellBlocksVisionForUnit(state, cell, highVision) ? 1 : 0;
-        }
-        return answer == 1;
-    };
-    return calculateVisionFromPoint(origin, sightRange(unit, moon), size, blocks);
-}
-
-bool isBushCell(const GameState& state, const Position& cell) {
-    const Tile* tile = state.getTile(cell);
-    return tile != nullptr && tile->blocksVision();
-}
-
-// A unit standing in a bush sees the whole 8-connected bush patch it stands in, and the patch
-// becomes bush-visible to its side. Only the anchor cell of a unit counts.
-void _expandBushVision(const GameState& state, Player player, OrderedHashSet<Position>& seen,
-                       OrderedHashSet<Position>& bushSight) {
-    const int size = state.boardSquareSize();
-    const auto onBoard = [size](const Position& cell) {
-        return cell.row >= 0 && cell.row < size && cell.col >= 0 && cell.col < size;
-    };
-    OrderedHashSet<Position> visited;
-    for (const auto& unit : state.getPlayerUnits(player)) {
-        const Position start = unit->position;
-        if (!isBushCell(state, start) || visited.contains(start)) {
-            continue;
-        }
-        std::deque<Position> queue{start};
-        while (!queue.empty()) {
-            const Position cell = queue.front();
-            queue.pop_front();
-            if (!visited.insert(cell) || !isBushCell(state, cell)) {
-                continue;
-            }
-            seen.insert(cell);
-            for (const auto& next : cell.allNeighbors()) {
-                if (onBoard(next) && !visited.contains(next) && isBushCell(state, next)) {
-                    queue.push_back(next);
-                }
-            }
-        }
-    }
-    for (const auto& cell : visited) {
-        if (isBushCell(state, cell)) {
-            bushSight.insert(cell);
-        }
-    }
-}
+bool isBushTile(const Tile* tile) { return tile != nullptr && tile->blocksVision(); }
 
 // Stealth gives way to any viewer unit next to it, or within that unit's stealth sight.
 bool stealthRevealedTo(const GameState& state, const UnitOnBoard& unit, std::optional<Player> viewer) {
-    for (const auto& other : state.getPlayerUnits(viewer)) {
-        const int64_t distance = chebyshev(other->position, unit.position);
-        if (distance < 2 || distance <= other->effectiveStealthVisionRange()) {
-            return true;
-        }
-    }
-    return false;
+    return state.anyPlayerUnit(viewer, [&unit](const UnitOnBoard& other) {
+        const int64_t distance = chebyshev(other.position, unit.position);
+        return distance < 2 || distance <= other.effectiveStealthVisionRange();
+    });
 }
 
 // Invisibility gives way only to a viewer unit within its invisibility sight; being next to
 // it is not enough.
 bool invisibilityRevealedTo(const GameState& state, const UnitOnBoard& unit, std::optional<Player> viewer) {
-    for (const auto& other : state.getPlayerUnits(viewer)) {
-        if (chebyshev(other->position, unit.position) <= other->effectiveInvisibilityVisionRange()) {
-            return true;
-        }
-    }
-    return false;
+    return state.anyPlayerUnit(viewer, [&unit](const UnitOnBoard& other) {
+        return chebyshev(other.position, unit.position) <= other.effectiveInvisibilityVisionRange();
+    });
 }
 
-const OrderedHashSet<Position>& emptyCells() {
-    static const OrderedHashSet<Position> empty;
-    return empty;
+// --- Snapshots ---
+
+// A snapshot is replaced only when a new copyForFog of the live unit would differ from it, so
+// these compare a snapshot with the live unit field by field, in the terms of copyForFog: the
+// fields it copies must be equal (maps in the same order), the ones it resets must still be
+// reset in the snapshot, and the ones it derives from the card follow from the card being the
+// same (cards are shared read-only records). The buff layer is rebuilt from the buffs and
+// debuffs, so equal buffs and debuffs give an equal layer. A field added to one of these
+// records has to be compared here too; the sizes below fail to build until it is.
+static_assert(sizeof(void*) != 8 || sizeof(StatLayer) == 376,
+              "a field was added to StatLayer: compare it in sameLayer, then update this size");
+static_assert(sizeof(void*) != 8 || sizeof(BuffDebuffInstance) == 1072,
+              "a field was added to BuffDebuffInstance: compare it in sameBuff, then update this size");
+static_assert(sizeof(void*) != 8 || sizeof(ShieldInstance) == 456,
+              "a field was added to ShieldInstance: compare it in sameShield, then update this size");
+static_assert(sizeof(void*) != 8 || sizeof(EquippedItem) == 56,
+              "a field was added to EquippedItem: compare it in sameItem, then update this size");
+static_assert(sizeof(void*) != 8 || sizeof(UnitOnBoard) == 3848,
+              "a field was added to UnitOnBoard: compare it in matchesFogCopy, then update this size");
+
+bool sameInOrder(const StatMap& a, const StatMap& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && x.second == y.second;
+           });
+}
+
+bool sameLayer(const StatLayer& a, const StatLayer& b) {
+    return a.hp == b.hp && a.mana == b.mana && a.atk == b.atk && a.def == b.def && a.speed == b.speed &&
+           a.move == b.move && a.vision == b.vision && a.stealthVision == b.stealthVision &&
+           a.invisibilityVision == b.invisibilityVision && a.healPerTurn == b.healPerTurn &&
+           a.damageReduction == b.damageReduction && sameInOrder(a.manifestAtk, b.manifestAtk) &&
+           sameInOrder(a.manifestDef, b.manifestDef) && sameInOrder(a.effectiveness, b.effectiveness) &&
+           a.abilities == b.abilities && a.removedAbilities == b.removedAbilities;
+}
+
+// copyForFog marks every buff and debuff of the snapshot visible to the enemy.
+bool sameBuff(const BuffDebuffInstance& snapshot, const BuffDebuffInstance& live) {
+    return snapshot.visibleToEnemy && snapshot.id == live.id && snapshot.type == live.type &&
+           snapshot.category == live.category && snapshot.name == live.name &&
+           snapshot.description == live.description && snapshot.sourceCardId == live.sourceCardId &&
+           snapshot.sourceName == live.sourceName && snapshot.iconId == live.iconId &&
+           snapshot.durationMode == live.durationMode && snapshot.remainingDuration == live.remainingDuration &&
+           snapshot.maxDuration == live.maxDuration && snapshot.stacks == live.stacks &&
+           snapshot.maxStacks == live.maxStacks && snapshot.canBeDispelled == live.canBeDispelled &&
+           sameInOrder(snapshot.statModifiers, live.statModifiers) &&
+           sameInOrder(snapshot.manifestAtkModifiers, live.manifestAtkModifiers) &&
+           sameInOrder(snapshot.manifestDefModifiers, live.manifestDefModifiers) &&
+           snapshot.grantedAbilities == live.grantedAbilities && snapshot.removedAbilities == live.removedAbilities &&
+           snapshot.dotDamage == live.dotDamage && snapshot.dotManifest == live.dotManifest &&
+           snapshot.combatCondition == live.combatCondition && snapshot.appliedTurn == live.appliedTurn &&
+           snapshot.appliedBattlePhase == live.appliedBattlePhase && snapshot.applyVfxId == live.applyVfxId &&
+           snapshot.tickVfxId == live.tickVfxId && snapshot.expireVfxId == live.expireVfxId &&
+           snapshot.onExpireEffect == live.onExpireEffect;
+}
+
+bool sameShield(const ShieldInstance& a, const ShieldInstance& b) {
+    return a.id == b.id && a.type == b.type && a.currentValue == b.currentValue && a.maxValue == b.maxValue &&
+           a.remainingDuration == b.remainingDuration && a.manifestFilter == b.manifestFilter &&
+           a.appliedBattlePhase == b.appliedBattlePhase && a.sourceCardId == b.sourceCardId &&
+           a.displayName == b.displayName && sameInOrder(a.grantedStats, b.grantedStats) &&
+           sameInOrder(a.grantedManifestAtk, b.grantedManifestAtk) &&
+           sameInOrder(a.grantedManifestDef, b.grantedManifestDef) && a.grantedAbilities == b.grantedAbilities;
+}
+
+bool sameItem(const EquippedItem& a, const EquippedItem& b) {
+    return a.card == b.card && a.currentCooldown == b.currentCooldown && a.remainingUses == b.remainingUses &&
+           a.possessedHp == b.possessedHp && a.killStacks == b.killStacks;
+}
+
+template <typename T, typename Same> bool sameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
+
+// Whether copyForFog of live would give a unit equal to the snapshot.
+bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
+    const bool scalars =
+        snapshot.card == live.card && snapshot.instanceId == live.instanceId && snapshot.owner == live.owner &&
+        !snapshot.detachedOwner && !snapshot.detachedTeamId && snapshot.position == live.position &&
+        snapshot.category == live.category && snapshot.zIndex == live.zIndex && snapshot.currentHp == live.currentHp &&
+        snapshot.currentMana == live.currentMana && snapshot.speed == live.speed && snapshot.move == live.move &&
+        snapshot.attackRange == live.attackRange && snapshot.visionRange == live.visionRange &&
+        snapshot.atk == live.atk && snapshot.def == live.def && snapshot.level == live.level &&
+        snapshot.exp == live.exp && snapshot.hasMoved == live.hasMoved && snapshot.hasAttacked == live.hasAttacked &&
+        snapshot.isTapped == live.isTapped && snapshot.feralBehavior == live.feralBehavior &&
+        snapshot.bonusAttacks == live.bonusAttacks && snapshot.blocksMovement == live.blocksMovement &&
+        snapshot.blocksVision == live.blocksVision && snapshot.width == live.width && snapshot.height == live.height &&
+        snapshot.itemBonusesSunPhase() == live.itemBonusesSunPhase();
+    if (!scalars || snapshot.statusEffects != live.statusEffects ||
+        !sameInOrder(snapshot.manifestAtk, live.manifestAtk) || !sameInOrder(snapshot.manifestDef, live.manifestDef) ||
+        !sameInOrder(snapshot.effectiveness, live.effectiveness) ||
+        !sameInOrder(snapshot.unitCounters, live.unitCounters)) {
+        return false;
+    }
+    if (snapshot.equippedItems.size() != live.equippedItems.size() ||
+        !std::equal(snapshot.equippedItems.begin(), snapshot.equippedItems.end(), live.equippedItems.begin(),
+                    [](const auto& a, const auto& b) { return a.first == b.first && sameItem(a.second, b.second); })) {
+        return false;
+    }
+    if (!sameList(snapshot.buffs, live.buffs, sameBuff) || !sameList(snapshot.debuffs, live.debuffs, sameBuff) ||
+        !sameList(snapshot.shields, live.shields, sameShield)) {
+        return false;
+    }
+    static const StatLayer cleared;
+    for (std::size_t index = 0; index < kStatLayerCount; ++index) {
+        const auto id = static_cast<StatLayerId>(index);
+        if (id == StatLayerId::buff) {
+            continue;
+        }
+        const StatLayer& expected = id == StatLayerId::goldScaling ? cleared : live.layer(id);
+        if (!sameLayer(snapshot.layer(id), expected)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- The sight grid ---
+
+// What a cell of the board square does to sight: flags of kTile, kBush and kBlocker, and the
+// height of the sight-blocking unit on it (0 where there is none).
+struct SightGrid {
+    static constexpr uint8_t kTile = 1;
+    static constexpr uint8_t kBush = 2;
+    static constexpr uint8_t kBlocker = 4;
+
+    std::vector<uint8_t> flags;
+    std::vector<int64_t> blockerHighVision;
+
+    void clear(std::size_t cells) {
+        flags.assign(cells, 0);
+        blockerHighVision.assign(cells, 0);
+    }
+    bool operator==(const SightGrid&) const = default;
+
+    bool blocks(std::size_t cell, int64_t highVision) const {
+        const uint8_t f = flags[cell];
+        return (f & kTile) == 0 || ((f & kBush) != 0 && highVision <= 0) ||
+               ((f & kBlocker) != 0 && blockerHighVision[cell] >= highVision);
+    }
+};
+
+// Every line of sight of a board square of one side, recorded once per offset: the tests of
+// traceLineOfSight as pairs of cell offsets within the row-by-row grid, replayed from any
+// origin. Lines between two cells of the square stay inside their bounding box, so an offset
+// never wraps round a row.
+class SightLines {
+public:
+    // Past this side the table grows with the fourth power; larger boards walk each line.
+    static constexpr int kMaxSide = 32;
+
+    explicit SightLines(int side) : m_reach(side - 1), m_width(2 * side - 1) {
+        m_starts.reserve(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_width) + 1);
+        for (int dr = -m_reach; dr <= m_reach; ++dr) {
+            for (int dc = -m_reach; dc <= m_reach; ++dc) {
+                m_starts.push_back(static_cast<uint32_t>(m_tests.size()));
+                traceLineOfSight(Position(0, 0), Position(dr, dc), [&](const Position& a, const Position& b) {
+                    m_tests.push_back({a.row * side + a.col, b.row * side + b.col});
+                    return false;
+                });
+            }
+        }
+        m_starts.push_back(static_cast<uint32_t>(m_tests.size()));
+    }
+
+    // Whether the viewer on the cell at origin sees the cell dr rows and dc columns away;
+    // blocked holds one flag a cell of the square.
+    bool clear(int origin, int dr, int dc, const uint8_t* blocked) const {
+        const std::size_t line = static_cast<std::size_t>((dr + m_reach) * m_width + (dc + m_reach));
+        const uint32_t end = m_starts[line + 1];
+        for (uint32_t i = m_starts[line]; i < end; ++i) {
+            const Test& test = m_tests[i];
+            if (blocked[origin + test.first] != 0 && blocked[origin + test.second] != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Test {
+        int32_t first;
+        int32_t second;
+    };
+    int m_reach;
+    int m_width;
+    std::vector<uint32_t> m_starts;
+    std::vector<Test> m_tests;
+};
+
+} // namespace
+
+// What vision keeps between two rebuilds: the sight grid and what was derived from it, the
+// inputs and outputs of each side's last rebuild, the snapshots it made, and scratch lists.
+class VisionCache {
+public:
+    struct SideRecord {
+        bool valid = false;
+        uint64_t terrainVersion = 0;
+        std::vector<int64_t> inputs;
+        std::vector<Position> cells;
+        std::vector<Position> bushCells;
+    };
+    struct Sighting {
+        int order;
+        Position cell;
+        const UnitOnBoard* unit;
+    };
+
+    int side = -1;
+    SightGrid terrain;
+    SightGrid nextTerrain;
+    // Bumped whenever the sight grid changes.
+    uint64_t terrainVersion = 0;
+    // Per high vision of a viewer: a flag a cell, for the current grid.
+    std::vector<std::pair<int64_t, std::vector<uint8_t>>> blocked;
+    std::unique_ptr<SightLines> lines;
+    std::array<SideRecord, 8> sides;
+    // The snapshot vision last made of each unit, to tell its own snapshots from records
+    // written by anyone else.
+    std::unordered_map<std::string, std::weak_ptr<UnitOnBoard>> snapshots;
+
+    std::vector<int64_t> inputs;
+    CellSet sight;
+    CellSet visited;
+    std::vector<Position> queue;
+    std::vector<Sighting> sightings;
+    struct Met {
+        const UnitOnBoard* unit;
+        bool concealed;
+        UnitOnBoardPtr snapshot;
+    };
+    std::vector<Met> met;
+
+    bool inSquare(const Position& cell) const {
+        return cell.row >= 0 && cell.col >= 0 && cell.row < side && cell.col < side;
+    }
+    int indexOf(const Position& cell) const { return cell.row * side + cell.col; }
+
+    const uint8_t* blockedFor(int64_t highVision) {
+        for (const auto& [height, flags] : blocked) {
+            if (height == highVision) {
+                return flags.data();
+            }
+        }
+        std::vector<uint8_t> flags(terrain.flags.size());
+        for (std::size_t i = 0; i < flags.size(); ++i) {
+            flags[i] = terrain.blocks(i, highVision) ? 1 : 0;
+        }
+        blocked.emplace_back(highVision, std::move(flags));
+        return blocked.back().second.data();
+    }
+};
+
+void GameState::VisionCacheDeleter::operator()(VisionCache* cache) const { delete cache; }
+
+VisionCache& GameState::visionCache() {
+    if (!m_visionCache) {
+        m_visionCache.reset(new VisionCache);
+    }
+    return *m_visionCache;
+}
+
+namespace {
+
+// What the viewer sees from origin (origin first, then the cells within range row by row that
+// are in line of sight), added to seen. A cell seen already is not looked at again: adding it
+// would change nothing.
+void addSightFrom(const GameState& state, VisionCache& cache, CellSet& seen, const Position& origin, int range,
+                  int64_t highVision) {
+    seen.insert(origin);
+    if (range < 0) {
+        return;
+    }
+    const int side = cache.side;
+    if (!cache.inSquare(origin)) {
+        // Only a unit pushed past the edge looks out from here; the plain rules answer.
+        const auto blocks = [&state, highVision](const Position& cell) {
+            return cellBlocksSight(state, cell, highVision);
+        };
+        for (const auto& cell : calculateVisionFromPoint(origin, range, side, blocks)) {
+            seen.insert(cell);
+        }
+        return;
+    }
+    const uint8_t* blocked = cache.blockedFor(highVision);
+    const int reach = std::min(range, side - 1);
+    const int firstRow = std::max(0, origin.row - reach);
+    const int lastRow = std::min(side - 1, origin.row + reach);
+    const int firstCol = std::max(0, origin.col - reach);
+    const int lastCol = std::min(side - 1, origin.col + reach);
+    const int from = cache.indexOf(origin);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int col = firstCol; col <= lastCol; ++col) {
+            const Position cell(row, col);
+            if (cell == origin || seen.contains(cell)) {
+                continue;
+            }
+            const bool clear = cache.lines
+                                   ? cache.lines->clear(from, row - origin.row, col - origin.col, blocked)
+                                   : traceLineOfSight(origin, cell, [&](const Position& a, const Position& b) {
+                                         return blocked[cache.indexOf(a)] != 0 && blocked[cache.indexOf(b)] != 0;
+                                     });
+            if (clear) {
+                seen.insert(cell);
+            }
+        }
+    }
+}
+
+// What the unit is remembered by: the snapshot vision made of it before while the unit still
+// matches it (a record someone else wrote, or the live unit itself, never counts), else a new
+// copyForFog.
+UnitOnBoardPtr snapshotOf(VisionCache& cache, const OrderedHashMap<std::string, UnitOnBoardPtr>& lastKnownUnits,
+                          const UnitOnBoard& unit) {
+    const UnitOnBoardPtr* kept = lastKnownUnits.get(unit.instanceId);
+    if (kept != nullptr && *kept && kept->get() != &unit) {
+        const auto made = cache.snapshots.find(unit.instanceId);
+        if (made != cache.snapshots.end() && made->second.lock() == *kept && matchesFogCopy(**kept, unit)) {
+            return *kept;
+        }
+    }
+    auto snapshot = std::make_shared<UnitOnBoard>(unit.copyForFog());
+    cache.snapshots.insert_or_assign(unit.instanceId, snapshot);
+    return snapshot;
+}
+
+bool isBushCell(const GameState& state, const VisionCache& cache, const Position& cell) {
+    if (cache.inSquare(cell)) {
+        return (cache.terrain.flags[static_cast<std::size_t>(cache.indexOf(cell))] & SightGrid::kBush) != 0;
+    }
+    return isBushTile(state.getTile(cell));
+}
+
+// A unit standing in a bush sees the whole 8-connected bush patch it stands in, and the patch
+// becomes bush-visible to its side. Only the anchor cell of a unit counts.
+void expandBushVision(const GameState& state, VisionCache& cache, Player player, CellSet& seen, CellSet& bushSight) {
+    // The order of Position::allNeighbors, which decides the order the patch is entered in.
+    static constexpr std::array<std::pair<int, int>, 8> kNeighbours{
+        {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
+    CellSet& visited = cache.visited;
+    visited.reset(cache.side);
+    auto& queue = cache.queue;
+    state.forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
+        const Position start = unit->position;
+        if (!isBushCell(state, cache, start) || visited.contains(start)) {
+            return;
+        }
+        queue.assign(1, start);
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const Position cell = queue[head];
+            if (!visited.insert(cell) || !isBushCell(state, cache, cell)) {
+                continue;
+            }
+            seen.insert(cell);
+            for (const auto& [dr, dc] : kNeighbours) {
+                const Position next(cell.row + dr, cell.col + dc);
+                if (cache.inSquare(next) && !visited.contains(next) && isBushCell(state, cache, next)) {
+                    queue.push_back(next);
+                }
+            }
+        }
+    });
+    for (const auto& cell : visited) {
+        if (isBushCell(state, cache, cell)) {
+            bushSight.insert(cell);
+        }
+    }
 }
 
 } // namespace
 
-void GameState::calculateVision(Player player) {
-    const int size = boardSquareSize();
-    OrderedHashSet<Position> seen;
-    if (phase == GamePhase::mulligan || phase == GamePhase::setup) {
-        seen = getSetupPhaseVisibility(
-            player, size, [this](int row, int col, Player side) { return isInStartingBase(row, col, side); });
-    }
-    const bool moon = isMoonPhase(turnNumber);
-    for (const auto& unit : getPlayerUnits(player)) {
-        for (const auto& cell : unit->getOccupiedPositions()) {
-            for (const auto& visible : sightFrom(*this, *unit, cell, moon)) {
-                seen.insert(visible);
-            }
+void GameState::prepareVisionTerrain() {
+    VisionCache& cache = visionCache();
+    const int side = std::max(boardSquareSize(), 0);
+    SightGrid& next = cache.nextTerrain;
+    next.clear(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    const auto slotOf = [side](const Position& cell) -> std::ptrdiff_t {
+        if (cell.row < 0 || cell.col < 0 || cell.row >= side || cell.col >= side) {
+            return -1;
+        }
+        return static_cast<std::ptrdiff_t>(cell.row) * side + cell.col;
+    };
+    for (const auto& [cell, tile] : tiles) {
+        if (const auto slot = slotOf(cell); slot >= 0) {
+            next.flags[static_cast<std::size_t>(slot)] =
+                SightGrid::kTile | (tile.blocksVision() ? SightGrid::kBush : uint8_t{0});
         }
     }
+    for (const auto& [cell, unit] : unitsByCell) {
+        const auto slot = slotOf(cell);
+        if (slot >= 0 && unit && unit->blocksVision) {
+            next.flags[static_cast<std::size_t>(slot)] |= SightGrid::kBlocker;
+            next.blockerHighVision[static_cast<std::size_t>(slot)] = highVisionOf(*unit);
+        }
+    }
+    if (side != cache.side) {
+        cache.side = side;
+        cache.lines = side > 0 && side <= SightLines::kMaxSide ? std::make_unique<SightLines>(side) : nullptr;
+    } else if (next == cache.terrain) {
+        return;
+    }
+    std::swap(cache.terrain, next);
+    cache.blocked.clear();
+    ++cache.terrainVersion;
+}
 
-    OrderedHashSet<Position> bushSight;
-    _expandBushVision(*this, player, seen, bushSight);
-    bushVisiblePositions.insert_or_assign(player, std::move(bushSight));
-    visiblePositions.insert_or_assign(player, seen);
+void GameState::calculateSideVision(Player player) {
+    VisionCache& cache = *m_visionCache;
+    const int side = cache.side;
+    const bool setup = phase == GamePhase::mulligan || phase == GamePhase::setup;
+    const bool moon = isMoonPhase(turnNumber);
+
+    // Everything the cells depend on besides the sight grid: the phase, the board, and per unit
+    // its anchor, size, sight range and height.
+    constexpr std::size_t kHeader = 2;
+    constexpr std::size_t kPerUnit = 6;
+    auto& inputs = cache.inputs;
+    inputs.clear();
+    inputs.push_back(setup ? 1 : 0);
+    inputs.push_back(side);
+    forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
+        inputs.insert(inputs.end(), {unit->position.row, unit->position.col, unit->width, unit->height,
+                                     sightRange(*unit, moon), highVisionOf(*unit)});
+    });
+
+    VisionCache::SideRecord& record = cache.sides[static_cast<std::size_t>(player)];
+    CellSet& seen = visiblePositions[player];
+    CellSet& bushSight = bushVisiblePositions[player];
+    const bool unchanged = record.valid && record.terrainVersion == cache.terrainVersion && record.inputs == inputs &&
+                           seen.cells() == record.cells && bushSight.cells() == record.bushCells;
+    if (!unchanged) {
+        seen.reset(side);
+        bushSight.reset(side);
+        if (setup) {
+            for (const auto& cell : getSetupPhaseVisibility(player, side, [this](int row, int col, Player owner) {
+                     return isInStartingBase(row, col, owner);
+                 })) {
+                seen.insert(cell);
+            }
+        }
+        // A unit looking out from past the edge of the square depends on tiles the grid does
+        // not hold, so its side is always worked out again.
+        bool onSquare = true;
+        std::size_t at = kHeader;
+        forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
+            const int range = static_cast<int>(inputs[at + 4]);
+            const int64_t highVision = inputs[at + 5];
+            at += kPerUnit;
+            const auto lookOutFrom = [&](const Position& cell) {
+                onSquare = onSquare && cache.inSquare(cell);
+                addSightFrom(*this, cache, seen, cell, range, highVision);
+            };
+            if (unit->width <= 1 && unit->height <= 1) {
+                lookOutFrom(unit->position); // the whole footprint of a 1 x 1 unit
+            } else {
+                for (const auto& cell : unit->getOccupiedPositions()) {
+                    lookOutFrom(cell);
+                }
+            }
+        });
+        expandBushVision(*this, cache, player, seen, bushSight);
+        record.valid = onSquare;
+        record.terrainVersion = cache.terrainVersion;
+        record.inputs.swap(inputs);
+        record.cells = seen.cells();
+        record.bushCells = bushSight.cells();
+    }
 
     // Remember the enemies in sight. A unit the side cannot make out (stealth, invisibility, a
     // bush it cannot see into) leaves no trace, and what is kept is a copy, so the memory shows
     // the unit as it was, not as it is now. One copy per unit per sighting, however many of
-    // its cells are in sight.
-    std::unordered_map<std::string, UnitOnBoardPtr> sighted;
-    for (const auto& cell : seen) {
-        const UnitOnBoardPtr* at = unitsByCell.get(cell);
-        if (at == nullptr || !*at) {
+    // its cells are in sight, and the copy kept from before when the unit has not changed since.
+    // The cells are visited in the order they came into sight.
+    auto& sightings = cache.sightings;
+    sightings.clear();
+    for (const auto& [cell, unit] : unitsByCell) {
+        if (!unit) {
             continue;
         }
-        const UnitOnBoard& unit = **at;
-        if (unit.owner == player || isUnitConcealed(unit, player)) {
-            continue;
-        }
-        auto& snapshot = sighted[unit.instanceId];
-        if (!snapshot) {
-            snapshot = std::make_shared<UnitOnBoard>(unit.copyForFog());
-            lastKnownUnits.insert_or_assign(unit.instanceId, snapshot);
-            lastSeenTurns[player].insert_or_assign(unit.instanceId, turnNumber);
-            lastKnownPositions.insert_or_assign(unit.instanceId, unit.position);
-        }
-        if (unit.category == UnitCategory::building) {
-            lastKnownBuildings.insert_or_assign(cell, snapshot);
+        const int order = seen.indexOf(cell);
+        if (order >= 0) {
+            sightings.push_back({order, cell, unit.get()});
         }
     }
+    std::sort(sightings.begin(), sightings.end(),
+              [](const VisionCache::Sighting& a, const VisionCache::Sighting& b) { return a.order < b.order; });
 
+    // One entry per unit met, whether it is hidden from the side and the snapshot it was given.
+    auto& met = cache.met;
+    met.clear();
+    OrderedHashMap<std::string, int64_t>* seenTurns = nullptr;
+    for (const auto& sighting : sightings) {
+        const UnitOnBoard& unit = *sighting.unit;
+        if (unit.owner == player) {
+            continue;
+        }
+        auto entry = std::find_if(met.begin(), met.end(), [&](const auto& e) { return e.unit == &unit; });
+        if (entry == met.end()) {
+            met.push_back({&unit, isUnitConcealed(unit, player), nullptr});
+            entry = std::prev(met.end());
+            if (!entry->concealed) {
+                // A unit of an id already sighted in this rebuild shares that sighting.
+                const auto same = std::find_if(met.begin(), entry, [&](const auto& e) {
+                    return e.snapshot && e.unit->instanceId == unit.instanceId;
+                });
+                if (same != entry) {
+                    entry->snapshot = same->snapshot;
+                } else {
+                    entry->snapshot = snapshotOf(cache, lastKnownUnits, unit);
+                    lastKnownUnits.insert_or_assign(unit.instanceId, entry->snapshot);
+                    if (seenTurns == nullptr) {
+                        seenTurns = &lastSeenTurns[player];
+                    }
+                    seenTurns->insert_or_assign(unit.instanceId, turnNumber);
+                    lastKnownPositions.insert_or_assign(unit.instanceId, unit.position);
+                }
+            }
+        }
+        if (!entry->concealed && unit.category == UnitCategory::building) {
+            lastKnownBuildings.insert_or_assign(sighting.cell, entry->snapshot);
+        }
+    }
+    met.clear();
+}
+
+void GameState::calculateVision(Player player) {
+    prepareVisionTerrain();
+    calculateSideVision(player);
     calculateTrapVisibility(player);
-    calculateNeutralVision();
+    refreshNeutralVision();
+}
+
+void GameState::calculateVisionForBothSides() {
+    prepareVisionTerrain();
+    for (const Player player : {Player::player1, Player::player2}) {
+        calculateSideVision(player);
+        calculateTrapVisibility(player);
+    }
+    refreshNeutralVision();
 }
 
 void GameState::calculateNeutralVision() {
+    prepareVisionTerrain();
+    refreshNeutralVision();
+}
+
+void GameState::refreshNeutralVision() {
     neutralVision.clear();
+    VisionCache& cache = *m_visionCache;
     const bool moon = isMoonPhase(turnNumber);
-    for (const auto& unit : getNeutralUnits()) {
-        if (unit->currentHp > 0) {
-            neutralVision.insert_or_assign(unit->instanceId, sightFrom(*this, *unit, unit->position, moon));
+    forEachPlayerUnit(std::nullopt, [&](const UnitOnBoardPtr& unit) {
+        if (unit->currentHp <= 0) {
+            return;
         }
-    }
+        cache.sight.reset(cache.side);
+        addSightFrom(*this, cache, cache.sight, unit->position, sightRange(*unit, moon), highVisionOf(*unit));
+        OrderedHashSet<Position> cells;
+        for (const auto& cell : cache.sight) {
+            cells.insert(cell);
+        }
+        neutralVision.insert_or_assign(unit->instanceId, std::move(cells));
+    });
 }
 
 void GameState::calculateTrapVisibility(Player player) {
-    const OrderedHashSet<Position>* recorded = visiblePositions.get(player);
-    const OrderedHashSet<Position>& seen = recorded != nullptr ? *recorded : emptyCells();
-    OrderedHashSet<Position> detected;
-    bool anyDetector = false;
-    for (const auto& unit : getPlayerUnits(player)) {
-        if (!hasTrapDetection(*unit)) {
-            continue;
-        }
-        anyDetector = true;
-        const int64_t range = unit->effectiveVisionWithItems();
-        const auto footprint = unit->getOccupiedPositions();
-        for (const auto& cell : seen) {
-            const bool inReach = std::any_of(footprint.begin(), footprint.end(),
-                                             [&](const Position& own) { return chebyshev(own, cell) <= range; });
-            if (inReach) {
-                detected.insert(cell);
-            }
-        }
-    }
-    if (!anyDetector) {
+    if (!anyPlayerUnit(player, hasTrapDetection)) {
         return;
     }
-    for (const auto& cell : detected) {
+    static const CellSet none;
+    const CellSet* recorded = visiblePositions.get(player);
+    const CellSet& seen = recorded != nullptr ? *recorded : none;
+    // Revealing is the same whichever detector reaches a cell first, so each cell in reach is
+    // dealt with at once.
+    const auto reveal = [this, player](const Position& cell) {
         Tile* tile = getTile(cell);
         if (tile == nullptr) {
-            continue;
+            return;
         }
         for (auto& trap : tile->traps) {
             if (trap.owner != player && !trap.isRevealed) {
                 trap.isRevealed = true;
             }
         }
-    }
+    };
+    forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
+        if (!hasTrapDetection(*unit)) {
+            return;
+        }
+        const int64_t range = unit->effectiveVisionWithItems();
+        const auto footprint = unit->getOccupiedPositions();
+        for (const auto& cell : seen) {
+            const bool inReach = std::any_of(footprint.begin(), footprint.end(),
+                                             [&](const Position& own) { return chebyshev(own, cell) <= range; });
+            if (inReach) {
+                reveal(cell);
+            }
+        }
+    });
 }
 
 OrderedHashSet<Position> GameState::getVisiblePositions(Player player) const {
-    const OrderedHashSet<Position>* recorded = visiblePositions.get(player);
-    return recorded != nullptr ? *recorded : OrderedHashSet<Position>{};
+    OrderedHashSet<Position> cells;
+    if (const CellSet* recorded = visiblePositions.get(player)) {
+        for (const auto& cell : *recorded) {
+            cells.insert(cell);
+        }
+    }
+    return cells;
 }
 
 bool GameState::isVisibleTo(const Position& position, Player player) const {
-    const OrderedHashSet<Position>* recorded = visiblePositions.get(player);
+    const CellSet* recorded = visiblePositions.get(player);
     return recorded != nullptr && recorded->contains(position);
 }
 
@@ -287,32 +733,28 @@ bool GameState::isUnitConcealed(const UnitOnBoard& unit, std::optional<Player> v
         return false;
     }
     if (viewer) {
-        const OrderedHashSet<Position>* bushSight = bushVisiblePositions.get(*viewer);
+        const CellSet* bushSight = bushVisiblePositions.get(*viewer);
         if (bushSight != nullptr && bushSight->contains(unit.position)) {
             return false;
         }
     }
-    for (const auto& other : getPlayerUnits(viewer)) {
-        if (chebyshev(other->position, unit.position) <= 1) {
-            return false;
-        }
-    }
-    return true;
+    return !anyPlayerUnit(viewer,
+                          [&unit](const UnitOnBoard& other) { return chebyshev(other.position, unit.position) <= 1; });
 }
 
 std::vector<UnitOnBoardPtr> GameState::getVisibleEnemyUnits(Player player) const {
-    std::vector<UnitOnBoardPtr> candidates = getPlayerUnits(opponentOf(player));
-    for (const auto& unit : getNeutralUnits()) {
-        if (unit->currentHp > 0) {
-            candidates.push_back(unit);
-        }
-    }
     std::vector<UnitOnBoardPtr> visible;
-    for (const auto& unit : candidates) {
+    const auto addIfSeen = [&](const UnitOnBoardPtr& unit) {
         if (isVisibleTo(unit->position, player) && !isUnitConcealed(*unit, player)) {
             visible.push_back(unit);
         }
-    }
+    };
+    forEachPlayerUnit(opponentOf(player), addIfSeen);
+    forEachPlayerUnit(std::nullopt, [&](const UnitOnBoardPtr& unit) {
+        if (unit->currentHp > 0) {
+            addIfSeen(unit);
+        }
+    });
     return visible;
 }
 
@@ -442,27 +884,26 @@ std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) cons
     for (const auto& unit : getVisibleEnemyUnits(player)) {
         known.push_back({unit, true, unit->position, 1.0});
     }
-    std::vector<UnitOnBoardPtr> others = getPlayerUnits(opponentOf(player));
-    for (const auto& unit : getNeutralUnits()) {
-        others.push_back(unit);
-    }
-    for (const auto& unit : others) {
+    const std::size_t visibleCount = known.size();
+    const auto addRemembered = [&](const UnitOnBoardPtr& unit) {
         if (unit->currentHp <= 0) {
-            continue;
+            return;
         }
-        const bool alreadyVisible = std::any_of(known.begin(), known.end(), [&](const AIUnitMemory& entry) {
-            return entry.isVisible && entry.unit->instanceId == unit->instanceId;
-        });
+        const bool alreadyVisible =
+            std::any_of(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(visibleCount),
+                        [&](const AIUnitMemory& entry) { return entry.unit->instanceId == unit->instanceId; });
         if (alreadyVisible || !getUnitLastSeenTurn(unit->instanceId, player)) {
-            continue;
+            return;
         }
         const UnitOnBoardPtr snapshot = getLastKnownUnitState(unit->instanceId);
         const Position* lastCell = lastKnownPositions.get(unit->instanceId);
         if (!snapshot || lastCell == nullptr) {
-            continue;
+            return;
         }
         known.push_back({snapshot, false, *lastCell, getFoggedUnitConfidence(unit->instanceId, player)});
-    }
+    };
+    forEachPlayerUnit(opponentOf(player), addRemembered);
+    forEachPlayerUnit(std::nullopt, addRemembered);
     return known;
 }
 

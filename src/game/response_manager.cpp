@@ -191,13 +191,13 @@ ResponseManager::Effects ResponseManager::_collectPhaseEffects(Player player, Ph
     if (!gameState) {
         return collected;
     }
-    for (const auto& unit : gameState->getPlayerUnits(player)) {
+    gameState->forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
         for (const ActivatableEffectPtr& effect : EffectParser::getUnitEffects(unit)) {
             if (_canActivateAtPhase(*effect, point, player)) {
                 collected.push_back(effect);
             }
         }
-    }
+    });
     const PlayerState* side = gameState->playerStateOrNull(player);
     if (!side) {
         return collected;
@@ -263,7 +263,9 @@ bool ResponseManager::_hasValidTargets(const ActivatableEffect& effect, Player p
         return true;
     }
     const std::string target = lowerCase(*effect.target);
-    auto hasUnits = [this](Player side) { return !gameState->getPlayerUnits(side).empty(); };
+    auto hasUnits = [this](Player side) {
+        return gameState->anyPlayerUnit(side, [](const UnitOnBoard&) { return true; });
+    };
     if (target == "unit" || target == "enemy_unit") {
         return hasUnits(chainOpponent(player));
     }

@@ -1,10 +1,15 @@
 #include "game/game_state.h"
 
+#include "game/core/systems/line_of_sight.h"
 #include "game/test_board.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -25,7 +30,7 @@ int reachFrom(const GameState& state, Player player, const Position& origin) {
     return reach;
 }
 
-std::vector<Position> sorted(const OrderedHashSet<Position>& cells) {
+template <typename Cells> std::vector<Position> sorted(const Cells& cells) {
     std::vector<Position> list(cells.begin(), cells.end());
     std::sort(list.begin(), list.end(),
               [](const Position& a, const Position& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
@@ -513,6 +518,329 @@ TEST(VisionTest, KnownEnemiesForTheComputerListTheSeenThenTheRemembered) {
     EXPECT_FALSE(known[2].isVisible);
     EXPECT_EQ(known[2].position, Position(2, 4));
     EXPECT_DOUBLE_EQ(known[2].confidence, 0.7);
+}
+
+// --- The rebuild against the plain rules ---
+
+// What the side sees by the plain per-cell rules of line_of_sight.h, with no grid and nothing
+// kept from an earlier rebuild: the base during setup, then each footprint cell's sight in unit
+// order, then the bush patches the units stand in (breadth first, in the order of
+// Position::allNeighbors). Also the bush cells, and what each living ownerless unit sees.
+struct PlainVision {
+    std::vector<Position> cells;
+    std::vector<Position> bushCells;
+};
+
+int plainRange(const UnitOnBoard& unit, bool moon) {
+    int64_t range = unit.effectiveVisionWithItems();
+    if (moon && !unit.card->stats->nightVision && range > 1) {
+        range -= 1;
+    }
+    return static_cast<int>(std::clamp<int64_t>(range, -1, 1 << 20));
+}
+
+OrderedHashSet<Position> plainSight(const GameState& state, const UnitOnBoard& unit, const Position& origin) {
+    const int64_t height = unit.card->stats->highVision;
+    const auto blocks = [&state, height](const Position& cell) {
+        const Tile* tile = state.getTile(cell);
+        if (tile == nullptr || (tile->blocksVision() && height <= 0)) {
+            return true;
+        }
+        const UnitOnBoardPtr* blocker = state.unitsByCell.get(cell);
+        return blocker != nullptr && (*blocker)->blocksVision && (*blocker)->card->stats->highVision >= height;
+    };
+    return calculateVisionFromPoint(origin, plainRange(unit, !state.isSunPhase()), state.boardSquareSize(), blocks);
+}
+
+PlainVision plainVision(const GameState& state, Player player) {
+    const int size = state.boardSquareSize();
+    OrderedHashSet<Position> seen;
+    if (state.phase == GamePhase::mulligan || state.phase == GamePhase::setup) {
+        seen = getSetupPhaseVisibility(
+            player, size, [&state](int row, int col, Player side) { return state.isInStartingBase(row, col, side); });
+    }
+    const auto units = state.getPlayerUnits(player);
+    for (const auto& unit : units) {
+        for (const auto& origin : unit->getOccupiedPositions()) {
+            for (const auto& cell : plainSight(state, *unit, origin)) {
+                seen.insert(cell);
+            }
+        }
+    }
+    const auto isBush = [&state](const Position& cell) {
+        const Tile* tile = state.getTile(cell);
+        return tile != nullptr && tile->blocksVision();
+    };
+    OrderedHashSet<Position> visited;
+    for (const auto& unit : units) {
+        if (!isBush(unit->position) || visited.contains(unit->position)) {
+            continue;
+        }
+        std::deque<Position> queue{unit->position};
+        while (!queue.empty()) {
+            const Position cell = queue.front();
+            queue.pop_front();
+            if (!visited.insert(cell)) {
+                continue;
+            }
+            seen.insert(cell);
+            for (const auto& next : cell.allNeighbors()) {
+                if (next.row >= 0 && next.col >= 0 && next.row < size && next.col < size && isBush(next)) {
+                    queue.push_back(next);
+                }
+            }
+        }
+    }
+    return {{seen.begin(), seen.end()}, {visited.begin(), visited.end()}};
+}
+
+std::vector<Position> listOf(const CellSet& cells) { return cells.cells(); }
+std::vector<Position> listOf(const OrderedHashSet<Position>& cells) { return {cells.begin(), cells.end()}; }
+
+// Random boards with bushes, missing tiles, sight-blocking units of several heights and units of
+// several sizes at the edges, changed step by step (moves, a unit pushed past the edge, bushes
+// cut and grown, night, setup, vision bonuses, hand-written records, units removed); after every
+// rebuild each side's cells, in order, its bush cells and the ownerless units' sight are those
+// of the plain rules. Board 34 is past the size whose lines are recorded, so it walks them.
+TEST(VisionTest, EveryRebuildMatchesThePlainRulesCellForCell) {
+    for (const int size : {15, 9, 34}) {
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            std::mt19937 random(seed * 7919u + static_cast<uint32_t>(size));
+            const auto roll = [&random](int below) {
+                return static_cast<int>(random() % static_cast<uint32_t>(below));
+            };
+            std::vector<std::string> rows(static_cast<std::size_t>(size),
+                                          std::string(static_cast<std::size_t>(size), '.'));
+            for (auto& row : rows) {
+                for (auto& symbol : row) {
+                    const int kind = roll(20);
+                    symbol = kind == 0 ? ' ' : kind == 1 ? 'b' : kind <= 3 ? 'h' : '.';
+                }
+            }
+            auto state = makeState(rows);
+            std::vector<UnitOnBoardPtr> units;
+            const std::optional<Player> owners[] = {Player::player1, Player::player2, std::nullopt};
+            for (int i = 0; i < 14; ++i) {
+                const bool blocker = roll(4) == 0;
+                const int side = roll(5) == 0 ? 2 + roll(2) : 1;
+                auto card = std::make_shared<CardModel>(*test::plainCard("unit_card"));
+                card->stats->visionRange = roll(7) - 1;
+                card->stats->highVision = roll(3);
+                card->stats->nightVision = roll(3) == 0;
+                card->stats->width = side;
+                card->stats->height = roll(2) == 0 ? side : 1;
+                auto unit =
+                    std::make_shared<UnitOnBoard>(card, "u" + std::to_string(i), owners[roll(3)], Position(0, 0),
+                                                  UnitOptions{}.withBlocksVision(blocker).withCategory(
+                                                      blocker ? UnitCategory::building : UnitCategory::unit));
+                const Position cell(roll(size), roll(size));
+                if (state->placeUnit(unit, cell)) {
+                    units.push_back(unit);
+                }
+            }
+            ASSERT_FALSE(units.empty());
+            for (int step = 0; step < 30; ++step) {
+                const UnitOnBoardPtr unit = units[static_cast<std::size_t>(roll(static_cast<int>(units.size())))];
+                switch (roll(9)) {
+                case 0:
+                    state->relocateUnit(unit, {roll(size), roll(size)});
+                    break;
+                case 1:
+                    state->relocateUnit(unit, {roll(3) - 1, size - roll(2)}); // past the edge
+                    break;
+                case 2:
+                    if (Tile* tile = state->getTile({roll(size), roll(size)})) {
+                        tile->upgrade = tile->upgrade ? std::nullopt : std::optional(TileUpgrade::bush());
+                    }
+                    break;
+                case 3:
+                    state->turnNumber = 1 + roll(12);
+                    break;
+                case 4:
+                    state->phase = roll(3) == 0 ? GamePhase::setup : GamePhase::battlePhase;
+                    break;
+                case 5:
+                    unit->layer(StatLayerId::buff).vision = roll(3) - 1;
+                    break;
+                case 6:
+                    state->visiblePositions[Player::player1].insert({roll(size), roll(size)});
+                    state->bushVisiblePositions[Player::player2].erase(Position(roll(size), roll(size)));
+                    break;
+                case 7:
+                    if (units.size() > 4) {
+                        state->removeUnit(unit);
+                        units.erase(std::find(units.begin(), units.end(), unit));
+                    }
+                    break;
+                default:
+                    break; // nothing changes: the rebuild keeps what it has
+                }
+                std::vector<Player> rebuilt{Player::player1, Player::player2};
+                if (roll(3) == 0) {
+                    rebuilt = {roll(2) == 0 ? Player::player1 : Player::player2};
+                    state->calculateVision(rebuilt.front());
+                } else {
+                    state->calculateVisionForBothSides();
+                }
+                for (const Player player : rebuilt) {
+                    const auto expected = plainVision(*state, player);
+                    ASSERT_EQ(listOf(state->visiblePositions.at(player)), expected.cells)
+                        << "board " << size << ", seed " << seed << ", step " << step << ", " << toString(player);
+                    ASSERT_EQ(listOf(state->bushVisiblePositions.at(player)), expected.bushCells)
+                        << "board " << size << ", seed " << seed << ", step " << step << ", " << toString(player);
+                }
+                std::size_t neutrals = 0;
+                for (const auto& neutral : state->getNeutralUnits()) {
+                    if (neutral->currentHp <= 0) {
+                        continue;
+                    }
+                    ++neutrals;
+                    ASSERT_TRUE(state->neutralVision.contains(neutral->instanceId));
+                    ASSERT_EQ(listOf(state->neutralVision.at(neutral->instanceId)),
+                              listOf(plainSight(*state, *neutral, neutral->position)))
+                        << "board " << size << ", seed " << seed << ", step " << step << ", " << neutral->instanceId;
+                }
+                ASSERT_EQ(state->neutralVision.size(), neutrals);
+            }
+        }
+    }
+}
+
+// The enemies a side makes out are remembered in the order their cells came into sight, and
+// each building once per cell of it that is in sight.
+TEST(VisionTest, SightingsAreRecordedInTheOrderTheCellsCameIntoSight) {
+    auto state = openBoard();
+    place(*state, {"near_viewer", Player::player1, {2, 2}, visionOf(2)});
+    place(*state, {"far_viewer", Player::player1, {10, 10}, visionOf(2)});
+    // Seen by the second viewer only, but placed first.
+    place(*state, {"late", Player::player2, {11, 11}});
+    // A 2 x 2 keep seen by the first viewer: its cells are remembered row by row.
+    place(*state, {"keep",
+                   Player::player2,
+                   {3, 3},
+                   [](CardModel& card) {
+                       card.stats->width = 2;
+                       card.stats->height = 2;
+                   },
+                   UnitOptions{}.withCategory(UnitCategory::building)});
+    place(*state, {"early", Player::player2, {1, 2}});
+    state->calculateVision(Player::player1);
+
+    std::vector<std::string> ids;
+    for (const auto& [id, snapshot] : state->lastKnownUnits) {
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"early", "keep", "late"}));
+    std::vector<Position> keepCells;
+    for (const auto& [cell, building] : state->lastKnownBuildings) {
+        keepCells.push_back(cell);
+        EXPECT_EQ(building, state->getLastKnownUnitState("keep")) << "one snapshot for every cell";
+    }
+    EXPECT_EQ(keepCells, (std::vector<Position>{{3, 3}, {3, 4}, {4, 3}, {4, 4}}));
+}
+
+// --- Snapshots kept or made anew ---
+
+// A snapshot stays the same record while the unit matches it and is made anew, with the new
+// values, once the unit changes in anything copyForFog keeps; what copyForFog drops (gold
+// scaling, a detached owner, the buffs' enemy visibility) does not count.
+TEST(VisionTest, ASnapshotIsMadeAnewOnlyWhenTheUnitChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(UnitOnBoard&)> change;
+        bool newSnapshot;
+    };
+    const auto buffNamed = [](const std::string& name) {
+        return BuffDebuffInstance("buff_" + name, BuffDebuffType::buff, BuffDebuffCategory::physical, name,
+                                  DurationMode::turnBased, 1, 0);
+    };
+    const Case cases[] = {
+        {"nothing", [](UnitOnBoard&) {}, false},
+        {"hit points", [](UnitOnBoard& unit) { unit.currentHp -= 1; }, true},
+        {"a status", [](UnitOnBoard& unit) { unit.addStatusEffect("berserk"); }, true},
+        {"a counter", [](UnitOnBoard& unit) { unit.unitCounters.insert_or_assign("stealth_buildup", 1); }, true},
+        {"the per-turn flags", [](UnitOnBoard& unit) { unit.hasAttacked = true; }, true},
+        {"a socket bonus", [](UnitOnBoard& unit) { unit.layer(StatLayerId::socket).atk = 2; }, true},
+        {"an aura's order of keys",
+         [](UnitOnBoard& unit) {
+             auto& map = unit.layer(StatLayerId::aura).manifestAtk;
+             map.clear();
+             map.insert_or_assign("stab", 1);
+             map.insert_or_assign("fire", 1);
+         },
+         true},
+        {"a buff", [&](UnitOnBoard& unit) { unit.addBuff(buffNamed("rally")); }, true},
+        {"a buff's stacks", [](UnitOnBoard& unit) { unit.buffs.front().stacks = 3; }, true},
+        {"a shield",
+         [](UnitOnBoard& unit) {
+             ShieldInstance shield;
+             shield.id = "shield_2";
+             shield.currentValue = 2;
+             unit.addShield(shield);
+         },
+         true},
+        {"a shield's value", [](UnitOnBoard& unit) { unit.shields.front().currentValue -= 1; }, true},
+        {"gold scaling", [](UnitOnBoard& unit) { unit.layer(StatLayerId::goldScaling).manifestAtk["slash"] = 4; },
+         false},
+        {"a detached owner", [](UnitOnBoard& unit) { unit.detachedTeamId = 3; }, false},
+        {"a buff hidden from the enemy", [](UnitOnBoard& unit) { unit.buffs.front().visibleToEnemy = false; }, false},
+    };
+    auto state = openBoard();
+    place(*state, {"viewer", Player::player1, {7, 5}, visionOf(4)});
+    auto enemy = place(*state, {"enemy", Player::player2, {7, 7}});
+    enemy->addBuff(buffNamed("guard"));
+    enemy->layer(StatLayerId::aura).manifestAtk.insert_or_assign("fire", 1);
+    enemy->layer(StatLayerId::aura).manifestAtk.insert_or_assign("stab", 1);
+    ShieldInstance shield;
+    shield.id = "shield_1";
+    shield.currentValue = 5;
+    enemy->addShield(shield);
+    state->calculateVision(Player::player1);
+    for (const auto& c : cases) {
+        const UnitOnBoardPtr before = state->getLastKnownUnitState("enemy");
+        ASSERT_TRUE(before) << c.what;
+        const auto hpBefore = before->currentHp;
+        c.change(*enemy);
+        state->calculateVision(Player::player1);
+        const UnitOnBoardPtr after = state->getLastKnownUnitState("enemy");
+        EXPECT_EQ(after != before, c.newSnapshot) << c.what;
+        EXPECT_EQ(before->currentHp, hpBefore) << c.what << ": a snapshot once made never changes";
+        EXPECT_NE(after, enemy) << c.what;
+        // The snapshot holds what copyForFog makes of the unit now.
+        const UnitOnBoard fresh = enemy->copyForFog();
+        EXPECT_EQ(after->currentHp, fresh.currentHp) << c.what;
+        EXPECT_EQ(after->statusEffects, fresh.statusEffects) << c.what;
+        EXPECT_EQ(after->unitCounters, fresh.unitCounters) << c.what;
+        EXPECT_EQ(after->hasAttacked, fresh.hasAttacked) << c.what;
+        EXPECT_EQ(after->layer(StatLayerId::socket), fresh.layer(StatLayerId::socket)) << c.what;
+        EXPECT_EQ(after->layer(StatLayerId::buff), fresh.layer(StatLayerId::buff)) << c.what;
+        EXPECT_TRUE(after->layer(StatLayerId::goldScaling).manifestAtk.empty()) << c.what;
+        EXPECT_FALSE(after->detachedTeamId) << c.what;
+        ASSERT_EQ(after->buffs.size(), fresh.buffs.size()) << c.what;
+        for (std::size_t i = 0; i < fresh.buffs.size(); ++i) {
+            EXPECT_EQ(after->buffs[i].stacks, fresh.buffs[i].stacks) << c.what;
+            EXPECT_TRUE(after->buffs[i].visibleToEnemy) << c.what;
+        }
+        ASSERT_EQ(after->shields.size(), fresh.shields.size()) << c.what;
+        for (std::size_t i = 0; i < fresh.shields.size(); ++i) {
+            EXPECT_EQ(after->shields[i].currentValue, fresh.shields[i].currentValue) << c.what;
+        }
+    }
+}
+
+TEST(VisionTest, ARecordWrittenByOthersIsReplacedByASnapshot) {
+    auto state = openBoard();
+    place(*state, {"viewer", Player::player1, {7, 5}, visionOf(4)});
+    auto enemy = place(*state, {"enemy", Player::player2, {7, 7}});
+    auto outsider = std::make_shared<UnitOnBoard>(enemy->copyForFog());
+    state->lastKnownUnits.insert_or_assign("enemy", outsider);
+    state->calculateVision(Player::player1);
+    EXPECT_NE(state->getLastKnownUnitState("enemy"), outsider) << "only its own snapshots are kept";
+
+    // The live unit itself, as the start of the match records buildings, is never kept either.
+    state->lastKnownUnits.insert_or_assign("enemy", enemy);
+    state->calculateVision(Player::player1);
+    EXPECT_NE(state->getLastKnownUnitState("enemy"), enemy);
 }
 
 } // namespace

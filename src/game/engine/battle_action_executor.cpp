@@ -454,10 +454,7 @@ QCoro::Task<void> BattleActionExecutor::executeBerserkAction(UnitPtr unit) {
     unit->hasAttacked = true;
 }
 
-void BattleActionExecutor::_recalculateVision() {
-    m_state.calculateVision(Player::player1);
-    m_state.calculateVision(Player::player2);
-}
+void BattleActionExecutor::_recalculateVision() { m_state.calculateVisionForBothSides(); }
 
 void BattleActionExecutor::_log(const std::string& line) const { m_context.hooks.log(line); }
 

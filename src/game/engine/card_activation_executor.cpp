@@ -521,8 +521,7 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
     if (m_animationHelper) {
         detach(m_animationHelper->playSummonVfx(card, position), "playSummonVfx");
     }
-    m_state.calculateVision(Player::player1);
-    m_state.calculateVision(Player::player2);
+    m_state.calculateVisionForBothSides();
     m_state.messages.push_back(name + " summoned " + card->name + " at " + position.toString());
     if (m_state.structuredLog) {
         m_state.structuredLog->logSummon(card->name, position.toString(), player == Player::player1, card);

@@ -156,8 +156,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     }
 
     // Both sides see the board, and the buildings on it are remembered from the start.
-    gameState->calculateVision(Player::player1);
-    gameState->calculateVision(Player::player2);
+    gameState->calculateVisionForBothSides();
     m_gameStartExecutor->initializeEnemyBuildingFog();
     gameState->messages.push_back("Game started!");
     gameState->messages.push_back("Mulligan phase - review your hand, then place Champion and Castle");
@@ -369,8 +368,7 @@ void GameManager::_startGame() {
     identity << static_cast<const void*>(gameState.get());
     console(std::string("[GameManager] _startGame() called, structuredLog=") +
             (gameState->structuredLog ? "PRESENT" : "NULL") + " (gameState hash: " + identity.str() + ")");
-    gameState->calculateVision(Player::player1);
-    gameState->calculateVision(Player::player2);
+    gameState->calculateVisionForBothSides();
     if (m_gameStartExecutor) {
         m_gameStartExecutor->processGameStartEffects();
     }

@@ -130,8 +130,7 @@ std::optional<std::string> GameManager::moveUnit(std::shared_ptr<UnitOnBoard> un
     if (!state.moveUnit(unit, target)) {
         return "Cannot move unit there";
     }
-    state.calculateVision(Player::player1);
-    state.calculateVision(Player::player2);
+    state.calculateVisionForBothSides();
     recalculateAuras();
 
     GameActionLog* log = state.structuredLog.data();
@@ -266,8 +265,7 @@ QCoro::Task<std::optional<std::string>> GameManager::attackTileUpgrade(std::shar
         addMessage(state, name + " destroyed the " + upgrade.displayName() + " at " + position.toString() + "!");
         tile->upgrade.reset();
         state.noteBoardChange();
-        state.calculateVision(Player::player1);
-        state.calculateVision(Player::player2);
+        state.calculateVisionForBothSides();
     } else {
         addMessage(state, name + " attacked " + upgrade.displayName() + " at " + position.toString() + " (" +
                               formatNumber(upgrade.hp) + "/" + formatNumber(upgrade.maxHp) + " HP remaining)");
@@ -458,8 +456,7 @@ std::optional<std::string> GameManager::useActivatedAbilityWithPlacement(std::sh
     if (animationHelper) {
         detach(animationHelper->playSummonVfx(tokenCard, position), "tokenSummonVfx");
     }
-    state.calculateVision(Player::player1);
-    state.calculateVision(Player::player2);
+    state.calculateVisionForBothSides();
     recalculateAuras();
     return std::nullopt;
 }

@@ -181,8 +181,7 @@ std::optional<std::string> GameManager::_playUnit(const CardModelPtr& card, cons
     if (const int64_t index = handIndexOf(side, card); index >= 0) {
         side.hand.erase(side.hand.begin() + index);
     }
-    state.calculateVision(Player::player1);
-    state.calculateVision(Player::player2);
+    state.calculateVisionForBothSides();
     state.messages.push_back(side.name + " played " + card->name + " at " + position.toString());
     if (state.structuredLog) {
         state.structuredLog->logSummon(card->name, position.toString(), player == Player::player1, card);

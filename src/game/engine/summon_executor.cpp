@@ -165,8 +165,7 @@ std::optional<std::string> SummonExecutor::placeUnitAfterCast(const CardModelPtr
     // The presentation controllers outlive every executor of the match, so the glow may follow
     // the animation after this call has returned, as long as the match lasts.
     detach(playSummonThenGlow(m_animationHelper, card, position, glow, m_context.guard()), "playSummonVfx");
-    m_state.calculateVision(Player::player1);
-    m_state.calculateVision(Player::player2);
+    m_state.calculateVisionForBothSides();
     m_state.messages.push_back(_playerName(player) + " placed " + card->name + " at " + position.toString());
     if (!m_state.structuredLog) {
         std::ostringstream identity;

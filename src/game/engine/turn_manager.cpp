@@ -176,8 +176,7 @@ QCoro::Task<void> TurnManager::_checkForZerithShift() {
     _lastSunPhase = sun;
     _log(std::string("=== ZERITH SHIFT: ") + (sun ? "Sun" : "Moon") + " Phase begins! ===");
     gameState->recalculateAllUnitBonuses();
-    gameState->calculateVision(Player::player1);
-    gameState->calculateVision(Player::player2);
+    gameState->calculateVisionForBothSides();
     if (onZerithShift) {
         const LifeGuard run = _run.guard();
         co_await onZerithShift(sun);
@@ -261,12 +260,12 @@ void TurnManager::passResponseWindow() {
 // --- One player's turn ---
 
 void TurnManager::_resetTurnFlags(Player player) {
-    for (const auto& unit : gameState->getPlayerUnits(player)) {
+    gameState->forEachPlayerUnit(player, [](const UnitPtr& unit) {
         unit->hasMoved = false;
         unit->hasAttacked = false;
         unit->isTapped = false;
         unit->bonusAttacks = 0;
-    }
+    });
 }
 
 bool TurnManager::_isLocalCurrentPlayer() const {
@@ -418,17 +417,18 @@ bool TurnManager::_checkForOptionalPhaseEffects() const {
     if (!gameState) {
         return false;
     }
-    for (const auto& unit : gameState->getPlayerUnits(gameState->currentPlayer)) {
-        for (const CardEffect& effect : unit->card->effects) {
+    const bool optionalUnitEffect = gameState->anyPlayerUnit(gameState->currentPlayer, [](const UnitOnBoard& unit) {
+        return std::any_of(unit.card->effects.begin(), unit.card->effects.end(), [](const CardEffect& effect) {
             const std::string trigger = lowerCase(effect.trigger);
             const bool phaseWord = trigger.find("standby") != std::string::npos ||
                                    trigger.find("upkeep") != std::string::npos ||
                                    trigger.find("each_turn_start") != std::string::npos;
-            if (phaseWord && (trigger.find("may") != std::string::npos ||
-                              lowerCase(effect.description).find("you may") != std::string::npos)) {
-                return true;
-            }
-        }
+            return phaseWord && (trigger.find("may") != std::string::npos ||
+                                 lowerCase(effect.description).find("you may") != std::string::npos);
+        });
+    });
+    if (optionalUnitEffect) {
+        return true;
     }
     for (const CardModelPtr& card : gameState->getCurrentPlayerState().hand) {
         if (!card || card->type != "spell") {
@@ -643,17 +643,17 @@ std::vector<TurnManager::UnitPtr> TurnManager::buildSharedBattleOrder() const {
         return order;
     }
     for (Player player : gameState->activePlayers()) {
-        for (const auto& unit : gameState->getPlayerUnits(player)) {
+        gameState->forEachPlayerUnit(player, [&](const UnitPtr& unit) {
             if (unit->currentHp > 0 && _isEligible(*unit)) {
                 order.push_back(unit);
             }
-        }
+        });
     }
-    for (const auto& unit : gameState->getNeutralUnits()) {
+    gameState->forEachPlayerUnit(std::nullopt, [&](const UnitPtr& unit) {
         if (unit->currentHp > 0 && unit->feralBehavior && _isEligible(*unit)) {
             order.push_back(unit);
         }
-    }
+    });
     // Stable, with the instance id as the last key, so every program of a networked match
     // orders units equal in speed, ATK and name alike.
     std::stable_sort(order.begin(), order.end(), [](const UnitPtr& a, const UnitPtr& b) {

@@ -299,8 +299,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
         m_state.messages.push_back(kArrow + nameOf(*unit) + " was destroyed!");
         m_state.removeUnit(unit);
     }
-    m_state.calculateVision(Player::player1);
-    m_state.calculateVision(Player::player2);
+    m_state.calculateVisionForBothSides();
     _checkGameOver();
 }
 

@@ -656,10 +656,7 @@ void SpecialSpellEffects::_playVfx(const CardEffect& effect, const std::string& 
     m_vfx->play(id, cell);
 }
 
-void SpecialSpellEffects::_recomputeVision() {
-    m_state.calculateVision(Player::player1);
-    m_state.calculateVision(Player::player2);
-}
+void SpecialSpellEffects::_recomputeVision() { m_state.calculateVisionForBothSides(); }
 
 void SpecialSpellEffects::_stateChanged() {
     if (m_executor.onStateChanged) {

@@ -100,14 +100,14 @@ TEST_F(DamageEffectExecutorTest, AreaDamageHitsEveryEnemyButNotNeutralsStructure
 TEST_F(DamageEffectExecutorTest, VisibleOnlyDamageSkipsWhatTheCasterCannotSee) {
     auto seen = unit("Seen", Player::player2, {2, 2});
     auto hidden = unit("Hidden", Player::player2, {2, 9});
-    state->visiblePositions.insert_or_assign(Player::player1, OrderedHashSet<Position>{Position{2, 2}});
+    state->visiblePositions.insert_or_assign(Player::player1, CellSet{Position{2, 2}});
     cast({damage("none", 2, "damage_all_visible_enemies")});
     EXPECT_EQ(seen->currentHp, 8);
     EXPECT_EQ(hidden->currentHp, 10);
     EXPECT_TRUE(logged("[SpellDamage]   -> Vision-based AOE: 1 visible of 2 total enemies"));
 
     state->messages.clear();
-    state->visiblePositions.insert_or_assign(Player::player1, OrderedHashSet<Position>{});
+    state->visiblePositions.insert_or_assign(Player::player1, CellSet{});
     state->player1.championUnit = unit("Hero", Player::player1, {12, 7}, 0);
     cast({damage("all_visible_enemies", 2)});
     // No game-over test runs on this path, even with a dead champion on the board.

@@ -1,49 +1,13 @@
 #include "game/core/systems/line_of_sight.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace zd {
 
 bool hasLineOfSight(const Position& from, const Position& to, const SightBlockingTest& isBlocking) {
-    if (from == to) {
-        return true;
-    }
-    const int dx = std::abs(to.col - from.col);
-    const int dy = std::abs(to.row - from.row);
-    const int sx = from.col < to.col ? 1 : -1;
-    const int sy = from.row < to.row ? 1 : -1;
-    int err = dx - dy;
-    Position current = from;
-    Position previous = from;
-    while (true) {
-        if (current != from) {
-            if (current == to) {
-                return true;
-            }
-            if (isBlocking(current)) {
-                return false;
-            }
-            if (previous.row != current.row && previous.col != current.col) {
-                // Sight squeezes through a diagonal gap unless both cells beside it block.
-                const bool sideA = isBlocking(Position(previous.row, current.col));
-                const bool sideB = isBlocking(Position(current.row, previous.col));
-                if (sideA && sideB) {
-                    return false;
-                }
-            }
-        }
-        previous = current;
-        const int e2 = 2 * err;
-        if (e2 > -dy) {
-            err -= dy;
-            current.col += sx;
-        }
-        if (e2 < dx) {
-            err += dx;
-            current.row += sy;
-        }
-    }
+    return traceLineOfSight(from, to, [&isBlocking](const Position& a, const Position& b) {
+        return isBlocking(a) && (a == b || isBlocking(b));
+    });
 }
 
 OrderedHashSet<Position> calculateVisionFromPoint(const Position& origin, int range, int boardSize,
