@@ -377,7 +377,7 @@ void GameState::addPlayer(Player player, PlayerState state) {
     activePlayerSet.insert(player);
     visiblePositions.insert(player, CellSet{});
     bushVisiblePositions.insert(player, CellSet{});
-    forEachUnit([player](const UnitOnBoardPtr& unit) {
+    forEachUnit([this, player](const UnitOnBoardPtr& unit) {
         if (unit->detachedOwner == player) {
             noteBoardChange();
             unit->owner = player;
