@@ -7,7 +7,6 @@
 #include "game/game_state.h"
 
 #include <algorithm>
-#include <deque>
 #include <type_traits>
 #include <unordered_map>
 

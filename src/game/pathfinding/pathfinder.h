@@ -135,7 +135,7 @@ public:
     uint64_t searchCount() const { return m_searches; }
 
 private:
-    // More units than any board holds; past it the searches of this revision start over.
+    // More units than move in one battle phase; past it the searches of this revision start over.
     static constexpr std::size_t kMaxEntries = 64;
 
     uint64_t m_revision = 0;
