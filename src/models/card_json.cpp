@@ -1,5 +1,7 @@
 #include "models/card_json.h"
 
+#include "models/card_json_io.h"
+
 #include <cmath>
 #include <limits>
 
