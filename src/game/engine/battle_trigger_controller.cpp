@@ -2,6 +2,8 @@
 
 #include "platform/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace zd {
