@@ -32,11 +32,20 @@ void OptionalJson::reset() noexcept {
     m_value = nullptr;
 }
 
+OptionalJson::operator const std::optional<Json>&() const {
+    static const std::optional<Json> none;
+    return m_value ? *m_value : none;
+}
+
 bool OptionalJson::operator==(const OptionalJson& other) const {
     if (!m_value || !other.m_value) {
         return m_value == other.m_value;
     }
     return **m_value == **other.m_value;
+}
+
+bool OptionalJson::operator==(const std::optional<Json>& other) const {
+    return static_cast<const std::optional<Json>&>(*this) == other;
 }
 
 JsonValue::JsonValue(const Json& value) : m_value(new Json(value)) {}

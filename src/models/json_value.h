@@ -56,23 +56,23 @@ public:
         return m_value ? **this : J(std::forward<U>(fallback));
     }
 
-    // The value as a std::optional (a reference into this holder, or to an empty one).
-    template <typename J = Json> operator const std::optional<J>&() const {
-        return m_value ? *static_cast<const std::optional<J>*>(m_value) : none<J>();
-    }
+    // The value as a std::optional (a reference into this holder, or to an empty one). Not a
+    // template: a conversion to a std::optional by value needs the plain function.
+    operator const std::optional<Json>&() const;
 
     bool operator==(const OptionalJson& other) const;
     bool operator==(std::nullopt_t) const noexcept { return m_value == nullptr; }
-    template <typename J = Json> bool operator==(const Json& other) const {
-        return m_value && static_cast<const J&>(**this) == other;
+    bool operator==(const std::optional<Json>& other) const;
+    // Compares the value like std::optional does: no value equals nothing else.
+    template <typename U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, OptionalJson> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::optional<Json>> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>) bool
+    operator==(const U& other) const {
+        return m_value && **this == other;
     }
 
 private:
-    template <typename J> static const std::optional<J>& none() {
-        static const std::optional<J> empty;
-        return empty;
-    }
-
     // Never an empty optional: no value is a null pointer.
     std::optional<Json>* m_value = nullptr;
 };
@@ -115,7 +115,10 @@ public:
     template <typename J = Json> J* operator->() { return &get<J>(); }
 
     bool operator==(const JsonValue& other) const;
-    template <typename J = Json> bool operator==(const Json& other) const { return get<J>() == other; }
+    template <typename U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, JsonValue>) bool operator==(const U& other) const {
+        return get() == other;
+    }
 
 private:
     template <typename J> static const J& null() {
