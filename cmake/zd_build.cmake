@@ -38,9 +38,14 @@ function(zd_collect_sources out_var base)
     set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
+# Precompiled Qt headers for a layer. The JSON library stays out: headers declare its types
+# only (nlohmann/json_fwd.hpp), and the sources that read JSON include it themselves.
+option(ZD_PRECOMPILE_HEADERS "Precompile the Qt headers of each layer" ON)
 function(zd_precompile_qt target)
+    if(NOT ZD_PRECOMPILE_HEADERS)
+        return()
+    endif()
     target_precompile_headers(${target} PRIVATE
         <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtCore/QCoreApplication>
-        <string> <vector> <memory> <optional> <functional> <map>
-        <nlohmann/json.hpp>)
+        <string> <vector> <memory> <optional> <functional> <map>)
 endfunction()

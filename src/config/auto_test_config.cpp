@@ -4,6 +4,8 @@
 #include "platform/json_text.h"
 #include "utils/text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,8 @@
 #include "platform/log.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -216,8 +218,7 @@ std::string mapText(const StatMap& map) {
 } // namespace
 
 GameState::GameState(PlayerState player1, PlayerState player2, std::shared_ptr<SeededRandom> random,
-                     std::optional<int> boardWidth, std::optional<int> boardHeight,
-                     std::optional<nlohmann::ordered_json> mapJson)
+                     std::optional<int> boardWidth, std::optional<int> boardHeight, OptionalJson mapJson)
     : player1(std::move(player1)), player2(std::move(player2)), boardWidth(boardWidth.value_or(kDefaultBoardSize)),
       boardHeight(boardHeight.value_or(kDefaultBoardSize)), random(std::move(random)) {
     if (!this->random) {

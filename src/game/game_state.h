@@ -11,9 +11,8 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/win_condition.h"
 #include "models/card_model.h"
+#include "models/json_value.h"
 #include "platform/random.h"
-
-#include <nlohmann/json.hpp>
 
 #include <QPointer>
 
@@ -55,7 +54,7 @@ public:
     // from the same arguments hold the same match.
     GameState(PlayerState player1, PlayerState player2, std::shared_ptr<SeededRandom> random,
               std::optional<int> boardWidth = std::nullopt, std::optional<int> boardHeight = std::nullopt,
-              std::optional<nlohmann::ordered_json> mapJson = std::nullopt);
+              OptionalJson mapJson = {});
     GameState(const GameState&) = delete;
     GameState& operator=(const GameState&) = delete;
 

@@ -9,6 +9,8 @@
 #include "platform/log.h"
 #include "utils/text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cxxabi.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "models/ability_vfx_config.h"
 
+#include "models/card_json_io.h"
+
 namespace zd {
 
 namespace {

@@ -12,7 +12,7 @@ namespace zd {
 // Item hints for the computer opponent (key "item_ai" of the AI tags).
 struct AIItemConfig {
     std::optional<std::vector<std::string>> equip_priority_targets;
-    std::optional<Json> use_when;
+    OptionalJson use_when;
     std::optional<bool> hold_for_combat;
     std::optional<bool> protect_item;
     std::optional<int64_t> activate_priority;

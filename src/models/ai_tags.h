@@ -26,7 +26,7 @@ struct AITags {
     std::optional<std::string> cast_timing;
     std::optional<AIConditions> conditions;
     std::optional<int64_t> set_priority;
-    std::optional<Json> activation_conditions;
+    OptionalJson activation_conditions;
     std::optional<AIItemConfig> item_ai;
 
     AIRole roleEnum() const { return AIRoleExtension::fromString(role.value_or(std::string())); }

@@ -1,5 +1,7 @@
 #include "models/card_art.h"
 
+#include "models/card_json_io.h"
+
 namespace zd {
 
 namespace {

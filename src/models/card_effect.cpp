@@ -1,5 +1,7 @@
 #include "models/card_effect.h"
 
+#include "models/card_json_io.h"
+
 #include "platform/log.h"
 #include "platform/number_format.h"
 

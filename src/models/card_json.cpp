@@ -1,6 +1,8 @@
 #include "models/card_json.h"
 #include "models/json_integer_literal.h"
 
+#include "models/card_json_io.h"
+
 #include <cmath>
 #include <limits>
 

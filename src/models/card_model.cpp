@@ -1,5 +1,7 @@
 #include "models/card_model.h"
 
+#include "models/card_json_io.h"
+
 #include "platform/json_text.h"
 
 #include <algorithm>

@@ -40,13 +40,13 @@ struct CardModel {
     std::optional<std::string> artist;
     std::string card_number;
     std::optional<bool> is_major_arcana;
-    std::optional<Json> special_condition;
+    OptionalJson special_condition;
     std::optional<std::string> lore;
     std::optional<std::vector<std::string>> strategy_notes;
     std::optional<int64_t> deck_limit;
     std::optional<bool> is_starting_unit;
     std::optional<AITags> ai_tags;
-    std::optional<Json> vfx_config;
+    OptionalJson vfx_config;
     std::optional<CardArt> art;
     std::optional<ZerithSocketConfig> socket_config;
     std::optional<ItemConfig> item_config;

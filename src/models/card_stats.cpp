@@ -1,5 +1,7 @@
 #include "models/card_stats.h"
 
+#include "models/card_json_io.h"
+
 #include "models/manifest_types.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "models/card_json.h"
 #include "models/manifest_attack_config.h"
+#include "models/ordered_string_map.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "models/cast_cost_filter.h"
 
+#include "models/card_json_io.h"
+
 namespace zd {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "models/conditional_value.h"
 
+#include "models/card_json_io.h"
+
 namespace zd {
 
 namespace {

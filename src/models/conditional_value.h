@@ -10,9 +10,9 @@ namespace zd {
 // A value chosen by a condition (element of an effect's "conditional_values"). The
 // condition and both values may be of any JSON type.
 struct ConditionalValue {
-    std::optional<Json> condition;
-    std::optional<Json> value;
-    std::optional<Json> else_value;
+    OptionalJson condition;
+    OptionalJson value;
+    OptionalJson else_value;
     std::optional<std::string> description;
 
     static ConditionalValue fromJson(const Json& json, const std::string& path = {});

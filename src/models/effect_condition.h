@@ -10,7 +10,7 @@ namespace zd {
 // A typed condition of an effect (key "effect_condition").
 struct EffectCondition {
     std::string type;
-    Json params = Json::object();
+    JsonValue params = JsonValue::object();
     std::optional<std::string> description;
 
     static EffectCondition fromJson(const Json& json, const std::string& path = {});

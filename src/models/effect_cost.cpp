@@ -1,5 +1,7 @@
 #include "models/effect_cost.h"
 
+#include "models/card_json_io.h"
+
 namespace zd {
 
 namespace {

@@ -13,7 +13,7 @@ struct EffectCost {
     std::string type;
     int64_t amount = 1;
     bool is_cost = true;
-    std::optional<Json> params;
+    OptionalJson params;
 
     static EffectCost fromJson(const Json& json, const std::string& path = {});
     Json toJson() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/card_json.h"
+#include "models/ordered_string_map.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,7 @@ struct EffectVFXConfig {
     std::optional<OrderedStringMap<double>> custom_position;
     int64_t delay_ms = 0;
     bool follow_target = false;
-    std::optional<Json> params;
+    OptionalJson params;
 
     static EffectVFXConfig fromJson(const Json& json, const std::string& path = {});
     Json toJson() const;

@@ -1,5 +1,7 @@
 #include "models/projectile_config.h"
 
+#include "models/card_json_io.h"
+
 namespace zd {
 
 namespace {

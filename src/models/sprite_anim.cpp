@@ -1,5 +1,7 @@
 #include "models/sprite_anim.h"
 
+#include "models/card_json_io.h"
+
 #include <algorithm>
 #include <cmath>
 

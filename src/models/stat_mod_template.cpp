@@ -1,5 +1,7 @@
 #include "models/stat_mod_template.h"
 
+#include "models/card_json_io.h"
+
 namespace zd {
 
 namespace {

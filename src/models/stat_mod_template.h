@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/card_json.h"
+#include "models/ordered_string_map.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 // or dump of a value, is then bounded, and a hostile or broken file is refused with its
 // name instead of exhausting the stack.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <optional>

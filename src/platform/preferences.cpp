@@ -4,6 +4,8 @@
 #include "platform/json_text.h"
 #include "platform/log.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zd {
 
 namespace {

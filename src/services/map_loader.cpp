@@ -5,6 +5,8 @@
 #include "platform/json_text.h"
 #include "platform/log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace zd {

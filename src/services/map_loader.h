@@ -2,7 +2,7 @@
 
 #include <QCoroTask>
 
-#include <nlohmann/json.hpp>
+#include "models/json_value.h"
 
 #include <optional>
 #include <string>
@@ -31,12 +31,12 @@ public:
     static nlohmann::ordered_json readMap(std::string_view text, const std::string& source);
 
     // The decoded map object; nothing before loading and for good when loading failed.
-    const std::optional<nlohmann::ordered_json>& currentMap() const { return m_currentMap; }
+    const OptionalJson& currentMap() const { return m_currentMap; }
 
 private:
     MapLoader() = default;
 
-    std::optional<nlohmann::ordered_json> m_currentMap;
+    OptionalJson m_currentMap;
     bool m_loaded = false;
 };
 

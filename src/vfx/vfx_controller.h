@@ -2,7 +2,7 @@
 
 #include "game/core/models/position.h"
 
-#include <nlohmann/json.hpp>
+#include "models/json_value.h"
 
 #include <QCoroTask>
 
@@ -16,7 +16,7 @@ namespace zd {
 struct VfxPlayRequest {
     std::string effectId;
     Position position;
-    nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+    JsonValue parameters = JsonValue::object();
 };
 
 // The match's visual effects: plays an effect by id at a board cell. This is the seam the
@@ -72,13 +72,7 @@ public:
     // ("castEffectId", "targetEffectId", "useProjectile").
     virtual QCoro::Task<int> playCustomAbilitySequence(Position casterPosition, std::string defaultTargetEffectId,
                                                        std::string karma, Position targetPosition,
-                                                       nlohmann::ordered_json configuration) {
-        (void)casterPosition;
-        (void)karma;
-        (void)configuration;
-        play(defaultTargetEffectId, targetPosition);
-        co_return 0;
-    }
+                                                       nlohmann::ordered_json configuration);
     // The heal visual of an ability of the given size ("beam", "projectile", ...).
     virtual QCoro::Task<int> playHealAbilitySequence(Position casterPosition, std::string size, std::string karma,
                                                      Position targetPosition) {

@@ -1,5 +1,7 @@
 #include "config/auto_test_config.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>

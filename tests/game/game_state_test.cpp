@@ -8,6 +8,8 @@
 #include "support/test_cards.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "game/socketed_card.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

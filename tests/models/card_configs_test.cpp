@@ -5,6 +5,8 @@
 #include "models/trap_config.h"
 #include "models/zerith_socket_config.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

@@ -3,6 +3,8 @@
 #include "models/effect_vfx_config.h"
 #include "models/projectile_config.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

@@ -1,5 +1,7 @@
 #include "models/card_stats.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

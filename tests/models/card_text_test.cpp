@@ -4,6 +4,8 @@
 #include "support/hostile_json.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 
 #include <gtest/gtest.h>

@@ -6,6 +6,8 @@
 #include "models/card_model.h"
 #include "models/shipped_card_set.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #include "models/ai_enums.h"
 #include "models/sprite_anim.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

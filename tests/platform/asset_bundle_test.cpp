@@ -1,6 +1,8 @@
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QTemporaryDir>
 

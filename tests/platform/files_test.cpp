@@ -1,6 +1,8 @@
 #include "platform/files.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QFile>
 

@@ -2,6 +2,8 @@
 
 #include "support/hostile_json.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QString>
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 #include "platform/localization.h"
 #include "platform/log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

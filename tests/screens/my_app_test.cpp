@@ -5,6 +5,8 @@
 #include "support/test_support.h"
 #include "widgets/fullscreen_handler.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <memory>

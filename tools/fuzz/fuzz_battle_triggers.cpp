@@ -3,6 +3,8 @@
 #include "fuzz_support.h"
 #include "game/engine/battle_trigger_controller.h"
 
+#include <nlohmann/json.hpp>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zd::fuzz::readCatchingRefusals([&] {
         std::string error;

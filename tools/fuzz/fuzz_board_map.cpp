@@ -3,6 +3,8 @@
 #include "fuzz_support.h"
 #include "services/map_loader.h"
 
+#include <nlohmann/json.hpp>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zd::fuzz::readCatchingRefusals(
         [&] { (void)zd::MapLoader::readMap(zd::fuzz::textOf(data, size), "assets/maps/fuzz.json"); });

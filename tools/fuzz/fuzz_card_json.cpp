@@ -3,6 +3,8 @@
 #include "fuzz_support.h"
 #include "models/card_model.h"
 
+#include <nlohmann/json.hpp>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zd::fuzz::readCatchingRefusals([&] {
         const zd::CardModel card = zd::CardModel::fromJsonText(zd::fuzz::textOf(data, size), "fuzz.json");

@@ -5,6 +5,8 @@
 #include "fuzz_support.h"
 #include "platform/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <utility>
 #include <vector>

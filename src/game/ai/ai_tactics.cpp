@@ -3,6 +3,8 @@
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace zd {

@@ -8,6 +8,8 @@
 #include "platform/log.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>

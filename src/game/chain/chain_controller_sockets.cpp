@@ -8,6 +8,8 @@
 #include "platform/number_format.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <initializer_list>
 #include <string_view>
 

@@ -3,6 +3,8 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string_view>
 
 namespace zd {

@@ -65,7 +65,7 @@ struct ActivatableEffect {
     // The action key the resolver looks up.
     std::string action;
     // As read from card data: a number, text, map or list.
-    std::optional<Json> value;
+    OptionalJson value;
     // Healing may go past maximum hit points.
     bool overheal = false;
     // Facts of the event that raised the effect.

@@ -4,6 +4,8 @@
 #include "platform/number_format.h"
 #include "utils/text.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zd {
 
 std::string toString(const ContextValue& value) {

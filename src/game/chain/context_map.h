@@ -5,6 +5,10 @@
 #include "models/card_model.h"
 #include "models/ordered_string_map.h"
 
+// The values hold JSON itself (a variant needs its alternatives whole), so this header needs
+// the full library.
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>

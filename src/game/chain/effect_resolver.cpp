@@ -6,6 +6,8 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <exception>
 #include <utility>

@@ -7,6 +7,8 @@
 #include "platform/number_format.h"
 #include "utils/text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 

@@ -7,6 +7,8 @@
 #include "platform/async.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace zd {

@@ -9,6 +9,8 @@
 #include "utils/text.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <set>
 

@@ -4,6 +4,8 @@
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <string>
 #include <utility>

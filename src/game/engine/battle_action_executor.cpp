@@ -15,6 +15,8 @@
 #include "platform/number_format.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace zd {

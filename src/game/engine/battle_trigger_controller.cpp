@@ -2,6 +2,8 @@
 
 #include "platform/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace zd {
@@ -48,7 +50,7 @@ BattleTriggerAction readAction(const Json& json, const std::string& path) {
     action.type = fields.requiredString("type");
     for (const auto& [key, value] : json.items()) {
         if (key != "type") {
-            action.params[key] = value;
+            action.params.get()[key] = value;
         }
     }
     return action;
@@ -97,24 +99,24 @@ Json BattleTriggerCondition::toJson() const {
 }
 
 std::optional<std::string> BattleTriggerAction::str(const std::string& key) const {
-    auto found = params.find(key);
-    if (found == params.end() || !found->is_string()) {
+    auto found = params->find(key);
+    if (found == params->end() || !found->is_string()) {
         return std::nullopt;
     }
     return found->get<std::string>();
 }
 
 std::optional<int64_t> BattleTriggerAction::integer(const std::string& key) const {
-    auto found = params.find(key);
-    if (found == params.end()) {
+    auto found = params->find(key);
+    if (found == params->end()) {
         return std::nullopt;
     }
     return cardjson::tryReadInt(*found);
 }
 
 std::optional<Json> BattleTriggerAction::map(const std::string& key) const {
-    auto found = params.find(key);
-    if (found == params.end() || !found->is_object()) {
+    auto found = params->find(key);
+    if (found == params->end() || !found->is_object()) {
         return std::nullopt;
     }
     return *found;
@@ -127,7 +129,7 @@ std::optional<BattleTriggerAction> BattleTriggerAction::fromJson(const Json& jso
 Json BattleTriggerAction::toJson() const {
     Json json = Json::object();
     json["type"] = type;
-    for (const auto& [key, value] : params.items()) {
+    for (const auto& [key, value] : params->items()) {
         json[key] = value;
     }
     return json;

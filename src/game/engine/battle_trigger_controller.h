@@ -36,7 +36,7 @@ struct BattleTriggerCondition {
 // One action of a trigger: its type and every other key of its object, in document order.
 struct BattleTriggerAction {
     std::string type;
-    Json params = Json::object();
+    JsonValue params = JsonValue::object();
 
     // The parameter when it is a text.
     std::optional<std::string> str(const std::string& key) const;

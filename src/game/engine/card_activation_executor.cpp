@@ -13,6 +13,8 @@
 #include "platform/async.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <set>
 

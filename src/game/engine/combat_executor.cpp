@@ -17,6 +17,8 @@
 #include "platform/number_format.h"
 #include "vfx/player_portrait_vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QColor>
 
 #include <algorithm>

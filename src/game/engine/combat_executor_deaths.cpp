@@ -18,6 +18,8 @@
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QColor>
 
 #include <algorithm>
@@ -214,7 +216,7 @@ void CombatExecutor::_processKillStacksForUnit(const UnitPtr& killer, const Posi
         item->killStacks += 1;
         changed = true;
         // The stack's bonus, as the item's effect names it.
-        const std::optional<Json> value = effect->value_map ? effect->value_map : effect->value;
+        const OptionalJson& value = effect->value_map ? effect->value_map : effect->value;
         std::vector<std::string> entries;
         if (value && value->is_object()) {
             for (const auto& [key, amount] : value->items()) {

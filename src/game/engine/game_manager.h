@@ -25,8 +25,6 @@
 #include "models/card_model.h"
 #include "platform/random.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QCoroTask>
 
 #include <cstdint>
@@ -62,7 +60,7 @@ struct InitializeGameOptions {
     bool isMultiplayer = false;
     // The board's map (start-up reads the default one and the match controller passes it on);
     // without one the built-in board.
-    std::optional<nlohmann::ordered_json> mapJson;
+    OptionalJson mapJson;
     CardModelPtr player1Castle;
     std::optional<bool> player1IsAI;
     CardModelPtr player2Castle;

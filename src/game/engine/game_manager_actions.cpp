@@ -14,6 +14,8 @@
 #include "platform/number_format.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <memory>

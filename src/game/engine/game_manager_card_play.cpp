@@ -11,6 +11,8 @@
 #include "platform/async.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace zd {

@@ -6,6 +6,8 @@
 #include "game/log/game_action_log.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace zd {

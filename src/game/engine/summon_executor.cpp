@@ -15,6 +15,8 @@
 #include "utils/text.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 
 namespace zd {

@@ -6,6 +6,8 @@
 #include "game/core/systems/passive_ability_system.h"
 #include "game/game_state.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <type_traits>
 #include <unordered_map>

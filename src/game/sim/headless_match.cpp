@@ -7,6 +7,8 @@
 #include "platform/log.h"
 #include "platform/random.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 

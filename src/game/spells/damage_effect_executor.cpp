@@ -8,6 +8,8 @@
 #include "platform/number_format.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 

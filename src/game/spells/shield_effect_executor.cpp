@@ -8,6 +8,8 @@
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 
 namespace zd {

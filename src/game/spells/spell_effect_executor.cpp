@@ -9,6 +9,8 @@
 #include "platform/number_format.h"
 #include "vfx/player_portrait_vfx_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <exception>
 

@@ -2,6 +2,8 @@
 
 #include "game/core/models/unit_on_board.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 #include "services/map_loader.h"
 #include "support/test_cards.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -29,10 +29,10 @@ TileTrap trapOf(const std::string& id, Player owner,
     trap.triggerTypes = std::move(triggers);
     trap.targetMode = mode;
     trap.placedTurn = 1;
-    trap.effects.push_back({{"trigger", "on_trigger"},
-                            {"effect", "immobilize"},
-                            {"target", "triggering_unit"},
-                            {"description", "Roots the intruder"}});
+    trap.effects.push_back(Json{{"trigger", "on_trigger"},
+                                {"effect", "immobilize"},
+                                {"target", "triggering_unit"},
+                                {"description", "Roots the intruder"}});
     return trap;
 }
 
@@ -202,7 +202,7 @@ TEST_F(TrapTriggerTest, TheTrapsEffectCarriesItsFirstEffectAndTheFactsOfTheEvent
     TileTrap trap = trapOf("snare", Player::player1, {TrapTriggerType::onDeath});
     trap.trapType = TrapType::magical;
     trap.persistsAfterTrigger = true;
-    trap.effects.push_back({{"effect", "deal_damage"}, {"value", 9}});
+    trap.effects.push_back(Json{{"effect", "deal_damage"}, {"value", 9}});
     const auto victim = unit("victim", Player::player2, {8, 3});
     const ActivatableEffectPtr effect = traps.createActivatableEffect(
         PendingTrapTrigger{trap, Position(8, 3), TrapTriggerType::onDeath, Player::player2, victim});

@@ -4,6 +4,8 @@
 #include "support/hostile_json.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -68,7 +70,7 @@ TEST(BattleTriggerJson, ActionParametersReadByKind) {
     ASSERT_TRUE(action->map("spawn"));
     EXPECT_EQ(action->map("spawn")->at("col"), 4);
     EXPECT_FALSE(action->map("slot"));
-    EXPECT_FALSE(action->params.contains("type"));
+    EXPECT_FALSE(action->params->contains("type"));
 }
 
 TEST(BattleTriggerJson, MalformedTriggersAreRefusedWithAReason) {

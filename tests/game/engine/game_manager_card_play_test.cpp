@@ -282,7 +282,7 @@ TEST_F(CardPlayTest, PlaceTrapWithoutSettingsUsesTheDefaults) {
     EXPECT_EQ(trap->placedTurn, 3);
     EXPECT_EQ(trap->cost, 2);
     ASSERT_EQ(trap->effects.size(), 1u);
-    EXPECT_EQ(trap->effects[0]["effect"], "deal_damage");
+    EXPECT_EQ(trap->effects[0].get()["effect"], "deal_damage");
     EXPECT_EQ(state->messages, (std::vector<std::string>{"player1 placed trap \"Pit Trap\" at (6, 6)"}));
 }
 

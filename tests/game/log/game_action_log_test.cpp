@@ -1,5 +1,7 @@
 #include "game/log/game_action_log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <iterator>

@@ -1,5 +1,7 @@
 #include "game/utils/poker_hand_evaluator.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <string>

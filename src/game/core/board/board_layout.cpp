@@ -1,5 +1,7 @@
 #include "game/core/board/board_layout.h"
 
+#include <nlohmann/json.hpp>
+
 #include <climits>
 #include <cstdint>
 #include <optional>

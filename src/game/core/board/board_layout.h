@@ -4,7 +4,7 @@
 #include "game/core/models/position.h"
 #include "game/core/models/tile.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <stdexcept>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace zd {

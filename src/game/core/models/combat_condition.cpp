@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <string_view>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "game/core/models/ordered_hash_map.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "game/core/models/tile.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -78,7 +80,7 @@ nlohmann::ordered_json TileTrap::toJson() const {
     json["persistsAfterTrigger"] = persistsAfterTrigger;
     auto effectList = nlohmann::ordered_json::array();
     for (const auto& effect : effects) {
-        effectList.push_back(effect);
+        effectList.push_back(effect.get());
     }
     json["effects"] = std::move(effectList);
     json["cost"] = cost;

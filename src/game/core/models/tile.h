@@ -3,8 +3,7 @@
 #include "game/core/models/game_enums.h"
 #include "game/core/models/ordered_hash_map.h"
 #include "game/core/models/position.h"
-
-#include <nlohmann/json.hpp>
+#include "models/json_value.h"
 
 #include <cstdint>
 #include <optional>
@@ -59,7 +58,7 @@ struct TileTrap {
     int64_t placedTurn = 0;
     bool persistsAfterTrigger = false;
     // The trap card's effects, each in its card-JSON form.
-    std::vector<nlohmann::ordered_json> effects;
+    std::vector<JsonValue> effects;
     int64_t cost = 0;
 
     // Written form; "owner" is 1 for player1 and 2 for every other side, and

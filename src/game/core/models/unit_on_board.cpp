@@ -3,6 +3,8 @@
 #include "game/core/board/footprint.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 

@@ -43,7 +43,7 @@ struct ActivatedAbility {
     AbilityFrequency frequency = AbilityFrequency::oncePerMainPhase;
     int64_t usesPerTurn = 1;
     // Always a JSON object.
-    Json params = Json::object();
+    JsonValue params = JsonValue::object();
     std::string description;
 
     AbilityCostType costType() const;

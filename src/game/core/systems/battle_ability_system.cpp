@@ -9,6 +9,8 @@
 #include "platform/log.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace zd {
@@ -269,7 +271,7 @@ BattleAbility BattleAbility::fromEffect(const CardEffect& effect) {
         const Json& conditionParams = effect.effect_condition->params;
         ability.range = paramInt(conditionParams, "range");
         if (paramTrue(conditionParams, "exclude_structures")) {
-            ability.params["exclude_structures"] = true;
+            ability.params.get()["exclude_structures"] = true;
         }
     }
     if (!ability.range) {

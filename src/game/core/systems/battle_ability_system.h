@@ -26,7 +26,7 @@ struct BattleAbility {
     // For a variable Flow cost: its minimum.
     int64_t costAmount = 0;
     // Always a JSON object.
-    Json params = Json::object();
+    JsonValue params = JsonValue::object();
     std::optional<int64_t> value;
     std::optional<int64_t> range;
     std::optional<std::string> target;

@@ -3,6 +3,8 @@
 #include "game/core/systems/effect_values.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>

@@ -3,6 +3,8 @@
 #include "models/manifest_types.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 

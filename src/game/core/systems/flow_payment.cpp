@@ -5,6 +5,8 @@
 #include "models/card_model.h"
 #include "platform/number_format.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zd {
 
 FlowPayment FlowPayment::quote(const GameState& state, const CardModel& card, Player side, CardCost cost,

@@ -2,6 +2,8 @@
 
 #include "game/core/systems/effect_values.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zd {
 
 namespace {

@@ -4,6 +4,8 @@
 #include "platform/files.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

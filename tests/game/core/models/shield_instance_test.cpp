@@ -1,5 +1,7 @@
 #include "game/core/models/shield_instance.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,5 +1,7 @@
 #include "game/core/models/tile.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

@@ -4,6 +4,8 @@
 
 #include "game/core/models/unit_on_board.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 #include <utility>

@@ -1,6 +1,8 @@
 #include "game/core/models/unit_cards.h"
 #include "game/core/models/unit_on_board.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

@@ -1,5 +1,7 @@
 #include "game/core/models/unit_on_board.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

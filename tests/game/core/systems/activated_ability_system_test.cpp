@@ -8,6 +8,8 @@
 #include "platform/log.h"
 #include "support/test_cards.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <memory>

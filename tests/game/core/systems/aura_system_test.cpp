@@ -4,6 +4,8 @@
 #include "game/game_state.h"
 #include "platform/log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <functional>

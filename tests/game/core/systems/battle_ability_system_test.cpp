@@ -6,6 +6,8 @@
 #include "platform/log.h"
 #include "support/test_cards.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,7 +204,7 @@ TEST(BattleAbilityTest, ParametersRangeAndGetters) {
     entry.effect_condition = condition;
     ability = read(entry);
     EXPECT_EQ(ability.range, 2) << "the condition's range comes first";
-    EXPECT_EQ(ability.params["exclude_structures"], true);
+    EXPECT_EQ(ability.params.get()["exclude_structures"], true);
 
     const auto bare = read(battleAbility("line_aoe_damage"));
     EXPECT_EQ(bare.abilityRange(), 1);

@@ -2,6 +2,8 @@
 
 #include "game/core/systems/rule_test_units.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

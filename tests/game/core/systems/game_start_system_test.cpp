@@ -3,6 +3,8 @@
 #include "game/core/systems/rule_test_units.h"
 #include "game/game_state.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

@@ -3,6 +3,8 @@
 #include "game/core/systems/on_tribute_system.h"
 #include "game/core/systems/rule_test_units.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

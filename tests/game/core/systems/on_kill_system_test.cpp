@@ -3,6 +3,8 @@
 #include "game/core/systems/rule_test_units.h"
 #include "platform/log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace zd {

@@ -5,6 +5,8 @@
 #include "game/core/models/unit_on_board.h"
 #include "models/card_model.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <optional>
 #include <string>
