@@ -1,6 +1,7 @@
 #include "models/json_integer_literal.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>

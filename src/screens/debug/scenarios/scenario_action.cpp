@@ -2,6 +2,8 @@
 
 #include "models/json_integer_literal.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <limits>
 #include <utility>

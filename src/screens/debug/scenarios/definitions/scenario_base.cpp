@@ -3,6 +3,8 @@
 #include "models/json_integer_literal.h"
 #include "platform/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace zd {
