@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
