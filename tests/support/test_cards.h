@@ -49,4 +49,20 @@ inline std::shared_ptr<CardModel> movingUnitCard(const std::string& id, int64_t 
     return card;
 }
 
+// A hero unit, one that may stand as a champion, covering width x height cells.
+inline std::shared_ptr<CardModel> heroUnitCard(const std::string& id, int64_t width = 1, int64_t height = 1) {
+    auto card = movingUnitCard(id, width, height);
+    card->stats->isHeroUnit = true;
+    return card;
+}
+
+// A castle unit.
+inline std::shared_ptr<CardModel> castleUnitCard(const std::string& id) {
+    auto card = namedCard(id, "unit");
+    card->stats = CardStats{};
+    card->stats->hp = 30;
+    card->stats->is_castle = true;
+    return card;
+}
+
 } // namespace zd::test

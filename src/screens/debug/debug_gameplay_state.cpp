@@ -1,0 +1,622 @@
+#include "screens/debug/debug_gameplay_state.h"
+
+#include "game/core/models/player_state.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zd {
+namespace {
+
+bool sameCell(const UnitOnBoard& a, const UnitOnBoard& b) { return a.position == b.position; }
+
+bool holdsUnitAtCell(const std::vector<UnitOnBoardPtr>& units, const UnitOnBoard& unit) {
+    return std::any_of(units.begin(), units.end(),
+                       [&unit](const UnitOnBoardPtr& entry) { return entry && sameCell(*entry, unit); });
+}
+
+bool holdsUnitWithId(const std::vector<UnitOnBoardPtr>& units, const UnitOnBoard& unit) {
+    return std::any_of(units.begin(), units.end(),
+                       [&unit](const UnitOnBoardPtr& entry) { return entry && entry->instanceId == unit.instanceId; });
+}
+
+template <typename T> bool holds(const std::vector<T>& values, const T& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+CardModelPtr cardAt(const std::vector<CardModelPtr>& hand, const std::optional<int64_t>& index) {
+    if (!index || *index < 0 || *index >= static_cast<int64_t>(hand.size())) {
+        return nullptr;
+    }
+    return hand[static_cast<size_t>(*index)];
+}
+
+} // namespace
+
+DebugGameplayState::DebugGameplayState(GameManager& gameManager, std::function<void()> onChanged, bool isStoryMode,
+                                       Player humanPlayer)
+    : gameManager(gameManager), onChanged(std::move(onChanged)), humanPlayer(humanPlayer), isStoryMode(isStoryMode),
+      _actionLog(std::make_unique<GameActionLog>()) {}
+
+DebugGameplayState::~DebugGameplayState() = default;
+
+void DebugGameplayState::notifyChanged() {
+    if (onChanged) {
+        onChanged();
+    }
+}
+
+const GameState* DebugGameplayState::gameState() const { return gameManager.gameState.get(); }
+
+// --- Derived values ---
+
+UnitOnBoardPtr DebugGameplayState::selectedUnit() const {
+    const GameState* state = gameState();
+    if (!state || !selectedUnitPosition) {
+        return nullptr;
+    }
+    const UnitOnBoardPtr* unit = state->unitsByCell.get(*selectedUnitPosition);
+    return unit ? *unit : nullptr;
+}
+
+void DebugGameplayState::setSelectedUnit(const UnitOnBoardPtr& unit) {
+    selectedUnitPosition = unit ? std::optional<Position>(unit->position) : std::nullopt;
+}
+
+PlayerState* DebugGameplayState::humanPlayerState() const {
+    GameState* state = gameManager.gameState.get();
+    if (!state) {
+        return nullptr;
+    }
+    return humanPlayer == Player::player1 ? &state->player1 : &state->player2;
+}
+
+const std::vector<CardModelPtr>& DebugGameplayState::currentHand() const {
+    static const std::vector<CardModelPtr> noHand;
+    const PlayerState* player = humanPlayerState();
+    return player ? player->hand : noHand;
+}
+
+CardModelPtr DebugGameplayState::selectedCard() const { return cardAt(currentHand(), selectedCardIndex); }
+
+CardModelPtr DebugGameplayState::hoveredCard() const { return cardAt(currentHand(), hoveredCardIndex); }
+
+std::optional<Player> DebugGameplayState::visionPlayer() const {
+    if (!isSpectatorMode) {
+        return humanPlayer;
+    }
+    switch (visionMode) {
+    case SpectatorVisionMode::player1Vision:
+        return Player::player1;
+    case SpectatorVisionMode::player2Vision:
+        return Player::player2;
+    case SpectatorVisionMode::showAll:
+        break;
+    }
+    return std::nullopt;
+}
+
+// --- Shared clears ---
+
+void DebugGameplayState::clearUnitAndCell() {
+    selectedUnitPosition.reset();
+    selectedUnitIsEnemy = false;
+    selectedTilePosition.reset();
+    showMoves = false;
+    showAttacks = false;
+}
+
+void DebugGameplayState::clearUnitCardAndCell() {
+    clearUnitAndCell();
+    selectedCardIndex.reset();
+}
+
+void DebugGameplayState::clearViewingCard() {
+    viewingCard = nullptr;
+    viewingCardSource.reset();
+}
+
+void DebugGameplayState::closeUnitMenus() {
+    showingAttackTypeSelection = false;
+    showingItemsMenu = false;
+    showingUnitAbilitiesMenu = false;
+}
+
+void DebugGameplayState::endSpellMode() {
+    spellTargetingCard = nullptr;
+    validSpellTargets.clear();
+}
+
+void DebugGameplayState::endTileMode() {
+    spellTileTargetingCard = nullptr;
+    validSpellPlacementPositions.clear();
+}
+
+void DebugGameplayState::endSwapMode() {
+    swapTargetingCard = nullptr;
+    validSwapTargets.clear();
+    selectedSwapUnits.clear();
+}
+
+void DebugGameplayState::endSocketMode() {
+    zerithSocketTargetingCard = nullptr;
+    validZerithSocketTargets.clear();
+}
+
+void DebugGameplayState::endDualSocketMode() {
+    dualZerithSocketTargetingCard = nullptr;
+    validDualSocketTargets.clear();
+    selectedDualSockets.clear();
+}
+
+void DebugGameplayState::endDiscardCostMode() {
+    discardCostCard = nullptr;
+    discardCostCardIndex.reset();
+    requiredDiscardCount = 0;
+    selectedDiscardIndices.clear();
+}
+
+void DebugGameplayState::endTributeMode() {
+    tributeCard = nullptr;
+    validTributeTargets.clear();
+    selectedTributeUnits.clear();
+    requiredTributeCount = 0;
+}
+
+void DebugGameplayState::endBattleAbilityMode() {
+    battleAbilityUnit = nullptr;
+    validBattleAbilityPositions.clear();
+    validBattleAbilityTargets.clear();
+    isBattleAbilityUnitTargeting = false;
+}
+
+void DebugGameplayState::endActivatedAbilityMode() {
+    activatedAbilityPlacementUnit = nullptr;
+    activatedAbilityIndex.reset();
+    validActivatedAbilityPlacementPositions.clear();
+}
+
+void DebugGameplayState::endSummonPlacementMode() {
+    summonPlacementCard = nullptr;
+    validSummonPositions.clear();
+    isPlacingSummon = false;
+}
+
+void DebugGameplayState::resetSelectionForCast() {
+    clearUnitAndCell();
+    clearViewingCard();
+}
+
+void DebugGameplayState::resetSelectionForAbility() {
+    clearUnitCardAndCell();
+    closeUnitMenus();
+    clearViewingCard();
+}
+
+// --- Selection ---
+
+void DebugGameplayState::selectCard(std::optional<int64_t> index) {
+    selectedCardIndex = index;
+    clearUnitAndCell();
+    notifyChanged();
+}
+
+void DebugGameplayState::selectUnit(const UnitOnBoardPtr& unit, bool isEnemy) {
+    setSelectedUnit(unit);
+    selectedUnitIsEnemy = isEnemy;
+    selectedCardIndex.reset();
+    selectedTilePosition.reset();
+    showMoves = false;
+    showAttacks = false;
+    notifyChanged();
+}
+
+void DebugGameplayState::selectTile(std::optional<Position> position) {
+    clearUnitCardAndCell();
+    selectedTilePosition = position;
+    notifyChanged();
+}
+
+void DebugGameplayState::setViewingCard(CardModelPtr card, std::optional<std::string> source) {
+    clearUnitCardAndCell();
+    viewingCard = std::move(card);
+    viewingCardSource = std::move(source);
+    notifyChanged();
+}
+
+void DebugGameplayState::selectSocketedCardForCast(std::optional<int64_t> slot) {
+    clearUnitCardAndCell();
+    endSpellMode();
+    endSocketMode();
+    endDualSocketMode();
+    endSwapMode();
+    selectedSocketSlotForCast = slot;
+    const PlayerState* player = humanPlayerState();
+    if (player && slot && *slot >= 0 && *slot < PlayerState::socketSlotCount) {
+        const auto& socketed = player->socketSlots[static_cast<size_t>(*slot)];
+        if (socketed && socketed->card) {
+            viewingCard = socketed->card;
+            viewingCardSource = player->name;
+        }
+    }
+    notifyChanged();
+}
+
+void DebugGameplayState::setHoveredPosition(std::optional<Position> position) {
+    hoveredPosition = position;
+    notifyChanged();
+}
+
+void DebugGameplayState::setHoveredCardIndex(std::optional<int64_t> index) {
+    hoveredCardIndex = index;
+    notifyChanged();
+}
+
+void DebugGameplayState::clearSelection(bool keepViewingCard) {
+    showMoves = false;
+    showAttacks = false;
+    endSpellMode();
+    endSocketMode();
+    endDualSocketMode();
+    endSwapMode();
+    endTileMode();
+    endBattleAbilityMode();
+    endActivatedAbilityMode();
+    endSummonPlacementMode();
+    endTributeMode();
+    endDiscardCostMode();
+    selectedSocketSlotForCast.reset();
+    selectedAttackType.reset();
+    showingAttackTypeSelection = false;
+    showingAbilityCostSelection = false;
+    selectedAbilityCost.reset();
+    showingItemsMenu = false;
+    showingUnitAbilitiesMenu = false;
+    selectedAbilityDiscardCardIndex.reset();
+    if (!keepViewingCard) {
+        clearUnitCardAndCell();
+        clearViewingCard();
+    }
+    notifyChanged();
+}
+
+// --- Unit action toggles ---
+
+void DebugGameplayState::toggleMoves() {
+    showMoves = !showMoves;
+    showAttacks = false;
+    notifyChanged();
+}
+
+void DebugGameplayState::toggleAttacks() {
+    showAttacks = !showAttacks;
+    showMoves = false;
+    selectedAttackType.reset();
+    showingAttackTypeSelection = false;
+    notifyChanged();
+}
+
+void DebugGameplayState::showAttackTypeSelection() {
+    showingAttackTypeSelection = true;
+    showMoves = false;
+    showAttacks = false;
+    showingItemsMenu = false;
+    selectedAttackType.reset();
+    notifyChanged();
+}
+
+void DebugGameplayState::selectAttackType(const std::string& manifest) {
+    selectedAttackType = manifest;
+    showingAttackTypeSelection = false;
+    showAttacks = true;
+    showMoves = false;
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelAttackTypeSelection() {
+    showingAttackTypeSelection = false;
+    selectedAttackType.reset();
+    notifyChanged();
+}
+
+void DebugGameplayState::showItemsMenu() {
+    showingItemsMenu = true;
+    showMoves = false;
+    showAttacks = false;
+    showingAttackTypeSelection = false;
+    selectedAttackType.reset();
+    notifyChanged();
+}
+
+void DebugGameplayState::hideItemsMenu() {
+    showingItemsMenu = false;
+    notifyChanged();
+}
+
+void DebugGameplayState::showUnitAbilitiesMenu() {
+    showingUnitAbilitiesMenu = true;
+    showMoves = false;
+    showAttacks = false;
+    showingAttackTypeSelection = false;
+    showingItemsMenu = false;
+    selectedAttackType.reset();
+    selectedAbilityDiscardCardIndex.reset();
+    notifyChanged();
+}
+
+void DebugGameplayState::hideUnitAbilitiesMenu() {
+    showingUnitAbilitiesMenu = false;
+    selectedAbilityDiscardCardIndex.reset();
+    notifyChanged();
+}
+
+void DebugGameplayState::selectAbilityDiscardCard(std::optional<int64_t> index) {
+    selectedAbilityDiscardCardIndex = index;
+    notifyChanged();
+}
+
+// --- Mode starts ---
+
+void DebugGameplayState::startSpellTargeting(CardModelPtr card, std::vector<UnitOnBoardPtr> targets) {
+    spellTargetingCard = std::move(card);
+    validSpellTargets = std::move(targets);
+    resetSelectionForCast();
+    notifyChanged();
+}
+
+void DebugGameplayState::startSpellTileTargeting(CardModelPtr card, std::vector<Position> positions) {
+    spellTileTargetingCard = std::move(card);
+    validSpellPlacementPositions = std::move(positions);
+    resetSelectionForCast();
+    notifyChanged();
+}
+
+void DebugGameplayState::startSwapTargeting(CardModelPtr card, std::vector<UnitOnBoardPtr> targets) {
+    swapTargetingCard = std::move(card);
+    validSwapTargets = std::move(targets);
+    selectedSwapUnits.clear();
+    resetSelectionForCast();
+    notifyChanged();
+}
+
+void DebugGameplayState::startZerithSocketTargeting(CardModelPtr card, std::vector<ZerithSocketTarget> targets) {
+    zerithSocketTargetingCard = std::move(card);
+    validZerithSocketTargets = std::move(targets);
+    resetSelectionForCast();
+    notifyChanged();
+}
+
+void DebugGameplayState::startDualZerithSocketTargeting(CardModelPtr card, std::vector<ZerithSocketTarget> targets) {
+    dualZerithSocketTargetingCard = std::move(card);
+    validDualSocketTargets = std::move(targets);
+    selectedDualSockets.clear();
+    resetSelectionForCast();
+    notifyChanged();
+}
+
+void DebugGameplayState::startDiscardCostSelection(CardModelPtr card, int64_t cardIndex, int64_t count) {
+    discardCostCard = std::move(card);
+    discardCostCardIndex = cardIndex;
+    requiredDiscardCount = count;
+    selectedDiscardIndices.clear();
+    selectedCardIndex.reset();
+    notifyChanged();
+}
+
+void DebugGameplayState::startTributeSelection(CardModelPtr card, std::vector<UnitOnBoardPtr> targets, int64_t count) {
+    tributeCard = std::move(card);
+    validTributeTargets = std::move(targets);
+    requiredTributeCount = count;
+    selectedTributeUnits.clear();
+    // The viewed card stays: it is the card being paid for.
+    clearUnitCardAndCell();
+    closeUnitMenus();
+    notifyChanged();
+}
+
+void DebugGameplayState::startBattleAbilityUnitTargeting(UnitOnBoardPtr unit, std::vector<UnitOnBoardPtr> targets) {
+    battleAbilityUnit = std::move(unit);
+    validBattleAbilityTargets = std::move(targets);
+    validBattleAbilityPositions.clear();
+    isBattleAbilityUnitTargeting = true;
+    resetSelectionForAbility();
+    notifyChanged();
+}
+
+void DebugGameplayState::startBattleAbilityTargeting(UnitOnBoardPtr unit, std::vector<Position> positions) {
+    battleAbilityUnit = std::move(unit);
+    validBattleAbilityPositions = std::move(positions);
+    validBattleAbilityTargets.clear();
+    isBattleAbilityUnitTargeting = false;
+    resetSelectionForAbility();
+    notifyChanged();
+}
+
+void DebugGameplayState::startActivatedAbilityPlacementTargeting(UnitOnBoardPtr unit, int64_t abilityIndex,
+                                                                 std::vector<Position> positions) {
+    activatedAbilityPlacementUnit = std::move(unit);
+    activatedAbilityIndex = abilityIndex;
+    validActivatedAbilityPlacementPositions = std::move(positions);
+    resetSelectionForAbility();
+    notifyChanged();
+}
+
+// --- Mode tests and toggles ---
+
+bool DebugGameplayState::isValidSpellTarget(const UnitOnBoardPtr& unit) const {
+    return unit && holds(validSpellTargets, unit);
+}
+
+bool DebugGameplayState::isValidSpellPlacementPosition(const Position& position) const {
+    return holds(validSpellPlacementPositions, position);
+}
+
+bool DebugGameplayState::isValidSwapTarget(const UnitOnBoard& unit) const {
+    return holdsUnitWithId(validSwapTargets, unit);
+}
+
+bool DebugGameplayState::isSwapSelected(const UnitOnBoard& unit) const {
+    return holdsUnitWithId(selectedSwapUnits, unit);
+}
+
+void DebugGameplayState::toggleSwapSelection(const UnitOnBoardPtr& unit) {
+    if (unit) {
+        if (isSwapSelected(*unit)) {
+            std::erase_if(selectedSwapUnits, [&unit](const UnitOnBoardPtr& entry) {
+                return entry && entry->instanceId == unit->instanceId;
+            });
+        } else if (selectedSwapUnits.size() < 2) {
+            selectedSwapUnits.push_back(unit);
+        }
+    }
+    notifyChanged();
+}
+
+bool DebugGameplayState::isValidDualSocketTarget(Player owner, int64_t slot) const {
+    return holds(validDualSocketTargets, ZerithSocketTarget{owner, slot});
+}
+
+void DebugGameplayState::toggleDualSocketSelection(Player owner, int64_t slot) {
+    const ZerithSocketTarget target{owner, slot};
+    if (holds(selectedDualSockets, target)) {
+        std::erase(selectedDualSockets, target);
+    } else if (selectedDualSockets.size() < 2) {
+        selectedDualSockets.push_back(target);
+    }
+    notifyChanged();
+}
+
+bool DebugGameplayState::isDiscardSelected(int64_t index) const { return holds(selectedDiscardIndices, index); }
+
+void DebugGameplayState::toggleDiscardSelection(int64_t index) {
+    if (discardCostCardIndex == index) {
+        return;
+    }
+    if (isDiscardSelected(index)) {
+        std::erase(selectedDiscardIndices, index);
+    } else if (static_cast<int64_t>(selectedDiscardIndices.size()) < requiredDiscardCount) {
+        selectedDiscardIndices.push_back(index);
+    }
+    notifyChanged();
+}
+
+bool DebugGameplayState::isValidTributeTarget(const UnitOnBoard& unit) const {
+    return holdsUnitAtCell(validTributeTargets, unit);
+}
+
+bool DebugGameplayState::isTributeSelected(const UnitOnBoard& unit) const {
+    return holdsUnitAtCell(selectedTributeUnits, unit);
+}
+
+void DebugGameplayState::toggleTributeSelection(const UnitOnBoardPtr& unit) {
+    if (!unit || !isValidTributeTarget(*unit)) {
+        return;
+    }
+    if (isTributeSelected(*unit)) {
+        std::erase_if(selectedTributeUnits,
+                      [&unit](const UnitOnBoardPtr& entry) { return entry && sameCell(*entry, *unit); });
+    } else if (static_cast<int64_t>(selectedTributeUnits.size()) < requiredTributeCount) {
+        selectedTributeUnits.push_back(unit);
+    }
+    notifyChanged();
+}
+
+bool DebugGameplayState::isValidBattleAbilityTarget(const UnitOnBoard& unit) const {
+    return holdsUnitAtCell(validBattleAbilityTargets, unit);
+}
+
+bool DebugGameplayState::isValidBattleAbilityPosition(const Position& position) const {
+    return holds(validBattleAbilityPositions, position);
+}
+
+bool DebugGameplayState::isValidActivatedAbilityPlacementPosition(const Position& position) const {
+    return holds(validActivatedAbilityPlacementPositions, position);
+}
+
+// --- Mode ends ---
+
+void DebugGameplayState::cancelSpellTargeting() {
+    endSpellMode();
+    selectedCardIndex.reset();
+    selectedSocketSlotForCast.reset();
+    clearViewingCard();
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelSpellTileTargeting() {
+    endTileMode();
+    selectedCardIndex.reset();
+    clearViewingCard();
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelSwapTargeting() {
+    endSwapMode();
+    selectedCardIndex.reset();
+    clearViewingCard();
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelDualZerithSocketTargeting() {
+    endDualSocketMode();
+    selectedCardIndex.reset();
+    clearViewingCard();
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelZerithSocketTargeting() {
+    endSocketMode();
+    endDualSocketMode();
+    endSwapMode();
+    selectedCardIndex.reset();
+    clearViewingCard();
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelDiscardCostSelection() {
+    endDiscardCostMode();
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelTributeSelection() {
+    endTributeMode();
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelBattleAbilityTargeting() {
+    endBattleAbilityMode();
+    notifyChanged();
+}
+
+void DebugGameplayState::cancelActivatedAbilityPlacementTargeting() {
+    endActivatedAbilityMode();
+    notifyChanged();
+}
+
+// --- Spectator vision ---
+
+void DebugGameplayState::enableSpectatorMode() {
+    isSpectatorMode = true;
+    visionMode = SpectatorVisionMode::showAll;
+    notifyChanged();
+}
+
+void DebugGameplayState::setVisionMode(SpectatorVisionMode mode) {
+    visionMode = mode;
+    switch (mode) {
+    case SpectatorVisionMode::showAll:
+        _actionLog->setViewingPlayer(std::nullopt);
+        break;
+    case SpectatorVisionMode::player1Vision:
+        _actionLog->setViewingPlayer(Player::player1);
+        break;
+    case SpectatorVisionMode::player2Vision:
+        _actionLog->setViewingPlayer(Player::player2);
+        break;
+    }
+    notifyChanged();
+}
+
+} // namespace zd
