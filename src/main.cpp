@@ -18,6 +18,7 @@
 #include "services/map_loader.h"
 #include "services/tile_art_manager.h"
 #include "utils/text.h"
+#include "vfx/vfx_database.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/window_placement.h"
 
@@ -176,6 +177,16 @@ std::vector<StartStep> serviceSteps(ManagementLogClient* client) {
                          managementLog("info", "Map data loaded");
                      },
                      FailureKind::warning, "[GameClient] WARNING: Map loading failed: ", "Map loading failed: "});
+    steps.push_back({"visual effects",
+                     []() -> QCoro::Task<void> {
+                         logLine("[GameClient] Initializing VFX database...");
+                         co_await VfxDatabase::instance().initialize();
+                         const std::string count = std::to_string(VfxDatabase::instance().allVfx().size());
+                         managementLog("info", "VFX database initialized: " + count + " effects loaded");
+                         logLine("[GameClient] VFX database initialized: " + count + " effects");
+                     },
+                     FailureKind::error, "[GameClient] ERROR: VFX database initialization failed: ",
+                     "VFX database initialization failed: "});
     return steps;
 }
 

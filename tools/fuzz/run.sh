@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #   tools/fuzz/run.sh [seconds per target, default 60] [target ...]
-# Targets: card_json board_map battle_triggers battle_scenario preferences saved_deck personality json_text (default: all).
+# Targets: card_json board_map battle_triggers battle_scenario preferences saved_deck personality vfx json_text (default: all).
 # Needs clang++ and its fuzzer runtime (Debian: clang, libclang-rt-14-dev); not part of CI.
 # The build goes to build-fuzz/, the growing corpus and any crash input to build-fuzz/fuzz/.
 # Exits non-zero when a target finds a crash, a leak or a timeout.
@@ -11,7 +11,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(card_json board_map battle_triggers battle_scenario preferences saved_deck personality json_text)
+    targets=(card_json board_map battle_triggers battle_scenario preferences saved_deck personality vfx json_text)
 fi
 if ! command -v clang++ >/dev/null; then
     echo "clang++ is not installed" >&2
@@ -33,6 +33,7 @@ seeds_for() {
     preferences) echo tools/fuzz/seeds/preferences tests/fixtures/preferences ;;
     saved_deck) echo tools/fuzz/seeds/saved_deck ;;
     personality) echo assets/ai_personalities tests/fixtures/ai_personality ;;
+    vfx) echo assets/vfx tests/fixtures/vfx ;;
     json_text) echo assets/cards assets/maps tools/fuzz/seeds tests/fixtures ;;
     esac
 }
