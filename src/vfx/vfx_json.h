@@ -4,6 +4,9 @@
 // card_json.h (whose errors name the key's path).
 
 #include "models/card_json.h"
+#include "models/card_json_io.h"
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstddef>
