@@ -71,7 +71,7 @@ EffectResolver::EnemyHits EffectResolver::_damageEnemies(const std::vector<std::
         // The number shows the amount dealt, also on an immune unit that lost nothing.
         if (hitsplatController) {
             hitsplatController->addHitsplat(
-                HitsplatEvent::rawDamage(amount, unit->position, sourceId, unit->instanceId));
+                HitsplatEvent::rawDamage(amount, unit->position, unit->instanceId, sourceId));
         }
         if (unit->currentHp < 1) {
             hits.dead.push_back(unit);
@@ -237,7 +237,7 @@ EffectResolutionResult EffectResolver::_resolveDealDamageArea(const ChainLink& l
             unit->takeRawDamage(dealt);
             if (hitsplatController) {
                 hitsplatController->addHitsplat(
-                    HitsplatEvent::rawDamage(dealt, unit->position, _sourceIdOf(effect), unit->instanceId));
+                    HitsplatEvent::rawDamage(dealt, unit->position, unit->instanceId, _sourceIdOf(effect)));
             }
         }
         ++hit;

@@ -125,7 +125,7 @@ EffectResolutionResult EffectResolver::_resolveBuffStartingChampionHp(const Chai
     _log(championName + " gained +" + formatNumber(amount) + " HP from " + effect.name);
     if (hitsplatController) {
         hitsplatController->addHitsplat(
-            HitsplatEvent::healing(amount, champion->position, _sourceIdOf(effect), champion->instanceId));
+            HitsplatEvent::healing(amount, champion->position, champion->instanceId, _sourceIdOf(effect)));
     }
 
     if (const UnitPtr& source = effect.sourceUnit) {

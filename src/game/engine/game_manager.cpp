@@ -95,7 +95,7 @@ GameManager::GameManager() {
     m_chainController->onSocketNotification = [this](const std::string& socketName, const std::string& karma,
                                                      const Position& cell, const std::optional<std::string>& effectText,
                                                      const CardModelPtr& card) {
-        m_socketNotificationController->showNotification(card, socketName, effectText.value_or(""), karma, cell);
+        m_socketNotificationController->showNotification(card, socketName, effectText, karma, cell);
     };
 
     // The rule systems GameManager runs itself, printing to the console. The executors hold
@@ -443,8 +443,7 @@ AuraHealResult GameManager::processAuraHeals(Player player) {
         }
         for (const auto& unit : units) {
             if (unit->instanceId == unitId) {
-                m_hitsplatController->addHitsplat(
-                    HitsplatEvent::healing(amount, unit->position, std::nullopt, unit->instanceId));
+                m_hitsplatController->addHitsplat(HitsplatEvent::healing(amount, unit->position, unit->instanceId));
                 break;
             }
         }

@@ -84,8 +84,7 @@ void HealEffectExecutor::_executeHealAllAllies(Player caster, int64_t amount) {
         if (gained > 0) {
             m_state.messages.push_back(kArrow + "Healed " + unit->card->name + " for " + formatNumber(gained) + " HP");
             if (m_hitsplats) {
-                m_hitsplats->addHitsplat(
-                    HitsplatEvent::healing(gained, unit->position, std::nullopt, unit->instanceId));
+                m_hitsplats->addHitsplat(HitsplatEvent::healing(gained, unit->position, unit->instanceId));
             }
         }
     }

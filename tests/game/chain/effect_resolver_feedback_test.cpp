@@ -1,5 +1,6 @@
 #include "game/chain/resolver_fixture.h"
 #include "game/hitsplat/hitsplat_controller.h"
+#include "support/hitsplat_recorder.h"
 #include "support/test_support.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
@@ -60,7 +61,7 @@ class ResolverFeedbackTest : public ResolverFixture {
 protected:
     void SetUp() override {
         ResolverFixture::SetUp();
-        hitsplats.clearEvents();
+        shown.clear();
         vfx.played.clear();
         overlays.calls.clear();
         resolver.hitsplatController = &hitsplats;
@@ -75,6 +76,7 @@ protected:
     }
 
     HitsplatController hitsplats;
+    test::HitsplatRecorder shown{hitsplats};
     RecordingVfx vfx;
     RecordingOverlays overlays;
 };
@@ -91,7 +93,7 @@ TEST_F(ResolverFeedbackTest, DealDamageShowsATypedOrRawNumberFromItsSource) {
          .card = withVfx(namedCard("bolt"), Json{{"impact_vfx_id", "bolt_hit"}})});
     run({.action = "deal_damage", .value = Json(1), .target = target});
 
-    const auto& events = hitsplats.events();
+    const auto& events = shown.events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].type, HitsplatType::damage);
     EXPECT_EQ(events[0].manifest, std::optional<std::string>("fire"));
@@ -115,20 +117,20 @@ TEST_F(ResolverFeedbackTest, AreaDamageShowsTheAmountEvenOnAnImmuneUnit) {
     unit("keep", Position(3, 7), Player::player2, 10, nullptr, building());
 
     run({.action = "deal_damage_all_enemies", .value = Json(4)});
-    ASSERT_EQ(hitsplats.events().size(), 2u);
+    ASSERT_EQ(shown.events().size(), 2u);
     EXPECT_EQ(shielded->currentHp, 10);
-    for (const HitsplatEvent& event : hitsplats.events()) {
+    for (const HitsplatEvent& event : shown.events()) {
         EXPECT_EQ(event.type, HitsplatType::rawDamage);
         EXPECT_EQ(event.value, 4);
     }
 
     // A typed area hit that the defence stops fully shows nothing.
-    hitsplats.clearEvents();
+    shown.clear();
     a->currentHp = 10;
     a->setManifestDef("fire", 9);
     UnitPtr source = unit("pyre", Position(9, 9));
     run({.action = "deal_damage_area", .value = Json{{"damage", 3}, {"damage_type", "fire"}}, .source = source});
-    for (const HitsplatEvent& event : hitsplats.events()) {
+    for (const HitsplatEvent& event : shown.events()) {
         EXPECT_NE(event.unitId, a->instanceId);
     }
 }
@@ -140,7 +142,7 @@ TEST_F(ResolverFeedbackTest, SacrificeHpDrawShowsThePaidHitPointsAsDamage) {
     // Also when the payment kills the unit: the number shows where it stood.
     run({.action = "sacrifice_hp_draw", .value = Json(4), .source = seer});
 
-    const auto& events = hitsplats.events();
+    const auto& events = shown.events();
     ASSERT_EQ(events.size(), 2u);
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].type, HitsplatType::damage);
@@ -152,9 +154,9 @@ TEST_F(ResolverFeedbackTest, SacrificeHpDrawShowsThePaidHitPointsAsDamage) {
     EXPECT_EQ(events[1].value, 4);
 
     // A fizzled sacrifice shows nothing.
-    hitsplats.clearEvents();
+    shown.clear();
     run({.action = "sacrifice_hp_draw", .value = Json(1)});
-    EXPECT_TRUE(hitsplats.events().empty());
+    EXPECT_TRUE(shown.events().empty());
 }
 
 TEST_F(ResolverFeedbackTest, PreventDamageShowsTheBlockedAmountOrBlocked) {
@@ -166,11 +168,11 @@ TEST_F(ResolverFeedbackTest, PreventDamageShowsTheBlockedAmountOrBlocked) {
          .context = ContextMap{{"champion", defender}, {"damage", int64_t{6}}},
          .card = withVfx(namedCard("ward"), Json{{"trigger", {{"vfx_id", "ward_flash"}}}})});
 
-    ASSERT_EQ(hitsplats.events().size(), 2u);
-    EXPECT_EQ(hitsplats.events()[0].type, HitsplatType::blocked);
-    EXPECT_EQ(hitsplats.events()[0].text, std::optional<std::string>("BLOCKED"));
-    EXPECT_EQ(hitsplats.events()[1].value, 6);
-    EXPECT_EQ(hitsplats.events()[1].text, std::nullopt);
+    ASSERT_EQ(shown.events().size(), 2u);
+    EXPECT_EQ(shown.events()[0].type, HitsplatType::blocked);
+    EXPECT_EQ(shown.events()[0].customText, std::optional<std::string>("BLOCKED"));
+    EXPECT_EQ(shown.events()[1].value, 6);
+    EXPECT_EQ(shown.events()[1].customText, std::nullopt);
     EXPECT_EQ(vfx.ids(), (std::vector<std::string>{"holy_barrier", "ward_flash"}));
 }
 
@@ -182,25 +184,25 @@ TEST_F(ResolverFeedbackTest, HealSelfAndAdjacentShowsItsNumbersLaterWhereTheUnit
     const Position allyCell = ally->position;
 
     run({.action = "heal_self_and_adjacent", .value = Json(1), .source = source});
-    EXPECT_TRUE(hitsplats.events().empty());
+    EXPECT_TRUE(shown.events().empty());
     // The ally leaves before the numbers show; its number still appears at the noted cell.
     state->removeUnit(ally);
 
-    ASSERT_TRUE(spinUntil([&] { return hitsplats.events().size() == 2; }, std::chrono::seconds(5)));
-    EXPECT_EQ(hitsplats.events()[0].unitId, source->instanceId);
-    EXPECT_EQ(hitsplats.events()[1].position, allyCell);
-    for (const HitsplatEvent& event : hitsplats.events()) {
+    ASSERT_TRUE(spinUntil([&] { return shown.events().size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(shown.events()[0].unitId, source->instanceId);
+    EXPECT_EQ(shown.events()[1].position, allyCell);
+    for (const HitsplatEvent& event : shown.events()) {
         EXPECT_EQ(event.type, HitsplatType::healing);
         EXPECT_EQ(event.sourceInstanceId, source->instanceId);
     }
 
     // heal_adjacent shows its numbers at once.
-    hitsplats.clearEvents();
+    shown.clear();
     UnitPtr other = unit("squire", Position(4, 5));
     other->currentHp = 5;
     run({.action = "heal_adjacent", .source = source});
-    ASSERT_EQ(hitsplats.events().size(), 1u);
-    EXPECT_EQ(hitsplats.events()[0].value, 2);
+    ASSERT_EQ(shown.events().size(), 1u);
+    EXPECT_EQ(shown.events()[0].value, 2);
 }
 
 TEST_F(ResolverFeedbackTest, DelayedHealNumbersDoNotOutliveTheResolver) {
@@ -213,7 +215,7 @@ TEST_F(ResolverFeedbackTest, DelayedHealNumbersDoNotOutliveTheResolver) {
     }
     // The timer fires after the resolver is gone and shows nothing.
     spinUntil([] { return false; }, std::chrono::milliseconds(700));
-    EXPECT_TRUE(hitsplats.events().empty());
+    EXPECT_TRUE(shown.events().empty());
 }
 
 TEST_F(ResolverFeedbackTest, OverlaysHearOfEachNewRecord) {

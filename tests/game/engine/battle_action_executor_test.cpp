@@ -4,6 +4,7 @@
 #include "game/engine/turn_manager.h"
 #include "game/log/game_action_log.h"
 #include "game/spells/spell_test_support.h"
+#include "support/hitsplat_recorder.h"
 #include "support/test_match_context.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,7 @@ protected:
     TestMatchContext match;
     TurnManager& turns = match.turns;
     HitsplatController hitsplats;
+    test::HitsplatRecorder shown{hitsplats};
     SequenceVfx vfx;
     RecordingAnimations animations;
     // The match generator of every board the test builds.
@@ -100,7 +102,7 @@ protected:
         state->player1.maxFlow = 10;
         vfx.played.clear();
         vfx.sequences.clear();
-        hitsplats.clearEvents();
+        shown.clear();
         gameOverChecks = 0;
     }
     void TearDown() override { turns.setGameState(nullptr); }
@@ -131,12 +133,13 @@ protected:
     }
     bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
     std::vector<std::string> numbers() const {
-        std::vector<std::string> shown;
-        for (const auto& event : hitsplats.events()) {
-            shown.push_back(std::to_string(static_cast<int>(event.type)) + ":" + std::to_string(event.value) + "@" +
-                            event.position.toString() + (event.manifest ? " " + *event.manifest : ""));
+        std::vector<std::string> lines;
+        for (const auto& event : shown.events()) {
+            lines.push_back(std::to_string(static_cast<int>(event.type)) + ":" +
+                            std::to_string(event.value.value_or(0)) + "@" + event.position.toString() +
+                            (event.manifest ? " " + *event.manifest : ""));
         }
-        return shown;
+        return lines;
     }
     static std::string hit(HitsplatType type, int64_t amount, Position cell,
                            const std::optional<std::string>& manifest = std::nullopt) {
@@ -176,7 +179,7 @@ TEST_F(BattleActionExecutorTest, ARuleRefusalIsAddedToTheMessagesAndShowsNoCost)
     auto adept = user(ability("summon_token", {{"token_id", "sprout"}}, Json{{"type", "pay_flow"}, {"amount", 2}}));
     EXPECT_EQ(use(adept), "No target position selected");
     EXPECT_EQ(state->messages, std::vector<std::string>{"No target position selected"});
-    EXPECT_TRUE(hitsplats.events().empty());
+    EXPECT_TRUE(shown.events().empty());
     EXPECT_FALSE(adept->hasAttacked);
 
     // A token the registry lacks is logged with the known ones.

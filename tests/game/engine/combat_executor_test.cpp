@@ -13,6 +13,7 @@
 #include "game/log/game_action_log.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "support/hitsplat_recorder.h"
 #include "support/test_match_context.h"
 #include "support/test_support.h"
 
@@ -38,6 +39,7 @@ struct CombatFixture {
     test::TestMatchContext match{*state};
     TurnManager& turns = match.turns;
     HitsplatController hitsplats;
+    test::HitsplatRecorder shown{hitsplats};
     GameAnimationHelper animations{nullptr};
     std::unique_ptr<CombatExecutor> executor;
     int& gameOverChecks = match.gameOverChecks;
@@ -68,9 +70,9 @@ struct CombatFixture {
     }
     std::vector<int64_t> numbers(HitsplatType type, const std::string& unitId) const {
         std::vector<int64_t> values;
-        for (const auto& event : hitsplats.events()) {
+        for (const auto& event : shown.events()) {
             if (event.type == type && event.unitId == unitId) {
-                values.push_back(event.value);
+                values.push_back(event.value.value_or(0));
             }
         }
         return values;
@@ -253,7 +255,8 @@ TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
         {"plain exchange", [](CardModel& k) { stats(k, 10, 4, 1); }, [](CardModel& k) { stats(k, 10, 3, 1); }, nullptr,
          3, 2},
         {"a reduction above the hit leaves 1", [](CardModel& k) { stats(k, 10, 3); },
-         [](CardModel& k) { stats(k, 20, 0); }, [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 5; }, 1, 0},
+         [](CardModel& k) { stats(k, 20, 0); },
+         [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 5; }, 1, 0},
         {"a reduction leaves a hit of 0 at 0", shortFire, [](CardModel& k) { stats(k, 20, 0); },
          [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 2; }, 0, 0, Position(4, 6)},
         {"double strike, reduced once after doubling", [](CardModel& k) { stats(k, 10, 4); },
@@ -278,7 +281,8 @@ TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
          },
          7, 0},
         {"the attacker's reduction cuts the counter", [](CardModel& k) { stats(k, 10, 1); },
-         [](CardModel& k) { stats(k, 20, 5); }, [](UnitOnBoard& a, UnitOnBoard&) { a.layer(StatLayerId::aura).damageReduction = 2; }, 1, 3},
+         [](CardModel& k) { stats(k, 20, 5); },
+         [](UnitOnBoard& a, UnitOnBoard&) { a.layer(StatLayerId::aura).damageReduction = 2; }, 1, 3},
         {"first strike printed on the card kills before the counter",
          [](CardModel& k) {
              stats(k, 10, 6);
@@ -286,7 +290,8 @@ TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
          },
          [](CardModel& k) { stats(k, 6, 8); }, nullptr, 6, 0},
         {"a chosen manifest", shortFire, [](CardModel& k) { stats(k, 20, 0); },
-         [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 1; }, 4, 0, Position(4, 5), "fire"},
+         [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 1; }, 4, 0, Position(4, 5),
+         "fire"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,7 +447,7 @@ TEST(CombatExecutorAnimated, LifestealThornsAndFirstStrikeCounters) {
     EXPECT_EQ(f.numbers(HitsplatType::rawDamage, "a"), (std::vector<int64_t>{3}));
     // Order of the numbers: the defender's, the heal, the counter, the thorns.
     std::vector<HitsplatType> order;
-    for (const auto& e : f.hitsplats.events()) {
+    for (const auto& e : f.shown.events()) {
         order.push_back(e.type);
     }
     EXPECT_EQ(order, (std::vector<HitsplatType>{HitsplatType::damage, HitsplatType::healing, HitsplatType::damage,

@@ -3,6 +3,7 @@
 #include "engine_test_support.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
+#include "support/hitsplat_recorder.h"
 #include "support/test_support.h"
 #include "vfx/vfx_controller.h"
 
@@ -25,6 +26,7 @@ using UnitPtr = std::shared_ptr<UnitOnBoard>;
 // plays and the action log it writes recorded.
 struct ActionMatch {
     GameManager manager;
+    HitsplatRecorder shown{*manager.hitsplatController()};
     GameState* state = nullptr;
     GameActionLog log;
     // "effect@Position(r, c)", in the order played.
@@ -67,7 +69,7 @@ struct ActionMatch {
     std::vector<GameAction> entries() const { return log.actions(); }
     std::vector<HitsplatEvent> hitsplats(HitsplatType type) const {
         std::vector<HitsplatEvent> found;
-        for (const auto& event : manager.hitsplatController()->events()) {
+        for (const auto& event : shown.events()) {
             if (event.type == type) {
                 found.push_back(event);
             }
@@ -484,7 +486,7 @@ TEST(GameManagerTileUpgrades, RefusalsChangeNothing) {
         EXPECT_EQ(*match.state->getTile({2, 3})->upgrade, before);
         EXPECT_EQ(cutter->hasAttacked, attackedBefore);
         EXPECT_TRUE(match.state->messages.empty());
-        EXPECT_TRUE(match.manager.hitsplatController()->events().empty());
+        EXPECT_TRUE(match.shown.events().empty());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "game/engine/item_system_executor.h"
 
 #include "game/spells/spell_test_support.h"
+#include "support/hitsplat_recorder.h"
 #include "support/test_match_context.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ protected:
     std::unique_ptr<GameState> state = openBoard();
     RecordingVfx vfx;
     HitsplatController hitsplats;
+    HitsplatRecorder shown{hitsplats};
     RecordingOverlays overlays;
     std::vector<std::string> log;
     int gameOverChecks = 0;
@@ -166,8 +168,8 @@ TEST_F(ItemSystemExecutorTest, EquipPaysCostAndEquipCostRunsOnEquipEffectsAndPla
               (std::vector<std::string>{"One equipped amulet to knight", "  → knight healed for 3 HP"}));
     EXPECT_TRUE(logged("[ItemEffect] on_equip: grant_ability on knight"));
     EXPECT_TRUE(logged("[ItemEffect] applied buff \"Warded\" to knight (source: amulet)"));
-    ASSERT_EQ(hitsplats.events().size(), 1u);
-    EXPECT_EQ(hitsplats.events()[0].type, HitsplatType::healing);
+    ASSERT_EQ(shown.events().size(), 1u);
+    EXPECT_EQ(shown.events()[0].type, HitsplatType::healing);
 }
 
 TEST_F(ItemSystemExecutorTest, EquipInTheMoonPhaseBuildsTheMoonBonuses) {
@@ -190,7 +192,7 @@ TEST_F(ItemSystemExecutorTest, HealOnFullHitPointsWritesItsLineWithoutANumber) {
     EXPECT_EQ(equip(salve, knight), std::nullopt);
     EXPECT_EQ(knight->currentHp, 10);
     EXPECT_TRUE(hasMessage("  → knight healed for 0 HP"));
-    EXPECT_TRUE(hitsplats.events().empty());
+    EXPECT_TRUE(shown.events().empty());
 }
 
 TEST_F(ItemSystemExecutorTest, UnequipRemovesItemBuffsAndSendsTheCardByKind) {
@@ -346,7 +348,8 @@ TEST_F(ItemSystemExecutorTest, SpiritDamageNearbyRemovesKilledEnemiesAndSparesIm
     EXPECT_TRUE(hasMessage("  → weakling was destroyed!"));
     EXPECT_EQ(immune->currentHp, 10);
     EXPECT_TRUE(hasMessage("  → Spirit dealt 4 damage to golem"));
-    EXPECT_EQ(std::count_if(hitsplats.events().begin(), hitsplats.events().end(),
+    const auto& numbers = shown.events();
+    EXPECT_EQ(std::count_if(numbers.begin(), numbers.end(),
                             [](const HitsplatEvent& e) { return e.type == HitsplatType::rawDamage; }),
               2)
         << "the immune unit still shows the number";

@@ -38,9 +38,9 @@ TEST_F(DamageEffectExecutorTest, TypedDamageLosesTheMatchingDefButDealsAtLeastOn
            target);
     EXPECT_EQ(target->currentHp, 9);
     EXPECT_EQ(state->messages, Lines{"  → Dealt 1 fire damage to Knight (10 → 9)"});
-    ASSERT_EQ(hitsplats.events().size(), 1u);
-    EXPECT_EQ(hitsplats.events()[0].type, HitsplatType::damage);
-    EXPECT_EQ(hitsplats.events()[0].manifest, "fire");
+    ASSERT_EQ(shown.events().size(), 1u);
+    EXPECT_EQ(shown.events()[0].type, HitsplatType::damage);
+    EXPECT_EQ(shown.events()[0].manifest, "fire");
     EXPECT_EQ(vfx.ids(), Lines{"default_damage"});
     EXPECT_TRUE(logged("[SpellDamage]   -> fire damage: 5 - 7 DEF = 1"));
 }
@@ -50,7 +50,7 @@ TEST_F(DamageEffectExecutorTest, PlainDamageIgnoresDefAndKillsOffTheBoard) {
     castOn({damage("target_unit", 4)}, target);
     EXPECT_FALSE(state->unitsById.contains("Imp"));
     EXPECT_EQ(state->messages, (Lines{"  → Dealt 4 damage to Imp (3 → 0)", "  → Imp was destroyed!"}));
-    EXPECT_EQ(hitsplats.events()[0].type, HitsplatType::rawDamage);
+    EXPECT_EQ(shown.events()[0].type, HitsplatType::rawDamage);
     EXPECT_NE(state->phase, GamePhase::gameOver);
 }
 
@@ -151,9 +151,9 @@ TEST_F(DamageEffectExecutorTest, TheMeteorHitsTheCentreAndSplashesEveryNeighbour
                                    "  → Meteor splash dealt 1 fire damage to Own (1 → 0)",
                                    "  → Own was destroyed!",
                                }));
-    ASSERT_FALSE(hitsplats.events().empty());
-    EXPECT_EQ(hitsplats.events()[0].value, 4);
-    EXPECT_EQ(hitsplats.events()[0].manifest, "fire");
+    ASSERT_FALSE(shown.events().empty());
+    EXPECT_EQ(shown.events()[0].value, 4);
+    EXPECT_EQ(shown.events()[0].manifest, "fire");
 }
 
 TEST_F(DamageEffectExecutorTest, TheMeteorSettingsAndTheBoardEdge) {

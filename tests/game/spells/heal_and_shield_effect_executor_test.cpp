@@ -18,9 +18,9 @@ TEST_F(HealAndShieldTest, ASingleHealIsCappedAndAlwaysPlaysItsEffect) {
     castOn({{{"trigger", "on_play"}, {"effect", "heal"}, {"target", "target_unit"}, {"value", 9}}}, hurt);
     EXPECT_EQ(hurt->currentHp, 10);
     EXPECT_EQ(state->messages, Lines{"  → Healed Hurt for 4 HP (6 → 10)"});
-    ASSERT_EQ(hitsplats.events().size(), 1u);
-    EXPECT_EQ(hitsplats.events()[0].type, HitsplatType::healing);
-    EXPECT_EQ(hitsplats.events()[0].value, 4);
+    ASSERT_EQ(shown.events().size(), 1u);
+    EXPECT_EQ(shown.events()[0].type, HitsplatType::healing);
+    EXPECT_EQ(shown.events()[0].value, 4);
 
     // At full health, and with no number at all: the effect still plays, nothing is healed.
     state->messages.clear();
@@ -29,7 +29,7 @@ TEST_F(HealAndShieldTest, ASingleHealIsCappedAndAlwaysPlaysItsEffect) {
            hurt);
     EXPECT_EQ(state->messages, (Lines{"  → Hurt is already at full HP", "  → Hurt is already at full HP"}));
     EXPECT_EQ(vfx.ids(), (Lines{"heal_burst", "heal_burst", "heal_burst"}));
-    EXPECT_EQ(hitsplats.events().size(), 1u);
+    EXPECT_EQ(shown.events().size(), 1u);
 
     state->messages.clear();
     cast({{{"trigger", "on_play"}, {"effect", "heal"}, {"value", 3}}});
@@ -69,7 +69,7 @@ TEST_F(HealAndShieldTest, AllAlliesBeatsTheChosenTarget) {
     EXPECT_EQ(b->currentHp, 8);
     EXPECT_EQ(enemy->currentHp, 5);
     EXPECT_EQ(state->messages, (Lines{"  → Healed A for 1 HP", "  → Healed B for 3 HP"}));
-    EXPECT_EQ(hitsplats.events().size(), 2u);
+    EXPECT_EQ(shown.events().size(), 2u);
 }
 
 TEST_F(HealAndShieldTest, AnIntegerShieldIsPermanentAndReportedWithoutGrants) {

@@ -6,6 +6,7 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/spells/spell_effect_executor.h"
 #include "game/test_board.h"
+#include "support/hitsplat_recorder.h"
 #include "support/test_match_context.h"
 #include "support/test_support.h"
 #include "vfx/unit_overlay_controller.h"
@@ -88,6 +89,7 @@ protected:
     std::unique_ptr<GameState> state = openBoard();
     RecordingVfx vfx;
     HitsplatController hitsplats;
+    HitsplatRecorder shown{hitsplats};
     RecordingOverlays overlays;
     std::vector<std::string> log;
     TestMatchContext match{*state};
