@@ -1,0 +1,293 @@
+#include "widgets/socket_notification_overlay.h"
+
+#include "config/app_mode_config.h"
+#include "platform/asset_bundle.h"
+#include "platform/files.h"
+#include "platform/preferences.h"
+#include "support/posted_steps.h"
+#include "widget_test_support.h"
+#include "widgets/material_icons.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QRawFont>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zd {
+namespace {
+
+CardModelPtr card(const std::string& name, const std::string& type, const std::string& karma, int64_t cost = 3,
+                  std::optional<std::string> art = std::nullopt) {
+    auto made = std::make_shared<CardModel>();
+    made->id = name;
+    made->name = name;
+    made->type = type;
+    made->karma = karma;
+    made->cost = cost;
+    if (art) {
+        made->art = CardArt{*art};
+    }
+    return made;
+}
+
+class SocketOverlayTest : public test::ManualFrames {
+protected:
+    SocketOverlayTest() : board(5, 5, 64) {}
+
+    SocketNotificationOverlay& makeOverlay() {
+        overlay = std::make_unique<SocketNotificationOverlay>(
+            controller, [this](const Position& at) { return board.cellRect(at).topLeft(); }, 64, &board);
+        overlay->setGeometry(board.rect());
+        board.show();
+        return *overlay;
+    }
+
+    SocketNotificationController controller{clock};
+    test::GridBoard board;
+    std::unique_ptr<SocketNotificationOverlay> overlay;
+};
+
+TEST(SocketNotificationPopup, PlacementAboveTheCellBelowWhenNoRoomAndInsideTheScreen) {
+    struct Case {
+        const char* name;
+        QPointF anchor;
+        QSizeF screen;
+        QRectF placed;
+    };
+    const QSizeF wide(800, 600);
+    const std::vector<Case> cases{
+        {"centred above a middle cell", {300, 300}, wide, {262, 120, 140, 180}},
+        {"a top-row cell: 8 below the cell", {200, 8}, wide, {162, 80, 140, 180}},
+        {"just room above", {200, 180}, wide, {162, 0, 140, 180}},
+        {"near the right edge", {760, 300}, wide, {656, 120, 140, 180}},
+        {"near the left edge", {0, 300}, wide, {4, 120, 140, 180}},
+        {"below would leave a short screen", {300, 100}, {800, 200}, {262, 20, 140, 180}},
+        {"a screen narrower than the pop-up", {50, 300}, {100, 600}, {4, 120, 140, 180}},
+        {"a screen lower than the pop-up", {300, 50}, {800, 100}, {262, 0, 140, 180}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SocketNotificationPopup::placement(c.anchor, 64, c.screen), c.placed);
+    }
+}
+
+TEST(MiniCardPreview, TheTypeIconByTheCardsType) {
+    struct Case {
+        const char* type;
+        char16_t icon;
+    };
+    for (const Case& c : {Case{"unit", material_icons::person}, Case{"spell", material_icons::autoFixHigh},
+                          Case{"item", material_icons::shield}, Case{"building", material_icons::home},
+                          Case{"equipment", material_icons::helpOutline},
+                          Case{"zerith_socket", material_icons::helpOutline}, Case{"", material_icons::helpOutline}}) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(MiniCardPreview::typeIconFor(card("c", c.type, "white")), c.icon);
+    }
+    EXPECT_EQ(MiniCardPreview::typeIconFor(nullptr), material_icons::autoFixHigh) << "no card counts as a spell";
+    // The icon font has every glyph the pop-ups draw.
+    const QRawFont font = QRawFont::fromFont(materialIconFont(24));
+    ASSERT_TRUE(font.isValid());
+    for (const char16_t glyph :
+         {material_icons::person, material_icons::autoFixHigh, material_icons::shield, material_icons::home,
+          material_icons::helpOutline, material_icons::bolt, material_icons::style}) {
+        EXPECT_TRUE(font.supportsCharacter(QChar(glyph))) << std::hex << static_cast<int>(glyph);
+    }
+}
+
+TEST_F(SocketOverlayTest, WhatAPopUpHoldsFollowsItsCardAndText) {
+    makeOverlay();
+    controller.showNotification(nullptr, "Lonely Ward", std::nullopt, "neutral", {2, 2});
+    controller.showNotification(card("Spare Parts", "equipment", "black"), "Spare Parts", "Mends a unit.", "black",
+                                {2, 3});
+    controller.showNotification(card("Ward", "unit", "white"),
+                                "A socket whose name is far too long to fit on two short lines of the card", "Text",
+                                "white", {3, 3});
+    test::drainPostedSteps();
+    const auto& shown = overlay->shownNotifications();
+    ASSERT_EQ(shown.size(), 3u);
+
+    const SocketNotificationPopup* bare = overlay->popupFor(shown[0].first);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->preview().typeIcon(), material_icons::autoFixHigh);
+    EXPECT_FALSE(bare->preview().showsCost());
+    EXPECT_FALSE(bare->descriptionBar().has_value());
+    EXPECT_EQ(bare->event().style(), SocketNotificationStyle::forKarma("other")) << "slate colours";
+    EXPECT_TRUE(bare->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    const SocketNotificationPopup* equipment = overlay->popupFor(shown[1].first);
+    EXPECT_EQ(equipment->preview().typeIcon(), material_icons::helpOutline);
+    EXPECT_TRUE(equipment->preview().showsCost());
+    ASSERT_TRUE(equipment->descriptionBar().has_value());
+    EXPECT_GT(equipment->contentSize().height(), bare->contentSize().height());
+    EXPECT_EQ(equipment->preview().art()->source(), CardArtBackground::Source::fallback) << "a card without art";
+
+    const QStringList name = overlay->popupFor(shown[2].first)->preview().nameLines(124);
+    ASSERT_EQ(name.size(), 2);
+    EXPECT_TRUE(name[1].endsWith(QChar(0x2026))) << name[1].toStdString();
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(SocketOverlayTest, ALayerMadeWhileTwoRunShowsBothAtOnceAndAFourthPushesOutTheFirst) {
+    controller.showNotification(nullptr, "A", std::nullopt, "white", {1, 1});
+    controller.showNotification(nullptr, "B", std::nullopt, "black", {1, 3});
+    makeOverlay();
+    ASSERT_EQ(overlay->shownNotifications().size(), 2u) << "without waiting for an event";
+    EXPECT_EQ(overlay->findChildren<SocketNotificationPopup*>().size(), 2u);
+
+    controller.showNotification(nullptr, "C", std::nullopt, "white", {3, 1});
+    controller.showNotification(nullptr, "D", std::nullopt, "white", {3, 3});
+    test::drainPostedSteps();
+    ASSERT_EQ(overlay->shownNotifications().size(), 3u);
+    EXPECT_EQ(overlay->shownNotifications().front().second.socketName, "B");
+    EXPECT_EQ(overlay->findChildren<SocketNotificationPopup*>().size(), 3u);
+
+    clock.advance(1600);
+    EXPECT_TRUE(overlay->shownNotifications().empty());
+    EXPECT_TRUE(overlay->findChildren<SocketNotificationPopup*>().empty());
+}
+
+TEST_F(SocketOverlayTest, TheEntranceFadesSlidesAndGrowsOver400Ms) {
+    makeOverlay();
+    controller.showNotification(nullptr, "A", "Deals 2.", "white", {2, 2});
+    test::drainPostedSteps();
+    SocketNotificationPopup* popup = overlay->popupFor(overlay->shownNotifications().front().first);
+    EXPECT_DOUBLE_EQ(popup->entranceOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(popup->entranceScale(), 0.6);
+    EXPECT_DOUBLE_EQ(popup->entranceSlide(), popup->contentSize().height() / 2.0);
+    clock.advance(200);
+    EXPECT_GT(popup->entranceOpacity(), 0.5);
+    EXPECT_LT(popup->entranceSlide(), popup->contentSize().height() / 4.0);
+    clock.advance(200);
+    EXPECT_DOUBLE_EQ(popup->entranceOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(popup->entranceScale(), 1.0);
+    EXPECT_DOUBLE_EQ(popup->entranceSlide(), 0.0);
+    // At rest over the cell: centred across it, 180 above its top-left corner or 8 below it.
+    const QRectF cell = board.cellRect({2, 2});
+    const QRectF placed = SocketNotificationPopup::placement(cell.topLeft(), 64, QSizeF(board.size()));
+    EXPECT_EQ(popup->restingRect().topLeft(), placed.topLeft());
+}
+
+TEST_F(SocketOverlayTest, AWhitePopUpForAShippedCardHasAGoldBannerOverTheFallbackArt) {
+    const auto text = AssetBundle::instance().loadString("assets/cards/minor_arcana/socket_white_056.json");
+    ASSERT_TRUE(text.has_value());
+    const CardModelPtr ward = std::make_shared<const CardModel>(CardModel::fromJsonText(*text, "socket_white_056"));
+    makeOverlay();
+    controller.showNotification(ward, ward->name, ward->effects.front().description, ward->karma, {4, 2});
+    controller.showNotification(card("Night Pact", "spell", "black", 4), "Night Pact", "Drains 2 from each foe.",
+                                "black", {0, 0});
+    test::drainPostedSteps();
+    clock.advance(400);
+    const QImage image = test::renderWidget(board);
+    test::saveShot(image, "floats_socket_popups");
+
+    const SocketNotificationPopup* white = overlay->popupFor(overlay->shownNotifications().front().first);
+    const QRectF rest = white->restingRect();
+    EXPECT_LT(rest.bottom(), board.cellRect({4, 2}).top()) << "above its bottom-row cell";
+    // The banner: gold.
+    const QColor banner = image.pixelColor((rest.topLeft() + QPointF(20, 6)).toPoint());
+    EXPECT_GT(banner.red(), 200);
+    EXPECT_GT(banner.green(), 150);
+    EXPECT_LT(banner.blue(), 90);
+    // Under it the fallback art: plain grey.
+    const double bannerHeight = TriggeredBanner(QColor(0xFFFFD700)).height();
+    const QColor art = image.pixelColor((rest.topLeft() + QPointF(32, bannerHeight + 34)).toPoint());
+    EXPECT_NEAR(art.red(), 0x42, 6);
+    EXPECT_NEAR(art.green(), 0x42, 6);
+    EXPECT_NEAR(art.blue(), 0x42, 6);
+
+    // The black one, over the top-left cell, sits below it with a violet frame.
+    const SocketNotificationPopup* black = overlay->popupFor(overlay->shownNotifications().back().first);
+    EXPECT_EQ(black->restingRect().top(), board.cellRect({0, 0}).top() + 64 + 8);
+    EXPECT_EQ(black->restingRect().left(), 4);
+    const QColor violet = image.pixelColor((black->restingRect().topLeft() + QPointF(30, 6)).toPoint());
+    EXPECT_GT(violet.blue(), 180);
+    EXPECT_LT(violet.green(), 60);
+}
+
+// A folder of assets and a developer checkout, with one picture in each.
+class CardArtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writePicture(assets.path() + "/assets/card_art/knight.png", Qt::red);
+        writePicture(checkout.path() + "/assets/card_art/knight.png", Qt::blue);
+        writePicture(checkout.path() + "/assets/card_art/only_here.png", Qt::green);
+        writePicture(outside.path() + "/secret.png", Qt::yellow);
+        QFile broken(assets.path() + "/assets/card_art/broken.png");
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+        broken.close();
+        AssetBundle::setInstanceRoot(assets.path().toStdString());
+        Preferences::instance().setString("dev_card_sync_root", checkout.path().toStdString());
+    }
+    void TearDown() override {
+        Preferences::instance().remove("dev_card_sync_root");
+        AssetBundle::setInstanceRoot(executableFolder());
+        AppModeConfig::initialize("debug");
+    }
+    static void writePicture(const QString& file, QColor color) {
+        QDir().mkpath(QFileInfo(file).path());
+        QImage image(20, 10, QImage::Format_ARGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(file));
+    }
+
+    QTemporaryDir assets;
+    QTemporaryDir checkout;
+    QTemporaryDir outside;
+};
+
+TEST_F(CardArtTest, TheArtComesFromTheAssetsOrInDebugBuildsTheDevelopersCheckoutAndNeverFromElsewhere) {
+    using Source = CardArtBackground::Source;
+    struct Case {
+        const char* name;
+        const char* mode;
+        std::optional<std::string> path;
+        Source source;
+        QRgb colour = 0;
+    };
+    const std::string escape =
+        "assets/../../" + QDir(assets.path()).relativeFilePath(outside.path()).toStdString() + "/secret.png";
+    const std::vector<Case> cases{
+        {"no art", "debug", std::nullopt, Source::fallback},
+        {"an empty path", "debug", "", Source::fallback},
+        {"the developer's copy in debug", "debug", "assets/card_art/knight.png", Source::developerFile, 0xFF0000FF},
+        {"only the developer has it", "debug", "assets/card_art/only_here.png", Source::developerFile, 0xFF00FF00},
+        {"the assets in release", "release", "assets/card_art/knight.png", Source::asset, 0xFFFF0000},
+        {"the developer's only copy is not used in release", "release", "assets/card_art/only_here.png",
+         Source::fallback},
+        {"a missing file", "debug", "assets/card_art/missing.png", Source::fallback},
+        {"a file that is no picture", "release", "assets/card_art/broken.png", Source::fallback},
+        {"a path out of the folder", "debug", escape, Source::fallback},
+        {"an absolute path", "debug", (outside.path() + "/secret.png").toStdString(), Source::fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppModeConfig::initialize(c.mode);
+        const CardArtBackground art(card("Knight", "unit", "white", 2, c.path));
+        EXPECT_EQ(art.source(), c.source);
+        QImage box(40, 40, QImage::Format_ARGB32_Premultiplied);
+        box.fill(Qt::transparent);
+        {
+            QPainter painter(&box);
+            art.paint(painter, QRectF(0, 0, 40, 40));
+        }
+        if (c.source == Source::fallback) {
+            EXPECT_EQ(box.pixel(2, 2), 0xFF424242u);
+        } else {
+            EXPECT_EQ(box.pixel(20, 20), c.colour);
+        }
+        if (c.source == Source::asset) {
+            EXPECT_EQ(box.pixel(1, 1), c.colour) << "the asset covers the whole box";
+        }
+        if (c.source == Source::developerFile) {
+            EXPECT_EQ(qAlpha(box.pixel(1, 1)), 0) << "the developer's file keeps its own size";
+        }
+    }
+}
+
+} // namespace
+} // namespace zd
