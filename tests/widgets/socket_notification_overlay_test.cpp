@@ -178,7 +178,7 @@ TEST_F(SocketOverlayTest, AWhitePopUpForAShippedCardHasAGoldBannerOverTheFallbac
     makeOverlay();
     controller.showNotification(ward, ward->name, ward->effects.front().description, ward->karma, {4, 2});
     controller.showNotification(card("Night Pact", "spell", "black", 4), "Night Pact", "Drains 2 from each foe.",
-                                "black", {0, 0});
+                                "black", {0, 4});
     test::drainPostedSteps();
     clock.advance(400);
     const QImage image = test::renderWidget(board);
@@ -199,10 +199,11 @@ TEST_F(SocketOverlayTest, AWhitePopUpForAShippedCardHasAGoldBannerOverTheFallbac
     EXPECT_NEAR(art.green(), 0x42, 6);
     EXPECT_NEAR(art.blue(), 0x42, 6);
 
-    // The black one, over the top-left cell, sits below it with a violet frame.
+    // The black one, over the top-right cell, sits below it, pushed in from the right edge, with a
+    // violet frame.
     const SocketNotificationPopup* black = overlay->popupFor(overlay->shownNotifications().back().first);
-    EXPECT_EQ(black->restingRect().top(), board.cellRect({0, 0}).top() + 64 + 8);
-    EXPECT_EQ(black->restingRect().left(), 4);
+    EXPECT_EQ(black->restingRect().top(), board.cellRect({0, 4}).top() + 64 + 8);
+    EXPECT_EQ(black->restingRect().left(), board.width() - 144);
     const QColor violet = image.pixelColor((black->restingRect().topLeft() + QPointF(30, 6)).toPoint());
     EXPECT_GT(violet.blue(), 180);
     EXPECT_LT(violet.green(), 60);
