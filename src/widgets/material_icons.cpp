@@ -18,7 +18,7 @@ QFont materialIconFont(double pixelSize) {
 QPainterPath materialIconPath(char16_t glyph, double size, QPointF topLeft) {
     const QFont font = materialIconFont(size);
     const QFontMetricsF metrics(font);
-    const QString text(QChar(glyph));
+    const QString text = QString(QChar(glyph));
     QPainterPath path;
     // The glyphs sit in an em square: centred across, the em box from the top of the square.
     const double advance = metrics.horizontalAdvance(text);
