@@ -376,7 +376,8 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
             plan.sigma = ring.sigma * scale;
             plan.profile = blurredDiscProfile(radius / plan.sigma);
             plan.extent = radius + 3.0 * plan.sigma;
-            plan.reach = visibleReach(*plan.profile, alpha) * plan.extent;
+            // Past where the disc paints less than a step the rounded table would only add light.
+            plan.reach = visibleReach(*plan.profile, alpha * 0.5) * plan.extent;
             if (!(plan.reach > 0.0)) {
                 continue;
             }
@@ -442,8 +443,11 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
             const uint32_t p0 = entry[i];
             const uint32_t p1 = entry[i + 1];
             // The two neighbouring entries mixed by the distance between them, two channels at a time.
-            const uint32_t srcRb = (((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w) >> 8) & 0x00FF00FF;
-            const uint32_t srcAg = (((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w) & 0xFF00FF00;
+            // Rounded, not cut: a wide faint tail would otherwise lose half a step on every pixel.
+            const uint32_t srcRb =
+                (((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
+            const uint32_t srcAg =
+                (((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
             const uint32_t src = srcRb | srcAg;
             const uint32_t srcAlpha = src >> 24;
             if (srcAlpha == 0) {
@@ -611,21 +615,27 @@ void mixRows(const uint32_t* a, const uint32_t* b, uint32_t wa, uint32_t wb, uin
     const __m128i zero = _mm_setzero_si128();
     const __m128i weightA = _mm_set1_epi16(static_cast<short>(wa));
     const __m128i weightB = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i rounding = _mm_set1_epi16(128);
     for (; x + 4 <= count; x += 4) {
         const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
         const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), weightA),
-                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), weightB)),
-                                           8);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), weightA),
-                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), weightB)),
-                                            8);
+        const __m128i low =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), weightA),
+                                                       _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), weightB)),
+                                         rounding),
+                           8);
+        const __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), weightA),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), weightB)),
+                                         rounding),
+                           8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
     }
 #endif
     for (; x < count; ++x) {
-        const uint32_t rb = (((a[x] & 0x00FF00FF) * wa + (b[x] & 0x00FF00FF) * wb) >> 8) & 0x00FF00FF;
-        const uint32_t ag = (((a[x] >> 8) & 0x00FF00FF) * wa + ((b[x] >> 8) & 0x00FF00FF) * wb) & 0xFF00FF00;
+        const uint32_t rb = (((a[x] & 0x00FF00FF) * wa + (b[x] & 0x00FF00FF) * wb + 0x00800080) >> 8) & 0x00FF00FF;
+        const uint32_t ag =
+            (((a[x] >> 8) & 0x00FF00FF) * wa + ((b[x] >> 8) & 0x00FF00FF) * wb + 0x00800080) & 0xFF00FF00;
         out[x] = rb | ag;
     }
 }
@@ -806,8 +816,9 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
         place(drawn.left() + x - ox, width, column[static_cast<size_t>(x)], columnWeight[static_cast<size_t>(x)]);
     }
     auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
-        const uint32_t rb = (((a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w) >> 8) & 0x00FF00FF;
-        const uint32_t ag = (((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w) & 0xFF00FF00;
+        const uint32_t rb = (((a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
+        const uint32_t ag =
+            (((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
         return rb | ag;
     };
     // Each source row is read across once, into a row as wide as the target; a target row then
