@@ -76,6 +76,17 @@ struct ActionMatch {
         }
         return found;
     }
+    // The numbers of a type showing right now: unlike the stream, which delivers on later steps
+    // (and so lets the delayed displays run first), this tells what was raised so far.
+    std::vector<HitsplatEvent> showingNow(HitsplatType type) const {
+        std::vector<HitsplatEvent> found;
+        for (const auto& [id, event] : manager.hitsplatController()->showing()) {
+            if (event.type == type) {
+                found.push_back(event);
+            }
+        }
+        return found;
+    }
     // Lets the delayed displays (time scale 0: a step each) run.
     static void settle() {
         spinUntil([] { return false; }, std::chrono::milliseconds(40));
@@ -570,8 +581,8 @@ TEST(GameManagerActivatedAbility, APaidManaHealShowsItsPayoffAMomentLater) {
     EXPECT_EQ(unit->currentHp, 7);
     EXPECT_EQ(unit->currentMana, 3);
     EXPECT_EQ(match.effects, std::vector<std::string>{"mend_cast@Position(4, 4)"});
-    EXPECT_TRUE(match.hitsplats(HitsplatType::healing).empty());
-    ASSERT_EQ(match.hitsplats(HitsplatType::manaLoss).size(), 1u);
+    EXPECT_TRUE(match.showingNow(HitsplatType::healing).empty());
+    ASSERT_EQ(match.showingNow(HitsplatType::manaLoss).size(), 1u);
     EXPECT_EQ(match.state->messages, (std::vector<std::string>{"Adept: does heal_self", "Adept healed 3 HP"}));
 
     ActionMatch::settle();
