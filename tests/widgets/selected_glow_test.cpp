@@ -55,7 +55,11 @@ TEST_F(SelectedGlowTest, GlowsCyanAroundTheBoxWhileActiveAndDrawsNothingOtherwis
                                              SelectedGlow::glowMargin(), SelectedGlow::glowMargin()));
     clock.advance(750);
     const QImage active = test::renderWidget(glow, false);
-    test::saveShot(active, "floats_selected_glow_active");
+    // For a person: the glow over a dark backdrop, as on the board.
+    QImage backdrop(active.size(), QImage::Format_ARGB32_Premultiplied);
+    backdrop.fill(QColor(0xFF1B1B22));
+    QPainter(&backdrop).drawImage(0, 0, active);
+    test::saveShot(backdrop, "floats_selected_glow_active");
     EXPECT_GT(cyanOutside(active, glow), 500);
     // Just outside the box's left edge, half-way down: the glow's colour.
     const QPoint beside = glow.child()->geometry().topLeft() + QPoint(-3, 20);

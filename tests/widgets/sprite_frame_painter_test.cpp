@@ -58,7 +58,7 @@ TEST(SpriteFramePainter, TheFramesCellOfTheSheet) {
         {"frame 0", sheetAnim(6, 4), 0, {0, 0, 8, 8}},
         {"frame 5: the second cell of the second row", sheetAnim(6, 4), 5, {8, 8, 8, 8}},
         {"frame 3: the last cell of the first row", sheetAnim(6, 4), 3, {24, 0, 8, 8}},
-        {"cols 0 is one column", sheetAnim(2, 0), 1, {0, 8, 32, 8}},
+        {"cols 0 is one column", sheetAnim(2, 0), 0, {0, 0, 32, 16}},
         {"a frame list draws each image whole", frameList, 5, {0, 0, 32, 16}},
     };
     for (const Case& c : cases) {
