@@ -176,7 +176,7 @@ TEST_F(SocketOverlayTest, AWhitePopUpForAShippedCardHasAGoldBannerOverTheFallbac
     ASSERT_TRUE(text.has_value());
     const CardModelPtr ward = std::make_shared<const CardModel>(CardModel::fromJsonText(*text, "socket_white_056"));
     makeOverlay();
-    controller.showNotification(ward, ward->name, ward->effects.front().description, ward->karma, {4, 2});
+    controller.showNotification(ward, ward->name, ward->effects.front().description, ward->karma, {4, 0});
     controller.showNotification(card("Night Pact", "spell", "black", 4), "Night Pact", "Drains 2 from each foe.",
                                 "black", {0, 4});
     test::drainPostedSteps();
@@ -186,7 +186,8 @@ TEST_F(SocketOverlayTest, AWhitePopUpForAShippedCardHasAGoldBannerOverTheFallbac
 
     const SocketNotificationPopup* white = overlay->popupFor(overlay->shownNotifications().front().first);
     const QRectF rest = white->restingRect();
-    EXPECT_LT(rest.bottom(), board.cellRect({4, 2}).top()) << "above its bottom-row cell";
+    EXPECT_LT(rest.bottom(), board.cellRect({4, 0}).top()) << "above its bottom-row cell";
+    EXPECT_EQ(rest.left(), 4) << "kept off the left edge";
     // The banner: gold.
     const QColor banner = image.pixelColor((rest.topLeft() + QPointF(20, 6)).toPoint());
     EXPECT_GT(banner.red(), 200);
