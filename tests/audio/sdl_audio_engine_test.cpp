@@ -81,9 +81,13 @@ TEST_F(SdlAudioEngineTest, ASoundPlaysForItsLengthAndItsHandleNamesNoLaterVoice)
     const auto tone = runTask(engine.load("assets/audio/tone.wav"));
     EXPECT_EQ(engine.length(*tone), 200000us);
 
+    QElapsedTimer clock;
+    clock.start();
     const VoiceHandle first = runTask(engine.play(tone, 1.0, false));
     EXPECT_TRUE(engine.isVoiceHandleValid(first));
     EXPECT_TRUE(test::spinUntil([&] { return !engine.isVoiceHandleValid(first); }, 3s)) << "the voice ends by itself";
+    // The device plays in real time: the voice ends once its 200 ms have been played.
+    EXPECT_GE(clock.elapsed(), 150);
     const VoiceHandle second = runTask(engine.play(tone, 1.0, false));
     EXPECT_NE(second, first);
     EXPECT_TRUE(engine.isVoiceHandleValid(second));
