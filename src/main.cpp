@@ -3,6 +3,7 @@
 // service degrades the program instead of stopping it; only the application root itself is
 // fatal.
 
+#include "audio/sound_manager.h"
 #include "config/app_mode_config.h"
 #include "config/auto_test_config.h"
 #include "config/build_config.h"
@@ -187,6 +188,16 @@ std::vector<StartStep> serviceSteps(ManagementLogClient* client) {
                      },
                      FailureKind::error, "[GameClient] ERROR: VFX database initialization failed: ",
                      "VFX database initialization failed: "});
+    steps.push_back({"audio",
+                     []() -> QCoro::Task<void> {
+                         logLine("[GameClient] Initializing audio system...");
+                         co_await SoundManager::instance().init();
+                         const std::string count = std::to_string(SoundManager::instance().allSpots().size());
+                         managementLog("info", "Audio system initialized: " + count + " sound spots loaded");
+                         logLine("[GameClient] Audio system initialized: " + count + " sound spots");
+                     },
+                     FailureKind::warning,
+                     "[GameClient] WARNING: Audio initialization failed: ", "Audio initialization failed: "});
     return steps;
 }
 

@@ -29,7 +29,8 @@ QCoro::Task<std::optional<std::string>> MemorySecureStore::read(std::string key)
     if (it == m_values.end()) {
         co_return std::nullopt;
     }
-    co_return it->second;
+    // A new value: QCoro's co_return moves from an lvalue it is handed, which would empty the store.
+    co_return std::optional<std::string>(it->second);
 }
 
 QCoro::Task<bool> MemorySecureStore::write(std::string key, std::string value) {

@@ -10,6 +10,7 @@ QCoro::Task<void> roundTrip(SecureStore& store) {
     EXPECT_EQ(co_await store.read("auth_token"), std::nullopt);
     EXPECT_TRUE(co_await store.write("auth_token", "t0k3n"));
     EXPECT_EQ(co_await store.read("auth_token"), std::optional<std::string>("t0k3n"));
+    EXPECT_EQ(co_await store.read("auth_token"), std::optional<std::string>("t0k3n")) << "a read leaves it stored";
     EXPECT_TRUE(co_await store.write("auth_token", "next"));
     EXPECT_EQ(co_await store.read("auth_token"), std::optional<std::string>("next"));
     EXPECT_TRUE(co_await store.remove("auth_token"));
