@@ -55,7 +55,9 @@ void MultiUnitOverlayPainter::_paintShieldOverlay(QPainter& p, const UnitOverlay
     const double time = m_inputs.timeSeconds;
     const ShieldOverlayConfig config;
     const double pulse = 0.92 + 0.08 * std::sin(config.pulseSpeed * time * kTwoPi);
-    const double rotation = time * config.rotationSpeed * kPi / 180.0;
+    // Reduced to one turn: the wall clock's seconds are large, and arcs take angles in whole
+    // sixteenths of a degree.
+    const double rotation = std::fmod(time * config.rotationSpeed, 360.0) * kPi / 180.0;
     _drawShieldGlowRing(p, place.centre, pulse, intensity);
     _drawShieldArcs(p, place.centre, pulse, rotation, intensity);
     _drawShieldParticles(p, place.centre, pulse, rotation, intensity);
@@ -73,17 +75,16 @@ void MultiUnitOverlayPainter::_drawShieldArcs(QPainter& p, QPointF centre, doubl
     const double radius = ShieldOverlayConfig{}.radius * pulse;
     const QRectF circle(centre.x() - radius, centre.y() - radius, 2.0 * radius, 2.0 * radius);
     constexpr double kSweep = 0.175 * kPi;
-    QPainterPath arcs;
-    for (int k = 0; k < 8; ++k) {
-        const double start = k / 8.0 * kTwoPi + rotation;
-        // The painter's arcs turn anticlockwise in degrees; these turn clockwise on screen.
-        arcs.arcMoveTo(circle, -start * 180.0 / kPi);
-        arcs.arcTo(circle, -start * 180.0 / kPi, -kSweep * 180.0 / kPi);
-    }
     p.save();
     p.setPen(QPen(atOpacity(shieldColor(), 0.25 * intensity), 1.5, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(arcs);
+    for (int k = 0; k < 8; ++k) {
+        const double start = k / 8.0 * kTwoPi + rotation;
+        // The painter's arcs turn anticlockwise in sixteenths of a degree; these turn clockwise
+        // on screen.
+        p.drawArc(circle, static_cast<int>(std::lround(-start * 180.0 / kPi * 16.0)),
+                  static_cast<int>(std::lround(-kSweep * 180.0 / kPi * 16.0)));
+    }
     p.restore();
 }
 
