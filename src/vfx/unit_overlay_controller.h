@@ -1,79 +1,81 @@
 #pragma once
 
-#include "game/core/models/position.h"
+#include "game/core/models/ordered_hash_map.h"
+#include "platform/broadcast_stream.h"
+#include "vfx/unit_overlay.h"
+
+#include <QObject>
 
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace zd {
 
-enum class UnitOverlayType { buff, status, shield, killStack };
+class UnitOnBoard;
 
-// The buff, status, shield and kill-stack overlays of the units, owned by the match
-// controller. The engine asks it to create, update and drop overlays; the screen side draws
-// them. Every update here does nothing unless the screen side overrides it.
-class UnitOverlayController {
+// The persistent status overlays of one match's units (kill stacks, buffs, statuses, shields),
+// owned by the match controller. The engine creates, updates and removes them as the state they
+// show changes, and a full rebuild keeps them in step with the board. Every change is announced
+// on the event stream (delivered on a later event-loop step) and by changed() (at once, after
+// the event is queued). The update operations are virtual so engine tests can record them.
+class UnitOverlayController : public QObject {
+    Q_OBJECT
 public:
-    UnitOverlayController() = default;
-    virtual ~UnitOverlayController() = default;
+    using UnitList = std::vector<std::shared_ptr<UnitOnBoard>>;
+
+    explicit UnitOverlayController(QObject* parent = nullptr);
+    ~UnitOverlayController() override;
     UnitOverlayController(const UnitOverlayController&) = delete;
     UnitOverlayController& operator=(const UnitOverlayController&) = delete;
 
-    // Removes the overlay of that unit, key and type when present.
-    virtual void removeOverlay(const std::string& unitInstanceId, const std::string& key, UnitOverlayType type) = 0;
+    // Receives every line, prefixed "[UnitOverlayController] "; nothing is logged while empty.
+    std::function<void(const std::string&)> onLog;
 
-    // Creates or updates the overlay keyed unit id + "_shield_" + shield id.
-    virtual void updateShieldOverlay(int64_t maxValue, const std::string& shieldId, int64_t currentValue,
-                                     const std::string& unitId) {
-        (void)maxValue;
-        (void)shieldId;
-        (void)currentValue;
-        (void)unitId;
-    }
-    // Creates or updates the overlay keyed unit id + "_buff_" + buff id.
-    virtual void updateBuffOverlay(const std::string& buffId, const std::string& categoryName, int64_t maxStacks,
-                                   int64_t stacks, const std::string& unitId,
-                                   const std::optional<std::string>& iconId = std::nullopt) {
-        (void)buffId;
-        (void)categoryName;
-        (void)maxStacks;
-        (void)stacks;
-        (void)unitId;
-        (void)iconId;
-    }
-    // Creates or updates the status overlay keyed unit id + "_status_" + debuff id.
-    virtual void updateDebuffOverlay(const std::string& categoryName, const std::string& debuffId, int64_t maxStacks,
-                                     int64_t stacks, const std::string& unitId, bool hasDot = false,
-                                     const std::optional<std::string>& iconId = std::nullopt) {
-        (void)categoryName;
-        (void)debuffId;
-        (void)maxStacks;
-        (void)stacks;
-        (void)unitId;
-        (void)hasDot;
-        (void)iconId;
-    }
-    // Creates or updates the kill-stack overlay of an item on a unit.
-    virtual void updateKillStackOverlay(const std::string& itemId, int64_t maxStacks, int64_t stacks,
-                                        const std::string& unitId,
-                                        const std::optional<Position>& sourcePosition = std::nullopt) {
-        (void)itemId;
-        (void)maxStacks;
-        (void)stacks;
-        (void)unitId;
-        (void)sourcePosition;
-    }
-    virtual void removeKillStackOverlay(const std::string& unitId, const std::string& itemCardId) {
-        (void)unitId;
-        (void)itemCardId;
-    }
+    // By overlay id, in the order they were created: the order they are painted in.
+    const OrderedHashMap<std::string, UnitOverlay>& overlays() const { return m_overlays; }
+    BroadcastView<UnitOverlayEvent> events() const { return m_events.view(); }
+
+    // The clock that stamps created and updated overlays (wall-clock milliseconds); tests set it.
+    void setClock(std::function<int64_t()> nowMs);
+
+    // Create the overlay on its first update; later updates change only its value and time.
+    virtual void updateBuffOverlay(const BuffOverlayUpdate& update);
+    virtual void updateDebuffOverlay(const DebuffOverlayUpdate& update);
+    virtual void updateShieldOverlay(const ShieldOverlayUpdate& update);
+    // The kill stacks an item on the unit has gathered; a later update also moves the kill source.
+    virtual void updateKillStackOverlay(const UnitOnBoard& unit, const KillStackOverlayUpdate& update);
+
+    // Removes the overlay of that unit, key and kind when present.
+    virtual void removeOverlay(const std::string& unitId, const std::string& key, UnitOverlayType type);
+    virtual void removeKillStackOverlay(const std::string& unitId, const std::string& itemId);
     // Removes every overlay of the unit.
-    virtual void removeAllForUnit(const std::string& unitId) { (void)unitId; }
-    // Rebuilds every overlay from the units on the board and drops stale ones.
-    virtual void syncWithGameState() {}
-    // The number of overlays shown.
-    virtual int64_t overlayCount() const { return 0; }
+    virtual void removeAllForUnit(const std::string& unitId);
+    // Creates or updates the overlays that the units' items, buffs, debuffs and shields call for,
+    // and removes every other one.
+    virtual void syncWithGameState(const UnitList& units);
+
+    // Every stored overlay, also those at value 0.
+    virtual int64_t overlayCount() const;
+    // The unit's overlays whose value is above 0, in the stored order.
+    std::vector<UnitOverlay> getOverlaysForUnit(const std::string& unitId) const;
+
+signals:
+    void changed();
+
+private:
+    void _emitEvent(UnitOverlayEventType type, const UnitOverlay& overlay);
+    void _log(const std::string& line) const;
+    // Updates the stored overlay or stores the one `create` makes; false when it was created.
+    bool _updateOrCreate(const std::string& id, int64_t value, const std::optional<Position>& sourcePosition,
+                         const std::function<UnitOverlay()>& create);
+    int64_t _now() const;
+
+    OrderedHashMap<std::string, UnitOverlay> m_overlays;
+    BroadcastStream<UnitOverlayEvent> m_events;
+    std::function<int64_t()> m_clock;
 };
 
 } // namespace zd

@@ -1,7 +1,7 @@
 #pragma once
 
 // Reading helpers shared by the effect and sound records, over the strict value readers of
-// card_json_io.h (whose errors name the key's path).
+// card_json_io.h (whose errors name the key's path). Only the record sources include it.
 
 #include "models/card_json.h"
 #include "models/card_json_io.h"

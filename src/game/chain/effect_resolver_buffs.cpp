@@ -132,7 +132,12 @@ EffectResolutionResult EffectResolver::_resolveApplyBuff(const ChainLink& link, 
     // A record of a name the unit already has adds its stack to that one, whose id is reported.
     const std::string buffId = target->addBuff(std::move(buff)).id;
     if (unitOverlayController) {
-        unitOverlayController->updateBuffOverlay(newId, category, maxStacks, stacks, target->instanceId, iconId);
+        unitOverlayController->updateBuffOverlay({.unitId = target->instanceId,
+                                                  .buffId = newId,
+                                                  .category = category,
+                                                  .stacks = stacks,
+                                                  .maxStacks = maxStacks,
+                                                  .iconId = iconId});
     }
     if (vfxApply) {
         _playVfx(*vfxApply, target->position);
@@ -215,8 +220,13 @@ EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link
     const std::optional<std::string> vfxApply = debuff.applyVfxId;
     const std::string debuffId = target->addDebuff(std::move(debuff)).id;
     if (unitOverlayController) {
-        unitOverlayController->updateDebuffOverlay(category, newId, maxStacks, stacks, target->instanceId, hasDot,
-                                                   iconId);
+        unitOverlayController->updateDebuffOverlay({.unitId = target->instanceId,
+                                                    .debuffId = newId,
+                                                    .category = category,
+                                                    .stacks = stacks,
+                                                    .maxStacks = maxStacks,
+                                                    .hasDot = hasDot,
+                                                    .iconId = iconId});
     }
     if (vfxApply) {
         _playVfx(*vfxApply, target->position);
@@ -306,7 +316,10 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
                     {"hasBonuses", hasBonuses}};
     _log("Applied " + typeName + " shield (" + formatNumber(shield.currentValue) + ") to " + _nameOf(*target));
     if (unitOverlayController) {
-        unitOverlayController->updateShieldOverlay(shield.maxValue, shield.id, shield.currentValue, target->instanceId);
+        unitOverlayController->updateShieldOverlay({.unitId = target->instanceId,
+                                                    .shieldId = shield.id,
+                                                    .currentValue = shield.currentValue,
+                                                    .maxValue = shield.maxValue});
     }
     _playVfx(_cardVfxId(link.effect->card, "apply", "shield_apply"), target->position);
     target->addShield(std::move(shield));

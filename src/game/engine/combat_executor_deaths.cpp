@@ -242,8 +242,9 @@ void CombatExecutor::_processKillStacksForUnit(const UnitPtr& killer, const Posi
         }
         // The stack count shown on the unit.
         if (unitOverlayController) {
-            unitOverlayController->updateKillStackOverlay(item->card->id, max, item->killStacks, killer->instanceId,
-                                                          deathCell);
+            unitOverlayController->updateKillStackOverlay(
+                *killer,
+                {.itemId = item->card->id, .stacks = item->killStacks, .maxStacks = max, .sourcePosition = deathCell});
         }
     }
     // The stack scaling of the items.
@@ -308,15 +309,21 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
             vfxController->play(*result.buffVfxId, killer->position);
         }
         if (result.buffId && unitOverlayController) {
-            unitOverlayController->updateBuffOverlay(*result.buffId, "physical", 1, 1, killer->instanceId,
-                                                     result.buffIconId);
+            unitOverlayController->updateBuffOverlay({.unitId = killer->instanceId,
+                                                      .buffId = *result.buffId,
+                                                      .category = "physical",
+                                                      .stacks = 1,
+                                                      .maxStacks = 1,
+                                                      .iconId = result.buffIconId});
         }
         _log("[OnKill] " + name + " buff applied: " + result.buffName.value_or("unknown"));
     }
     // The kill-stack count shown on the unit.
     if (result.killStackCardId && result.killStackCurrent > 0 && unitOverlayController) {
-        unitOverlayController->updateKillStackOverlay(*result.killStackCardId, result.killStackMax,
-                                                      result.killStackCurrent, killer->instanceId, victim->position);
+        unitOverlayController->updateKillStackOverlay(*killer, {.itemId = *result.killStackCardId,
+                                                                .stacks = result.killStackCurrent,
+                                                                .maxStacks = result.killStackMax,
+                                                                .sourcePosition = victim->position});
     }
     // Moving onto the victim's cell: the whole footprint must fit there, so the cell index stays whole.
     if (result.moveToTargetTile && !result.returnToHand) {

@@ -319,15 +319,23 @@ void BuffDebuffEffectExecutor::_syncBuffDebuffOverlays(const UnitOnBoard& unit) 
     for (const auto& buff : unit.buffs) {
         _log("[BuffDebuff]   -> Creating buff overlay: " + buff.id + " (" + buff.name +
              ") iconId=" + buff.iconId.value_or("null"));
-        m_overlays->updateBuffOverlay(buff.id, categoryName(buff.category), buff.maxStacks.value_or(buff.stacks),
-                                      buff.stacks, unit.instanceId, buff.iconId);
+        m_overlays->updateBuffOverlay({.unitId = unit.instanceId,
+                                       .buffId = buff.id,
+                                       .category = categoryName(buff.category),
+                                       .stacks = buff.stacks,
+                                       .maxStacks = buff.maxStacks.value_or(buff.stacks),
+                                       .iconId = buff.iconId});
     }
     for (const auto& debuff : unit.debuffs) {
         _log("[BuffDebuff]   -> Creating debuff overlay: " + debuff.id + " (" + debuff.name +
              ") iconId=" + debuff.iconId.value_or("null"));
-        m_overlays->updateDebuffOverlay(categoryName(debuff.category), debuff.id,
-                                        debuff.maxStacks.value_or(debuff.stacks), debuff.stacks, unit.instanceId, false,
-                                        debuff.iconId);
+        m_overlays->updateDebuffOverlay({.unitId = unit.instanceId,
+                                         .debuffId = debuff.id,
+                                         .category = categoryName(debuff.category),
+                                         .stacks = debuff.stacks,
+                                         .maxStacks = debuff.maxStacks.value_or(debuff.stacks),
+                                         .hasDot = false,
+                                         .iconId = debuff.iconId});
     }
     _log("[BuffDebuff]   -> Overlay sync complete. Total overlays: " + formatNumber(m_overlays->overlayCount()));
 }

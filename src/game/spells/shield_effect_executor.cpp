@@ -166,7 +166,8 @@ void ShieldEffectExecutor::applyToUnit(UnitOnBoard& unit, std::optional<int64_t>
     const std::string shieldId = shield.id;
     unit.addShield(std::move(shield));
     if (m_overlays) {
-        m_overlays->updateShieldOverlay(amount, shieldId, amount, unit.instanceId);
+        m_overlays->updateShieldOverlay(
+            {.unitId = unit.instanceId, .shieldId = shieldId, .currentValue = amount, .maxValue = amount});
     }
     if (m_vfx) {
         m_vfx->play(card.impactVfxId().value_or("shield_apply"), unit.position);

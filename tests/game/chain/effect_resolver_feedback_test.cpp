@@ -38,21 +38,17 @@ public:
 class RecordingOverlays : public UnitOverlayController {
 public:
     void removeOverlay(const std::string&, const std::string&, UnitOverlayType) override {}
-    void updateBuffOverlay(const std::string& buffId, const std::string& category, int64_t maxStacks, int64_t stacks,
-                           const std::string& unitId, const std::optional<std::string>&) override {
-        calls.push_back("buff " + buffId + " " + category + " " + std::to_string(maxStacks) + "/" +
-                        std::to_string(stacks) + " " + unitId);
+    void updateBuffOverlay(const BuffOverlayUpdate& update) override {
+        calls.push_back("buff " + update.buffId + " " + update.category + " " + std::to_string(update.maxStacks) + "/" +
+                        std::to_string(update.stacks) + " " + update.unitId);
     }
-    void updateDebuffOverlay(const std::string& category, const std::string& debuffId, int64_t maxStacks,
-                             int64_t stacks, const std::string& unitId, bool hasDot,
-                             const std::optional<std::string>&) override {
-        calls.push_back("debuff " + debuffId + " " + category + " " + std::to_string(maxStacks) + "/" +
-                        std::to_string(stacks) + " " + unitId + (hasDot ? " dot" : ""));
+    void updateDebuffOverlay(const DebuffOverlayUpdate& update) override {
+        calls.push_back("debuff " + update.debuffId + " " + update.category + " " + std::to_string(update.maxStacks) +
+                        "/" + std::to_string(update.stacks) + " " + update.unitId + (update.hasDot ? " dot" : ""));
     }
-    void updateShieldOverlay(int64_t maxValue, const std::string& shieldId, int64_t currentValue,
-                             const std::string& unitId) override {
-        calls.push_back("shield " + shieldId + " " + std::to_string(currentValue) + "/" + std::to_string(maxValue) +
-                        " " + unitId);
+    void updateShieldOverlay(const ShieldOverlayUpdate& update) override {
+        calls.push_back("shield " + update.shieldId + " " + std::to_string(update.currentValue) + "/" +
+                        std::to_string(update.maxValue) + " " + update.unitId);
     }
     std::vector<std::string> calls;
 };

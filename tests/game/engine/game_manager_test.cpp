@@ -3,6 +3,7 @@
 #include "animation/animation_orchestrator.h"
 #include "game/ai_controller.h"
 #include "platform/log.h"
+#include "vfx/unit_overlay_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,17 @@ TEST(GameManagerTest, InitializeGameLeavesTheMatchInTheMulligan) {
     EXPECT_EQ(state.messages.back(), "Mulligan phase - review your hand, then place Champion and Castle");
     EXPECT_TRUE(log.contains("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=NULL"));
     EXPECT_EQ(AnimationOrchestrator::current(), manager.animationOrchestrator());
+}
+
+TEST(GameManagerTest, TheOverlaysHandedInReachTheChain) {
+    UnitOverlayController overlays;
+    GameManager manager;
+    manager.unitOverlayController = &overlays;
+    LogCapture log;
+    initializeEngine(manager);
+    EXPECT_TRUE(
+        log.contains("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=PRESENT"));
+    EXPECT_EQ(manager.chainController().effectResolver.unitOverlayController, &overlays);
 }
 
 TEST(GameManagerTest, CustomMapPlacesNoWalls) {

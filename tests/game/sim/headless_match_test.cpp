@@ -1,5 +1,9 @@
 #include "game/sim/headless_match.h"
 
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "vfx/unit_overlay_controller.h"
+
 #include "models/shipped_card_set.h"
 #include "platform/async.h"
 #include "platform/log.h"
@@ -67,6 +71,33 @@ TEST(HeadlessMatchTest, TheSameSeedPlaysTheSameMatch) {
         EXPECT_EQ(first.winner, second.winner);
     }
     EXPECT_NE(play(7).finalState, play(8).finalState);
+}
+
+TEST(HeadlessMatchTest, OverlaysFollowAMatchWithoutChangingIt) {
+    int64_t overlaysSeen = 0;
+    for (uint32_t seed : {3u, 11u, 42u}) {
+        const auto plain = play(seed);
+        LogCapture quiet;
+        UnitOverlayController overlays;
+        int64_t changes = 0;
+        QObject::connect(&overlays, &UnitOverlayController::changed, [&changes]() { ++changes; });
+        GameManager manager;
+        manager.unitOverlayController = &overlays;
+        HeadlessMatchOptions options;
+        options.seed = seed;
+        const auto shown = runHeadlessMatch(manager, cards(), options);
+        EXPECT_EQ(shown.messages, plain.messages) << "seed " << seed;
+        EXPECT_EQ(shown.finalState, plain.finalState) << "seed " << seed;
+        overlaysSeen += changes;
+
+        // A rebuild from the board leaves only overlays of units that are on it.
+        overlays.syncWithGameState(manager.gameState->allUnits());
+        for (const auto& [id, overlay] : overlays.overlays()) {
+            EXPECT_TRUE(manager.gameState->unitsById.contains(overlay.unitId)) << "seed " << seed << ": " << id;
+        }
+    }
+    // Some buff, debuff, shield or kill stack showed in these matches.
+    EXPECT_GT(overlaysSeen, 0);
 }
 
 } // namespace

@@ -51,21 +51,19 @@ public:
     void removeOverlay(const std::string& unitId, const std::string& key, UnitOverlayType) override {
         keys.erase(unitId + "_" + key);
     }
-    void updateShieldOverlay(int64_t maxValue, const std::string& shieldId, int64_t currentValue,
-                             const std::string& unitId) override {
-        keys.insert(unitId + "_shield_" + shieldId);
-        calls.push_back("shield " + std::to_string(currentValue) + "/" + std::to_string(maxValue));
+    void updateShieldOverlay(const ShieldOverlayUpdate& update) override {
+        keys.insert(update.unitId + "_shield_" + update.shieldId);
+        calls.push_back("shield " + std::to_string(update.currentValue) + "/" + std::to_string(update.maxValue));
     }
-    void updateBuffOverlay(const std::string& buffId, const std::string& category, int64_t maxStacks, int64_t stacks,
-                           const std::string& unitId, const std::optional<std::string>&) override {
-        keys.insert(unitId + "_buff_" + buffId);
-        calls.push_back("buff " + category + " " + std::to_string(stacks) + "/" + std::to_string(maxStacks));
+    void updateBuffOverlay(const BuffOverlayUpdate& update) override {
+        keys.insert(update.unitId + "_buff_" + update.buffId);
+        calls.push_back("buff " + update.category + " " + std::to_string(update.stacks) + "/" +
+                        std::to_string(update.maxStacks));
     }
-    void updateDebuffOverlay(const std::string& category, const std::string& debuffId, int64_t maxStacks,
-                             int64_t stacks, const std::string& unitId, bool,
-                             const std::optional<std::string>&) override {
-        keys.insert(unitId + "_status_" + debuffId);
-        calls.push_back("debuff " + category + " " + std::to_string(stacks) + "/" + std::to_string(maxStacks));
+    void updateDebuffOverlay(const DebuffOverlayUpdate& update) override {
+        keys.insert(update.unitId + "_status_" + update.debuffId);
+        calls.push_back("debuff " + update.category + " " + std::to_string(update.stacks) + "/" +
+                        std::to_string(update.maxStacks));
     }
     int64_t overlayCount() const override { return static_cast<int64_t>(keys.size()); }
 };
