@@ -62,7 +62,9 @@ void MenuButtonBase::setOpacity(double opacity) {
 }
 
 void MenuButtonBase::setDesignGeometry(const QRectF& widgetRect, QSizeF designSize) {
-    const QRect rect = widgetRect.toRect();
+    // Edges rounded one by one, so that places which meet stay side by side without overlapping.
+    const QRect rect(QPoint(qRound(widgetRect.left()), qRound(widgetRect.top())),
+                     QPoint(qRound(widgetRect.right()) - 1, qRound(widgetRect.bottom()) - 1));
     if (designSize != m_designSize) {
         m_designSize = designSize;
         update();
@@ -77,7 +79,7 @@ double MenuButtonBase::zoom() const { return m_designSize.width() > 0 ? width() 
 void MenuButtonBase::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
         !event->isAutoRepeat()) {
-        animateClick();
+        click();
         event->accept();
         return;
     }
