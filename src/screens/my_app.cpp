@@ -7,10 +7,12 @@
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "screens/main_menu_screen.h"
 #include "screens/placeholder_page.h"
 #include "screens/splash/splash_screen.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_handler.h"
+#include "widgets/stream_cursor_overlay.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -65,6 +67,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
         routes[name] = placeholder(name);
     }
     routes["/splash"] = []() -> QWidget* { return new SplashScreen(); };
+    routes["/main-menu"] = []() -> QWidget* { return new MainMenuScreen(); };
     return routes;
 }
 
@@ -122,7 +125,9 @@ FullscreenHandler* MyApp::build() {
     if (!navigator->pushNamed(initialRoute())) {
         navigator->pushNamed("/splash");
     }
-    return new FullscreenHandler(navigator,
+    // The stream cursor lies above everything the navigator shows: pages, transitions and dialogs.
+    auto* cursor = new StreamCursorOverlay(navigator);
+    return new FullscreenHandler(cursor,
                                  [] { detach(UISettings::instance().toggleFullscreen(), "toggle fullscreen"); });
 }
 

@@ -16,8 +16,8 @@ class FullscreenHandler;
 // route, the first page, all wrapped in the full-screen key handler.
 class MyApp {
 public:
-    // Announces itself, then builds the application: a FullscreenHandler around the one
-    // navigator, already showing the initial route.
+    // Announces itself, then builds the application: a FullscreenHandler around the stream
+    // cursor overlay around the one navigator, already showing the initial route.
     static FullscreenHandler* build();
 
     static std::map<std::string, Navigator::PageFactory> routeTable();

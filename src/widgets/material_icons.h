@@ -1,29 +1,62 @@
 #pragma once
 
-#include <QChar>
+#include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
+class QPainter;
 class QPainterPath;
 
 namespace zd {
 
-// Glyphs of the Material Icons font (the Debian font package), by their names in the set.
-namespace material_icons {
-inline constexpr char16_t person = 0xE7FD;
-inline constexpr char16_t autoFixHigh = 0xE663;
-inline constexpr char16_t shield = 0xE9E0;
+// Glyphs of the Material Icons font (installed from the Debian package), by the name the icon
+// carries in that font. Every screen draws its icons from this one table.
+namespace MaterialIcons {
+
+inline constexpr char16_t arrowForwardIos = 0xE5E1; // a slim forward chevron
+inline constexpr char16_t autoAwesome = 0xE65F;     // sparkles
+inline constexpr char16_t autoFixHigh = 0xE663;     // a magic wand
+inline constexpr char16_t autoStories = 0xE666;     // an open book
+inline constexpr char16_t bolt = 0xEA0B;            // a lightning bolt
+inline constexpr char16_t book = 0xE865;            // a closed book
+inline constexpr char16_t bugReport = 0xE868;       // an insect
+inline constexpr char16_t cellTower = 0xEBBA;       // a signal tower
+inline constexpr char16_t chevronRight = 0xE5CC;    // a forward chevron
+inline constexpr char16_t cloud = 0xE2BD;
+inline constexpr char16_t dashboard = 0xE871;
+inline constexpr char16_t favorite = 0xE87D;    // a heart
+inline constexpr char16_t helpOutline = 0xE8FD; // a question mark in a circle
 inline constexpr char16_t home = 0xE88A;
-inline constexpr char16_t helpOutline = 0xE8FD;
-inline constexpr char16_t bolt = 0xEA0B;
-inline constexpr char16_t style = 0xE41D;
-} // namespace material_icons
+inline constexpr char16_t lan = 0xEB2F; // a local network
+inline constexpr char16_t musicNote = 0xE405;
+inline constexpr char16_t musicOff = 0xE440;        // a crossed-out music note
+inline constexpr char16_t nightlightRound = 0xEF5E; // a crescent moon
+inline constexpr char16_t person = 0xE7FD;
+inline constexpr char16_t personOutline = 0xE7FF;
+inline constexpr char16_t publicGlobe = 0xE80B; // "public": a globe
+inline constexpr char16_t science = 0xEA4B;     // a flask
+inline constexpr char16_t settings = 0xE8B8;    // a gear
+inline constexpr char16_t shield = 0xE9E0;
+inline constexpr char16_t smartToy = 0xF06C;      // a robot
+inline constexpr char16_t sportsEsports = 0xEA28; // a game controller
+inline constexpr char16_t stars = 0xE8D0;         // a star in a circle
+inline constexpr char16_t style = 0xE41D;         // stacked cards
+inline constexpr char16_t volumeOff = 0xE04F;     // a crossed-out speaker
+inline constexpr char16_t volumeUp = 0xE050;      // a speaker
+
+inline constexpr const char* kFamily = "Material Icons";
 
 // The icon font at a pixel size (an icon fills a square of that size).
-QFont materialIconFont(double pixelSize);
+QFont font(double pixelSize);
+
+// Draws the glyph centred in box, at a pixel size, in a colour.
+void paint(QPainter& painter, char16_t glyph, const QRectF& box, double pixelSize, const QColor& color);
 
 // The outline of one icon filling the square of the given size whose top-left corner is at.
-QPainterPath materialIconPath(char16_t glyph, double size, QPointF topLeft);
+QPainterPath path(char16_t glyph, double size, QPointF topLeft);
+
+} // namespace MaterialIcons
 
 } // namespace zd

@@ -153,7 +153,8 @@ void CardArtBackground::paintFallback(QPainter& painter, const QRectF& box) {
     painter.drawRect(box);
     constexpr double kIcon = 40;
     painter.setBrush(argb(0xFF757575));
-    painter.drawPath(materialIconPath(material_icons::style, kIcon, box.center() - QPointF(kIcon / 2.0, kIcon / 2.0)));
+    painter.drawPath(
+        MaterialIcons::path(MaterialIcons::style, kIcon, box.center() - QPointF(kIcon / 2.0, kIcon / 2.0)));
     painter.restore();
 }
 
@@ -189,18 +190,18 @@ MiniCardPreview::MiniCardPreview(const SocketNotificationEvent& event, QColor ac
 char16_t MiniCardPreview::typeIconFor(const CardModelPtr& card) {
     const std::string type = card ? card->type : std::string("spell");
     if (type == "unit") {
-        return material_icons::person;
+        return MaterialIcons::person;
     }
     if (type == "spell") {
-        return material_icons::autoFixHigh;
+        return MaterialIcons::autoFixHigh;
     }
     if (type == "item") {
-        return material_icons::shield;
+        return MaterialIcons::shield;
     }
     if (type == "building") {
-        return material_icons::home;
+        return MaterialIcons::home;
     }
-    return material_icons::helpOutline;
+    return MaterialIcons::helpOutline;
 }
 
 QStringList MiniCardPreview::nameLines(double width) const { return elidedLines(m_name, nameFont(), width, 2); }
@@ -242,7 +243,7 @@ void MiniCardPreview::paint(QPainter& painter, const QRectF& box) const {
     painter.drawRoundedRect(typeBadge, 4, 4);
     painter.setBrush(m_accent);
     painter.drawPath(
-        materialIconPath(typeIcon(), kTypeIcon, typeBadge.topLeft() + QPointF(kBadgePadding, kBadgePadding)));
+        MaterialIcons::path(typeIcon(), kTypeIcon, typeBadge.topLeft() + QPointF(kBadgePadding, kBadgePadding)));
 
     // The cost badge, top right, only for a card.
     if (m_card) {
@@ -256,8 +257,8 @@ void MiniCardPreview::paint(QPainter& painter, const QRectF& box) const {
         painter.setBrush(QColor(0, 0, 0, 138));
         painter.drawRoundedRect(costBadge, 4, 4);
         painter.setBrush(argb(0xFFFFD54F));
-        painter.drawPath(materialIconPath(material_icons::bolt, kBolt,
-                                          QPointF(costBadge.left() + 4, costBadge.center().y() - kBolt / 2.0)));
+        painter.drawPath(MaterialIcons::path(MaterialIcons::bolt, kBolt,
+                                             QPointF(costBadge.left() + 4, costBadge.center().y() - kBolt / 2.0)));
         QPainterPath digits;
         digits.addText(QPointF(costBadge.left() + 4 + kBolt + 2,
                                costBadge.center().y() - metrics.height() / 2.0 + metrics.ascent()),

@@ -4,6 +4,7 @@
 #include "screens/placeholder_page.h"
 #include "support/test_support.h"
 #include "widgets/fullscreen_handler.h"
+#include "widgets/stream_cursor_overlay.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +31,10 @@ TEST(MyApp, BuildOpensTheLaunchTargetInsideTheFullscreenHandler) {
     LogCapture log;
     std::unique_ptr<FullscreenHandler> root(MyApp::build());
     EXPECT_TRUE(log.contains("[GameClient] Building MyApp widget"));
-    auto* navigator = qobject_cast<Navigator*>(root->child());
+    // The stream cursor overlay wraps the navigator, inside the full-screen handler.
+    auto* overlay = qobject_cast<StreamCursorOverlay*>(root->child());
+    ASSERT_NE(overlay, nullptr);
+    auto* navigator = qobject_cast<Navigator*>(overlay->child());
     ASSERT_NE(navigator, nullptr);
     EXPECT_EQ(navigator->currentRouteName(), "/splash");
     EXPECT_TRUE(navigator->pushNamed("/debug-gameplay"));

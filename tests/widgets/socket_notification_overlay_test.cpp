@@ -80,20 +80,20 @@ TEST(MiniCardPreview, TheTypeIconByTheCardsType) {
         const char* type;
         char16_t icon;
     };
-    for (const Case& c : {Case{"unit", material_icons::person}, Case{"spell", material_icons::autoFixHigh},
-                          Case{"item", material_icons::shield}, Case{"building", material_icons::home},
-                          Case{"equipment", material_icons::helpOutline},
-                          Case{"zerith_socket", material_icons::helpOutline}, Case{"", material_icons::helpOutline}}) {
+    for (const Case& c : {Case{"unit", MaterialIcons::person}, Case{"spell", MaterialIcons::autoFixHigh},
+                          Case{"item", MaterialIcons::shield}, Case{"building", MaterialIcons::home},
+                          Case{"equipment", MaterialIcons::helpOutline},
+                          Case{"zerith_socket", MaterialIcons::helpOutline}, Case{"", MaterialIcons::helpOutline}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(MiniCardPreview::typeIconFor(card("c", c.type, "white")), c.icon);
     }
-    EXPECT_EQ(MiniCardPreview::typeIconFor(nullptr), material_icons::autoFixHigh) << "no card counts as a spell";
+    EXPECT_EQ(MiniCardPreview::typeIconFor(nullptr), MaterialIcons::autoFixHigh) << "no card counts as a spell";
     // The icon font has every glyph the pop-ups draw.
-    const QRawFont font = QRawFont::fromFont(materialIconFont(24));
+    const QRawFont font = QRawFont::fromFont(MaterialIcons::font(24));
     ASSERT_TRUE(font.isValid());
     for (const char16_t glyph :
-         {material_icons::person, material_icons::autoFixHigh, material_icons::shield, material_icons::home,
-          material_icons::helpOutline, material_icons::bolt, material_icons::style}) {
+         {MaterialIcons::person, MaterialIcons::autoFixHigh, MaterialIcons::shield, MaterialIcons::home,
+          MaterialIcons::helpOutline, MaterialIcons::bolt, MaterialIcons::style}) {
         EXPECT_TRUE(font.supportsCharacter(QChar(glyph))) << std::hex << static_cast<int>(glyph);
     }
 }
@@ -112,14 +112,14 @@ TEST_F(SocketOverlayTest, WhatAPopUpHoldsFollowsItsCardAndText) {
 
     const SocketNotificationPopup* bare = overlay->popupFor(shown[0].first);
     ASSERT_NE(bare, nullptr);
-    EXPECT_EQ(bare->preview().typeIcon(), material_icons::autoFixHigh);
+    EXPECT_EQ(bare->preview().typeIcon(), MaterialIcons::autoFixHigh);
     EXPECT_FALSE(bare->preview().showsCost());
     EXPECT_FALSE(bare->descriptionBar().has_value());
     EXPECT_EQ(bare->event().style(), SocketNotificationStyle::forKarma("other")) << "slate colours";
     EXPECT_TRUE(bare->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     const SocketNotificationPopup* equipment = overlay->popupFor(shown[1].first);
-    EXPECT_EQ(equipment->preview().typeIcon(), material_icons::helpOutline);
+    EXPECT_EQ(equipment->preview().typeIcon(), MaterialIcons::helpOutline);
     EXPECT_TRUE(equipment->preview().showsCost());
     ASSERT_TRUE(equipment->descriptionBar().has_value());
     EXPECT_GT(equipment->contentSize().height(), bare->contentSize().height());
