@@ -14,10 +14,9 @@ CosmicFadeFrame cosmicFadeFrame(double t) {
     return {0.97 + 0.03 * q, p};
 }
 
-CosmicFadeTransition::CosmicFadeTransition(QWidget* parent, QPixmap snapshot, bool forward,
+CosmicFadeTransition::CosmicFadeTransition(QWidget* parent, QWidget* page, bool forward,
                                            std::function<void()> onFinished)
-    : QWidget(parent), m_snapshot(std::move(snapshot)), m_value(forward ? 0.0 : 1.0),
-      m_onFinished(std::move(onFinished)) {
+    : QWidget(parent), m_page(page), m_value(forward ? 0.0 : 1.0), m_onFinished(std::move(onFinished)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(parent->rect());
     m_animation.setStartValue(forward ? 0.0 : 1.0);
@@ -41,6 +40,19 @@ void CosmicFadeTransition::finishNow() {
 }
 
 void CosmicFadeTransition::paintEvent(QPaintEvent*) {
+    if (!m_page) {
+        return;
+    }
+    // The page as it is now.
+    const QSize size = m_page->size();
+    if (size.isEmpty()) {
+        return;
+    }
+    if (m_frame.size() != size) {
+        m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    m_frame.fill(Qt::transparent);
+    m_page->render(&m_frame, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
     const auto frame = cosmicFadeFrame(m_value);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -49,7 +61,7 @@ void CosmicFadeTransition::paintEvent(QPaintEvent*) {
     painter.translate(centre);
     painter.scale(frame.scale, frame.scale);
     painter.translate(-centre);
-    painter.drawPixmap(rect(), m_snapshot);
+    painter.drawImage(QRectF(m_page->geometry()), m_frame);
 }
 
 } // namespace zd

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -22,12 +23,14 @@ struct CosmicFadePageRoute {
     static constexpr int reverseMs = 600;
 };
 
-// Paints a snapshot of a page at the frames of a cosmic fade, above the page beneath.
-// It lives only while the transition runs and then calls its finish callback once.
+// Paints a page at the frames of a cosmic fade, above the page beneath. The page lives on
+// (covered) while the transition runs, and every frame draws it as it is then, so its own
+// animations play through the fade. The transition lives only while it runs and then calls
+// its finish callback once.
 class CosmicFadeTransition : public QWidget {
     Q_OBJECT
 public:
-    CosmicFadeTransition(QWidget* parent, QPixmap snapshot, bool forward, std::function<void()> onFinished);
+    CosmicFadeTransition(QWidget* parent, QWidget* page, bool forward, std::function<void()> onFinished);
 
     double value() const { return m_value; }
     // Jumps straight to the end (used when another navigation interrupts the transition).
@@ -37,7 +40,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap m_snapshot;
+    QPointer<QWidget> m_page;
+    QImage m_frame;
     QVariantAnimation m_animation;
     double m_value = 0.0;
     std::function<void()> m_onFinished;

@@ -96,12 +96,12 @@ bool Navigator::pushNamed(const std::string& name, const std::any& arguments) {
     return true;
 }
 
-bool Navigator::pushReplacementNamed(const std::string& name, const std::any& arguments) {
+bool Navigator::pushReplacementNamed(const std::string& name, const std::any& arguments, RouteTransition transition) {
     QWidget* page = buildPage(name, arguments);
     if (page == nullptr) {
         return false;
     }
-    install(page, name, RouteTransition::standard, true);
+    install(page, name, transition, true);
     return true;
 }
 
@@ -125,16 +125,24 @@ void Navigator::install(QWidget* page, const std::string& name, RouteTransition 
     m_routes.push_back({name, page, transition});
 
     if (transition == RouteTransition::cosmicFade && isVisible() && width() > 0 && height() > 0) {
-        // The new page fades in over the old one, which goes once the transition ends.
+        // The new page fades in over the old one, which goes once the transition ends. The new
+        // page runs meanwhile (its own entry animation plays through the fade) beneath the old
+        // one, and the transition draws it as it is at every frame.
         if (auto* layout = page->layout()) {
             layout->activate();
         }
-        const QPixmap snapshot = page->grab();
-        page->hide();
-        m_transition = new CosmicFadeTransition(this, snapshot, true, [this, page = QPointer<QWidget>(page), replaced] {
+        page->show();
+        if (replaced) {
+            page->stackUnder(replaced);
+        } else {
+            page->lower();
+        }
+        m_transitionPage = page;
+        m_transition = new CosmicFadeTransition(this, page, true, [this, page = QPointer<QWidget>(page), replaced] {
             if (m_transition) {
                 m_transition->deleteLater();
             }
+            m_transitionPage = nullptr;
             if (replaced) {
                 replaced->deleteLater();
             }
@@ -160,12 +168,21 @@ bool Navigator::pop() {
     Route top = m_routes.back();
     m_routes.pop_back();
     if (top.transition == RouteTransition::cosmicFade && top.page && isVisible()) {
-        const QPixmap snapshot = top.page->grab();
-        top.page->deleteLater();
+        // The popped page fades out over the page beneath; it stays, covered, until then.
+        QPointer<QWidget> leaving = top.page;
         showTop();
-        m_transition = new CosmicFadeTransition(this, snapshot, false, [this] {
+        leaving->show();
+        if (auto* below = currentPage()) {
+            leaving->stackUnder(below);
+        }
+        m_transitionPage = leaving;
+        m_transition = new CosmicFadeTransition(this, leaving, false, [this, leaving] {
             if (m_transition) {
                 m_transition->deleteLater();
+            }
+            m_transitionPage = nullptr;
+            if (leaving) {
+                leaving->deleteLater();
             }
         });
         layoutLayers();
@@ -290,8 +307,13 @@ void Navigator::showSnackBar(const QString& text, int durationMs) {
 QString Navigator::snackBarText() const { return m_snackBar ? m_snackBar->text() : QString(); }
 
 void Navigator::resizeEvent(QResizeEvent*) {
-    if (auto* page = currentPage()) {
-        page->setGeometry(rect());
+    for (const auto& route : m_routes) {
+        if (route.page) {
+            route.page->setGeometry(rect());
+        }
+    }
+    if (m_transitionPage) {
+        m_transitionPage->setGeometry(rect());
     }
     layoutLayers();
 }

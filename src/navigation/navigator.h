@@ -45,7 +45,8 @@ public:
 
     // Named navigation; false when no page exists for the name (nothing changes then).
     bool pushNamed(const std::string& name, const std::any& arguments = {});
-    bool pushReplacementNamed(const std::string& name, const std::any& arguments = {});
+    bool pushReplacementNamed(const std::string& name, const std::any& arguments = {},
+                              RouteTransition transition = RouteTransition::standard);
 
     // Navigation with a page built by the caller; the navigator owns it from now on.
     void push(QWidget* page, const std::string& name, RouteTransition transition = RouteTransition::standard);
@@ -104,6 +105,7 @@ private:
     std::vector<Route> m_routes;
     std::vector<std::unique_ptr<Dialog>> m_dialogs;
     QPointer<CosmicFadeTransition> m_transition;
+    QPointer<QWidget> m_transitionPage; // the page the transition draws, kept beneath the top page
     QPointer<QLabel> m_snackBar;
 };
 

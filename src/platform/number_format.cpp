@@ -1,5 +1,6 @@
 #include "platform/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -37,6 +38,25 @@ std::string formatNumber(double value) {
         text += ".0";
     }
     return text;
+}
+
+std::string formatFixed(double value, int decimals) {
+    if (std::isnan(value) || std::isinf(value)) {
+        return formatNumber(value);
+    }
+    decimals = std::clamp(decimals, 0, 17);
+    if (value == 0.0) {
+        value = 0.0; // drops the sign of a negative zero
+    }
+    // to_chars rounds an exact tie to even; a tie is a value whose scaling by 2^(decimals + 1)
+    // is an odd integer. One step away from zero turns it into a plain round-up.
+    const double scaled = std::ldexp(value, decimals + 1);
+    if (std::fabs(scaled) < 9007199254740992.0 && std::trunc(scaled) == scaled && std::fmod(scaled, 2.0) != 0.0) {
+        value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
+    }
+    char buffer[512];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
 }
 
 } // namespace zd

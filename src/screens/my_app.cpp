@@ -8,6 +8,7 @@
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "screens/placeholder_page.h"
+#include "screens/splash/splash_screen.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_handler.h"
 
@@ -63,6 +64,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
                              "/ai-vs-ai", "/scenario-test", "/online-bot-test", "/avatar-builder"}) {
         routes[name] = placeholder(name);
     }
+    routes["/splash"] = []() -> QWidget* { return new SplashScreen(); };
     return routes;
 }
 

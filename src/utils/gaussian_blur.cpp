@@ -6,11 +6,17 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zd {
 
@@ -155,8 +161,11 @@ void blurInPlace(QImage& image, double sigma) {
     }
 
     const size_t rowFloats = static_cast<size_t>(width) * 4;
-    std::vector<float> across(rowFloats * static_cast<size_t>(height), 0.0f);
-    std::vector<float> line(rowFloats + static_cast<size_t>(2 * radius) * 4, 0.0f);
+    // Scratch kept between calls: a scene blurs several layers every frame.
+    thread_local std::vector<float> across;
+    thread_local std::vector<float> line;
+    across.assign(rowFloats * static_cast<size_t>(height), 0.0f);
+    line.assign(rowFloats + static_cast<size_t>(2 * radius) * 4, 0.0f);
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
         float* padded = line.data() + static_cast<size_t>(radius) * 4;
@@ -177,7 +186,8 @@ void blurInPlace(QImage& image, double sigma) {
         }
     }
 
-    std::vector<float> sum(rowFloats);
+    thread_local std::vector<float> sum;
+    sum.resize(rowFloats);
     for (int y = 0; y < height; ++y) {
         std::fill(sum.begin(), sum.end(), 0.0f);
         const int first = std::max(0, y - radius);
@@ -243,68 +253,176 @@ std::shared_ptr<const BlurredDiscProfile> blurredDiscProfile(double radiusOverSi
 
 namespace {
 
-// Fills the blurred disc of colour `color` (coverage stops over 0 .. extent) about centre, out
-// to `reach`, straight into the painter's image when that is a plain premultiplied image drawn
-// over (source-over, no clip, a transform of moves and even scales only): the painter's own
-// gradients cost a fresh set-up for every circle, which a scene of a thousand glows cannot pay.
-// The table steps by sigma / 128, so a pixel reads its coverage within 0.4/255 of the stops.
-// Returns false when the painter is not in that state; the caller then paints a gradient.
-bool fillBlurredDiscOnImage(QPainter& painter, QPointF centre, double extent, double reach, double sigma,
-                            const QColor& color, const std::vector<std::pair<double, double>>& stops) {
+// A crisp disc painted through the table covers each pixel by a ramp one pixel wide across its
+// rim; its table steps by this much.
+constexpr double kCrispStep = 1.0 / 8.0;
+// The radial table steps by at most an eighth of the narrowest blur (the linear read between
+// entries then strays from the profile by under 0.5/255), and needs no more than this many
+// entries across its reach.
+constexpr double kStepsPerSigma = 8.0;
+constexpr double kEntriesAcrossReach = 1024.0;
+
+struct RingPlan {
+    std::shared_ptr<const BlurredDiscProfile> profile; // none for a crisp disc
+    double crispRadius = 0;                            // device pixels, for a crisp disc
+    double crispPeak = 1;                              // its coverage inside the rim
+    double extent = 0;                                 // R + 3s, device pixels
+    double reach = 0;                                  // beyond it the disc paints less than half a step, device pixels
+    double sigma = 0;                                  // device pixels, 0 for a crisp disc
+    double alpha = 0;
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    size_t at = 0; // stop cursor while the table is built
+};
+
+// How far, as a fraction of the extent, the disc still paints half a step of alpha or more.
+double visibleReach(const BlurredDiscProfile& profile, double alpha) {
+    double reach = 0.0;
+    for (size_t i = 0; i < profile.stops.size(); ++i) {
+        if (alpha * profile.stops[i].second >= kInvisibleAlpha) {
+            reach = i + 1 < profile.stops.size() ? profile.stops[i + 1].first : 1.0;
+        }
+    }
+    return reach;
+}
+
+double coverageAt(RingPlan& ring, double d) {
+    if (!ring.profile) {
+        return ring.crispPeak * std::clamp(ring.crispRadius + 0.5 - d, 0.0, 1.0);
+    }
+    if (d >= ring.extent) {
+        return 0.0;
+    }
+    const double t = d / ring.extent;
+    const auto& stops = ring.profile->stops;
+    while (ring.at + 2 < stops.size() && stops[ring.at + 1].first < t) {
+        ++ring.at;
+    }
+    const auto [t0, c0] = stops[ring.at];
+    const auto [t1, c1] = stops[std::min(ring.at + 1, stops.size() - 1)];
+    const double f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : 1.0;
+    return c0 + (c1 - c0) * f;
+}
+
+// Whether the painter draws straight into a plain premultiplied image: source-over, no clip, a
+// transform of moves and even scales only. The painter's own gradients cost a fresh set-up for
+// every circle, which a scene of a thousand glows cannot pay; such an image is filled directly.
+QImage* plainImageOf(QPainter& painter) {
     QPaintDevice* device = painter.device();
     if (device == nullptr || device->devType() != QInternal::Image || painter.hasClipping() ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver || stops.empty()) {
-        return false;
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return nullptr;
     }
     auto* image = static_cast<QImage*>(device);
     if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1.0) {
-        return false;
+        return nullptr;
     }
     const QTransform transform = painter.combinedTransform();
     if (transform.type() > QTransform::TxScale ||
         std::fabs(std::fabs(transform.m11()) - std::fabs(transform.m22())) > 1e-9) {
+        return nullptr;
+    }
+    return image;
+}
+
+// The stack's colour at each step of the distance from the centre, premultiplied and rounded once.
+void buildRingTable(std::vector<RingPlan>& plans, double step, size_t entries, std::vector<uint32_t>& table) {
+    table.resize(entries);
+    for (size_t i = 0; i < entries; ++i) {
+        const double d = static_cast<double>(i) * step;
+        double a = 0, r = 0, g = 0, b = 0;
+        for (auto& ring : plans) {
+            const double coverage = coverageAt(ring, d);
+            const double over = std::clamp(ring.alpha * coverage, 0.0, 1.0);
+            const double keep = 1.0 - over;
+            a = over + a * keep;
+            r = ring.red * over + r * keep;
+            g = ring.green * over + g * keep;
+            b = ring.blue * over + b * keep;
+        }
+        auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0)); };
+        const uint32_t pa = channel(a);
+        table[i] =
+            (pa << 24) | (std::min(channel(r), pa) << 16) | (std::min(channel(g), pa) << 8) | std::min(channel(b), pa);
+    }
+}
+
+// Fills the stack straight into the painter's image; returns false when the painter is not
+// drawing into a plain image, and the caller then paints each disc on its own.
+bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const BlurredRing> rings, QRect& touched) {
+    QImage* image = plainImageOf(painter);
+    if (image == nullptr) {
         return false;
     }
+    const QTransform transform = painter.combinedTransform();
     const double scale = std::fabs(transform.m11());
     const QPointF c = transform.map(centre);
-    const double e = extent * scale;
-    const double r = reach * scale;
-    const int x0 = std::max(0, static_cast<int>(std::floor(c.x() - r)));
-    const int x1 = std::min(image->width() - 1, static_cast<int>(std::ceil(c.x() + r)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(c.y() - r)));
-    const int y1 = std::min(image->height() - 1, static_cast<int>(std::ceil(c.y() + r)));
-    if (!(e > 0.0) || x0 > x1 || y0 > y1) {
+    const double opacity = painter.opacity();
+
+    thread_local std::vector<RingPlan> plans;
+    plans.clear();
+    double reach = 0.0;
+    double narrowest = std::numeric_limits<double>::infinity();
+    for (const auto& ring : rings) {
+        const double alpha = ring.color.alphaF() * opacity;
+        if (!(ring.radius > 0.0) || !(alpha > 0.0)) {
+            continue;
+        }
+        RingPlan plan;
+        const double radius = ring.radius * scale;
+        double step = kCrispStep;
+        if (ring.sigma > 0.0) {
+            plan.sigma = ring.sigma * scale;
+            plan.profile = blurredDiscProfile(radius / plan.sigma);
+            plan.extent = radius + 3.0 * plan.sigma;
+            // Past where the disc paints less than a step the rounded table would only add light.
+            plan.reach = visibleReach(*plan.profile, alpha * 0.5) * plan.extent;
+            if (!(plan.reach > 0.0)) {
+                continue;
+            }
+            step = plan.sigma / kStepsPerSigma;
+        } else {
+            // A disc smaller than a pixel spreads over the ramp with no more light than its area.
+            const double ramp = std::max(radius, 0.5);
+            plan.crispRadius = ramp;
+            plan.crispPeak = radius < 1.0 ? std::min(1.0, radius * radius / (ramp * ramp + 1.0 / 12.0)) : 1.0;
+            plan.extent = ramp + 0.5;
+            plan.reach = plan.extent;
+        }
+        plan.alpha = alpha;
+        plan.red = ring.color.redF();
+        plan.green = ring.color.greenF();
+        plan.blue = ring.color.blueF();
+        reach = std::max(reach, plan.reach);
+        narrowest = std::min(narrowest, step);
+        plans.push_back(std::move(plan));
+    }
+    touched = QRect();
+    if (plans.empty()) {
         return true;
     }
+    const int x0 = std::max(0, static_cast<int>(std::floor(c.x() - reach)));
+    const int x1 = std::min(image->width() - 1, static_cast<int>(std::ceil(c.x() + reach)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(c.y() - reach)));
+    const int y1 = std::min(image->height() - 1, static_cast<int>(std::ceil(c.y() + reach)));
+    if (x0 > x1 || y0 > y1) {
+        return true;
+    }
+    touched = QRect(QPoint(x0, y0), QPoint(x1, y1));
 
-    // The source pixel for each step of the distance, premultiplied and rounded once.
-    const double step = sigma * scale / 128.0;
-    const auto entries = static_cast<size_t>(std::ceil(r / step)) + 1;
+    const double step = std::max(narrowest, reach / kEntriesAcrossReach);
+    const auto entries = static_cast<size_t>(std::ceil(reach / step)) + 2;
     thread_local std::vector<uint32_t> table;
-    table.resize(entries);
-    const double alpha = color.alphaF() * painter.opacity();
-    const double red = color.redF();
-    const double green = color.greenF();
-    const double blue = color.blueF();
-    size_t at = 0;
-    for (size_t i = 0; i < entries; ++i) {
-        const double t = std::min(1.0, static_cast<double>(i) * step / e);
-        while (at + 2 < stops.size() && stops[at + 1].first < t) {
-            ++at;
-        }
-        const auto [t0, c0] = stops[at];
-        const auto [t1, c1] = stops[std::min(at + 1, stops.size() - 1)];
-        const double f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : 1.0;
-        const double a = std::clamp(alpha * (c0 + (c1 - c0) * f), 0.0, 1.0) * 255.0;
-        auto channel = [a](double v) { return static_cast<uint32_t>(v * a + 0.5); };
-        const uint32_t pa = channel(1.0);
-        table[i] = (pa << 24) | (std::min(channel(red), pa) << 16) | (std::min(channel(green), pa) << 8) |
-                   std::min(channel(blue), pa);
+    buildRingTable(plans, step, entries, table);
+    for (auto& plan : plans) {
+        plan.profile.reset();
     }
 
-    const double toIndex = 1.0 / step;
-    const double reachSquared = r * r;
-    const double last = static_cast<double>(entries - 1);
+    const auto toIndex = static_cast<float>(1.0 / step);
+    const double reachSquared = reach * reach;
+    const auto lastIndex = static_cast<float>(entries - 2);
+    const uint32_t* entry = table.data();
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         const double dySquared = dy * dy;
@@ -317,12 +435,20 @@ bool fillBlurredDiscOnImage(QPainter& painter, QPointF centre, double extent, do
         const int to = std::min(x1, static_cast<int>(std::ceil(c.x() + half)));
         auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
         const auto rowSquared = static_cast<float>(dySquared);
-        const auto scaleToIndex = static_cast<float>(toIndex);
-        const auto lastIndex = static_cast<float>(last);
         auto dx = static_cast<float>(from + 0.5 - c.x());
         for (int x = from; x <= to; ++x, dx += 1.0f) {
-            const float index = std::sqrt(dx * dx + rowSquared) * scaleToIndex + 0.5f;
-            const uint32_t src = table[static_cast<size_t>(std::min(index, lastIndex))];
+            const float index = std::min(std::sqrt(dx * dx + rowSquared) * toIndex, lastIndex);
+            const auto i = static_cast<size_t>(index);
+            const auto w = static_cast<uint32_t>((index - static_cast<float>(i)) * 256.0f);
+            const uint32_t p0 = entry[i];
+            const uint32_t p1 = entry[i + 1];
+            // The two neighbouring entries mixed by the distance between them, two channels at a time.
+            // Rounded, not cut: a wide faint tail would otherwise lose half a step on every pixel.
+            const uint32_t srcRb =
+                (((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
+            const uint32_t srcAg =
+                (((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
+            const uint32_t src = srcRb | srcAg;
             const uint32_t srcAlpha = src >> 24;
             if (srcAlpha == 0) {
                 continue;
@@ -340,43 +466,72 @@ bool fillBlurredDiscOnImage(QPainter& painter, QPointF centre, double extent, do
     return true;
 }
 
+// One disc through the painter's own radial gradient, for painters that do not draw into a
+// plain image. Returns the device rectangle it covers.
+QRect fillBlurredCircleWithGradient(QPainter& painter, QPointF centre, double radius, double sigma,
+                                    const QColor& color) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    double reach = radius;
+    if (!(sigma > 0.0)) {
+        painter.setBrush(color);
+        painter.drawEllipse(centre, radius, radius);
+    } else {
+        const auto profile = blurredDiscProfile(radius / sigma);
+        const double extent = radius + 3.0 * sigma;
+        const double alpha = color.alphaF();
+        QGradientStops stops;
+        stops.reserve(static_cast<qsizetype>(profile->stops.size()));
+        for (const auto& [at, coverage] : profile->stops) {
+            QColor stopColor = color;
+            stopColor.setAlphaF(static_cast<float>(alpha * coverage));
+            stops.append({at, stopColor});
+        }
+        // Past the last stop that still paints half a step of alpha, nothing shows: stop drawing there.
+        reach = visibleReach(*profile, alpha * painter.opacity()) * extent;
+        if (reach > 0.0) {
+            QRadialGradient gradient(centre, extent);
+            gradient.setStops(stops);
+            painter.setBrush(gradient);
+            painter.drawEllipse(centre, reach, reach);
+        }
+    }
+    const QRect touched = reach > 0.0
+                              ? painter.combinedTransform()
+                                    .mapRect(QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach))
+                                    .toAlignedRect()
+                                    .adjusted(-1, -1, 1, 1)
+                              : QRect();
+    painter.restore();
+    return touched;
+}
+
 } // namespace
+
+QRect fillBlurredRings(QPainter& painter, QPointF centre, std::span<const BlurredRing> rings) {
+    QRect touched;
+    if (fillRingsOnImage(painter, centre, rings, touched)) {
+        return touched;
+    }
+    for (const auto& ring : rings) {
+        if (ring.color.alpha() != 0 && ring.radius > 0.0) {
+            touched |= fillBlurredCircleWithGradient(painter, centre, ring.radius, ring.sigma, ring.color);
+        }
+    }
+    return touched;
+}
 
 void fillBlurredCircle(QPainter& painter, QPointF centre, double radius, double sigma, const QColor& color) {
     if (color.alpha() == 0 || !(radius > 0.0)) {
         return;
     }
-    painter.save();
-    painter.setPen(Qt::NoPen);
     if (!(sigma > 0.0)) {
-        painter.setBrush(color);
-        painter.drawEllipse(centre, radius, radius);
-        painter.restore();
+        // Crisp: the painter's own antialiased disc.
+        fillBlurredCircleWithGradient(painter, centre, radius, 0.0, color);
         return;
     }
-    const auto profile = blurredDiscProfile(radius / sigma);
-    const double extent = radius + 3.0 * sigma;
-    const double alpha = color.alphaF();
-    QGradientStops stops;
-    stops.reserve(static_cast<qsizetype>(profile->stops.size()));
-    // Past the last stop that still paints half a step of alpha, nothing shows: stop drawing there.
-    double reach = 0.0;
-    for (size_t i = 0; i < profile->stops.size(); ++i) {
-        const auto& [at, coverage] = profile->stops[i];
-        QColor stopColor = color;
-        stopColor.setAlphaF(static_cast<float>(alpha * coverage));
-        stops.append({at, stopColor});
-        if (alpha * coverage >= kInvisibleAlpha) {
-            reach = i + 1 < profile->stops.size() ? profile->stops[i + 1].first : 1.0;
-        }
-    }
-    if (reach > 0.0 && !fillBlurredDiscOnImage(painter, centre, extent, reach * extent, sigma, color, profile->stops)) {
-        QRadialGradient gradient(centre, extent);
-        gradient.setStops(stops);
-        painter.setBrush(gradient);
-        painter.drawEllipse(centre, reach * extent, reach * extent);
-    }
-    painter.restore();
+    const BlurredRing ring{radius, sigma, color};
+    fillBlurredRings(painter, centre, std::span(&ring, 1));
 }
 
 void gaussianBlur(QImage& image, double sigma) {
@@ -451,6 +606,274 @@ void gaussianBlur(QImage& image, double sigma) {
     }
 }
 
+namespace {
+
+// wa × a + wb × b per channel, over 256, for weights that add up to 256 at most.
+void mixRows(const uint32_t* a, const uint32_t* b, uint32_t wa, uint32_t wb, uint32_t* out, size_t count) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightA = _mm_set1_epi16(static_cast<short>(wa));
+    const __m128i weightB = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i rounding = _mm_set1_epi16(128);
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i low =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), weightA),
+                                                       _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), weightB)),
+                                         rounding),
+                           8);
+        const __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), weightA),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), weightB)),
+                                         rounding),
+                           8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint32_t rb = (((a[x] & 0x00FF00FF) * wa + (b[x] & 0x00FF00FF) * wb + 0x00800080) >> 8) & 0x00FF00FF;
+        const uint32_t ag =
+            (((a[x] >> 8) & 0x00FF00FF) * wa + ((b[x] >> 8) & 0x00FF00FF) * wb + 0x00800080) & 0xFF00FF00;
+        out[x] = rb | ag;
+    }
+}
+
+// Premultiplied source-over of a row of pixels onto another.
+void blendRow(const uint32_t* source, uint32_t* target, size_t count) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    auto scale = [&](__m128i d, __m128i s) {
+        // d × (255 - alpha of s) / 255, rounded.
+        __m128i alpha = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, alpha)), half);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) {
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+        const __m128i low = scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+        const __m128i high = scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_add_epi8(_mm_packus_epi16(low, high), s));
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint32_t src = source[x];
+        const uint32_t keep = 255 - (src >> 24);
+        const uint32_t dst = target[x];
+        uint32_t rb = (dst & 0x00FF00FF) * keep + 0x00800080;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        uint32_t ag = ((dst >> 8) & 0x00FF00FF) * keep + 0x00800080;
+        ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+        target[x] = src + (rb | ag);
+    }
+}
+
+} // namespace
+
+void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
+                      const QGradientStops& stops) {
+    QImage* image = plainImageOf(painter);
+    if (image == nullptr || stops.isEmpty() || !(gradientRadius > 0.0)) {
+        QRadialGradient gradient(gradientCentre, gradientRadius);
+        gradient.setStops(stops);
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawEllipse(centre, radius, radius);
+        painter.restore();
+        return;
+    }
+    const QTransform transform = painter.combinedTransform();
+    const double scale = std::fabs(transform.m11());
+    const QPointF c = transform.map(centre);
+    const QPointF g = transform.map(gradientCentre);
+    const double r = radius * scale;
+    const double toStop = 1.0 / (gradientRadius * scale);
+    // The gradient's colours at 256 steps from its centre out, premultiplied, with the
+    // painter's opacity.
+    constexpr int kSteps = 256;
+    std::array<uint32_t, kSteps + 1> table{};
+    const double opacity = painter.opacity();
+    qsizetype at = 0;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double t = static_cast<double>(i) / kSteps;
+        while (at + 1 < stops.size() && stops[at + 1].first < t) {
+            ++at;
+        }
+        QColor c0 = stops[at].second;
+        QColor c1 = stops[std::min(at + 1, stops.size() - 1)].second;
+        const double t0 = stops[at].first;
+        const double t1 = stops[std::min(at + 1, stops.size() - 1)].first;
+        double f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : (t >= t0 ? 1.0 : 0.0);
+        if (t < stops.front().first) {
+            c1 = c0 = stops.front().second;
+            f = 0.0;
+        }
+        // The painter mixes the colours premultiplied.
+        const double a0 = c0.alphaF();
+        const double a1 = c1.alphaF();
+        const double a = (a0 + (a1 - a0) * f) * opacity;
+        auto channel = [&](double v0, double v1) { return (v0 * a0 + (v1 * a1 - v0 * a0) * f) * opacity; };
+        auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0)); };
+        const uint32_t pa = byte(a);
+        table[static_cast<size_t>(i)] = (pa << 24) | (std::min(byte(channel(c0.redF(), c1.redF())), pa) << 16) |
+                                        (std::min(byte(channel(c0.greenF(), c1.greenF())), pa) << 8) |
+                                        std::min(byte(channel(c0.blueF(), c1.blueF())), pa);
+    }
+    const int y0 = std::max(0, static_cast<int>(std::floor(c.y() - r - 1)));
+    const int y1 = std::min(image->height() - 1, static_cast<int>(std::ceil(c.y() + r + 1)));
+    const double outer = (r + 0.5) * (r + 0.5);
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y + 0.5 - c.y();
+        if (dy * dy > outer) {
+            continue;
+        }
+        const double half = std::sqrt(outer - dy * dy);
+        const int from = std::max(0, static_cast<int>(std::floor(c.x() - half)));
+        const int to = std::min(image->width() - 1, static_cast<int>(std::ceil(c.x() + half)));
+        auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
+        const double gy = y + 0.5 - g.y();
+        for (int x = from; x <= to; ++x) {
+            const double dx = x + 0.5 - c.x();
+            // The rim is a ramp one pixel wide across the circle.
+            const double coverage = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+            if (coverage <= 0.0) {
+                continue;
+            }
+            const double gx = x + 0.5 - g.x();
+            const double t = std::min(std::sqrt(gx * gx + gy * gy) * toStop, 1.0) * kSteps;
+            const auto i = static_cast<size_t>(t);
+            const auto w = static_cast<uint32_t>((t - static_cast<double>(i)) * 256.0);
+            const uint32_t p0 = table[i];
+            const uint32_t p1 = table[std::min<size_t>(i + 1, kSteps)];
+            uint32_t src = ((((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w) >> 8) & 0x00FF00FF) |
+                           ((((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w) & 0xFF00FF00);
+            if (coverage < 1.0) {
+                const auto k = static_cast<uint32_t>(coverage * 256.0);
+                src = ((((src & 0x00FF00FF) * k) >> 8) & 0x00FF00FF) | ((((src >> 8) & 0x00FF00FF) * k) & 0xFF00FF00);
+            }
+            blendRow(&src, line + x, 1);
+        }
+    }
+}
+
+void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor) {
+    const QRect part = source & image.rect();
+    if (part.isEmpty()) {
+        return;
+    }
+    QImage* target = plainImageOf(painter);
+    const QTransform transform = painter.combinedTransform();
+    const QPointF origin = transform.map(topLeft);
+    const bool wholePixels = transform.type() <= QTransform::TxTranslate && origin.x() == std::floor(origin.x()) &&
+                             origin.y() == std::floor(origin.y());
+    if (factor < 1 || target == nullptr || !wholePixels || painter.opacity() < 1.0 ||
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, factor > 1);
+        painter.drawImage(QRectF(topLeft.x(), topLeft.y(), part.width() * static_cast<double>(factor),
+                                 part.height() * static_cast<double>(factor)),
+                          image, QRectF(part));
+        painter.restore();
+        return;
+    }
+    const int ox = static_cast<int>(origin.x());
+    const int oy = static_cast<int>(origin.y());
+    const QRect drawn = QRect(ox, oy, part.width() * factor, part.height() * factor) & target->rect();
+    if (drawn.isEmpty()) {
+        return;
+    }
+    const int width = part.width();
+    const int height = part.height();
+    // Where each column of the target reads: the left source pixel and the weight of the right one.
+    thread_local std::vector<int> column;
+    thread_local std::vector<uint32_t> columnWeight;
+    column.resize(static_cast<size_t>(drawn.width()));
+    columnWeight.resize(static_cast<size_t>(drawn.width()));
+    auto place = [factor](int offset, int size, int& index, uint32_t& weight) {
+        const double at = (offset + 0.5) / factor - 0.5;
+        const int left = static_cast<int>(std::floor(at));
+        weight = static_cast<uint32_t>(std::lround((at - left) * 256.0));
+        index = left;
+        if (left < 0) {
+            index = 0;
+            weight = 0;
+        } else if (left >= size - 1) {
+            index = size - 1;
+            weight = 0;
+        }
+    };
+    for (int x = 0; x < drawn.width(); ++x) {
+        place(drawn.left() + x - ox, width, column[static_cast<size_t>(x)], columnWeight[static_cast<size_t>(x)]);
+    }
+    auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
+        const uint32_t rb = (((a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
+        const uint32_t ag =
+            (((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
+        return rb | ag;
+    };
+    // Each source row is read across once, into a row as wide as the target; a target row then
+    // mixes the two rows about it.
+    const auto drawnWidth = static_cast<size_t>(drawn.width());
+    thread_local std::vector<uint32_t> across;
+    thread_local std::vector<uint8_t> rowUsed;
+    across.resize(drawnWidth * static_cast<size_t>(height));
+    rowUsed.assign(static_cast<size_t>(height), 0);
+    int firstRow = 0;
+    int lastRow = 0;
+    {
+        int index = 0;
+        uint32_t weight = 0;
+        place(drawn.top() - oy, height, firstRow, weight);
+        place(drawn.bottom() - oy, height, lastRow, weight);
+        lastRow = std::min(lastRow + 1, height - 1);
+        (void)index;
+    }
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const auto* source = reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + r)) + part.left();
+        bool any = false;
+        for (int i = 0; i < width && !any; ++i) {
+            any = source[i] != 0;
+        }
+        if (!any) {
+            continue;
+        }
+        rowUsed[static_cast<size_t>(r)] = 1;
+        uint32_t* out = across.data() + drawnWidth * static_cast<size_t>(r);
+        for (size_t x = 0; x < drawnWidth; ++x) {
+            const auto i = static_cast<size_t>(column[x]);
+            out[x] = mix(source[i], source[std::min(i + 1, static_cast<size_t>(width) - 1)], columnWeight[x]);
+        }
+    }
+    thread_local std::vector<uint32_t> mixed;
+    mixed.resize(drawnWidth);
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+        int top = 0;
+        uint32_t down = 0;
+        place(y - oy, height, top, down);
+        const int bottom = std::min(top + 1, height - 1);
+        const bool useTop = rowUsed[static_cast<size_t>(top)] != 0;
+        const bool useBottom = down != 0 && rowUsed[static_cast<size_t>(bottom)] != 0;
+        if (!useTop && !useBottom) {
+            continue;
+        }
+        const uint32_t* upper = across.data() + drawnWidth * static_cast<size_t>(useTop ? top : bottom);
+        const uint32_t* lower = across.data() + drawnWidth * static_cast<size_t>(useBottom ? bottom : top);
+        auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y)) + drawn.left();
+        mixRows(upper, lower, useTop ? 256 - down : 0, useBottom ? down : 0, mixed.data(), drawnWidth);
+        blendRow(mixed.data(), line, drawnWidth);
+    }
+}
+
 void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw) {
     if (!(sigma > 0.0)) {
         painter.save();
@@ -498,8 +921,7 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
     painter.save();
     painter.setViewTransformEnabled(false);
     painter.resetTransform();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, f > 1);
-    painter.drawImage(QRectF(area.x(), area.y(), layer.width() * f, layer.height() * f), layer);
+    drawUpscaled(painter, QPointF(area.topLeft()), layer, layer.rect(), f);
     painter.restore();
 }
 

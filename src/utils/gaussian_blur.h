@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QGradientStops>
 #include <QPointF>
 #include <QRectF>
 
+#include <QRect>
+
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,11 +47,38 @@ std::shared_ptr<const BlurredDiscProfile> blurredDiscProfile(double radiusOverSi
 // paints nothing.
 void fillBlurredCircle(QPainter& painter, QPointF centre, double radius, double sigma, const QColor& color);
 
+// One disc of a stack of concentric blurred discs.
+struct BlurredRing {
+    double radius = 0;
+    double sigma = 0; // <= 0: crisp
+    QColor color;
+};
+
+// Paints concentric discs about centre, each as fillBlurredCircle would, the first beneath the
+// next. Painted straight into a plain image (see fillBlurredCircle) the stack costs one pass over
+// its pixels whatever its depth: the discs' coverages are combined into one radial table first.
+// Returns the device pixels it may have touched (empty when nothing showed).
+QRect fillBlurredRings(QPainter& painter, QPointF centre, std::span<const BlurredRing> rings);
+
 // Blurs an image in place by a Gaussian of standard deviation sigma pixels, in both directions,
 // with a support of 3 sigma; the image is taken as transparent beyond its edges. The image is
 // turned into premultiplied ARGB32 if it is in another format. For a large sigma the blur runs
 // at a reduced resolution: the result holds no detail finer than sigma anyway.
 void gaussianBlur(QImage& image, double sigma);
+
+// Fills the disc of radius `radius` about centre (antialiased rim) with a simple radial gradient
+// about gradientCentre of radius gradientRadius (colours by stops, padded beyond the last stop),
+// as the painter's own QRadialGradient brush would. Straight into a plain image it is filled in
+// one pass of its own.
+void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
+                      const QGradientStops& stops);
+
+// Draws the part `source` of image (premultiplied ARGB32) scaled up by a whole factor, read
+// bilinearly between pixel centres as a smooth scaled drawImage would, with its top left at
+// topLeft (painter units). Straight into a plain image (source-over, no clip, full opacity, a
+// transform that only moves by whole pixels) it blends in one pass of its own; otherwise it is
+// the painter's drawImage.
+void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor);
 
 // Paints, through a Gaussian blur of standard deviation sigma (painter units), whatever `draw`
 // paints. bounds is a rectangle in painter units that holds everything `draw` paints before the

@@ -1,9 +1,12 @@
 #pragma once
 
 // Reading helpers shared by the effect and sound records, over the strict value readers of
-// card_json_io.h (whose errors name the key's path).
+// card_json.h (whose errors name the key's path).
 
+#include "models/card_json.h"
 #include "models/card_json_io.h"
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstddef>

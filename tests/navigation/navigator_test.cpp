@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -165,8 +166,10 @@ TEST_F(NavigatorTest, CosmicReplacementKeepsTheOldPageUntilTheFadeEnds) {
     navigator.pushReplacement(labelled("menu"), "/main-menu", RouteTransition::cosmicFade);
     EXPECT_TRUE(navigator.isTransitioning());
     EXPECT_EQ(navigator.currentRouteName(), "/main-menu");
-    EXPECT_FALSE(navigator.currentPage()->isVisible());
     EXPECT_TRUE(splash && splash->isVisible()) << "the old page stays beneath during the fade";
+    // The new page runs meanwhile, covered by the old one; the transition draws it.
+    const QObjectList children = navigator.children();
+    EXPECT_LT(children.indexOf(navigator.currentPage()), children.indexOf(splash.data()));
     // Qt starts an animation's clock at the first frame after start(), so the fade ends within a
     // frame of its duration.
     constexpr int frameMs = 16;
@@ -177,6 +180,42 @@ TEST_F(NavigatorTest, CosmicReplacementKeepsTheOldPageUntilTheFadeEnds) {
     EXPECT_FALSE(navigator.isTransitioning());
     EXPECT_FALSE(splash) << "the old page is gone with the fade";
     EXPECT_TRUE(navigator.currentPage()->isVisible());
+    EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
+}
+
+// A page that paints itself in one colour and counts its paints.
+class CountingPage : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), QColor(200, 40, 40));
+    }
+};
+
+TEST_F(NavigatorTest, TheCosmicFadeDrawsTheLiveNewPageAtEachFrame) {
+    test::ManualClock clock;
+    navigator.pushNamed("/splash");
+    navigator.setRoutes({{"/main-menu", [] { return new CountingPage; }}});
+    ASSERT_TRUE(navigator.pushReplacementNamed("/main-menu", {}, RouteTransition::cosmicFade));
+    auto* page = static_cast<CountingPage*>(navigator.currentPage());
+    ASSERT_TRUE(navigator.isTransitioning());
+    // Each frame of the fade draws the page as it is then, not one picture taken at the start.
+    int before = page->paints;
+    for (int frame = 0; frame < 4; ++frame) {
+        clock.advance(16);
+        navigator.grab();
+    }
+    EXPECT_GE(page->paints, before + 4);
+    // At 600 ms the page is fully opaque and within a few pixels of its size: its colour shows
+    // in the middle, at the scale of that frame.
+    clock.advance(600 - 4 * 16);
+    const QImage shown = navigator.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(200, 40, 40));
+    clock.advance(500);
+    EXPECT_FALSE(navigator.isTransitioning());
     EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
 }
 

@@ -513,6 +513,11 @@ AIPersonality AIPersonality::defaultPersonality() {
     return personality;
 }
 
+const AIPersonality& AIPersonality::sharedDefault() {
+    static const AIPersonality shared = defaultPersonality();
+    return shared;
+}
+
 AIConfig AIPersonality::toAIConfig() const {
     AIConfig config;
     config.mode = AIMode::basic;

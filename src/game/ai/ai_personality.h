@@ -269,6 +269,9 @@ struct AIPersonality {
 
     // The built-in balanced personality "default", a fresh record on each call.
     static AIPersonality defaultPersonality();
+    // The same built-in personality as one shared record, for readers that stand it in for a
+    // missing personality and only look at it.
+    static const AIPersonality& sharedDefault();
 
     // Either format, by the file's "version". Throws PersonalityFormatError on a wrong type
     // or a missing section.

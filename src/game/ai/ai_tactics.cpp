@@ -1,11 +1,14 @@
 #include "game/ai/ai_tactics.h"
 
+#include "game/ai/ai_card_evaluator.h"
+#include "game/ai/ai_decision_logger.h"
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <exception>
 
 namespace zd {
 
@@ -45,7 +48,72 @@ bool tileFits(const Tile& tile, const std::optional<std::vector<std::string>>& p
     return !(tile.upgrade && tile.upgrade->type == "wood_bridge");
 }
 
+// Current hit points over the card's; a card without hit points counts as the given default.
+double healthRatio(const UnitOnBoard& unit, int64_t defaultHp) {
+    const int64_t printed =
+        unit.card && unit.card->stats && unit.card->stats->hp > 0 ? unit.card->stats->hp : defaultHp;
+    return static_cast<double>(unit.currentHp) / static_cast<double>(printed);
+}
+
+constexpr int64_t kDefaultCastleHp = 20;
+constexpr int64_t kDefaultChampionHp = 10;
+
+// The unit's ratio, 1 when it is unknown.
+double healthOrFull(const UnitOnBoardPtr& unit, int64_t defaultHp) {
+    return unit ? healthRatio(*unit, defaultHp) : 1.0;
+}
+
 } // namespace
+
+StrategicStance AITactics::evaluateStrategicStance(Player player, const AIPersonality* personality,
+                                                   const GameState& state) {
+    try {
+        const StrategyConfig& strategy = (personality ? *personality : AIPersonality::sharedDefault()).strategy;
+        if (!strategy.adaptiveStance) {
+            return strategy.preferredStanceEnum();
+        }
+        const PlayerState* own = state.playerStateOrNull(player);
+        const double ownHealth = own ? std::min(healthOrFull(own->castleUnit, kDefaultCastleHp),
+                                                healthOrFull(own->championUnit, kDefaultChampionHp))
+                                     : 1.0;
+        UnitOnBoardPtr enemyCastle = state.getVisibleEnemyCastle(player);
+        if (!enemyCastle) {
+            enemyCastle = state.getLastKnownEnemyCastle(player);
+        }
+        UnitOnBoardPtr enemyChampion = state.getVisibleEnemyChampion(player);
+        if (!enemyChampion) {
+            enemyChampion = state.getLastKnownEnemyChampion(player);
+        }
+        const double enemyHealth =
+            std::min(healthOrFull(enemyCastle, kDefaultCastleHp), healthOrFull(enemyChampion, kDefaultChampionHp));
+        if (ownHealth < strategy.structureHealthThreshold) {
+            return StrategicStance::defensive;
+        }
+        if (enemyHealth < 0.3) {
+            return StrategicStance::aggressive;
+        }
+        return StrategicStance::advancing;
+    } catch (const std::exception& error) {
+        AIDecisionLogger::logError("Exception evaluating stance", error);
+        return StrategicStance::advancing;
+    } catch (...) {
+        AIDecisionLogger::logError("Exception evaluating stance", "unknown error");
+        return StrategicStance::advancing;
+    }
+}
+
+bool AITactics::isAllyFocusedSupport(const CardModel& card) {
+    if (AICardEvaluator::getRole(card) != AIRole::support) {
+        return false;
+    }
+    const auto preferences = AICardEvaluator::getTargetPreferences(card);
+    const auto prefers = [&preferences](AITargetPreference preference) {
+        return std::find(preferences.begin(), preferences.end(), preference) != preferences.end();
+    };
+    return (prefers(AITargetPreference::allyUnit) || prefers(AITargetPreference::allyChampion)) &&
+           !prefers(AITargetPreference::champion) && !prefers(AITargetPreference::castle) &&
+           !prefers(AITargetPreference::unit) && !prefers(AITargetPreference::building);
+}
 
 OrderedHashSet<Position>
 AITactics::getBuilderPlacementPositions(Player player, const GameState& state,

@@ -1,12 +1,13 @@
 #include "screens/splash/constellation_painter.h"
 
+#include "screens/splash/splash_canvas.h"
 #include "screens/splash/splash_paint.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zd {
@@ -59,17 +60,19 @@ std::optional<double> ConstellationPainter::whiteSparkleFactor(double magnitude)
     return std::nullopt;
 }
 
-void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
+void ConstellationPainter::paint(QPainter& painter, QSizeF size) const { paintWithGlowPlane(*this, painter, size); }
+
+void ConstellationPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     for (const auto& record : m_constellations) {
         const ConstellationPattern* pattern = findConstellation(record.id);
         if (pattern == nullptr) {
             continue;
         }
-        paintConstellation(painter, size, record, *pattern);
+        paintConstellation(canvas, size, record, *pattern);
     }
 }
 
-void ConstellationPainter::paintConstellation(QPainter& painter, QSizeF size, const ConstellationData& record,
+void ConstellationPainter::paintConstellation(SplashCanvas& canvas, QSizeF size, const ConstellationData& record,
                                               const ConstellationPattern& pattern) const {
     double brightness = 0.25 + 0.1 * std::sin(record.twinklePhase + kTwoPi * m_t);
     const auto accent = accentFor(record.id, m_q);
@@ -84,29 +87,41 @@ void ConstellationPainter::paintConstellation(QPainter& painter, QSizeF size, co
     // The accent glow behind the figure.
     if (accent) {
         const double glow = span * (0.6 + 0.4 * accent->weight);
+        std::array<BlurredRing, 4> rings;
         for (int n = 3; n >= 0; --n) {
-            paintCircle(painter, centre, (1.0 + 0.3 * n) * glow,
-                        colorAt(accent->color, 0.08 * accent->weight / (n + 1)), 0.4 * glow);
+            rings[static_cast<size_t>(3 - n)] = {(1.0 + 0.3 * n) * glow, 0.4 * glow,
+                                                 colorAt(accent->color, 0.08 * accent->weight / (n + 1))};
         }
+        canvas.glowRings(centre, rings);
     }
 
     // Lines, in the mean colour of their two stars.
-    for (const auto& line : pattern.connections) {
+    QRectF figure(centre, QSizeF(0, 0));
+    for (const QPointF& point : points) {
+        figure |= QRectF(point, QSizeF(0, 0));
+    }
+    if (QPainter* painter = canvas.fine(figure.adjusted(-1, -1, 1, 1))) {
+        painter->save();
+        painter->setBrush(Qt::NoBrush);
         const auto count = static_cast<int64_t>(pattern.stars.size());
-        if (line.from < 0 || line.to < 0 || line.from >= count || line.to >= count) {
-            continue;
+        for (const auto& line : pattern.connections) {
+            if (line.from < 0 || line.to < 0 || line.from >= count || line.to >= count) {
+                continue;
+            }
+            const auto& from = pattern.stars[static_cast<size_t>(line.from)];
+            const auto& to = pattern.stars[static_cast<size_t>(line.to)];
+            QColor color = mixColors(starColorFor(from.spectralType), starColorFor(to.spectralType), 0.5);
+            double alpha = 0.24 * brightness;
+            if (accent) {
+                color = mixColors(color, accent->color, 0.5 * accent->weight);
+                alpha *= 1.0 + 0.8 * accent->weight;
+            }
+            QPen pen(colorAt(color, alpha), 0.6);
+            pen.setCapStyle(Qt::RoundCap);
+            painter->setPen(pen);
+            painter->drawLine(points[static_cast<size_t>(line.from)], points[static_cast<size_t>(line.to)]);
         }
-        const auto& from = pattern.stars[static_cast<size_t>(line.from)];
-        const auto& to = pattern.stars[static_cast<size_t>(line.to)];
-        QColor color = mixColors(starColorFor(from.spectralType), starColorFor(to.spectralType), 0.5);
-        double alpha = 0.24 * brightness;
-        if (accent) {
-            color = mixColors(color, accent->color, 0.5 * accent->weight);
-            alpha *= 1.0 + 0.8 * accent->weight;
-        }
-        QPainterPath path(points[static_cast<size_t>(line.from)]);
-        path.lineTo(points[static_cast<size_t>(line.to)]);
-        strokePath(painter, path, 0.6, colorAt(color, alpha));
+        painter->restore();
     }
 
     // An open cluster: small dots without lines or sparkle.
@@ -116,8 +131,7 @@ void ConstellationPainter::paintConstellation(QPainter& painter, QSizeF size, co
             const double z = magnitudeToSize(star.magnitude) * 0.7 * unit;
             const double b = magnitudeToOpacity(star.magnitude) * brightness * 0.8;
             const QRgb color = starColorFor(star.spectralType);
-            paintCircle(painter, at, 2.5 * z, colorAt(color, 0.3 * b), 2.0 * z);
-            paintCircle(painter, at, 0.8 * z, colorAt(color, 0.7 * b));
+            canvas.rings(at, {{2.5 * z, 2.0 * z, colorAt(color, 0.3 * b)}, {0.8 * z, 0.0, colorAt(color, 0.7 * b)}});
         }
     }
 
@@ -131,9 +145,10 @@ void ConstellationPainter::paintConstellation(QPainter& painter, QSizeF size, co
             color = mixColors(color, accent->color, 0.6 * accent->weight);
             b *= 1.0 + 0.5 * accent->weight;
         }
-        paintCircle(painter, points[i], 3.5 * z, colorAt(color, 0.2 * b), 2.5 * z);
-        paintCircle(painter, points[i], 1.8 * z, colorAt(color, 0.5 * b), 1.2 * z);
-        paintCircle(painter, points[i], 0.6 * z, colorAt(color, 0.9 * b));
+        std::array<BlurredRing, 4> rings{{{3.5 * z, 2.5 * z, colorAt(color, 0.2 * b)},
+                                          {1.8 * z, 1.2 * z, colorAt(color, 0.5 * b)},
+                                          {0.6 * z, 0.0, colorAt(color, 0.9 * b)},
+                                          {}}};
         // A sparkle on the bright stars, and on every star of a glowing figure.
         std::optional<std::pair<QColor, double>> sparkle;
         if (accent) {
@@ -142,16 +157,19 @@ void ConstellationPainter::paintConstellation(QPainter& painter, QSizeF size, co
             sparkle.emplace(QColor::fromRgba(kWhite), *factor);
         }
         if (sparkle) {
-            paintCircle(painter, points[i], 0.3 * z, colorAt(sparkle->first, b * sparkle->second * 0.7), 0.2 * z);
+            rings[3] = {0.3 * z, 0.2 * z, colorAt(sparkle->first, b * sparkle->second * 0.7)};
         }
+        // The wide halos of the bright stars may lie beneath the figure's lines.
+        canvas.glowRings(points[i], std::span(rings).first(sparkle ? 4 : 3));
     }
 
     if (record.id == "pisces") {
-        paintStream(painter, size, points);
+        paintStream(canvas, size, points);
     }
 }
 
-void ConstellationPainter::paintStream(QPainter& painter, QSizeF size, const std::vector<QPointF>& piscesPoints) const {
+void ConstellationPainter::paintStream(SplashCanvas& canvas, QSizeF size,
+                                       const std::vector<QPointF>& piscesPoints) const {
     const auto aquarius = std::find_if(m_constellations.begin(), m_constellations.end(),
                                        [](const auto& c) { return c.id == "aquarius"; });
     if (aquarius == m_constellations.end() || piscesPoints.empty()) {
@@ -174,8 +192,7 @@ void ConstellationPainter::paintStream(QPainter& painter, QSizeF size, const std
             const QColor color = mixColors(0xFFFFD700, 0xFF00CED1, u);
             const double a = fade * (0.8 * s + 0.2) * 0.9;
             const QPointF at = from + (to - from) * u;
-            paintCircle(painter, at, 2.0, colorAt(color, 0.6 * a), 2.5);
-            paintCircle(painter, at, 0.8, colorAt(color, a));
+            canvas.rings(at, {{2.0, 2.5, colorAt(color, 0.6 * a)}, {0.8, 0.0, colorAt(color, a)}});
         }
     }
 }

@@ -14,6 +14,8 @@ class QPainter;
 
 namespace zd {
 
+class SplashCanvas;
+
 // The twelve zodiac constellations. Pisces and Aquarius take turns to glow in accent colours
 // over the 30 s planet cycle, and a stream of sparks flows from Pisces to Aquarius.
 class ConstellationPainter {
@@ -22,7 +24,10 @@ public:
     ConstellationPainter(std::span<const ConstellationData> constellations, double t, double q)
         : m_constellations(constellations), m_t(t), m_q(q) {}
 
+    // Alone, through a glow plane of its own.
     void paint(QPainter& painter, QSizeF size) const;
+    // One pass of a frame (see SplashCanvas).
+    void paint(SplashCanvas& canvas, QSizeF size) const;
     bool shouldRepaint(const ConstellationPainter& previous) const {
         return previous.m_t != m_t || previous.m_q != m_q;
     }
@@ -46,9 +51,9 @@ public:
     static std::optional<double> whiteSparkleFactor(double magnitude);
 
 private:
-    void paintConstellation(QPainter& painter, QSizeF size, const ConstellationData& record,
+    void paintConstellation(SplashCanvas& canvas, QSizeF size, const ConstellationData& record,
                             const ConstellationPattern& pattern) const;
-    void paintStream(QPainter& painter, QSizeF size, const std::vector<QPointF>& piscesPoints) const;
+    void paintStream(SplashCanvas& canvas, QSizeF size, const std::vector<QPointF>& piscesPoints) const;
 
     std::span<const ConstellationData> m_constellations;
     double m_t;

@@ -1,9 +1,11 @@
 #include "screens/splash/distant_sun_painter.h"
 
+#include "screens/splash/splash_canvas.h"
 #include "screens/splash/splash_paint.h"
+#include "utils/gaussian_blur.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPen>
 
 #include <cmath>
 
@@ -48,23 +50,27 @@ std::array<std::optional<QPointF>, 5> DistantSunPainter::lensFlarePoints(QSizeF 
     return points;
 }
 
-void DistantSunPainter::paint(QPainter& painter, QSizeF size) const {
+void DistantSunPainter::paint(QPainter& painter, QSizeF size) const { paintWithGlowPlane(*this, painter, size); }
+
+void DistantSunPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     const QPointF sun = sunCentre(size);
     const double k = pulse(m_t);
     const double u = 0.018 * size.width();
 
     // Outer halo.
+    std::array<BlurredRing, 9> halo;
     for (int n = 8; n >= 0; --n) {
         const double radius = (15.0 + 8.0 * n) * u;
-        paintCircle(painter, sun, radius, colorAt(kSunColor, 0.012 * k / (n + 1)), 0.6 * radius);
+        halo[static_cast<size_t>(8 - n)] = {radius, 0.6 * radius, colorAt(kSunColor, 0.012 * k / (n + 1))};
     }
+    canvas.glowRings(sun, halo);
 
     // A faint warm wash over the whole sky.
     const QRectF screen(QPointF(0, 0), size);
-    painter.fillRect(screen, alignedRadialGradient(screen, {2 * 0.85 - 1, 2 * 0.12 - 1}, 1.2,
-                                                   {{0.0, colorAt(0xFFFFF3E0, 0.04 * k)},
-                                                    {0.3, colorAt(0xFFFFE0B2, 0.02 * k)},
-                                                    {1.0, QColor(Qt::transparent)}}));
+    canvas.wash(screen, alignedRadialGradient(screen, {2 * 0.85 - 1, 2 * 0.12 - 1}, 1.2,
+                                              {{0.0, colorAt(0xFFFFF3E0, 0.04 * k)},
+                                               {0.3, colorAt(0xFFFFE0B2, 0.02 * k)},
+                                               {1.0, QColor(Qt::transparent)}}));
 
     // Lens flares along the line from the sun through the screen centre.
     const auto flarePoints = lensFlarePoints(size);
@@ -73,43 +79,55 @@ void DistantSunPainter::paint(QPainter& painter, QSizeF size) const {
             continue;
         }
         const double q = kFlares[i].size * u * k;
-        paintCircle(painter, *flarePoints[i], 3.0 * q, colorAt(kFlares[i].color, 0.15 * k), 2.0 * q);
-        paintCircle(painter, *flarePoints[i], q, colorAt(kFlares[i].color, 0.25 * k), q);
+        canvas.glowRings(*flarePoints[i], {{3.0 * q, 2.0 * q, colorAt(kFlares[i].color, 0.15 * k)},
+                                           {q, q, colorAt(kFlares[i].color, 0.25 * k)}});
     }
 
-    // Rays turning slowly, each with its own breathing length.
+    // Rays turning slowly, each with its own breathing length; one blur serves all twelve. They
+    // are faint, a few steps of alpha at their brightest once blurred.
+    std::array<QPointF, 12> ends;
+    QRectF rays(sun, QSizeF(0, 0));
     for (int j = 0; j < 12; ++j) {
         const double theta = kTwoPi * j / 12.0 + 0.3 * m_t;
         const double length = (20.0 + 8.0 * std::sin(3.0 * theta + 4.0 * m_t)) * u;
-        const QPointF end = sun + QPointF(std::cos(theta), std::sin(theta)) * length;
-        QPainterPath ray(sun);
-        ray.lineTo(end);
-        strokePath(painter, ray, 0.3 * u,
-                   leftToRightGradient(sun, end,
-                                       {{0.0, colorAt(kSunColor, 0.08 * k)},
-                                        {0.4, colorAt(kSunColor, 0.02 * k)},
-                                        {1.0, QColor(Qt::transparent)}}),
-                   0.5 * u);
+        ends[static_cast<size_t>(j)] = sun + QPointF(std::cos(theta), std::sin(theta)) * length;
+        rays |= QRectF(sun, ends[static_cast<size_t>(j)]).normalized();
     }
+    const double rayWidth = 0.3 * u;
+    rays.adjust(-rayWidth, -rayWidth, rayWidth, rayWidth);
+    const double rayBlur = 0.5 * u;
+    canvas.faintGlow(rayBlur, rays, [&](QPainter& p) {
+        for (const QPointF& end : ends) {
+            QPen pen(leftToRightGradient(sun, end,
+                                         {{0.0, colorAt(kSunColor, 0.08 * k)},
+                                          {0.4, colorAt(kSunColor, 0.02 * k)},
+                                          {1.0, QColor(Qt::transparent)}}),
+                     rayWidth);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.drawLine(sun, end);
+        }
+    });
 
     // Corona.
+    std::array<BlurredRing, 5> corona;
     for (int n = 4; n >= 0; --n) {
         const double radius = (1.5 + 1.2 * n) * u;
-        paintCircle(painter, sun, radius, colorAt(kSunColor, 0.2 * k / (n + 1)), 0.4 * radius);
+        corona[static_cast<size_t>(4 - n)] = {radius, 0.4 * radius, colorAt(kSunColor, 0.2 * k / (n + 1))};
     }
+    canvas.glowRings(sun, corona);
 
     // Disc and hot spot.
     const QRectF discBox(sun.x() - u, sun.y() - u, 2 * u, 2 * u);
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(alignedRadialGradient(discBox, {0, 0}, 0.5,
-                                           {{0.0, QColor(Qt::white)},
-                                            {0.3, QColor::fromRgba(0xFFFFFDE7)},
-                                            {0.7, QColor::fromRgba(0xFFFFEB3B)},
-                                            {1.0, QColor::fromRgba(0xFFFF9800)}}));
-    painter.drawEllipse(sun, u, u);
-    painter.restore();
-    paintCircle(painter, sun, 0.4 * u, colorAt(kWhite, 0.95 * k), 0.2 * u);
+    if (QPainter* painter = canvas.fine(discBox)) {
+        fillDisc(*painter, sun, u,
+                 alignedRadialGradient(discBox, {0, 0}, 0.5,
+                                       {{0.0, QColor(Qt::white)},
+                                        {0.3, QColor::fromRgba(0xFFFFFDE7)},
+                                        {0.7, QColor::fromRgba(0xFFFFEB3B)},
+                                        {1.0, QColor::fromRgba(0xFFFF9800)}}));
+    }
+    canvas.circle(sun, 0.4 * u, colorAt(kWhite, 0.95 * k), 0.2 * u);
 }
 
 } // namespace zd

@@ -10,6 +10,8 @@ class QPainter;
 
 namespace zd {
 
+class SplashCanvas;
+
 // The distant sun high on the right: halo, a wash over the sky, lens flares, turning rays,
 // corona, disc and hot spot, all pulsing with the twinkle cycle.
 class DistantSunPainter {
@@ -17,7 +19,10 @@ public:
     // t: the star twinkle, 0 → 1 every 3 s.
     explicit DistantSunPainter(double t) : m_t(t) {}
 
+    // Alone, through a glow plane of its own.
     void paint(QPainter& painter, QSizeF size) const;
+    // One pass of a frame (see SplashCanvas).
+    void paint(SplashCanvas& canvas, QSizeF size) const;
     bool shouldRepaint(const DistantSunPainter& previous) const { return previous.m_t != m_t; }
 
     // The pulse, 0.8 .. 1.0.

@@ -1,15 +1,21 @@
 #include "screens/splash/orbiting_moons_painter.h"
 
 #include "screens/splash/planet_painter.h"
+#include "screens/splash/splash_canvas.h"
 #include "screens/splash/splash_paint.h"
 #include "utils/gaussian_blur.h"
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace zd {
 
@@ -20,22 +26,53 @@ constexpr double kLayoutPixelSize = 200.0;
 
 constexpr double kScreenMargin = 50.0;
 
-// The numeral as a path whose text box is centred on centre, at pixel size `size`, weight and
-// letter spacing (logical pixels after each character).
-QPainterPath numeralPath(const QString& text, double size, QFont::Weight weight, double letterSpacing, QPointF centre) {
+// A numeral laid out once at the layout size: each character's outline from its own pen
+// position, the characters' pen positions without spacing, and the line's height.
+struct NumeralLayout {
+    std::vector<std::pair<QPainterPath, double>> characters;
+    double advance = 0; // of all characters, without spacing
+    double ascent = 0;
+    double height = 0;
+};
+
+const NumeralLayout& numeralLayout(const QString& text, QFont::Weight weight) {
+    // The numerals of a scene are few: each is shaped once per weight, not on every frame.
+    static std::map<std::pair<QString, int>, NumeralLayout> layouts;
+    const auto key = std::make_pair(text, static_cast<int>(weight));
+    if (const auto found = layouts.find(key); found != layouts.end()) {
+        return found->second;
+    }
     QFont font(OrbitingMoonsPainter::numeralFamily());
     font.setPixelSize(static_cast<int>(kLayoutPixelSize));
     font.setWeight(weight);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing * kLayoutPixelSize / size);
     font.setKerning(false);
     const QFontMetricsF metrics(font);
+    NumeralLayout layout;
+    layout.ascent = metrics.ascent();
+    layout.height = metrics.ascent() + metrics.descent();
+    for (const QChar character : text) {
+        QPainterPath outline;
+        outline.addText(QPointF(0, layout.ascent), font, QString(character));
+        layout.characters.emplace_back(outline, layout.advance);
+        layout.advance += metrics.horizontalAdvance(character);
+    }
+    return layouts.emplace(key, std::move(layout)).first->second;
+}
+
+// The numeral as a path whose text box is centred on centre, at pixel size `size`, weight and
+// letter spacing (logical pixels after each character).
+QPainterPath numeralPath(const QString& text, double size, QFont::Weight weight, double letterSpacing, QPointF centre) {
+    const NumeralLayout& layout = numeralLayout(text, weight);
     const double scale = size / kLayoutPixelSize;
-    const double width = metrics.horizontalAdvance(text);
-    const double height = metrics.ascent() + metrics.descent();
+    const double spacing = letterSpacing / scale;
+    const double width = layout.advance + spacing * static_cast<double>(layout.characters.size());
     QPainterPath path;
-    path.addText(QPointF(0, metrics.ascent()), font, text);
+    for (size_t i = 0; i < layout.characters.size(); ++i) {
+        const auto& [outline, x] = layout.characters[i];
+        path.addPath(outline.translated(x + spacing * static_cast<double>(i), 0));
+    }
     QTransform place;
-    place.translate(centre.x() - width * scale / 2.0, centre.y() - height * scale / 2.0);
+    place.translate(centre.x() - width * scale / 2.0, centre.y() - layout.height * scale / 2.0);
     place.scale(scale, scale);
     return place.map(path);
 }
@@ -89,45 +126,49 @@ std::optional<double> OrbitingMoonsPainter::numeralStrength(double twinkle) {
     return std::nullopt;
 }
 
-void OrbitingMoonsPainter::paint(QPainter& painter, QSizeF size) const {
+void OrbitingMoonsPainter::paint(QPainter& painter, QSizeF size) const { paintWithGlowPlane(*this, painter, size); }
+
+void OrbitingMoonsPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     for (const auto& moon : m_moons) {
         const Placement at = placementOf(moon, m_o, m_t, size);
         if (at.behindPlanet != m_behindPlanet || !at.onScreen) {
             continue;
         }
         if (moon.index == kDysnomiaIndex) {
-            drawDysnomia(painter, at.position, at.radius, at.twinkle, at.opacity);
+            drawDysnomia(canvas, at.position, at.radius, at.twinkle, at.opacity);
             continue;
         }
-        paintMoon(painter, moon, at);
+        paintMoon(canvas, moon, at);
     }
 }
 
-void OrbitingMoonsPainter::paintMoon(QPainter& painter, const OrbitingMoonData& moon, const Placement& at) const {
+void OrbitingMoonsPainter::paintMoon(SplashCanvas& canvas, const OrbitingMoonData& moon, const Placement& at) const {
     const QColor color = QColor::fromRgba(moon.color);
     const double r = at.radius;
     const double k = at.twinkle;
     const double f = at.opacity;
     const QPointF c = at.position;
-    paintCircle(painter, c, 3.5 * r, colorAt(color, 0.16 * k * f), 3.0 * r);
-    paintCircle(painter, c, 2.0 * r, colorAt(color, 0.32 * k * f), 1.5 * r);
-    paintCircle(painter, c, 1.3 * r, colorAt(mixColors(color, QColor::fromRgba(kWhite), 0.3), 0.448 * k * f), 0.5 * r);
+    canvas.glowRings(c, {{3.5 * r, 3.0 * r, colorAt(color, 0.16 * k * f)},
+                         {2.0 * r, 1.5 * r, colorAt(color, 0.32 * k * f)},
+                         {1.3 * r, 0.5 * r, colorAt(mixColors(color, QColor::fromRgba(kWhite), 0.3), 0.448 * k * f)}});
 
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(alignedRadialGradient(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), {-0.4, -0.4}, 0.5,
-                                           {{0.0, mixColors(color, QColor::fromRgba(kWhite), 0.6)},
-                                            {0.3, mixColors(color, QColor::fromRgba(kWhite), 0.2)},
-                                            {0.7, color},
-                                            {1.0, mixColors(color, QColor::fromRgba(kBlack), 0.3)}}));
-    painter.drawEllipse(c, r, r);
-    painter.restore();
+    const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
+    QPainter* painter = canvas.fine(box);
+    if (painter == nullptr) {
+        return;
+    }
+    fillDisc(*painter, c, r,
+             alignedRadialGradient(box, {-0.4, -0.4}, 0.5,
+                                   {{0.0, mixColors(color, QColor::fromRgba(kWhite), 0.6)},
+                                    {0.3, mixColors(color, QColor::fromRgba(kWhite), 0.2)},
+                                    {0.7, color},
+                                    {1.0, mixColors(color, QColor::fromRgba(kBlack), 0.3)}}));
 
-    paintCircle(painter, c - QPointF(0.35 * r, 0.35 * r), 0.25 * r, colorAt(kWhite, 0.8 * k * f), 0.2 * r);
+    canvas.circle(c - QPointF(0.35 * r, 0.35 * r), 0.25 * r, colorAt(kWhite, 0.8 * k * f), 0.2 * r);
 
     if (!at.behindPlanet && !moon.numeral.empty()) {
         if (const auto strength = numeralStrength(k)) {
-            paintNumeral(painter, moon.numeral, color, c, r, *strength);
+            paintNumeral(*painter, moon.numeral, color, c, r, *strength);
         }
     }
 }
@@ -138,28 +179,55 @@ void OrbitingMoonsPainter::paintNumeral(QPainter& painter, const std::string& nu
     const double base = 1.4 * radius * numeralSizeFactor(numeral);
     const double h = strength;
 
-    painter.save();
-    QPainterPath face;
-    face.addEllipse(centre, 0.95 * radius, 0.95 * radius);
-    painter.setClipPath(face, Qt::IntersectClip);
-
-    auto fill = [](const QPainterPath& path, const QColor& c) {
-        return [&path, c](QPainter& p) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawPath(path);
+    // The numerals are drawn on a scratch image of the face, cut to the face's circle and then
+    // laid over the moon: the same as drawing each clipped in turn, as drawing over is associative.
+    const QTransform toDevice = painter.combinedTransform();
+    const QRect face =
+        toDevice.mapRect(QRectF(centre.x() - 0.95 * radius, centre.y() - 0.95 * radius, 1.9 * radius, 1.9 * radius))
+            .toAlignedRect()
+            .adjusted(-1, -1, 1, 1);
+    thread_local QImage scratch;
+    if (scratch.width() < face.width() || scratch.height() < face.height()) {
+        scratch = QImage(std::max(scratch.width(), face.width()), std::max(scratch.height(), face.height()),
+                         QImage::Format_ARGB32_Premultiplied);
+    }
+    scratch.fill(Qt::transparent);
+    {
+        QPainter layer(&scratch);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setTransform(toDevice * QTransform::fromTranslate(-face.x(), -face.y()));
+        auto fill = [](const QPainterPath& path, const QColor& c) {
+            return [&path, c](QPainter& p) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(c);
+                p.drawPath(path);
+            };
         };
-    };
 
-    // A soft coloured numeral underneath ...
-    const QPainterPath soft = numeralPath(text, base, QFont::Normal, 1.0, centre);
-    paintBlurred(painter, 0.12 * radius, soft.boundingRect(), fill(soft, colorAt(color, 0.7 * h)));
+        // A soft coloured numeral underneath ...
+        const QPainterPath soft = numeralPath(text, base, QFont::Normal, 1.0, centre);
+        paintBlurred(layer, 0.12 * radius, soft.boundingRect(), fill(soft, colorAt(color, 0.7 * h)));
 
-    // ... and the crisp white one over it, with a coloured and a dark shadow.
-    const QPainterPath crisp = numeralPath(text, 0.9 * base, QFont::DemiBold, 0.5, centre);
-    paintBlurred(painter, sigmaForBlurRadius(0.2 * radius), crisp.boundingRect(), fill(crisp, colorAt(color, 0.9 * h)));
-    paintBlurred(painter, sigmaForBlurRadius(1.5), crisp.boundingRect(), fill(crisp, colorAt(kBlack, 0.3 * h)));
-    fill(crisp, colorAt(kWhite, 0.95 * h))(painter);
+        // ... and the crisp white one over it, with a coloured and a dark shadow.
+        const QPainterPath crisp = numeralPath(text, 0.9 * base, QFont::DemiBold, 0.5, centre);
+        paintBlurred(layer, sigmaForBlurRadius(0.2 * radius), crisp.boundingRect(),
+                     fill(crisp, colorAt(color, 0.9 * h)));
+        paintBlurred(layer, sigmaForBlurRadius(1.5), crisp.boundingRect(), fill(crisp, colorAt(kBlack, 0.3 * h)));
+        fill(crisp, colorAt(kWhite, 0.95 * h))(layer);
+
+        // Cut to the face.
+        layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(Qt::white);
+        layer.drawEllipse(centre, 0.95 * radius, 0.95 * radius);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(face.topLeft(), scratch, QRect(QPoint(0, 0), face.size()));
+    painter.setTransform(toDevice);
+    QPainterPath circle;
+    circle.addEllipse(centre, 0.95 * radius, 0.95 * radius);
+    painter.setClipPath(circle, Qt::IntersectClip);
 
     // A tint over the rim of the face.
     const QRectF box(centre.x() - 0.95 * radius, centre.y() - 0.95 * radius, 1.9 * radius, 1.9 * radius);
@@ -174,25 +242,26 @@ void OrbitingMoonsPainter::paintNumeral(QPainter& painter, const std::string& nu
     painter.restore();
 }
 
-void OrbitingMoonsPainter::drawDysnomia(QPainter& painter, QPointF centre, double radius, double twinkle,
+void OrbitingMoonsPainter::drawDysnomia(SplashCanvas& canvas, QPointF centre, double radius, double twinkle,
                                         double opacity) {
     const double r = radius;
     const double kf = twinkle * opacity;
-    paintCircle(painter, centre, 4.0 * r, colorAt(0xFFFF0000, 0.15 * kf), 3.5 * r);
-    paintCircle(painter, centre, 2.5 * r, colorAt(0xFF8B0000, 0.25 * kf), 2.0 * r);
-    paintCircle(painter, centre, 1.5 * r, colorAt(0xFF8B0000, 0.35 * kf), 0.8 * r);
-    paintCircle(painter, centre, r, QColor::fromRgba(0xFF0A0A0A));
+    canvas.glowRings(centre, {{4.0 * r, 3.5 * r, colorAt(0xFFFF0000, 0.15 * kf)},
+                              {2.5 * r, 2.0 * r, colorAt(0xFF8B0000, 0.25 * kf)},
+                              {1.5 * r, 0.8 * r, colorAt(0xFF8B0000, 0.35 * kf)},
+                              {r, 0.0, QColor::fromRgba(0xFF0A0A0A)}});
 
-    painter.save();
-    painter.setPen(Qt::NoPen);
     const double rim = 1.02 * r;
-    painter.setBrush(alignedRadialGradient(
-        QRectF(centre.x() - rim, centre.y() - rim, 2 * rim, 2 * rim), {0, 0}, 0.5,
-        {{0.0, QColor(Qt::transparent)}, {0.85, QColor(Qt::transparent)}, {1.0, colorAt(0xFF8B0000, 0.6 * kf)}}));
-    painter.drawEllipse(centre, rim, rim);
-    painter.restore();
+    const QRectF box(centre.x() - rim, centre.y() - rim, 2 * rim, 2 * rim);
+    if (QPainter* painter = canvas.fine(box)) {
+        fillDisc(*painter, centre, rim,
+                 alignedRadialGradient(box, {0, 0}, 0.5,
+                                       {{0.0, QColor(Qt::transparent)},
+                                        {0.85, QColor(Qt::transparent)},
+                                        {1.0, colorAt(0xFF8B0000, 0.6 * kf)}}));
+    }
 
-    paintCircle(painter, centre - QPointF(0.3 * r, 0.3 * r), 0.15 * r, colorAt(0xFF330000, 0.4 * kf), 0.1 * r);
+    canvas.circle(centre - QPointF(0.3 * r, 0.3 * r), 0.15 * r, colorAt(0xFF330000, 0.4 * kf), 0.1 * r);
 }
 
 } // namespace zd

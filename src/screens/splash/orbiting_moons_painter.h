@@ -14,6 +14,8 @@ class QPainter;
 
 namespace zd {
 
+class SplashCanvas;
+
 // The moons of the planet. One painter draws the moons now behind the planet, another those in
 // front of it, so each moon is drawn by exactly one of them; front moons show their numeral
 // while they twinkle brightest.
@@ -23,7 +25,10 @@ public:
     OrbitingMoonsPainter(std::span<const OrbitingMoonData> moons, double o, double t, bool behindPlanet)
         : m_moons(moons), m_o(o), m_t(t), m_behindPlanet(behindPlanet) {}
 
+    // Alone, through a glow plane of its own.
     void paint(QPainter& painter, QSizeF size) const;
+    // One pass of a frame (see SplashCanvas).
+    void paint(SplashCanvas& canvas, QSizeF size) const;
     bool shouldRepaint(const OrbitingMoonsPainter& previous) const {
         return previous.m_o != m_o || previous.m_t != m_t;
     }
@@ -48,10 +53,10 @@ public:
     static QString numeralFamily();
 
 private:
-    void paintMoon(QPainter& painter, const OrbitingMoonData& moon, const Placement& at) const;
+    void paintMoon(SplashCanvas& canvas, const OrbitingMoonData& moon, const Placement& at) const;
     void paintNumeral(QPainter& painter, const std::string& numeral, const QColor& color, QPointF centre, double radius,
                       double strength) const;
-    static void drawDysnomia(QPainter& painter, QPointF centre, double radius, double twinkle, double opacity);
+    static void drawDysnomia(SplashCanvas& canvas, QPointF centre, double radius, double twinkle, double opacity);
 
     std::span<const OrbitingMoonData> m_moons;
     double m_o;

@@ -1,13 +1,18 @@
 #include "screens/splash/planet_painter.h"
 
+#include "screens/splash/splash_canvas.h"
 #include "screens/splash/splash_paint.h"
+#include "utils/gaussian_blur.h"
 
 #include "platform/random.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace zd {
 
@@ -34,7 +39,9 @@ int PlanetPainter::visibleBandCount(QSizeF size) {
     return count;
 }
 
-void PlanetPainter::paint(QPainter& painter, QSizeF size) const {
+void PlanetPainter::paint(QPainter& painter, QSizeF size) const { paintWithGlowPlane(*this, painter, size); }
+
+void PlanetPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     const double l = light(m_q);
     const QPointF p = centre(size);
     const double r = radius(size);
@@ -44,19 +51,23 @@ void PlanetPainter::paint(QPainter& painter, QSizeF size) const {
     const QColor atmosphere = mixColors(0xFF7C4DFF, kWhite, l);
     const double glow = 0.8 + 0.4 * l;
 
+    // The atmosphere and the rim glow, all about the planet's centre.
+    std::array<BlurredRing, 7> air;
     for (int n = 5; n >= 0; --n) {
         const double radius = r * (1.0 + 0.15 * n);
-        paintCircle(painter, p, radius, colorAt(atmosphere, (0.03 + 0.05 * l) * glow / (n + 1)), 0.3 * radius);
+        air[static_cast<size_t>(5 - n)] = {radius, 0.3 * radius,
+                                           colorAt(atmosphere, (0.03 + 0.05 * l) * glow / (n + 1))};
     }
-    paintCircle(painter, p, 1.05 * r, colorAt(atmosphere, (0.15 + 0.15 * l) * glow), 0.1 * r);
+    air[6] = {1.05 * r, 0.1 * r, colorAt(atmosphere, (0.15 + 0.15 * l) * glow)};
+    canvas.glowRings(p, air);
 
-    // The body, lit from the upper left.
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(alignedRadialGradient(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r), {-0.3, -0.3}, 0.5,
-                                           {{0.0, c1}, {0.5, c2}, {1.0, c3}}));
-    painter.drawEllipse(p, r, r);
-    painter.restore();
+    // The body, lit from the upper left; with the craters, bands and the light arc on it.
+    const QRectF body(p.x() - r, p.y() - r, 2 * r, 2 * r);
+    QPainter* painter = canvas.fine(body);
+    if (painter == nullptr) {
+        return;
+    }
+    fillDisc(*painter, p, r, alignedRadialGradient(body, {-0.3, -0.3}, 0.5, {{0.0, c1}, {0.5, c2}, {1.0, c3}}));
 
     SeededRandom random(kCraterSeed);
     const QColor craterColor = colorAt(mixColors(0xFF1A0F2E, 0xFFCE93D8, l), craterAlpha(l));
@@ -68,9 +79,11 @@ void PlanetPainter::paint(QPainter& painter, QSizeF size) const {
         if (at.y() >= size.height() + craterRadius) {
             continue;
         }
-        paintCircle(painter, at, craterRadius, craterColor, craterRadius / 2.0);
+        canvas.circle(at, craterRadius, craterColor, craterRadius / 2.0);
     }
 
+    // The bands and the arc share one blur.
+    std::vector<std::pair<QPainterPath, double>> strokes;
     for (int j = 0; j < 4; ++j) {
         const double y = bandY(size, j);
         if (y >= size.height()) {
@@ -83,15 +96,35 @@ void PlanetPainter::paint(QPainter& painter, QSizeF size) const {
         }
         QPainterPath band(QPointF(p.x() - half, y));
         band.quadTo(QPointF(p.x(), y + 0.02 * r), QPointF(p.x() + half, y));
-        strokePath(painter, band, 0.02 * r, colorAt(mixColors(0xFF3D2066, 0xFFB39DDB, l), 0.15), 0.02 * r);
+        strokes.emplace_back(band, 0.02 * r);
     }
-
     // The light on the upper rim, from -144° to -36° (angles growing towards +y, as on screen).
     QPainterPath arc;
-    const QRectF rim(p.x() - r, p.y() - r, 2 * r, 2 * r);
-    arc.arcMoveTo(rim, 144.0);
-    arc.arcTo(rim, 144.0, -108.0);
-    strokePath(painter, arc, 0.03 * r, colorAt(mixColors(0xFFE1BEE7, kWhite, l), lightArcAlpha(l)), 0.02 * r);
+    arc.arcMoveTo(body, 144.0);
+    arc.arcTo(body, 144.0, -108.0);
+    const QColor bandColor = colorAt(mixColors(0xFF3D2066, 0xFFB39DDB, l), 0.15);
+    const QColor arcColor = colorAt(mixColors(0xFFE1BEE7, kWhite, l), lightArcAlpha(l));
+    QRectF bounds = arc.boundingRect();
+    for (const auto& stroke : strokes) {
+        bounds |= stroke.first.boundingRect();
+    }
+    const double half = 0.03 * r / 2.0;
+    bounds.adjust(-half, -half, half, half);
+    const double blur = 0.02 * r;
+    canvas.fine(bounds.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur));
+    paintBlurred(*painter, blur, bounds, [&](QPainter& layer) {
+        layer.setBrush(Qt::NoBrush);
+        for (const auto& [path, width] : strokes) {
+            QPen pen(bandColor, width);
+            pen.setCapStyle(Qt::RoundCap);
+            layer.setPen(pen);
+            layer.drawPath(path);
+        }
+        QPen pen(arcColor, 0.03 * r);
+        pen.setCapStyle(Qt::RoundCap);
+        layer.setPen(pen);
+        layer.drawPath(arc);
+    });
 }
 
 } // namespace zd

@@ -7,6 +7,8 @@ class QPainter;
 
 namespace zd {
 
+class SplashCanvas;
+
 // The planet rising from the lower left corner, lit from the upper left; its light waxes and
 // wanes over the 30 s planet cycle.
 class PlanetPainter {
@@ -14,7 +16,10 @@ public:
     // q: the planet cycle, 0 → 1 every 30 s.
     explicit PlanetPainter(double q) : m_q(q) {}
 
+    // Alone, through a glow plane of its own.
     void paint(QPainter& painter, QSizeF size) const;
+    // One pass of a frame (see SplashCanvas).
+    void paint(SplashCanvas& canvas, QSizeF size) const;
     bool shouldRepaint(const PlanetPainter& previous) const { return previous.m_q != m_q; }
 
     // Shared with the moons: the planet's centre lies below the bottom edge.

@@ -1,5 +1,6 @@
 #include "screens/splash/shooting_star_painter.h"
 
+#include "screens/splash/splash_canvas.h"
 #include "screens/splash/splash_paint.h"
 
 #include <QPainter>
@@ -37,7 +38,9 @@ std::optional<ShootingStarPainter::Flight> ShootingStarPainter::flightAt(const S
     return flight;
 }
 
-void ShootingStarPainter::paint(QPainter& painter, QSizeF size) const {
+void ShootingStarPainter::paint(QPainter& painter, QSizeF size) const { paintWithGlowPlane(*this, painter, size); }
+
+void ShootingStarPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     for (const auto& star : m_stars) {
         const auto flight = flightAt(star, m_t, size);
         if (!flight) {
@@ -46,12 +49,14 @@ void ShootingStarPainter::paint(QPainter& painter, QSizeF size) const {
         const double alpha = flight->opacity;
         QPainterPath trail(flight->head);
         trail.lineTo(flight->tail);
-        strokePath(
-            painter, trail, 2.0,
-            leftToRightGradient(
-                flight->head, flight->tail,
-                {{0.0, colorAt(kWhite, alpha)}, {0.3, colorAt(kWhite, alpha / 2.0)}, {1.0, QColor(Qt::transparent)}}));
-        paintCircle(painter, flight->head, 2.0, colorAt(kWhite, alpha), 3.0);
+        if (QPainter* painter = canvas.fine(QRectF(flight->head, flight->tail).normalized().adjusted(-1, -1, 1, 1))) {
+            strokePath(*painter, trail, 2.0,
+                       leftToRightGradient(flight->head, flight->tail,
+                                           {{0.0, colorAt(kWhite, alpha)},
+                                            {0.3, colorAt(kWhite, alpha / 2.0)},
+                                            {1.0, QColor(Qt::transparent)}}));
+        }
+        canvas.circle(flight->head, 2.0, colorAt(kWhite, alpha), 3.0);
     }
 }
 

@@ -38,6 +38,10 @@ QRadialGradient alignedRadialGradient(const QRectF& box, QPointF alignment, doub
     return gradient;
 }
 
+void fillDisc(QPainter& painter, QPointF centre, double radius, const QRadialGradient& gradient) {
+    fillGradientDisc(painter, centre, radius, gradient.center(), gradient.radius(), gradient.stops());
+}
+
 QLinearGradient leftToRightGradient(QPointF a, QPointF b, const QGradientStops& stops) {
     const QRectF box = QRectF(a, b).normalized();
     QLinearGradient gradient(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));

@@ -41,6 +41,9 @@ void paintCircle(QPainter& painter, QPointF centre, double radius, const QColor&
 QRadialGradient alignedRadialGradient(const QRectF& box, QPointF alignment, double radiusFraction,
                                       const QGradientStops& stops);
 
+// A disc of radius about centre filled with a simple radial gradient.
+void fillDisc(QPainter& painter, QPointF centre, double radius, const QRadialGradient& gradient);
+
 // The linear gradient over the rectangle spanned by two points, from the middle of its left edge
 // to the middle of its right edge.
 QLinearGradient leftToRightGradient(QPointF a, QPointF b, const QGradientStops& stops);

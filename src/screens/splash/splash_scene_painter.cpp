@@ -6,27 +6,227 @@
 #include "screens/splash/orbiting_moons_painter.h"
 #include "screens/splash/planet_painter.h"
 #include "screens/splash/shooting_star_painter.h"
+#include "screens/splash/splash_canvas.h"
 #include "screens/splash/star_cluster_painter.h"
 #include "screens/splash/star_field_painter.h"
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace zd {
 
-void paintSplashScene(QPainter& painter, QSizeF size, const SpaceScene& scene, const SplashSceneTimes& times) {
-    painter.save();
+namespace {
+
+// The clock values a layer is painted from; a layer with one clock leaves the second at 0.
+std::array<double, 2> inputsOf(SplashLayer layer, const SplashSceneTimes& times) {
+    switch (layer) {
+    case SplashLayer::nebulae:
+        return {times.nebula, 0.0};
+    case SplashLayer::distantSun:
+    case SplashLayer::starClusters:
+    case SplashLayer::starField:
+        return {times.twinkle, 0.0};
+    case SplashLayer::constellations:
+        return {times.twinkle, times.planet};
+    case SplashLayer::moonsBehind:
+    case SplashLayer::moonsInFront:
+        return {times.orbit, times.twinkle};
+    case SplashLayer::planet:
+        return {times.planet, 0.0};
+    case SplashLayer::shootingStars:
+        return {times.shootingStar, 0.0};
+    }
+    return {};
+}
+
+void paintLayerOn(SplashLayer layer, SplashCanvas& canvas, QSizeF size, const SpaceScene& scene,
+                  const SplashSceneTimes& times) {
+    switch (layer) {
+    case SplashLayer::nebulae:
+        NebulaPainter(scene.nebulae, times.nebula).paint(canvas, size);
+        break;
+    case SplashLayer::distantSun:
+        DistantSunPainter(times.twinkle).paint(canvas, size);
+        break;
+    case SplashLayer::starClusters:
+        StarClusterPainter(scene.starClusters, times.twinkle).paint(canvas, size);
+        break;
+    case SplashLayer::starField:
+        StarFieldPainter(scene.stars, times.twinkle).paint(canvas, size);
+        break;
+    case SplashLayer::constellations:
+        ConstellationPainter(scene.constellations, times.twinkle, times.planet).paint(canvas, size);
+        break;
+    case SplashLayer::moonsBehind:
+        OrbitingMoonsPainter(scene.orbitingMoons, times.orbit, times.twinkle, true).paint(canvas, size);
+        break;
+    case SplashLayer::planet:
+        PlanetPainter(times.planet).paint(canvas, size);
+        break;
+    case SplashLayer::moonsInFront:
+        OrbitingMoonsPainter(scene.orbitingMoons, times.orbit, times.twinkle, false).paint(canvas, size);
+        break;
+    case SplashLayer::shootingStars:
+        ShootingStarPainter(scene.shootingStars, times.shootingStar).paint(canvas, size);
+        break;
+    }
+}
+
+// Side of the tiles by which a layer keeps track of where it painted.
+constexpr int kTile = 32;
+
+// The rectangles, overlapping or not, as disjoint runs of whole tiles within bounds.
+void toDisjointTiles(const std::vector<QRect>& touched, QRect bounds, std::vector<QRect>& runs) {
+    runs.clear();
+    if (touched.empty() || bounds.isEmpty()) {
+        return;
+    }
+    const int columns = (bounds.width() + kTile - 1) / kTile;
+    const int rows = (bounds.height() + kTile - 1) / kTile;
+    thread_local std::vector<uint8_t> marks;
+    marks.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+    for (const QRect& rect : touched) {
+        const QRect r = rect & bounds;
+        if (r.isEmpty()) {
+            continue;
+        }
+        for (int row = r.top() / kTile; row <= r.bottom() / kTile; ++row) {
+            std::fill_n(marks.begin() + row * columns + r.left() / kTile, r.right() / kTile - r.left() / kTile + 1,
+                        uint8_t{1});
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        int column = 0;
+        while (column < columns) {
+            if (marks[static_cast<size_t>(row * columns + column)] == 0) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < columns && marks[static_cast<size_t>(row * columns + column)] != 0) {
+                ++column;
+            }
+            runs.push_back(QRect(first * kTile, row * kTile, (column - first) * kTile, kTile) & bounds);
+        }
+    }
+}
+
+bool hasGlows(SplashLayer layer) {
+    return layer != SplashLayer::starClusters && layer != SplashLayer::starField && layer != SplashLayer::shootingStars;
+}
+
+} // namespace
+
+SplashSceneRenderer::SplashSceneRenderer() = default;
+SplashSceneRenderer::~SplashSceneRenderer() = default;
+
+void SplashSceneRenderer::invalidate() {
+    for (auto& layer : m_layers) {
+        layer.valid = false;
+    }
+}
+
+void SplashSceneRenderer::paintLayer(Layer& layer, SplashLayer which, const SpaceScene& scene,
+                                     const SplashSceneTimes& times) {
+    const QSizeF size(m_size);
+    if (hasGlows(which)) {
+        layer.glow.begin(size, GlowPlane::factorFor(size));
+        SplashCanvas glow(layer.glow);
+        paintLayerOn(which, glow, size, scene, times);
+        layer.glow.end();
+    }
+    if (layer.fine.size() != m_size) {
+        layer.fine = QImage(m_size, QImage::Format_ARGB32_Premultiplied);
+        layer.fine.fill(Qt::transparent);
+    } else {
+        for (const QRect& rect : layer.painted) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                auto* line = reinterpret_cast<uint32_t*>(layer.fine.scanLine(y));
+                std::fill(line + rect.left(), line + rect.right() + 1, 0u);
+            }
+        }
+    }
+    QPainter painter(&layer.fine);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(kSplashBackground));
-    NebulaPainter(scene.nebulae, times.nebula).paint(painter, size);
-    DistantSunPainter(times.twinkle).paint(painter, size);
-    StarClusterPainter(scene.starClusters, times.twinkle).paint(painter, size);
-    StarFieldPainter(scene.stars, times.twinkle).paint(painter, size);
-    ConstellationPainter(scene.constellations, times.twinkle, times.planet).paint(painter, size);
-    OrbitingMoonsPainter(scene.orbitingMoons, times.orbit, times.twinkle, true).paint(painter, size);
-    PlanetPainter(times.planet).paint(painter, size);
-    OrbitingMoonsPainter(scene.orbitingMoons, times.orbit, times.twinkle, false).paint(painter, size);
-    ShootingStarPainter(scene.shootingStars, times.shootingStar).paint(painter, size);
-    painter.restore();
+    // With no glows of its own the layer's fine pass is the whole layer.
+    std::vector<QRect> touched;
+    if (hasGlows(which)) {
+        SplashCanvas fine(painter, layer.glow);
+        paintLayerOn(which, fine, size, scene, times);
+        touched = fine.touched();
+    } else {
+        SplashCanvas direct(painter);
+        paintLayerOn(which, direct, size, scene, times);
+        touched = direct.touched();
+    }
+    painter.end();
+    toDisjointTiles(touched, layer.fine.rect(), layer.painted);
+    layer.inputs = inputsOf(which, times);
+    layer.valid = true;
+    ++layer.paints;
+}
+
+void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const SplashSceneTimes& times) {
+    if (size != m_size || &scene != m_scene) {
+        invalidate();
+        m_size = size;
+        m_scene = &scene;
+    }
+    if (size.isEmpty()) {
+        return;
+    }
+    bool belowChanged = !m_belowValid;
+    for (size_t i = 0; i < kSplashLayerCount; ++i) {
+        Layer& layer = m_layers[i];
+        const auto which = static_cast<SplashLayer>(i);
+        if (layer.valid && layer.inputs == inputsOf(which, times)) {
+            continue;
+        }
+        paintLayer(layer, which, scene, times);
+        belowChanged = belowChanged || (hasGlows(which) && which != SplashLayer::moonsInFront);
+    }
+    if (belowChanged) {
+        // The glows beneath the fine content, composed once at reduced resolution.
+        m_below.begin(QSizeF(size), GlowPlane::factorFor(QSizeF(size)));
+        for (size_t i = 0; i <= static_cast<size_t>(SplashLayer::planet); ++i) {
+            if (hasGlows(static_cast<SplashLayer>(i))) {
+                m_below.add(m_layers[i].glow);
+            }
+        }
+        m_below.end();
+        m_belowValid = true;
+    }
+}
+
+void SplashSceneRenderer::composite(QPainter& painter) const {
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(m_size)), QColor::fromRgba(kSplashBackground));
+    if (m_size.isEmpty()) {
+        return;
+    }
+    auto drawFine = [&painter](const Layer& layer) {
+        for (const QRect& rect : layer.painted) {
+            painter.drawImage(rect.topLeft(), layer.fine, rect);
+        }
+    };
+    m_below.composite(painter);
+    for (size_t i = static_cast<size_t>(SplashLayer::distantSun); i <= static_cast<size_t>(SplashLayer::planet); ++i) {
+        drawFine(m_layers[i]);
+    }
+    const Layer& front = m_layers[static_cast<size_t>(SplashLayer::moonsInFront)];
+    front.glow.composite(painter);
+    drawFine(front);
+    drawFine(m_layers[static_cast<size_t>(SplashLayer::shootingStars)]);
+}
+
+void SplashSceneRenderer::paint(QPainter& painter, QSize size, const SpaceScene& scene, const SplashSceneTimes& times) {
+    update(scene, size, times);
+    composite(painter);
+}
+
+void paintSplashScene(QPainter& painter, QSizeF size, const SpaceScene& scene, const SplashSceneTimes& times) {
+    SplashSceneRenderer renderer;
+    renderer.paint(painter, size.toSize(), scene, times);
 }
 
 } // namespace zd

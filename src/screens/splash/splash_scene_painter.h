@@ -1,9 +1,15 @@
 #pragma once
 
 #include "screens/splash/space_scene.h"
+#include "utils/glow_plane.h"
 
+#include <QImage>
 #include <QRgb>
 #include <QSizeF>
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 class QPainter;
 
@@ -20,9 +26,63 @@ struct SplashSceneTimes {
 
 inline constexpr QRgb kSplashBackground = 0xFF030308;
 
-// Paints the whole space scene over the splash background, its nine layers back to front:
-// nebulae, distant sun, star clusters, star field, constellations, the moons behind the planet,
-// the planet, the moons in front of it and the shooting stars.
+// The nine layers of the scene, back to front.
+enum class SplashLayer {
+    nebulae,
+    distantSun,
+    starClusters,
+    starField,
+    constellations,
+    moonsBehind,
+    planet,
+    moonsInFront,
+    shootingStars,
+};
+inline constexpr size_t kSplashLayerCount = 9;
+
+// Paints the space scene frame after frame. Each layer is held in images of its own (its wide
+// glows in a glow plane of reduced resolution, the rest at full size) and painted again only
+// when the size or one of its own clock values changed; a frame then composites them. The
+// glows of the layers up to the planet lie beneath everything finer of those layers, and the
+// front moons' glows beneath the front moons; within a layer everything keeps its order.
+class SplashSceneRenderer {
+public:
+    SplashSceneRenderer();
+    ~SplashSceneRenderer();
+    SplashSceneRenderer(const SplashSceneRenderer&) = delete;
+    SplashSceneRenderer& operator=(const SplashSceneRenderer&) = delete;
+
+    // Brings the layers up to date with scene, size (logical pixels) and times.
+    void update(const SpaceScene& scene, QSize size, const SplashSceneTimes& times);
+    // Draws the background and the layers as they stand, in painter coordinates.
+    void composite(QPainter& painter) const;
+    // Both.
+    void paint(QPainter& painter, QSize size, const SpaceScene& scene, const SplashSceneTimes& times);
+
+    // How often each layer has been painted since the renderer was made.
+    int64_t paintCount(SplashLayer layer) const { return m_layers[static_cast<size_t>(layer)].paints; }
+    // Paints everything again on the next update (the scene's records changed in place).
+    void invalidate();
+
+private:
+    struct Layer {
+        GlowPlane glow;
+        QImage fine;
+        std::vector<QRect> painted; // disjoint rectangles of `fine` that hold paint
+        std::array<double, 2> inputs{};
+        bool valid = false;
+        int64_t paints = 0;
+    };
+    void paintLayer(Layer& layer, SplashLayer which, const SpaceScene& scene, const SplashSceneTimes& times);
+
+    std::array<Layer, kSplashLayerCount> m_layers;
+    GlowPlane m_below; // the glows of the layers up to the planet, composed at reduced resolution
+    bool m_belowValid = false;
+    QSize m_size;
+    const SpaceScene* m_scene = nullptr;
+};
+
+// Paints the whole space scene once over the splash background.
 void paintSplashScene(QPainter& painter, QSizeF size, const SpaceScene& scene, const SplashSceneTimes& times);
 
 } // namespace zd

@@ -1,14 +1,15 @@
 #include "screens/splash/star_cluster_painter.h"
 
+#include "screens/splash/splash_canvas.h"
 #include "screens/splash/splash_paint.h"
-
-#include <QPainter>
 
 #include <cmath>
 
 namespace zd {
 
-void StarClusterPainter::paint(QPainter& painter, QSizeF size) const {
+void StarClusterPainter::paint(QPainter& painter, QSizeF size) const { paintWithGlowPlane(*this, painter, size); }
+
+void StarClusterPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     for (const auto& cluster : m_clusters) {
         SeededRandom random(static_cast<uint32_t>(cluster.seed));
         const QPointF centre(cluster.x * size.width(), cluster.y * size.height());
@@ -19,7 +20,7 @@ void StarClusterPainter::paint(QPainter& painter, QSizeF size) const {
             const double radius = random.nextDouble() + 0.3;
             const double twinkle = std::sin(kTwoPi * m_t * (random.nextDouble() + 1.0) + static_cast<double>(j));
             const QPointF at = centre + QPointF(std::cos(direction), std::sin(direction)) * distance;
-            paintCircle(painter, at, radius, colorAt(kWhite, (0.5 + 0.5 * twinkle) * cluster.brightness * 0.6), 1.0);
+            canvas.circle(at, radius, colorAt(kWhite, (0.5 + 0.5 * twinkle) * cluster.brightness * 0.6), 1.0);
         }
     }
 }
