@@ -18,6 +18,8 @@
 
 namespace zd {
 
+struct VfxScreenConfig;
+
 // Runs visual effects: looks an effect up by id in the effect catalogue, keeps a running
 // instance of it, announces it, puts each layer's screen-wide effect on the screen stream and
 // starts its sound at the layer's delay, and a cleanup every 50 ms ends the instances whose

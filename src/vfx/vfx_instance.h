@@ -3,7 +3,6 @@
 #include "audio/audio_engine.h"
 #include "game/core/models/position.h"
 #include "models/json_value.h"
-#include "vfx/vfx_definition.h"
 
 #include <QPointF>
 
@@ -14,6 +13,8 @@
 #include <vector>
 
 namespace zd {
+
+struct VfxDefinition;
 
 // One effect to start.
 struct VfxPlayRequest {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#ifdef ZD_TEST_GUI
+#if defined(ZD_TEST_GUI)
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(ZD_TEST_PAINT)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

@@ -1,11 +1,15 @@
 #include "game/sim/headless_match.h"
 
+#include "game/engine/game_manager.h"
+
 #include "models/shipped_card_set.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "vfx/vfx_controller.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace zd {
@@ -67,6 +71,20 @@ TEST(HeadlessMatchTest, TheSameSeedPlaysTheSameMatch) {
         EXPECT_EQ(first.winner, second.winner);
     }
     EXPECT_NE(play(7).finalState, play(8).finalState);
+}
+
+TEST(HeadlessMatchTest, PlayedAndTornDownMatchesLeaveNoEffectCleanupRunning) {
+    const int before = VfxController::runningCleanupCount();
+    for (uint32_t seed : {3u, 4u, 5u}) {
+        LogCapture quiet;
+        auto manager = std::make_unique<GameManager>();
+        EXPECT_EQ(VfxController::runningCleanupCount(), before + 1) << "a match engine's effects end by themselves";
+        HeadlessMatchOptions options;
+        options.seed = seed;
+        EXPECT_TRUE(runHeadlessMatch(*manager, cards(), options).finished) << "seed " << seed;
+        manager.reset();
+        EXPECT_EQ(VfxController::runningCleanupCount(), before) << "seed " << seed;
+    }
 }
 
 } // namespace
