@@ -45,8 +45,9 @@ VfxController::VfxController(VfxClock& clock) : m_clock(clock) {}
 VfxController::~VfxController() { stopCleanup(); }
 
 VfxController& VfxController::instance() {
-    static VfxController controller;
-    return controller;
+    // Never destroyed: its cleanup timer would otherwise be stopped after the event loop is gone.
+    static VfxController* const controller = new VfxController();
+    return *controller;
 }
 
 int VfxController::runningCleanupCount() { return g_runningCleanups; }

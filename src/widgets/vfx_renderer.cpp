@@ -10,15 +10,14 @@ namespace zd {
 
 VfxRenderer::VfxRenderer(VfxController& controller, CellToScreen cellToScreen, QSizeF cellSize, QWidget* parent,
                          Ticker& ticker)
-    : QWidget(parent), m_controller(controller), m_cellToScreen(std::move(cellToScreen)), m_cellSize(cellSize),
+    : QWidget(parent), m_clock(controller.clock()), m_cellToScreen(std::move(cellToScreen)), m_cellSize(cellSize),
       m_ticker(ticker) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    m_started =
-        m_controller.onEffectStarted().listen([this](const VfxInstance& instance) { onEffectStarted(instance); });
-    m_ended = m_controller.onEffectEnded().listen([this](const std::string& id) { onEffectEnded(id); });
-    m_screen = m_controller.onScreenEffect().listen([this](const VfxScreenConfig& config) { onScreenEffect(config); });
+    m_started = controller.onEffectStarted().listen([this](const VfxInstance& instance) { onEffectStarted(instance); });
+    m_ended = controller.onEffectEnded().listen([this](const std::string& id) { onEffectEnded(id); });
+    m_screen = controller.onScreenEffect().listen([this](const VfxScreenConfig& config) { onScreenEffect(config); });
 }
 
 VfxRenderer::~VfxRenderer() {
@@ -104,7 +103,7 @@ void VfxRenderer::paintEvent(QPaintEvent* event) {
         for (const auto& [id, state] : m_effects) {
             states.push_back(state.get());
         }
-        VfxPainter(std::move(states), m_controller.clock().nowUs()).paint(painter, size());
+        VfxPainter(std::move(states), m_clock.nowUs()).paint(painter, size());
     }
     if (const auto opacity = flashOpacity()) {
         const VfxArgb color = m_screenConfig->flash_color.value_or(0xFFFFFFFF);

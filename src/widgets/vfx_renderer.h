@@ -20,6 +20,7 @@
 
 namespace zd {
 
+class VfxClock;
 class VfxController;
 
 // The layer over the board that shows the visual effects of one controller: it follows the
@@ -35,6 +36,7 @@ public:
     // A frame tick adds this much to the flash's age: the flash counts frames, not wall time.
     static constexpr double kFrameSeconds = 0.016;
 
+    // Follows the runner's streams from now on; cellSize is a cell's width and height.
     VfxRenderer(VfxController& controller, CellToScreen cellToScreen, QSizeF cellSize, QWidget* parent = nullptr,
                 Ticker& ticker = Ticker::instance());
     ~VfxRenderer() override;
@@ -62,7 +64,8 @@ private:
     void onFrame();
     std::optional<QPointF> cellCentre(const std::optional<Position>& cell) const;
 
-    VfxController& m_controller;
+    // The runner's clock (the runner itself may go before its layer does).
+    VfxClock& m_clock;
     CellToScreen m_cellToScreen;
     QSizeF m_cellSize;
     Ticker& m_ticker;

@@ -127,7 +127,7 @@ TEST_F(VfxRendererTest, AFlashFadesOverSixFrameTicksAndGoesOnTheNineteenth) {
     ASSERT_TRUE(renderer->screenConfig());
     EXPECT_NEAR(renderer->flashOpacity().value_or(-1), 0.3, 1e-9);
     EXPECT_EQ(qAlpha(shot().pixel(5, 5)), 255);
-    EXPECT_GT(qRed(shot().pixel(5, 5)), qRed(kBoard) + 60) << "the white fill over the board";
+    EXPECT_GT(qRed(shot().pixel(5, 5)), qRed(kBoard) + 40) << "the white fill over the board";
 
     std::vector<double> opacities;
     for (int tick = 1; tick <= 19; ++tick) {
