@@ -28,7 +28,6 @@ class VfxController;
 // particle systems, repaints every frame while it is on screen and draws the flash of screen-wide
 // effects. It takes no pointer input. Effects started before it existed are never shown.
 class VfxRenderer : public QWidget {
-    Q_OBJECT
 public:
     // The top-left screen point of a board cell.
     using CellToScreen = std::function<QPointF(int row, int col)>;
