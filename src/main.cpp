@@ -19,6 +19,7 @@
 #include "services/map_loader.h"
 #include "services/tile_art_manager.h"
 #include "utils/text.h"
+#include "vfx/vfx_controller.h"
 #include "vfx/vfx_database.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/window_placement.h"
@@ -182,6 +183,8 @@ std::vector<StartStep> serviceSteps(ManagementLogClient* client) {
                      []() -> QCoro::Task<void> {
                          logLine("[GameClient] Initializing VFX database...");
                          co_await VfxDatabase::instance().initialize();
+                         // The process-wide effect runner's cleanup; matches run their own.
+                         VfxController::instance().initialize();
                          const std::string count = std::to_string(VfxDatabase::instance().allVfx().size());
                          managementLog("info", "VFX database initialized: " + count + " effects loaded");
                          logLine("[GameClient] VFX database initialized: " + count + " effects");

@@ -62,6 +62,19 @@ VfxDatabase& VfxDatabase::instance() {
 
 void VfxDatabase::resetForTesting() { instance() = VfxDatabase(); }
 
+void VfxDatabase::fillForTesting(std::vector<VfxDefinition> effects, std::vector<SfxDefinition> sounds) {
+    VfxDatabase& database = instance();
+    database = VfxDatabase();
+    for (auto& definition : effects) {
+        database.storeVfx(std::move(definition));
+    }
+    for (auto& sound : sounds) {
+        const std::string id = sound.id;
+        database.m_sounds[id] = std::make_shared<const SfxDefinition>(std::move(sound));
+    }
+    database.m_initialized = true;
+}
+
 void VfxDatabase::log(const std::string& message) { logLine("[VfxDatabase] " + message); }
 
 QCoro::Task<void> VfxDatabase::initialize() {

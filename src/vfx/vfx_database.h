@@ -30,6 +30,9 @@ public:
     static VfxDatabase& instance();
     // Empties the catalogue and clears its flag, as at process start (tests).
     static void resetForTesting();
+    // Replaces the catalogue with exactly these effects and sounds, in this order, and marks it
+    // initialised (tests that need a small, known catalogue).
+    static void fillForTesting(std::vector<VfxDefinition> effects, std::vector<SfxDefinition> sounds = {});
 
     // Reads the effect files, then the sound files, each on its own guard, then registers the
     // built-in effects. Runs once: a later call returns at once. Never fails: every error is

@@ -248,7 +248,7 @@ EffectResolutionResult EffectResolver::_resolveBuffAdjacent(const ChainLink& lin
                 _log("  >>> VFX SKIPPED: controller=" + present + ", vfxApply=" + vfxApply);
             } else {
                 _log("  >>> PLAYING VFX: " + vfxApply + " at " + unit->position.toString());
-                vfxController->playEffect(VfxPlayRequest{vfxApply, unit->position});
+                vfxController->play(vfxApply, unit->position);
             }
         } else if (value && value->is_object()) {
             for (const auto& [key, entry] : value->items()) {

@@ -105,6 +105,8 @@ GameManager::GameManager() {
 }
 
 GameManager::~GameManager() {
+    // A finished match leaves no effect cleanup ticking.
+    m_vfxController->stopCleanup();
     turnManager->reset();
     _discardPreviousMatch();
     if (AnimationOrchestrator::current() == m_animationOrchestrator.get()) {

@@ -21,10 +21,9 @@ namespace {
 // Records what it is asked to play.
 class RecordingVfx : public VfxController {
 public:
-    bool play(const std::string& effectId, const Position& target, const std::optional<Position>& = std::nullopt,
-              const std::optional<std::string>& = std::nullopt) override {
-        played.emplace_back(effectId, target);
-        return true;
+    std::optional<VfxInstance> playEffect(const VfxPlayRequest& request) override {
+        played.emplace_back(request.effectId, request.target);
+        return std::nullopt;
     }
     std::vector<std::pair<std::string, Position>> played;
 };

@@ -20,10 +20,9 @@ public:
         Position at;
         std::optional<Position> source;
     };
-    bool play(const std::string& effectId, const Position& target, const std::optional<Position>& source,
-              const std::optional<std::string>&) override {
-        played.push_back({effectId, target, source});
-        return true;
+    std::optional<VfxInstance> playEffect(const VfxPlayRequest& request) override {
+        played.push_back({request.effectId, request.target, request.source});
+        return std::nullopt;
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;

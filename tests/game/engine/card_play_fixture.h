@@ -28,11 +28,10 @@ class CardPlayVfx : public VfxController {
 public:
     std::vector<std::string> played;
 
-    bool play(const std::string& effectId, const Position& target, const std::optional<Position>& source = std::nullopt,
-              const std::optional<std::string>& targetUnitId = std::nullopt) override {
-        (void)source;
-        played.push_back(effectId + "@" + target.toString() + (targetUnitId ? "#" + *targetUnitId : ""));
-        return true;
+    std::optional<VfxInstance> playEffect(const VfxPlayRequest& request) override {
+        played.push_back(request.effectId + "@" + request.target.toString() +
+                         (request.targetUnitId ? "#" + *request.targetUnitId : ""));
+        return std::nullopt;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "support/hitsplat_recorder.h"
 #include "support/test_support.h"
 #include "vfx/vfx_controller.h"
+#include "vfx/vfx_database.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,32 @@ struct ActionMatch {
         state->currentPlayer = Player::player1;
         state->messages.clear();
         state->structuredLog = &log;
-        manager.vfxController()->onLog = [this](const std::string& line) {
-            const std::string marker = "skipped ";
-            const auto at = line.find(marker);
-            if (at != std::string::npos) {
-                std::string rest = line.substr(at + marker.size());
-                rest.replace(rest.find(" at "), 4, "@");
-                effects.push_back(rest);
+        // The effects the tests name are in the catalogue; any other shows as "id@?".
+        std::vector<VfxDefinition> known;
+        for (const char* id : {"unit_death", "card_draw_gold", "blood_sacrifice", "holy_light", "heal_burst",
+                               "mend_cast", "mend_glow"}) {
+            VfxDefinition definition;
+            definition.id = id;
+            known.push_back(definition);
+        }
+        VfxDatabase::fillForTesting(std::move(known));
+        VfxController& vfx = *manager.vfxController();
+        vfx.onLog = [this, &vfx](const std::string& line) {
+            const std::string playing = "[VfxController] Playing VFX: ";
+            const std::string missing = "[VfxController] VFX not found: ";
+            if (line.rfind(playing, 0) == 0) {
+                const std::string instanceId = line.substr(line.rfind('(') + 1, line.size() - line.rfind('(') - 2);
+                const VfxInstance* instance = vfx.runningEffect(instanceId);
+                effects.push_back(instance->definition->id + "@" + instance->target.toString());
+            } else if (line.rfind(missing, 0) == 0) {
+                effects.push_back(line.substr(missing.size()) + "@?");
             }
         };
     }
-    ~ActionMatch() { state->structuredLog = nullptr; }
+    ~ActionMatch() {
+        state->structuredLog = nullptr;
+        VfxDatabase::resetForTesting();
+    }
 
     UnitPtr unit(const std::string& id, std::optional<Player> owner, Position cell,
                  const std::function<void(CardModel&)>& change = nullptr) {

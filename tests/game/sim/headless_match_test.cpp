@@ -7,9 +7,11 @@
 #include "models/shipped_card_set.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "vfx/vfx_controller.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace zd {
@@ -98,6 +100,20 @@ TEST(HeadlessMatchTest, OverlaysFollowAMatchWithoutChangingIt) {
     }
     // Some buff, debuff, shield or kill stack showed in these matches.
     EXPECT_GT(overlaysSeen, 0);
+}
+
+TEST(HeadlessMatchTest, PlayedAndTornDownMatchesLeaveNoEffectCleanupRunning) {
+    const int before = VfxController::runningCleanupCount();
+    for (uint32_t seed : {3u, 4u, 5u}) {
+        LogCapture quiet;
+        auto manager = std::make_unique<GameManager>();
+        EXPECT_EQ(VfxController::runningCleanupCount(), before + 1) << "a match engine's effects end by themselves";
+        HeadlessMatchOptions options;
+        options.seed = seed;
+        EXPECT_TRUE(runHeadlessMatch(*manager, cards(), options).finished) << "seed " << seed;
+        manager.reset();
+        EXPECT_EQ(VfxController::runningCleanupCount(), before) << "seed " << seed;
+    }
 }
 
 } // namespace

@@ -30,10 +30,9 @@ struct PlayedVfx {
 class RecordingVfx : public VfxController {
 public:
     std::vector<PlayedVfx> played;
-    bool play(const std::string& effectId, const Position& target, const std::optional<Position>& = std::nullopt,
-              const std::optional<std::string>& = std::nullopt) override {
-        played.push_back({effectId, target});
-        return true;
+    std::optional<VfxInstance> playEffect(const VfxPlayRequest& request) override {
+        played.push_back({request.effectId, request.target});
+        return std::nullopt;
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> result;
