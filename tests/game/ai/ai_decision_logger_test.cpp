@@ -4,6 +4,7 @@
 #include "support/test_cards.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 #include <string>
