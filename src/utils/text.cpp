@@ -23,4 +23,22 @@ std::string lowerCase(std::string_view text) {
     return lower;
 }
 
+bool containsAny(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (std::string_view word : words) {
+        if (text.find(word) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool equalsAny(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (std::string_view word : words) {
+        if (text == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace zd

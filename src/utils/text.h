@@ -2,6 +2,7 @@
 
 // Small text helpers shared by the log lines and the rule readers.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,5 +14,11 @@ std::string joinText(const std::vector<std::string>& parts, std::string_view sep
 
 // ASCII letters lowered; every other byte (UTF-8 included) kept as it is.
 std::string lowerCase(std::string_view text);
+
+// Whether the text contains one of the words.
+bool containsAny(std::string_view text, std::initializer_list<std::string_view> words);
+
+// Whether the text is one of the words.
+bool equalsAny(std::string_view text, std::initializer_list<std::string_view> words);
 
 } // namespace zd

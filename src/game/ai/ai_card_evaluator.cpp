@@ -4,6 +4,7 @@
 #include "game/game_state.h"
 #include "game/spells/damage_effect_executor.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,22 +13,6 @@
 namespace zd {
 
 namespace {
-
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-bool containsAny(std::string_view text, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(),
-                       [text](std::string_view word) { return text.find(word) != std::string_view::npos; });
-}
-
-bool equalsAny(std::string_view text, std::initializer_list<std::string_view> words) {
-    return std::find(words.begin(), words.end(), text) != words.end();
-}
 
 // Whether the lower-cased key of some effect of the card contains one of the words.
 bool anyEffectKeyContains(const CardModel& card, std::initializer_list<std::string_view> words) {

@@ -8,6 +8,7 @@
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 #include "platform/number_format.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,22 +18,6 @@
 namespace zd {
 
 namespace {
-
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-bool containsAny(std::string_view text, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(),
-                       [text](std::string_view word) { return text.find(word) != std::string_view::npos; });
-}
-
-bool equalsAny(std::string_view text, std::initializer_list<std::string_view> words) {
-    return std::find(words.begin(), words.end(), text) != words.end();
-}
 
 const AIPersonality& orDefault(const AIPersonality* personality) {
     return personality ? *personality : AIPersonality::sharedDefault();
