@@ -242,12 +242,73 @@ bool carriesAuraBonuses(const UnitOnBoard& unit) {
            std::any_of(unit.debuffs.begin(), unit.debuffs.end(), isAuraRecord);
 }
 
-// What clearAuraBonuses does, less the rebuild of the buff layer, which the recalculation does
-// once at its end.
-void takeOffAuraBonuses(UnitOnBoard& unit) {
-    unit.layer(StatLayerId::aura).clear();
-    std::erase_if(unit.buffs, isAuraRecord);
-    std::erase_if(unit.debuffs, isAuraRecord);
+// Removes the aura records from the list, keeping the order of the others, and moves them to
+// the end of taken in their list order.
+void takeAuraRecords(std::vector<BuffDebuffInstance>& list, std::vector<BuffDebuffInstance>& taken) {
+    auto kept = list.begin();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (isAuraRecord(*it)) {
+            taken.push_back(std::move(*it));
+        } else {
+            if (kept != it) {
+                *kept = std::move(*it);
+            }
+            ++kept;
+        }
+    }
+    list.erase(kept, list.end());
+}
+
+bool sameInOrder(const StatMap& a, const StatMap& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && x.second == y.second;
+           });
+}
+
+// An equal map in the same order is left as it is, so that its entries are not built again.
+void assignStats(StatMap& to, const StatMap& from) {
+    if (!sameInOrder(to, from)) {
+        to = from;
+    }
+}
+
+// Every field of a record is set here, a recycled record's as a new one's: a field added to the
+// record has to be set here too; the size below fails to build until it is.
+static_assert(sizeof(void*) != 8 || sizeof(BuffDebuffInstance) == 1072,
+              "a field was added to BuffDebuffInstance: set it in fillAuraRecord, then update this size");
+
+void fillAuraRecord(BuffDebuffInstance& record, const UnitOnBoard& source, const CardAuras& auras,
+                    const AuraDefinition& aura, const UnitOnBoard& target, int64_t battlePhaseNumber,
+                    int64_t turnNumber) {
+    record.id.assign(aura.idPrefix).append(source.instanceId).append("_").append(target.instanceId);
+    record.type = aura.isDebuff ? BuffDebuffType::debuff : BuffDebuffType::buff;
+    record.category = aura.category;
+    record.name.assign(aura.name);
+    record.description = aura.description;
+    record.sourceCardId = auras.sourceCardId;
+    record.sourceName = source.card->name;
+    record.iconId = aura.iconId;
+    record.durationMode = DurationMode::permanent;
+    record.remainingDuration.reset();
+    record.maxDuration.reset();
+    record.stacks = 1;
+    record.maxStacks.reset();
+    record.canBeDispelled = true;
+    assignStats(record.statModifiers, aura.statModifiers);
+    assignStats(record.manifestAtkModifiers, aura.manifestAtkModifiers);
+    assignStats(record.manifestDefModifiers, aura.manifestDefModifiers);
+    record.grantedAbilities.clear();
+    record.removedAbilities.clear();
+    record.dotDamage.reset();
+    record.dotManifest.reset();
+    record.visibleToEnemy = true;
+    record.combatCondition.reset();
+    record.appliedTurn = turnNumber;
+    record.appliedBattlePhase = battlePhaseNumber;
+    record.applyVfxId.reset();
+    record.tickVfxId.reset();
+    record.expireVfxId.reset();
+    record.onExpireEffect.reset();
 }
 
 } // namespace
@@ -326,40 +387,41 @@ std::vector<UnitOnBoard*> AuraSystem::getAuraTargets(const UnitOnBoard& source, 
 }
 
 void AuraSystem::_applyAura(const UnitOnBoard& source, const CardAuras& auras, const AuraDefinition& aura,
-                            UnitOnBoard& target, int64_t battlePhaseNumber, int64_t turnNumber) {
+                            UnitOnBoard& target, RecycledRecords* recycled, int64_t battlePhaseNumber,
+                            int64_t turnNumber) {
     if (aura.kind == AuraKind::heal) {
         target.layer(StatLayerId::aura).healPerTurn += aura.amount;
     } else if (aura.kind == AuraKind::damageReduction) {
         target.layer(StatLayerId::aura).damageReduction += aura.amount;
     }
-    std::string id;
-    id.reserve(aura.idPrefix.size() + source.instanceId.size() + 1 + target.instanceId.size());
-    id.append(aura.idPrefix).append(source.instanceId).append("_").append(target.instanceId);
-
-    BuffDebuffInstance instance(std::move(id), aura.isDebuff ? BuffDebuffType::debuff : BuffDebuffType::buff,
-                                aura.category, aura.name, DurationMode::permanent, turnNumber, battlePhaseNumber);
-    instance.description = aura.description;
-    instance.sourceCardId = auras.sourceCardId;
-    instance.sourceName = source.card->name;
-    instance.iconId = aura.iconId;
-    instance.stacks = 1;
-    instance.canBeDispelled = true;
-    instance.visibleToEnemy = true;
-    // A new instance's maps are empty; an empty map is not copied (a copy allocates its index).
-    if (!aura.statModifiers.empty()) {
-        instance.statModifiers = aura.statModifiers;
-    }
-    if (!aura.manifestAtkModifiers.empty()) {
-        instance.manifestAtkModifiers = aura.manifestAtkModifiers;
-    }
-    if (!aura.manifestDefModifiers.empty()) {
-        instance.manifestDefModifiers = aura.manifestDefModifiers;
-    }
     // Appended as they are, never merged by name: two sources give two records that add up.
-    if (aura.isDebuff) {
-        target.debuffs.push_back(std::move(instance));
+    std::vector<BuffDebuffInstance>& list = aura.isDebuff ? target.debuffs : target.buffs;
+    std::vector<BuffDebuffInstance>* spare = nullptr;
+    std::size_t* next = nullptr;
+    if (recycled != nullptr) {
+        spare = aura.isDebuff ? &recycled->debuffs : &recycled->buffs;
+        next = aura.isDebuff ? &recycled->nextDebuff : &recycled->nextBuff;
+    }
+    if (spare != nullptr && *next < spare->size()) {
+        list.push_back(std::move((*spare)[(*next)++]));
     } else {
-        target.buffs.push_back(std::move(instance));
+        list.emplace_back(std::string(), BuffDebuffType::buff, aura.category, std::string(), DurationMode::permanent,
+                          turnNumber, battlePhaseNumber);
+    }
+    fillAuraRecord(list.back(), source, auras, aura, target, battlePhaseNumber, turnNumber);
+}
+
+AuraSystem::RecycledRecords* AuraSystem::_recycledFor(std::size_t index, const UnitOnBoard& unit) {
+    return index < m_recycled.size() && m_recycled[index].unit == &unit ? &m_recycled[index] : nullptr;
+}
+
+void AuraSystem::_releaseRecycled() {
+    for (RecycledRecords& entry : m_recycled) {
+        entry.unit = nullptr;
+        entry.buffs.clear();
+        entry.debuffs.clear();
+        entry.nextBuff = 0;
+        entry.nextDebuff = 0;
     }
 }
 
@@ -367,9 +429,10 @@ void AuraSystem::_processAurasFromUnit(const UnitOnBoard& source, const std::vec
                                        int64_t battlePhaseNumber, int64_t turnNumber) {
     const CardAuras& auras = aurasOf(source.card);
     for (const AuraDefinition& aura : auras.auras) {
-        for (UnitOnBoard* target : units) {
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            UnitOnBoard* target = units[i];
             if (target != nullptr && reaches(aura.targets, source, *target, aura.range)) {
-                _applyAura(source, auras, aura, *target, battlePhaseNumber, turnNumber);
+                _applyAura(source, auras, aura, *target, _recycledFor(i, *target), battlePhaseNumber, turnNumber);
             }
         }
     }
@@ -384,10 +447,20 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
         std::none_of(units.begin(), units.end(), carriesBonuses)) {
         return;
     }
-    // Every unit is cleared before any aura is applied, so no source sees a stale bonus.
-    for (UnitOnBoard* unit : units) {
+    // Every unit is cleared before any aura is applied, so no source sees a stale bonus. What
+    // clearAuraBonuses does, less the rebuild of the buff layer, which is done once at the end;
+    // the records taken off are kept for the ones applied again.
+    _releaseRecycled();
+    if (m_recycled.size() < units.size()) {
+        m_recycled.resize(units.size());
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        UnitOnBoard* unit = units[i];
         if (unit != nullptr) {
-            takeOffAuraBonuses(*unit);
+            m_recycled[i].unit = unit;
+            unit->layer(StatLayerId::aura).clear();
+            takeAuraRecords(unit->buffs, m_recycled[i].buffs);
+            takeAuraRecords(unit->debuffs, m_recycled[i].debuffs);
         }
     }
     for (UnitOnBoard* unit : units) {
@@ -395,6 +468,7 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
             _processAurasFromUnit(*unit, units, battlePhaseNumber, turnNumber);
         }
     }
+    _releaseRecycled();
     for (UnitOnBoard* unit : units) {
         if (unit != nullptr) {
             unit->recalculateBuffDebuffBonuses();
@@ -425,6 +499,7 @@ void AuraSystem::recalculateAuras(const std::vector<UnitOnBoard*>& units, int64_
     // The turn goes on with whatever auras were applied; the layers at least agree with the
     // lists the units hold.
     try {
+        _releaseRecycled();
         logLine("[AuraSystem] Aura recalculation failed: " + failure);
         for (UnitOnBoard* unit : units) {
             if (unit != nullptr) {

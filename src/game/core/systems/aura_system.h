@@ -138,11 +138,29 @@ private:
         std::shared_ptr<const CardAuras> auras;
     };
 
-    // Adds the record of one aura to one target; its buff layer is rebuilt later.
+    // The aura records a running recalculation took off one unit of its list. The records it
+    // applies to that unit again are written over them in order, so a board that did not change
+    // builds no string or map anew. Only storage is reused: every field is set as on a new record.
+    struct RecycledRecords {
+        const UnitOnBoard* unit = nullptr;
+        std::vector<BuffDebuffInstance> buffs;
+        std::vector<BuffDebuffInstance> debuffs;
+        std::size_t nextBuff = 0;
+        std::size_t nextDebuff = 0;
+    };
+
+    // Adds the record of one aura to one target, written over one of the target's recycled
+    // records when it has one left; its buff layer is rebuilt later.
     static void _applyAura(const UnitOnBoard& source, const CardAuras& auras, const AuraDefinition& aura,
-                           UnitOnBoard& target, int64_t battlePhaseNumber, int64_t turnNumber);
+                           UnitOnBoard& target, RecycledRecords* recycled, int64_t battlePhaseNumber,
+                           int64_t turnNumber);
 
     void _recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
+    // The recycled records of the unit at that place of the running recalculation's list; null
+    // for another unit or outside a recalculation.
+    RecycledRecords* _recycledFor(std::size_t index, const UnitOnBoard& unit);
+    // Drops the records no aura took back.
+    void _releaseRecycled();
 
     // Entries of cards that died are dropped when the cache has grown to this size.
     static constexpr std::size_t kFirstSweep = 64;
@@ -150,6 +168,8 @@ private:
     bool m_recalculating = false;
     std::unordered_map<const CardModel*, CachedAuras> m_cardAuras;
     std::size_t m_sweepAt = kFirstSweep;
+    // One entry per unit of the running recalculation's list; kept between passes for its storage.
+    std::vector<RecycledRecords> m_recycled;
 };
 
 } // namespace zd

@@ -135,6 +135,129 @@ TEST(AuraSystemTest, RecalculatingAgainGivesTheSameRecordsAndFollowsMoves) {
     EXPECT_EQ(units[2].buffs.size(), 1u);
 }
 
+// Every record, in list order, and the two layers the pass writes, of every unit.
+std::vector<std::string> auraState(const std::vector<UnitOnBoard>& units) {
+    std::vector<std::string> lines;
+    for (const auto& unit : units) {
+        for (const auto* list : {&unit.buffs, &unit.debuffs}) {
+            for (const auto& instance : *list) {
+                lines.push_back(unit.instanceId + ": " + instance.toJson().dump());
+            }
+        }
+        const StatLayer& buff = unit.layer(StatLayerId::buff);
+        lines.push_back(unit.instanceId + " buff layer atk " + std::to_string(buff.atk) + " def " +
+                        std::to_string(buff.def) + " speed " + std::to_string(buff.speed) + " manifestAtk " +
+                        statMapToJson(buff.manifestAtk).dump() + " manifestDef " +
+                        statMapToJson(buff.manifestDef).dump() + " abilities " + Json(buff.abilities).dump());
+        lines.push_back(unit.instanceId + " aura layer heal " + std::to_string(unit.auraHealPerTurn()) + " reduction " +
+                        std::to_string(unit.auraDamageReduction()));
+    }
+    return lines;
+}
+
+// The records of one pass are written over those of the pass before; whatever those held, each
+// board must end as a first pass of a new system leaves it.
+TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(
+        unitAt(unitCard("captain", "Captain", {aura("aura_atk", 2)}), "captain_1", Player::player1, Position(5, 5)));
+    units.push_back(
+        unitAt(unitCard("warden", "Warden", {aura("aura_manifest_def", Json{{"fireDef", 2}}, "all_allies")}),
+               "warden_1", Player::player1, Position(0, 0)));
+    units.push_back(unitAt(unitCard("hexer", "Hexer", {aura("enemy_def_reduction", 1, "all_enemies")}), "hexer_2",
+                           Player::player2, Position(14, 14)));
+    units.push_back(unitAt(unitCard("cleric", "Cleric", {aura("aura_heal", 3, "all_allies")}), "cleric_2",
+                           Player::player2, Position(14, 0)));
+    units.push_back(soldier("near", Player::player1, Position(5, 6)));
+    units.push_back(soldier("foe", Player::player2, Position(6, 6)));
+
+    // The same board without any aura record, so that the first pass makes every record new.
+    auto withoutAuraRecords = [](std::vector<UnitOnBoard> board) {
+        for (auto& unit : board) {
+            unit.clearAuraBonuses();
+        }
+        return board;
+    };
+    AuraSystem system;
+    auto expectAsFirstPass = [&](const std::string& step, int64_t phase, int64_t turn) {
+        std::vector<UnitOnBoard> fresh = withoutAuraRecords(units);
+        AuraSystem first;
+        first.recalculateAuras(pointersTo(fresh), phase, turn);
+        system.recalculateAuras(pointersTo(units), phase, turn);
+        EXPECT_EQ(auraState(units), auraState(fresh)) << step;
+    };
+    expectAsFirstPass("the first pass", 1, 1);
+    expectAsFirstPass("the same board again", 1, 1);
+    expectAsFirstPass("a later turn", 2, 3);
+
+    // Every field of every aura record changed by hand; the pass sets each one again.
+    for (auto& unit : units) {
+        for (auto* list : {&unit.buffs, &unit.debuffs}) {
+            for (auto& record : *list) {
+                record.id = "changed";
+                record.type = record.type == BuffDebuffType::buff ? BuffDebuffType::debuff : BuffDebuffType::buff;
+                record.category = BuffDebuffCategory::disease;
+                record.name = "Changed";
+                record.description.reset();
+                record.sourceName = "Someone Else";
+                record.iconId.reset();
+                record.durationMode = DurationMode::battleBased;
+                record.remainingDuration = 2;
+                record.maxDuration = 4;
+                record.stacks = 5;
+                record.maxStacks = 9;
+                record.canBeDispelled = false;
+                record.statModifiers.insert_or_assign("speed", 7);
+                record.manifestAtkModifiers.insert_or_assign("ice", 3);
+                record.manifestDefModifiers.clear();
+                record.grantedAbilities = {"flying"};
+                record.removedAbilities = {"hover"};
+                record.dotDamage = 2;
+                record.dotManifest = "poison";
+                record.visibleToEnemy = false;
+                record.combatCondition = CombatCondition::fromJson(Json{{"target_has_status", "flying"}});
+                record.applyVfxId = "vfx_a";
+                record.tickVfxId = "vfx_t";
+                record.expireVfxId = "vfx_e";
+                record.onExpireEffect = "explode";
+            }
+        }
+    }
+    expectAsFirstPass("records changed by hand", 2, 3);
+
+    // A buff of the unit's own, added after the aura records, ends before them.
+    BuffDebuffInstance own("own", BuffDebuffType::buff, BuffDebuffCategory::magical, "Rally", DurationMode::turnBased,
+                           3, 3);
+    own.statModifiers.insert_or_assign("atk", 1);
+    units[4].addBuff(own);
+    expectAsFirstPass("an own buff after the aura records", 3, 3);
+
+    // The captain's soldier leaves its range: a record of another aura takes its place.
+    units[4].position = Position(9, 9);
+    expectAsFirstPass("the soldier out of range", 4, 4);
+    units[4].position = Position(5, 4);
+    expectAsFirstPass("the soldier back in range", 5, 5);
+
+    // The same unit twice in a list gets every record twice, as a list without repeats would.
+    std::vector<UnitOnBoard*> twice = pointersTo(units);
+    twice.push_back(&units[4]);
+    std::vector<UnitOnBoard> fresh = withoutAuraRecords(units);
+    std::vector<UnitOnBoard*> freshTwice = pointersTo(fresh);
+    freshTwice.push_back(&fresh[4]);
+    AuraSystem first;
+    first.recalculateAuras(freshTwice, 6, 6);
+    system.recalculateAuras(twice, 6, 6);
+    EXPECT_EQ(auraState(units), auraState(fresh)) << "a unit listed twice";
+    EXPECT_EQ(auraRecords(units[4]).size(), 6u) << "the captain's, the warden's and the hexer's, twice each";
+
+    // Sources gone: every record taken off.
+    units.erase(units.begin(), units.begin() + 4);
+    expectAsFirstPass("no source left", 7, 7);
+    for (const auto& unit : units) {
+        EXPECT_TRUE(auraRecords(unit).empty()) << unit.instanceId;
+    }
+}
+
 TEST(AuraSystemTest, HealingAurasAddUpAndHealAtTurnStart) {
     std::vector<UnitOnBoard> units;
     units.push_back(
