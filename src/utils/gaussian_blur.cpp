@@ -348,6 +348,103 @@ void buildRingTable(std::vector<RingPlan>& plans, double step, size_t entries, s
     }
 }
 
+// The radial table's colour for one pixel at squared distance d² (in table steps after toIndex),
+// laid over dst: the two neighbouring entries mixed by the distance between them, two channels at
+// a time, rounded rather than cut (a wide faint tail would otherwise lose half a step on every
+// pixel), then source-over.
+inline uint32_t ringPixel(const uint32_t* entry, uint32_t dst, float distanceSquared, float toIndex, float lastIndex) {
+    const float index = std::min(std::sqrt(distanceSquared) * toIndex, lastIndex);
+    const auto i = static_cast<size_t>(index);
+    const auto w = static_cast<uint32_t>((index - static_cast<float>(i)) * 256.0f);
+    const uint32_t p0 = entry[i];
+    const uint32_t p1 = entry[i + 1];
+    const uint32_t srcRb = (((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
+    const uint32_t srcAg =
+        (((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
+    const uint32_t src = srcRb | srcAg;
+    const uint32_t srcAlpha = src >> 24;
+    if (srcAlpha == 0) {
+        return dst;
+    }
+    const uint32_t keep = 255 - srcAlpha;
+    // dst × (255 - alpha) / 255 per channel, rounded, two channels at a time.
+    uint32_t rb = (dst & 0x00FF00FF) * keep + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    uint32_t ag = ((dst >> 8) & 0x00FF00FF) * keep + 0x00800080;
+    ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+    return src + (rb | ag);
+}
+
+// Lays the radial table over the pixels from .. to of a row whose squared distance from the
+// centre across is rowSquared; dx is the distance along the row of pixel `from`'s centre.
+void blendRingSpan(const uint32_t* entry, uint32_t* line, int from, int to, float dx, float rowSquared, float toIndex,
+                   float lastIndex) {
+    int x = from;
+#if defined(__SSE2__)
+    // Four pixels at a time, with the same arithmetic as ringPixel lane by lane.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m128 across = _mm_set1_ps(rowSquared);
+    const __m128 scale = _mm_set1_ps(toIndex);
+    const __m128 last = _mm_set1_ps(lastIndex);
+    const __m128 fraction = _mm_set1_ps(256.0f);
+    alignas(16) int32_t index[4];
+    for (; x + 4 <= to + 1; x += 4) {
+        const __m128 d = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - from)), steps);
+        const __m128 at = _mm_min_ps(_mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(d, d), across)), scale), last);
+        const __m128i i = _mm_cvttps_epi32(at);
+        const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(at, _mm_cvtepi32_ps(i)), fraction));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+        // Each pixel's pair of neighbouring entries, two pixels to a register.
+        auto pair = [entry](int32_t k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + k)); };
+        const __m128i pairs01 = _mm_unpacklo_epi64(pair(index[0]), pair(index[1]));
+        const __m128i pairs23 = _mm_unpacklo_epi64(pair(index[2]), pair(index[3]));
+        // [p0 of each pixel] and [p1 of each pixel].
+        const __m128i near = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i far = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23), _MM_SHUFFLE(3, 1, 3, 1)));
+        // The weights, each pixel's repeated over its four channels.
+        const __m128i w16 = _mm_packs_epi32(w, w);
+        const __m128i wPairs = _mm_unpacklo_epi16(w16, w16);
+        const __m128i wLow = _mm_unpacklo_epi32(wPairs, wPairs);
+        const __m128i wHigh = _mm_unpackhi_epi32(wPairs, wPairs);
+        const __m128i all = _mm_set1_epi16(256);
+        auto mix = [&](__m128i a, __m128i b, __m128i weight) {
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(all, weight)), _mm_mullo_epi16(b, weight)),
+                              half),
+                8);
+        };
+        const __m128i srcLow = mix(_mm_unpacklo_epi8(near, zero), _mm_unpacklo_epi8(far, zero), wLow);
+        const __m128i srcHigh = mix(_mm_unpackhi_epi8(near, zero), _mm_unpackhi_epi8(far, zero), wHigh);
+        const __m128i src = _mm_packus_epi16(srcLow, srcHigh);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(src, 24), zero)) == 0xFFFF) {
+            continue;
+        }
+        auto keep = [&](__m128i dst, __m128i s) {
+            // dst × (255 - alpha of s) / 255, rounded.
+            __m128i alpha = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+            alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i v = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(full, alpha)), half);
+            return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+        };
+        auto* target = reinterpret_cast<__m128i*>(line + x);
+        const __m128i dst = _mm_loadu_si128(target);
+        // A pixel whose alpha rounds to nothing is all zero (premultiplied) and keeps dst exactly.
+        const __m128i kept =
+            _mm_packus_epi16(keep(_mm_unpacklo_epi8(dst, zero), srcLow), keep(_mm_unpackhi_epi8(dst, zero), srcHigh));
+        _mm_storeu_si128(target, _mm_add_epi8(kept, src));
+    }
+#endif
+    for (; x <= to; ++x) {
+        const float d = dx + static_cast<float>(x - from);
+        line[x] = ringPixel(entry, line[x], d * d + rowSquared, toIndex, lastIndex);
+    }
+}
+
 // Fills the stack straight into the painter's image; returns false when the painter is not
 // drawing into a plain image, and the caller then paints each disc on its own.
 bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const BlurredRing> rings, QRect& touched) {
@@ -434,34 +531,8 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         const int from = std::max(x0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(x1, static_cast<int>(std::ceil(c.x() + half)));
         auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
-        const auto rowSquared = static_cast<float>(dySquared);
-        auto dx = static_cast<float>(from + 0.5 - c.x());
-        for (int x = from; x <= to; ++x, dx += 1.0f) {
-            const float index = std::min(std::sqrt(dx * dx + rowSquared) * toIndex, lastIndex);
-            const auto i = static_cast<size_t>(index);
-            const auto w = static_cast<uint32_t>((index - static_cast<float>(i)) * 256.0f);
-            const uint32_t p0 = entry[i];
-            const uint32_t p1 = entry[i + 1];
-            // The two neighbouring entries mixed by the distance between them, two channels at a time.
-            // Rounded, not cut: a wide faint tail would otherwise lose half a step on every pixel.
-            const uint32_t srcRb =
-                (((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
-            const uint32_t srcAg =
-                (((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
-            const uint32_t src = srcRb | srcAg;
-            const uint32_t srcAlpha = src >> 24;
-            if (srcAlpha == 0) {
-                continue;
-            }
-            const uint32_t dst = line[x];
-            const uint32_t keep = 255 - srcAlpha;
-            // dst × (255 - alpha) / 255 per channel, rounded, two channels at a time.
-            uint32_t rb = (dst & 0x00FF00FF) * keep + 0x00800080;
-            rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-            uint32_t ag = ((dst >> 8) & 0x00FF00FF) * keep + 0x00800080;
-            ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
-            line[x] = src + (rb | ag);
-        }
+        blendRingSpan(entry, line, from, to, static_cast<float>(from + 0.5 - c.x()), static_cast<float>(dySquared),
+                      toIndex, lastIndex);
     }
     return true;
 }
