@@ -348,20 +348,20 @@ void buildRingTable(std::vector<RingPlan>& plans, double step, size_t entries, s
     }
 }
 
-// The radial table's colour for one pixel at squared distance d² (in table steps after toIndex),
-// laid over dst: the two neighbouring entries mixed by the distance between them, two channels at
-// a time, rounded rather than cut (a wide faint tail would otherwise lose half a step on every
-// pixel), then source-over.
-inline uint32_t ringPixel(const uint32_t* entry, uint32_t dst, float distanceSquared, float toIndex, float lastIndex) {
-    const float index = std::min(std::sqrt(distanceSquared) * toIndex, lastIndex);
-    const auto i = static_cast<size_t>(index);
-    const auto w = static_cast<uint32_t>((index - static_cast<float>(i)) * 256.0f);
-    const uint32_t p0 = entry[i];
-    const uint32_t p1 = entry[i + 1];
+// table[i] and table[i + 1] mixed by w / 256 per channel, two channels at a time, rounded rather
+// than cut (a wide faint tail would otherwise lose half a step on every pixel).
+inline uint32_t mixPair(const uint32_t* table, size_t i, uint32_t w) {
+    const uint32_t p0 = table[i];
+    const uint32_t p1 = table[i + 1];
     const uint32_t srcRb = (((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
     const uint32_t srcAg =
         (((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
-    const uint32_t src = srcRb | srcAg;
+    return srcRb | srcAg;
+}
+
+// mixPair laid over dst.
+inline uint32_t mixPairOver(const uint32_t* table, size_t i, uint32_t w, uint32_t dst) {
+    const uint32_t src = mixPair(table, i, w);
     const uint32_t srcAlpha = src >> 24;
     if (srcAlpha == 0) {
         return dst;
@@ -375,16 +375,79 @@ inline uint32_t ringPixel(const uint32_t* entry, uint32_t dst, float distanceSqu
     return src + (rb | ag);
 }
 
+#if defined(__SSE2__)
+// Premultiplied source-over of four pixels, given with their channels widened to 16 bits (pixels
+// 0 and 1 in low, 2 and 3 in high), onto target[0 .. 3]. A pixel whose alpha is 0 is all zero
+// (premultiplied) and keeps its target exactly.
+inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i full = _mm_set1_epi16(255);
+    auto keep = [&](__m128i dst, __m128i s) {
+        // dst × (255 - alpha of s) / 255, rounded.
+        __m128i alpha = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(full, alpha)), half);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    auto* out = reinterpret_cast<__m128i*>(target);
+    const __m128i dst = _mm_loadu_si128(out);
+    const __m128i kept =
+        _mm_packus_epi16(keep(_mm_unpacklo_epi8(dst, zero), low), keep(_mm_unpackhi_epi8(dst, zero), high));
+    _mm_storeu_si128(out, _mm_add_epi8(kept, _mm_packus_epi16(low, high)));
+}
+
+// a × (256 - w) + b × w over 256 per 16-bit channel, rounded.
+inline __m128i mixWidened(__m128i a, __m128i b, __m128i w) {
+    const __m128i all = _mm_set1_epi16(256);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(all, w)), _mm_mullo_epi16(b, w)),
+                                        _mm_set1_epi16(128)),
+                          8);
+}
+
+// mixPairOver's mix for four pixels at once, lane by lane the same arithmetic: pixel k mixes
+// table[index[k]] and table[index[k] + 1] by the k-th weight (0 .. 256) of w. Gives the pixels
+// widened to 16 bits per channel (pixels 0 and 1 in low, 2 and 3 in high).
+inline void mixPairs(const uint32_t* table, const int32_t* index, __m128i w, __m128i& low, __m128i& high) {
+    const __m128i zero = _mm_setzero_si128();
+    // Each pixel's pair of neighbouring entries, two pixels to a register.
+    auto pair = [table](int32_t k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + k)); };
+    const __m128i pairs01 = _mm_unpacklo_epi64(pair(index[0]), pair(index[1]));
+    const __m128i pairs23 = _mm_unpacklo_epi64(pair(index[2]), pair(index[3]));
+    // [first of each pair] and [second of each pair].
+    const __m128i near =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i far =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23), _MM_SHUFFLE(3, 1, 3, 1)));
+    // The weights, each pixel's repeated over its four channels.
+    const __m128i w16 = _mm_packs_epi32(w, w);
+    const __m128i wPairs = _mm_unpacklo_epi16(w16, w16);
+    low = mixWidened(_mm_unpacklo_epi8(near, zero), _mm_unpacklo_epi8(far, zero), _mm_unpacklo_epi32(wPairs, wPairs));
+    high = mixWidened(_mm_unpackhi_epi8(near, zero), _mm_unpackhi_epi8(far, zero), _mm_unpackhi_epi32(wPairs, wPairs));
+}
+
+// mixPairOver for four pixels at once, laid over target[0 .. 3].
+inline void mixPairsOver(const uint32_t* table, const int32_t* index, __m128i w, uint32_t* target) {
+    __m128i low;
+    __m128i high;
+    mixPairs(table, index, w, low, high);
+    // Pixels whose alpha rounds to nothing leave the target as it is.
+    const __m128i packed = _mm_packus_epi16(low, high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(packed, 24), _mm_setzero_si128())) == 0xFFFF) {
+        return;
+    }
+    blendFour(low, high, target);
+}
+#endif
+
 // Lays the radial table over the pixels from .. to of a row whose squared distance from the
-// centre across is rowSquared; dx is the distance along the row of pixel `from`'s centre.
+// centre across is rowSquared; dx is the distance along the row of pixel `from`'s centre, and
+// toIndex turns a distance into table steps.
 void blendRingSpan(const uint32_t* entry, uint32_t* line, int from, int to, float dx, float rowSquared, float toIndex,
                    float lastIndex) {
     int x = from;
 #if defined(__SSE2__)
-    // Four pixels at a time, with the same arithmetic as ringPixel lane by lane.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i half = _mm_set1_epi16(128);
+    // Four pixels at a time, with the same arithmetic as one by one.
     const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
     const __m128 across = _mm_set1_ps(rowSquared);
     const __m128 scale = _mm_set1_ps(toIndex);
@@ -395,53 +458,16 @@ void blendRingSpan(const uint32_t* entry, uint32_t* line, int from, int to, floa
         const __m128 d = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - from)), steps);
         const __m128 at = _mm_min_ps(_mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(d, d), across)), scale), last);
         const __m128i i = _mm_cvttps_epi32(at);
-        const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(at, _mm_cvtepi32_ps(i)), fraction));
         _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
-        // Each pixel's pair of neighbouring entries, two pixels to a register.
-        auto pair = [entry](int32_t k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + k)); };
-        const __m128i pairs01 = _mm_unpacklo_epi64(pair(index[0]), pair(index[1]));
-        const __m128i pairs23 = _mm_unpacklo_epi64(pair(index[2]), pair(index[3]));
-        // [p0 of each pixel] and [p1 of each pixel].
-        const __m128i near = _mm_castps_si128(
-            _mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23), _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128i far = _mm_castps_si128(
-            _mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23), _MM_SHUFFLE(3, 1, 3, 1)));
-        // The weights, each pixel's repeated over its four channels.
-        const __m128i w16 = _mm_packs_epi32(w, w);
-        const __m128i wPairs = _mm_unpacklo_epi16(w16, w16);
-        const __m128i wLow = _mm_unpacklo_epi32(wPairs, wPairs);
-        const __m128i wHigh = _mm_unpackhi_epi32(wPairs, wPairs);
-        const __m128i all = _mm_set1_epi16(256);
-        auto mix = [&](__m128i a, __m128i b, __m128i weight) {
-            return _mm_srli_epi16(
-                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(all, weight)), _mm_mullo_epi16(b, weight)),
-                              half),
-                8);
-        };
-        const __m128i srcLow = mix(_mm_unpacklo_epi8(near, zero), _mm_unpacklo_epi8(far, zero), wLow);
-        const __m128i srcHigh = mix(_mm_unpackhi_epi8(near, zero), _mm_unpackhi_epi8(far, zero), wHigh);
-        const __m128i src = _mm_packus_epi16(srcLow, srcHigh);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(src, 24), zero)) == 0xFFFF) {
-            continue;
-        }
-        auto keep = [&](__m128i dst, __m128i s) {
-            // dst × (255 - alpha of s) / 255, rounded.
-            __m128i alpha = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-            alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i v = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(full, alpha)), half);
-            return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-        };
-        auto* target = reinterpret_cast<__m128i*>(line + x);
-        const __m128i dst = _mm_loadu_si128(target);
-        // A pixel whose alpha rounds to nothing is all zero (premultiplied) and keeps dst exactly.
-        const __m128i kept =
-            _mm_packus_epi16(keep(_mm_unpacklo_epi8(dst, zero), srcLow), keep(_mm_unpackhi_epi8(dst, zero), srcHigh));
-        _mm_storeu_si128(target, _mm_add_epi8(kept, src));
+        mixPairsOver(entry, index, _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(at, _mm_cvtepi32_ps(i)), fraction)),
+                     line + x);
     }
 #endif
     for (; x <= to; ++x) {
         const float d = dx + static_cast<float>(x - from);
-        line[x] = ringPixel(entry, line[x], d * d + rowSquared, toIndex, lastIndex);
+        const float index = std::min(std::sqrt(d * d + rowSquared) * toIndex, lastIndex);
+        const auto i = static_cast<size_t>(index);
+        line[x] = mixPairOver(entry, i, static_cast<uint32_t>((index - static_cast<float>(i)) * 256.0f), line[x]);
     }
 }
 
@@ -865,11 +891,7 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
     }
     const int width = part.width();
     const int height = part.height();
-    // Where each column of the target reads: the left source pixel and the weight of the right one.
-    thread_local std::vector<int> column;
-    thread_local std::vector<uint32_t> columnWeight;
-    column.resize(static_cast<size_t>(drawn.width()));
-    columnWeight.resize(static_cast<size_t>(drawn.width()));
+    // Where a target row or column reads: the first source pixel and the weight of the next.
     auto place = [factor](int offset, int size, int& index, uint32_t& weight) {
         const double at = (offset + 0.5) / factor - 0.5;
         const int left = static_cast<int>(std::floor(at));
@@ -883,65 +905,126 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
             weight = 0;
         }
     };
-    for (int x = 0; x < drawn.width(); ++x) {
-        place(drawn.left() + x - ox, width, column[static_cast<size_t>(x)], columnWeight[static_cast<size_t>(x)]);
-    }
-    auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
-        const uint32_t rb = (((a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
-        const uint32_t ag =
-            (((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
-        return rb | ag;
-    };
-    // Each source row is read across once, into a row as wide as the target; a target row then
-    // mixes the two rows about it.
     const auto drawnWidth = static_cast<size_t>(drawn.width());
-    thread_local std::vector<uint32_t> across;
-    thread_local std::vector<uint8_t> rowUsed;
-    across.resize(drawnWidth * static_cast<size_t>(height));
-    rowUsed.assign(static_cast<size_t>(height), 0);
+    thread_local std::vector<int32_t> column;
+    thread_local std::vector<uint32_t> columnWeight;
+    column.resize(drawnWidth + 4);
+    columnWeight.resize(drawnWidth + 4);
+    for (size_t x = 0; x < drawnWidth; ++x) {
+        int index = 0;
+        place(drawn.left() + static_cast<int>(x) - ox, width, index, columnWeight[x]);
+        column[x] = index;
+    }
+
+    // The span of each source row that holds paint (first > last: none). Glows leave most of a
+    // plane empty, and a target row reads only the spans of the two rows about it.
     int firstRow = 0;
     int lastRow = 0;
     {
-        int index = 0;
         uint32_t weight = 0;
         place(drawn.top() - oy, height, firstRow, weight);
         place(drawn.bottom() - oy, height, lastRow, weight);
         lastRow = std::min(lastRow + 1, height - 1);
-        (void)index;
     }
+    thread_local std::vector<std::pair<int, int>> spans;
+    spans.assign(static_cast<size_t>(height), {0, -1});
     for (int r = firstRow; r <= lastRow; ++r) {
-        const auto* source = reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + r)) + part.left();
-        bool any = false;
-        for (int i = 0; i < width && !any; ++i) {
-            any = source[i] != 0;
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + r)) + part.left();
+        int first = 0;
+        while (first < width && row[first] == 0) {
+            ++first;
         }
-        if (!any) {
+        if (first == width) {
             continue;
         }
-        rowUsed[static_cast<size_t>(r)] = 1;
-        uint32_t* out = across.data() + drawnWidth * static_cast<size_t>(r);
-        for (size_t x = 0; x < drawnWidth; ++x) {
-            const auto i = static_cast<size_t>(column[x]);
-            out[x] = mix(source[i], source[std::min(i + 1, static_cast<size_t>(width) - 1)], columnWeight[x]);
+        int last = width - 1;
+        while (row[last] == 0) {
+            --last;
         }
+        spans[static_cast<size_t>(r)] = {first, last};
     }
-    thread_local std::vector<uint32_t> mixed;
-    mixed.resize(drawnWidth);
+
+    // Each source row is read across once, into a row as wide as the target (zero beyond the
+    // columns that read its paint); a target row then mixes the two rows about it and lays the
+    // mix over the target in one pass, skipping what is empty in both.
+    thread_local std::vector<uint32_t> across;
+    thread_local std::vector<std::pair<size_t, size_t>> acrossSpans; // target columns [first, end)
+    across.resize(drawnWidth * static_cast<size_t>(height) + 4);
+    acrossSpans.assign(static_cast<size_t>(height), {0, 0});
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const auto [lo, hi] = spans[static_cast<size_t>(r)];
+        if (lo > hi) {
+            continue;
+        }
+        // The target columns that read a source pixel of lo .. hi.
+        const auto begin = column.begin();
+        const auto end = column.begin() + static_cast<std::ptrdiff_t>(drawnWidth);
+        const auto first = static_cast<size_t>(std::lower_bound(begin, end, lo - 1) - begin);
+        const auto stop = static_cast<size_t>(std::upper_bound(begin, end, hi) - begin);
+        acrossSpans[static_cast<size_t>(r)] = {first, std::max(first, stop)};
+        const auto* source = reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + r)) + part.left();
+        uint32_t* out = across.data() + drawnWidth * static_cast<size_t>(r);
+        std::fill(out, out + first, 0u);
+        size_t x = first;
+#if defined(__SSE2__)
+        for (; x + 4 <= stop; x += 4) {
+            __m128i low;
+            __m128i high;
+            mixPairs(source, column.data() + x,
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeight.data() + x)), low, high);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; x < stop; ++x) {
+            out[x] = mixPair(source, static_cast<size_t>(column[x]), columnWeight[x]);
+        }
+        std::fill(out + std::max(first, stop), out + drawnWidth, 0u);
+    }
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
         int top = 0;
         uint32_t down = 0;
         place(y - oy, height, top, down);
         const int bottom = std::min(top + 1, height - 1);
-        const bool useTop = rowUsed[static_cast<size_t>(top)] != 0;
-        const bool useBottom = down != 0 && rowUsed[static_cast<size_t>(bottom)] != 0;
+        const auto topSpan = acrossSpans[static_cast<size_t>(top)];
+        const auto bottomSpan = acrossSpans[static_cast<size_t>(bottom)];
+        const bool useTop = topSpan.first < topSpan.second;
+        const bool useBottom = down != 0 && bottomSpan.first < bottomSpan.second;
         if (!useTop && !useBottom) {
             continue;
         }
+        const size_t from = std::min(useTop ? topSpan.first : drawnWidth, useBottom ? bottomSpan.first : drawnWidth);
+        const size_t to = std::max(useTop ? topSpan.second : 0, useBottom ? bottomSpan.second : 0);
         const uint32_t* upper = across.data() + drawnWidth * static_cast<size_t>(useTop ? top : bottom);
         const uint32_t* lower = across.data() + drawnWidth * static_cast<size_t>(useBottom ? bottom : top);
+        const uint32_t wa = useTop ? 256 - down : 0;
+        const uint32_t wb = useBottom ? down : 0;
         auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y)) + drawn.left();
-        mixRows(upper, lower, useTop ? 256 - down : 0, useBottom ? down : 0, mixed.data(), drawnWidth);
-        blendRow(mixed.data(), line, drawnWidth);
+        size_t x = from;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weightA = _mm_set1_epi16(static_cast<short>(wa));
+        const __m128i weightB = _mm_set1_epi16(static_cast<short>(wb));
+        const __m128i rounding = _mm_set1_epi16(128);
+        for (; x + 4 <= to; x += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xFFFF) {
+                continue;
+            }
+            auto mix = [&](__m128i pa, __m128i pb) {
+                return _mm_srli_epi16(
+                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, weightA), _mm_mullo_epi16(pb, weightB)), rounding),
+                    8);
+            };
+            blendFour(mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                      mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), line + x);
+        }
+#endif
+        for (; x < to; ++x) {
+            uint32_t src = 0;
+            mixRows(upper + x, lower + x, wa, wb, &src, 1);
+            blendRow(&src, line + x, 1);
+        }
     }
 }
 
