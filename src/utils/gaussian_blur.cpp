@@ -103,8 +103,32 @@ ProfileCache& profileCache() {
 // pixels. The rounding error of each pixel is carried on to the next, so the row keeps its light:
 // the faint, wide tails of a blur lie mostly below half a step and would otherwise round away.
 void writeRow(uint32_t* pixels, const float* channels, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    // The four channels of a pixel side by side, with the same arithmetic as one at a time below:
+    // the channels are never below -0.5 with their carry, so truncating after adding a half floors.
+    __m128 carry = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 lowest = _mm_set1_ps(-0.5f);
+    const __m128 top = _mm_set1_ps(255.0f);
+    for (; x < width; ++x) {
+        const __m128 wanted = _mm_add_ps(_mm_loadu_ps(channels + x * 4), carry);
+        const __m128 rounded =
+            _mm_min_ps(_mm_max_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(wanted, half))), _mm_setzero_ps()), top);
+        carry = _mm_min_ps(_mm_max_ps(_mm_sub_ps(wanted, rounded), lowest), half);
+        // Alpha, red, green, blue to the pixel's byte order (blue first), each colour no more than alpha.
+        const __m128i argb = _mm_cvttps_epi32(rounded);
+        const __m128i bgra = _mm_shuffle_epi32(argb, _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128i alpha = _mm_shuffle_epi32(argb, _MM_SHUFFLE(0, 0, 0, 0));
+        // Premultiplied colour never exceeds its alpha, whatever the rounding did.
+        const __m128i capped = _mm_packs_epi32(bgra, bgra);
+        const __m128i limit = _mm_packs_epi32(alpha, alpha);
+        const __m128i pixel = _mm_min_epi16(capped, limit);
+        pixels[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel)));
+    }
+#else
     float carry[4] = {0, 0, 0, 0};
-    for (int x = 0; x < width; ++x) {
+    for (; x < width; ++x) {
         uint32_t out[4];
         for (int c = 0; c < 4; ++c) {
             const float wanted = channels[x * 4 + c] + carry[c];
@@ -116,14 +140,16 @@ void writeRow(uint32_t* pixels, const float* channels, int width) {
         pixels[x] = (out[0] << 24) | (std::min(out[1], out[0]) << 16) | (std::min(out[2], out[0]) << 8) |
                     std::min(out[3], out[0]);
     }
+#endif
 }
 
-// The image at half its size, each pixel the mean of a 2 × 2 block.
-QImage halved(const QImage& image) {
+// The image at half its size into `result` (which has that size), each pixel the mean of a 2 × 2
+// block.
+void halve(const QImage& image, QImage& result) {
     const int width = image.width() / 2;
     const int height = image.height() / 2;
-    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
-    std::vector<float> row(static_cast<size_t>(width) * 4);
+    thread_local std::vector<float> row;
+    row.resize(static_cast<size_t>(width) * 4);
     for (int y = 0; y < height; ++y) {
         const auto* top = reinterpret_cast<const uint32_t*>(image.constScanLine(2 * y));
         const auto* bottom = reinterpret_cast<const uint32_t*>(image.constScanLine(2 * y + 1));
@@ -137,7 +163,49 @@ QImage halved(const QImage& image) {
         }
         writeRow(reinterpret_cast<uint32_t*>(result.scanLine(y)), row.data(), width);
     }
-    return result;
+}
+
+// Images over buffers kept from call to call, for the layers of paintBlurred: a scene blurs
+// several drawings a frame, and fresh images cost a fault on every page. A call takes the
+// buffers of its own depth, so a drawing that blurs something of its own gets others.
+class LayerBuffers {
+public:
+    class Lease {
+    public:
+        explicit Lease(LayerBuffers& owner) : m_owner(owner), m_depth(owner.m_depth++) {
+            if (owner.m_levels.size() <= m_depth) {
+                owner.m_levels.emplace_back();
+            }
+        }
+        ~Lease() { --m_owner.m_depth; }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        // A transparent image of this size over the `which`-th buffer of this depth.
+        QImage image(int which, int width, int height) {
+            auto& buffer = m_owner.m_levels[m_depth][static_cast<size_t>(which)];
+            const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+            if (buffer.size() < size) {
+                buffer.resize(size);
+            }
+            std::fill_n(buffer.begin(), size, 0u);
+            return QImage(reinterpret_cast<uchar*>(buffer.data()), width, height, width * 4,
+                          QImage::Format_ARGB32_Premultiplied);
+        }
+
+    private:
+        LayerBuffers& m_owner;
+        size_t m_depth;
+    };
+
+private:
+    std::vector<std::array<std::vector<uint32_t>, 2>> m_levels;
+    size_t m_depth = 0;
+};
+
+LayerBuffers& layerBuffers() {
+    thread_local LayerBuffers buffers;
+    return buffers;
 }
 
 // The separable Gaussian at the image's own resolution, on premultiplied ARGB32, with the
@@ -1056,8 +1124,8 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
     const int fine = f > 1 ? 2 : 1;
     const int lowWidth = (area.width() + f - 1) / f + 1;
     const int lowHeight = (area.height() + f - 1) / f + 1;
-    QImage layer(lowWidth * fine, lowHeight * fine, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    LayerBuffers::Lease buffers(layerBuffers());
+    QImage layer = buffers.image(0, lowWidth * fine, lowHeight * fine);
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHint(QPainter::Antialiasing);
@@ -1066,7 +1134,9 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
         draw(layerPainter);
     }
     if (fine > 1) {
-        layer = halved(layer);
+        QImage low = buffers.image(1, lowWidth, lowHeight);
+        halve(layer, low);
+        layer = std::move(low);
     }
     // The raster's block average and the bilinear read back each add a spread of their own.
     const double lowVariance = deviceSigma * deviceSigma / (f * f) - (f > 1 ? 0.25 : 0.0);
