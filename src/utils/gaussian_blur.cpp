@@ -330,18 +330,28 @@ constexpr double kCrispStep = 1.0 / 8.0;
 constexpr double kStepsPerSigma = 8.0;
 constexpr double kEntriesAcrossReach = 1024.0;
 
+// The profiles a blurred disc of an animated size is read from lie on a grid of ratios R / s, so
+// that they are computed once and then found in the cache: the disc's own coverage is the linear
+// mix of its two neighbours on the grid. The coverage bends in R / s by at most 0.25 per unit
+// squared, so the mix strays from it by less than 0.25 / 16² / 8, about 0.03/255.
+constexpr double kRatioGrid = 16.0;
+
 struct RingPlan {
-    std::shared_ptr<const BlurredDiscProfile> profile; // none for a crisp disc
-    double crispRadius = 0;                            // device pixels, for a crisp disc
-    double crispPeak = 1;                              // its coverage inside the rim
-    double extent = 0;                                 // R + 3s, device pixels
-    double reach = 0;                                  // beyond it the disc paints less than half a step, device pixels
-    double sigma = 0;                                  // device pixels, 0 for a crisp disc
+    // The profiles of the grid ratios below and above the disc's (none for a crisp disc), and the
+    // weight of the one above.
+    std::shared_ptr<const BlurredDiscProfile> lower;
+    std::shared_ptr<const BlurredDiscProfile> upper;
+    double upperWeight = 0;
+    double crispRadius = 0; // device pixels, for a crisp disc
+    double crispPeak = 1;   // its coverage inside the rim
+    double reach = 0;       // beyond it the disc paints less than half a step, device pixels
+    double sigma = 0;       // device pixels, 0 for a crisp disc
     double alpha = 0;
     double red = 0;
     double green = 0;
     double blue = 0;
-    size_t at = 0; // stop cursor while the table is built
+    size_t lowerAt = 0; // stop cursors while the table is built
+    size_t upperAt = 0;
 };
 
 // How far, as a fraction of the extent, the disc still paints half a step of alpha or more.
@@ -355,22 +365,50 @@ double visibleReach(const BlurredDiscProfile& profile, double alpha) {
     return reach;
 }
 
-double coverageAt(RingPlan& ring, double d) {
-    if (!ring.profile) {
-        return ring.crispPeak * std::clamp(ring.crispRadius + 0.5 - d, 0.0, 1.0);
-    }
-    if (d >= ring.extent) {
+// The profile's coverage at distanceOverSigma, read straight across its stops from the cursor
+// `at` on (distances asked in increasing order).
+double profileCoverage(const BlurredDiscProfile& profile, size_t& at, double distanceOverSigma) {
+    const double t = distanceOverSigma / (profile.radiusOverSigma + 3.0);
+    if (t >= 1.0) {
         return 0.0;
     }
-    const double t = d / ring.extent;
-    const auto& stops = ring.profile->stops;
-    while (ring.at + 2 < stops.size() && stops[ring.at + 1].first < t) {
-        ++ring.at;
+    const auto& stops = profile.stops;
+    while (at + 2 < stops.size() && stops[at + 1].first < t) {
+        ++at;
     }
-    const auto [t0, c0] = stops[ring.at];
-    const auto [t1, c1] = stops[std::min(ring.at + 1, stops.size() - 1)];
+    const auto [t0, c0] = stops[at];
+    const auto [t1, c1] = stops[std::min(at + 1, stops.size() - 1)];
     const double f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : 1.0;
     return c0 + (c1 - c0) * f;
+}
+
+double coverageAt(RingPlan& ring, double d) {
+    if (!ring.lower) {
+        return ring.crispPeak * std::clamp(ring.crispRadius + 0.5 - d, 0.0, 1.0);
+    }
+    const double u = d / ring.sigma;
+    const double below = profileCoverage(*ring.lower, ring.lowerAt, u);
+    if (!ring.upper) {
+        return below;
+    }
+    return below + (profileCoverage(*ring.upper, ring.upperAt, u) - below) * ring.upperWeight;
+}
+
+// Plans a blurred disc of ratio b = R / s and standard deviation sigma (device pixels) through the
+// grid profiles about b; its reach is where it paints less than half a step of alpha.
+void planBlurredDisc(RingPlan& plan, double b, double sigma, double alpha) {
+    const double scaled = b * kRatioGrid;
+    const double below = std::floor(scaled);
+    plan.sigma = sigma;
+    plan.lower = blurredDiscProfile(below / kRatioGrid);
+    plan.upperWeight = scaled - below;
+    plan.upper = plan.upperWeight > 0.0 ? blurredDiscProfile((below + 1.0) / kRatioGrid) : nullptr;
+    // Past where the disc paints less than a step the rounded table would only add light.
+    plan.reach = visibleReach(*plan.lower, alpha * 0.5) * (plan.lower->radiusOverSigma + 3.0) * sigma;
+    if (plan.upper) {
+        plan.reach =
+            std::max(plan.reach, visibleReach(*plan.upper, alpha * 0.5) * (plan.upper->radiusOverSigma + 3.0) * sigma);
+    }
 }
 
 // Whether the painter draws straight into a plain premultiplied image: source-over, no clip, a
@@ -564,11 +602,8 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         const double radius = ring.radius * scale;
         double step = kCrispStep;
         if (ring.sigma > 0.0) {
-            plan.sigma = ring.sigma * scale;
-            plan.profile = blurredDiscProfile(radius / plan.sigma);
-            plan.extent = radius + 3.0 * plan.sigma;
-            // Past where the disc paints less than a step the rounded table would only add light.
-            plan.reach = visibleReach(*plan.profile, alpha * 0.5) * plan.extent;
+            const double sigma = ring.sigma * scale;
+            planBlurredDisc(plan, radius / sigma, sigma, alpha);
             if (!(plan.reach > 0.0)) {
                 continue;
             }
@@ -578,8 +613,7 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
             const double ramp = std::max(radius, 0.5);
             plan.crispRadius = ramp;
             plan.crispPeak = radius < 1.0 ? std::min(1.0, radius * radius / (ramp * ramp + 1.0 / 12.0)) : 1.0;
-            plan.extent = ramp + 0.5;
-            plan.reach = plan.extent;
+            plan.reach = ramp + 0.5;
         }
         plan.alpha = alpha;
         plan.red = ring.color.redF();
@@ -607,7 +641,8 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
     thread_local std::vector<uint32_t> table;
     buildRingTable(plans, step, entries, table);
     for (auto& plan : plans) {
-        plan.profile.reset();
+        plan.lower.reset();
+        plan.upper.reset();
     }
 
     const auto toIndex = static_cast<float>(1.0 / step);
