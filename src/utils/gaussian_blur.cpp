@@ -503,18 +503,19 @@ inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
     _mm_storeu_si128(out, _mm_add_epi8(kept, _mm_packus_epi16(low, high)));
 }
 
-// a × (256 - w) + b × w over 256 per 16-bit channel, rounded.
-inline __m128i mixWidened(__m128i a, __m128i b, __m128i w) {
+// a × (256 - w) + b × w over 256 per 16-bit channel, rounded (or cut, with a rounding of 0).
+inline __m128i mixWidened(__m128i a, __m128i b, __m128i w, short rounding = 128) {
     const __m128i all = _mm_set1_epi16(256);
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(all, w)), _mm_mullo_epi16(b, w)),
-                                        _mm_set1_epi16(128)),
+                                        _mm_set1_epi16(rounding)),
                           8);
 }
 
 // mixPairOver's mix for four pixels at once, lane by lane the same arithmetic: pixel k mixes
 // table[index[k]] and table[index[k] + 1] by the k-th weight (0 .. 256) of w. Gives the pixels
 // widened to 16 bits per channel (pixels 0 and 1 in low, 2 and 3 in high).
-inline void mixPairs(const uint32_t* table, const int32_t* index, __m128i w, __m128i& low, __m128i& high) {
+inline void mixPairs(const uint32_t* table, const int32_t* index, __m128i w, __m128i& low, __m128i& high,
+                     short rounding = 128) {
     const __m128i zero = _mm_setzero_si128();
     // Each pixel's pair of neighbouring entries, two pixels to a register.
     auto pair = [table](int32_t k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + k)); };
@@ -528,8 +529,10 @@ inline void mixPairs(const uint32_t* table, const int32_t* index, __m128i w, __m
     // The weights, each pixel's repeated over its four channels.
     const __m128i w16 = _mm_packs_epi32(w, w);
     const __m128i wPairs = _mm_unpacklo_epi16(w16, w16);
-    low = mixWidened(_mm_unpacklo_epi8(near, zero), _mm_unpacklo_epi8(far, zero), _mm_unpacklo_epi32(wPairs, wPairs));
-    high = mixWidened(_mm_unpackhi_epi8(near, zero), _mm_unpackhi_epi8(far, zero), _mm_unpackhi_epi32(wPairs, wPairs));
+    low = mixWidened(_mm_unpacklo_epi8(near, zero), _mm_unpacklo_epi8(far, zero), _mm_unpacklo_epi32(wPairs, wPairs),
+                     rounding);
+    high = mixWidened(_mm_unpackhi_epi8(near, zero), _mm_unpackhi_epi8(far, zero), _mm_unpackhi_epi32(wPairs, wPairs),
+                      rounding);
 }
 
 // mixPairOver for four pixels at once, laid over target[0 .. 3].
@@ -900,8 +903,9 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
     const double toStop = 1.0 / (gradientRadius * scale);
     // The gradient's colours at 256 steps from its centre out, premultiplied, with the
     // painter's opacity.
+    // One entry more, the last again, so that every entry has a next one to mix with.
     constexpr int kSteps = 256;
-    std::array<uint32_t, kSteps + 1> table{};
+    std::array<uint32_t, kSteps + 2> table{};
     const double opacity = painter.opacity();
     qsizetype at = 0;
     for (int i = 0; i <= kSteps; ++i) {
@@ -929,9 +933,12 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
                                         (std::min(byte(channel(c0.greenF(), c1.greenF())), pa) << 8) |
                                         std::min(byte(channel(c0.blueF(), c1.blueF())), pa);
     }
+    table[kSteps + 1] = table[kSteps];
     const int y0 = std::max(0, static_cast<int>(std::floor(c.y() - r - 1)));
     const int y1 = std::min(image->height() - 1, static_cast<int>(std::ceil(c.y() + r + 1)));
     const double outer = (r + 0.5) * (r + 0.5);
+    const auto rim = static_cast<float>(r + 0.5);
+    const auto toStep = static_cast<float>(toStop * kSteps);
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         if (dy * dy > outer) {
@@ -941,26 +948,68 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
         const int from = std::max(0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(image->width() - 1, static_cast<int>(std::ceil(c.x() + half)));
         auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
-        const double gy = y + 0.5 - g.y();
-        for (int x = from; x <= to; ++x) {
-            const double dx = x + 0.5 - c.x();
-            // The rim is a ramp one pixel wide across the circle.
-            const double coverage = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
-            if (coverage <= 0.0) {
+        // What stays the same along the row: its squared distances across from both centres.
+        const auto discSquared = static_cast<float>(dy * dy);
+        const auto gy = static_cast<float>(y + 0.5 - g.y());
+        const float gradientSquared = gy * gy;
+        const auto dx0 = static_cast<float>(from + 0.5 - c.x());
+        const auto gx0 = static_cast<float>(from + 0.5 - g.x());
+        // The rim is a ramp one pixel wide across the circle; the gradient's colour is mixed from
+        // the two entries about the distance, cut rather than rounded as the painter does, and
+        // then scaled by the rim's coverage.
+        int x = from;
+#if defined(__SSE2__)
+        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        const __m128 scale256 = _mm_set1_ps(256.0f);
+        alignas(16) int32_t index[4];
+        for (; x + 4 <= to + 1; x += 4) {
+            const __m128 offset = _mm_add_ps(_mm_set1_ps(static_cast<float>(x - from)), steps);
+            const __m128 dx = _mm_add_ps(_mm_set1_ps(dx0), offset);
+            const __m128 gx = _mm_add_ps(_mm_set1_ps(gx0), offset);
+            const __m128 coverage =
+                _mm_min_ps(_mm_max_ps(_mm_sub_ps(_mm_set1_ps(rim),
+                                                 _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(discSquared)))),
+                                      _mm_setzero_ps()),
+                           _mm_set1_ps(1.0f));
+            const __m128i k = _mm_cvttps_epi32(_mm_mul_ps(coverage, scale256));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, _mm_setzero_si128())) == 0xFFFF) {
                 continue;
             }
-            const double gx = x + 0.5 - g.x();
-            const double t = std::min(std::sqrt(gx * gx + gy * gy) * toStop, 1.0) * kSteps;
+            const __m128 t =
+                _mm_min_ps(_mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_set1_ps(gradientSquared))),
+                                      _mm_set1_ps(toStep)),
+                           _mm_set1_ps(static_cast<float>(kSteps)));
+            const __m128i i = _mm_cvttps_epi32(t);
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+            __m128i low;
+            __m128i high;
+            mixPairs(table.data(), index, _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(t, _mm_cvtepi32_ps(i)), scale256)),
+                     low, high, 0);
+            // Scaled by the coverage and cut; a channel times k (up to 256) fits in 16 bits.
+            const __m128i k16 = _mm_packs_epi32(k, k);
+            const __m128i kPairs = _mm_unpacklo_epi16(k16, k16);
+            auto cover = [](__m128i v, __m128i weight) { return _mm_srli_epi16(_mm_mullo_epi16(v, weight), 8); };
+            blendFour(cover(low, _mm_unpacklo_epi32(kPairs, kPairs)), cover(high, _mm_unpackhi_epi32(kPairs, kPairs)),
+                      line + x);
+        }
+#endif
+        for (; x <= to; ++x) {
+            const auto offset = static_cast<float>(x - from);
+            const float dx = dx0 + offset;
+            const float gx = gx0 + offset;
+            const float coverage = std::clamp(rim - std::sqrt(dx * dx + discSquared), 0.0f, 1.0f);
+            const auto k = static_cast<uint32_t>(coverage * 256.0f);
+            if (k == 0) {
+                continue;
+            }
+            const float t = std::min(std::sqrt(gx * gx + gradientSquared) * toStep, static_cast<float>(kSteps));
             const auto i = static_cast<size_t>(t);
-            const auto w = static_cast<uint32_t>((t - static_cast<double>(i)) * 256.0);
+            const auto w = static_cast<uint32_t>((t - static_cast<float>(i)) * 256.0f);
             const uint32_t p0 = table[i];
-            const uint32_t p1 = table[std::min<size_t>(i + 1, kSteps)];
+            const uint32_t p1 = table[i + 1];
             uint32_t src = ((((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w) >> 8) & 0x00FF00FF) |
                            ((((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w) & 0xFF00FF00);
-            if (coverage < 1.0) {
-                const auto k = static_cast<uint32_t>(coverage * 256.0);
-                src = ((((src & 0x00FF00FF) * k) >> 8) & 0x00FF00FF) | ((((src >> 8) & 0x00FF00FF) * k) & 0xFF00FF00);
-            }
+            src = ((((src & 0x00FF00FF) * k) >> 8) & 0x00FF00FF) | ((((src >> 8) & 0x00FF00FF) * k) & 0xFF00FF00);
             blendRow(&src, line + x, 1);
         }
     }
