@@ -232,26 +232,49 @@ void blurInPlace(QImage& image, double sigma) {
     // Scratch kept between calls: a scene blurs several layers every frame.
     thread_local std::vector<float> across;
     thread_local std::vector<float> line;
+    // The pixels of each row that the pass across reached (first > last: none). A layer to blur
+    // is mostly the transparent margin about a drawing, which both passes leave out; what they
+    // leave out would only add zeros.
+    thread_local std::vector<std::pair<int, int>> reached;
     across.assign(rowFloats * static_cast<size_t>(height), 0.0f);
     line.assign(rowFloats + static_cast<size_t>(2 * radius) * 4, 0.0f);
+    reached.assign(static_cast<size_t>(height), {0, -1});
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        int first = 0;
+        while (first < width && pixels[first] == 0) {
+            ++first;
+        }
+        if (first == width) {
+            continue;
+        }
+        int last = width - 1;
+        while (pixels[last] == 0) {
+            --last;
+        }
         float* padded = line.data() + static_cast<size_t>(radius) * 4;
-        for (int x = 0; x < width; ++x) {
+        for (int x = first; x <= last; ++x) {
             const uint32_t p = pixels[x];
             padded[x * 4 + 0] = static_cast<float>(p >> 24);
             padded[x * 4 + 1] = static_cast<float>((p >> 16) & 0xFF);
             padded[x * 4 + 2] = static_cast<float>((p >> 8) & 0xFF);
             padded[x * 4 + 3] = static_cast<float>(p & 0xFF);
         }
+        const int from = std::max(0, first - radius);
+        const int to = std::min(width - 1, last + radius);
+        reached[static_cast<size_t>(y)] = {from, to};
         float* out = across.data() + rowFloats * static_cast<size_t>(y);
+        const auto begin = static_cast<size_t>(from) * 4;
+        const auto end = static_cast<size_t>(to + 1) * 4;
         for (int j = 0; j <= 2 * radius; ++j) {
             const float w = weights[static_cast<size_t>(j)];
             const float* src = line.data() + static_cast<size_t>(j) * 4;
-            for (size_t i = 0; i < rowFloats; ++i) {
+            for (size_t i = begin; i < end; ++i) {
                 out[i] += w * src[i];
             }
         }
+        // The padded row back to zeros for the next.
+        std::fill(padded + static_cast<size_t>(first) * 4, padded + static_cast<size_t>(last + 1) * 4, 0.0f);
     }
 
     thread_local std::vector<float> sum;
@@ -261,9 +284,13 @@ void blurInPlace(QImage& image, double sigma) {
         const int first = std::max(0, y - radius);
         const int last = std::min(height - 1, y + radius);
         for (int row = first; row <= last; ++row) {
+            const auto [from, to] = reached[static_cast<size_t>(row)];
+            if (from > to) {
+                continue;
+            }
             const float w = weights[static_cast<size_t>(row - y + radius)];
             const float* src = across.data() + rowFloats * static_cast<size_t>(row);
-            for (size_t i = 0; i < rowFloats; ++i) {
+            for (size_t i = static_cast<size_t>(from) * 4; i < static_cast<size_t>(to + 1) * 4; ++i) {
                 sum[i] += w * src[i];
             }
         }
