@@ -103,8 +103,32 @@ ProfileCache& profileCache() {
 // pixels. The rounding error of each pixel is carried on to the next, so the row keeps its light:
 // the faint, wide tails of a blur lie mostly below half a step and would otherwise round away.
 void writeRow(uint32_t* pixels, const float* channels, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    // The four channels of a pixel side by side, with the same arithmetic as one at a time below:
+    // the channels are never below -0.5 with their carry, so truncating after adding a half floors.
+    __m128 carry = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 lowest = _mm_set1_ps(-0.5f);
+    const __m128 top = _mm_set1_ps(255.0f);
+    for (; x < width; ++x) {
+        const __m128 wanted = _mm_add_ps(_mm_loadu_ps(channels + x * 4), carry);
+        const __m128 rounded =
+            _mm_min_ps(_mm_max_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(wanted, half))), _mm_setzero_ps()), top);
+        carry = _mm_min_ps(_mm_max_ps(_mm_sub_ps(wanted, rounded), lowest), half);
+        // Alpha, red, green, blue to the pixel's byte order (blue first), each colour no more than alpha.
+        const __m128i argb = _mm_cvttps_epi32(rounded);
+        const __m128i bgra = _mm_shuffle_epi32(argb, _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128i alpha = _mm_shuffle_epi32(argb, _MM_SHUFFLE(0, 0, 0, 0));
+        // Premultiplied colour never exceeds its alpha, whatever the rounding did.
+        const __m128i capped = _mm_packs_epi32(bgra, bgra);
+        const __m128i limit = _mm_packs_epi32(alpha, alpha);
+        const __m128i pixel = _mm_min_epi16(capped, limit);
+        pixels[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel)));
+    }
+#else
     float carry[4] = {0, 0, 0, 0};
-    for (int x = 0; x < width; ++x) {
+    for (; x < width; ++x) {
         uint32_t out[4];
         for (int c = 0; c < 4; ++c) {
             const float wanted = channels[x * 4 + c] + carry[c];
@@ -116,14 +140,16 @@ void writeRow(uint32_t* pixels, const float* channels, int width) {
         pixels[x] = (out[0] << 24) | (std::min(out[1], out[0]) << 16) | (std::min(out[2], out[0]) << 8) |
                     std::min(out[3], out[0]);
     }
+#endif
 }
 
-// The image at half its size, each pixel the mean of a 2 × 2 block.
-QImage halved(const QImage& image) {
+// The image at half its size into `result` (which has that size), each pixel the mean of a 2 × 2
+// block.
+void halve(const QImage& image, QImage& result) {
     const int width = image.width() / 2;
     const int height = image.height() / 2;
-    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
-    std::vector<float> row(static_cast<size_t>(width) * 4);
+    thread_local std::vector<float> row;
+    row.resize(static_cast<size_t>(width) * 4);
     for (int y = 0; y < height; ++y) {
         const auto* top = reinterpret_cast<const uint32_t*>(image.constScanLine(2 * y));
         const auto* bottom = reinterpret_cast<const uint32_t*>(image.constScanLine(2 * y + 1));
@@ -137,7 +163,49 @@ QImage halved(const QImage& image) {
         }
         writeRow(reinterpret_cast<uint32_t*>(result.scanLine(y)), row.data(), width);
     }
-    return result;
+}
+
+// Images over buffers kept from call to call, for the layers of paintBlurred: a scene blurs
+// several drawings a frame, and fresh images cost a fault on every page. A call takes the
+// buffers of its own depth, so a drawing that blurs something of its own gets others.
+class LayerBuffers {
+public:
+    class Lease {
+    public:
+        explicit Lease(LayerBuffers& owner) : m_owner(owner), m_depth(owner.m_depth++) {
+            if (owner.m_levels.size() <= m_depth) {
+                owner.m_levels.emplace_back();
+            }
+        }
+        ~Lease() { --m_owner.m_depth; }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        // A transparent image of this size over the `which`-th buffer of this depth.
+        QImage image(int which, int width, int height) {
+            auto& buffer = m_owner.m_levels[m_depth][static_cast<size_t>(which)];
+            const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+            if (buffer.size() < size) {
+                buffer.resize(size);
+            }
+            std::fill_n(buffer.begin(), size, 0u);
+            return QImage(reinterpret_cast<uchar*>(buffer.data()), width, height, width * 4,
+                          QImage::Format_ARGB32_Premultiplied);
+        }
+
+    private:
+        LayerBuffers& m_owner;
+        size_t m_depth;
+    };
+
+private:
+    std::vector<std::array<std::vector<uint32_t>, 2>> m_levels;
+    size_t m_depth = 0;
+};
+
+LayerBuffers& layerBuffers() {
+    thread_local LayerBuffers buffers;
+    return buffers;
 }
 
 // The separable Gaussian at the image's own resolution, on premultiplied ARGB32, with the
@@ -164,26 +232,49 @@ void blurInPlace(QImage& image, double sigma) {
     // Scratch kept between calls: a scene blurs several layers every frame.
     thread_local std::vector<float> across;
     thread_local std::vector<float> line;
+    // The pixels of each row that the pass across reached (first > last: none). A layer to blur
+    // is mostly the transparent margin about a drawing, which both passes leave out; what they
+    // leave out would only add zeros.
+    thread_local std::vector<std::pair<int, int>> reached;
     across.assign(rowFloats * static_cast<size_t>(height), 0.0f);
     line.assign(rowFloats + static_cast<size_t>(2 * radius) * 4, 0.0f);
+    reached.assign(static_cast<size_t>(height), {0, -1});
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        int first = 0;
+        while (first < width && pixels[first] == 0) {
+            ++first;
+        }
+        if (first == width) {
+            continue;
+        }
+        int last = width - 1;
+        while (pixels[last] == 0) {
+            --last;
+        }
         float* padded = line.data() + static_cast<size_t>(radius) * 4;
-        for (int x = 0; x < width; ++x) {
+        for (int x = first; x <= last; ++x) {
             const uint32_t p = pixels[x];
             padded[x * 4 + 0] = static_cast<float>(p >> 24);
             padded[x * 4 + 1] = static_cast<float>((p >> 16) & 0xFF);
             padded[x * 4 + 2] = static_cast<float>((p >> 8) & 0xFF);
             padded[x * 4 + 3] = static_cast<float>(p & 0xFF);
         }
+        const int from = std::max(0, first - radius);
+        const int to = std::min(width - 1, last + radius);
+        reached[static_cast<size_t>(y)] = {from, to};
         float* out = across.data() + rowFloats * static_cast<size_t>(y);
+        const auto begin = static_cast<size_t>(from) * 4;
+        const auto end = static_cast<size_t>(to + 1) * 4;
         for (int j = 0; j <= 2 * radius; ++j) {
             const float w = weights[static_cast<size_t>(j)];
             const float* src = line.data() + static_cast<size_t>(j) * 4;
-            for (size_t i = 0; i < rowFloats; ++i) {
+            for (size_t i = begin; i < end; ++i) {
                 out[i] += w * src[i];
             }
         }
+        // The padded row back to zeros for the next.
+        std::fill(padded + static_cast<size_t>(first) * 4, padded + static_cast<size_t>(last + 1) * 4, 0.0f);
     }
 
     thread_local std::vector<float> sum;
@@ -193,9 +284,13 @@ void blurInPlace(QImage& image, double sigma) {
         const int first = std::max(0, y - radius);
         const int last = std::min(height - 1, y + radius);
         for (int row = first; row <= last; ++row) {
+            const auto [from, to] = reached[static_cast<size_t>(row)];
+            if (from > to) {
+                continue;
+            }
             const float w = weights[static_cast<size_t>(row - y + radius)];
             const float* src = across.data() + rowFloats * static_cast<size_t>(row);
-            for (size_t i = 0; i < rowFloats; ++i) {
+            for (size_t i = static_cast<size_t>(from) * 4; i < static_cast<size_t>(to + 1) * 4; ++i) {
                 sum[i] += w * src[i];
             }
         }
@@ -262,18 +357,28 @@ constexpr double kCrispStep = 1.0 / 8.0;
 constexpr double kStepsPerSigma = 8.0;
 constexpr double kEntriesAcrossReach = 1024.0;
 
+// The profiles a blurred disc of an animated size is read from lie on a grid of ratios R / s, so
+// that they are computed once and then found in the cache: the disc's own coverage is the linear
+// mix of its two neighbours on the grid. The coverage bends in R / s by at most 0.25 per unit
+// squared, so the mix strays from it by less than 0.25 / 16² / 8, about 0.03/255.
+constexpr double kRatioGrid = 16.0;
+
 struct RingPlan {
-    std::shared_ptr<const BlurredDiscProfile> profile; // none for a crisp disc
-    double crispRadius = 0;                            // device pixels, for a crisp disc
-    double crispPeak = 1;                              // its coverage inside the rim
-    double extent = 0;                                 // R + 3s, device pixels
-    double reach = 0;                                  // beyond it the disc paints less than half a step, device pixels
-    double sigma = 0;                                  // device pixels, 0 for a crisp disc
+    // The profiles of the grid ratios below and above the disc's (none for a crisp disc), and the
+    // weight of the one above.
+    std::shared_ptr<const BlurredDiscProfile> lower;
+    std::shared_ptr<const BlurredDiscProfile> upper;
+    double upperWeight = 0;
+    double crispRadius = 0; // device pixels, for a crisp disc
+    double crispPeak = 1;   // its coverage inside the rim
+    double reach = 0;       // beyond it the disc paints less than half a step, device pixels
+    double sigma = 0;       // device pixels, 0 for a crisp disc
     double alpha = 0;
     double red = 0;
     double green = 0;
     double blue = 0;
-    size_t at = 0; // stop cursor while the table is built
+    size_t lowerAt = 0; // stop cursors while the table is built
+    size_t upperAt = 0;
 };
 
 // How far, as a fraction of the extent, the disc still paints half a step of alpha or more.
@@ -287,22 +392,50 @@ double visibleReach(const BlurredDiscProfile& profile, double alpha) {
     return reach;
 }
 
-double coverageAt(RingPlan& ring, double d) {
-    if (!ring.profile) {
-        return ring.crispPeak * std::clamp(ring.crispRadius + 0.5 - d, 0.0, 1.0);
-    }
-    if (d >= ring.extent) {
+// The profile's coverage at distanceOverSigma, read straight across its stops from the cursor
+// `at` on (distances asked in increasing order).
+double profileCoverage(const BlurredDiscProfile& profile, size_t& at, double distanceOverSigma) {
+    const double t = distanceOverSigma / (profile.radiusOverSigma + 3.0);
+    if (t >= 1.0) {
         return 0.0;
     }
-    const double t = d / ring.extent;
-    const auto& stops = ring.profile->stops;
-    while (ring.at + 2 < stops.size() && stops[ring.at + 1].first < t) {
-        ++ring.at;
+    const auto& stops = profile.stops;
+    while (at + 2 < stops.size() && stops[at + 1].first < t) {
+        ++at;
     }
-    const auto [t0, c0] = stops[ring.at];
-    const auto [t1, c1] = stops[std::min(ring.at + 1, stops.size() - 1)];
+    const auto [t0, c0] = stops[at];
+    const auto [t1, c1] = stops[std::min(at + 1, stops.size() - 1)];
     const double f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : 1.0;
     return c0 + (c1 - c0) * f;
+}
+
+double coverageAt(RingPlan& ring, double d) {
+    if (!ring.lower) {
+        return ring.crispPeak * std::clamp(ring.crispRadius + 0.5 - d, 0.0, 1.0);
+    }
+    const double u = d / ring.sigma;
+    const double below = profileCoverage(*ring.lower, ring.lowerAt, u);
+    if (!ring.upper) {
+        return below;
+    }
+    return below + (profileCoverage(*ring.upper, ring.upperAt, u) - below) * ring.upperWeight;
+}
+
+// Plans a blurred disc of ratio b = R / s and standard deviation sigma (device pixels) through the
+// grid profiles about b; its reach is where it paints less than half a step of alpha.
+void planBlurredDisc(RingPlan& plan, double b, double sigma, double alpha) {
+    const double scaled = b * kRatioGrid;
+    const double below = std::floor(scaled);
+    plan.sigma = sigma;
+    plan.lower = blurredDiscProfile(below / kRatioGrid);
+    plan.upperWeight = scaled - below;
+    plan.upper = plan.upperWeight > 0.0 ? blurredDiscProfile((below + 1.0) / kRatioGrid) : nullptr;
+    // Past where the disc paints less than a step the rounded table would only add light.
+    plan.reach = visibleReach(*plan.lower, alpha * 0.5) * (plan.lower->radiusOverSigma + 3.0) * sigma;
+    if (plan.upper) {
+        plan.reach =
+            std::max(plan.reach, visibleReach(*plan.upper, alpha * 0.5) * (plan.upper->radiusOverSigma + 3.0) * sigma);
+    }
 }
 
 // Whether the painter draws straight into a plain premultiplied image: source-over, no clip, a
@@ -348,6 +481,132 @@ void buildRingTable(std::vector<RingPlan>& plans, double step, size_t entries, s
     }
 }
 
+// table[i] and table[i + 1] mixed by w / 256 per channel, two channels at a time, rounded rather
+// than cut (a wide faint tail would otherwise lose half a step on every pixel).
+inline uint32_t mixPair(const uint32_t* table, size_t i, uint32_t w) {
+    const uint32_t p0 = table[i];
+    const uint32_t p1 = table[i + 1];
+    const uint32_t srcRb = (((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
+    const uint32_t srcAg =
+        (((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
+    return srcRb | srcAg;
+}
+
+// mixPair laid over dst.
+inline uint32_t mixPairOver(const uint32_t* table, size_t i, uint32_t w, uint32_t dst) {
+    const uint32_t src = mixPair(table, i, w);
+    const uint32_t srcAlpha = src >> 24;
+    if (srcAlpha == 0) {
+        return dst;
+    }
+    const uint32_t keep = 255 - srcAlpha;
+    // dst × (255 - alpha) / 255 per channel, rounded, two channels at a time.
+    uint32_t rb = (dst & 0x00FF00FF) * keep + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    uint32_t ag = ((dst >> 8) & 0x00FF00FF) * keep + 0x00800080;
+    ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+    return src + (rb | ag);
+}
+
+#if defined(__SSE2__)
+// Premultiplied source-over of four pixels, given with their channels widened to 16 bits (pixels
+// 0 and 1 in low, 2 and 3 in high), onto target[0 .. 3]. A pixel whose alpha is 0 is all zero
+// (premultiplied) and keeps its target exactly.
+inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i full = _mm_set1_epi16(255);
+    auto keep = [&](__m128i dst, __m128i s) {
+        // dst × (255 - alpha of s) / 255, rounded.
+        __m128i alpha = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(full, alpha)), half);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    auto* out = reinterpret_cast<__m128i*>(target);
+    const __m128i dst = _mm_loadu_si128(out);
+    const __m128i kept =
+        _mm_packus_epi16(keep(_mm_unpacklo_epi8(dst, zero), low), keep(_mm_unpackhi_epi8(dst, zero), high));
+    _mm_storeu_si128(out, _mm_add_epi8(kept, _mm_packus_epi16(low, high)));
+}
+
+// a × (256 - w) + b × w over 256 per 16-bit channel, rounded (or cut, with a rounding of 0).
+inline __m128i mixWidened(__m128i a, __m128i b, __m128i w, short rounding = 128) {
+    const __m128i all = _mm_set1_epi16(256);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(all, w)), _mm_mullo_epi16(b, w)),
+                                        _mm_set1_epi16(rounding)),
+                          8);
+}
+
+// mixPairOver's mix for four pixels at once, lane by lane the same arithmetic: pixel k mixes
+// table[index[k]] and table[index[k] + 1] by the k-th weight (0 .. 256) of w. Gives the pixels
+// widened to 16 bits per channel (pixels 0 and 1 in low, 2 and 3 in high).
+inline void mixPairs(const uint32_t* table, const int32_t* index, __m128i w, __m128i& low, __m128i& high,
+                     short rounding = 128) {
+    const __m128i zero = _mm_setzero_si128();
+    // Each pixel's pair of neighbouring entries, two pixels to a register.
+    auto pair = [table](int32_t k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + k)); };
+    const __m128i pairs01 = _mm_unpacklo_epi64(pair(index[0]), pair(index[1]));
+    const __m128i pairs23 = _mm_unpacklo_epi64(pair(index[2]), pair(index[3]));
+    // [first of each pair] and [second of each pair].
+    const __m128i near =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i far =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23), _MM_SHUFFLE(3, 1, 3, 1)));
+    // The weights, each pixel's repeated over its four channels.
+    const __m128i w16 = _mm_packs_epi32(w, w);
+    const __m128i wPairs = _mm_unpacklo_epi16(w16, w16);
+    low = mixWidened(_mm_unpacklo_epi8(near, zero), _mm_unpacklo_epi8(far, zero), _mm_unpacklo_epi32(wPairs, wPairs),
+                     rounding);
+    high = mixWidened(_mm_unpackhi_epi8(near, zero), _mm_unpackhi_epi8(far, zero), _mm_unpackhi_epi32(wPairs, wPairs),
+                      rounding);
+}
+
+// mixPairOver for four pixels at once, laid over target[0 .. 3].
+inline void mixPairsOver(const uint32_t* table, const int32_t* index, __m128i w, uint32_t* target) {
+    __m128i low;
+    __m128i high;
+    mixPairs(table, index, w, low, high);
+    // Pixels whose alpha rounds to nothing leave the target as it is.
+    const __m128i packed = _mm_packus_epi16(low, high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(packed, 24), _mm_setzero_si128())) == 0xFFFF) {
+        return;
+    }
+    blendFour(low, high, target);
+}
+#endif
+
+// Lays the radial table over the pixels from .. to of a row whose squared distance from the
+// centre across is rowSquared; dx is the distance along the row of pixel `from`'s centre, and
+// toIndex turns a distance into table steps.
+void blendRingSpan(const uint32_t* entry, uint32_t* line, int from, int to, float dx, float rowSquared, float toIndex,
+                   float lastIndex) {
+    int x = from;
+#if defined(__SSE2__)
+    // Four pixels at a time, with the same arithmetic as one by one.
+    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m128 across = _mm_set1_ps(rowSquared);
+    const __m128 scale = _mm_set1_ps(toIndex);
+    const __m128 last = _mm_set1_ps(lastIndex);
+    const __m128 fraction = _mm_set1_ps(256.0f);
+    alignas(16) int32_t index[4];
+    for (; x + 4 <= to + 1; x += 4) {
+        const __m128 d = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - from)), steps);
+        const __m128 at = _mm_min_ps(_mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(d, d), across)), scale), last);
+        const __m128i i = _mm_cvttps_epi32(at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+        mixPairsOver(entry, index, _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(at, _mm_cvtepi32_ps(i)), fraction)),
+                     line + x);
+    }
+#endif
+    for (; x <= to; ++x) {
+        const float d = dx + static_cast<float>(x - from);
+        const float index = std::min(std::sqrt(d * d + rowSquared) * toIndex, lastIndex);
+        const auto i = static_cast<size_t>(index);
+        line[x] = mixPairOver(entry, i, static_cast<uint32_t>((index - static_cast<float>(i)) * 256.0f), line[x]);
+    }
+}
+
 // Fills the stack straight into the painter's image; returns false when the painter is not
 // drawing into a plain image, and the caller then paints each disc on its own.
 bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const BlurredRing> rings, QRect& touched) {
@@ -373,11 +632,8 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         const double radius = ring.radius * scale;
         double step = kCrispStep;
         if (ring.sigma > 0.0) {
-            plan.sigma = ring.sigma * scale;
-            plan.profile = blurredDiscProfile(radius / plan.sigma);
-            plan.extent = radius + 3.0 * plan.sigma;
-            // Past where the disc paints less than a step the rounded table would only add light.
-            plan.reach = visibleReach(*plan.profile, alpha * 0.5) * plan.extent;
+            const double sigma = ring.sigma * scale;
+            planBlurredDisc(plan, radius / sigma, sigma, alpha);
             if (!(plan.reach > 0.0)) {
                 continue;
             }
@@ -387,8 +643,7 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
             const double ramp = std::max(radius, 0.5);
             plan.crispRadius = ramp;
             plan.crispPeak = radius < 1.0 ? std::min(1.0, radius * radius / (ramp * ramp + 1.0 / 12.0)) : 1.0;
-            plan.extent = ramp + 0.5;
-            plan.reach = plan.extent;
+            plan.reach = ramp + 0.5;
         }
         plan.alpha = alpha;
         plan.red = ring.color.redF();
@@ -416,7 +671,8 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
     thread_local std::vector<uint32_t> table;
     buildRingTable(plans, step, entries, table);
     for (auto& plan : plans) {
-        plan.profile.reset();
+        plan.lower.reset();
+        plan.upper.reset();
     }
 
     const auto toIndex = static_cast<float>(1.0 / step);
@@ -434,34 +690,8 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         const int from = std::max(x0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(x1, static_cast<int>(std::ceil(c.x() + half)));
         auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
-        const auto rowSquared = static_cast<float>(dySquared);
-        auto dx = static_cast<float>(from + 0.5 - c.x());
-        for (int x = from; x <= to; ++x, dx += 1.0f) {
-            const float index = std::min(std::sqrt(dx * dx + rowSquared) * toIndex, lastIndex);
-            const auto i = static_cast<size_t>(index);
-            const auto w = static_cast<uint32_t>((index - static_cast<float>(i)) * 256.0f);
-            const uint32_t p0 = entry[i];
-            const uint32_t p1 = entry[i + 1];
-            // The two neighbouring entries mixed by the distance between them, two channels at a time.
-            // Rounded, not cut: a wide faint tail would otherwise lose half a step on every pixel.
-            const uint32_t srcRb =
-                (((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
-            const uint32_t srcAg =
-                (((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
-            const uint32_t src = srcRb | srcAg;
-            const uint32_t srcAlpha = src >> 24;
-            if (srcAlpha == 0) {
-                continue;
-            }
-            const uint32_t dst = line[x];
-            const uint32_t keep = 255 - srcAlpha;
-            // dst × (255 - alpha) / 255 per channel, rounded, two channels at a time.
-            uint32_t rb = (dst & 0x00FF00FF) * keep + 0x00800080;
-            rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-            uint32_t ag = ((dst >> 8) & 0x00FF00FF) * keep + 0x00800080;
-            ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
-            line[x] = src + (rb | ag);
-        }
+        blendRingSpan(entry, line, from, to, static_cast<float>(from + 0.5 - c.x()), static_cast<float>(dySquared),
+                      toIndex, lastIndex);
     }
     return true;
 }
@@ -700,8 +930,9 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
     const double toStop = 1.0 / (gradientRadius * scale);
     // The gradient's colours at 256 steps from its centre out, premultiplied, with the
     // painter's opacity.
+    // One entry more, the last again, so that every entry has a next one to mix with.
     constexpr int kSteps = 256;
-    std::array<uint32_t, kSteps + 1> table{};
+    std::array<uint32_t, kSteps + 2> table{};
     const double opacity = painter.opacity();
     qsizetype at = 0;
     for (int i = 0; i <= kSteps; ++i) {
@@ -729,9 +960,12 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
                                         (std::min(byte(channel(c0.greenF(), c1.greenF())), pa) << 8) |
                                         std::min(byte(channel(c0.blueF(), c1.blueF())), pa);
     }
+    table[kSteps + 1] = table[kSteps];
     const int y0 = std::max(0, static_cast<int>(std::floor(c.y() - r - 1)));
     const int y1 = std::min(image->height() - 1, static_cast<int>(std::ceil(c.y() + r + 1)));
     const double outer = (r + 0.5) * (r + 0.5);
+    const auto rim = static_cast<float>(r + 0.5);
+    const auto toStep = static_cast<float>(toStop * kSteps);
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         if (dy * dy > outer) {
@@ -741,26 +975,68 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
         const int from = std::max(0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(image->width() - 1, static_cast<int>(std::ceil(c.x() + half)));
         auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
-        const double gy = y + 0.5 - g.y();
-        for (int x = from; x <= to; ++x) {
-            const double dx = x + 0.5 - c.x();
-            // The rim is a ramp one pixel wide across the circle.
-            const double coverage = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
-            if (coverage <= 0.0) {
+        // What stays the same along the row: its squared distances across from both centres.
+        const auto discSquared = static_cast<float>(dy * dy);
+        const auto gy = static_cast<float>(y + 0.5 - g.y());
+        const float gradientSquared = gy * gy;
+        const auto dx0 = static_cast<float>(from + 0.5 - c.x());
+        const auto gx0 = static_cast<float>(from + 0.5 - g.x());
+        // The rim is a ramp one pixel wide across the circle; the gradient's colour is mixed from
+        // the two entries about the distance, cut rather than rounded as the painter does, and
+        // then scaled by the rim's coverage.
+        int x = from;
+#if defined(__SSE2__)
+        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        const __m128 scale256 = _mm_set1_ps(256.0f);
+        alignas(16) int32_t index[4];
+        for (; x + 4 <= to + 1; x += 4) {
+            const __m128 offset = _mm_add_ps(_mm_set1_ps(static_cast<float>(x - from)), steps);
+            const __m128 dx = _mm_add_ps(_mm_set1_ps(dx0), offset);
+            const __m128 gx = _mm_add_ps(_mm_set1_ps(gx0), offset);
+            const __m128 coverage =
+                _mm_min_ps(_mm_max_ps(_mm_sub_ps(_mm_set1_ps(rim),
+                                                 _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(discSquared)))),
+                                      _mm_setzero_ps()),
+                           _mm_set1_ps(1.0f));
+            const __m128i k = _mm_cvttps_epi32(_mm_mul_ps(coverage, scale256));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, _mm_setzero_si128())) == 0xFFFF) {
                 continue;
             }
-            const double gx = x + 0.5 - g.x();
-            const double t = std::min(std::sqrt(gx * gx + gy * gy) * toStop, 1.0) * kSteps;
+            const __m128 t =
+                _mm_min_ps(_mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_set1_ps(gradientSquared))),
+                                      _mm_set1_ps(toStep)),
+                           _mm_set1_ps(static_cast<float>(kSteps)));
+            const __m128i i = _mm_cvttps_epi32(t);
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+            __m128i low;
+            __m128i high;
+            mixPairs(table.data(), index, _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(t, _mm_cvtepi32_ps(i)), scale256)),
+                     low, high, 0);
+            // Scaled by the coverage and cut; a channel times k (up to 256) fits in 16 bits.
+            const __m128i k16 = _mm_packs_epi32(k, k);
+            const __m128i kPairs = _mm_unpacklo_epi16(k16, k16);
+            auto cover = [](__m128i v, __m128i weight) { return _mm_srli_epi16(_mm_mullo_epi16(v, weight), 8); };
+            blendFour(cover(low, _mm_unpacklo_epi32(kPairs, kPairs)), cover(high, _mm_unpackhi_epi32(kPairs, kPairs)),
+                      line + x);
+        }
+#endif
+        for (; x <= to; ++x) {
+            const auto offset = static_cast<float>(x - from);
+            const float dx = dx0 + offset;
+            const float gx = gx0 + offset;
+            const float coverage = std::clamp(rim - std::sqrt(dx * dx + discSquared), 0.0f, 1.0f);
+            const auto k = static_cast<uint32_t>(coverage * 256.0f);
+            if (k == 0) {
+                continue;
+            }
+            const float t = std::min(std::sqrt(gx * gx + gradientSquared) * toStep, static_cast<float>(kSteps));
             const auto i = static_cast<size_t>(t);
-            const auto w = static_cast<uint32_t>((t - static_cast<double>(i)) * 256.0);
+            const auto w = static_cast<uint32_t>((t - static_cast<float>(i)) * 256.0f);
             const uint32_t p0 = table[i];
-            const uint32_t p1 = table[std::min<size_t>(i + 1, kSteps)];
+            const uint32_t p1 = table[i + 1];
             uint32_t src = ((((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w) >> 8) & 0x00FF00FF) |
                            ((((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w) & 0xFF00FF00);
-            if (coverage < 1.0) {
-                const auto k = static_cast<uint32_t>(coverage * 256.0);
-                src = ((((src & 0x00FF00FF) * k) >> 8) & 0x00FF00FF) | ((((src >> 8) & 0x00FF00FF) * k) & 0xFF00FF00);
-            }
+            src = ((((src & 0x00FF00FF) * k) >> 8) & 0x00FF00FF) | ((((src >> 8) & 0x00FF00FF) * k) & 0xFF00FF00);
             blendRow(&src, line + x, 1);
         }
     }
@@ -794,11 +1070,7 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
     }
     const int width = part.width();
     const int height = part.height();
-    // Where each column of the target reads: the left source pixel and the weight of the right one.
-    thread_local std::vector<int> column;
-    thread_local std::vector<uint32_t> columnWeight;
-    column.resize(static_cast<size_t>(drawn.width()));
-    columnWeight.resize(static_cast<size_t>(drawn.width()));
+    // Where a target row or column reads: the first source pixel and the weight of the next.
     auto place = [factor](int offset, int size, int& index, uint32_t& weight) {
         const double at = (offset + 0.5) / factor - 0.5;
         const int left = static_cast<int>(std::floor(at));
@@ -812,65 +1084,126 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
             weight = 0;
         }
     };
-    for (int x = 0; x < drawn.width(); ++x) {
-        place(drawn.left() + x - ox, width, column[static_cast<size_t>(x)], columnWeight[static_cast<size_t>(x)]);
-    }
-    auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
-        const uint32_t rb = (((a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
-        const uint32_t ag =
-            (((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
-        return rb | ag;
-    };
-    // Each source row is read across once, into a row as wide as the target; a target row then
-    // mixes the two rows about it.
     const auto drawnWidth = static_cast<size_t>(drawn.width());
-    thread_local std::vector<uint32_t> across;
-    thread_local std::vector<uint8_t> rowUsed;
-    across.resize(drawnWidth * static_cast<size_t>(height));
-    rowUsed.assign(static_cast<size_t>(height), 0);
+    thread_local std::vector<int32_t> column;
+    thread_local std::vector<uint32_t> columnWeight;
+    column.resize(drawnWidth + 4);
+    columnWeight.resize(drawnWidth + 4);
+    for (size_t x = 0; x < drawnWidth; ++x) {
+        int index = 0;
+        place(drawn.left() + static_cast<int>(x) - ox, width, index, columnWeight[x]);
+        column[x] = index;
+    }
+
+    // The span of each source row that holds paint (first > last: none). Glows leave most of a
+    // plane empty, and a target row reads only the spans of the two rows about it.
     int firstRow = 0;
     int lastRow = 0;
     {
-        int index = 0;
         uint32_t weight = 0;
         place(drawn.top() - oy, height, firstRow, weight);
         place(drawn.bottom() - oy, height, lastRow, weight);
         lastRow = std::min(lastRow + 1, height - 1);
-        (void)index;
     }
+    thread_local std::vector<std::pair<int, int>> spans;
+    spans.assign(static_cast<size_t>(height), {0, -1});
     for (int r = firstRow; r <= lastRow; ++r) {
-        const auto* source = reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + r)) + part.left();
-        bool any = false;
-        for (int i = 0; i < width && !any; ++i) {
-            any = source[i] != 0;
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + r)) + part.left();
+        int first = 0;
+        while (first < width && row[first] == 0) {
+            ++first;
         }
-        if (!any) {
+        if (first == width) {
             continue;
         }
-        rowUsed[static_cast<size_t>(r)] = 1;
-        uint32_t* out = across.data() + drawnWidth * static_cast<size_t>(r);
-        for (size_t x = 0; x < drawnWidth; ++x) {
-            const auto i = static_cast<size_t>(column[x]);
-            out[x] = mix(source[i], source[std::min(i + 1, static_cast<size_t>(width) - 1)], columnWeight[x]);
+        int last = width - 1;
+        while (row[last] == 0) {
+            --last;
         }
+        spans[static_cast<size_t>(r)] = {first, last};
     }
-    thread_local std::vector<uint32_t> mixed;
-    mixed.resize(drawnWidth);
+
+    // Each source row is read across once, into a row as wide as the target (zero beyond the
+    // columns that read its paint); a target row then mixes the two rows about it and lays the
+    // mix over the target in one pass, skipping what is empty in both.
+    thread_local std::vector<uint32_t> across;
+    thread_local std::vector<std::pair<size_t, size_t>> acrossSpans; // target columns [first, end)
+    across.resize(drawnWidth * static_cast<size_t>(height) + 4);
+    acrossSpans.assign(static_cast<size_t>(height), {0, 0});
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const auto [lo, hi] = spans[static_cast<size_t>(r)];
+        if (lo > hi) {
+            continue;
+        }
+        // The target columns that read a source pixel of lo .. hi.
+        const auto begin = column.begin();
+        const auto end = column.begin() + static_cast<std::ptrdiff_t>(drawnWidth);
+        const auto first = static_cast<size_t>(std::lower_bound(begin, end, lo - 1) - begin);
+        const auto stop = static_cast<size_t>(std::upper_bound(begin, end, hi) - begin);
+        acrossSpans[static_cast<size_t>(r)] = {first, std::max(first, stop)};
+        const auto* source = reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + r)) + part.left();
+        uint32_t* out = across.data() + drawnWidth * static_cast<size_t>(r);
+        std::fill(out, out + first, 0u);
+        size_t x = first;
+#if defined(__SSE2__)
+        for (; x + 4 <= stop; x += 4) {
+            __m128i low;
+            __m128i high;
+            mixPairs(source, column.data() + x,
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeight.data() + x)), low, high);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; x < stop; ++x) {
+            out[x] = mixPair(source, static_cast<size_t>(column[x]), columnWeight[x]);
+        }
+        std::fill(out + std::max(first, stop), out + drawnWidth, 0u);
+    }
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
         int top = 0;
         uint32_t down = 0;
         place(y - oy, height, top, down);
         const int bottom = std::min(top + 1, height - 1);
-        const bool useTop = rowUsed[static_cast<size_t>(top)] != 0;
-        const bool useBottom = down != 0 && rowUsed[static_cast<size_t>(bottom)] != 0;
+        const auto topSpan = acrossSpans[static_cast<size_t>(top)];
+        const auto bottomSpan = acrossSpans[static_cast<size_t>(bottom)];
+        const bool useTop = topSpan.first < topSpan.second;
+        const bool useBottom = down != 0 && bottomSpan.first < bottomSpan.second;
         if (!useTop && !useBottom) {
             continue;
         }
+        const size_t from = std::min(useTop ? topSpan.first : drawnWidth, useBottom ? bottomSpan.first : drawnWidth);
+        const size_t to = std::max(useTop ? topSpan.second : 0, useBottom ? bottomSpan.second : 0);
         const uint32_t* upper = across.data() + drawnWidth * static_cast<size_t>(useTop ? top : bottom);
         const uint32_t* lower = across.data() + drawnWidth * static_cast<size_t>(useBottom ? bottom : top);
+        const uint32_t wa = useTop ? 256 - down : 0;
+        const uint32_t wb = useBottom ? down : 0;
         auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y)) + drawn.left();
-        mixRows(upper, lower, useTop ? 256 - down : 0, useBottom ? down : 0, mixed.data(), drawnWidth);
-        blendRow(mixed.data(), line, drawnWidth);
+        size_t x = from;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weightA = _mm_set1_epi16(static_cast<short>(wa));
+        const __m128i weightB = _mm_set1_epi16(static_cast<short>(wb));
+        const __m128i rounding = _mm_set1_epi16(128);
+        for (; x + 4 <= to; x += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xFFFF) {
+                continue;
+            }
+            auto mix = [&](__m128i pa, __m128i pb) {
+                return _mm_srli_epi16(
+                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, weightA), _mm_mullo_epi16(pb, weightB)), rounding),
+                    8);
+            };
+            blendFour(mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                      mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), line + x);
+        }
+#endif
+        for (; x < to; ++x) {
+            uint32_t src = 0;
+            mixRows(upper + x, lower + x, wa, wb, &src, 1);
+            blendRow(&src, line + x, 1);
+        }
     }
 }
 
@@ -902,8 +1235,8 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
     const int fine = f > 1 ? 2 : 1;
     const int lowWidth = (area.width() + f - 1) / f + 1;
     const int lowHeight = (area.height() + f - 1) / f + 1;
-    QImage layer(lowWidth * fine, lowHeight * fine, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    LayerBuffers::Lease buffers(layerBuffers());
+    QImage layer = buffers.image(0, lowWidth * fine, lowHeight * fine);
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHint(QPainter::Antialiasing);
@@ -912,7 +1245,9 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
         draw(layerPainter);
     }
     if (fine > 1) {
-        layer = halved(layer);
+        QImage low = buffers.image(1, lowWidth, lowHeight);
+        halve(layer, low);
+        layer = std::move(low);
     }
     // The raster's block average and the bilinear read back each add a spread of their own.
     const double lowVariance = deviceSigma * deviceSigma / (f * f) - (f > 1 ? 0.25 : 0.0);

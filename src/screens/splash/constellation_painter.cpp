@@ -96,9 +96,15 @@ void ConstellationPainter::paintConstellation(SplashCanvas& canvas, QSizeF size,
     }
 
     // Lines, in the mean colour of their two stars.
+    // The box of the stars, from their extremes: Qt leaves empty rectangles out of a union, so a
+    // union of the points' own would stay empty.
     QRectF figure(centre, QSizeF(0, 0));
-    for (const QPointF& point : points) {
-        figure |= QRectF(point, QSizeF(0, 0));
+    if (!points.empty()) {
+        const auto [left, right] =
+            std::minmax_element(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+        const auto [top, bottom] =
+            std::minmax_element(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        figure = QRectF(QPointF(left->x(), top->y()), QPointF(right->x(), bottom->y()));
     }
     if (QPainter* painter = canvas.fine(figure.adjusted(-1, -1, 1, 1))) {
         painter->save();

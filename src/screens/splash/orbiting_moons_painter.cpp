@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -186,12 +187,15 @@ void OrbitingMoonsPainter::paintNumeral(QPainter& painter, const std::string& nu
         toDevice.mapRect(QRectF(centre.x() - 0.95 * radius, centre.y() - 0.95 * radius, 1.9 * radius, 1.9 * radius))
             .toAlignedRect()
             .adjusted(-1, -1, 1, 1);
-    thread_local QImage scratch;
-    if (scratch.width() < face.width() || scratch.height() < face.height()) {
-        scratch = QImage(std::max(scratch.width(), face.width()), std::max(scratch.height(), face.height()),
-                         QImage::Format_ARGB32_Premultiplied);
+    // Over a buffer kept from call to call, exactly the face's size, so only that much is cleared.
+    thread_local std::vector<uint32_t> buffer;
+    const size_t pixels = static_cast<size_t>(face.width()) * static_cast<size_t>(face.height());
+    if (buffer.size() < pixels) {
+        buffer.resize(pixels);
     }
-    scratch.fill(Qt::transparent);
+    std::fill_n(buffer.begin(), pixels, 0u);
+    QImage scratch(reinterpret_cast<uchar*>(buffer.data()), face.width(), face.height(), face.width() * 4,
+                   QImage::Format_ARGB32_Premultiplied);
     {
         QPainter layer(&scratch);
         layer.setRenderHint(QPainter::Antialiasing);
@@ -223,7 +227,7 @@ void OrbitingMoonsPainter::paintNumeral(QPainter& painter, const std::string& nu
     }
     painter.save();
     painter.resetTransform();
-    painter.drawImage(face.topLeft(), scratch, QRect(QPoint(0, 0), face.size()));
+    painter.drawImage(face.topLeft(), scratch);
     painter.setTransform(toDevice);
     QPainterPath circle;
     circle.addEllipse(centre, 0.95 * radius, 0.95 * radius);

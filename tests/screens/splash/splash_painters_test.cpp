@@ -1,3 +1,4 @@
+#include "screens/splash/constellation_catalogue.h"
 #include "screens/splash/constellation_painter.h"
 #include "screens/splash/distant_sun_painter.h"
 #include "screens/splash/nebula_painter.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 namespace zd {
@@ -274,6 +276,60 @@ TEST(SplashScene, PaintsAllNineLayers) {
     const QRgb planet = image.pixel(60, 710);
     const QRgb sky = image.pixel(1270, 710);
     EXPECT_GT(qRed(planet) + qGreen(planet) + qBlue(planet), qRed(sky) + qGreen(sky) + qBlue(sky) + 30);
+}
+
+TEST(SplashScene, ConstellationLinesShowTheirWholeLengthFarFromTheirStars) {
+    // Taurus, large in the sky's middle: the middle of its line farthest from every star lies well
+    // away from the stars' own glows, so only the line itself lights it.
+    SpaceScene scene;
+    scene.constellations = {{"taurus", 0.5, 0.4, 0.6, 0.0, 0.0}};
+    const QSizeF size(1280, 720);
+    const ConstellationPattern* pattern = findConstellation("taurus");
+    ASSERT_NE(pattern, nullptr);
+    const QPointF centre(0.5 * size.width(), 0.4 * size.height());
+    const double span = 0.6 * size.width();
+    std::vector<QPointF> stars;
+    for (const auto& star : pattern->stars) {
+        stars.push_back(ConstellationPainter::transformPoint(star.x, star.y, centre, span, 0.0));
+    }
+    QPointF from;
+    QPointF to;
+    double farthest = 0;
+    for (const auto& line : pattern->connections) {
+        const QPointF a = stars[static_cast<size_t>(line.from)];
+        const QPointF b = stars[static_cast<size_t>(line.to)];
+        const QPointF middle = (a + b) / 2.0;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const QPointF& star : stars) {
+            nearest = std::min(nearest, std::hypot(star.x() - middle.x(), star.y() - middle.y()));
+        }
+        if (nearest > farthest) {
+            farthest = nearest;
+            from = a;
+            to = b;
+        }
+    }
+    ASSERT_GT(farthest, 100.0);
+
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        paintSplashScene(painter, size, scene, {0.4, 0.25, 0.1, 0.6, 0.05});
+    }
+    // Across the line at its middle: the pixel under it stands out from those a few pixels either side.
+    const QPointF middle = (from + to) / 2.0;
+    const QPointF along = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+    const QPointF across(-along.y(), along.x());
+    auto light = [&](QPointF at) {
+        const QRgb pixel = image.pixel(at.toPoint());
+        return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+    };
+    int brightest = 0;
+    for (double step = -1.0; step <= 1.0; step += 0.5) {
+        brightest = std::max(brightest, light(middle + across * step));
+    }
+    const int beside = std::max(light(middle + across * 4.0), light(middle - across * 4.0));
+    EXPECT_GT(brightest, beside + 6);
 }
 
 } // namespace
