@@ -18,6 +18,7 @@
 #include "services/management_log_client.h"
 #include "services/map_loader.h"
 #include "services/tile_art_manager.h"
+#include "utils/error_text.h"
 #include "utils/text.h"
 #include "vfx/vfx_controller.h"
 #include "vfx/vfx_database.h"
@@ -55,16 +56,6 @@ void toolkitErrorHandler(QtMsgType type, const QMessageLogContext& context, cons
     }
 }
 
-std::string errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 void logErrorWithStack(const std::string& line) {
     logLine(line);
     logLine("[GameClient] Stack trace: (not available)");
@@ -84,7 +75,7 @@ QCoro::Task<void> guarded(const Step& step, const StepError& onError) {
         failure = std::current_exception();
     }
     if (failure) {
-        onError(errorText(failure));
+        onError(describeError(failure));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/number_format.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
+#include "utils/error_text.h"
 #include "vfx/vfx_database.h"
 
 #include <algorithm>
@@ -24,16 +25,6 @@ namespace {
 std::unique_ptr<AudioController>& globalController() {
     static std::unique_ptr<AudioController> controller;
     return controller;
-}
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 const char* flag(bool value) { return value ? "true" : "false"; }
@@ -77,7 +68,7 @@ QCoro::Task<void> AudioController::init() {
         co_return;
     }
     if (failure) {
-        log("Failed to initialize audio engine: " + describe(failure));
+        log("Failed to initialize audio engine: " + describeError(failure));
         co_return;
     }
     m_initialized = true;
@@ -247,7 +238,7 @@ AudioController::playSfxFromDefinition(std::shared_ptr<const SfxDefinition> defi
         co_return std::nullopt;
     }
     if (failure) {
-        log("FAILED to play SFX " + id + ": " + describe(failure));
+        log("FAILED to play SFX " + id + ": " + describeError(failure));
         if (handle) {
             // The caller gets no handle to stop it with, so a voice whose speed could not be set
             // (a looping one would never end) is stopped here.
@@ -282,7 +273,7 @@ QCoro::Task<AudioSourcePtr> AudioController::getOrLoadSource(std::string path) {
     }
     if (failure || !source) {
         // Not remembered: the next play of the file tries again.
-        log("FAILED to load audio source: " + path + " — " + (failure ? describe(failure) : "no source"));
+        log("FAILED to load audio source: " + path + " — " + (failure ? describeError(failure) : "no source"));
         co_return AudioSourcePtr();
     }
     // Two plays that loaded the file at once keep the first source in the cache.

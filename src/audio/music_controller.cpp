@@ -7,6 +7,7 @@
 #include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
+#include "utils/error_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,16 +25,6 @@ namespace {
 std::unique_ptr<MusicController>& globalController() {
     static std::unique_ptr<MusicController> controller;
     return controller;
-}
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 const char* flag(bool value) { return value ? "true" : "false"; }
@@ -148,7 +139,7 @@ QCoro::Task<void> MusicController::init() {
         m_initialized = true;
         log("Loaded " + formatNumber(static_cast<int64_t>(m_contexts.size())) + " music contexts");
     } catch (...) {
-        log("Failed to load music config: " + describe(std::current_exception()));
+        log("Failed to load music config: " + describeError(std::current_exception()));
         m_initialized = true;
     }
 }
@@ -278,7 +269,7 @@ QCoro::Task<void> MusicController::startTrack(AudioSourcePtr source, MusicContex
         failure = std::current_exception();
     }
     if (failure) {
-        log("Failed to play music track: " + describe(failure));
+        log("Failed to play music track: " + describeError(failure));
         armPendingRetry(context.name, std::nullopt);
         co_return;
     }
@@ -293,7 +284,7 @@ void MusicController::scheduleNextTrack(const AudioSourcePtr& source, const Musi
     try {
         lengthMs = std::chrono::duration_cast<std::chrono::milliseconds>(engine().length(*source)).count();
     } catch (...) {
-        log("Could not get track length, falling back to poll: " + describe(std::current_exception()));
+        log("Could not get track length, falling back to poll: " + describeError(std::current_exception()));
         // Each tick asks whether the voice still plays; the answer is acted on a step later, and
         // only while this timer is still the one armed.
         m_trackEndTimer = m_timers.makeTimer(true, [this, context]() {
@@ -436,7 +427,7 @@ QCoro::Task<AudioSourcePtr> MusicController::getOrLoadSource(std::string path) {
         // The first two failures of a path stay quiet; the third drops it for the run.
         if (m_retryBudget.recordLoadFailure(path)) {
             log("Failed to load music source after " + formatNumber(MusicRetryBudget::kMaxLoadAttempts) +
-                " attempts: " + path + " (" + (failure ? describe(failure) : "no source") +
+                " attempts: " + path + " (" + (failure ? describeError(failure) : "no source") +
                 ") — disabled for this session");
         }
         co_return AudioSourcePtr();

@@ -4,6 +4,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "utils/error_text.h"
 #include "vfx/vfx_built_in_effects.h"
 
 #include <exception>
@@ -40,16 +41,6 @@ void readListFile(const std::string& path, const char* listKey,
     }
     for (std::size_t i = 0; i < list->size(); ++i) {
         take((*list)[i], cardjson::elementPath(listKey, i));
-    }
-}
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
     }
 }
 
@@ -94,7 +85,7 @@ QCoro::Task<void> VfxDatabase::initialize() {
         failure = std::current_exception();
     }
     if (failure) {
-        log("ERROR initializing VFX database: " + describe(failure));
+        log("ERROR initializing VFX database: " + describeError(failure));
         m_initialized = true;
     }
 }
@@ -109,7 +100,7 @@ void VfxDatabase::loadVfxDefinitions() {
                 log("Loaded VFX: " + id);
             });
         } catch (...) {
-            log(std::string("Could not load VFX file ") + path + ": " + describe(std::current_exception()));
+            log(std::string("Could not load VFX file ") + path + ": " + describeError(std::current_exception()));
         }
     }
 }
@@ -124,7 +115,7 @@ void VfxDatabase::loadSfxDefinitions() {
                 log("Loaded SFX: " + id);
             });
         } catch (...) {
-            log(std::string("Could not load SFX file ") + path + ": " + describe(std::current_exception()));
+            log(std::string("Could not load SFX file ") + path + ": " + describeError(std::current_exception()));
         }
     }
 }

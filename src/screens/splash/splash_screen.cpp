@@ -7,6 +7,7 @@
 #include "screens/splash/splash_paint.h"
 #include "services/management_log_client.h"
 #include "utils/easing.h"
+#include "utils/error_text.h"
 #include "utils/gaussian_blur.h"
 
 #include <QFontMetricsF>
@@ -54,16 +55,6 @@ public:
 private:
     SeededRandom m_random = SeededRandom::unseeded();
 };
-
-std::string errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 } // namespace
 
@@ -163,7 +154,7 @@ QCoro::Task<void> SplashScreen::initializeApp() {
         setFocus();
         update();
     } catch (...) {
-        const std::string error = errorText(std::current_exception());
+        const std::string error = describeError(std::current_exception());
         logLine("[SplashScreen] ERROR: " + error);
         logLine("[SplashScreen] Stack trace: (not available)");
         managementLog("error", "Initialization failed: " + error);

@@ -4,8 +4,8 @@
 #include "navigation/navigator.h"
 #include "platform/localization.h"
 #include "platform/log.h"
-#include "services/management_log_client.h"
 #include "support/manual_clock.h"
+#include "support/recorded_management_log.h"
 #include "support/test_support.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/ticker.h"
@@ -18,30 +18,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
 namespace zd {
 namespace {
-
-// The management service's end of the link: every log line the program sends.
-class RecordingSocket : public WebSocketWrapper {
-public:
-    explicit RecordingSocket(std::vector<std::string>* lines) : m_lines(lines) {}
-    void add(const std::string& text) override {
-        const auto frame = nlohmann::ordered_json::parse(text);
-        if (frame.value("type", "") == "log") {
-            m_lines->push_back(frame.value("message", ""));
-        }
-    }
-    void listen(std::function<void(const WebSocketFrame&)>, std::function<void()>,
-                std::function<void(const std::string&)>) override {}
-    QCoro::Task<void> close() override { co_return; }
-
-private:
-    std::vector<std::string>* m_lines;
-};
 
 // A splash screen on the route "/splash" of a navigator, on a manual ticker, with a seeded scene
 // and a management log that records its lines.
@@ -51,17 +32,7 @@ protected:
         // The texts come from the shipped translations beside the test program.
         Localization::instance().initialize("en");
         Ticker::instance().useTimeSource(clock, [this] { return clock.now(); });
-        ManagementLogClient::Options options;
-        options.serviceId = "zerith_dromen_client";
-        options.serviceName = "Zerith Dromen Client";
-        auto client = std::make_unique<ManagementLogClient>(options, clock);
-        client->connector = [this](std::string) -> QCoro::Task<std::unique_ptr<WebSocketWrapper>> {
-            co_return std::make_unique<RecordingSocket>(&logged);
-        };
-        ManagementLogClient* raw = client.get();
-        setManagementLogClient(std::move(client));
-        test::runTask(raw->connect());
-        logged.clear();
+        managementLog = std::make_unique<test::RecordedManagementLog>(clock);
 
         navigator = new Navigator();
         navigator->setRoutes({
@@ -81,7 +52,7 @@ protected:
     }
     void TearDown() override {
         handler.reset();
-        setManagementLogClient(nullptr);
+        managementLog.reset();
         Ticker::instance().useRealTime();
         AppModeConfig::initialize("debug");
     }
@@ -93,10 +64,10 @@ protected:
     }
     void advanceTo(int64_t ms) { clock.advance(ms - clock.now()); }
     void click() { QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(640, 360)); }
-    bool logs(const std::string& line) const { return std::count(logged.begin(), logged.end(), line) == 1; }
+    bool logs(const std::string& line) const { return managementLog->count(line) == 1; }
 
     test::ManualClock clock;
-    std::vector<std::string> logged;
+    std::unique_ptr<test::RecordedManagementLog> managementLog;
     std::vector<std::string> navigations;
     std::function<void()> hook;
     Navigator* navigator = nullptr;
@@ -155,7 +126,7 @@ TEST_F(SplashScreenTest, TwoQuickClicksGiveOneExitAndOneNavigation) {
     advanceTo(1700);
     click();
     advanceTo(4000);
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Input detected, starting exit animation"), 1);
+    EXPECT_EQ(managementLog->count("Input detected, starting exit animation"), 1);
     EXPECT_EQ(navigations, std::vector<std::string>{"/main-menu"});
     EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{"/main-menu"});
 }
