@@ -144,7 +144,7 @@ QCoro::Task<void> UISettings::load() {
     }
 }
 
-QCoro::Task<void> UISettings::save() {
+QCoro::Task<bool> UISettings::save() {
     try {
         auto& prefs = Preferences::instance();
         const auto writeDouble = [&](const std::string& key, double value) {
@@ -171,8 +171,9 @@ QCoro::Task<void> UISettings::save() {
         writeInt("ui_cursor_style", static_cast<int64_t>(m_cursorStyle));
     } catch (const std::exception& e) {
         logLine(std::string("[UISettings] Failed to save: ") + e.what());
+        co_return false;
     }
-    co_return;
+    co_return true;
 }
 
 void UISettings::reset() { applyPreset(UIPreset::balanced); }

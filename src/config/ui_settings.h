@@ -48,7 +48,8 @@ public:
     std::function<QCoro::Task<void>(bool on)> setWindowFullScreen;
 
     QCoro::Task<void> load();
-    QCoro::Task<void> save();
+    // Writes every layout and display preference; answers whether all of them were written.
+    QCoro::Task<bool> save();
     void reset();
     void applyPreset(UIPreset preset);
 

@@ -288,7 +288,7 @@ bool Navigator::closeDialog(QWidget* content, std::any result) {
     return false;
 }
 
-void Navigator::showSnackBar(const QString& text, int durationMs) {
+void Navigator::showSnackBar(const QString& text, int durationMs, const QColor& background) {
     if (m_snackBar) {
         m_snackBar->deleteLater();
     }
@@ -296,8 +296,13 @@ void Navigator::showSnackBar(const QString& text, int durationMs) {
     bar->setObjectName("SnackBar");
     bar->setWordWrap(true);
     bar->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    bar->setStyleSheet(
-        "QLabel#SnackBar { background: #323232; color: white; border-radius: 4px; padding: 14px 16px; }");
+    bar->setProperty("background", background);
+    bar->setStyleSheet(QStringLiteral("QLabel#SnackBar { background: rgba(%1, %2, %3, %4); color: white; "
+                                      "border-radius: 4px; padding: 14px 16px; }")
+                           .arg(background.red())
+                           .arg(background.green())
+                           .arg(background.blue())
+                           .arg(background.alpha()));
     m_snackBar = bar;
     bar->show();
     layoutLayers();
@@ -305,6 +310,10 @@ void Navigator::showSnackBar(const QString& text, int durationMs) {
 }
 
 QString Navigator::snackBarText() const { return m_snackBar ? m_snackBar->text() : QString(); }
+
+QColor Navigator::snackBarColor() const {
+    return m_snackBar ? m_snackBar->property("background").value<QColor>() : QColor();
+}
 
 void Navigator::resizeEvent(QResizeEvent*) {
     for (const auto& route : m_routes) {

@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -72,7 +73,10 @@ public:
     bool closeDialog(QWidget* content = nullptr, std::any result = {});
     int dialogCount() const { return static_cast<int>(m_dialogs.size()); }
 
-    void showSnackBar(const QString& text, int durationMs = 4000);
+    // Shows text in a bar at the bottom for a while, on the given background (the default is
+    // the usual dark grey); a new bar replaces the one shown.
+    void showSnackBar(const QString& text, int durationMs = 4000, const QColor& background = QColor(0x32, 0x32, 0x32));
+    QColor snackBarColor() const;
     QString snackBarText() const;
 
 signals:

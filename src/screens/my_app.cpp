@@ -7,8 +7,10 @@
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/placeholder_page.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_handler.h"
@@ -68,6 +70,8 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     }
     routes["/splash"] = []() -> QWidget* { return new SplashScreen(); };
     routes["/main-menu"] = []() -> QWidget* { return new MainMenuScreen(); };
+    routes["/settings"] = []() -> QWidget* { return new SettingsScreen(); };
+    routes["/gameplay"] = []() -> QWidget* { return new GameplayScreen(); };
     return routes;
 }
 

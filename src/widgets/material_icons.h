@@ -46,6 +46,33 @@ inline constexpr char16_t style = 0xE41D;         // stacked cards
 inline constexpr char16_t volumeOff = 0xE04F;     // a crossed-out speaker
 inline constexpr char16_t volumeUp = 0xE050;      // a speaker
 
+inline constexpr char16_t accountCircle = 0xE853;
+inline constexpr char16_t aspectRatio = 0xE85B;
+inline constexpr char16_t brush = 0xE3AE;
+inline constexpr char16_t category = 0xE574; // shapes
+inline constexpr char16_t check = 0xE5CA;
+inline constexpr char16_t code = 0xE86F;
+inline constexpr char16_t copyright = 0xE90C; // a circled C
+inline constexpr char16_t directionsWalk = 0xE536;
+inline constexpr char16_t equalizer = 0xE01D;
+inline constexpr char16_t fullscreen = 0xE5D0;
+inline constexpr char16_t fullscreenExit = 0xE5D1;
+inline constexpr char16_t gamepad = 0xE30F;
+inline constexpr char16_t gpsFixed = 0xE1B3; // a crosshair
+inline constexpr char16_t highQuality = 0xE024;
+inline constexpr char16_t info = 0xE88E;
+inline constexpr char16_t keyboard = 0xE312;
+inline constexpr char16_t logout = 0xE9BA;
+inline constexpr char16_t mouse = 0xE323;
+inline constexpr char16_t refresh = 0xE5D5;
+inline constexpr char16_t save = 0xE161;
+inline constexpr char16_t screenRotation = 0xE1C1;
+inline constexpr char16_t star = 0xE838;
+inline constexpr char16_t swapHoriz = 0xE8D4;
+inline constexpr char16_t swapVert = 0xE8D5;
+inline constexpr char16_t tune = 0xE429;
+inline constexpr char16_t viewCompact = 0xE42B;
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The icon font at a pixel size (an icon fills a square of that size).

@@ -187,7 +187,7 @@ TEST_F(UISettingsTest, SaveThenLoadRoundTripsEveryValue) {
     s.setBoardHeightPercent(44);
     s.setStreamCursorEnabled(true);
     s.setCursorStyle(CursorStyle::dot);
-    test::runTask(s.save());
+    EXPECT_TRUE(test::runTask(s.save()));
     EXPECT_EQ(Preferences::instance().getInt("ui_preset"), std::optional<int64_t>(5));
     EXPECT_EQ(Preferences::instance().getInt("ui_cursor_style"), std::optional<int64_t>(2));
 

@@ -1,0 +1,511 @@
+#include "screens/settings/ui_settings_screen.h"
+
+#include "navigation/navigator.h"
+#include "platform/async.h"
+#include "services/management_log_client.h"
+#include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
+#include "widgets/toggle_switch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace zd {
+
+namespace {
+
+using MaterialColors::grey;
+
+QString css(QRgb rgb) {
+    const QColor c = QColor::fromRgba(rgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QRgb withOpacity(QRgb rgb, double opacity) { return qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qRound(opacity * 255)); }
+
+// Sliders are continuous; their integer positions are hundredths of the value.
+constexpr double kSliderScale = 100;
+constexpr int kSnackMs = 2000;
+
+struct PresetInfo {
+    UIPreset preset;
+    const char* label;
+    const char* description; // nullptr for custom, which has no description line
+};
+
+constexpr PresetInfo kPresets[] = {
+    {UIPreset::balanced, "Balanced", "Default balanced layout"},
+    {UIPreset::boardFocus, "Board Focus", "Maximized board for better visibility"},
+    {UIPreset::cardFocus, "Card Focus", "Larger hand area for easier card reading"},
+    {UIPreset::streamerMode, "Streamer Mode", "Larger player portraits for webcam overlay"},
+    {UIPreset::competitive, "Competitive", "Minimal UI, maximum board and hand"},
+    {UIPreset::custom, "Custom", nullptr},
+};
+
+QLabel* iconLabel(char16_t glyph, QRgb color, int size) {
+    auto* label = new QLabel(QString(QChar(glyph)));
+    label->setFont(MaterialIcons::font(size));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QToolButton* appBarButton(char16_t glyph, const QString& tooltip, const QString& name) {
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setText(QString(QChar(glyph)));
+    button->setFont(MaterialIcons::font(24));
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setStyleSheet("QToolButton { color: white; border: none; padding: 8px; }");
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+// ---- preview ----
+
+LayoutPreview::LayoutPreview(QWidget* parent) : QWidget(parent) {
+    setObjectName("LayoutPreview");
+    setMinimumSize(160, 120);
+}
+
+std::vector<LayoutPreview::Panel> LayoutPreview::panels() const { return panelsFor(size(), UISettings::instance()); }
+
+std::vector<LayoutPreview::Panel> LayoutPreview::panelsFor(const QSizeF& size, const UISettings& s) {
+    // Inside the 2 px border and 4 px of padding.
+    constexpr double kInset = 2 + 4;
+    constexpr double kGap = 2;
+    const QRectF content(kInset, kInset, std::max(0.0, size.width() - 2 * kInset),
+                         std::max(0.0, size.height() - 2 * kInset));
+    const double h = content.height();
+    const double actionsWidth = s.actionPanelWidth() / 200 * 40;
+    const double columnWidth = std::max(0.0, content.width() - kGap - actionsWidth);
+    const double topHeight = std::max(0.0, h * s.gameAreaPercent() / 100 - 2);
+    // While the aspect is unlocked the board panel shows the board percent, the value the
+    // "Game Board" slider drives, so both follow a drag.
+    const double boardShare = s.boardPercent();
+    const int infoFlex = static_cast<int>(std::lround(s.infoPanelPercent() * 10));
+    const int boardFlex = static_cast<int>(std::lround(boardShare * 10));
+    const int playerFlex = static_cast<int>(std::lround(s.playerPanelPercent() * 10));
+    const double rowWidth = std::max(0.0, columnWidth - 2 * kGap);
+    const double unit = rowWidth / std::max(1, infoFlex + boardFlex + playerFlex);
+
+    const double top = content.top();
+    const double left = content.left();
+    const QRectF info(left, top, unit * infoFlex, topHeight);
+    const QRectF board(info.right() + kGap, top, unit * boardFlex, topHeight);
+    const QRectF players(board.right() + kGap, top, unit * playerFlex, topHeight);
+    const QRectF hand(left, top + topHeight + kGap, columnWidth, std::max(0.0, h - topHeight - kGap));
+    const QRectF actions(left + columnWidth + kGap, top, actionsWidth, h);
+
+    using UISettingsScreenText = UISettingsScreen;
+    return {
+        {"Info", "Info\n" + UISettingsScreenText::roundedText(s.infoPanelPercent()) + "%",
+         MaterialColors::blue.shade(800), info},
+        {"Board", "Board\n" + UISettingsScreenText::roundedText(boardShare) + "%", MaterialColors::green.shade(800),
+         board},
+        {"Players", "Players\n" + UISettingsScreenText::roundedText(s.playerPanelPercent()) + "%",
+         MaterialColors::red.shade(800), players},
+        {"Hand", "Hand - " + UISettingsScreenText::roundedText(s.handAreaPercent()) + "%",
+         MaterialColors::purple.shade(800), hand},
+        {"Actions", "Actions\n" + UISettingsScreenText::roundedText(s.actionPanelWidth()) + "px",
+         MaterialColors::orange.shade(800), actions},
+    };
+}
+
+void LayoutPreview::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(QColor::fromRgba(grey.shade(600)), 2));
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(box, 8, 8);
+    for (const Panel& panel : panels()) {
+        if (panel.rect.width() <= 0 || panel.rect.height() <= 0) {
+            continue;
+        }
+        const QRectF r = panel.rect.adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(QColor::fromRgba(panel.color), 1));
+        p.setBrush(QColor::fromRgba(withOpacity(panel.color, 0.6)));
+        p.drawRoundedRect(r, 4, 4);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPointSizeF(panel.label == "Board" ? 12 : 9);
+        p.setFont(font);
+        p.setPen(QColor::fromRgba(withOpacity(0xFFFFFFFF, 0.9)));
+        p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, panel.text);
+    }
+}
+
+// ---- screen ----
+
+QString UISettingsScreen::valueText(double value, const QString& unit) {
+    if (unit == "px") {
+        return QString::number(static_cast<long long>(std::llround(value))) + unit;
+    }
+    return QString::number(value, 'f', 1) + unit;
+}
+
+QString UISettingsScreen::roundedText(double value) {
+    return QString::number(static_cast<long long>(std::floor(value + 0.5)));
+}
+
+UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_settings(UISettings::instance()) {
+    setObjectName("UISettingsScreen");
+    m_fullscreenAware = std::make_unique<FullscreenAwareMixin>(this, [this] { refresh(); });
+    m_connection = connect(&m_settings, &UISettings::changed, this, [this] { onSettingsChanged(); });
+    managementLog("info", "UI Settings screen opened");
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // App bar: back, title, reset, save.
+    auto* appBar = new QWidget;
+    appBar->setObjectName("AppBar");
+    appBar->setAttribute(Qt::WA_StyledBackground);
+    appBar->setFixedHeight(56);
+    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(css(grey.shade(800))));
+    auto* bar = new QHBoxLayout(appBar);
+    bar->setContentsMargins(4, 0, 8, 0);
+    auto* back = appBarButton(0xE5C4 /* arrow back */, "Back", "backButton");
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (auto* nav = Navigator::of(this)) {
+            nav->pop();
+        }
+    });
+    bar->addWidget(back);
+    auto* title = new QLabel("UI Layout Settings");
+    title->setStyleSheet("color: white; font-size: 22px;");
+    bar->addWidget(title, 1);
+    auto* reset = appBarButton(MaterialIcons::refresh, "Reset to Default", "resetButton");
+    connect(reset, &QToolButton::clicked, this, [this] { resetToDefault(); });
+    bar->addWidget(reset);
+    auto* save = appBarButton(MaterialIcons::save, "Save Settings", "saveButton");
+    connect(save, &QToolButton::clicked, this, [this] { detach(saveSettings(), "layout settings save"); });
+    bar->addWidget(save);
+    outer->addWidget(appBar);
+
+    // Body: preview on the left, controls on the right, 4 : 5.
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    auto* left = new QVBoxLayout;
+    left->setContentsMargins(16, 16, 16, 16);
+    left->setSpacing(0);
+    auto* previewTitle = new QLabel("Live Preview");
+    previewTitle->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 18pt; font-weight: bold;").arg(css(grey.shade(300))));
+    left->addWidget(previewTitle);
+    left->addSpacing(8);
+    auto* previewSubtitle = new QLabel("Shows how your game screen will look");
+    previewSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(css(grey.shade(500))));
+    left->addWidget(previewSubtitle);
+    left->addSpacing(16);
+    m_preview = new LayoutPreview;
+    left->addWidget(m_preview, 1);
+    body->addLayout(left, 4);
+
+    auto* divider = new QWidget;
+    divider->setFixedWidth(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(css(grey.shade(700))));
+    body->addWidget(divider);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                          "QScrollBar:vertical { background: transparent; width: 8px; border: none; }"
+                          "QScrollBar::handle:vertical { background: #616161; border-radius: 4px; min-height: 24px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 32);
+    column->setSpacing(24);
+    scroll->setWidget(content);
+    body->addWidget(scroll, 5);
+    outer->addLayout(body, 1);
+
+    // Presets.
+    {
+        QVBoxLayout* section = buildSection(column, MaterialIcons::dashboard, "Presets");
+        auto* chips = new QHBoxLayout;
+        chips->setSpacing(8);
+        for (const PresetInfo& info : kPresets) {
+            auto* chip = new QPushButton(info.label);
+            chip->setObjectName(QString("chip:") + info.label);
+            chip->setCursor(Qt::PointingHandCursor);
+            const UIPreset preset = info.preset;
+            if (preset != UIPreset::custom) {
+                connect(chip, &QPushButton::clicked, this, [this, preset] {
+                    // A tap on the chosen chip is a deselection, which is ignored.
+                    if (m_settings.preset() != preset) {
+                        m_settings.applyPreset(preset);
+                    }
+                });
+            }
+            m_chips[preset] = chip;
+            chips->addWidget(chip);
+        }
+        chips->addStretch(1);
+        section->addLayout(chips);
+        section->addSpacing(8);
+        m_presetDescription = new QLabel;
+        m_presetDescription->setObjectName("presetDescription");
+        m_presetDescription->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12pt; font-style: italic;").arg(css(grey.shade(400))));
+        section->addWidget(m_presetDescription);
+    }
+
+    // Horizontal layout.
+    {
+        QVBoxLayout* section = buildSection(column, MaterialIcons::swapHoriz, "Horizontal Layout",
+                                            "Adjust panel widths (balanced automatically)");
+        UISettings& s = m_settings;
+        addSlider(
+            section, "Info Panel", MaterialColors::blue.shade(500), 8, 25, "%", [&s] { return s.infoPanelPercent(); },
+            [&s](double v) { s.setInfoPanelPercent(v); });
+        addSlider(
+            section, "Game Board", MaterialColors::green.shade(500), 40, 80, "%", [&s] { return s.boardPercent(); },
+            [&s](double v) { s.setBoardPercent(v); }, true);
+        addSlider(
+            section, "Player Panel", MaterialColors::red.shade(500), 8, 25, "%",
+            [&s] { return s.playerPanelPercent(); }, [&s](double v) { s.setPlayerPanelPercent(v); });
+        addSlider(
+            section, "Action Panel", MaterialColors::orange.shade(500), 120, 300, "px",
+            [&s] { return s.actionPanelWidth(); }, [&s](double v) { s.setActionPanelWidth(v); });
+    }
+
+    // Vertical layout.
+    {
+        QVBoxLayout* section =
+            buildSection(column, MaterialIcons::swapVert, "Vertical Layout", "Adjust game area vs hand area heights");
+        UISettings& s = m_settings;
+        addSlider(
+            section, "Game Area", MaterialColors::teal.shade(500), 60, 85, "%", [&s] { return s.gameAreaPercent(); },
+            [&s](double v) { s.setGameAreaPercent(v); });
+        addSlider(
+            section, "Hand Area", MaterialColors::purple.shade(500), 15, 40, "%", [&s] { return s.handAreaPercent(); },
+            [&s](double v) { s.setHandAreaPercent(v); });
+    }
+
+    // Advanced: the aspect lock, and the board's own size while it is off.
+    {
+        QVBoxLayout* section = buildSection(column, MaterialIcons::tune, "Advanced");
+        auto* lockRow = new QWidget;
+        lockRow->setObjectName("row:Lock Board Aspect Ratio");
+        auto* lock = new QHBoxLayout(lockRow);
+        lock->setContentsMargins(0, 0, 0, 0);
+        auto* texts = new QVBoxLayout;
+        auto* lockTitle = new QLabel("Lock Board Aspect Ratio");
+        lockTitle->setObjectName("title");
+        lockTitle->setStyleSheet("color: white;");
+        m_lockSubtitle = new QLabel;
+        m_lockSubtitle->setObjectName("subtitle");
+        m_lockSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(css(grey.shade(500))));
+        texts->addWidget(lockTitle);
+        texts->addWidget(m_lockSubtitle);
+        lock->addLayout(texts, 1);
+        m_lockSwitch = new ToggleSwitch;
+        m_lockSwitch->setObjectName("lockSwitch");
+        m_lockSwitch->setActiveColor(QColor::fromRgba(MaterialColors::blue.shade(500)));
+        connect(m_lockSwitch, &QAbstractButton::clicked, this, [this](bool on) { m_settings.setLockAspectRatio(on); });
+        lock->addWidget(m_lockSwitch);
+        section->addWidget(lockRow);
+
+        m_boardSizeRows = new QWidget;
+        auto* sizes = new QVBoxLayout(m_boardSizeRows);
+        sizes->setContentsMargins(0, 0, 0, 0);
+        sizes->setSpacing(16);
+        UISettings& s = m_settings;
+        addSlider(
+            sizes, "Board Width", MaterialColors::green.shade(300), 40, 80, "%", [&s] { return s.boardWidthPercent(); },
+            [&s](double v) { s.setBoardWidthPercent(v); });
+        addSlider(
+            sizes, "Board Height", MaterialColors::green.shade(600), 40, 80, "%",
+            [&s] { return s.boardHeightPercent(); }, [&s](double v) { s.setBoardHeightPercent(v); });
+        section->addSpacing(16);
+        section->addWidget(m_boardSizeRows);
+    }
+    column->addStretch(1);
+    refresh();
+}
+
+UISettingsScreen::~UISettingsScreen() {
+    disconnect(m_connection);
+    if (m_unsavedChanges) {
+        detach(m_settings.save(), "layout settings save on close");
+    }
+    m_fullscreenAware.reset();
+}
+
+void UISettingsScreen::onSettingsChanged() {
+    m_unsavedChanges = true;
+    refresh();
+}
+
+void UISettingsScreen::resetToDefault() {
+    m_settings.reset();
+    m_unsavedChanges = true;
+    showSnack("Reset to default layout", grey.shade(800));
+}
+
+QCoro::Task<void> UISettingsScreen::saveSettings() {
+    QPointer<UISettingsScreen> self(this);
+    UISettings& settings = m_settings;
+    const bool saved = co_await settings.save();
+    if (!self) {
+        co_return;
+    }
+    if (saved) {
+        m_unsavedChanges = false;
+        showSnack("Settings saved", grey.shade(800));
+    } else {
+        // The mark stays, so leaving the page tries again.
+        showSnack("Could not save settings", MaterialColors::red.shade(700));
+    }
+}
+
+void UISettingsScreen::showSnack(const QString& text, QRgb color) {
+    if (auto* nav = Navigator::of(this)) {
+        nav->showSnackBar(text, kSnackMs, QColor::fromRgba(color));
+    }
+}
+
+void UISettingsScreen::refresh() {
+    const UIPreset current = m_settings.preset();
+    for (const PresetInfo& info : kPresets) {
+        QPushButton* chip = m_chips.at(info.preset);
+        const bool selected = info.preset == current;
+        chip->setProperty("selected", selected);
+        chip->setStyleSheet(
+            selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border: none; "
+                                      "border-radius: 8px; padding: 6px 12px; }")
+                           .arg(css(MaterialColors::blue.shade(700)))
+                     : QStringLiteral("QPushButton { background: %1; color: %2; font-weight: normal; border: none; "
+                                      "border-radius: 8px; padding: 6px 12px; }")
+                           .arg(css(grey.shade(800)), css(grey.shade(300))));
+        if (selected) {
+            m_presetDescription->setText(info.description ? info.description : "");
+            m_presetDescription->setVisible(info.description != nullptr);
+        }
+    }
+    for (SliderRow& row : m_sliders) {
+        const double value = row.read();
+        const QSignalBlocker block(row.slider);
+        row.slider->setValue(static_cast<int>(std::lround(value * kSliderScale)));
+        row.value->setText(valueText(value, row.unit));
+    }
+    const bool locked = m_settings.lockAspectRatio();
+    m_lockSwitch->setChecked(locked);
+    m_lockSubtitle->setText(locked ? "Board maintains square shape" : "Width and height can differ");
+    m_boardSizeRows->setVisible(!locked);
+    m_preview->update();
+    update();
+}
+
+QVBoxLayout* UISettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, const QString& title,
+                                            const QString& subtitle) {
+    auto* section = new QWidget;
+    section->setObjectName("section:" + title);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(iconLabel(icon, grey.shade(400), 20));
+    auto* label = new QLabel(title);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(css(grey.shade(300))));
+    header->addWidget(label, 1);
+    column->addLayout(header);
+    if (!subtitle.isEmpty()) {
+        column->addSpacing(4);
+        auto* sub = new QLabel(subtitle);
+        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(css(grey.shade(500))));
+        column->addWidget(sub);
+    }
+    column->addSpacing(12);
+    auto* box = new QWidget;
+    box->setObjectName("box");
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("QWidget#box { background: %1; border-radius: 8px; }")
+                           .arg(css(withOpacity(grey.shade(800), 0.3))));
+    auto* children = new QVBoxLayout(box);
+    children->setContentsMargins(12, 12, 12, 12);
+    children->setSpacing(16);
+    column->addWidget(box);
+    into->addWidget(section);
+    return children;
+}
+
+void UISettingsScreen::addSlider(QVBoxLayout* into, const QString& label, QRgb color, double min, double max,
+                                 const QString& unit, std::function<double()> read,
+                                 std::function<void(double)> onChanged, bool highlighted) {
+    auto* row = new QWidget;
+    row->setObjectName("row:" + label);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* swatch = new QWidget;
+    swatch->setFixedSize(12, 12);
+    swatch->setAttribute(Qt::WA_StyledBackground);
+    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(color)));
+    header->addWidget(swatch);
+    auto* name = new QLabel(label);
+    name->setStyleSheet(highlighted ? "color: white; font-weight: bold;" : "color: white;");
+    header->addWidget(name, 1);
+    auto* value = new QLabel;
+    value->setObjectName("value:" + label);
+    value->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 12pt; background: %1; "
+                                        "border-radius: 4px; padding: 2px 6px;")
+                             .arg(css(withOpacity(color, 0.3))));
+    header->addWidget(value);
+    column->addLayout(header);
+
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName("slider:" + label);
+    slider->setRange(static_cast<int>(std::lround(min * kSliderScale)),
+                     static_cast<int>(std::lround(max * kSliderScale)));
+    const int track = highlighted ? 6 : 4;
+    slider->setStyleSheet(
+        QStringLiteral(
+            "QSlider::groove:horizontal { height: %1px; background: %2; border-radius: %3px; }"
+            "QSlider::sub-page:horizontal { background: %4; border-radius: %3px; }"
+            "QSlider::handle:horizontal { background: %4; width: 16px; margin: -%5px 0; border-radius: 8px; }")
+            .arg(track)
+            .arg(css(withOpacity(color, 0.3)))
+            .arg(track / 2)
+            .arg(css(color))
+            .arg((16 - track) / 2));
+    connect(slider, &QSlider::valueChanged, this,
+            [onChanged = std::move(onChanged)](int position) { onChanged(position / kSliderScale); });
+    column->addWidget(slider);
+    into->addWidget(row);
+    m_sliders.push_back({row, slider, value, unit, min, max, std::move(read)});
+}
+
+void UISettingsScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QColor::fromRgba(grey.shade(900)));
+    gradient.setColorAt(1, Qt::black);
+    p.fillRect(rect(), gradient);
+}
+
+} // namespace zd
