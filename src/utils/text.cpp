@@ -23,6 +23,14 @@ std::string lowerCase(std::string_view text) {
     return lower;
 }
 
+std::string capitalizeFirst(std::string_view text) {
+    std::string capitalized(text);
+    if (!capitalized.empty() && capitalized[0] >= 'a' && capitalized[0] <= 'z') {
+        capitalized[0] = static_cast<char>(capitalized[0] - 'a' + 'A');
+    }
+    return capitalized;
+}
+
 bool containsAny(std::string_view text, std::initializer_list<std::string_view> words) {
     for (std::string_view word : words) {
         if (text.find(word) != std::string_view::npos) {

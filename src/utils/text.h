@@ -15,6 +15,9 @@ std::string joinText(const std::vector<std::string>& parts, std::string_view sep
 // ASCII letters lowered; every other byte (UTF-8 included) kept as it is.
 std::string lowerCase(std::string_view text);
 
+// The first byte upper-cased when it is an ASCII letter, the rest unchanged: "holy" gives "Holy".
+std::string capitalizeFirst(std::string_view text);
+
 // Whether the text contains one of the words.
 bool containsAny(std::string_view text, std::initializer_list<std::string_view> words);
 

@@ -5,9 +5,94 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace zd::MaterialIcons {
+
+namespace {
+
+struct NamedGlyph {
+    std::string_view name;
+    char16_t glyph;
+};
+
+constexpr NamedGlyph kGlyphs[] = {
+    {"arrow_forward_ios", arrowForwardIos},
+    {"arrow_upward", arrowUpward},
+    {"auto_awesome", autoAwesome},
+    {"auto_fix_high", autoFixHigh},
+    {"auto_stories", autoStories},
+    {"bolt", bolt},
+    {"book", book},
+    {"bug_report", bugReport},
+    {"cell_tower", cellTower},
+    {"chevron_right", chevronRight},
+    {"cloud", cloud},
+    {"content_cut", contentCut},
+    {"dark_mode", darkMode},
+    {"dashboard", dashboard},
+    {"fitness_center", fitnessCenter},
+    {"flash_on", flashOn},
+    {"favorite", favorite},
+    {"help_outline", helpOutline},
+    {"home", home},
+    {"inventory_2", inventory2},
+    {"lan", lan},
+    {"local_fire_department", localFireDepartment},
+    {"music_note", musicNote},
+    {"music_off", musicOff},
+    {"nightlight_round", nightlightRound},
+    {"person", person},
+    {"person_outline", personOutline},
+    {"psychology", psychology},
+    {"public", publicGlobe},
+    {"science", science},
+    {"settings", settings},
+    {"shield", shield},
+    {"smart_toy", smartToy},
+    {"sports_mma", sportsMma},
+    {"sports_esports", sportsEsports},
+    {"stars", stars},
+    {"style", style},
+    {"volume_off", volumeOff},
+    {"volume_up", volumeUp},
+};
+
+} // namespace
+
+std::optional<char16_t> glyphNamed(std::string_view name) {
+    for (const NamedGlyph& row : kGlyphs) {
+        if (row.name == name) {
+            return row.glyph;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> glyphNames() {
+    std::vector<std::string_view> names;
+    for (const NamedGlyph& row : kGlyphs) {
+        names.push_back(row.name);
+    }
+    return names;
+}
+
+void paintNamed(QPainter& painter, std::string_view name, const QRectF& box, double pixelSize, const QColor& color) {
+    if (name == kInventory2Outlined) {
+        // The filled box's own outline, stroked thin, stands in for the outlined variant.
+        const QPainterPath outline = path(inventory2, pixelSize, box.center() - QPointF(pixelSize, pixelSize) / 2.0);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color, std::max(1.0, pixelSize / 12.0)));
+        painter.drawPath(outline);
+        painter.restore();
+        return;
+    }
+    paint(painter, glyphNamed(name).value_or(helpOutline), box, pixelSize, color);
+}
 
 QFont font(double pixelSize) {
     QFont font{QString::fromLatin1(kFamily)};

@@ -6,6 +6,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 class QPainter;
 class QPainterPath;
 
@@ -16,30 +20,39 @@ namespace zd {
 namespace MaterialIcons {
 
 inline constexpr char16_t arrowForwardIos = 0xE5E1; // a slim forward chevron
-inline constexpr char16_t autoAwesome = 0xE65F;     // sparkles
-inline constexpr char16_t autoFixHigh = 0xE663;     // a magic wand
-inline constexpr char16_t autoStories = 0xE666;     // an open book
-inline constexpr char16_t bolt = 0xEA0B;            // a lightning bolt
-inline constexpr char16_t book = 0xE865;            // a closed book
-inline constexpr char16_t bugReport = 0xE868;       // an insect
-inline constexpr char16_t cellTower = 0xEBBA;       // a signal tower
-inline constexpr char16_t chevronRight = 0xE5CC;    // a forward chevron
+inline constexpr char16_t arrowUpward = 0xE5D8;
+inline constexpr char16_t autoAwesome = 0xE65F;  // sparkles
+inline constexpr char16_t autoFixHigh = 0xE663;  // a magic wand
+inline constexpr char16_t autoStories = 0xE666;  // an open book
+inline constexpr char16_t bolt = 0xEA0B;         // a lightning bolt
+inline constexpr char16_t book = 0xE865;         // a closed book
+inline constexpr char16_t bugReport = 0xE868;    // an insect
+inline constexpr char16_t cellTower = 0xEBBA;    // a signal tower
+inline constexpr char16_t chevronRight = 0xE5CC; // a forward chevron
 inline constexpr char16_t cloud = 0xE2BD;
+inline constexpr char16_t contentCut = 0xE14E; // scissors
+inline constexpr char16_t darkMode = 0xE51C;   // a crescent
 inline constexpr char16_t dashboard = 0xE871;
-inline constexpr char16_t favorite = 0xE87D;    // a heart
-inline constexpr char16_t helpOutline = 0xE8FD; // a question mark in a circle
+inline constexpr char16_t fitnessCenter = 0xEB43; // a dumbbell
+inline constexpr char16_t flashOn = 0xE3E7;       // a lightning flash
+inline constexpr char16_t favorite = 0xE87D;      // a heart
+inline constexpr char16_t helpOutline = 0xE8FD;   // a question mark in a circle
 inline constexpr char16_t home = 0xE88A;
-inline constexpr char16_t lan = 0xEB2F; // a local network
+inline constexpr char16_t inventory2 = 0xE1A1;          // a storage box
+inline constexpr char16_t lan = 0xEB2F;                 // a local network
+inline constexpr char16_t localFireDepartment = 0xEF55; // a flame
 inline constexpr char16_t musicNote = 0xE405;
 inline constexpr char16_t musicOff = 0xE440;        // a crossed-out music note
 inline constexpr char16_t nightlightRound = 0xEF5E; // a crescent moon
 inline constexpr char16_t person = 0xE7FD;
 inline constexpr char16_t personOutline = 0xE7FF;
+inline constexpr char16_t psychology = 0xEA4A;  // a head with a gear
 inline constexpr char16_t publicGlobe = 0xE80B; // "public": a globe
 inline constexpr char16_t science = 0xEA4B;     // a flask
 inline constexpr char16_t settings = 0xE8B8;    // a gear
 inline constexpr char16_t shield = 0xE9E0;
 inline constexpr char16_t smartToy = 0xF06C;      // a robot
+inline constexpr char16_t sportsMma = 0xEA2C;     // a boxing glove
 inline constexpr char16_t sportsEsports = 0xEA28; // a game controller
 inline constexpr char16_t stars = 0xE8D0;         // a star in a circle
 inline constexpr char16_t style = 0xE41D;         // stacked cards
@@ -74,6 +87,18 @@ inline constexpr char16_t tune = 0xE429;
 inline constexpr char16_t viewCompact = 0xE42B;
 
 inline constexpr const char* kFamily = "Material Icons";
+
+// The one icon the font lacks, drawn as the stroked outline of inventory_2.
+inline constexpr std::string_view kInventory2Outlined = "inventory_2_outlined";
+
+// The glyph of an icon by the name it carries in the font ("auto_fix_high"); nothing for a
+// name outside the table (and for inventory_2_outlined, which has no glyph of its own).
+std::optional<char16_t> glyphNamed(std::string_view name);
+// Every name glyphNamed knows, in the table's order.
+std::vector<std::string_view> glyphNames();
+
+// Draws the icon of that name centred in box; a name outside the table draws help_outline.
+void paintNamed(QPainter& painter, std::string_view name, const QRectF& box, double pixelSize, const QColor& color);
 
 // The icon font at a pixel size (an icon fills a square of that size).
 QFont font(double pixelSize);

@@ -2,6 +2,7 @@
 
 #include "utils/gaussian_blur.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,11 +26,80 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const BoxSh
     });
 }
 
+int blurCount = 0;
+
+QCache<QString, QImage>& shadowCache() {
+    static QCache<QString, QImage> cache(32 * 1024); // cost in KiB
+    return cache;
+}
+
+// Rounds a measure for the cache key: shadows that differ by less than 1/64 pixel look the same.
+qint64 keyed(double value) { return std::llround(value * 64.0); }
+
 } // namespace
+
+int shadowImageMargin(const BoxShadow& shadow, double scale) {
+    return static_cast<int>(std::ceil(3.0 * sigmaForBlurRadius(shadow.blurRadius) * scale)) + 1;
+}
+
+QImage boxShadowImage(QSizeF size, double cornerRadius, const BoxShadow& shadow, double scale) {
+    const QSizeF grown(size.width() + 2 * shadow.spread, size.height() + 2 * shadow.spread);
+    if (grown.width() <= 0 || grown.height() <= 0 || shadow.color.alpha() == 0 || scale <= 0) {
+        return {};
+    }
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|%7")
+                            .arg(keyed(size.width()))
+                            .arg(keyed(size.height()))
+                            .arg(keyed(cornerRadius))
+                            .arg(keyed(shadow.spread))
+                            .arg(keyed(shadow.blurRadius))
+                            .arg(shadow.color.rgba())
+                            .arg(keyed(scale));
+    if (const QImage* kept = shadowCache().object(key)) {
+        return *kept;
+    }
+    const int margin = shadowImageMargin(shadow, scale);
+    QImage image(static_cast<int>(std::ceil(grown.width() * scale)) + 2 * margin,
+                 static_cast<int>(std::ceil(grown.height() * scale)) + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter layer(&image);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(shadow.color);
+        layer.translate(margin, margin);
+        layer.scale(scale, scale);
+        const double radius = std::max(cornerRadius + shadow.spread, 0.0);
+        layer.drawRoundedRect(QRectF(QPointF(0, 0), grown), radius, radius);
+    }
+    gaussianBlur(image, sigmaForBlurRadius(shadow.blurRadius) * scale);
+    ++blurCount;
+    shadowCache().insert(key, new QImage(image), std::max<int>(1, static_cast<int>(image.sizeInBytes() / 1024)));
+    return image;
+}
+
+int boxShadowBlurCount() { return blurCount; }
 
 void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, const BoxShadow& shadow) {
     const QRectF grown = box.adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread);
     if (grown.width() <= 0 || grown.height() <= 0) {
+        return;
+    }
+    // Under a plain scale and move, the blurred image is kept and reused.
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() <= QTransform::TxScale && std::abs(transform.m11() - transform.m22()) < 1e-9 &&
+        transform.m11() > 0) {
+        const double scale = transform.m11();
+        const QImage image = boxShadowImage(box.size(), cornerRadius, shadow, scale);
+        if (image.isNull()) {
+            return;
+        }
+        const double margin = shadowImageMargin(shadow, scale) / scale;
+        const QPointF topLeft = grown.topLeft() + shadow.offset - QPointF(margin, margin);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(topLeft, QSizeF(image.size()) / scale), image);
+        painter.restore();
         return;
     }
     const double radius = std::max(cornerRadius + shadow.spread, 0.0);

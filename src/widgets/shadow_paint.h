@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 
@@ -24,6 +25,15 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, c
 void paintCircleShadow(QPainter& painter, QPointF centre, double radius, const BoxShadow& shadow);
 // The shadow of any filled shape (no spread): text glyphs, icons.
 void paintPathShadow(QPainter& painter, const QPainterPath& shape, const BoxShadow& shadow);
+
+// The blurred image of a rounded rectangle's shadow (no offset), in device pixels at the given
+// scale, with room for the blur on every side: its top-left lies at the grown box's top-left
+// minus shadowImageMargin(shadow, scale) pixels. Images are kept by (size, corner radius,
+// spread, blur, colour, scale), so a shadow painted every frame is blurred once.
+QImage boxShadowImage(QSizeF size, double cornerRadius, const BoxShadow& shadow, double scale = 1.0);
+int shadowImageMargin(const BoxShadow& shadow, double scale);
+// How many shadow images have been blurred so far (each a cache miss).
+int boxShadowBlurCount();
 
 // How far beyond a shape its shadow can reach: spread + 3 sigma + the offset's length.
 double shadowReach(const BoxShadow& shadow);

@@ -4,6 +4,7 @@
 #include "main_platform_io.h"
 #include "platform/asset_bundle.h"
 #include "utils/easing.h"
+#include "widgets/art_loader.h"
 #include "widgets/elided_text.h"
 #include "widgets/material_icons.h"
 #include "widgets/shadow_paint.h"
@@ -87,15 +88,6 @@ void paintBorder(QPainter& painter, const QRectF& box, double radius, bool topRo
     painter.drawPath(outer.subtracted(inner));
 }
 
-// The image of a file, or a null image when it cannot be read.
-QImage readImage(const std::string& file) {
-    if (!QFileInfo(QString::fromStdString(file)).isFile()) {
-        return {};
-    }
-    QImageReader reader(QString::fromStdString(file));
-    return reader.read();
-}
-
 } // namespace
 
 // ---- TriggeredBanner ----
@@ -125,24 +117,13 @@ void TriggeredBanner::paint(QPainter& painter, const QRectF& box) const {
 
 CardArtBackground::CardArtBackground(const CardModelPtr& card) {
     const std::string path = card && card->art ? card->art->imagePath : std::string();
-    if (path.empty()) {
+    const auto resolved = resolveArtFile(path);
+    if (!resolved) {
         return;
     }
-    // The developer's own copy first, in debug builds, and only from inside their checkout.
-    if (AppModeConfig::current() == AppMode::debug) {
-        const std::string root = devCardSyncRoot();
-        if (QDir::isAbsolutePath(QString::fromStdString(root))) {
-            const auto file = AssetBundle(root).resolve(path);
-            if (file && QFileInfo(QString::fromStdString(*file)).isFile()) {
-                m_image = readImage(*file);
-                m_source = m_image.isNull() ? Source::fallback : Source::developerFile;
-                return;
-            }
-        }
-    }
-    if (const auto file = AssetBundle::instance().resolve(path)) {
-        m_image = readImage(*file);
-        m_source = m_image.isNull() ? Source::fallback : Source::asset;
+    m_image = loadArtImage(path);
+    if (!m_image.isNull()) {
+        m_source = resolved->developerFile ? Source::developerFile : Source::asset;
     }
 }
 
