@@ -1042,6 +1042,13 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
     }
 }
 
+namespace {
+// The fast path of drawUpscaled into a plain image, the plane's origin at target pixel (ox, oy);
+// with a colour, every pixel of fillArea is written, the colour beneath the plane.
+void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
+                 const QRgb* colour, const QRect& fillArea);
+} // namespace
+
 void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor) {
     const QRect part = source & image.rect();
     if (part.isEmpty()) {
@@ -1062,9 +1069,58 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
         painter.restore();
         return;
     }
-    const int ox = static_cast<int>(origin.x());
-    const int oy = static_cast<int>(origin.y());
-    const QRect drawn = QRect(ox, oy, part.width() * factor, part.height() * factor) & target->rect();
+    upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, nullptr,
+                QRect());
+}
+
+void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                      const QRect& source, int factor) {
+    const QRect part = source & image.rect();
+    QImage* target = plainImageOf(painter);
+    const QTransform transform = painter.combinedTransform();
+    const QPointF origin = transform.map(topLeft);
+    const QPointF corner = transform.map(QPointF(area.topLeft()));
+    auto whole = [](QPointF p) { return p.x() == std::floor(p.x()) && p.y() == std::floor(p.y()); };
+    if (qAlpha(colour) != 255 || factor < 1 || target == nullptr || transform.type() > QTransform::TxTranslate ||
+        !whole(origin) || !whole(corner) || painter.opacity() < 1.0 ||
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        painter.fillRect(area, QColor::fromRgba(colour));
+        if (!part.isEmpty()) {
+            drawUpscaled(painter, topLeft, image, part, factor);
+        }
+        return;
+    }
+    const QRect fill =
+        area.translated(static_cast<int>(corner.x()) - area.x(), static_cast<int>(corner.y()) - area.y());
+    upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, &colour,
+                fill & target->rect());
+}
+
+namespace {
+
+void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
+                 const QRgb* colour, const QRect& fillArea) {
+    QImage* target = &targetImage;
+    // With a colour beneath, each row of fillArea is filled just before the plane is laid over
+    // it: the same pixels as a fill of the whole area and a blend after it, written in one pass.
+    auto fillRow = [&](int y) {
+        if (colour != nullptr && y >= fillArea.top() && y <= fillArea.bottom()) {
+            auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y));
+            std::fill(line + fillArea.left(), line + fillArea.right() + 1, static_cast<uint32_t>(*colour));
+        }
+    };
+    const QRect drawn =
+        part.isEmpty() ? QRect() : QRect(ox, oy, part.width() * factor, part.height() * factor) & target->rect();
+    if (colour != nullptr) {
+        const int stop = drawn.isEmpty() ? fillArea.bottom() : std::min(drawn.top() - 1, fillArea.bottom());
+        for (int y = fillArea.top(); y <= stop; ++y) {
+            fillRow(y);
+        }
+        for (int y = std::max(fillArea.top(), drawn.isEmpty() ? fillArea.bottom() + 1 : drawn.bottom() + 1);
+             y <= fillArea.bottom(); ++y) {
+            fillRow(y);
+        }
+    }
     if (drawn.isEmpty()) {
         return;
     }
@@ -1160,6 +1216,7 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
         std::fill(out + std::max(first, stop), out + drawnWidth, 0u);
     }
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+        fillRow(y);
         int top = 0;
         uint32_t down = 0;
         place(y - oy, height, top, down);
@@ -1206,6 +1263,8 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
         }
     }
 }
+
+} // namespace
 
 void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw) {
     if (!(sigma > 0.0)) {

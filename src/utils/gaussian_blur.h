@@ -80,6 +80,12 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
 // the painter's drawImage.
 void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor);
 
+// Fills area (painter units) with an opaque colour and draws the image over it as drawUpscaled
+// does. Straight into a plain image (as drawUpscaled's own pass, the area on whole pixels) each
+// target pixel is written once, without reading what was there.
+void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                      const QRect& source, int factor);
+
 // Paints, through a Gaussian blur of standard deviation sigma (painter units), whatever `draw`
 // paints. bounds is a rectangle in painter units that holds everything `draw` paints before the
 // blur. `draw` gets a painter with the same transform as `painter`, over a transparent layer.

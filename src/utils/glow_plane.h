@@ -58,6 +58,8 @@ public:
 
     // Draws what was painted, scaled up smoothly to the area it covers, in painter's coordinates.
     void composite(QPainter& painter) const;
+    // Fills area (painter units) with an opaque colour and composites the plane over it.
+    void compositeOver(QPainter& painter, const QRect& area, QRgb colour) const;
 
 private:
     QPainter& painter();

@@ -211,3 +211,63 @@ TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(
 
 } // namespace
 } // namespace zd
+
+namespace zd {
+namespace {
+
+struct UpscaledOverCase {
+    const char* name;
+    QPoint topLeft;   // where the plane's first pixel lands, painter units
+    QRect area;       // the area filled with the colour, painter units
+    QPoint translate; // the painter's own offset
+    bool emptyPlane;
+};
+
+class FillUpscaledOver : public ::testing::TestWithParam<UpscaledOverCase> {};
+
+// Filling with an opaque colour and drawing the plane over it in one pass writes the same pixels
+// as a fill and a separate drawUpscaled, wherever the plane and the area lie.
+TEST_P(FillUpscaledOver, WritesWhatAFillAndADrawOverItWrite) {
+    const UpscaledOverCase& c = GetParam();
+    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
+    plane.fill(Qt::transparent);
+    if (!c.emptyPlane) {
+        for (int y = 1; y < 6; ++y) {
+            for (int x = 2; x < 8; ++x) {
+                const int a = (37 * x + 53 * y) % 256;
+                plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
+            }
+        }
+    }
+    const QRgb colour = 0xFF102030;
+    auto render = [&](bool together) {
+        QImage target(64, 48, QImage::Format_ARGB32_Premultiplied);
+        target.fill(0xFF7F7F7F);
+        QPainter painter(&target);
+        painter.translate(c.translate);
+        if (together) {
+            fillUpscaledOver(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5);
+        } else {
+            painter.fillRect(c.area, QColor::fromRgba(colour));
+            if (!c.emptyPlane) {
+                drawUpscaled(painter, QPointF(c.topLeft), plane, plane.rect(), 5);
+            }
+        }
+        return target;
+    };
+    EXPECT_EQ(render(true), render(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, FillUpscaledOver,
+    ::testing::Values(UpscaledOverCase{"planeInsideArea", {8, 4}, {0, 0, 64, 48}, {0, 0}, false},
+                      UpscaledOverCase{"planeOverTheEdges", {-12, -9}, {0, 0, 64, 48}, {0, 0}, false},
+                      UpscaledOverCase{"planePastTheFarEdges", {30, 25}, {0, 0, 64, 48}, {0, 0}, false},
+                      UpscaledOverCase{"areaSmallerThanPlane", {2, 2}, {10, 6, 20, 15}, {0, 0}, false},
+                      UpscaledOverCase{"areaBeyondTheTarget", {4, 3}, {-5, -5, 80, 70}, {0, 0}, false},
+                      UpscaledOverCase{"movedPainter", {0, 0}, {0, 0, 40, 30}, {7, 5}, false},
+                      UpscaledOverCase{"emptyPlane", {8, 4}, {3, 2, 50, 40}, {0, 0}, true}),
+    [](const ::testing::TestParamInfo<UpscaledOverCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zd

@@ -200,7 +200,6 @@ void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const Spla
 }
 
 void SplashSceneRenderer::composite(QPainter& painter) const {
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(m_size)), QColor::fromRgba(kSplashBackground));
     if (m_size.isEmpty()) {
         return;
     }
@@ -209,7 +208,8 @@ void SplashSceneRenderer::composite(QPainter& painter) const {
             painter.drawImage(rect.topLeft(), layer.fine, rect);
         }
     };
-    m_below.composite(painter);
+    // The background is opaque: the glows beneath are laid over it as it is filled.
+    m_below.compositeOver(painter, QRect(QPoint(0, 0), m_size), kSplashBackground);
     for (size_t i = static_cast<size_t>(SplashLayer::distantSun); i <= static_cast<size_t>(SplashLayer::planet); ++i) {
         drawFine(m_layers[i]);
     }
