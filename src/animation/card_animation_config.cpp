@@ -402,7 +402,10 @@ CardAnimationConfig CardAnimationConfig::fromFlatJson(const Json& map) {
         out.casting = CastingAnimation{pair->first, pair->second};
     }
     if (auto pair = ids("projectile_vfx", "projectile_sfx")) {
-        out.projectile = ProjectileAnimation{pair->first, pair->second};
+        ProjectileAnimation made;
+        made.vfx_id = pair->first;
+        made.sfx_id = pair->second;
+        out.projectile = made;
     }
     if (auto pair = ids("impact_vfx", "impact_sfx")) {
         ImpactAnimation impact;
@@ -414,10 +417,16 @@ CardAnimationConfig CardAnimationConfig::fromFlatJson(const Json& map) {
         out.summon = SummonAnimation{pair->first, pair->second};
     }
     if (auto pair = ids("attack_vfx", "attack_sfx")) {
-        out.attack = AttackAnimation{pair->first, pair->second};
+        AttackAnimation made;
+        made.vfx_id = pair->first;
+        made.sfx_id = pair->second;
+        out.attack = made;
     }
     if (auto pair = ids("death_vfx", "death_sfx")) {
-        out.death = DeathAnimation{pair->first, pair->second};
+        DeathAnimation made;
+        made.vfx_id = pair->first;
+        made.sfx_id = pair->second;
+        out.death = made;
     }
     out.status_vfx = optionalText(map, "status_vfx");
     out.status_sfx = optionalText(map, "status_sfx");

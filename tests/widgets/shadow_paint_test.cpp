@@ -28,15 +28,21 @@ TEST(BoxShadowCache, SameKeyGivesTheSameImageBlurredOnce) {
     boxShadowImage(QSizeF(157, 221), 10, shadow, 2.0);
     EXPECT_EQ(boxShadowBlurCount(), keyed + 6);
 
-    // Painting it every frame reuses the one image.
+    // Painting it every frame reuses the one image: at most the first frame blurs (another test in the same
+    // program may already have cached this size).
     QImage target(220, 290, QImage::Format_ARGB32_Premultiplied);
     const int painted = boxShadowBlurCount();
+    int afterFirstFrame = painted;
     for (int frame = 0; frame < 3; ++frame) {
         target.fill(Qt::transparent);
         QPainter painter(&target);
         paintBoxShadow(painter, QRectF(30, 30, 160, 224), 10, shadow);
+        if (frame == 0) {
+            afterFirstFrame = boxShadowBlurCount();
+        }
     }
-    EXPECT_EQ(boxShadowBlurCount(), painted);
+    EXPECT_LE(afterFirstFrame, painted + 1);
+    EXPECT_EQ(boxShadowBlurCount(), afterFirstFrame);
 }
 
 TEST(BoxShadowCache, ShadowFadesOutsideTheBoxAndOffsetMovesIt) {

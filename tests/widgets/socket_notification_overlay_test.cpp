@@ -29,7 +29,9 @@ CardModelPtr card(const std::string& name, const std::string& type, const std::s
     made->karma = karma;
     made->cost = cost;
     if (art) {
-        made->art = CardArt{*art};
+        CardArt shown;
+        shown.imagePath = *art;
+        made->art = shown;
     }
     return made;
 }
