@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <cstdio>
 
 namespace {
@@ -76,14 +74,3 @@ void BM_HeadlessMatchWithOverlays(benchmark::State& state) {
 BENCHMARK(BM_HeadlessMatchWithOverlays)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,7 +2,6 @@
 // damage-over-time status and a shield each, painted into an image the size of a full board.
 #include "vfx/multi_unit_overlay_painter.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -87,12 +86,3 @@ BENCHMARK(paintStatusesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintShieldsOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,6 @@
 #include "screens/splash/star_cluster_painter.h"
 #include "screens/splash/star_field_painter.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -127,12 +126,3 @@ SPLASH_BENCH(shootingStars);
 SPLASH_BENCH(emptyFrame);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 #include "vfx/vfx_built_in_effects.h"
 #include "vfx/vfx_painter.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -96,12 +95,3 @@ void BM_TenEffectsFrame(benchmark::State& state) {
 BENCHMARK(BM_TenEffectsFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

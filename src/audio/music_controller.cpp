@@ -567,24 +567,9 @@ QCoro::Task<void> MusicController::stop(int64_t fadeOutMs) {
     if (!alive) {
         co_return;
     }
-    if (m_currentVoice) {
-        const VoiceHandle handle = *m_currentVoice;
-        try {
-            engine().fadeVolume(handle, 0.0, millis(fadeOutMs));
-        } catch (...) {
-        }
-        co_await pause(std::max<int64_t>(0, fadeOutMs), alive);
-        if (!alive) {
-            co_return;
-        }
-        try {
-            co_await engine().stop(handle);
-        } catch (...) {
-        }
-        if (!alive) {
-            co_return;
-        }
-        m_currentVoice.reset();
+    co_await fadeOutCurrent(fadeOutMs);
+    if (!alive) {
+        co_return;
     }
     // The pending retry stays, and so do the loaded tracks.
     m_currentContext.reset();

@@ -82,6 +82,7 @@ private:
     QCoro::Task<void> transitionToNextTrack(MusicContext context);
     void armPendingRetry(const std::string& name, const std::optional<std::string>& onlyIfAssetLive);
     QCoro::Task<AudioSourcePtr> getOrLoadSource(std::string path);
+    // Fades the current voice to silence, stops it and forgets it unless another took its place.
     QCoro::Task<void> fadeOutCurrent(int64_t durationMs);
     QCoro::Task<void> stopLater(VoiceHandle handle, int64_t delayMs);
     std::optional<std::string> pickRandomTrack(const std::vector<std::string>& tracks,

@@ -234,45 +234,21 @@ void HitsplatOverlay::setAnchorFunction(AnchorFunction anchorFor) {
     rebuild();
 }
 
-HitsplatWidget* HitsplatOverlay::widgetFor(const std::string& id) const {
-    const auto found = m_widgets.find(id);
-    return found != m_widgets.end() ? found->second : nullptr;
-}
-
 void HitsplatOverlay::onAdded(const HitsplatEvent& event) {
-    const auto found =
-        std::find_if(m_shown.begin(), m_shown.end(), [&](const auto& entry) { return entry.first == event.id; });
-    if (found != m_shown.end()) {
-        found->second = event;
-    } else {
-        m_shown.emplace_back(event.id, event);
-    }
+    m_shown.put(event.id, event);
     rebuild();
 }
 
 void HitsplatOverlay::onRemoved(const std::string& id) {
-    const auto found =
-        std::find_if(m_shown.begin(), m_shown.end(), [&](const auto& entry) { return entry.first == id; });
-    if (found == m_shown.end()) {
-        return;
+    if (m_shown.remove(id)) {
+        rebuild();
     }
-    m_shown.erase(found);
-    rebuild();
 }
 
 void HitsplatOverlay::rebuild() {
     // Numbers that left go at once, without finishing their fade.
-    for (auto it = m_widgets.begin(); it != m_widgets.end();) {
-        const bool kept =
-            std::any_of(m_shown.begin(), m_shown.end(), [&](const auto& e) { return e.first == it->first; });
-        if (kept) {
-            ++it;
-        } else {
-            delete it->second;
-            it = m_widgets.erase(it);
-        }
-    }
-    for (const auto& [id, event] : m_shown) {
+    m_shown.dropUnshown();
+    for (const auto& [id, event] : m_shown.entries()) {
         // The controller's count when it can still be asked; once it is gone, the last one.
         HitsplatWidget* widget = widgetFor(id);
         const int stack = m_controllerLife.isAlive() ? m_controller.getStackOffset(event.unitId)
@@ -280,7 +256,7 @@ void HitsplatOverlay::rebuild() {
         const QPointF origin = (m_anchorFor ? m_anchorFor(event.position) : QPointF(0, 0)) - QPointF(30, 20);
         if (widget == nullptr) {
             widget = new HitsplatWidget(event, stack, this);
-            m_widgets[id] = widget;
+            m_shown.setWidget(id, widget);
             widget->setOrigin(origin, false);
             widget->show();
         } else {
@@ -288,10 +264,7 @@ void HitsplatOverlay::rebuild() {
             widget->setOrigin(origin, true);
         }
     }
-    // Later numbers lie over earlier ones.
-    for (const auto& [id, event] : m_shown) {
-        widgetFor(id)->raise();
-    }
+    m_shown.raiseInOrder();
 }
 
 } // namespace zd

@@ -6,6 +6,7 @@
 #include "platform/broadcast_stream.h"
 #include "platform/lifetime.h"
 #include "widgets/animation_clock.h"
+#include "widgets/shown_widgets.h"
 
 #include <QImage>
 #include <QPointF>
@@ -99,8 +100,8 @@ public:
     // to its new place.
     void setAnchorFunction(AnchorFunction anchorFor);
 
-    const std::vector<std::pair<std::string, HitsplatEvent>>& shownEvents() const { return m_shown; }
-    HitsplatWidget* widgetFor(const std::string& id) const;
+    const std::vector<std::pair<std::string, HitsplatEvent>>& shownEvents() const { return m_shown.entries(); }
+    HitsplatWidget* widgetFor(const std::string& id) const { return m_shown.widgetFor(id); }
 
 private:
     void onAdded(const HitsplatEvent& event);
@@ -110,8 +111,7 @@ private:
     const HitsplatController& m_controller;
     LifeGuard m_controllerLife;
     AnchorFunction m_anchorFor;
-    std::vector<std::pair<std::string, HitsplatEvent>> m_shown;
-    std::map<std::string, HitsplatWidget*> m_widgets;
+    ShownWidgets<HitsplatEvent, HitsplatWidget> m_shown;
     BroadcastSubscription<HitsplatEvent> m_addedSubscription;
     BroadcastSubscription<std::string> m_removedSubscription;
 };

@@ -426,74 +426,48 @@ SocketNotificationOverlay::SocketNotificationOverlay(const SocketNotificationCon
         controller.notificationStream().listen([this](const SocketNotificationEvent& event) { onAdded(event); });
     m_removedSubscription = controller.removalStream().listen([this](const std::string& id) { onRemoved(id); });
     // What already runs shows at once.
-    m_shown = controller.activeNotifications();
+    m_shown.setEntries(controller.activeNotifications());
     rebuild();
 }
 
 void SocketNotificationOverlay::setCellGeometry(CornerFunction cornerFor, double cellSize) {
     m_cornerFor = std::move(cornerFor);
     m_cellSize = cellSize;
-    for (auto& [id, popup] : m_popups) {
+    for (const auto& [id, popup] : m_shown.widgets()) {
         popup->setCellGeometry(m_cornerFor, m_cellSize);
     }
 }
 
-SocketNotificationPopup* SocketNotificationOverlay::popupFor(const std::string& id) const {
-    const auto found = m_popups.find(id);
-    return found != m_popups.end() ? found->second : nullptr;
-}
-
 void SocketNotificationOverlay::resizeEvent(QResizeEvent*) {
-    for (auto& [id, popup] : m_popups) {
+    for (const auto& [id, popup] : m_shown.widgets()) {
         popup->relayout();
     }
 }
 
 void SocketNotificationOverlay::onAdded(const SocketNotificationEvent& event) {
-    const auto found =
-        std::find_if(m_shown.begin(), m_shown.end(), [&](const auto& entry) { return entry.first == event.id; });
-    if (found != m_shown.end()) {
-        found->second = event;
-    } else {
-        m_shown.emplace_back(event.id, event);
-    }
+    m_shown.put(event.id, event);
     rebuild();
 }
 
 void SocketNotificationOverlay::onRemoved(const std::string& id) {
-    const auto found =
-        std::find_if(m_shown.begin(), m_shown.end(), [&](const auto& entry) { return entry.first == id; });
-    if (found == m_shown.end()) {
-        return;
+    if (m_shown.remove(id)) {
+        rebuild();
     }
-    m_shown.erase(found);
-    rebuild();
 }
 
 void SocketNotificationOverlay::rebuild() {
-    for (auto it = m_popups.begin(); it != m_popups.end();) {
-        const bool kept =
-            std::any_of(m_shown.begin(), m_shown.end(), [&](const auto& e) { return e.first == it->first; });
-        if (kept) {
-            ++it;
-        } else {
-            delete it->second;
-            it = m_popups.erase(it);
-        }
-    }
-    for (const auto& [id, event] : m_shown) {
+    m_shown.dropUnshown();
+    for (const auto& [id, event] : m_shown.entries()) {
         SocketNotificationPopup* popup = popupFor(id);
         if (popup == nullptr) {
             popup = new SocketNotificationPopup(event, m_cornerFor, m_cellSize, this);
-            m_popups[id] = popup;
+            m_shown.setWidget(id, popup);
             popup->show();
         } else {
             popup->relayout();
         }
     }
-    for (const auto& [id, event] : m_shown) {
-        popupFor(id)->raise();
-    }
+    m_shown.raiseInOrder();
 }
 
 } // namespace zd

@@ -5,6 +5,7 @@
 #include "models/card_model.h"
 #include "platform/broadcast_stream.h"
 #include "widgets/animation_clock.h"
+#include "widgets/shown_widgets.h"
 
 #include <QColor>
 #include <QImage>
@@ -169,8 +170,8 @@ public:
 
     void setCellGeometry(CornerFunction cornerFor, double cellSize);
 
-    const SocketNotificationController::Notifications& shownNotifications() const { return m_shown; }
-    SocketNotificationPopup* popupFor(const std::string& id) const;
+    const SocketNotificationController::Notifications& shownNotifications() const { return m_shown.entries(); }
+    SocketNotificationPopup* popupFor(const std::string& id) const { return m_shown.widgetFor(id); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -182,8 +183,7 @@ private:
 
     CornerFunction m_cornerFor;
     double m_cellSize;
-    SocketNotificationController::Notifications m_shown;
-    std::map<std::string, SocketNotificationPopup*> m_popups;
+    ShownWidgets<SocketNotificationEvent, SocketNotificationPopup> m_shown;
     BroadcastSubscription<SocketNotificationEvent> m_addedSubscription;
     BroadcastSubscription<std::string> m_removedSubscription;
 };
