@@ -438,13 +438,24 @@ void planBlurredDisc(RingPlan& plan, double b, double sigma, double alpha) {
     }
 }
 
-// Whether the painter draws straight into a plain premultiplied image: source-over, no clip, a
-// transform of moves and even scales only. The painter's own gradients cost a fresh set-up for
-// every circle, which a scene of a thousand glows cannot pay; such an image is filled directly.
-QImage* plainImageOf(QPainter& painter) {
+// Each channel of a and b added, saturating at 255 (the painter's Plus mode on premultiplied pixels).
+inline uint32_t addSaturated(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= std::min<uint32_t>(((a >> shift) & 0xFF) + ((b >> shift) & 0xFF), 255) << shift;
+    }
+    return out;
+}
+
+// Whether the painter draws straight into a plain premultiplied image: source-over (or Plus, for
+// the routines that can add), no clip, a transform of moves and even scales only. The painter's
+// own gradients cost a fresh set-up for every circle, which a scene of a thousand glows cannot
+// pay; such an image is filled directly.
+QImage* plainImageOf(QPainter& painter, bool additiveToo = false) {
     QPaintDevice* device = painter.device();
+    const QPainter::CompositionMode mode = painter.compositionMode();
     if (device == nullptr || device->devType() != QInternal::Image || painter.hasClipping() ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        (mode != QPainter::CompositionMode_SourceOver && !(additiveToo && mode == QPainter::CompositionMode_Plus))) {
         return nullptr;
     }
     auto* image = static_cast<QImage*>(device);
@@ -528,6 +539,13 @@ inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
     const __m128i kept =
         _mm_packus_epi16(keep(_mm_unpacklo_epi8(dst, zero), low), keep(_mm_unpackhi_epi8(dst, zero), high));
     _mm_storeu_si128(out, _mm_add_epi8(kept, _mm_packus_epi16(low, high)));
+}
+
+// Adds four premultiplied pixels (widened to 16 bits a channel) to the target's, each channel
+// saturating at 255, as the painter's Plus mode does.
+inline void addFour(__m128i low, __m128i high, uint32_t* target) {
+    auto* out = reinterpret_cast<__m128i*>(target);
+    _mm_storeu_si128(out, _mm_adds_epu8(_mm_loadu_si128(out), _mm_packus_epi16(low, high)));
 }
 
 // a × (256 - w) + b × w over 256 per 16-bit channel, rounded (or cut, with a rounding of 0).
@@ -911,7 +929,7 @@ void blendRow(const uint32_t* source, uint32_t* target, size_t count) {
 
 void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
                       const QGradientStops& stops) {
-    QImage* image = plainImageOf(painter);
+    QImage* image = plainImageOf(painter, true);
     if (image == nullptr || stops.isEmpty() || !(gradientRadius > 0.0)) {
         QRadialGradient gradient(gradientCentre, gradientRadius);
         gradient.setStops(stops);
@@ -922,6 +940,7 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
         painter.restore();
         return;
     }
+    const bool additive = painter.compositionMode() == QPainter::CompositionMode_Plus;
     const QTransform transform = painter.combinedTransform();
     const double scale = std::fabs(transform.m11());
     const QPointF c = transform.map(centre);
@@ -934,31 +953,37 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
     constexpr int kSteps = 256;
     std::array<uint32_t, kSteps + 2> table{};
     const double opacity = painter.opacity();
-    qsizetype at = 0;
+    // Each stop's colour premultiplied, read out of QColor once rather than at every step.
+    struct Stop {
+        double at, a, r, g, b;
+    };
+    std::vector<Stop> premultiplied;
+    premultiplied.reserve(static_cast<size_t>(stops.size()));
+    for (const auto& [at, colour] : stops) {
+        const double a = colour.alphaF();
+        premultiplied.push_back({at, a, colour.redF() * a, colour.greenF() * a, colour.blueF() * a});
+    }
+    const size_t last = premultiplied.size() - 1;
+    size_t at = 0;
     for (int i = 0; i <= kSteps; ++i) {
         const double t = static_cast<double>(i) / kSteps;
-        while (at + 1 < stops.size() && stops[at + 1].first < t) {
+        while (at + 1 < premultiplied.size() && premultiplied[at + 1].at < t) {
             ++at;
         }
-        QColor c0 = stops[at].second;
-        QColor c1 = stops[std::min(at + 1, stops.size() - 1)].second;
-        const double t0 = stops[at].first;
-        const double t1 = stops[std::min(at + 1, stops.size() - 1)].first;
-        double f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : (t >= t0 ? 1.0 : 0.0);
-        if (t < stops.front().first) {
-            c1 = c0 = stops.front().second;
+        Stop s0 = premultiplied[at];
+        Stop s1 = premultiplied[std::min(at + 1, last)];
+        double f = s1.at > s0.at ? std::clamp((t - s0.at) / (s1.at - s0.at), 0.0, 1.0) : (t >= s0.at ? 1.0 : 0.0);
+        if (t < premultiplied.front().at) {
+            s1 = s0 = premultiplied.front();
             f = 0.0;
         }
         // The painter mixes the colours premultiplied.
-        const double a0 = c0.alphaF();
-        const double a1 = c1.alphaF();
-        const double a = (a0 + (a1 - a0) * f) * opacity;
-        auto channel = [&](double v0, double v1) { return (v0 * a0 + (v1 * a1 - v0 * a0) * f) * opacity; };
+        auto mixed = [&](double v0, double v1) { return (v0 + (v1 - v0) * f) * opacity; };
         auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0)); };
-        const uint32_t pa = byte(a);
-        table[static_cast<size_t>(i)] = (pa << 24) | (std::min(byte(channel(c0.redF(), c1.redF())), pa) << 16) |
-                                        (std::min(byte(channel(c0.greenF(), c1.greenF())), pa) << 8) |
-                                        std::min(byte(channel(c0.blueF(), c1.blueF())), pa);
+        const uint32_t pa = byte(mixed(s0.a, s1.a));
+        table[static_cast<size_t>(i)] = (pa << 24) | (std::min(byte(mixed(s0.r, s1.r)), pa) << 16) |
+                                        (std::min(byte(mixed(s0.g, s1.g)), pa) << 8) |
+                                        std::min(byte(mixed(s0.b, s1.b)), pa);
     }
     table[kSteps + 1] = table[kSteps];
     const int y0 = std::max(0, static_cast<int>(std::floor(c.y() - r - 1)));
@@ -1016,8 +1041,13 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
             const __m128i k16 = _mm_packs_epi32(k, k);
             const __m128i kPairs = _mm_unpacklo_epi16(k16, k16);
             auto cover = [](__m128i v, __m128i weight) { return _mm_srli_epi16(_mm_mullo_epi16(v, weight), 8); };
-            blendFour(cover(low, _mm_unpacklo_epi32(kPairs, kPairs)), cover(high, _mm_unpackhi_epi32(kPairs, kPairs)),
-                      line + x);
+            const __m128i coveredLow = cover(low, _mm_unpacklo_epi32(kPairs, kPairs));
+            const __m128i coveredHigh = cover(high, _mm_unpackhi_epi32(kPairs, kPairs));
+            if (additive) {
+                addFour(coveredLow, coveredHigh, line + x);
+            } else {
+                blendFour(coveredLow, coveredHigh, line + x);
+            }
         }
 #endif
         for (; x <= to; ++x) {
@@ -1037,7 +1067,11 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
             uint32_t src = ((((p0 & 0x00FF00FF) * (256 - w) + (p1 & 0x00FF00FF) * w) >> 8) & 0x00FF00FF) |
                            ((((p0 >> 8) & 0x00FF00FF) * (256 - w) + ((p1 >> 8) & 0x00FF00FF) * w) & 0xFF00FF00);
             src = ((((src & 0x00FF00FF) * k) >> 8) & 0x00FF00FF) | ((((src >> 8) & 0x00FF00FF) * k) & 0xFF00FF00);
-            blendRow(&src, line + x, 1);
+            if (additive) {
+                line[x] = addSaturated(line[x], src);
+            } else {
+                blendRow(&src, line + x, 1);
+            }
         }
     }
 }

@@ -68,8 +68,8 @@ void gaussianBlur(QImage& image, double sigma);
 
 // Fills the disc of radius `radius` about centre (antialiased rim) with a simple radial gradient
 // about gradientCentre of radius gradientRadius (colours by stops, padded beyond the last stop),
-// as the painter's own QRadialGradient brush would. Straight into a plain image it is filled in
-// one pass of its own.
+// as the painter's own QRadialGradient brush would, in the painter's composition mode. Straight
+// into a plain image, source-over or Plus, it is filled in one pass of its own.
 void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
                       const QGradientStops& stops);
 

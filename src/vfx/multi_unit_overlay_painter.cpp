@@ -69,6 +69,28 @@ double MultiUnitOverlayPainter::_ageSeconds(const UnitOverlay& overlay) const {
     return static_cast<double>(m_nowMs - overlay.lastUpdatedMs) / 1000.0;
 }
 
+QRectF MultiUnitOverlayPainter::paintedBounds() const {
+    // The farthest marks from their unit: a fresh kill's wisps start about 3.2 cells from the
+    // centre, and the shield's outer glow reaches about 75 pixels whatever the cell size.
+    const double cell = std::max(m_inputs.cellSize.width(), m_inputs.cellSize.height());
+    const double margin = 3.5 * cell + 80.0;
+    QRectF bounds;
+    for (const auto& [id, overlay] : m_inputs.overlays) {
+        const auto screen = m_inputs.screenPositions.find(overlay.unitId);
+        if (overlay.currentValue < 1 || screen == m_inputs.screenPositions.end()) {
+            continue;
+        }
+        QSize footprint(1, 1);
+        if (auto found = m_inputs.footprints.find(overlay.unitId); found != m_inputs.footprints.end()) {
+            footprint = found->second;
+        }
+        const QRectF box(screen->second, QSizeF(m_inputs.cellSize.width() * footprint.width(),
+                                                m_inputs.cellSize.height() * footprint.height()));
+        bounds |= box.adjusted(-margin, -margin, margin, margin);
+    }
+    return bounds;
+}
+
 void MultiUnitOverlayPainter::paint(QPainter& painter) const {
     for (const auto& [id, overlay] : m_inputs.overlays) {
         if (overlay.currentValue < 1) {

@@ -5,6 +5,7 @@
 #include "vfx/unit_overlay.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 
@@ -47,6 +48,8 @@ public:
 
     // Paints into the painter's current coordinates; the painter's state is as before afterwards.
     void paint(QPainter& painter) const;
+    // Everything paint() may touch, in the same coordinates; empty when nothing shows.
+    QRectF paintedBounds() const;
     // The layer repaints on every frame.
     static bool shouldRepaint() { return true; }
 

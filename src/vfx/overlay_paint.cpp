@@ -100,9 +100,7 @@ void fillCircle(QPainter& p, QPointF centre, double radius, const QColor& color,
     }
     p.save();
     setBlend(p, mode);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawEllipse(centre, radius, radius);
+    fillGradientDisc(p, centre, radius, centre, radius, {{0.0, color}, {1.0, color}});
     p.restore();
 }
 
@@ -111,10 +109,10 @@ void fillRadialCircle(QPainter& p, QPointF centre, double radius,
     if (!(radius > 0)) {
         return;
     }
-    QRadialGradient gradient(centre, radius);
+    QGradientStops gradient;
     bool visible = false;
     for (const auto& [at, color] : stops) {
-        gradient.setColorAt(at, color);
+        gradient.append({at, color});
         visible = visible || color.alpha() > 0;
     }
     if (!visible) {
@@ -122,9 +120,7 @@ void fillRadialCircle(QPainter& p, QPointF centre, double radius,
     }
     p.save();
     setBlend(p, mode);
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawEllipse(centre, radius, radius);
+    fillGradientDisc(p, centre, radius, centre, radius, gradient);
     p.restore();
 }
 
@@ -132,11 +128,22 @@ void strokeCircle(QPainter& p, QPointF centre, double radius, double width, cons
     if (!(radius > 0) || !(width > 0) || color.alpha() == 0) {
         return;
     }
-    p.save();
-    p.setPen(QPen(color, width));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(centre, radius, radius);
-    p.restore();
+    // The ring as a disc out to its outer edge whose colour starts at the inner edge, each edge
+    // a ramp one device pixel wide as the painter's antialiased pen draws it.
+    const double outer = radius + width / 2.0;
+    const double inner = radius - width / 2.0;
+    const double scale = std::max(std::fabs(p.combinedTransform().m11()), 1e-9);
+    const double half = 0.5 / scale;
+    QColor clear = color;
+    clear.setAlpha(0);
+    QGradientStops stops;
+    if (inner - half > 0) {
+        stops.append({0.0, clear});
+        stops.append({(inner - half) / outer, clear});
+    }
+    stops.append({std::clamp((inner + half) / outer, 0.0, 1.0), color});
+    stops.append({1.0, color});
+    fillGradientDisc(p, centre, outer, centre, outer, stops);
 }
 
 void strokeBlurredCircle(QPainter& p, QPointF centre, double radius, double width, double sigma, const QColor& color) {
@@ -155,7 +162,8 @@ void strokeBlurredCircle(QPainter& p, QPointF centre, double radius, double widt
     const auto innerProfile = inner > 0 ? blurredDiscProfile(rounded(inner / sigma)) : nullptr;
     const double extent = outer + 3.0 * sigma;
     const double alpha = color.alphaF();
-    QRadialGradient gradient(centre, extent);
+    QGradientStops gradient;
+    gradient.reserve(kRingSamples + 1);
     for (int i = 0; i <= kRingSamples; ++i) {
         const double at = static_cast<double>(i) / kRingSamples;
         const double d = extent * at / sigma;
@@ -163,13 +171,9 @@ void strokeBlurredCircle(QPainter& p, QPointF centre, double radius, double widt
         coverage = i == kRingSamples ? 0.0 : std::clamp(coverage, 0.0, 1.0);
         QColor stop = color;
         stop.setAlphaF(static_cast<float>(alpha * coverage));
-        gradient.setColorAt(at, stop);
+        gradient.append({at, stop});
     }
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawEllipse(centre, extent, extent);
-    p.restore();
+    fillGradientDisc(p, centre, extent, centre, extent, gradient);
 }
 
 void fillBlurredPath(QPainter& p, const QPainterPath& path, double sigma, const QColor& color) {

@@ -4,6 +4,7 @@
 #include "vfx/unit_overlay_controller.h"
 
 #include <QDateTime>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -117,16 +118,42 @@ void UnitOverlayRenderer::hideEvent(QHideEvent* event) {
     _updateFrames();
 }
 
-void UnitOverlayRenderer::paintEvent(QPaintEvent*) {
+void UnitOverlayRenderer::paintEvent(QPaintEvent* event) {
     if (m_collected.overlays.empty()) {
         return;
     }
     const int64_t nowMs = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
     m_collected.timeSeconds = static_cast<double>(nowMs) / 1000.0;
     m_collected.nowMs = nowMs;
+    const MultiUnitOverlayPainter overlays(m_collected);
+    const QRect area = overlays.paintedBounds().toAlignedRect() & event->rect();
+    if (area.isEmpty()) {
+        return;
+    }
+    // The overlays are painted into a kept image first: the blur and glow routines fill a plain
+    // image in one pass of their own, where the painter of a widget would split every large
+    // gradient across its thread pool. Only the part this frame paints is cleared and shown;
+    // whatever lies outside it was cleared in the frame that showed it, or never shown.
+    const double scale = devicePixelRatioF();
+    const QSize pixels(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale)));
+    if (m_layer.size() != pixels) {
+        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    const QRect source =
+        QRectF(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale).toAlignedRect() &
+        m_layer.rect();
+    {
+        QPainter layer(&m_layer);
+        layer.setCompositionMode(QPainter::CompositionMode_Source);
+        layer.fillRect(source, Qt::transparent);
+        layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.scale(scale, scale);
+        overlays.paint(layer);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    MultiUnitOverlayPainter(m_collected).paint(painter);
+    painter.drawImage(QRectF(source.x() / scale, source.y() / scale, source.width() / scale, source.height() / scale),
+                      m_layer, source);
 }
 
 } // namespace zd

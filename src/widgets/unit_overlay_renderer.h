@@ -5,6 +5,7 @@
 #include "vfx/multi_unit_overlay_painter.h"
 #include "widgets/ticker.h"
 
+#include <QImage>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -96,6 +97,8 @@ private:
     Ticker::Subscription m_frames;
     std::function<int64_t()> m_clock;
     int m_rebuilds = 0;
+    // The frame's overlays before they are laid over the board (see paintEvent).
+    QImage m_layer;
 };
 
 } // namespace zd
