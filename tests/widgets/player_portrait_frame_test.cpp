@@ -136,10 +136,16 @@ TEST(PlayerPortraitFrameRendered, TagTurnPillAndPlaceholder) {
     // The faint person figure: red 400 at 15 % over the dark wash, in the middle.
     const QRect figure(static_cast<int>(box.center().x()) - 15, top + 40, 30, 30);
     EXPECT_GT(test::countPixels(on, figure, [](QColor c) { return c.red() > c.green() + 12; }), 50);
-    // The name at the bottom left, white.
-    EXPECT_GT(test::countPixels(on, QRect(left + 6, top + 95, 60, 20),
-                                [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; }),
-              10);
+    // The name at the bottom left, white; without showName neither name nor title, the shade stays.
+    const auto white = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    const QRect nameArea(left + 6, top + 95, 60, 20);
+    EXPECT_GT(test::countPixels(on, nameArea, white), 10);
+    PlayerPortraitFrameInputs nameless = side(true, true);
+    nameless.showName = false;
+    PlayerPortraitFrame quiet(nameless);
+    const QImage hidden = renderFrame(quiet);
+    EXPECT_EQ(test::countPixels(hidden, nameArea, white), 0);
+    EXPECT_LT(hidden.pixelColor(static_cast<int>(box.center().x()), top + 115).lightness(), 20) << "bottom shade";
 }
 
 TEST(PlayerPortraitFrameRendered, ComputerSideShowsItsCharacter) {
