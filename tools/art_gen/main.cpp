@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include "utils/color_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -116,19 +118,8 @@ struct Portrait {
     QColor accent;
 };
 
-// "#RRGGBB" or "#AARRGGBB"; grey for anything else.
-QColor colorOf(const std::string& text) {
-    std::string digits = text;
-    if (!digits.empty() && digits.front() == '#') {
-        digits.erase(0, 1);
-    }
-    bool ok = false;
-    const unsigned value = QString::fromStdString(digits).toUInt(&ok, 16);
-    if (!ok || (digits.size() != 6 && digits.size() != 8)) {
-        return QColor(0x9E, 0x9E, 0x9E);
-    }
-    return digits.size() == 6 ? QColor::fromRgb(value) : QColor::fromRgba(value);
-}
+// A colour text read as the portraits read it; grey when it is not hexadecimal.
+QColor colorOf(const std::string& text) { return QColor::fromRgba(zd::parseColorText(text).value_or(0xFF9E9E9E)); }
 
 // FNV-1a of the path: each portrait keeps its own seed whatever else is listed.
 std::uint32_t seedOf(const std::string& text) {
@@ -243,7 +234,8 @@ std::string portraitSvg(const Portrait& portrait) {
 }
 
 // Writes a portrait for every path the personality files in the folder name. A path is written
-// inside the assets folder only; one that would leave it is refused.
+// inside the assets folder only; one that would leave it is skipped. False when a file cannot be
+// written.
 bool writePortraits(const QDir& assets, const QString& personalities) {
     std::vector<Portrait> portraits;
     QDirIterator files(personalities, {"*.json"}, QDir::Files);
@@ -265,8 +257,9 @@ bool writePortraits(const QDir& assets, const QString& personalities) {
             relative = relative.mid(7);
         }
         if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.split('/').contains("..")) {
+            // Left for the portrait content test to report; the rest are still painted.
             std::cerr << "refusing portrait path " << portrait.path << "\n";
-            return false;
+            continue;
         }
         const QString file = assets.filePath(relative);
         QDir().mkpath(QFileInfo(file).path());
