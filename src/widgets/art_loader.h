@@ -32,6 +32,11 @@ struct ResolvedArt {
 };
 std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath);
 
+// Where the developer's copy of an asset would lie, whether or not it is there: in debug builds,
+// the asset path inside the checkout's assets folder (a path that leaves it gives nothing);
+// nothing in other builds or when the checkout's folder is not an absolute path.
+std::optional<std::string> developerArtPath(const std::string& assetPath);
+
 // The image at the asset path (decoded once and kept), or a null image when it cannot be found
 // or read.
 QImage loadArtImage(const std::string& assetPath);

@@ -28,21 +28,16 @@ TEST(BoxShadowCache, SameKeyGivesTheSameImageBlurredOnce) {
     boxShadowImage(QSizeF(157, 221), 10, shadow, 2.0);
     EXPECT_EQ(boxShadowBlurCount(), keyed + 6);
 
-    // Painting it every frame reuses the one image: at most the first frame blurs (another test in the same
-    // program may already have cached this size).
+    // Painting it every frame blurs once and then reuses the one image. (The box's size is this
+    // test's own, so no other test run in the same process has made its image before.)
     QImage target(220, 290, QImage::Format_ARGB32_Premultiplied);
     const int painted = boxShadowBlurCount();
-    int afterFirstFrame = painted;
     for (int frame = 0; frame < 3; ++frame) {
         target.fill(Qt::transparent);
         QPainter painter(&target);
-        paintBoxShadow(painter, QRectF(30, 30, 160, 224), 10, shadow);
-        if (frame == 0) {
-            afterFirstFrame = boxShadowBlurCount();
-        }
+        paintBoxShadow(painter, QRectF(30, 30, 161, 223), 10, shadow);
     }
-    EXPECT_LE(afterFirstFrame, painted + 1);
-    EXPECT_EQ(boxShadowBlurCount(), afterFirstFrame);
+    EXPECT_EQ(boxShadowBlurCount(), painted + 1);
 }
 
 TEST(BoxShadowCache, ShadowFadesOutsideTheBoxAndOffsetMovesIt) {
