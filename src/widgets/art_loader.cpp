@@ -59,11 +59,11 @@ QSizeF fittedSize(QSizeF natural, QSizeF box, ArtFit fit) {
 
 } // namespace
 
-std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath) {
+std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath, ArtSource source) {
     if (assetPath.empty()) {
         return std::nullopt;
     }
-    if (AppModeConfig::current() == AppMode::debug) {
+    if (source == ArtSource::developerFirst && AppModeConfig::current() == AppMode::debug) {
         const std::string root = devCardSyncRoot();
         if (QDir::isAbsolutePath(QString::fromStdString(root))) {
             const auto file = AssetBundle(root).resolve(assetPath);
@@ -108,11 +108,11 @@ QImage loadArtImage(const std::string& assetPath) {
     return loadFile(file, fileKey(file));
 }
 
-QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit) {
+QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit, ArtSource from) {
     if (box.isEmpty() && fit != ArtFit::natural) {
         return {};
     }
-    const auto resolved = resolveArtFile(assetPath);
+    const auto resolved = resolveArtFile(assetPath, from);
     if (!resolved) {
         return {};
     }
@@ -145,7 +145,7 @@ QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit) {
     return scaled;
 }
 
-bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box, ArtFit fit) {
+bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box, ArtFit fit, ArtSource source) {
     if (box.isEmpty()) {
         return false;
     }
@@ -154,7 +154,7 @@ bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box
     const double scale = std::sqrt(std::abs(transform.determinant()));
     const QSize devicePixels(std::max(1, static_cast<int>(std::lround(box.width() * scale))),
                              std::max(1, static_cast<int>(std::lround(box.height() * scale))));
-    const QImage image = scaledArt(assetPath, devicePixels, fit);
+    const QImage image = scaledArt(assetPath, devicePixels, fit, source);
     if (image.isNull()) {
         return false;
     }
