@@ -39,6 +39,7 @@ public:
     // Whether dependants must rebuild after a change from oldScale: the scales differ, and a
     // scale that is not a number always differs.
     bool updateShouldNotify(double oldScale) const;
+    bool updateShouldNotify(const InfoPanelScaling& old) const { return updateShouldNotify(old.scale()); }
 
     // Puts the panel in the holder, filling it (a previous panel is deleted).
     void setPanel(QWidget* panel);

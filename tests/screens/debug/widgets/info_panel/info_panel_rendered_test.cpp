@@ -408,7 +408,7 @@ TEST_F(InfoPanelRendered, EverySectionDrawsItsBoxesColoursAndIconsAtBothScales) 
             SCOPED_TRACE(name);
             test::PanelStage stage(scale, row.width, row.make);
             const QImage image = stage.render();
-            test::saveShot(image, name);
+            test::saveInfoPanelShot(image, name);
             row.check(stage, image, InfoPanelSizes(scale));
         }
     }

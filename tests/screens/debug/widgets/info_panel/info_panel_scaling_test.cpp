@@ -88,6 +88,8 @@ TEST(InfoPanelScaling, ANewScaleNotifiesOnlyWhenItDiffersAndNaNAlwaysDiffers) {
         SCOPED_TRACE(std::to_string(row.oldScale) + " -> " + std::to_string(row.newScale));
         InfoPanelScaling holder(row.newScale);
         EXPECT_EQ(holder.updateShouldNotify(row.oldScale), row.notifies);
+        const InfoPanelScaling old(row.oldScale);
+        EXPECT_EQ(holder.updateShouldNotify(old), row.notifies);
     }
     // A scale that is no number lays out at the base sizes.
     EXPECT_DOUBLE_EQ(InfoPanelSizes(kNaN).font(16), 16);

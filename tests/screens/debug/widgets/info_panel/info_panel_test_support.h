@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QLayout>
 #include <QPalette>
@@ -100,6 +102,15 @@ inline QColor onBackdrop(std::initializer_list<QColor> layers) {
         result = over(layer, result);
     }
     return result;
+}
+
+// Writes the image like saveShot, and also into the build tree beside the test program
+// (test_shots/info_panel/), where it stays after the run for a person to look at.
+inline void saveInfoPanelShot(const QImage& image, const std::string& name) {
+    saveShot(image, name);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test_shots/info_panel");
+    QDir().mkpath(folder);
+    image.save(QDir(folder).filePath(QString::fromStdString(name + ".png")));
 }
 
 inline bool near(QColor a, QColor b, int tolerance) {
