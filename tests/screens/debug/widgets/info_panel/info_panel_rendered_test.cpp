@@ -183,6 +183,16 @@ TEST_F(InfoPanelRendered, EverySectionDrawsItsBoxesColoursAndIconsAtBothScales) 
              expectColour(image, box.center() - QPointF(0, box.height() / 4.0), QColor::fromRgba(kArtTop),
                           "the packaged art, not the developer's copy", 12);
          }},
+        {"item_slot_empty_art_path", 60,
+         [](QWidget* p) { return new ItemSlotIcon(EquippedItem(itemCard("")), "consumable", p); },
+         [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
+             auto* icon = static_cast<ItemSlotIcon*>(s.section);
+             const QRect box = s.rectOf(icon);
+             EXPECT_GT(countNear(image, box.adjusted(6, 6, -6, -6), QColor(0xFF4CAF50), 40), 5) << "the glass";
+             expectColour(image, QPointF(box.center().x(), box.top() + 3), onBackdrop({at(0xFF4CAF50, 0.3)}),
+                          "the filled background");
+             expectColour(image, icon->dotRect().center() + box.topLeft(), QColor(0xFF4CAF50), "the green dot");
+         }},
         {"item_slot_broken_art", 60,
          [](QWidget* p) { return new ItemSlotIcon(EquippedItem(itemCard("assets/card_art/none.png")), "armor", p); },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
