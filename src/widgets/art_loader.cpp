@@ -70,11 +70,12 @@ std::optional<std::string> developerArtPath(const std::string& assetPath) {
     return AssetBundle(root).resolve(assetPath);
 }
 
-std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath) {
+std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath, ArtSource source) {
     if (assetPath.empty()) {
         return std::nullopt;
     }
-    if (const auto file = developerArtPath(assetPath); file && isFile(*file)) {
+    if (const auto file = source == ArtSource::developerFirst ? developerArtPath(assetPath) : std::nullopt;
+        file && isFile(*file)) {
         return ResolvedArt{*file, true};
     }
     const auto file = AssetBundle::instance().resolve(assetPath);
@@ -113,11 +114,11 @@ QImage loadArtImage(const std::string& assetPath) {
     return loadFile(file, fileKey(file));
 }
 
-QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit) {
+QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit, ArtSource from) {
     if (box.isEmpty() && fit != ArtFit::natural) {
         return {};
     }
-    const auto resolved = resolveArtFile(assetPath);
+    const auto resolved = resolveArtFile(assetPath, from);
     if (!resolved) {
         return {};
     }
@@ -150,7 +151,7 @@ QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit) {
     return scaled;
 }
 
-bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box, ArtFit fit) {
+bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box, ArtFit fit, ArtSource source) {
     if (box.isEmpty()) {
         return false;
     }
@@ -159,7 +160,7 @@ bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box
     const double scale = std::sqrt(std::abs(transform.determinant()));
     const QSize devicePixels(std::max(1, static_cast<int>(std::lround(box.width() * scale))),
                              std::max(1, static_cast<int>(std::lround(box.height() * scale))));
-    const QImage image = scaledArt(assetPath, devicePixels, fit);
+    const QImage image = scaledArt(assetPath, devicePixels, fit, source);
     if (image.isNull()) {
         return false;
     }

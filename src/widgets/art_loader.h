@@ -26,11 +26,13 @@ enum class ArtFit {
 // packaged; otherwise, and in release builds always, the game's own assets folder. Both are
 // looked up inside their assets folder only. Nothing when the path is empty, leaves the assets
 // folder or names no file.
+// A screen that shows only packaged art (the info panel) asks for assetsOnly.
+enum class ArtSource { developerFirst, assetsOnly };
 struct ResolvedArt {
     std::string file;
     bool developerFile = false;
 };
-std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath);
+std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath, ArtSource source = ArtSource::developerFirst);
 
 // Where the developer's copy of an asset would lie, whether or not it is there: in debug builds,
 // the asset path inside the checkout's assets folder (a path that leaves it gives nothing);
@@ -43,12 +45,13 @@ QImage loadArtImage(const std::string& assetPath);
 
 // The image scaled for a box of that size (device pixels) in the mode, kept by (path, size,
 // mode); a null image on failure. Cover gives exactly the box's size.
-QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit);
+QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit, ArtSource source = ArtSource::developerFirst);
 
 // Draws the art into the box (painter units; scaled for the painter's device pixel ratio and
 // scale). Returns false, painting nothing, when the art cannot be loaded: whatever lies beneath
 // stays visible, never a broken-image box.
-bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box, ArtFit fit);
+bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box, ArtFit fit,
+              ArtSource source = ArtSource::developerFirst);
 
 // Forgets every kept image (tests; after new art is written).
 void clearArtCache();

@@ -33,14 +33,19 @@ constexpr NamedGlyph kGlyphs[] = {
     {"content_cut", contentCut},
     {"dark_mode", darkMode},
     {"dashboard", dashboard},
+    {"diamond", diamond},
     {"fitness_center", fitnessCenter},
     {"flash_on", flashOn},
     {"favorite", favorite},
+    {"gavel", gavel},
+    {"grade", grade},
     {"help_outline", helpOutline},
     {"home", home},
     {"inventory_2", inventory2},
     {"lan", lan},
+    {"local_drink", localDrink},
     {"local_fire_department", localFireDepartment},
+    {"military_tech", militaryTech},
     {"music_note", musicNote},
     {"music_off", musicOff},
     {"nightlight_round", nightlightRound},
@@ -58,6 +63,7 @@ constexpr NamedGlyph kGlyphs[] = {
     {"style", style},
     {"volume_off", volumeOff},
     {"volume_up", volumeUp},
+    {"wb_sunny", wbSunny},
 };
 
 } // namespace

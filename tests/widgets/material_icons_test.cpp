@@ -22,7 +22,9 @@ constexpr std::string_view kUsedNames[] = {
     "content_cut", "arrow_upward", "fitness_center", "local_fire_department", "bolt", "psychology", "dark_mode",
     "science", "sports_mma", "help_outline",
     // the box whose outline stands in for its outlined variant
-    "inventory_2"};
+    "inventory_2",
+    // the info panel's karma, level and item slot icons
+    "wb_sunny", "nightlight_round", "military_tech", "grade", "gavel", "diamond", "local_drink"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
