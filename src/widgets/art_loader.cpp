@@ -59,18 +59,27 @@ QSizeF fittedSize(QSizeF natural, QSizeF box, ArtFit fit) {
 
 } // namespace
 
+std::optional<std::string> resolveDevFile(const std::string& assetPath) {
+    if (assetPath.empty() || AppModeConfig::current() != AppMode::debug) {
+        return std::nullopt;
+    }
+    const std::string root = devCardSyncRoot();
+    if (!QDir::isAbsolutePath(QString::fromStdString(root))) {
+        return std::nullopt;
+    }
+    const auto file = AssetBundle(root).resolve(assetPath);
+    if (file && isFile(*file)) {
+        return file;
+    }
+    return std::nullopt;
+}
+
 std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath) {
     if (assetPath.empty()) {
         return std::nullopt;
     }
-    if (AppModeConfig::current() == AppMode::debug) {
-        const std::string root = devCardSyncRoot();
-        if (QDir::isAbsolutePath(QString::fromStdString(root))) {
-            const auto file = AssetBundle(root).resolve(assetPath);
-            if (file && isFile(*file)) {
-                return ResolvedArt{*file, true};
-            }
-        }
+    if (auto file = resolveDevFile(assetPath)) {
+        return ResolvedArt{std::move(*file), true};
     }
     const auto file = AssetBundle::instance().resolve(assetPath);
     if (file && isFile(*file)) {

@@ -32,6 +32,11 @@ struct ResolvedArt {
 };
 std::optional<ResolvedArt> resolveArtFile(const std::string& assetPath);
 
+// The developer's copy of an asset: the file at that asset path under the card sync's folder
+// (the preference "dev_card_sync_root"), kept inside its assets folder. Debug builds only;
+// nothing when the path is empty, leaves the folder or names no file.
+std::optional<std::string> resolveDevFile(const std::string& assetPath);
+
 // The image at the asset path (decoded once and kept), or a null image when it cannot be found
 // or read.
 QImage loadArtImage(const std::string& assetPath);

@@ -22,7 +22,10 @@ constexpr std::string_view kUsedNames[] = {
     "content_cut", "arrow_upward", "fitness_center", "local_fire_department", "bolt", "psychology", "dark_mode",
     "science", "sports_mma", "help_outline",
     // the box whose outline stands in for its outlined variant
-    "inventory_2"};
+    "inventory_2",
+    // the card detail dialog and the attack type button
+    "close", "link", "auto_awesome", "water", "anchor", "account_balance", "park", "terrain", "hardware", "category",
+    "cell_tower", "delete_outline", "play_arrow", "all_inclusive", "gps_fixed", "my_location"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
