@@ -219,13 +219,12 @@ class ArtImage : public QWidget {
 public:
     ArtImage(std::optional<CardArt> art, std::string_view icon, QColor color)
         : m_art(std::move(art)), m_icon(icon), m_color(color) {
+        // The property "shown" tells what the last paint showed: "asset", "developer" or "icon".
         setObjectName("artImage");
         if (m_art) {
             m_developerFile = resolveDevFile(m_art->imagePath).has_value();
         }
     }
-    // What the last paint showed: "asset", "developer" or "icon".
-    QString shown() const { return m_shown; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -236,10 +235,10 @@ protected:
         painter.setClipPath(clip);
         if (m_art &&
             paintArt(painter, m_art->imagePath, QRectF(rect()), m_developerFile ? ArtFit::natural : ArtFit::fitWidth)) {
-            m_shown = m_developerFile ? "developer" : "asset";
+            setProperty("shown", m_developerFile ? "developer" : "asset");
             return;
         }
-        m_shown = "icon";
+        setProperty("shown", "icon");
         MaterialIcons::paintNamed(painter, m_icon, QRectF(rect()), 64, m_color);
     }
 
@@ -248,7 +247,6 @@ private:
     std::string m_icon;
     QColor m_color;
     bool m_developerFile = false;
-    QString m_shown;
 };
 
 // The square art box: a tinted frame around the picture (inset by the frame's line).

@@ -1,15 +1,22 @@
 #include "widgets/card_detail_dialog.h"
 
+#include "config/app_mode_config.h"
 #include "navigation/navigator.h"
+#include "platform/asset_bundle.h"
 #include "platform/files.h"
+#include "platform/preferences.h"
 #include "support/test_card_json.h"
 #include "support/test_support.h"
 #include "widget_test_support.h"
+#include "widgets/art_loader.h"
 #include "widgets/material_icons.h"
 #include "widgets/temp_art_overlay.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -308,6 +315,69 @@ TEST(CardDetailDialog, SuitSymbolIsDrawnInTheSuitColour) {
                std::abs(c.blue() - purple.blue()) < 30;
     });
     EXPECT_GT(coloured, 20);
+}
+
+// The art box: the packaged picture fitted to its width, in debug builds a developer's copy at
+// its own size, and the card's icon where neither loads.
+TEST(CardDetailDialog, ArtComesFittedFromTheAssetsOrAtItsOwnSizeFromTheDevelopersCopy) {
+    QTemporaryDir assets;
+    QTemporaryDir checkout;
+    const auto writePicture = [](const QString& file, QColor color) {
+        QDir().mkpath(QFileInfo(file).path());
+        QImage image(20, 10, QImage::Format_ARGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(file));
+    };
+    writePicture(assets.path() + "/assets/card_art/knight.png", Qt::red);
+    writePicture(checkout.path() + "/assets/card_art/knight.png", Qt::blue);
+    AssetBundle::setInstanceRoot(assets.path().toStdString());
+    Preferences::instance().setString("dev_card_sync_root", checkout.path().toStdString());
+    clearArtCache();
+
+    const struct {
+        const char* mode;
+        const char* path;
+        const char* shown;
+        QRgb centre;
+        bool fillsWidth;
+    } cases[] = {
+        {"debug", "assets/card_art/knight.png", "developer", 0xFF0000FF, false},
+        {"release", "assets/card_art/knight.png", "asset", 0xFFFF0000, true},
+        {"debug", "assets/card_art/missing.png", "icon", 0, false},
+        {"debug", "assets/../../knight.png", "icon", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.path);
+        AppModeConfig::initialize(c.mode);
+        QWidget backdrop;
+        auto* dialog = new CardDetailDialog(
+            {test::cardFromJson(std::string(R"({"type": "unit", "art": {"imagePath": ")") + c.path + R"("}})"),
+             true,
+             false,
+             {},
+             {},
+             false,
+             false},
+            &backdrop);
+        dialog->resize(dialog->sizeHint());
+        backdrop.resize(dialog->size());
+        backdrop.show();
+        QCoreApplication::processEvents();
+        const QImage shot = test::renderWidget(backdrop);
+        const auto* image = dialog->findChild<QWidget*>("artImage");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->property("shown").toString(), c.shown);
+        const QRect box(image->mapTo(&backdrop, QPoint(0, 0)), image->size());
+        if (c.centre != 0) {
+            EXPECT_EQ(shot.pixel(box.center()), c.centre);
+            // Fitted to the width the picture reaches the box's sides; at its own size it does not.
+            EXPECT_EQ(shot.pixel(box.left() + 3, box.center().y()) == c.centre, c.fillsWidth);
+        }
+    }
+    Preferences::instance().remove("dev_card_sync_root");
+    AssetBundle::setInstanceRoot(executableFolder());
+    AppModeConfig::initialize("debug");
+    clearArtCache();
 }
 
 struct ButtonCase {
