@@ -1,5 +1,7 @@
 #include "models/card_model.h"
 
+#include "utils/card_colors.h"
+
 #include "models/card_json_io.h"
 
 #include "platform/json_text.h"
@@ -87,22 +89,7 @@ bool CardModel::hasSuit() const { return suit || (stats && stats->suit); }
 
 std::string CardModel::suitSymbol() const {
     const std::optional<std::string>& which = suit ? suit : (stats ? stats->suit : suit);
-    if (!which) {
-        return "?";
-    }
-    if (*which == "diamonds") {
-        return "♦";
-    }
-    if (*which == "clubs") {
-        return "♣";
-    }
-    if (*which == "spades") {
-        return "♠";
-    }
-    if (*which == "hearts") {
-        return "♥";
-    }
-    return "?";
+    return which ? zd::suitSymbol(*which) : std::string("?");
 }
 
 std::vector<std::string> CardModel::effectiveBasicAttackManifests() const {

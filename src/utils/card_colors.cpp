@@ -28,4 +28,20 @@ QRgb karmaColor(std::string_view karma) {
     return 0xFF9E9E9E; // grey
 }
 
+std::string suitSymbol(std::string_view suit) {
+    if (suit == "diamonds") {
+        return "♦";
+    }
+    if (suit == "clubs") {
+        return "♣";
+    }
+    if (suit == "spades") {
+        return "♠";
+    }
+    if (suit == "hearts") {
+        return "♥";
+    }
+    return "?";
+}
+
 } // namespace zd

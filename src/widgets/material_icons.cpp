@@ -64,6 +64,20 @@ constexpr NamedGlyph kGlyphs[] = {
     {"volume_off", volumeOff},
     {"volume_up", volumeUp},
     {"wb_sunny", wbSunny},
+    {"account_balance", accountBalance},
+    {"all_inclusive", allInclusive},
+    {"anchor", anchor},
+    {"category", category},
+    {"close", close},
+    {"delete_outline", deleteOutline},
+    {"gps_fixed", gpsFixed},
+    {"hardware", hardware},
+    {"link", link},
+    {"my_location", myLocation},
+    {"park", park},
+    {"play_arrow", playArrow},
+    {"terrain", terrain},
+    {"water", water},
 };
 
 } // namespace

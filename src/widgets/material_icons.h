@@ -95,6 +95,18 @@ inline constexpr char16_t swapVert = 0xE8D5;
 inline constexpr char16_t tune = 0xE429;
 inline constexpr char16_t viewCompact = 0xE42B;
 
+inline constexpr char16_t accountBalance = 0xE84F; // a columned building
+inline constexpr char16_t allInclusive = 0xEB3D;   // an infinity loop
+inline constexpr char16_t anchor = 0xF1CD;
+inline constexpr char16_t close = 0xE5CD; // a cross
+inline constexpr char16_t deleteOutline = 0xE92E;
+inline constexpr char16_t hardware = 0xEA59; // a hammer
+inline constexpr char16_t link = 0xE157;
+inline constexpr char16_t myLocation = 0xE55C; // a target with a centre dot
+inline constexpr char16_t park = 0xEA63;       // a tree
+inline constexpr char16_t terrain = 0xE564;    // mountains
+inline constexpr char16_t water = 0xF084;      // waves
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.

@@ -4,6 +4,8 @@
 
 #include "models/card_model.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 

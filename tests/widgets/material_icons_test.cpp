@@ -24,7 +24,10 @@ constexpr std::string_view kUsedNames[] = {
     // the box whose outline stands in for its outlined variant
     "inventory_2",
     // the info panel's karma, level and item slot icons
-    "wb_sunny", "nightlight_round", "military_tech", "grade", "gavel", "diamond", "local_drink"};
+    "wb_sunny", "nightlight_round", "military_tech", "grade", "gavel", "diamond", "local_drink",
+    // the card detail dialog and the attack type button
+    "close", "link", "auto_awesome", "water", "anchor", "account_balance", "park", "terrain", "hardware", "category",
+    "cell_tower", "delete_outline", "play_arrow", "all_inclusive", "gps_fixed", "my_location"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
