@@ -143,9 +143,8 @@ QCoro::Task<void> AIController::_delay(int64_t ms) {
 
 QCoro::Task<void> AIController::_sleep(int64_t scaledMs) { co_await pause(scaledMs, m_life.guard()); }
 
-bool AIController::_alive(const LifeGuard& guard) const {
-    // The guard is read first: after it has died, this object may be gone.
-    return guard.isAlive() && gameManager.gameState != nullptr;
+bool AIController::_alive(const LifeGuard& guard, const AIController* self) {
+    return guard.isAlive() && self->gameManager.gameState != nullptr;
 }
 
 PlayerState* AIController::_ownState() const {
@@ -211,7 +210,7 @@ QCoro::Task<void> AIController::_playTurn() {
     if (config.mode == AIMode::skip) {
         _log("Skip mode - doing nothing");
         co_await _delay(config.stepDelayMs);
-        if (!_alive(guard)) {
+        if (!_alive(guard, this)) {
             co_return;
         }
         _log("Skip mode complete");
@@ -219,11 +218,11 @@ QCoro::Task<void> AIController::_playTurn() {
     }
 
     co_await _processMainPhaseActions();
-    if (!_alive(guard)) {
+    if (!_alive(guard, this)) {
         co_return;
     }
     co_await _delay(config.stepDelayMs / 2);
-    if (!_alive(guard)) {
+    if (!_alive(guard, this)) {
         co_return;
     }
     AIDecisionLogger::logTurnEnd();
@@ -246,7 +245,7 @@ QCoro::Task<void> AIController::_processMainPhaseActions() {
         AIDecisionLogger::logHandContents(own->hand);
 
         co_await _tryDemolishWalls();
-        if (!_alive(guard)) {
+        if (!_alive(guard, this)) {
             co_return;
         }
         using Step = QCoro::Task<void> (AIController::*)(PlayerState&);
@@ -261,7 +260,7 @@ QCoro::Task<void> AIController::_processMainPhaseActions() {
         for (const auto& [name, step] : kSteps) {
             AIDecisionLogger::logPhaseStart(name);
             co_await (this->*step)(*own);
-            if (!_alive(guard)) {
+            if (!_alive(guard, this)) {
                 co_return;
             }
         }
@@ -297,7 +296,7 @@ QCoro::Task<void> AIController::_tryActivatedAbilities(PlayerState&) {
         _log("Checking " + std::to_string(units.size()) + " units for activated abilities");
         for (const auto& unit : units) {
             co_await _useAbilitiesOf(unit, guard);
-            if (!_alive(guard)) {
+            if (!_alive(guard, this)) {
                 co_return;
             }
         }
@@ -354,7 +353,7 @@ QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> uni
         }
 
         co_await _delay(config.stepDelayMs / 2);
-        if (!_alive(guard)) {
+        if (!_alive(guard, this)) {
             co_return;
         }
         _log("  -> USING activated ability: " + ability.effect);

@@ -101,8 +101,9 @@ protected:
     QCoro::Task<void> _delay(int64_t ms);
     // The wait itself, for the scaled time; ends early when the controller goes.
     virtual QCoro::Task<void> _sleep(int64_t scaledMs);
-    // The controller and its match are still there.
-    bool _alive(const LifeGuard& guard) const;
+    // The controller and its match are still there. Static, so that asking touches nothing of a
+    // controller that has gone: the guard is read first.
+    static bool _alive(const LifeGuard& guard, const AIController* self);
 
     // The goal update, the hand listing and the steps, in their fixed order.
     virtual QCoro::Task<void> _processMainPhaseActions();

@@ -358,6 +358,23 @@ TEST(AIController, ASecondTurnWhileOneRunsIsRefused) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Processing flag reset to false"), 1);
 }
 
+TEST(AIController, AControllerDisposedDuringItsTurnEndsQuietly) {
+    for (AIMode mode : {AIMode::skip, AIMode::passive, AIMode::basic}) {
+        ComputerMatch match;
+        auto controller = match.controller(configOf(mode));
+        LogCapture capture;
+        QCoro::Task<void> turn = controller->processTurn();
+        ASSERT_TRUE(controller->isProcessing()) << toString(mode);
+        controller.reset();
+        runTask(std::move(turn));
+        const Lines lines = controllerLines(capture);
+        EXPECT_EQ(indexOf(lines, "TURN COMPLETE"), lines.size()) << toString(mode);
+        EXPECT_EQ(indexOf(lines, "Skip mode complete"), lines.size()) << toString(mode);
+        EXPECT_EQ(indexOf(lines, "Processing flag reset to false"), lines.size())
+            << toString(mode) << ": nothing of the gone controller is touched";
+    }
+}
+
 TEST(AIController, FailuresEndTheirPartOfTheTurnAndTheTurnStillEnds) {
     struct Case {
         const char* name;
