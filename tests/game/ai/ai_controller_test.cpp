@@ -335,9 +335,10 @@ TEST(AIController, TheTurnHeaderNamesTheTurnAndTheStoredPersonality) {
     auto unshaped = plain.controller();
     LogCapture second;
     runTask(unshaped->processTurn());
-    EXPECT_FALSE(std::any_of(controllerLines(second).begin(), controllerLines(second).end(),
-                             [](const std::string& line) { return line.rfind("Personality: ", 0) == 0; }))
-        << "the default personality is not announced";
+    const Lines plainLines = controllerLines(second);
+    EXPECT_FALSE(std::any_of(plainLines.begin(), plainLines.end(), [](const std::string& line) {
+        return line.rfind("Personality: ", 0) == 0;
+    })) << "the default personality is not announced";
 }
 
 TEST(AIController, ASecondTurnWhileOneRunsIsRefused) {
