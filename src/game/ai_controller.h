@@ -1,32 +1,141 @@
 #pragma once
 
 #include "game/ai/ai_config.h"
+#include "game/ai/ai_personality.h"
+#include "game/ai/ai_unit_goals.h"
+#include "game/ai/threat_heatmap.h"
 #include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
 #include "models/card_model.h"
+#include "platform/lifetime.h"
+#include "platform/random.h"
+
+#include <QCoroTask>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zd {
 
+class AnimationQueue;
+class GameActionMessage;
 class GameManager;
+class PlayerState;
+class UnitOnBoard;
 
-// The computer opponent of one side. The match engine builds one in debug matches; its
-// decision pipeline plays the side's turns through the engine's game actions.
+// The computer player of one side of a match. It holds no game state of its own: every action
+// goes through the match's GameManager, as a human's would. processTurn plays the side's main
+// phase through a fixed order of steps, each awaited to its end before the next starts, so a
+// later step sees what an earlier one spent, played or summoned. Nothing it does raises an error
+// to its caller: failed actions are logged and skipped, and exceptions are caught around each
+// step group, around the main phase and around the turn.
 class AIController {
 public:
-    AIController(Player player, GameManager& manager, AIConfig config = {});
-    virtual ~AIController() = default;
+    // random is the controller's own source for its chance rolls, never the match generator
+    // (whose draws both programs of a networked match share). A personality, when given, sets
+    // the configuration whatever config says.
+    AIController(Player player, GameManager& manager, SeededRandom random, AIConfig config = {},
+                 AIPersonalityPtr personality = nullptr);
+    virtual ~AIController();
     AIController(const AIController&) = delete;
     AIController& operator=(const AIController&) = delete;
 
-    Player player;
-    GameManager& manager;
+    // The source a computer side rolls with: derived from the match seed and the side, so a
+    // seeded match between computers repeats; from the operating system without a seed.
+    static SeededRandom randomFor(std::optional<uint32_t> matchSeed, Player side);
+
+    const Player aiPlayer;
+    GameManager& gameManager;
+    SeededRandom random;
     AIConfig config;
+    // Reset by processTurn, counted by the summon step against config.maxUnitsPerTurn.
+    int64_t unitsSummonedThisTurn = 0;
+    // Recomputed at the start of every main phase that is played.
+    std::optional<ThreatHeatmap> threatHeatmap;
+    // Kept for the whole match.
+    AIGoalManager goalManager;
+
+    // Every action the controller carries out, handed on as a message; set only while a turn
+    // of a networked match runs.
+    std::function<void(const GameActionMessage&)> onAction;
+    // Plays the face-up activation of a continuous socket card.
+    std::function<QCoro::Task<void>(CardModelPtr, Player)> onPlayFaceUpSocket;
+    // The animated move of a unit; a refusal as text.
+    std::function<QCoro::Task<std::optional<std::string>>(std::shared_ptr<UnitOnBoard>, Position)> onMoveUnitAnimated;
+    // The queue of the match's presentation, for the battle turns; null without one.
+    AnimationQueue* animationQueue = nullptr;
+
+    // The personality the decisions follow: the stored one, else the built-in default.
+    const AIPersonality& personality() const;
+    // The stored one; null when none was given.
+    const AIPersonalityPtr& storedPersonality() const { return m_personality; }
+    // A personality also replaces the configuration with its own; none keeps the configuration.
+    void setPersonality(AIPersonalityPtr personality);
+
+    bool isProcessing() const { return m_isProcessing; }
+
+    // Plays the side's main phase; completes when it has been played, never fails. A call while
+    // one is still running is refused with a log line.
+    QCoro::Task<void> processTurn();
 
     // The karma of a pile of cards: the costs of its "white" cards less those of its "black"
     // cards; any other card counts nothing.
     static int64_t calculateKarmaScore(const std::vector<CardModelPtr>& cards);
+
+    // A pause's real length: the base time scaled by the animation speed, 0 for none.
+    static int64_t scaledDelayMs(int64_t ms);
+
+protected:
+    // One line of the decision log; an error with its context.
+    void _log(std::string_view line) const;
+    void _logError(std::string_view context, const std::exception& error) const;
+    void _logError(std::string_view context, std::string_view error) const;
+
+    // Waits the scaled time (nothing at all for ms <= 0). The caller checks _alive() after it.
+    QCoro::Task<void> _delay(int64_t ms);
+    // The wait itself, for the scaled time; ends early when the controller goes.
+    virtual QCoro::Task<void> _sleep(int64_t scaledMs);
+    // The controller and its match are still there. Static, so that asking touches nothing of a
+    // controller that has gone: the guard is read first.
+    static bool _alive(const LifeGuard& guard, const AIController* self);
+
+    // The goal update, the hand listing and the steps, in their fixed order.
+    virtual QCoro::Task<void> _processMainPhaseActions();
+    virtual void _updateGoals();
+
+    // --- The main-phase steps, in the order they run ---
+    virtual QCoro::Task<void> _tryDemolishWalls();
+    virtual QCoro::Task<void> _trySummonUnits(PlayerState& own);
+    virtual QCoro::Task<void> _tryCastSpells(PlayerState& own);
+    virtual QCoro::Task<void> _tryPlayItems(PlayerState& own);
+    virtual QCoro::Task<void> _tryPlaceTraps(PlayerState& own);
+    virtual QCoro::Task<void> _trySocketCards(PlayerState& own);
+    // Uses every activated ability of the side's units that scores above 0.
+    virtual QCoro::Task<void> _tryActivatedAbilities(PlayerState& own);
+
+    // Of a non-empty list, the cell nearest (Manhattan) to any enemy unit, the earliest of equals;
+    // a random one when the enemy has no units.
+    Position _selectBestTokenPlacement(const std::vector<Position>& placements);
+
+    // The side's own state in the current match; null without a match.
+    PlayerState* _ownState() const;
+    // Its life ends with the controller, which ends its pauses.
+    Lifetime m_life;
+
+private:
+    // The turn after the re-entrancy check: heatmap, header, steps, closing pause.
+    QCoro::Task<void> _playTurn();
+    // The abilities of one unit, by index.
+    QCoro::Task<void> _useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit, LifeGuard guard);
+
+    AIPersonalityPtr m_personality;
+    bool m_isProcessing = false;
 };
 
 } // namespace zd

@@ -156,7 +156,9 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     _buildExecutors(options);
     _wireTurnLoop();
     if (options.debugMode) {
-        aiController = std::make_unique<AIController>(options.aiPlayer, *this, m_aiConfig);
+        // Its own generator, derived from the match seed: its rolls never draw from the match's.
+        aiController = std::make_unique<AIController>(options.aiPlayer, *this,
+                                                      AIController::randomFor(m_seed, options.aiPlayer), m_aiConfig);
     }
 
     // Both sides see the board, and the buildings on it are remembered from the start.

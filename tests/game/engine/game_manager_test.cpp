@@ -154,7 +154,7 @@ TEST(GameManagerTest, LocalMatchEntersSetupAndPlacesTheComputerSide) {
     options.debugMode = true;
     initializeEngine(manager, options);
     ASSERT_NE(manager.aiController, nullptr);
-    EXPECT_EQ(manager.aiController->player, Player::player2);
+    EXPECT_EQ(manager.aiController->aiPlayer, Player::player2);
 
     manager.endMulliganPhase();
     const GameState& state = *manager.gameState;
