@@ -112,15 +112,15 @@ bool invisibilityRevealedTo(const GameState& state, const UnitOnBoard& unit, std
 // same (cards are shared read-only records). The buff layer is rebuilt from the buffs and
 // debuffs, so equal buffs and debuffs give an equal layer. A field added to one of these
 // records has to be compared here too; the sizes below fail to build until it is.
-static_assert(sizeof(void*) != 8 || sizeof(StatLayer) == 376,
+static_assert(sizeof(void*) != 8 || sizeof(StatLayer) == 208,
               "a field was added to StatLayer: compare it in sameLayer, then update this size");
-static_assert(sizeof(void*) != 8 || sizeof(BuffDebuffInstance) == 1072,
+static_assert(sizeof(void*) != 8 || sizeof(BuffDebuffInstance) == 904,
               "a field was added to BuffDebuffInstance: compare it in sameBuff, then update this size");
-static_assert(sizeof(void*) != 8 || sizeof(ShieldInstance) == 456,
+static_assert(sizeof(void*) != 8 || sizeof(ShieldInstance) == 288,
               "a field was added to ShieldInstance: compare it in sameShield, then update this size");
 static_assert(sizeof(void*) != 8 || sizeof(EquippedItem) == 56,
               "a field was added to EquippedItem: compare it in sameItem, then update this size");
-static_assert(sizeof(void*) != 8 || sizeof(UnitOnBoard) == 3848,
+static_assert(sizeof(void*) != 8 || sizeof(UnitOnBoard) == 2280,
               "a field was added to UnitOnBoard: compare it in matchesFogCopy, then update this size");
 
 bool sameInOrder(const StatMap& a, const StatMap& b) {

@@ -1188,8 +1188,18 @@ int64_t UnitOnBoard::getAttackRangeForManifest(const std::string& manifest) cons
     if (!s) {
         return 1;
     }
-    const auto config = s->getAttackConfig(manifest);
-    return config ? config->range : 1;
+    // The range CardStats::getAttackConfig gives, without building the rest of the config (its
+    // effect type string) for callers that want only the range.
+    if (s->manifestAttackConfigs) {
+        if (const ManifestAttackConfig* configured = s->manifestAttackConfigs->find(manifest)) {
+            return configured->range;
+        }
+    }
+    if (std::find(s->basicAttackManifests.begin(), s->basicAttackManifests.end(), manifest) ==
+        s->basicAttackManifests.end()) {
+        return 1;
+    }
+    return s->attackRange.value_or(1);
 }
 
 namespace {

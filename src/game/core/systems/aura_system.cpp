@@ -274,7 +274,7 @@ void assignStats(StatMap& to, const StatMap& from) {
 
 // Every field of a record is set here, a recycled record's as a new one's: a field added to the
 // record has to be set here too; the size below fails to build until it is.
-static_assert(sizeof(void*) != 8 || sizeof(BuffDebuffInstance) == 1072,
+static_assert(sizeof(void*) != 8 || sizeof(BuffDebuffInstance) == 904,
               "a field was added to BuffDebuffInstance: set it in fillAuraRecord, then update this size");
 
 void fillAuraRecord(BuffDebuffInstance& record, const UnitOnBoard& source, const CardAuras& auras,

@@ -1,8 +1,11 @@
 #include "game/core/models/ordered_hash_map.h"
+#include "game/core/models/stat_map.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -60,6 +63,76 @@ TEST(OrderedHashMapTest, EqualityIgnoresOrder) {
     EXPECT_EQ(a, b);
     b["y"] = 3;
     EXPECT_NE(a, b);
+}
+
+// The stat map is a flat stand-in for an OrderedHashMap of the same keys: every step of each
+// script leaves both with the same entries in the same order and the same answers.
+TEST(StatMapTest, FollowsOrderedHashMapStepByStep) {
+    enum class Op { assign, insert, add, erase, clear };
+    struct Step {
+        Op op;
+        std::string key;
+        int64_t value;
+    };
+    const std::vector<std::vector<Step>> scripts = {
+        {{Op::assign, "atk", 2}, {Op::assign, "def", 1}, {Op::assign, "atk", 5}},
+        {{Op::insert, "fire", 1}, {Op::insert, "fire", 9}, {Op::add, "ice", 3}, {Op::add, "fire", -1}},
+        {{Op::assign, "a", 1}, {Op::assign, "b", 2}, {Op::erase, "a", 0}, {Op::assign, "a", 3}, {Op::erase, "x", 0}},
+        {{Op::add, "slash", 1}, {Op::clear, "", 0}, {Op::add, "stab", 2}, {Op::add, "slash", 4}},
+        {{Op::assign, "unit_with_a_long_instance_id_0001", 7},
+         {Op::assign, "k1", 1},
+         {Op::assign, "k2", 2},
+         {Op::assign, "k3", 3},
+         {Op::assign, "k4", 4},
+         {Op::erase, "k2", 0},
+         {Op::add, "k5", 5},
+         {Op::add, "unit_with_a_long_instance_id_0001", 1}},
+    };
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        StatMap flat;
+        OrderedHashMap<std::string, int64_t> reference;
+        for (const Step& step : scripts[i]) {
+            switch (step.op) {
+            case Op::assign:
+                EXPECT_EQ(flat.insert_or_assign(step.key, step.value).second,
+                          reference.insert_or_assign(step.key, step.value).second);
+                break;
+            case Op::insert:
+                EXPECT_EQ(flat.insert(step.key, step.value).second, reference.insert(step.key, step.value).second);
+                break;
+            case Op::add:
+                flat[step.key] += step.value;
+                reference[step.key] += step.value;
+                break;
+            case Op::erase:
+                EXPECT_EQ(flat.erase(step.key), reference.erase(step.key));
+                break;
+            case Op::clear:
+                flat.clear();
+                reference.clear();
+                break;
+            }
+            std::vector<std::pair<std::string, int64_t>> expected(reference.begin(), reference.end());
+            std::vector<std::pair<std::string, int64_t>> actual(flat.begin(), flat.end());
+            ASSERT_EQ(actual, expected) << "script " << i << " after key " << step.key;
+            EXPECT_EQ(flat.contains(step.key), reference.contains(step.key));
+            EXPECT_EQ(statOf(flat, step.key), reference.contains(step.key) ? reference.at(step.key) : 0);
+        }
+        const StatMap copy = flat;
+        EXPECT_EQ(copy, flat) << "script " << i;
+    }
+}
+
+TEST(StatMapTest, EqualityIgnoresOrderAndMissingKeysThrow) {
+    const StatMap a{{"x", 1}, {"y", 2}};
+    EXPECT_EQ(a, (StatMap{{"y", 2}, {"x", 1}}));
+    EXPECT_NE(a, (StatMap{{"x", 1}, {"y", 3}}));
+    EXPECT_NE(a, (StatMap{{"x", 1}}));
+    EXPECT_NE(a, (StatMap{{"x", 1}, {"z", 2}}));
+    EXPECT_EQ((StatMap{{"x", 1}, {"x", 4}}), (StatMap{{"x", 4}})) << "a repeated key keeps the last value";
+    EXPECT_EQ(a.get("z"), nullptr);
+    EXPECT_THROW(static_cast<void>(a.at("z")), std::out_of_range);
+    EXPECT_EQ(a.at("y"), 2);
 }
 
 TEST(OrderedHashSetTest, InsertsOnceInOrder) {

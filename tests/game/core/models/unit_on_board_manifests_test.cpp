@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace zd {
 namespace {
 
@@ -63,6 +67,40 @@ TEST(UnitManifestsTest, RangeDecidesTheManifestAtDistanceThree) {
 
     auto adjacent = unitAt(unitCard(), Position(5, 6), {}, "adjacent");
     EXPECT_EQ(attacker.selectBestManifestForUnit(adjacent), "slash") << "both reach; slash has more ATK";
+}
+
+// The range of a manifest is the one the card's full attack config gives, 1 when it has none.
+TEST(UnitManifestsTest, RangeForManifestAgreesWithTheAttackConfig) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> attackRange;
+        std::vector<std::string> basic;
+        bool configured;
+        std::string manifest;
+        int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"configured", 2, {"slash", "fire"}, true, "fire", 3},
+        {"configured beats the card range", 5, {"slash"}, true, "slash", 1},
+        {"configured but not basic", std::nullopt, {}, true, "fire", 3},
+        {"basic, card range", 4, {"slash", "stab"}, false, "stab", 4},
+        {"basic, no card range", std::nullopt, {"slash"}, false, "slash", 1},
+        {"neither", 4, {"slash"}, false, "void", 1},
+        {"neither, with configs", 4, {"slash"}, true, "void", 1},
+    };
+    for (const Case& c : cases) {
+        auto card = unitCard();
+        card->stats->attackRange = c.attackRange;
+        card->stats->basicAttackManifests = c.basic;
+        if (c.configured) {
+            card->stats->manifestAttackConfigs =
+                OrderedStringMap<ManifestAttackConfig>{{"slash", reach(1)}, {"fire", reach(3)}};
+        }
+        const auto unit = unitAt(card);
+        EXPECT_EQ(unit.getAttackRangeForManifest(c.manifest), c.expected) << c.name;
+        const auto config = card->stats->getAttackConfig(c.manifest);
+        EXPECT_EQ(config ? config->range : 1, c.expected) << c.name;
+    }
 }
 
 TEST(UnitManifestsTest, BestOfSeveralNeedsAttackAboveZero) {
