@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace zd {
 
@@ -512,7 +515,7 @@ inline uint32_t mixPairOver(const uint32_t* table, size_t i, uint32_t w, uint32_
 // Premultiplied source-over of four pixels, given with their channels widened to 16 bits (pixels
 // 0 and 1 in low, 2 and 3 in high), onto target[0 .. 3]. A pixel whose alpha is 0 is all zero
 // (premultiplied) and keeps its target exactly.
-inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
+inline void blendFourOver(__m128i low, __m128i high, __m128i dst, uint32_t* target) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
     const __m128i full = _mm_set1_epi16(255);
@@ -523,11 +526,14 @@ inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
         const __m128i v = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(full, alpha)), half);
         return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
     };
-    auto* out = reinterpret_cast<__m128i*>(target);
-    const __m128i dst = _mm_loadu_si128(out);
     const __m128i kept =
         _mm_packus_epi16(keep(_mm_unpacklo_epi8(dst, zero), low), keep(_mm_unpackhi_epi8(dst, zero), high));
-    _mm_storeu_si128(out, _mm_add_epi8(kept, _mm_packus_epi16(low, high)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_add_epi8(kept, _mm_packus_epi16(low, high)));
+}
+
+// The same, over what target[0 .. 3] holds.
+inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
+    blendFourOver(low, high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(target)), target);
 }
 
 // a × (256 - w) + b × w over 256 per 16-bit channel, rounded (or cut, with a rounding of 0).
@@ -1098,6 +1104,111 @@ void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF
 
 namespace {
 
+// Lays the mix wa × upper + wb × lower (over 256, rounded) of two rows over line[from .. to); with
+// a colour beneath, writes the mix over that colour there instead, without reading line.
+void layMixedRow(const uint32_t* upper, const uint32_t* lower, uint32_t wa, uint32_t wb, uint32_t* line, size_t from,
+                 size_t to, const uint32_t* under) {
+    size_t x = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightA = _mm_set1_epi16(static_cast<short>(wa));
+    const __m128i weightB = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i rounding = _mm_set1_epi16(128);
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(under != nullptr ? *under : 0u));
+    for (; x + 4 <= to; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xFFFF) {
+            if (under != nullptr) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), colour);
+            }
+            continue;
+        }
+        auto mix = [&](__m128i pa, __m128i pb) {
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, weightA), _mm_mullo_epi16(pb, weightB)), rounding), 8);
+        };
+        const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        if (under != nullptr) {
+            blendFourOver(low, high, colour, line + x);
+        } else {
+            blendFour(low, high, line + x);
+        }
+    }
+#endif
+    for (; x < to; ++x) {
+        uint32_t src = 0;
+        mixRows(upper + x, lower + x, wa, wb, &src, 1);
+        if (under != nullptr) {
+            line[x] = *under;
+        }
+        blendRow(&src, line + x, 1);
+    }
+}
+
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#define ZD_ROWS_AVX2 1
+// a × wa + b × wb over 256 per 16-bit channel, rounded.
+__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i a, __m256i b, __m256i wa, __m256i wb) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)),
+                                              _mm256_set1_epi16(128)),
+                             8);
+}
+
+// dst × (255 - alpha of s) / 255 per 16-bit channel, rounded.
+__attribute__((target("avx2"))) inline __m256i keepAvx2(__m256i dst, __m256i s) {
+    __m256i alpha = _mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm256_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(dst, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)),
+                                       _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+// layMixedRow eight pixels at a time, lane by lane the same arithmetic.
+__attribute__((target("avx2"))) void layMixedRowAvx2(const uint32_t* upper, const uint32_t* lower, uint32_t wa,
+                                                     uint32_t wb, uint32_t* line, size_t from, size_t to,
+                                                     const uint32_t* under) {
+    size_t x = from;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
+    const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
+    const __m256i colour = _mm256_set1_epi32(static_cast<int>(under != nullptr ? *under : 0u));
+    for (; x + 8 <= to; x += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+        const __m256i any = _mm256_or_si256(a, b);
+        auto* out = reinterpret_cast<__m256i*>(line + x);
+        if (_mm256_testz_si256(any, any) != 0) {
+            if (under != nullptr) {
+                _mm256_storeu_si256(out, colour);
+            }
+            continue;
+        }
+        const __m256i low = mixAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weightA, weightB);
+        const __m256i high = mixAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weightA, weightB);
+        const __m256i dst = under != nullptr ? colour : _mm256_loadu_si256(out);
+        const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), low),
+                                                 keepAvx2(_mm256_unpackhi_epi8(dst, zero), high));
+        _mm256_storeu_si256(out, _mm256_add_epi8(kept, _mm256_packus_epi16(low, high)));
+    }
+    layMixedRow(upper, lower, wa, wb, line, x, to, under);
+}
+#endif
+
+using MixedRowLayer = void (*)(const uint32_t*, const uint32_t*, uint32_t, uint32_t, uint32_t*, size_t, size_t,
+                               const uint32_t*);
+
+// The widest form of layMixedRow that this processor runs.
+MixedRowLayer mixedRowLayer() {
+#if defined(ZD_ROWS_AVX2)
+    static const MixedRowLayer chosen = __builtin_cpu_supports("avx2") ? layMixedRowAvx2 : layMixedRow;
+    return chosen;
+#else
+    return layMixedRow;
+#endif
+}
+
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
                  const QRgb* colour, const QRect& fillArea) {
     QImage* target = &targetImage;
@@ -1215,8 +1326,9 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         }
         std::fill(out + std::max(first, stop), out + drawnWidth, 0u);
     }
+    const MixedRowLayer layRow = mixedRowLayer();
+    const uint32_t under = colour != nullptr ? static_cast<uint32_t>(*colour) : 0u;
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-        fillRow(y);
         int top = 0;
         uint32_t down = 0;
         place(y - oy, height, top, down);
@@ -1226,6 +1338,7 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         const bool useTop = topSpan.first < topSpan.second;
         const bool useBottom = down != 0 && bottomSpan.first < bottomSpan.second;
         if (!useTop && !useBottom) {
+            fillRow(y);
             continue;
         }
         const size_t from = std::min(useTop ? topSpan.first : drawnWidth, useBottom ? bottomSpan.first : drawnWidth);
@@ -1234,33 +1347,19 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         const uint32_t* lower = across.data() + drawnWidth * static_cast<size_t>(useBottom ? bottom : top);
         const uint32_t wa = useTop ? 256 - down : 0;
         const uint32_t wb = useBottom ? down : 0;
-        auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y)) + drawn.left();
-        size_t x = from;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i weightA = _mm_set1_epi16(static_cast<short>(wa));
-        const __m128i weightB = _mm_set1_epi16(static_cast<short>(wb));
-        const __m128i rounding = _mm_set1_epi16(128);
-        for (; x + 4 <= to; x += 4) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xFFFF) {
-                continue;
-            }
-            auto mix = [&](__m128i pa, __m128i pb) {
-                return _mm_srli_epi16(
-                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, weightA), _mm_mullo_epi16(pb, weightB)), rounding),
-                    8);
-            };
-            blendFour(mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                      mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), line + x);
+        auto* row = reinterpret_cast<uint32_t*>(target->scanLine(y));
+        const int left = drawn.left() + static_cast<int>(from);
+        const int right = drawn.left() + static_cast<int>(to); // one past
+        if (colour != nullptr && y >= fillArea.top() && y <= fillArea.bottom() && left >= fillArea.left() &&
+            right <= fillArea.right() + 1) {
+            // The colour goes beneath the mix as it is written; only the rest of the row is filled.
+            std::fill(row + fillArea.left(), row + left, under);
+            std::fill(row + right, row + fillArea.right() + 1, under);
+            layRow(upper, lower, wa, wb, row + drawn.left(), from, to, &under);
+            continue;
         }
-#endif
-        for (; x < to; ++x) {
-            uint32_t src = 0;
-            mixRows(upper + x, lower + x, wa, wb, &src, 1);
-            blendRow(&src, line + x, 1);
-        }
+        fillRow(y);
+        layRow(upper, lower, wa, wb, row + drawn.left(), from, to, nullptr);
     }
 }
 
