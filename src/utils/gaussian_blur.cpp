@@ -643,6 +643,13 @@ __attribute__((target("avx2"))) inline __m256i mixAvx2Weighted(__m256i a, __m256
         8);
 }
 
+// a × (256 - w) + b × w over 256 per 16-bit channel, cut.
+__attribute__((target("avx2"))) inline __m256i mixAvx2Cut(__m256i a, __m256i b, __m256i w) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), w)), _mm256_mullo_epi16(b, w)),
+        8);
+}
+
 // blendRingSpan eight pixels at a time: each half of the eight the same arithmetic as the four at
 // a time there, so the same pixels.
 __attribute__((target("avx2"))) void blendRingSpanAvx2(const uint32_t* entry, uint32_t* line, int origin, int from,
@@ -998,6 +1005,65 @@ void blendRow(const uint32_t* source, uint32_t* target, size_t count) {
 
 } // namespace
 
+#if defined(ZD_ROWS_AVX2)
+namespace {
+// The four-at-a-time loop of fillGradientDisc over a row, eight pixels at a time: each half the
+// same arithmetic as four there. Returns the first pixel it left.
+__attribute__((target("avx2"))) int gradientSpanAvx2(const uint32_t* table, uint32_t* line, int from, int to, float dx0,
+                                                     float gx0, float rim, float discSquared, float gradientSquared,
+                                                     float toStep, float lastStep) {
+    int x = from;
+    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m256 scale256 = _mm256_set1_ps(256.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const auto* entries = reinterpret_cast<const int*>(table);
+    for (; x + 8 <= to + 1; x += 8) {
+        const __m128 offsetLow = _mm_add_ps(_mm_set1_ps(static_cast<float>(x - from)), steps);
+        const __m128 offsetHigh = _mm_add_ps(_mm_set1_ps(static_cast<float>(x + 4 - from)), steps);
+        const __m256 offset = _mm256_insertf128_ps(_mm256_castps128_ps256(offsetLow), offsetHigh, 1);
+        const __m256 dx = _mm256_add_ps(_mm256_set1_ps(dx0), offset);
+        const __m256 gx = _mm256_add_ps(_mm256_set1_ps(gx0), offset);
+        const __m256 coverage = _mm256_min_ps(
+            _mm256_max_ps(_mm256_sub_ps(_mm256_set1_ps(rim), _mm256_sqrt_ps(_mm256_add_ps(
+                                                                 _mm256_mul_ps(dx, dx), _mm256_set1_ps(discSquared)))),
+                          _mm256_setzero_ps()),
+            _mm256_set1_ps(1.0f));
+        const __m256i k = _mm256_cvttps_epi32(_mm256_mul_ps(coverage, scale256));
+        if (_mm256_testz_si256(k, k) != 0) {
+            continue;
+        }
+        const __m256 t = _mm256_min_ps(
+            _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), _mm256_set1_ps(gradientSquared))),
+                          _mm256_set1_ps(toStep)),
+            _mm256_set1_ps(lastStep));
+        const __m256i i = _mm256_cvttps_epi32(t);
+        const __m256i w = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(t, _mm256_cvtepi32_ps(i)), scale256));
+        const __m256i near = _mm256_i32gather_epi32(entries, i, 4);
+        const __m256i far = _mm256_i32gather_epi32(entries + 1, i, 4);
+        const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i k16 = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+        // Mixed and cut, then scaled by the coverage and cut.
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_mullo_epi16(mixAvx2Cut(_mm256_unpacklo_epi8(near, zero), _mm256_unpacklo_epi8(far, zero),
+                                          _mm256_unpacklo_epi32(w16, w16)),
+                               _mm256_unpacklo_epi32(k16, k16)),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_mullo_epi16(mixAvx2Cut(_mm256_unpackhi_epi8(near, zero), _mm256_unpackhi_epi8(far, zero),
+                                          _mm256_unpackhi_epi32(w16, w16)),
+                               _mm256_unpackhi_epi32(k16, k16)),
+            8);
+        auto* out = reinterpret_cast<__m256i*>(line + x);
+        const __m256i dst = _mm256_loadu_si256(out);
+        const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), low),
+                                                 keepAvx2(_mm256_unpackhi_epi8(dst, zero), high));
+        _mm256_storeu_si256(out, _mm256_add_epi8(kept, _mm256_packus_epi16(low, high)));
+    }
+    return x;
+}
+} // namespace
+#endif
+
 void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
                       const QGradientStops& stops) {
     QImage* image = plainImageOf(painter);
@@ -1055,6 +1121,9 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
     const double outer = (r + 0.5) * (r + 0.5);
     const auto rim = static_cast<float>(r + 0.5);
     const auto toStep = static_cast<float>(toStop * kSteps);
+#if defined(ZD_ROWS_AVX2)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         if (dy * dy > outer) {
@@ -1074,6 +1143,12 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
         // the two entries about the distance, cut rather than rounded as the painter does, and
         // then scaled by the rim's coverage.
         int x = from;
+#if defined(ZD_ROWS_AVX2)
+        if (hasAvx2) {
+            x = gradientSpanAvx2(table.data(), line, from, to, dx0, gx0, rim, discSquared, gradientSquared, toStep,
+                                 static_cast<float>(kSteps));
+        }
+#endif
 #if defined(__SSE2__)
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128 scale256 = _mm_set1_ps(256.0f);
