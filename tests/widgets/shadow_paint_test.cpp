@@ -28,7 +28,8 @@ TEST(BoxShadowCache, SameKeyGivesTheSameImageBlurredOnce) {
     boxShadowImage(QSizeF(157, 221), 10, shadow, 2.0);
     EXPECT_EQ(boxShadowBlurCount(), keyed + 6);
 
-    // Painting it every frame reuses the one image.
+    // Painting it every frame reuses the one image: the first frame makes it for the box's size,
+    // the later ones blur nothing.
     QImage target(220, 290, QImage::Format_ARGB32_Premultiplied);
     const int painted = boxShadowBlurCount();
     for (int frame = 0; frame < 3; ++frame) {
@@ -36,7 +37,7 @@ TEST(BoxShadowCache, SameKeyGivesTheSameImageBlurredOnce) {
         QPainter painter(&target);
         paintBoxShadow(painter, QRectF(30, 30, 160, 224), 10, shadow);
     }
-    EXPECT_EQ(boxShadowBlurCount(), painted);
+    EXPECT_EQ(boxShadowBlurCount(), painted + 1);
 }
 
 TEST(BoxShadowCache, ShadowFadesOutsideTheBoxAndOffsetMovesIt) {
