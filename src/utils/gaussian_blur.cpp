@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -13,9 +15,13 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <numbers>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace zd {
@@ -523,7 +529,7 @@ inline uint32_t mixPairOver(const uint32_t* table, size_t i, uint32_t w, uint32_
 // Premultiplied source-over of four pixels, given with their channels widened to 16 bits (pixels
 // 0 and 1 in low, 2 and 3 in high), onto target[0 .. 3]. A pixel whose alpha is 0 is all zero
 // (premultiplied) and keeps its target exactly.
-inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
+inline void blendFourOver(__m128i low, __m128i high, __m128i dst, uint32_t* target) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
     const __m128i full = _mm_set1_epi16(255);
@@ -534,11 +540,14 @@ inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
         const __m128i v = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(full, alpha)), half);
         return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
     };
-    auto* out = reinterpret_cast<__m128i*>(target);
-    const __m128i dst = _mm_loadu_si128(out);
     const __m128i kept =
         _mm_packus_epi16(keep(_mm_unpacklo_epi8(dst, zero), low), keep(_mm_unpackhi_epi8(dst, zero), high));
-    _mm_storeu_si128(out, _mm_add_epi8(kept, _mm_packus_epi16(low, high)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_add_epi8(kept, _mm_packus_epi16(low, high)));
+}
+
+// The same, over what target[0 .. 3] holds.
+inline void blendFour(__m128i low, __m128i high, uint32_t* target) {
+    blendFourOver(low, high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(target)), target);
 }
 
 // Adds four premultiplied pixels (widened to 16 bits a channel) to the target's, each channel
@@ -595,10 +604,10 @@ inline void mixPairsOver(const uint32_t* table, const int32_t* index, __m128i w,
 #endif
 
 // Lays the radial table over the pixels from .. to of a row whose squared distance from the
-// centre across is rowSquared; dx is the distance along the row of pixel `from`'s centre, and
-// toIndex turns a distance into table steps.
-void blendRingSpan(const uint32_t* entry, uint32_t* line, int from, int to, float dx, float rowSquared, float toIndex,
-                   float lastIndex) {
+// centre across is rowSquared; dx is the distance along the row of pixel `origin`'s centre (the
+// first of the span, which sets the groups of four), and toIndex turns a distance into table steps.
+void blendRingSpan(const uint32_t* entry, uint32_t* line, int origin, int from, int to, float dx, float rowSquared,
+                   float toIndex, float lastIndex) {
     int x = from;
 #if defined(__SSE2__)
     // Four pixels at a time, with the same arithmetic as one by one.
@@ -609,7 +618,7 @@ void blendRingSpan(const uint32_t* entry, uint32_t* line, int from, int to, floa
     const __m128 fraction = _mm_set1_ps(256.0f);
     alignas(16) int32_t index[4];
     for (; x + 4 <= to + 1; x += 4) {
-        const __m128 d = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - from)), steps);
+        const __m128 d = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - origin)), steps);
         const __m128 at = _mm_min_ps(_mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(d, d), across)), scale), last);
         const __m128i i = _mm_cvttps_epi32(at);
         _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
@@ -618,12 +627,94 @@ void blendRingSpan(const uint32_t* entry, uint32_t* line, int from, int to, floa
     }
 #endif
     for (; x <= to; ++x) {
-        const float d = dx + static_cast<float>(x - from);
+        const float d = dx + static_cast<float>(x - origin);
         const float index = std::min(std::sqrt(d * d + rowSquared) * toIndex, lastIndex);
         const auto i = static_cast<size_t>(index);
         line[x] = mixPairOver(entry, i, static_cast<uint32_t>((index - static_cast<float>(i)) * 256.0f), line[x]);
     }
 }
+
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#define ZD_ROWS_AVX2 1
+// a × wa + b × wb over 256 per 16-bit channel, rounded.
+__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i a, __m256i b, __m256i wa, __m256i wb) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)),
+                                              _mm256_set1_epi16(128)),
+                             8);
+}
+
+// dst × (255 - alpha of s) / 255 per 16-bit channel, rounded.
+__attribute__((target("avx2"))) inline __m256i keepAvx2(__m256i dst, __m256i s) {
+    __m256i alpha = _mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm256_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(dst, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)),
+                                       _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+// a × (256 - w) + b × w over 256 per 16-bit channel, rounded.
+__attribute__((target("avx2"))) inline __m256i mixAvx2Weighted(__m256i a, __m256i b, __m256i w) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
+                                          _mm256_mullo_epi16(b, w)),
+                         _mm256_set1_epi16(128)),
+        8);
+}
+
+// a × (256 - w) + b × w over 256 per 16-bit channel, cut.
+__attribute__((target("avx2"))) inline __m256i mixAvx2Cut(__m256i a, __m256i b, __m256i w) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), w)), _mm256_mullo_epi16(b, w)),
+        8);
+}
+
+// blendRingSpan eight pixels at a time: each half of the eight the same arithmetic as the four at
+// a time there, so the same pixels.
+__attribute__((target("avx2"))) void blendRingSpanAvx2(const uint32_t* entry, uint32_t* line, int origin, int from,
+                                                       int to, float dx, float rowSquared, float toIndex,
+                                                       float lastIndex) {
+    int x = from;
+    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m256 across = _mm256_set1_ps(rowSquared);
+    const __m256 scale = _mm256_set1_ps(toIndex);
+    const __m256 last = _mm256_set1_ps(lastIndex);
+    const __m256 fraction = _mm256_set1_ps(256.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const auto* table = reinterpret_cast<const int*>(entry);
+    for (; x + 8 <= to + 1; x += 8) {
+        const __m128 low = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - origin)), steps);
+        const __m128 high = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x + 4 - origin)), steps);
+        const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+        const __m256 at =
+            _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(d, d), across)), scale), last);
+        const __m256i i = _mm256_cvttps_epi32(at);
+        const __m256i w = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(at, _mm256_cvtepi32_ps(i)), fraction));
+        const __m256i near = _mm256_i32gather_epi32(table, i, 4);
+        const __m256i far = _mm256_i32gather_epi32(table + 1, i, 4);
+        // Each pixel's weight over its four channels.
+        const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i wLow = _mm256_unpacklo_epi32(w16, w16);
+        const __m256i wHigh = _mm256_unpackhi_epi32(w16, w16);
+        const __m256i srcLow = mixAvx2Weighted(_mm256_unpacklo_epi8(near, zero), _mm256_unpacklo_epi8(far, zero), wLow);
+        const __m256i srcHigh =
+            mixAvx2Weighted(_mm256_unpackhi_epi8(near, zero), _mm256_unpackhi_epi8(far, zero), wHigh);
+        const __m256i packed = _mm256_packus_epi16(srcLow, srcHigh);
+        // Pixels whose alpha rounds to nothing leave the target as it is.
+        const __m256i alphas = _mm256_srli_epi32(packed, 24);
+        if (_mm256_testz_si256(alphas, alphas) != 0) {
+            continue;
+        }
+        auto* out = reinterpret_cast<__m256i*>(line + x);
+        const __m256i dst = _mm256_loadu_si256(out);
+        const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), srcLow),
+                                                 keepAvx2(_mm256_unpackhi_epi8(dst, zero), srcHigh));
+        _mm256_storeu_si256(out, _mm256_add_epi8(kept, packed));
+    }
+    if (x <= to) {
+        blendRingSpan(entry, line, origin, x, to, dx, rowSquared, toIndex, lastIndex);
+    }
+}
+#endif
 
 // Fills the stack straight into the painter's image; returns false when the painter is not
 // drawing into a plain image, and the caller then paints each disc on its own.
@@ -697,6 +788,11 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
     const double reachSquared = reach * reach;
     const auto lastIndex = static_cast<float>(entries - 2);
     const uint32_t* entry = table.data();
+#if defined(ZD_ROWS_AVX2)
+    static const auto blendSpan = __builtin_cpu_supports("avx2") ? blendRingSpanAvx2 : blendRingSpan;
+#else
+    const auto blendSpan = blendRingSpan;
+#endif
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         const double dySquared = dy * dy;
@@ -708,8 +804,8 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         const int from = std::max(x0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(x1, static_cast<int>(std::ceil(c.x() + half)));
         auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
-        blendRingSpan(entry, line, from, to, static_cast<float>(from + 0.5 - c.x()), static_cast<float>(dySquared),
-                      toIndex, lastIndex);
+        blendSpan(entry, line, from, from, to, static_cast<float>(from + 0.5 - c.x()), static_cast<float>(dySquared),
+                  toIndex, lastIndex);
     }
     return true;
 }
@@ -927,6 +1023,65 @@ void blendRow(const uint32_t* source, uint32_t* target, size_t count) {
 
 } // namespace
 
+#if defined(ZD_ROWS_AVX2)
+namespace {
+// The four-at-a-time loop of fillGradientDisc over a row, eight pixels at a time: each half the
+// same arithmetic as four there. Returns the first pixel it left.
+__attribute__((target("avx2"))) int gradientSpanAvx2(const uint32_t* table, uint32_t* line, int from, int to, float dx0,
+                                                     float gx0, float rim, float discSquared, float gradientSquared,
+                                                     float toStep, float lastStep) {
+    int x = from;
+    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m256 scale256 = _mm256_set1_ps(256.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const auto* entries = reinterpret_cast<const int*>(table);
+    for (; x + 8 <= to + 1; x += 8) {
+        const __m128 offsetLow = _mm_add_ps(_mm_set1_ps(static_cast<float>(x - from)), steps);
+        const __m128 offsetHigh = _mm_add_ps(_mm_set1_ps(static_cast<float>(x + 4 - from)), steps);
+        const __m256 offset = _mm256_insertf128_ps(_mm256_castps128_ps256(offsetLow), offsetHigh, 1);
+        const __m256 dx = _mm256_add_ps(_mm256_set1_ps(dx0), offset);
+        const __m256 gx = _mm256_add_ps(_mm256_set1_ps(gx0), offset);
+        const __m256 coverage = _mm256_min_ps(
+            _mm256_max_ps(_mm256_sub_ps(_mm256_set1_ps(rim), _mm256_sqrt_ps(_mm256_add_ps(
+                                                                 _mm256_mul_ps(dx, dx), _mm256_set1_ps(discSquared)))),
+                          _mm256_setzero_ps()),
+            _mm256_set1_ps(1.0f));
+        const __m256i k = _mm256_cvttps_epi32(_mm256_mul_ps(coverage, scale256));
+        if (_mm256_testz_si256(k, k) != 0) {
+            continue;
+        }
+        const __m256 t = _mm256_min_ps(
+            _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), _mm256_set1_ps(gradientSquared))),
+                          _mm256_set1_ps(toStep)),
+            _mm256_set1_ps(lastStep));
+        const __m256i i = _mm256_cvttps_epi32(t);
+        const __m256i w = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(t, _mm256_cvtepi32_ps(i)), scale256));
+        const __m256i near = _mm256_i32gather_epi32(entries, i, 4);
+        const __m256i far = _mm256_i32gather_epi32(entries + 1, i, 4);
+        const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i k16 = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+        // Mixed and cut, then scaled by the coverage and cut.
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_mullo_epi16(mixAvx2Cut(_mm256_unpacklo_epi8(near, zero), _mm256_unpacklo_epi8(far, zero),
+                                          _mm256_unpacklo_epi32(w16, w16)),
+                               _mm256_unpacklo_epi32(k16, k16)),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_mullo_epi16(mixAvx2Cut(_mm256_unpackhi_epi8(near, zero), _mm256_unpackhi_epi8(far, zero),
+                                          _mm256_unpackhi_epi32(w16, w16)),
+                               _mm256_unpackhi_epi32(k16, k16)),
+            8);
+        auto* out = reinterpret_cast<__m256i*>(line + x);
+        const __m256i dst = _mm256_loadu_si256(out);
+        const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), low),
+                                                 keepAvx2(_mm256_unpackhi_epi8(dst, zero), high));
+        _mm256_storeu_si256(out, _mm256_add_epi8(kept, _mm256_packus_epi16(low, high)));
+    }
+    return x;
+}
+} // namespace
+#endif
+
 void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
                       const QGradientStops& stops) {
     QImage* image = plainImageOf(painter, true);
@@ -991,6 +1146,9 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
     const double outer = (r + 0.5) * (r + 0.5);
     const auto rim = static_cast<float>(r + 0.5);
     const auto toStep = static_cast<float>(toStop * kSteps);
+#if defined(ZD_ROWS_AVX2)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         if (dy * dy > outer) {
@@ -1010,6 +1168,12 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
         // the two entries about the distance, cut rather than rounded as the painter does, and
         // then scaled by the rim's coverage.
         int x = from;
+#if defined(ZD_ROWS_AVX2)
+        if (hasAvx2) {
+            x = gradientSpanAvx2(table.data(), line, from, to, dx0, gx0, rim, discSquared, gradientSquared, toStep,
+                                 static_cast<float>(kSteps));
+        }
+#endif
 #if defined(__SSE2__)
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128 scale256 = _mm_set1_ps(256.0f);
@@ -1132,6 +1296,94 @@ void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF
 
 namespace {
 
+// Lays the mix wa × upper + wb × lower (over 256, rounded) of two rows over line[from .. to); with
+// a colour beneath, writes the mix over that colour there instead, without reading line.
+void layMixedRow(const uint32_t* upper, const uint32_t* lower, uint32_t wa, uint32_t wb, uint32_t* line, size_t from,
+                 size_t to, const uint32_t* under) {
+    size_t x = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightA = _mm_set1_epi16(static_cast<short>(wa));
+    const __m128i weightB = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i rounding = _mm_set1_epi16(128);
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(under != nullptr ? *under : 0u));
+    for (; x + 4 <= to; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xFFFF) {
+            if (under != nullptr) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), colour);
+            }
+            continue;
+        }
+        auto mix = [&](__m128i pa, __m128i pb) {
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, weightA), _mm_mullo_epi16(pb, weightB)), rounding), 8);
+        };
+        const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        if (under != nullptr) {
+            blendFourOver(low, high, colour, line + x);
+        } else {
+            blendFour(low, high, line + x);
+        }
+    }
+#endif
+    for (; x < to; ++x) {
+        uint32_t src = 0;
+        mixRows(upper + x, lower + x, wa, wb, &src, 1);
+        if (under != nullptr) {
+            line[x] = *under;
+        }
+        blendRow(&src, line + x, 1);
+    }
+}
+
+#if defined(ZD_ROWS_AVX2)
+// layMixedRow eight pixels at a time, lane by lane the same arithmetic.
+__attribute__((target("avx2"))) void layMixedRowAvx2(const uint32_t* upper, const uint32_t* lower, uint32_t wa,
+                                                     uint32_t wb, uint32_t* line, size_t from, size_t to,
+                                                     const uint32_t* under) {
+    size_t x = from;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
+    const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
+    const __m256i colour = _mm256_set1_epi32(static_cast<int>(under != nullptr ? *under : 0u));
+    for (; x + 8 <= to; x += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+        const __m256i any = _mm256_or_si256(a, b);
+        auto* out = reinterpret_cast<__m256i*>(line + x);
+        if (_mm256_testz_si256(any, any) != 0) {
+            if (under != nullptr) {
+                _mm256_storeu_si256(out, colour);
+            }
+            continue;
+        }
+        const __m256i low = mixAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weightA, weightB);
+        const __m256i high = mixAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weightA, weightB);
+        const __m256i dst = under != nullptr ? colour : _mm256_loadu_si256(out);
+        const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), low),
+                                                 keepAvx2(_mm256_unpackhi_epi8(dst, zero), high));
+        _mm256_storeu_si256(out, _mm256_add_epi8(kept, _mm256_packus_epi16(low, high)));
+    }
+    layMixedRow(upper, lower, wa, wb, line, x, to, under);
+}
+#endif
+
+using MixedRowLayer = void (*)(const uint32_t*, const uint32_t*, uint32_t, uint32_t, uint32_t*, size_t, size_t,
+                               const uint32_t*);
+
+// The widest form of layMixedRow that this processor runs.
+MixedRowLayer mixedRowLayer() {
+#if defined(ZD_ROWS_AVX2)
+    static const MixedRowLayer chosen = __builtin_cpu_supports("avx2") ? layMixedRowAvx2 : layMixedRow;
+    return chosen;
+#else
+    return layMixedRow;
+#endif
+}
+
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
                  const QRgb* colour, const QRect& fillArea) {
     QImage* target = &targetImage;
@@ -1249,8 +1501,9 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         }
         std::fill(out + std::max(first, stop), out + drawnWidth, 0u);
     }
+    const MixedRowLayer layRow = mixedRowLayer();
+    const uint32_t under = colour != nullptr ? static_cast<uint32_t>(*colour) : 0u;
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-        fillRow(y);
         int top = 0;
         uint32_t down = 0;
         place(y - oy, height, top, down);
@@ -1260,6 +1513,7 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         const bool useTop = topSpan.first < topSpan.second;
         const bool useBottom = down != 0 && bottomSpan.first < bottomSpan.second;
         if (!useTop && !useBottom) {
+            fillRow(y);
             continue;
         }
         const size_t from = std::min(useTop ? topSpan.first : drawnWidth, useBottom ? bottomSpan.first : drawnWidth);
@@ -1268,33 +1522,19 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         const uint32_t* lower = across.data() + drawnWidth * static_cast<size_t>(useBottom ? bottom : top);
         const uint32_t wa = useTop ? 256 - down : 0;
         const uint32_t wb = useBottom ? down : 0;
-        auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y)) + drawn.left();
-        size_t x = from;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i weightA = _mm_set1_epi16(static_cast<short>(wa));
-        const __m128i weightB = _mm_set1_epi16(static_cast<short>(wb));
-        const __m128i rounding = _mm_set1_epi16(128);
-        for (; x + 4 <= to; x += 4) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xFFFF) {
-                continue;
-            }
-            auto mix = [&](__m128i pa, __m128i pb) {
-                return _mm_srli_epi16(
-                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, weightA), _mm_mullo_epi16(pb, weightB)), rounding),
-                    8);
-            };
-            blendFour(mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                      mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), line + x);
+        auto* row = reinterpret_cast<uint32_t*>(target->scanLine(y));
+        const int left = drawn.left() + static_cast<int>(from);
+        const int right = drawn.left() + static_cast<int>(to); // one past
+        if (colour != nullptr && y >= fillArea.top() && y <= fillArea.bottom() && left >= fillArea.left() &&
+            right <= fillArea.right() + 1) {
+            // The colour goes beneath the mix as it is written; only the rest of the row is filled.
+            std::fill(row + fillArea.left(), row + left, under);
+            std::fill(row + right, row + fillArea.right() + 1, under);
+            layRow(upper, lower, wa, wb, row + drawn.left(), from, to, &under);
+            continue;
         }
-#endif
-        for (; x < to; ++x) {
-            uint32_t src = 0;
-            mixRows(upper + x, lower + x, wa, wb, &src, 1);
-            blendRow(&src, line + x, 1);
-        }
+        fillRow(y);
+        layRow(upper, lower, wa, wb, row + drawn.left(), from, to, nullptr);
     }
 }
 
@@ -1351,6 +1591,258 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
     painter.resetTransform();
     drawUpscaled(painter, QPointF(area.topLeft()), layer, layer.rect(), f);
     painter.restore();
+}
+
+namespace {
+
+// The standard normal distribution function, read from a table between -4 and 4.
+class NormalTable {
+public:
+    NormalTable() {
+        for (size_t i = 0; i < kEntries; ++i) {
+            const double u = -kReach + 2.0 * kReach * static_cast<double>(i) / (kEntries - 1);
+            m_values[i] = static_cast<float>(0.5 * std::erfc(-u / std::numbers::sqrt2));
+        }
+        // The last again, so that a read at the last entry has a next one to mix with.
+        m_values[kEntries] = m_values[kEntries - 1];
+    }
+    float operator()(float u) const {
+        const float at = (u + static_cast<float>(kReach)) * kScale;
+        if (!(at > 0.0f)) {
+            return 0.0f;
+        }
+        if (at >= static_cast<float>(kEntries - 1)) {
+            return 1.0f;
+        }
+        const auto i = static_cast<size_t>(at);
+        const float f = at - static_cast<float>(i);
+        return m_values[i] + (m_values[i + 1] - m_values[i]) * f;
+    }
+
+    static constexpr double kReach = 4.0;
+    // Steps of 1/64: the straight read strays from the curve by under 1e-5.
+    static constexpr size_t kEntries = 513;
+    static constexpr float kScale = static_cast<float>((kEntries - 1) / (2.0 * kReach));
+    const float* values() const { return m_values.data(); }
+
+private:
+    std::array<float, kEntries + 1> m_values{};
+};
+
+const NormalTable& normalTable() {
+    static const NormalTable table;
+    return table;
+}
+
+} // namespace
+
+void fillBlurredArc(QPainter& painter, QPointF centre, double radius, double from, double sweep, double width,
+                    double sigma, const QColor& color) {
+    if (color.alpha() == 0 || !(radius > 0.0) || !(width > 0.0) || sweep == 0.0) {
+        return;
+    }
+    QImage* image = plainImageOf(painter);
+    const QTransform transform = painter.combinedTransform();
+    if (image == nullptr || !(sigma > 0.0) || transform.m11() <= 0.0 || transform.m22() <= 0.0 ||
+        std::fabs(sweep) >= std::numbers::pi) {
+        const double toDegrees = 180.0 / std::numbers::pi;
+        const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+        QPainterPath arc;
+        // The painter's angles grow counter-clockwise with y up, against the screen's.
+        arc.arcMoveTo(box, -from * toDegrees);
+        arc.arcTo(box, -from * toDegrees, -sweep * toDegrees);
+        const double half = width / 2.0;
+        paintBlurred(painter, sigma, arc.boundingRect().adjusted(-half, -half, half, half), [&](QPainter& layer) {
+            QPen pen(color, width);
+            pen.setCapStyle(Qt::RoundCap);
+            layer.setPen(pen);
+            layer.setBrush(Qt::NoBrush);
+            layer.drawPath(arc);
+        });
+        return;
+    }
+    // In device pixels. A blurred stroke whose curve bends little over its blur is, across it, a
+    // band of width w blurred (the difference of two normal distributions) and, along it, a line
+    // that ends at each cap; a round cap of half width h ends it like a square one of length
+    // pi h / 4, which holds as much paint.
+    const double scale = transform.m11();
+    const QPointF c = transform.map(centre);
+    const double r = radius * scale;
+    const double h = width * scale / 2.0;
+    const double s = sigma * scale;
+    const double reach = h + 3.0 * s;
+    const double cap = std::numbers::pi * h / 4.0;
+    const double to = from + sweep;
+    const double turn = sweep > 0.0 ? 1.0 : -1.0;
+    const QPointF a = c + QPointF(std::cos(from), std::sin(from)) * r;
+    const QPointF b = c + QPointF(std::cos(to), std::sin(to)) * r;
+    // Each end's tangent, pointing into the stroke.
+    const QPointF inA = QPointF(-std::sin(from), std::cos(from)) * turn;
+    const QPointF inB = QPointF(std::sin(to), -std::cos(to)) * turn;
+    // The arc's box: its ends and the points of the circle at the quarter turns it passes.
+    QRectF box = QRectF(a, b).normalized();
+    const double lowest = std::min(from, to);
+    const double highest = std::max(from, to);
+    for (int quarter = static_cast<int>(std::ceil(lowest / (std::numbers::pi / 2)));
+         quarter * (std::numbers::pi / 2) <= highest; ++quarter) {
+        const double angle = quarter * (std::numbers::pi / 2);
+        const QPointF p = c + QPointF(std::cos(angle), std::sin(angle)) * r;
+        box.setLeft(std::min(box.left(), p.x()));
+        box.setRight(std::max(box.right(), p.x()));
+        box.setTop(std::min(box.top(), p.y()));
+        box.setBottom(std::max(box.bottom(), p.y()));
+    }
+    box.adjust(-reach - 1, -reach - 1, reach + 1, reach + 1);
+    const QRect pixels = box.toAlignedRect() & image->rect();
+    if (pixels.isEmpty()) {
+        return;
+    }
+    // Across: the band's coverage by the distance from the middle line, in steps of s / 32.
+    const double step = s / 32.0;
+    const auto entries = static_cast<size_t>(std::ceil(reach / step)) + 2;
+    thread_local std::vector<float> across;
+    across.resize(entries);
+    for (size_t i = 0; i < entries; ++i) {
+        const double d = static_cast<double>(i) * step;
+        across[i] = static_cast<float>(
+            0.5 * (std::erfc((d - h) / (s * std::numbers::sqrt2)) - std::erfc((d + h) / (s * std::numbers::sqrt2))));
+    }
+    const NormalTable& normal = normalTable();
+    const double alpha = color.alphaF() * painter.opacity();
+    const float red = static_cast<float>(color.redF() * alpha * 255.0);
+    const float green = static_cast<float>(color.greenF() * alpha * 255.0);
+    const float blue = static_cast<float>(color.blueF() * alpha * 255.0);
+    const auto opacity = static_cast<float>(alpha * 255.0);
+    // Beyond where the band paints less than half a step, nothing shows.
+    double visible = 0.0;
+    for (size_t i = 0; i + 1 < entries; ++i) {
+        if (across[i] * alpha * 255.0 >= 0.5) {
+            visible = static_cast<double>(i + 1) * step;
+        }
+    }
+    if (!(visible > 0.0)) {
+        return;
+    }
+    const double outer = (r + visible) * (r + visible);
+    const double inner = r > visible ? (r - visible) * (r - visible) : -1.0;
+    const auto toStep = static_cast<float>(1.0 / step);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        const double dy = y + 0.5 - c.y();
+        const double squared = dy * dy;
+        if (squared >= outer) {
+            continue;
+        }
+        // The row meets the ring about the circle in one or two spans.
+        const double far = std::sqrt(outer - squared);
+        const double near = squared < inner ? std::sqrt(inner - squared) : -1.0;
+        auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
+        auto paintSpan = [&](double left, double right) {
+            const int x0 = std::max(pixels.left(), static_cast<int>(std::floor(left - 0.5)));
+            const int x1 = std::min(pixels.right(), static_cast<int>(std::ceil(right - 0.5)));
+            if (x0 > x1) {
+                return;
+            }
+            // Along the row the distances along each end's tangent grow by a constant step.
+            const QPointF first(x0 + 0.5, y + 0.5);
+            float alongA = static_cast<float>(((first - a).x() * inA.x() + (first - a).y() * inA.y() + cap) / s);
+            float alongB = static_cast<float>(((first - b).x() * inB.x() + (first - b).y() * inB.y() + cap) / s);
+            const auto stepA = static_cast<float>(inA.x() / s);
+            const auto stepB = static_cast<float>(inB.x() / s);
+            auto dx = static_cast<float>(first.x() - c.x());
+            const auto across2 = static_cast<float>(squared);
+            const auto radiusF = static_cast<float>(r);
+            const auto visibleF = static_cast<float>(visible);
+            int x = x0;
+#if defined(__SSE2__)
+            // Four pixels at a time, read from the same tables.
+            {
+                const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+                const __m128 rowSquared = _mm_set1_ps(across2);
+                const __m128 radius4 = _mm_set1_ps(radiusF);
+                const __m128 visible4 = _mm_set1_ps(visibleF);
+                const __m128 lowest = _mm_set1_ps(-4.0f);
+                const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+                const __m128 tableTop = _mm_set1_ps(static_cast<float>(entries - 2));
+                const __m128 normalTop = _mm_set1_ps(static_cast<float>(NormalTable::kEntries - 1));
+                const __m128 normalScale = _mm_set1_ps(NormalTable::kScale);
+                const __m128 normalShift = _mm_set1_ps(static_cast<float>(NormalTable::kReach));
+                const float* normalValues = normal.values();
+                const __m128 half = _mm_set1_ps(0.5f);
+                const __m128 top = _mm_set1_ps(255.0f);
+                alignas(16) int32_t index[4];
+                alignas(16) float fraction[4];
+                alignas(16) uint32_t source[4];
+                // A table read straight across between entries, clamped to its first and last.
+                auto read = [&](const float* table, __m128 at, __m128 last) {
+                    const __m128 clamped = _mm_min_ps(_mm_max_ps(at, _mm_setzero_ps()), last);
+                    const __m128i i = _mm_cvttps_epi32(clamped);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+                    _mm_store_ps(fraction, _mm_sub_ps(clamped, _mm_cvtepi32_ps(i)));
+                    alignas(16) float out[4];
+                    for (int k = 0; k < 4; ++k) {
+                        const float* entry = table + index[k];
+                        out[k] = entry[0] + (entry[1] - entry[0]) * fraction[k];
+                    }
+                    return _mm_load_ps(out);
+                };
+                for (; x + 3 <= x1; x += 4, dx += 4.0f, alongA += 4.0f * stepA, alongB += 4.0f * stepB) {
+                    const __m128 ddx = _mm_add_ps(_mm_set1_ps(dx), steps);
+                    const __m128 d = _mm_and_ps(
+                        _mm_sub_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ddx, ddx), rowSquared)), radius4), absMask);
+                    const __m128 uA = _mm_add_ps(_mm_set1_ps(alongA), _mm_mul_ps(steps, _mm_set1_ps(stepA)));
+                    const __m128 uB = _mm_add_ps(_mm_set1_ps(alongB), _mm_mul_ps(steps, _mm_set1_ps(stepB)));
+                    const __m128 shows = _mm_and_ps(_mm_cmplt_ps(d, visible4),
+                                                    _mm_and_ps(_mm_cmpgt_ps(uA, lowest), _mm_cmpgt_ps(uB, lowest)));
+                    if (_mm_movemask_ps(shows) == 0) {
+                        continue;
+                    }
+                    // The end's table past its last entry is 1: the read clamps to Φ(4), within 4e-5 of it.
+                    const __m128 band = read(across.data(), _mm_mul_ps(d, _mm_set1_ps(toStep)), tableTop);
+                    const __m128 endA =
+                        read(normalValues, _mm_mul_ps(_mm_add_ps(uA, normalShift), normalScale), normalTop);
+                    const __m128 endB =
+                        read(normalValues, _mm_mul_ps(_mm_add_ps(uB, normalShift), normalScale), normalTop);
+                    const __m128 v = _mm_and_ps(_mm_mul_ps(band, _mm_mul_ps(endA, endB)), shows);
+                    auto byte = [&](float channel) {
+                        return _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(channel), v), half), top));
+                    };
+                    const __m128i pa = byte(opacity);
+                    // Premultiplied colour never exceeds its alpha (the 16-bit minimum holds: all are 0 .. 255).
+                    auto capped = [&](float channel) { return _mm_min_epi16(byte(channel), pa); };
+                    const __m128i pixels =
+                        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(pa, 24), _mm_slli_epi32(capped(red), 16)),
+                                     _mm_or_si128(_mm_slli_epi32(capped(green), 8), capped(blue)));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(source), pixels);
+                    blendRow(source, line + x, 4);
+                }
+            }
+#endif
+            for (; x <= x1; ++x, dx += 1.0f, alongA += stepA, alongB += stepB) {
+                const float d = std::fabs(std::sqrt(dx * dx + across2) - radiusF);
+                if (d >= visibleF || alongA <= -4.0f || alongB <= -4.0f) {
+                    continue;
+                }
+                const float at = d * toStep;
+                const auto i = static_cast<size_t>(at);
+                const float band = across[i] + (across[i + 1] - across[i]) * (at - static_cast<float>(i));
+                const float v = band * normal(alongA) * normal(alongB);
+                auto byte = [v](float channel) { return static_cast<uint32_t>(channel * v + 0.5f); };
+                const uint32_t pa = std::min(byte(opacity), 255u);
+                if (pa == 0) {
+                    continue;
+                }
+                const uint32_t src = (pa << 24) | (std::min(byte(red), pa) << 16) | (std::min(byte(green), pa) << 8) |
+                                     std::min(byte(blue), pa);
+                blendRow(&src, line + x, 1);
+            }
+        };
+        if (near < 0.0) {
+            paintSpan(c.x() - far, c.x() + far);
+        } else {
+            paintSpan(c.x() - far, c.x() - near);
+            paintSpan(c.x() + near, c.x() + far);
+        }
+    }
 }
 
 } // namespace zd

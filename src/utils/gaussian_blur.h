@@ -86,6 +86,17 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
 void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
                       const QRect& source, int factor);
 
+// Strokes an arc of the circle about centre of radius `radius`, from the angle `from` over `sweep`
+// (radians, growing towards +y as on screen), with a pen of width `width` and round caps, through
+// a Gaussian blur of standard deviation sigma (painter units), in one colour. Straight into a plain
+// image (see fillBlurredCircle; a sweep under half a turn, scales that keep the axes' directions)
+// it is worked out pixel by pixel from the blurred profiles across and along the stroke, which
+// holds while the circle bends little over the blur (a radius many times sigma) and the pen is no
+// wider than about four sigma (a round cap ends the stroke as a square one of the same paint);
+// otherwise it is paintBlurred of the stroke.
+void fillBlurredArc(QPainter& painter, QPointF centre, double radius, double from, double sweep, double width,
+                    double sigma, const QColor& color);
+
 // Paints, through a Gaussian blur of standard deviation sigma (painter units), whatever `draw`
 // paints. bounds is a rectangle in painter units that holds everything `draw` paints before the
 // blur. `draw` gets a painter with the same transform as `painter`, over a transparent layer.

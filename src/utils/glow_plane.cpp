@@ -11,6 +11,8 @@ namespace zd {
 GlowPlane::GlowPlane() = default;
 GlowPlane::~GlowPlane() = default;
 
+int GlowPlane::coarseFactorFor(QSizeF size) { return kCoarseRatio * factorFor(size); }
+
 int GlowPlane::factorFor(QSizeF size) {
     // The moons' inner halo, the narrowest glow, has a blur of 0.0127 of the width.
     return std::max(1, static_cast<int>(std::floor(size.width() / 240.0)));
@@ -84,9 +86,19 @@ void GlowPlane::add(const GlowPlane& other) {
     QPainter& p = painter();
     p.save();
     p.resetTransform();
-    p.drawImage(other.m_painted.topLeft(), other.m_image, other.m_painted);
+    if (other.m_factor == m_factor) {
+        p.drawImage(other.m_painted.topLeft(), other.m_image, other.m_painted);
+        m_painted |= other.m_painted;
+    } else {
+        // A coarser plane, scaled up by the ratio of the factors: its pixel i covers this plane's
+        // (i - 1) k + 1 .. i k, so their centres line up when its pixel s0 starts at (s0 - 1) k + 1.
+        const int k = other.m_factor / m_factor;
+        const QRect source = other.m_painted.adjusted(-1, -1, 1, 1) & other.m_image.rect();
+        const QPoint topLeft((source.x() - 1) * k + 1, (source.y() - 1) * k + 1);
+        drawUpscaled(p, QPointF(topLeft), other.m_image, source, k);
+        m_painted |= QRect(topLeft, source.size() * k) & m_image.rect();
+    }
     p.restore();
-    m_painted |= other.m_painted;
 }
 
 void GlowPlane::composite(QPainter& painter) const {

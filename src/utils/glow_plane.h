@@ -31,6 +31,10 @@ public:
     // The plane pixel for a scene of this width: a share of the width, so that the narrowest
     // glow the splash scene sends here keeps three plane pixels of blur.
     static int factorFor(QSizeF size);
+    // A coarser plane pixel, a whole multiple of factorFor, for layers whose glows are all much
+    // wider than the narrowest (the nebulae: a blur of at least 0.06 of the width).
+    static int coarseFactorFor(QSizeF size);
+    static constexpr int kCoarseRatio = 4;
 
     // Starts painting a new frame over an area of `size`, with plane pixels of `factor`; clears
     // what the last frame painted.
@@ -53,7 +57,8 @@ public:
     void paintBlurred(double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw);
     // A smooth fill, such as a wide gradient.
     void fillRect(const QRectF& rect, const QBrush& brush);
-    // Another plane of the same size and factor, over what is here.
+    // Another plane of the same size, over what is here; its factor is this one's or a whole
+    // multiple of it (it is then scaled up smoothly).
     void add(const GlowPlane& other);
 
     // Draws what was painted, scaled up smoothly to the area it covers, in painter's coordinates.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace zd {
@@ -209,6 +211,63 @@ TEST(FillBlurredCircle, DrawsNothingForAnInvisibleColourAndCrispWithoutBlur) {
 
 TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(3.0), 1.5); }
 
+struct BlurredArcCase {
+    const char* name;
+    QPointF centre;
+    double radius;
+    double from;  // degrees, growing towards +y
+    double sweep; // degrees
+    double width;
+    double sigma;
+    QColor color;
+};
+
+class BlurredArc : public ::testing::TestWithParam<BlurredArcCase> {};
+
+// The arc worked out pixel by pixel matches the stroke drawn and blurred as a picture (what a
+// painter with a clip gets), caps and all, within a few steps.
+TEST_P(BlurredArc, MatchesTheBlurredStroke) {
+    const BlurredArcCase& c = GetParam();
+    const double degree = kPi / 180.0;
+    auto render = [&](bool clipped) {
+        QImage target(160, 120, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (clipped) {
+            painter.setClipRect(target.rect());
+        }
+        fillBlurredArc(painter, c.centre, c.radius, c.from * degree, c.sweep * degree, c.width, c.sigma, c.color);
+        return target;
+    };
+    const QImage direct = render(false);
+    const QImage reference = render(true);
+    int worst = 0;
+    int brightest = 0;
+    for (int y = 0; y < direct.height(); ++y) {
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb p = direct.pixel(x, y);
+            const QRgb q = reference.pixel(x, y);
+            brightest = std::max(brightest, qAlpha(q));
+            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    EXPECT_GT(brightest, 40);
+    // The blurred picture of the stroke is itself a few tenths of a pixel out at the rims.
+    EXPECT_LE(worst, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arcs, BlurredArc,
+    // Radii many times the blur, pens up to about twice as wide as it, as the splash scene uses.
+    ::testing::Values(BlurredArcCase{"rimWithBothEnds", {80, 420}, 360, -97, 14, 4, 3, QColor(255, 240, 250, 255)},
+                      BlurredArcCase{"againstTheClock", {80, 420}, 360, -83, -14, 4, 3, QColor(255, 240, 250, 255)},
+                      BlurredArcCase{"thinAndWide", {80, 420}, 360, -97, 14, 2, 4, QColor(255, 255, 255, 255)},
+                      BlurredArcCase{"penTwiceTheBlur", {80, 420}, 360, -97, 14, 3, 2, QColor(255, 200, 40, 255)},
+                      BlurredArcCase{"shallowCurve", {80, -2000}, 2060, 88.5, 3, 3, 2.5, QColor(60, 30, 100, 255)},
+                      BlurredArcCase{"pastTheEdges", {80, 420}, 380, -120, 60, 5, 3, QColor(120, 80, 255, 255)}),
+    [](const ::testing::TestParamInfo<BlurredArcCase>& info) { return std::string(info.param.name); });
 } // namespace
 } // namespace zd
 

@@ -7,12 +7,10 @@
 #include "platform/random.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <QPen>
 
 #include <array>
 #include <cmath>
-#include <vector>
+#include <numbers>
 
 namespace zd {
 
@@ -82,8 +80,13 @@ void PlanetPainter::paint(SplashCanvas& canvas, QSizeF size) const {
         canvas.circle(at, craterRadius, craterColor, craterRadius / 2.0);
     }
 
-    // The bands and the arc share one blur.
-    std::vector<std::pair<QPainterPath, double>> strokes;
+    // The bands, each a shallow curve between two points of the rim that sags by 0.01 r at its
+    // middle: the arc of the circle through those three points, which a quadratic curve that
+    // shallow follows to within a thousandth of a pixel.
+    const QColor bandColor = colorAt(mixColors(0xFF3D2066, 0xFFB39DDB, l), 0.15);
+    const QColor arcColor = colorAt(mixColors(0xFFE1BEE7, kWhite, l), lightArcAlpha(l));
+    const double blur = 0.02 * r;
+    const double sag = 0.01 * r;
     for (int j = 0; j < 4; ++j) {
         const double y = bandY(size, j);
         if (y >= size.height()) {
@@ -94,37 +97,18 @@ void PlanetPainter::paint(SplashCanvas& canvas, QSizeF size) const {
         if (!(half > 0.0)) {
             continue;
         }
-        QPainterPath band(QPointF(p.x() - half, y));
-        band.quadTo(QPointF(p.x(), y + 0.02 * r), QPointF(p.x() + half, y));
-        strokes.emplace_back(band, 0.02 * r);
+        const double bend = (half * half + sag * sag) / (2.0 * sag);
+        const QPointF middle(p.x(), y + sag - bend);
+        const double end = std::atan2(bend - sag, half);
+        canvas.fine(QRectF(p.x() - half, y, 2.0 * half, sag).adjusted(-4 * blur, -4 * blur, 4 * blur, 4 * blur));
+        fillBlurredArc(*painter, middle, bend, std::numbers::pi - end, 2.0 * end - std::numbers::pi, 0.02 * r, blur,
+                       bandColor);
     }
     // The light on the upper rim, from -144° to -36° (angles growing towards +y, as on screen).
-    QPainterPath arc;
-    arc.arcMoveTo(body, 144.0);
-    arc.arcTo(body, 144.0, -108.0);
-    const QColor bandColor = colorAt(mixColors(0xFF3D2066, 0xFFB39DDB, l), 0.15);
-    const QColor arcColor = colorAt(mixColors(0xFFE1BEE7, kWhite, l), lightArcAlpha(l));
-    QRectF bounds = arc.boundingRect();
-    for (const auto& stroke : strokes) {
-        bounds |= stroke.first.boundingRect();
-    }
-    const double half = 0.03 * r / 2.0;
-    bounds.adjust(-half, -half, half, half);
-    const double blur = 0.02 * r;
-    canvas.fine(bounds.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur));
-    paintBlurred(*painter, blur, bounds, [&](QPainter& layer) {
-        layer.setBrush(Qt::NoBrush);
-        for (const auto& [path, width] : strokes) {
-            QPen pen(bandColor, width);
-            pen.setCapStyle(Qt::RoundCap);
-            layer.setPen(pen);
-            layer.drawPath(path);
-        }
-        QPen pen(arcColor, 0.03 * r);
-        pen.setCapStyle(Qt::RoundCap);
-        layer.setPen(pen);
-        layer.drawPath(arc);
-    });
+    const double degree = std::numbers::pi / 180.0;
+    canvas.fine(QRectF(p.x() - r, p.y() - r, 2 * r, r - r * std::sin(36.0 * degree))
+                    .adjusted(-4 * blur, -4 * blur, 4 * blur, 4 * blur));
+    fillBlurredArc(*painter, p, r, -144.0 * degree, 108.0 * degree, 0.03 * r, blur, arcColor);
 }
 
 } // namespace zd

@@ -131,7 +131,9 @@ void SplashSceneRenderer::paintLayer(Layer& layer, SplashLayer which, const Spac
                                      const SplashSceneTimes& times) {
     const QSizeF size(m_size);
     if (hasGlows(which)) {
-        layer.glow.begin(size, GlowPlane::factorFor(size));
+        // The nebulae are the widest glows of all: a coarser plane holds them as well.
+        layer.glow.begin(size,
+                         which == SplashLayer::nebulae ? GlowPlane::coarseFactorFor(size) : GlowPlane::factorFor(size));
         SplashCanvas glow(layer.glow);
         paintLayerOn(which, glow, size, scene, times);
         layer.glow.end();
