@@ -1169,7 +1169,8 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
         // then scaled by the rim's coverage.
         int x = from;
 #if defined(ZD_ROWS_AVX2)
-        if (hasAvx2) {
+        // The eight-wide loop lays colours over the row; an additive fill takes the four-wide one.
+        if (hasAvx2 && !additive) {
             x = gradientSpanAvx2(table.data(), line, from, to, dx0, gx0, rim, discSquared, gradientSquared, toStep,
                                  static_cast<float>(kSteps));
         }
