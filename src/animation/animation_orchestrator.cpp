@@ -4,6 +4,7 @@
 #include "animation/card_animation_config.h"
 #include "game/core/models/unit_on_board.h"
 #include "platform/async.h"
+#include "utils/error_text.h"
 #include "vfx/vfx_controller.h"
 
 #include <nlohmann/json.hpp>
@@ -16,16 +17,6 @@
 namespace zd {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 std::string positionText(const std::optional<Position>& position) { return position ? position->toString() : "null"; }
 
@@ -113,7 +104,7 @@ QCoro::Task<void> AnimationOrchestrator::playSocketActivation(CardModelPtr card,
         log("playSocketActivation complete: " + card->name);
     } catch (...) {
         if (guard) {
-            log("playSocketActivation failed: " + card->name + ": " + describe(std::current_exception()));
+            log("playSocketActivation failed: " + card->name + ": " + describeError(std::current_exception()));
         }
     }
 }
@@ -168,7 +159,7 @@ QCoro::Task<void> AnimationOrchestrator::playAttack(UnitPtr attacker, std::optio
         co_await attackSteps(attacker, manifest, applyOnce, target);
     } catch (...) {
         if (guard) {
-            log("playAttack failed: " + describe(std::current_exception()));
+            log("playAttack failed: " + describeError(std::current_exception()));
         }
     }
     // A failed animation still lands its hit.
@@ -176,7 +167,7 @@ QCoro::Task<void> AnimationOrchestrator::playAttack(UnitPtr attacker, std::optio
         try {
             applyOnce();
         } catch (...) {
-            log("playAttack failed: " + describe(std::current_exception()));
+            log("playAttack failed: " + describeError(std::current_exception()));
         }
     }
 }
@@ -210,14 +201,14 @@ QCoro::Task<void> AnimationOrchestrator::playDeath(std::function<void()> remove,
         co_await deathSteps(removeOnce, unit);
     } catch (...) {
         if (guard) {
-            log("playDeath failed: " + describe(std::current_exception()));
+            log("playDeath failed: " + describeError(std::current_exception()));
         }
     }
     if (guard) {
         try {
             removeOnce();
         } catch (...) {
-            log("playDeath failed: " + describe(std::current_exception()));
+            log("playDeath failed: " + describeError(std::current_exception()));
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "animation/animation_queue.h"
 
+#include "utils/error_text.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -13,16 +15,6 @@ std::string joined(const std::vector<std::string>& labels) {
         out += out.empty() ? label : ", " + label;
     }
     return out;
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 // Settles once every handle has, with the first failure among them.
@@ -93,7 +85,7 @@ QCoro::Task<void> AnimationQueue::watch(std::shared_ptr<State> state, int64_t id
                   entries.end());
     const std::string remaining = " (remaining: " + std::to_string(entries.size()) + ")";
     if (error) {
-        log(*state, "Animation error: " + label + " - " + describe(error) + remaining);
+        log(*state, "Animation error: " + label + " - " + describeError(error) + remaining);
     } else {
         log(*state, "Animation completed: " + label + remaining);
     }
@@ -148,7 +140,7 @@ QCoro::Task<void> AnimationQueue::waitForAllAnimations() {
             }
         }
     } else if (const std::exception_ptr error = co_await settled) {
-        log(*state, "Animation wait error: " + describe(error));
+        log(*state, "Animation wait error: " + describeError(error));
     }
     log(*state, "waitForAllAnimations: Complete");
 }

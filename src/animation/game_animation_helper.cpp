@@ -1,6 +1,7 @@
 #include "animation/game_animation_helper.h"
 
 #include "game/core/models/unit_on_board.h"
+#include "utils/error_text.h"
 #include "vfx/vfx_controller.h"
 
 #include <nlohmann/json.hpp>
@@ -11,16 +12,6 @@
 namespace zd {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 std::string cellLabel(const Position& position) {
     return std::to_string(position.row) + "_" + std::to_string(position.col);
@@ -92,7 +83,7 @@ void GameAnimationHelper::finish(AnimationQueue::Handle handle, const std::strin
         return;
     }
     if (error) {
-        log(what + " failed: " + describe(error));
+        log(what + " failed: " + describeError(error));
         handle.completeError(error);
     } else {
         handle.complete();
