@@ -84,6 +84,10 @@ public:
     // one is still running is refused with a log line.
     QCoro::Task<void> processTurn();
 
+    // Plays one of the side's units' battle turns; the caller ends the unit's battle action
+    // afterwards. Never fails.
+    virtual QCoro::Task<void> processBattleUnit(std::shared_ptr<UnitOnBoard> unit);
+
     // The karma of a pile of cards: the costs of its "white" cards less those of its "black"
     // cards; any other card counts nothing.
     static int64_t calculateKarmaScore(const std::vector<CardModelPtr>& cards);
