@@ -28,6 +28,7 @@ class GameActionMessage;
 class GameManager;
 class PlayerState;
 class UnitOnBoard;
+struct BattleAbility;
 
 // The computer player of one side of a match. It holds no game state of its own: every action
 // goes through the match's GameManager, as a human's would. processTurn plays the side's main
@@ -126,6 +127,38 @@ protected:
     // Of a non-empty list, the cell nearest (Manhattan) to any enemy unit, the earliest of equals;
     // a random one when the enemy has no units.
     Position _selectBestTokenPlacement(const std::vector<Position>& placements);
+
+    // --- The battle turn (ai_controller_battle.cpp) ---
+    // The turn of processBattleUnit inside its guard.
+    QCoro::Task<void> _playBattleUnit(std::shared_ptr<UnitOnBoard> unit);
+    // Chooses the battle ability's target, cell, discard and Flow and uses it; true only when
+    // the match carried it out. Never fails.
+    virtual QCoro::Task<bool> _useBattleAbilityAI(std::shared_ptr<UnitOnBoard> unit);
+    // A flanking unit that has struck steps back out of reach of the enemies beside it when they
+    // would hurt it badly or it is already hurt.
+    bool _shouldDisengageAfterAttack(const UnitOnBoard& unit) const;
+    QCoro::Task<void> _tryDisengageMove(std::shared_ptr<UnitOnBoard> unit);
+    // The cell beside the unit that aims its line ability where it hurts enemies most and allies
+    // least; none when no line is worth it.
+    std::optional<Position> _selectBestLineAoeDirection(const UnitOnBoard& unit, const BattleAbility& ability) const;
+    // The first champion of the list, else the most threatening; null for an empty list.
+    std::shared_ptr<UnitOnBoard>
+    _selectBestDebuffTarget(const std::vector<std::shared_ptr<UnitOnBoard>>& targets) const;
+    // Of the owner's targets (all of them for none), the most hurt below 80 % of its card's hit
+    // points, a champion counting half again as hurt; null when none is.
+    std::shared_ptr<UnitOnBoard> _selectBestHealTarget(const std::vector<std::shared_ptr<UnitOnBoard>>& targets,
+                                                       std::optional<Player> owner) const;
+    // The hand card worth least to the computer, the earlier of equals; null for an empty hand.
+    CardModelPtr _selectDiscardForAbility(const std::vector<CardModelPtr>& hand) const;
+    // The unit walks (animated when the screen gives a walk) or moves; the refusal as text.
+    QCoro::Task<std::optional<std::string>> _moveBattleUnit(std::shared_ptr<UnitOnBoard> unit, Position cell);
+    // The attack and what follows a hit: the goal it completes, the message, the animations.
+    QCoro::Task<std::optional<std::string>> _attackWithBattleUnit(std::shared_ptr<UnitOnBoard> unit,
+                                                                  std::shared_ptr<UnitOnBoard> target,
+                                                                  std::optional<std::string> manifest);
+    // The move handed on as a message, when messages are wanted.
+    void _sendMove(const UnitOnBoard& unit, const Position& cell);
+    QCoro::Task<void> _waitForAnimations();
 
     // The side's own state in the current match; null without a match.
     PlayerState* _ownState() const;

@@ -1,18 +1,30 @@
 #pragma once
 
+#include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_personality.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/ordered_hash_map.h"
 #include "game/core/models/position.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zd {
 
+class AIGoalManager;
 class GameState;
+class ThreatHeatmap;
+class UnitOnBoard;
 struct CardModel;
+
+// The target of a computer unit's attack and the damage type it attacks with; no target means
+// it does not attack, no manifest that the engine picks the damage type.
+struct AttackChoice {
+    std::optional<std::string> manifest;
+    std::shared_ptr<UnitOnBoard> target;
+};
 
 // Positional questions the computer opponent asks of the board, shared with the summon rules.
 class AITactics {
@@ -38,6 +50,43 @@ public:
     static OrderedHashSet<Position>
     getBuilderPlacementPositions(Player player, const GameState& state, const std::optional<std::string>& material,
                                  const std::optional<std::vector<std::string>>& placementTerrain = std::nullopt);
+
+    // --- Battle turns: the attack (ai_tactics_attack.cpp) ---
+
+    // The target of chooseBestAttackTarget and the damage type of chooseBestAttackManifest for it.
+    static AttackChoice chooseBestAttackWithManifest(const UnitOnBoard& attacker, const AIPersonality* personality,
+                                                     const std::vector<std::shared_ptr<UnitOnBoard>>& targets);
+    // Of the living targets: an enemy champion in reach first (a champion attacker holds back
+    // when the answer would kill it), then the castle for a personality that cares for castles,
+    // nothing at all for one set on champion or castle when only harmless units are in reach;
+    // else the highest score of scoreAttackTarget, the earlier target of equals. Null: no attack.
+    static std::shared_ptr<UnitOnBoard>
+    chooseBestAttackTarget(const UnitOnBoard& attacker, const AIPersonality* personality,
+                           const std::vector<std::shared_ptr<UnitOnBoard>>& targets);
+    // The named terms of attacking one living target: its kind, the kill, its threat and health,
+    // the counter the attacker would take, the fit of the roles and the damage dealt.
+    static ScoreBreakdown scoreAttackTarget(const UnitOnBoard& attacker, const AIPersonality& personality,
+                                            const UnitOnBoard& target);
+    // For a unit with several basic-attack damage types, the one that deals the target the most
+    // damage (the earlier of equals); none for a unit with one.
+    static std::optional<std::string> chooseBestAttackManifest(const UnitOnBoard& attacker, const UnitOnBoard& target);
+
+    // --- Battle turns: where to move (ai_tactics_move.cpp) ---
+
+    // The cell the unit moves to, or none when it stays: the highest scoreMovePositions total
+    // (the earlier of equals) when it is at least -10. A null personality stands for the
+    // built-in default; heatmap may be null.
+    static std::optional<Position>
+    chooseBestMovePosition(Player player, const AIGoalManager& goals, const ThreatHeatmap* heatmap,
+                           const AIPersonality* personality, const std::vector<Position>& candidates,
+                           StrategicStance stance, const GameState& state, const UnitOnBoard& unit);
+    // Every candidate scored as named terms, in candidate order, with the cell's text as its
+    // description; empty when there are none or when a stationary unit has no enemy in sight
+    // within two cells (it stays).
+    static std::vector<ScoredOption> scoreMovePositions(Player player, const AIGoalManager& goals,
+                                                        const ThreatHeatmap* heatmap, const AIPersonality& personality,
+                                                        const std::vector<Position>& candidates, StrategicStance stance,
+                                                        const GameState& state, const UnitOnBoard& unit);
 };
 
 } // namespace zd
