@@ -12,11 +12,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zd::test {
 
 struct FighterSpec {
+    // In field order; every argument after the cell may be left out.
+    FighterSpec(std::string id, std::optional<Player> owner, Position at, int64_t atk = 0, int64_t def = 0,
+                int64_t hp = 10, std::optional<int64_t> currentHp = std::nullopt,
+                UnitCategory category = UnitCategory::unit, std::string role = "attacker",
+                std::string movement = "aggressive", int64_t threat = 1, int64_t move = 2, int64_t range = 1,
+                std::function<void(CardModel&)> card = nullptr)
+        : id(std::move(id)), owner(owner), at(at), atk(atk), def(def), hp(hp), currentHp(currentHp), category(category),
+          role(std::move(role)), movement(std::move(movement)), threat(threat), move(move), range(range),
+          card(std::move(card)) {}
+
     std::string id;
     std::optional<Player> owner = Player::player1;
     Position at;
