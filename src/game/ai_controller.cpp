@@ -275,11 +275,7 @@ QCoro::Task<void> AIController::_processMainPhaseActions() {
 void AIController::_updateGoals() { goalManager.updateGoals(aiPlayer, personality(), *gameManager.gameState); }
 
 // The steps that other parts of the computer player fill in; until then they do nothing.
-QCoro::Task<void> AIController::_tryDemolishWalls() { co_return; }
-QCoro::Task<void> AIController::_trySummonUnits(PlayerState&) { co_return; }
 QCoro::Task<void> AIController::_tryCastSpells(PlayerState&) { co_return; }
-QCoro::Task<void> AIController::_tryPlayItems(PlayerState&) { co_return; }
-QCoro::Task<void> AIController::_tryPlaceTraps(PlayerState&) { co_return; }
 QCoro::Task<void> AIController::_trySocketCards(PlayerState&) { co_return; }
 
 // --- Activated abilities ---

@@ -26,6 +26,7 @@ namespace zd {
 class AnimationQueue;
 class GameActionMessage;
 class GameManager;
+class GameState;
 class PlayerState;
 class UnitOnBoard;
 struct BattleAbility;
@@ -123,6 +124,27 @@ protected:
     virtual QCoro::Task<void> _trySocketCards(PlayerState& own);
     // Uses every activated ability of the side's units that scores above 0.
     virtual QCoro::Task<void> _tryActivatedAbilities(PlayerState& own);
+
+    // --- What the wall, item and trap steps decide with (ai_controller_main_phase.cpp) ---
+    // Whether a unit of width x height anchored at from can walk to goal in steps to any of the
+    // eight neighbours, within the board square, over cells whose units do not block movement
+    // (for a larger unit, the whole footprint at each step).
+    static bool _canReachPosition(const Position& from, const Position& goal, const GameState& state, int64_t height,
+                                  int64_t width);
+    // Of the units that may take the item, the best scored (a hero, a role that fits the item's
+    // kind, a wounded unit for armour or a consumable, free slots, an enemy near a weapon), the
+    // earliest of equals; null for none. The scores are logged.
+    std::shared_ptr<UnitOnBoard> _selectItemTarget(const CardModel& item,
+                                                   const std::vector<std::shared_ptr<UnitOnBoard>>& targets) const;
+    // Of the tiles, the first with the highest trap score (bridges, the middle columns, near the
+    // enemy champion, or near the own champion for a trap that guards, far from the own home
+    // rows, away from other sides' traps), when it scores at least 5; else nothing.
+    std::optional<Position> _chooseBestTrapPosition(const std::vector<Position>& positions,
+                                                    const CardModel& trap) const;
+    // The trap score of one tile.
+    double _scoreTrapPosition(const Position& cell, const CardModel& trap) const;
+    // Sorts the summon step's unit cards for the basic mode, best first, and logs the order.
+    void _orderSummonCandidates(std::vector<CardModelPtr>& candidates) const;
 
     // Of a non-empty list, the cell nearest (Manhattan) to any enemy unit, the earliest of equals;
     // a random one when the enemy has no units.

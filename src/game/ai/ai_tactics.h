@@ -87,6 +87,33 @@ public:
                                                         const ThreatHeatmap* heatmap, const AIPersonality& personality,
                                                         const std::vector<Position>& candidates, StrategicStance stance,
                                                         const GameState& state, const UnitOnBoard& unit);
+
+    // --- Summon placement ---
+
+    // The cells, row by row from row 0, where a unit of width x height may be summoned: the
+    // whole footprint anchored there lies on the board square, in the player's deployment zone
+    // and free of units. Terrain is left to the placement itself.
+    static std::vector<Position> getValidSummonPositions(const GameState& state, Player player, int64_t height,
+                                                         int64_t width);
+    // Scores each candidate with named terms (the enemy champion and castle by how sure the
+    // player is of them, the own champion, the known enemies, the forward rows, the river for a
+    // Flow gainer, the heatmap, the exit of the deployment zone) and returns the first cell with
+    // the highest total times the card's role factor; the chosen cell is logged with its terms.
+    // Nothing without candidates. A null heatmap adds no threat term; a null personality stands
+    // for the built-in default.
+    static std::optional<Position> chooseBestSummonPosition(Player player, const CardModel& card,
+                                                            const ThreatHeatmap* heatmap,
+                                                            const AIPersonality* personality,
+                                                            const std::vector<Position>& candidates,
+                                                            const GameState& state);
+    // The cell of the gap in the starting wall line in front of the side's deployment zone.
+    static Position deploymentExitGap(Player player);
+    // 0, or -15 for each cell of the player's own mobile units in the deployment zone that
+    // could no longer reach the exit gap were the cell taken.
+    static double deployZoneBlockingPenalty(const Position& cell, const GameState& state, Player player);
+    // The token card a structure spell creates: the first "summon_structure" effect whose value is
+    // a text; nothing without one.
+    static std::optional<std::string> getTokenIdFromStructureSpell(const CardModel& card);
 };
 
 } // namespace zd

@@ -103,6 +103,8 @@ struct ComputerMatch {
         state = manager.gameState.get();
         state->phase = GamePhase::mainPhase;
         state->currentPlayer = Player::player2;
+        // The dealt cards are units the summon step would play; each test gives its own hand.
+        state->player2.hand.clear();
     }
     std::unique_ptr<ProbedController> controller(AIConfig config = {}, AIPersonalityPtr personality = nullptr) {
         return std::make_unique<ProbedController>(Player::player2, manager, SeededRandom(7), config,
@@ -604,6 +606,8 @@ TEST(AIController, ANetworkedTurnTellsThePeerOfEachAbilityUsed) {
     auto adept = match.adept({drawAbility({costOf("discard_card", 1)}), tokenAbility()});
     match.unit("foe", Player::player1, {4, 7});
     auto controller = match.controller();
+    // The hand is the discard cost's fodder, not units to summon.
+    controller->config.maxUnitsPerTurn = 0;
     std::vector<GameActionMessage> sent;
     controller->onAction = [&](const GameActionMessage& message) { sent.push_back(message); };
     runTask(controller->processTurn());
