@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace zd {
 
@@ -20,6 +21,11 @@ FlowLayout::~FlowLayout() {
 void FlowLayout::setSpacings(int spacing, int lineSpacing) {
     m_spacing = std::max(0, spacing);
     m_lineSpacing = std::max(0, lineSpacing);
+    invalidate();
+}
+
+void FlowLayout::setCentredRows(bool centred) {
+    m_centred = centred;
     invalidate();
 }
 
@@ -89,12 +95,27 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     int y = area.y();
     int rowHeight = 0;
     bool rowEmpty = true;
+    // The items of the row being filled, placed once the row is complete.
+    QList<std::pair<QLayoutItem*, QRect>> row;
+    const auto placeRow = [&]() {
+        if (!apply || row.isEmpty()) {
+            row.clear();
+            return;
+        }
+        const int used = row.back().second.right() + 1 - area.x();
+        const int shift = m_centred ? std::max(0, (area.width() - used) / 2) : 0;
+        for (const auto& [item, place] : row) {
+            item->setGeometry(place.translated(shift, 0));
+        }
+        row.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty()) {
             continue;
         }
         const QSize hint = item->sizeHint();
         if (!rowEmpty && x + m_spacing + hint.width() > area.right() + 1) {
+            placeRow();
             x = area.x();
             y += rowHeight + m_lineSpacing;
             rowHeight = 0;
@@ -104,12 +125,13 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
             x += m_spacing;
         }
         if (apply) {
-            item->setGeometry(QRect(QPoint(x, y), hint));
+            row.append({item, QRect(QPoint(x, y), hint)});
         }
         x += hint.width();
         rowHeight = std::max(rowHeight, hint.height());
         rowEmpty = false;
     }
+    placeRow();
     const int used = rowEmpty ? 0 : y + rowHeight - area.y();
     return used + margins.top() + margins.bottom();
 }

@@ -7,7 +7,8 @@ namespace zd {
 
 // Lays its items out in a row, left to right in the order they were added, and starts a new row
 // when the next item would pass the right edge (an item wider than the whole width gets a row
-// of its own). Items keep their own size hints; rows are aligned to the left and to the top.
+// of its own). Items keep their own size hints; rows are aligned to the left (or centred, when
+// asked) and to the top.
 // The layout's height follows its width, so a column or a scroll view above it grows to fit.
 class FlowLayout : public QLayout {
 public:
@@ -18,6 +19,9 @@ public:
     int spacing() const { return m_spacing; }
     int lineSpacing() const { return m_lineSpacing; }
     void setSpacings(int spacing, int lineSpacing);
+    // Each row centred across the width instead of starting at the left edge.
+    void setCentredRows(bool centred);
+    bool centredRows() const { return m_centred; }
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -39,6 +43,7 @@ private:
     QList<QLayoutItem*> m_items;
     int m_spacing;
     int m_lineSpacing;
+    bool m_centred = false;
 };
 
 } // namespace zd

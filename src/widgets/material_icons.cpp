@@ -78,6 +78,12 @@ constexpr NamedGlyph kGlyphs[] = {
     {"play_arrow", playArrow},
     {"terrain", terrain},
     {"water", water},
+    {"star", star},
+    {"arrow_downward", arrowDownward},
+    {"group_remove", groupRemove},
+    {"offline_bolt", offlineBolt},
+    {"visibility", visibility},
+    {"warning", warning},
 };
 
 } // namespace

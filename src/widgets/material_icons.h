@@ -107,6 +107,12 @@ inline constexpr char16_t park = 0xEA63;       // a tree
 inline constexpr char16_t terrain = 0xE564;    // mountains
 inline constexpr char16_t water = 0xF084;      // waves
 
+inline constexpr char16_t arrowDownward = 0xE5DB;
+inline constexpr char16_t groupRemove = 0xE7AD; // people with a minus sign
+inline constexpr char16_t offlineBolt = 0xE932; // a bolt in a circle
+inline constexpr char16_t visibility = 0xE8F4;  // an eye
+inline constexpr char16_t warning = 0xE002;     // a triangle with an exclamation mark
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.

@@ -1,0 +1,96 @@
+#include "screens/debug/widgets/info_panel/viewing_card_panel.h"
+
+#include "game/engine/game_manager.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/info_panel/card_level_display.h"
+#include "screens/debug/widgets/info_panel/card_name_with_cost.h"
+#include "screens/debug/widgets/info_panel/card_panel_parts.h"
+#include "screens/debug/widgets/info_panel/card_type_label.h"
+#include "screens/debug/widgets/info_panel/cast_cost_section.h"
+#include "screens/debug/widgets/info_panel/description_section.h"
+#include "screens/debug/widgets/info_panel/effects_section.h"
+#include "screens/debug/widgets/info_panel/info_panel_card_icon.h"
+#include "screens/debug/widgets/info_panel/info_panel_portrait.h"
+#include "screens/debug/widgets/info_panel/info_panel_scrollable.h"
+#include "screens/debug/widgets/info_panel/info_panel_utils.h"
+#include "screens/debug/widgets/info_panel/karma_suit_row.h"
+#include "screens/debug/widgets/info_panel/socket_type_badge.h"
+#include "screens/debug/widgets/info_panel/unit_subtypes_display.h"
+#include "screens/debug/widgets/info_panel/viewing_card_source_banner.h"
+#include "screens/debug/widgets/info_panel/zodiac_badge.h"
+
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace zd {
+
+ViewingCardPanel::ViewingCardPanel(CardModelPtr card, std::optional<std::string> source,
+                                   const DebugGameplayState* state, QWidget* parent)
+    : InfoPanelSection(parent), m_card(std::move(card)), m_source(std::move(source)) {
+    if (state && state->gameManager.gameState) {
+        m_player1Name = state->gameManager.gameState->player1.name;
+    }
+    rebuild();
+}
+
+std::vector<std::string> ViewingCardPanel::sectionNames() const { return cardPanelSectionNames(m_frame); }
+
+void ViewingCardPanel::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_frame = new InfoPanelScrollable(this);
+    outer->addWidget(m_frame);
+    if (!m_card) {
+        // Nothing to inspect: an empty frame.
+        return;
+    }
+    const CardModel& card = *m_card;
+    QWidget* column = m_frame->column();
+    const bool unitWithStats = card.isUnit() && card.stats;
+
+    addCardPanelSection(m_frame, new ViewingCardSourceBanner(m_source, m_player1Name, column), "source_banner");
+    addCardPanelGap(m_frame, 8);
+    addCardPanelSection(
+        m_frame,
+        new InfoPanelPortrait(getKarmaColor(card.karma), std::string(infoPanelCardIcon(card)), card.art, column),
+        "portrait");
+    addCardPanelGap(m_frame, 8);
+    addCardPanelSection(m_frame, new CardNameWithCost(card, column), "name_with_cost");
+    addCardPanelSection(m_frame, new CardTypeLabel(card, column), "type_label");
+    if (card.hasCastCost()) {
+        addCardPanelGap(m_frame, 4);
+        addCardPanelSection(m_frame, new CastCostSection(card, column), "cast_cost");
+    }
+    addCardPanelGap(m_frame, 4);
+    addCardPanelSection(m_frame, new KarmaSuitRow(card.karma, cardPanelSuit(card), cardPanelSuitSymbol(card), column),
+                        "karma_suit");
+    if (card.hasUnitSubtypes()) {
+        addCardPanelGap(m_frame, 6);
+        addCardPanelSection(m_frame, new UnitSubtypesDisplay(*card.unit_subtypes, column), "subtypes");
+    }
+    addCardPanelSection(m_frame, new SocketTypeBadge(card, column), "socket_badge");
+    if (unitWithStats) {
+        addCardPanelGap(m_frame, 8);
+        addCardPanelSection(m_frame, new CardLevelDisplay(*card.stats, column), "level");
+        if (card.stats->isHeroUnit && card.stats->zodiacSign) {
+            addCardPanelGap(m_frame, 8);
+            addCardPanelSection(m_frame, new ZodiacBadge(*card.stats->zodiacSign, column), "zodiac");
+        }
+    }
+    addCardPanelGap(m_frame, 8);
+    if (unitWithStats) {
+        addCardUnitBlock(m_frame, card);
+    }
+    if (!card.description.empty()) {
+        addCardPanelGap(m_frame, 8);
+        addCardPanelSection(m_frame, new DescriptionSection(QString::fromStdString(card.description), column),
+                            "description");
+    }
+    if (!card.effects.empty()) {
+        addCardPanelGap(m_frame, 8);
+        addCardPanelSection(m_frame, new EffectsSection(card.effects, column), "effects");
+    }
+}
+
+} // namespace zd
