@@ -109,9 +109,11 @@ void BoardGrid::build(BoardGridInputs inputs) {
     update();
 }
 
-void BoardGrid::retarget(Fade& fade, double target, double other, bool changed, int64_t nowUs) {
+void BoardGrid::retarget(Fade& fade, double target, bool changed, int64_t nowUs) {
     if (changed) {
-        fade = Fade{other, target, nowUs, true};
+        // From the value shown now: 0.85 to 0 for a cell that comes into sight, 0 to 0.85 for one
+        // that leaves it, and no flash for a remembered building whose cell stays clear.
+        fade = Fade{fade.valueAt(nowUs), target, nowUs, true};
     } else if (!(fade.running && fade.to == target)) {
         // No change of sight: the value is taken at once, but a fade already heading there goes on.
         fade = Fade{target, target, nowUs, false};
@@ -122,10 +124,9 @@ void BoardGrid::updateCellState(size_t index, const BoardCellLook& look, const s
     CellState& state = m_cells[index];
     const bool changed = state.previousVisible.has_value() && *state.previousVisible != look.visible;
     state.previousVisible = look.visible;
-    retarget(state.fog, look.fogTarget, look.fogTarget > 0 ? 0.0 : BoardCellModel::kFogAlpha, changed, nowUs);
+    retarget(state.fog, look.fogTarget, changed, nowUs);
     if (look.hasNightTint) {
-        retarget(state.night, look.nightTarget, look.nightTarget > 0 ? 0.0 : BoardCellModel::kNightAlpha, changed,
-                 nowUs);
+        retarget(state.night, look.nightTarget, changed, nowUs);
     } else {
         state.night = Fade{};
     }

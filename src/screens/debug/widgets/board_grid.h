@@ -104,7 +104,7 @@ private:
     };
 
     void updateCellState(size_t index, const BoardCellLook& look, const std::string& selectedId, int64_t nowUs);
-    static void retarget(Fade& fade, double target, double other, bool changed, int64_t nowUs);
+    static void retarget(Fade& fade, double target, bool changed, int64_t nowUs);
     void reportSelectedElement(Position cell);
     void updateAnimations();
     void paintCell(QPainter& painter, const BoardCellLook& look, size_t index, int64_t nowUs) const;

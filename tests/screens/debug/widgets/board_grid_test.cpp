@@ -150,6 +150,25 @@ TEST_F(BoardGridTest, FogFadesWhenACellComesIntoSightAndNotOnAFreshGrid) {
     EXPECT_FALSE(grid.isFading());
 }
 
+// A remembered enemy building keeps its cell clear when the cell leaves sight: no fog flashes
+// over it, while the cell beside it fades into fog.
+TEST_F(BoardGridTest, ARememberedBuildingsCellStaysClearWhenItLeavesSight) {
+    auto scout = match.unit("scout", Player::player1, {4, 0}, [](CardModel& c) { c.stats->visionRange = 5; });
+    match.unit("tower", Player::player2, {1, 3}, nullptr, UnitOptions().withCategory(UnitCategory::building));
+    grid.build(inputs());
+    ASSERT_TRUE(grid.lookAt({1, 3})->visible);
+
+    scout->visionRange = 1;
+    match.game->calculateVisionForBothSides();
+    grid.build(inputs());
+    ASSERT_TRUE(grid.lookAt({1, 3})->rememberedBuilding);
+    EXPECT_DOUBLE_EQ(grid.fogAlphaAt({1, 3}), 0.0);
+    EXPECT_DOUBLE_EQ(grid.fogAlphaAt({1, 4}), 0.0) << "the fog starts from the clear cell";
+    clock.advance(500);
+    EXPECT_DOUBLE_EQ(grid.fogAlphaAt({1, 3}), 0.0);
+    EXPECT_NEAR(grid.fogAlphaAt({1, 4}), 0.425, 0.02);
+}
+
 TEST_F(BoardGridTest, WhileUnitsWalkTheLastLooksStay) {
     auto knight = match.unit("knight", Player::player1, {2, 2}, test::slashFighter);
     match.unit("walker", Player::player1, {4, 4});
