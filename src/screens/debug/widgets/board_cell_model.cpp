@@ -128,8 +128,7 @@ public:
     LookBuilder(const BoardLookInputs& inputs, const DebugGameplayState& ui, const GameManager& manager,
                 const GameState& game)
         : m_inputs(inputs), m_ui(ui), m_manager(manager), m_game(game), m_width(game.boardWidth),
-          m_height(game.boardHeight), m_sets(m_width, m_height),
-          m_tileArt(inputs.tileArt ? *inputs.tileArt : TileArtManager::instance()) {}
+          m_height(game.boardHeight), m_sets(m_width, m_height), m_tileArt(TileArtManager::instance()) {}
 
     std::vector<BoardCellLook> build() {
         prepare();

@@ -20,7 +20,6 @@
 namespace zd {
 
 class DebugGameplayState;
-class TileArtManager;
 
 // A colour laid over the cell at an opacity.
 struct CellTint {
@@ -90,8 +89,6 @@ struct BoardLookInputs {
     bool hideSetupHighlights = false;
     // The instance ids of the units that walk now: the walking layer draws them, not the cells.
     std::set<std::string> walkingUnitIds;
-    // The tile art index; the process's own when null.
-    const TileArtManager* tileArt = nullptr;
 };
 
 class BoardCellModel {
@@ -114,9 +111,10 @@ public:
     static constexpr double kStealthOpacity = 0.55;
     static constexpr double kRememberedDim = 0.35;
 
-    // The looks of every cell, row by row (index row × width + column). The sets the tests ask
-    // the game manager and the gameplay state for are worked out once here, never per cell.
-    // Nothing without a gameplay state or a game state.
+    // The looks of every cell, row by row (index row × width + column), with the art of the
+    // process's tile art index. The sets the tests ask the game manager and the gameplay state
+    // for are worked out once here, never per cell. Nothing without a gameplay state or a game
+    // state.
     static std::vector<BoardCellLook> build(const BoardLookInputs& inputs);
 
     // The first test that holds by rank gives the colour; the hover preview replaces it.
