@@ -84,7 +84,15 @@ void SelectedGlow::setBorderRadius(std::optional<double> radius) {
     update();
 }
 
-double SelectedGlow::pulseValue() const { return 0.35 + 0.65 * CubicEasing::easeInOut.transform(m_pulse.value()); }
+double SelectedGlow::pulseValue() const { return pulseAt(m_pulse.value()); }
+
+double SelectedGlow::pulseAt(double clockValue) { return 0.35 + 0.65 * CubicEasing::easeInOut.transform(clockValue); }
+
+void SelectedGlow::paintGlow(QPainter& painter, const QRectF& box, double pulse, std::optional<QColor> color,
+                             double borderRadius) {
+    paintBoxShadow(painter, box, borderRadius, colourGlow(color.value_or(QColor::fromRgba(kDefaultColor)), pulse));
+    paintBoxShadow(painter, box, borderRadius, whiteGlow(pulse));
+}
 
 void SelectedGlow::paintEvent(QPaintEvent*) {
     if (!m_active || !m_child) {
@@ -92,11 +100,7 @@ void SelectedGlow::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double v = pulseValue();
-    const QRectF box = QRectF(m_child->geometry());
-    const double radius = m_borderRadius.value_or(0.0);
-    paintBoxShadow(painter, box, radius, colourGlow(m_color.value_or(QColor::fromRgba(kDefaultColor)), v));
-    paintBoxShadow(painter, box, radius, whiteGlow(v));
+    paintGlow(painter, QRectF(m_child->geometry()), pulseValue(), m_color, m_borderRadius.value_or(0.0));
 }
 
 } // namespace zd

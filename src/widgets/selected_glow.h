@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace zd {
 
 // A soft two-layer glow around a child that pulses while it is active: the glow colour and white,
@@ -41,6 +43,12 @@ public:
 
     // The pulse's value, 0.35 .. 1.
     double pulseValue() const;
+    // The pulse's value at a point 0 .. 1 of its clock.
+    static double pulseAt(double clockValue);
+    // The glow of an active component around a box at a pulse value, for a painter that draws
+    // many boxes in one pass instead of a component for each.
+    static void paintGlow(QPainter& painter, const QRectF& box, double pulse,
+                          std::optional<QColor> color = std::nullopt, double borderRadius = 0);
     bool isPulsing() const { return m_pulse.isAnimating(); }
 
 protected:

@@ -1,5 +1,6 @@
-// Paints the game's placeholder card art as JPEG files into an assets folder, and a portrait for
-// every "portraitPath" that a computer personality names:
+// Paints the game's placeholder card art as JPEG files into an assets folder, the board's tile
+// art (three variants of every terrain and tile upgrade, and the bush drawn over a hidden unit),
+// and a portrait for every "portraitPath" that a computer personality names:
 //   zd_art_gen <assets folder> [<stamp file>] [--personalities <folder>]
 // Every picture is abstract and drawn from its own fixed seed (a portrait's from its path), so
 // each run writes the same pictures. The stamp file, when named, is written last, for the build
@@ -233,6 +234,293 @@ std::string portraitSvg(const Portrait& portrait) {
     return svg.str();
 }
 
+// ---- tile art ----
+
+constexpr int kTileSize = 128;
+
+// One terrain or upgrade folder under "tile_art/", in its colour family. Upgrades lie over the
+// terrain beneath them, so their pictures leave gaps of transparency.
+enum class TileMotif {
+    grass,
+    stone,
+    rock,
+    hazard,
+    water,
+    river,
+    bridge,
+    coast,
+    ocean,
+    riverOcean,
+    bush,
+    bushOverlay,
+    woodBridge
+};
+
+struct TileFolder {
+    const char* folder;
+    QRgb base;
+    TileMotif motif;
+};
+
+const std::vector<TileFolder> kTileFolders = {
+    {"grass", 0xFF3D7A3D, TileMotif::grass},
+    {"stone_floor", 0xFF6A6A6A, TileMotif::stone},
+    {"blocked", 0xFF2A2A2A, TileMotif::rock},
+    {"hazard", 0xFFAA4444, TileMotif::hazard},
+    {"water", 0xFF2E5984, TileMotif::water},
+    {"river", 0xFF4A90C2, TileMotif::river},
+    {"bridge", 0xFF8B4789, TileMotif::bridge},
+    {"coast", 0xFFD4B896, TileMotif::coast},
+    {"ocean", 0xFF1A5F7A, TileMotif::ocean},
+    {"river_ocean", 0xFF2E7D9A, TileMotif::riverOcean},
+    {"bush", 0xFF2D5016, TileMotif::bush},
+    {"upgrade_bush", 0xFF2D5016, TileMotif::bushOverlay},
+    {"upgrade_wood_bridge", 0xFF8B4789, TileMotif::woodBridge},
+};
+
+QColor shade(QRgb base, int lighter, int alpha = 255) {
+    QColor color = QColor::fromRgba(base);
+    color = lighter >= 100 ? color.lighter(lighter) : color.darker(10000 / std::max(lighter, 1));
+    color.setAlpha(alpha);
+    return color;
+}
+
+// Soft speckles of lighter and darker tones over the whole tile.
+void speckle(QPainter& painter, Dice& dice, QRgb base, int count, double minRadius, double maxRadius) {
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < count; ++i) {
+        const int tone = static_cast<int>(dice.between(70, 140));
+        painter.setBrush(shade(base, tone, static_cast<int>(dice.between(40, 110))));
+        const double r = dice.between(minRadius, maxRadius);
+        painter.drawEllipse(QPointF(dice.between(0, kTileSize), dice.between(0, kTileSize)), r,
+                            r * dice.between(0.6, 1));
+    }
+}
+
+// Rows of waves drawn as short arcs.
+void waves(QPainter& painter, Dice& dice, QRgb base, int rows, double amplitude, int alpha) {
+    painter.setBrush(Qt::NoBrush);
+    for (int row = 0; row < rows; ++row) {
+        const double y = (row + 0.5) * kTileSize / rows + dice.between(-3, 3);
+        const double phase = dice.between(0, 6.283);
+        QPainterPath line;
+        line.moveTo(0, y);
+        for (int x = 0; x <= kTileSize; x += 4) {
+            line.lineTo(x, y + amplitude * std::sin(phase + x / 10.0));
+        }
+        painter.setPen(QPen(shade(base, 150, alpha), dice.between(1.2, 2.2), Qt::SolidLine, Qt::RoundCap));
+        painter.drawPath(line);
+    }
+}
+
+// Leaves in clumps over the whole tile, or, with gaps, in clumps on a loose three-by-three grid
+// that stand apart on a clear ground.
+void leaves(QPainter& painter, Dice& dice, QRgb base, int clumps, bool gaps) {
+    painter.setPen(Qt::NoPen);
+    const double third = kTileSize / 3.0;
+    for (int i = 0; i < clumps; ++i) {
+        QPointF centre(dice.between(10, kTileSize - 10), dice.between(10, kTileSize - 10));
+        if (gaps) {
+            // One clump to a grid cell, leaving out some cells, so the gaps run through the tile.
+            if (dice.next() < 0.2) {
+                continue;
+            }
+            centre = QPointF((i % 3 + dice.between(0.3, 0.7)) * third, (i / 3 % 3 + dice.between(0.3, 0.7)) * third);
+        }
+        const double spread = gaps ? dice.between(13, 17) : dice.between(16, 30);
+        for (int leaf = 0; leaf < (gaps ? 30 : 16); ++leaf) {
+            const double angle = dice.between(0, 6.283);
+            const double distance = spread * std::sqrt(dice.next());
+            const QPointF at = centre + QPointF(std::cos(angle) * distance, std::sin(angle) * distance);
+            painter.save();
+            painter.translate(at);
+            painter.rotate(dice.between(0, 360));
+            painter.setBrush(shade(base, static_cast<int>(dice.between(80, 190)), gaps ? 235 : 255));
+            painter.drawEllipse(QPointF(0, 0), dice.between(5, 9), dice.between(2.5, 4.5));
+            painter.restore();
+        }
+    }
+}
+
+void planks(QPainter& painter, Dice& dice, QRgb base, double top, double bottom) {
+    const int count = 6;
+    const double width = static_cast<double>(kTileSize) / count;
+    for (int i = 0; i < count; ++i) {
+        const QRectF plank(i * width + 1, top + dice.between(-2, 2), width - 2, bottom - top + dice.between(-2, 2));
+        painter.setPen(QPen(shade(base, 45), 1.5));
+        painter.setBrush(shade(base, static_cast<int>(dice.between(85, 120))));
+        painter.drawRoundedRect(plank, 2, 2);
+        painter.setPen(QPen(shade(base, 60, 150), 1));
+        painter.drawLine(QPointF(plank.center().x(), plank.top() + 6), QPointF(plank.center().x(), plank.bottom() - 6));
+    }
+    // The rails along both edges.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shade(base, 55));
+    painter.drawRect(QRectF(0, top - 4, kTileSize, 5));
+    painter.drawRect(QRectF(0, bottom - 1, kTileSize, 5));
+}
+
+QImage paintTile(const TileFolder& folder, int variant) {
+    Dice dice(seedOf(std::string(folder.folder) + "#" + std::to_string(variant)));
+    QImage image(kTileSize, kTileSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRgb base = folder.base;
+    const auto ground = [&] { painter.fillRect(image.rect(), QColor::fromRgba(base)); };
+    switch (folder.motif) {
+    case TileMotif::grass:
+        ground();
+        speckle(painter, dice, base, 70, 3, 9);
+        painter.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 60; ++i) {
+            const QPointF foot(dice.between(0, kTileSize), dice.between(4, kTileSize));
+            painter.setPen(
+                QPen(shade(base, static_cast<int>(dice.between(110, 170))), 1.3, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(foot, foot + QPointF(dice.between(-3, 3), -dice.between(4, 9)));
+        }
+        break;
+    case TileMotif::stone: {
+        ground();
+        const int slabs = 2 + variant % 2;
+        const double step = static_cast<double>(kTileSize) / slabs;
+        for (int r = 0; r < slabs; ++r) {
+            for (int c = 0; c < slabs; ++c) {
+                const QRectF slab(c * step + 2, r * step + 2, step - 4, step - 4);
+                painter.setPen(QPen(shade(base, 55), 2));
+                painter.setBrush(shade(base, static_cast<int>(dice.between(88, 118))));
+                painter.drawRoundedRect(slab, 3, 3);
+            }
+        }
+        speckle(painter, dice, base, 30, 1, 3);
+        painter.setPen(QPen(shade(base, 50, 180), 1));
+        QPainterPath crack;
+        crack.moveTo(dice.between(10, 118), dice.between(10, 118));
+        for (int i = 0; i < 4; ++i) {
+            crack.lineTo(crack.currentPosition() + QPointF(dice.between(-14, 14), dice.between(-14, 14)));
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(crack);
+        break;
+    }
+    case TileMotif::rock:
+        ground();
+        speckle(painter, dice, base, 40, 2, 6);
+        for (int i = 0; i < 5 + variant; ++i) {
+            const QPointF at(dice.between(12, 116), dice.between(12, 116));
+            const double r = dice.between(10, 24);
+            QRadialGradient boulder(at - QPointF(r / 3, r / 3), r * 1.4);
+            boulder.setColorAt(0, shade(base, 210));
+            boulder.setColorAt(1, shade(base, 70));
+            painter.setPen(QPen(shade(base, 40), 1.5));
+            painter.setBrush(boulder);
+            painter.drawEllipse(at, r, r * dice.between(0.7, 0.95));
+        }
+        break;
+    case TileMotif::hazard: {
+        ground();
+        speckle(painter, dice, base, 50, 3, 8);
+        painter.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 3; ++i) {
+            QPainterPath vein;
+            vein.moveTo(dice.between(0, kTileSize), dice.between(0, kTileSize));
+            for (int j = 0; j < 6; ++j) {
+                vein.lineTo(vein.currentPosition() + QPointF(dice.between(-18, 18), dice.between(-18, 18)));
+            }
+            painter.setPen(QPen(QColor(255, 196, 90, 200), dice.between(1.5, 3), Qt::SolidLine, Qt::RoundCap));
+            painter.drawPath(vein);
+        }
+        break;
+    }
+    case TileMotif::water:
+        ground();
+        speckle(painter, dice, base, 25, 6, 14);
+        waves(painter, dice, base, 5, 2.5, 120);
+        break;
+    case TileMotif::river: {
+        ground();
+        speckle(painter, dice, base, 20, 5, 12);
+        // Streaks along the flow.
+        for (int i = 0; i < 14; ++i) {
+            const double y = dice.between(4, kTileSize - 4);
+            const double x = dice.between(-20, kTileSize);
+            painter.setPen(QPen(shade(base, 160, 150), 1.5, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(x, y), QPointF(x + dice.between(14, 34), y + dice.between(-1.5, 1.5)));
+        }
+        break;
+    }
+    case TileMotif::bridge:
+        painter.fillRect(image.rect(), shade(base, 60));
+        planks(painter, dice, base, 10, kTileSize - 10);
+        break;
+    case TileMotif::coast: {
+        ground();
+        speckle(painter, dice, base, 90, 1, 3);
+        // The shore: a tongue of surf across one corner.
+        QPainterPath surf;
+        const double depth = dice.between(20, 40);
+        surf.moveTo(0, kTileSize);
+        surf.lineTo(0, kTileSize - depth);
+        for (int x = 0; x <= kTileSize; x += 8) {
+            surf.lineTo(x, kTileSize - depth + 6 * std::sin(x / 12.0 + variant) + x * 0.1);
+        }
+        surf.lineTo(kTileSize, kTileSize);
+        surf.closeSubpath();
+        painter.setPen(QPen(QColor(255, 255, 255, 170), 2));
+        painter.setBrush(QColor(0x5C, 0x9E, 0xB8, 200));
+        painter.drawPath(surf);
+        break;
+    }
+    case TileMotif::ocean:
+        ground();
+        speckle(painter, dice, base, 20, 8, 18);
+        waves(painter, dice, base, 4, 4, 100);
+        break;
+    case TileMotif::riverOcean:
+        ground();
+        speckle(painter, dice, base, 20, 6, 14);
+        waves(painter, dice, base, 3, 3, 110);
+        for (int i = 0; i < 8; ++i) {
+            const double y = dice.between(4, kTileSize - 4);
+            const double x = dice.between(-20, kTileSize);
+            painter.setPen(QPen(shade(base, 170, 140), 1.4, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(x, y), QPointF(x + dice.between(12, 26), y));
+        }
+        break;
+    case TileMotif::bush:
+        ground();
+        leaves(painter, dice, base, 9, false);
+        break;
+    case TileMotif::bushOverlay:
+        leaves(painter, dice, base, 9, true);
+        break;
+    case TileMotif::woodBridge:
+        planks(painter, dice, base, 24, kTileSize - 24);
+        break;
+    }
+    return image;
+}
+
+// Three variants of every folder; the bush overlay drawn over hidden units is the first variant
+// of the bush upgrade, under the name the board asks for.
+bool writeTileArt(const QDir& assets) {
+    for (const TileFolder& folder : kTileFolders) {
+        for (int variant = 1; variant <= 3; ++variant) {
+            const std::string name = std::string(folder.folder) == "upgrade_bush" && variant == 1
+                                         ? std::string("bush")
+                                         : std::string(folder.folder) + "_" + std::to_string(variant);
+            const QString file =
+                assets.filePath(QString::fromStdString("tile_art/" + std::string(folder.folder) + "/" + name + ".png"));
+            QDir().mkpath(QFileInfo(file).path());
+            if (!paintTile(folder, variant).save(file, "PNG")) {
+                std::cerr << "could not write " << file.toStdString() << "\n";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Writes a portrait for every path the personality files in the folder name. A path is written
 // inside the assets folder only; one that would leave it is skipped. False when a file cannot be
 // written.
@@ -306,6 +594,9 @@ int main(int argc, char** argv) {
             std::cerr << "could not write " << file.toStdString() << "\n";
             return 1;
         }
+    }
+    if (!writeTileArt(assets)) {
+        return 1;
     }
     if (!personalities.isEmpty() && !writePortraits(assets, personalities)) {
         return 1;

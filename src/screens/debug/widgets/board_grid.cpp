@@ -1,0 +1,375 @@
+#include "screens/debug/widgets/board_grid.h"
+
+#include "screens/debug/debug_gameplay_state.h"
+#include "widgets/art_loader.h"
+#include "widgets/selected_glow.h"
+#include "widgets/unit_art_widget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+constexpr const char* kBushOverlay = "assets/tile_art/upgrade_bush/bush.png";
+constexpr QRgb kBushFallback = 0x6022552B;
+constexpr double kBushOpacity = 0.55;
+constexpr double kInvisibleAlpha = 0.001;
+const QColor kNightColor(20, 10, 60);
+
+QColor tinted(QRgb rgb, double opacity) {
+    QColor color = QColor::fromRgba(rgb);
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+QColor black(double alpha) {
+    QColor color(Qt::black);
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+} // namespace
+
+double BoardGrid::Fade::valueAt(int64_t nowUs) const {
+    if (!running) {
+        return to;
+    }
+    const double t = std::clamp(double(nowUs - startUs) / double(kFadeUs), 0.0, 1.0);
+    return from + (to - from) * t;
+}
+
+BoardGrid::BoardGrid(QWidget* parent, Ticker& ticker)
+    : QWidget(parent), m_ticker(ticker), m_pulse(std::chrono::milliseconds(SelectedGlow::kPulseMs), this, ticker) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    connect(&m_pulse, &AnimationClock::changed, this, [this] { update(); });
+}
+
+BoardGrid::~BoardGrid() = default;
+
+void BoardGrid::build(BoardGridInputs inputs) {
+    // While the same units walk at the same tile size, the cells stay as they are.
+    if (m_built && !inputs.walkingUnitIds.empty() && inputs.tileWidth == m_builtTileWidth &&
+        inputs.tileHeight == m_builtTileHeight && inputs.walkingUnitIds == m_builtWalkingIds) {
+        m_reused = true;
+        return;
+    }
+    m_reused = false;
+    m_inputs = std::move(inputs);
+    const int width = std::max(0, m_inputs.boardWidth);
+    const int height = std::max(0, m_inputs.boardHeight);
+    const std::string key = "grid_" + m_inputs.layoutKey + "_" + std::to_string(width) + "x" + std::to_string(height);
+    if (key != m_gridKey || m_cells.size() != size_t(width) * height) {
+        m_gridKey = key;
+        m_cells.assign(size_t(width) * height, CellState{});
+    }
+
+    BoardLookInputs lookInputs;
+    lookInputs.gameplayState = m_inputs.gameplayState;
+    lookInputs.actingUnit = m_inputs.actingUnit;
+    lookInputs.hasPendingSummon = m_inputs.hasPendingSummon;
+    lookInputs.hideSetupHighlights = m_inputs.hideSetupHighlights;
+    lookInputs.walkingUnitIds = m_inputs.walkingUnitIds;
+    m_looks = BoardCellModel::build(lookInputs);
+    // The looks follow the game state's board; the grid shows the cells it was asked for.
+    std::vector<BoardCellLook> looks;
+    looks.reserve(m_cells.size());
+    for (auto& look : m_looks) {
+        if (look.position.row < height && look.position.col < width) {
+            looks.push_back(std::move(look));
+        }
+    }
+    m_looks = std::move(looks);
+
+    const UnitOnBoardPtr selected = m_inputs.gameplayState ? m_inputs.gameplayState->selectedUnit() : nullptr;
+    const std::string selectedId = selected ? selected->instanceId : std::string();
+    const int64_t now = m_ticker.nowUs();
+    for (const BoardCellLook& look : m_looks) {
+        const int index = indexOf(look.position);
+        if (index >= 0) {
+            updateCellState(size_t(index), look, selectedId, now);
+        }
+    }
+
+    m_built = true;
+    m_builtWalkingIds = m_inputs.walkingUnitIds;
+    m_builtTileWidth = m_inputs.tileWidth;
+    m_builtTileHeight = m_inputs.tileHeight;
+    resize(sizeHint());
+    updateAnimations();
+    update();
+}
+
+void BoardGrid::retarget(Fade& fade, double target, bool changed, int64_t nowUs) {
+    if (changed) {
+        // From the value shown now: 0.85 to 0 for a cell that comes into sight, 0 to 0.85 for one
+        // that leaves it, and no flash for a remembered building whose cell stays clear.
+        fade = Fade{fade.valueAt(nowUs), target, nowUs, true};
+    } else if (!(fade.running && fade.to == target)) {
+        // No change of sight: the value is taken at once, but a fade already heading there goes on.
+        fade = Fade{target, target, nowUs, false};
+    }
+}
+
+void BoardGrid::updateCellState(size_t index, const BoardCellLook& look, const std::string& selectedId, int64_t nowUs) {
+    CellState& state = m_cells[index];
+    const bool changed = state.previousVisible.has_value() && *state.previousVisible != look.visible;
+    state.previousVisible = look.visible;
+    retarget(state.fog, look.fogTarget, changed, nowUs);
+    if (look.hasNightTint) {
+        retarget(state.night, look.nightTarget, changed, nowUs);
+    } else {
+        state.night = Fade{};
+    }
+
+    if (look.tests.selection && !selectedId.empty()) {
+        if (!state.reported || state.reportedFor != selectedId) {
+            state.reported = true;
+            state.reportedFor = selectedId;
+            reportSelectedElement(look.position);
+        }
+    } else {
+        state.reported = false;
+        state.reportedFor.clear();
+    }
+}
+
+void BoardGrid::reportSelectedElement(Position cell) {
+    const std::string key = m_gridKey;
+    QTimer::singleShot(0, this, [this, cell, key] {
+        if (!isVisible() || key != m_gridKey || !m_inputs.onSelectedElementPositionChanged) {
+            return;
+        }
+        const BoardCellLook* look = lookAt(cell);
+        if (!look || !look->tests.selection) {
+            return;
+        }
+        const QRectF box = cellRect(cell);
+        const QPoint topLeft = mapToGlobal(box.topLeft().toPoint());
+        const QRect global(
+            topLeft, QSize(static_cast<int>(std::lround(box.width())), static_cast<int>(std::lround(box.height()))));
+        // A copy: the controller may rebuild the board from inside the call.
+        const auto report = m_inputs.onSelectedElementPositionChanged;
+        report(global);
+    });
+}
+
+void BoardGrid::updateAnimations() {
+    const bool glowing = std::any_of(m_looks.begin(), m_looks.end(), [](const BoardCellLook& look) {
+        return look.tests.selection && look.drawsUnit && look.shownUnit;
+    });
+    if (glowing && !m_pulse.isAnimating()) {
+        m_pulse.repeat(true);
+    } else if (!glowing && m_pulse.isAnimating()) {
+        m_pulse.reset();
+    }
+    const bool fading = std::any_of(m_cells.begin(), m_cells.end(),
+                                    [](const CellState& cell) { return cell.fog.running || cell.night.running; });
+    if (fading && !m_fadeSubscription.active()) {
+        m_fadeSubscription = m_ticker.subscribe([this](int64_t frameUs) {
+            bool running = false;
+            for (CellState& cell : m_cells) {
+                for (Fade* fade : {&cell.fog, &cell.night}) {
+                    if (fade->running && frameUs - fade->startUs >= kFadeUs) {
+                        fade->running = false;
+                    }
+                    running = running || fade->running;
+                }
+            }
+            update();
+            if (!running) {
+                m_fadeSubscription.cancel();
+            }
+        });
+    } else if (!fading) {
+        m_fadeSubscription.cancel();
+    }
+}
+
+int BoardGrid::indexOf(const Position& cell) const {
+    const int width = m_inputs.boardWidth;
+    const int height = m_inputs.boardHeight;
+    if (cell.row < 0 || cell.col < 0 || cell.row >= height || cell.col >= width) {
+        return -1;
+    }
+    return cell.row * width + cell.col;
+}
+
+const BoardCellLook* BoardGrid::lookAt(const Position& cell) const {
+    const int index = indexOf(cell);
+    if (index < 0 || size_t(index) >= m_looks.size()) {
+        return nullptr;
+    }
+    return &m_looks[size_t(index)];
+}
+
+QRectF BoardGrid::cellRect(const Position& cell) const {
+    return QRectF(cell.col * (m_inputs.tileWidth + 1), cell.row * (m_inputs.tileHeight + 1), m_inputs.tileWidth,
+                  m_inputs.tileHeight);
+}
+
+std::optional<Position> BoardGrid::cellAt(const QPointF& point) const {
+    const double strideX = m_inputs.tileWidth + 1;
+    const double strideY = m_inputs.tileHeight + 1;
+    if (m_inputs.tileWidth <= 0 || m_inputs.tileHeight <= 0 || point.x() < 0 || point.y() < 0) {
+        return std::nullopt;
+    }
+    const int col = static_cast<int>(std::floor(point.x() / strideX));
+    const int row = static_cast<int>(std::floor(point.y() / strideY));
+    if (col >= m_inputs.boardWidth || row >= m_inputs.boardHeight) {
+        return std::nullopt;
+    }
+    if (point.x() - col * strideX >= m_inputs.tileWidth || point.y() - row * strideY >= m_inputs.tileHeight) {
+        return std::nullopt;
+    }
+    return Position(row, col);
+}
+
+double BoardGrid::fogAlphaAt(const Position& cell) const {
+    const int index = indexOf(cell);
+    return index < 0 || size_t(index) >= m_cells.size() ? 0.0 : m_cells[size_t(index)].fog.valueAt(m_ticker.nowUs());
+}
+
+double BoardGrid::nightAlphaAt(const Position& cell) const {
+    const int index = indexOf(cell);
+    return index < 0 || size_t(index) >= m_cells.size() ? 0.0 : m_cells[size_t(index)].night.valueAt(m_ticker.nowUs());
+}
+
+QSize BoardGrid::sizeHint() const {
+    const int width = std::max(0, m_inputs.boardWidth);
+    const int height = std::max(0, m_inputs.boardHeight);
+    if (width == 0 || height == 0) {
+        return QSize(0, 0);
+    }
+    return QSize(static_cast<int>(std::ceil(width * m_inputs.tileWidth + (width - 1))),
+                 static_cast<int>(std::ceil(height * m_inputs.tileHeight + (height - 1))));
+}
+
+void BoardGrid::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int64_t now = m_ticker.nowUs();
+    for (size_t i = 0; i < m_looks.size(); ++i) {
+        paintCell(painter, m_looks[i], i, now);
+    }
+}
+
+void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t index, int64_t nowUs) const {
+    const QRectF box = cellRect(look.position);
+    painter.fillRect(box, tinted(look.terrain.color, look.terrain.opacity));
+    // Art that cannot be loaded draws nothing and leaves the terrain colour.
+    if (look.baseArtPath) {
+        paintArt(painter, *look.baseArtPath, box, ArtFit::cover, ArtSource::assetsOnly);
+    }
+    if (look.upgradeArtPath) {
+        paintArt(painter, *look.upgradeArtPath, box, ArtFit::cover, ArtSource::assetsOnly);
+    }
+    if (look.highlight) {
+        painter.fillRect(box, tinted(look.highlight->color, look.highlight->opacity));
+    }
+    const CellState* state = index < m_cells.size() ? &m_cells[index] : nullptr;
+    const double fog = state ? state->fog.valueAt(nowUs) : look.fogTarget;
+    if (fog > kInvisibleAlpha) {
+        painter.fillRect(box, black(fog));
+    }
+    if (look.hasNightTint) {
+        const double night = state ? state->night.valueAt(nowUs) : look.nightTarget;
+        if (night > kInvisibleAlpha) {
+            QColor tint = kNightColor;
+            tint.setAlphaF(static_cast<float>(night));
+            painter.fillRect(box, tint);
+        }
+    }
+    if (look.drawsUnit && look.shownUnit) {
+        UnitArtFlags flags;
+        flags.canAct = look.canAct;
+        flags.isTargeted = look.targeted;
+        flags.isAttackTarget = look.tests.attackTarget;
+        flags.isActing = look.acting;
+        flags.isTributeTarget = look.tests.tributeCandidate;
+        flags.isTributeSelected = look.tests.tributeChosen;
+        painter.save();
+        painter.setOpacity(look.unitOpacity);
+        if (look.tests.selection) {
+            SelectedGlow::paintGlow(painter, box, SelectedGlow::pulseAt(m_pulse.value()));
+        }
+        UnitArt(*look.shownUnit, flags).paint(painter, box);
+        painter.restore();
+    }
+    if (look.shownUnit && look.inBush) {
+        painter.save();
+        painter.setOpacity(kBushOpacity);
+        const bool drawn = paintArt(painter, kBushOverlay, box, ArtFit::cover, ArtSource::assetsOnly);
+        painter.restore();
+        if (!drawn) {
+            painter.fillRect(box, QColor::fromRgba(kBushFallback));
+        }
+    }
+    if (look.rememberedBuilding && !look.visible) {
+        painter.fillRect(box, black(BoardCellModel::kRememberedDim));
+    }
+    if (look.acting) {
+        painter.save();
+        painter.setPen(QPen(QColor::fromRgba(BoardCellModel::kActingBorder), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box.adjusted(1, 1, -1, -1));
+        painter.restore();
+    }
+}
+
+void BoardGrid::mouseMoveEvent(QMouseEvent* event) {
+    const std::optional<Position> cell = cellAt(event->position());
+    // The gaps between cells keep the hovered cell as it is.
+    if (!cell || cell == m_hovered) {
+        return;
+    }
+    m_hovered = cell;
+    if (m_inputs.gameplayState) {
+        m_inputs.gameplayState->setHoveredPosition(cell);
+    }
+}
+
+void BoardGrid::leaveEvent(QEvent*) {
+    if (!m_hovered) {
+        return;
+    }
+    m_hovered.reset();
+    if (m_inputs.gameplayState) {
+        m_inputs.gameplayState->setHoveredPosition(std::nullopt);
+    }
+}
+
+void BoardGrid::mousePressEvent(QMouseEvent* event) {
+    m_pressedCell = cellAt(event->position());
+    m_pressedButton = event->button();
+}
+
+void BoardGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const std::optional<Position> cell = cellAt(event->position());
+    const std::optional<Position> pressed = std::exchange(m_pressedCell, std::nullopt);
+    const Qt::MouseButton button = std::exchange(m_pressedButton, Qt::NoButton);
+    if (!cell || cell != pressed || button != event->button()) {
+        return;
+    }
+    // Copies: a tap may rebuild the board, or replace this grid, before it returns.
+    if (button == Qt::LeftButton && m_inputs.onCellTap) {
+        const BoardCellLook* look = lookAt(*cell);
+        const UnitOnBoardPtr shown = look ? look->shownUnit : nullptr;
+        const auto tap = m_inputs.onCellTap;
+        tap(*cell, shown);
+    } else if (button == Qt::RightButton && m_inputs.onCellSecondaryTap) {
+        const auto tap = m_inputs.onCellSecondaryTap;
+        tap(*cell);
+    }
+}
+
+} // namespace zd

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "game/core/models/position.h"
+#include "screens/debug/widgets/board_cell_model.h"
+#include "widgets/animation_clock.h"
+#include "widgets/ticker.h"
+
+#include <QRect>
+#include <QRectF>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zd {
+
+class DebugGameplayState;
+
+// What the board view hands the grid on each build. The walking units come as the instance ids
+// of the controller's visual-position map: the grid needs no more of it.
+struct BoardGridInputs {
+    int boardWidth = 0;
+    int boardHeight = 0;
+    double tileWidth = 0;
+    double tileHeight = 0;
+    // The board area's size, which keys the grid together with the board's dimensions.
+    std::string layoutKey;
+    DebugGameplayState* gameplayState = nullptr;
+    std::set<std::string> walkingUnitIds;
+    // A primary tap with the unit the cell shows (null, a unit or a remembered building).
+    std::function<void(const Position&, const UnitOnBoardPtr&)> onCellTap;
+    std::function<void(const Position&)> onCellSecondaryTap;
+    // Where a cell of the selected unit is on screen, in global coordinates.
+    std::function<void(const QRect&)> onSelectedElementPositionChanged;
+    UnitOnBoardPtr actingUnit;
+    bool hasPendingSummon = false;
+    bool hideSetupHighlights = false;
+};
+
+// The board's cells in one widget that paints them all, bottom to top in each cell: terrain,
+// tile art, highlight, fog, night tint, the 1 × 1 unit in its selection glow, bush, the dim of a
+// remembered building and the acting unit's border. Taps, secondary taps and the hovered cell go
+// to the callbacks and the gameplay state.
+//
+// What a cell keeps between builds (its visibility at the previous build, its fades and whether
+// it reported itself as the selected element) starts afresh when the grid key changes. Fog and
+// night fades run on the frame ticker while any is under way. While units walk and neither their
+// set nor the tile size changes, a build keeps the last looks: the board does not flicker with
+// each step of a walk, and hovering changes nothing until the walk ends.
+class BoardGrid : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int64_t kFadeUs = 1'000'000;
+
+    explicit BoardGrid(QWidget* parent = nullptr, Ticker& ticker = Ticker::instance());
+    ~BoardGrid() override;
+
+    // The grid's rebuild with the inputs of this build of the board view.
+    void build(BoardGridInputs inputs);
+
+    // "grid_" + layout key + "_" + width + "x" + height of the last build that built.
+    const std::string& gridKey() const { return m_gridKey; }
+    // True when the last build kept the looks of the one before.
+    bool reusedLastBuild() const { return m_reused; }
+    const std::vector<BoardCellLook>& looks() const { return m_looks; }
+    const BoardCellLook* lookAt(const Position& cell) const;
+
+    // A cell's box in the grid, and the cell under a point (none in the gaps and outside).
+    QRectF cellRect(const Position& cell) const;
+    std::optional<Position> cellAt(const QPointF& point) const;
+    // The fog's and night tint's alpha now (0 where the cell has no night tint).
+    double fogAlphaAt(const Position& cell) const;
+    double nightAlphaAt(const Position& cell) const;
+    bool isFading() const { return m_fadeSubscription.active(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // An alpha heading for its target, straight over kFadeUs from its start.
+    struct Fade {
+        double from = 0;
+        double to = 0;
+        int64_t startUs = 0;
+        bool running = false;
+        double valueAt(int64_t nowUs) const;
+    };
+    struct CellState {
+        std::optional<bool> previousVisible;
+        bool reported = false;
+        std::string reportedFor;
+        Fade fog;
+        Fade night;
+    };
+
+    void updateCellState(size_t index, const BoardCellLook& look, const std::string& selectedId, int64_t nowUs);
+    static void retarget(Fade& fade, double target, bool changed, int64_t nowUs);
+    void reportSelectedElement(Position cell);
+    void updateAnimations();
+    void paintCell(QPainter& painter, const BoardCellLook& look, size_t index, int64_t nowUs) const;
+    int indexOf(const Position& cell) const;
+
+    Ticker& m_ticker;
+    BoardGridInputs m_inputs;
+    bool m_built = false;
+    bool m_reused = false;
+    std::string m_gridKey;
+    std::vector<BoardCellLook> m_looks;
+    std::vector<CellState> m_cells;
+    std::set<std::string> m_builtWalkingIds;
+    double m_builtTileWidth = 0;
+    double m_builtTileHeight = 0;
+    Ticker::Subscription m_fadeSubscription;
+    // The selection glow's pulse, running while a drawn unit is selected.
+    AnimationClock m_pulse;
+    std::optional<Position> m_hovered;
+    std::optional<Position> m_pressedCell;
+    Qt::MouseButton m_pressedButton = Qt::NoButton;
+};
+
+} // namespace zd
