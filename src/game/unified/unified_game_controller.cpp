@@ -82,6 +82,9 @@ UnifiedGameController::UnifiedGameController(GameModeConfig config)
 
 UnifiedGameController::~UnifiedGameController() {
     m_life.end();
+    // The overlays go before the engine that points at them.
+    gameManager->unitOverlayController = nullptr;
+    gameManager->chainController().effectResolver.unitOverlayController = nullptr;
     if (movementAnimator) {
         movementAnimator->cleanup();
     }
@@ -590,7 +593,7 @@ bool UnifiedGameController::_canStillAct(const UnitPtr& unit) const {
     if (!gameState) {
         return false;
     }
-    const bool canAttack = !_hasFinishedBattleAction(*unit) && !unit->hasAttacked && unit->canDeclareAttacks() &&
+    const bool canAttack = !_hasFinishedBattleAction(*unit) && unit->canDeclareAttacks() &&
                            !gameManager->getValidAttackTargets(unit).empty();
     if (canAttack) {
         return true;
