@@ -1,0 +1,167 @@
+// The controller's side of a networked match: local actions go to the peer, and the peer's turn
+// parts hold the local turn loop while the remote player replays them.
+
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/network/game_message.h"
+#include "game/network/remote_player_controller.h"
+#include "game/unified/unified_game_controller.h"
+#include "platform/log.h"
+
+#include <string>
+
+namespace zd {
+
+namespace {
+
+template <typename T> std::string printedOr(const std::optional<T>& value) {
+    if (!value) {
+        return "null";
+    }
+    if constexpr (std::is_same_v<T, std::string>) {
+        return *value;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return *value ? "true" : "false";
+    } else {
+        return std::to_string(*value);
+    }
+}
+
+std::string printedPosition(const std::optional<MessagePosition>& position) {
+    if (!position) {
+        return "null";
+    }
+    std::string text = "{";
+    bool first = true;
+    for (const auto& [key, value] : *position) {
+        text += (first ? "" : ", ") + key + ": " + std::to_string(value);
+        first = false;
+    }
+    return text + "}";
+}
+
+std::string sideName(std::optional<Player> player) { return player ? std::string(toString(*player)) : "none"; }
+
+} // namespace
+
+void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
+    if (!onLocalAction) {
+        logLine("[Network] WARNING: broadcastLocalAction called but onLocalAction is NULL! Message: " +
+                std::string(message.type()));
+        return;
+    }
+    if (const auto* action = message.as<GameActionMessage>()) {
+        logLine("[Network] Broadcasting action: " + action->action() + " (cardIndex=" + printedOr(action->cardIndex()) +
+                ", cardId=" + printedOr(action->cardId()) + ", pos=" + printedPosition(action->position()) +
+                ", slotIndex=" + printedOr(action->slotIndex()) + ", faceUp=" + printedOr(action->faceUp()) + ")");
+    } else {
+        logLine("[Network] Broadcasting message: " + std::string(message.type()));
+    }
+    // Sent as it is: delivery is the connection's concern.
+    onLocalAction(message);
+}
+
+void UnifiedGameController::broadcastDiscard(const std::vector<std::string>& cardIds) {
+    if (cardIds.empty()) {
+        return;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < cardIds.size(); ++i) {
+        joined += (i == 0 ? "" : ",") + cardIds[i];
+    }
+    broadcastLocalAction(GameActionMessage({.action = "discard", .cardId = joined}));
+}
+
+QCoro::Task<void> UnifiedGameController::processRemoteMainPhase() {
+    const LifeGuard life = m_life.guard();
+    if (isDisposed || !gameManager->gameState) {
+        co_return;
+    }
+    const Player current = gameManager->gameState->currentPlayer;
+    const std::string local = std::to_string(config.localPlayerNumber);
+    const std::string mode(toString(config.networkMode));
+    if (!config.isPlayerRemote(playerNumber(current))) {
+        logLine("[NetworkProcessing] WARNING: processRemoteMainPhase called for LOCAL player's turn. "
+                "localPlayerNumber=" +
+                local + ", currentPlayer=" + std::to_string(playerNumber(current)) + ", networkMode=" + mode +
+                ". Skipping to prevent deadlock.");
+        co_return;
+    }
+    if (remoteController && remoteController->remotePlayer != current) {
+        logLine("[NetworkProcessing] WARNING: processRemoteMainPhase current player " + sideName(current) +
+                " does NOT match remoteController.remotePlayer " + sideName(remoteController->remotePlayer) +
+                ". localPlayerNumber=" + local + ", networkMode=" + mode + ". Skipping to prevent deadlock.");
+        co_return;
+    }
+    logLine("[NetworkProcessing] processRemoteMainPhase: currentPlayer=" + sideName(current) + ", localPlayerNumber=" +
+            local + ", remotePlayer=" + (remoteController ? sideName(remoteController->remotePlayer) : "null"));
+    notifyListeners();
+    if (remoteController) {
+        // Held here, so the remote player outlives the wait even if the screen drops it.
+        const std::shared_ptr<RemotePlayerController> remote = remoteController;
+        co_await remote->processRemoteMainPhase();
+        if (!life || isDisposed) {
+            co_return;
+        }
+    }
+    if (gameManager->gameState && gameManager->gameState->isGameOver()) {
+        handleGameOver();
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> UnifiedGameController::processRemoteBattleUnit(UnitPtr unit) {
+    const LifeGuard life = m_life.guard();
+    if (isDisposed || !unit || !gameManager->gameState) {
+        co_return;
+    }
+    GameState& gameState = *gameManager->gameState;
+    const std::optional<Player> owner = unit->owner;
+    const std::string local = std::to_string(config.localPlayerNumber);
+    const std::string mode(toString(config.networkMode));
+    const std::string name = unit->card ? unit->card->name : unit->instanceId;
+    if (!config.isPlayerRemote(playerNumber(owner))) {
+        logLine("[NetworkProcessing] WARNING: processRemoteBattleUnit called for LOCAL player's unit " + name + " (" +
+                unit->instanceId + "). localPlayerNumber=" + local + ", unitOwner=" +
+                std::to_string(playerNumber(owner)) + ", networkMode=" + mode + ". Auto-skipping to prevent deadlock.");
+        gameManager->skipBattleAction();
+        co_return;
+    }
+    if (remoteController && owner != remoteController->remotePlayer) {
+        logLine("[NetworkProcessing] WARNING: processRemoteBattleUnit unit owner " + sideName(owner) +
+                " does NOT match remoteController.remotePlayer " + sideName(remoteController->remotePlayer) +
+                ". localPlayerNumber=" + local + ", networkMode=" + mode + ". Auto-skipping to prevent deadlock.");
+        gameManager->skipBattleAction();
+        co_return;
+    }
+    logLine("[NetworkProcessing] processRemoteBattleUnit: " + name + " (" + unit->instanceId +
+            "), owner=" + sideName(owner) + ", localPlayerNumber=" + local +
+            ", remotePlayer=" + (remoteController ? sideName(remoteController->remotePlayer) : "null"));
+
+    const Player viewer = config.localPlayerNumber == 1 ? Player::player1 : Player::player2;
+    const bool seen = gameState.isVisibleTo(unit->position, viewer) && !gameState.isUnitConcealed(*unit, viewer);
+    if (config.player1IsHuman || config.player2IsHuman) {
+        const PlayerState* ownerState = gameState.playerStateOrNull(owner);
+        const std::string ownerName =
+            ownerState ? ownerState->name : gameManager->getPlayerName(owner.value_or(Player::player2));
+        remoteActingBanner =
+            RemoteActingBanner{(seen ? name : std::string("Enemy unit")) + " is acting...", ownerName + "'s Unit"};
+    }
+    notifyListeners();
+
+    if (remoteController) {
+        const std::shared_ptr<RemotePlayerController> remote = remoteController;
+        co_await remote->processRemoteBattleUnit(unit);
+        if (!life || isDisposed) {
+            co_return;
+        }
+    }
+    remoteActingBanner.reset();
+    if (gameManager->gameState && gameManager->gameState->isGameOver()) {
+        handleGameOver();
+    }
+    notifyListeners();
+}
+
+} // namespace zd

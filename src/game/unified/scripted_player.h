@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace zd {
+
+class UnitOnBoard;
+
+// A side played by a battle scenario's script instead of the computer opponent. The match
+// controller hands it the side's main phase and its units' battle turns.
+class ScriptedPlayer {
+public:
+    virtual ~ScriptedPlayer() = default;
+
+    virtual QCoro::Task<void> processMainPhase() = 0;
+    // True when the script acted for the unit (the controller then ends its turn); false when it
+    // left the unit's turn as it is.
+    virtual QCoro::Task<bool> processBattleUnit(std::shared_ptr<UnitOnBoard> unit) = 0;
+};
+
+} // namespace zd

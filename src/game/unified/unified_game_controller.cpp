@@ -1,0 +1,693 @@
+#include "game/unified/unified_game_controller.h"
+
+#include "audio/sound_manager.h"
+#include "game/ai/ai_personality_manager.h"
+#include "game/ai_controller.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/core/systems/battle_ability_system.h"
+#include "game/core/team_colors.h"
+#include "game/engine/battle_trigger_controller.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/log/game_action_log.h"
+#include "game/network/game_message.h"
+#include "game/network/remote_player_controller.h"
+#include "game/unified/match_side_selection.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/unit_movement_animator.h"
+#include "vfx/unit_overlay_controller.h"
+
+#include <algorithm>
+#include <exception>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+constexpr const char* kTag = "[UnifiedGameController] ";
+
+void say(const std::string& text) { logLine(kTag + text); }
+
+std::string cardLabel(const CardModelPtr& card) { return card ? card->name + " (" + card->id + ")" : "none"; }
+
+// "{atk: 2, hp: 5}" and "[a, b]", as the diagnostics print them.
+std::string printed(const StatMap& mods) {
+    std::string text = "{";
+    bool first = true;
+    for (const auto& [stat, amount] : mods) {
+        text += (first ? "" : ", ") + stat + ": " + std::to_string(amount);
+        first = false;
+    }
+    return text + "}";
+}
+
+std::string printed(const std::vector<std::string>& items, const char* separator = ", ") {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : separator) + items[i];
+    }
+    return text;
+}
+
+// The personality a computer side plays without one of its own.
+AIPersonalityPtr fallbackPersonality() {
+    AIPersonalityManager& manager = AIPersonalityManager::instance();
+    if (AIPersonalityPtr standard = manager.getPersonality("balanced_standard")) {
+        return standard;
+    }
+    const std::vector<AIPersonalityPtr> enabled = manager.enabled();
+    return enabled.empty() ? nullptr : enabled.front();
+}
+
+} // namespace
+
+int playerNumber(std::optional<Player> player) { return player == Player::player1 ? 1 : 2; }
+
+// --- Construction and disposal ---
+
+UnifiedGameController::UnifiedGameController(GameModeConfig config)
+    : config(std::move(config)), gameManager(std::make_unique<GameManager>()),
+      unitOverlayController(std::make_unique<UnitOverlayController>()) {
+    _wireSelectionState(Player::player1);
+    unitOverlayController->onLog = [](const std::string& line) { logLine(line); };
+    // Attached before any match is built, so every executor of the match shows on it.
+    gameManager->unitOverlayController = unitOverlayController.get();
+    gameManager->chainController().effectResolver.unitOverlayController = unitOverlayController.get();
+}
+
+UnifiedGameController::~UnifiedGameController() {
+    m_life.end();
+    // The overlays go before the engine that points at them.
+    gameManager->unitOverlayController = nullptr;
+    gameManager->chainController().effectResolver.unitOverlayController = nullptr;
+    if (movementAnimator) {
+        movementAnimator->cleanup();
+    }
+    if (moveCompleter) {
+        moveCompleter->complete(MoveOutcome("Match closed"));
+    }
+}
+
+void UnifiedGameController::_wireSelectionState(Player humanPlayer) {
+    state = std::make_unique<DebugGameplayState>(
+        *gameManager,
+        [this]() {
+            if (onStateChanged) {
+                onStateChanged();
+            }
+            notifyListeners();
+        },
+        config.isStoryMode(), humanPlayer);
+}
+
+void UnifiedGameController::notifyListeners() {
+    if (!isDisposed) {
+        emit changed();
+    }
+}
+
+void UnifiedGameController::dispose() {
+    if (isDisposed) {
+        return;
+    }
+    isDisposed = true;
+    endTurnQueued = false;
+    cancelAutoRestartCountdown();
+    _cancelGameOverTimer();
+    if (movementAnimator) {
+        movementAnimator->cleanup();
+    }
+    // A walk that will never end is reported as refused, so nobody waits for it.
+    if (moveCompleter) {
+        auto pending = *moveCompleter;
+        moveCompleter.reset();
+        pending.complete(MoveOutcome("Match closed"));
+    }
+    // The turn loop stops here: none of its hooks runs into the disposed controller again.
+    if (gameManager->turnManager) {
+        gameManager->turnManager->reset();
+    }
+    m_life.end();
+    stopMusic();
+}
+
+// --- Sound ---
+
+void UnifiedGameController::playSoundSpot(const std::string& name) {
+    detach(SoundManager::instance().playSpot(name), "playSpot");
+}
+
+void UnifiedGameController::setMusicContext(const std::string& name) {
+    detach(SoundManager::instance().setMusicContext(name), "setMusicContext");
+}
+
+void UnifiedGameController::stopMusic() { detach(SoundManager::instance().stopMusic(), "stopMusic"); }
+
+// --- Who plays ---
+
+AIController* UnifiedGameController::aiFor(std::optional<Player> player) const {
+    if (!player) {
+        return nullptr;
+    }
+    if (*player == Player::player1) {
+        return player1AI.get();
+    }
+    if (*player == Player::player2) {
+        return player2AI.get();
+    }
+    auto it = addedPlayerAIs.find(*player);
+    return it == addedPlayerAIs.end() ? nullptr : it->second.get();
+}
+
+void UnifiedGameController::followActivePlayer(std::optional<Player> player) {
+    GameState* gameState = gameManager->gameState.get();
+    if (!gameState) {
+        return;
+    }
+    TeamColors::assign(*gameState);
+    if (!player) {
+        return;
+    }
+    if (gameState->areAllied(*player, Player::player1)) {
+        viewedAllyPlayer.setValue(*player);
+    } else {
+        viewedEnemyPlayer.setValue(*player);
+    }
+}
+
+bool UnifiedGameController::_isHumanSide(std::optional<Player> player) const {
+    if (player == Player::player1) {
+        return config.player1IsHuman;
+    }
+    if (player == Player::player2) {
+        return config.player2IsHuman;
+    }
+    return false;
+}
+
+bool UnifiedGameController::_hasFinishedBattleAction(const UnitOnBoard& unit) {
+    // An attack, and a battle ability (which counts as the unit's attack), end the unit's turn.
+    return unit.hasAttacked;
+}
+
+// --- initialize ---
+
+QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> cardPool) {
+    const LifeGuard life = m_life.guard();
+    say("initialize() called");
+    isLoading = true;
+    errorMessage.reset();
+    statusMessage = "Initializing game...";
+    turnProcessingStarted = false;
+    announcingPhase.reset();
+    showingZerithShift.reset();
+    relicActivationActive = false;
+    remoteActingBanner.reset();
+    selectionPopupRect.reset();
+    endTurnQueued = false;
+    aiTurnCount = 0;
+    winnerText.reset();
+    gameOverReason.reset();
+    resultBannerMinimized = false;
+    gameOverScheduled = false;
+    _cancelGameOverTimer();
+    cancelAutoRestartCountdown();
+    notifyListeners();
+
+    // Where a failure happened, for the report of the failure.
+    std::string step = "choosing the sides";
+    std::optional<std::string> failure;
+    try {
+        // The choice generator: the shared seed makes both programs of a networked match choose
+        // the same cards.
+        SeededRandom choiceRandom = gameSeed ? SeededRandom(*gameSeed) : SeededRandom::unseeded();
+        MatchSideSelection selection = selectMatchSides(cardPool, config, choiceRandom);
+        if (!selection.sides) {
+            throw std::runtime_error(selection.error.value_or(kNoHeroCardsError));
+        }
+        MatchSides sides = std::move(*selection.sides);
+
+        step = "loading the personalities";
+        statusMessage = "Loading AI personalities...";
+        notifyListeners();
+        co_await AIPersonalityManager::instance().loadAll();
+        if (!life) {
+            co_return;
+        }
+        gameManager->setAIConfig();
+
+        step = "naming the players";
+        std::string player1Name;
+        std::string player2Name;
+        if (config.isNetworked()) {
+            const std::string localName = config.username.value_or("Player");
+            const std::string remoteName = config.remotePlayerName.value_or("Player");
+            player1Name = config.localPlayerNumber == 1 ? localName : remoteName;
+            player2Name = config.localPlayerNumber == 1 ? remoteName : localName;
+        } else {
+            player1Name = config.player1IsHuman       ? "Player"
+                          : config.player1Personality ? config.player1Personality->character.name
+                                                      : "AI Alpha";
+            player2Name = config.player2IsHuman       ? "Player 2"
+                          : config.player2Personality ? config.player2Personality->character.name
+                                                      : "AI Opponent";
+        }
+
+        if (gameSeed) {
+            gameManager->setRandomSeed(*gameSeed);
+        }
+
+        step = "building the match";
+        InitializeGameOptions options;
+        options.player1Castle = sides.player1.castle;
+        options.player2Castle = sides.player2.castle;
+        options.debugMode = !config.isNetworked();
+        options.aiPlayer = config.player1IsHuman ? Player::player2 : Player::player1;
+        options.player1IsAI = !config.player1IsHuman || config.isPlayerRemote(1);
+        options.player2IsAI = !config.player2IsHuman || config.isPlayerRemote(2);
+        options.isMultiplayer = config.isNetworked();
+        const auto wall = std::find_if(cardPool.begin(), cardPool.end(),
+                                       [](const CardModelPtr& card) { return card && card->id == "token_wall"; });
+        options.wallCard = wall == cardPool.end() ? nullptr : *wall;
+        const int64_t width = config.boardWidth();
+        const int64_t height = config.boardHeight();
+        options.boardWidth = static_cast<int>(width);
+        options.boardHeight = static_cast<int>(height);
+        if (config.customMap) {
+            options.mapJson = blankRectMap(width, height);
+        }
+        options.customMap = config.customMap;
+        gameManager->initializeGame(sides.player1.champion, sides.player1.deck, player1Name, sides.player2.champion,
+                                    sides.player2.deck, player2Name, std::move(options));
+        GameState& gameState = *gameManager->gameState;
+
+        step = "the relics and the champion overrides";
+        if (sides.player1.relic) {
+            gameState.player1.relicCard = sides.player1.relic;
+        }
+        if (sides.player2.relic) {
+            gameState.player2.relicCard = sides.player2.relic;
+        }
+        gameState.noCastle = config.noCastle;
+        if (config.championStartHp || config.championStartMana) {
+            gameState.championStartHp = config.championStartHp;
+            gameState.championStartMana = config.championStartMana;
+            // The overrides belong to the side this program's person plays.
+            gameState.championOverridePlayer = localPlayer();
+        }
+
+        if (!config.championEquipmentIds.empty()) {
+            step = "the champion equipment";
+            ChampionEquipmentCatalog catalog;
+            if (loadEquipmentCatalog) {
+                catalog = co_await loadEquipmentCatalog();
+                if (!life) {
+                    co_return;
+                }
+            }
+            _resolveChampionEquipment(catalog);
+        }
+
+        if (config.networkMode == NetworkMode::lanClient && config.p1DeckCardIds && config.p2DeckCardIds) {
+            step = "the host's hands";
+            _rebuildHostHands(cardPool);
+        }
+
+        step = "the token cards";
+        std::vector<CardModelPtr> tokens;
+        std::vector<std::string> tokenIds;
+        for (const CardModelPtr& card : cardPool) {
+            if (card && card->isToken()) {
+                tokens.push_back(card);
+                tokenIds.push_back(card->id);
+            }
+        }
+        gameManager->registerTokenCards(tokens);
+        if (!tokens.empty()) {
+            say("Registered " + std::to_string(tokens.size()) + " token cards: " + printed(tokenIds));
+        }
+
+        step = "the computer players";
+        _setupAIControllers();
+
+        step = "the battle triggers";
+        _buildBattleTriggers();
+
+        step = "the movement animator";
+        _initMovementAnimator();
+
+        step = "the engine's hooks";
+        wireCallbacks();
+
+        step = "the selection state";
+        _wireSelectionState(localPlayer());
+
+        // Gold gains are shown to the side whose view the screen shows; to all without one.
+        gameManager->combatExecutor->getViewingPlayer = [this]() -> std::optional<Player> {
+            if (!state->isSpectatorMode && !config.spectatorMode) {
+                return state->humanPlayer;
+            }
+            switch (state->visionMode) {
+            case SpectatorVisionMode::player1Vision:
+                return Player::player1;
+            case SpectatorVisionMode::player2Vision:
+                return Player::player2;
+            case SpectatorVisionMode::showAll:
+                break;
+            }
+            return std::nullopt;
+        };
+
+        step = "the action log";
+        GameActionLog& actionLog = state->actionLog();
+        gameState.structuredLog = &actionLog;
+        std::ostringstream identity;
+        identity << static_cast<const void*>(&gameState);
+        say(std::string("structuredLog wired: ") + (gameState.structuredLog ? "true" : "false") +
+            " (gameState hash: " + identity.str() + ")");
+        actionLog.setViewingPlayer(localPlayer());
+        if (config.isNetworked()) {
+            actionLog.setPlayer1Name(gameState.player1.name);
+            actionLog.setPlayer2Name(gameState.player2.name);
+        }
+        actionLog.setCycle(gameState.cycleNumber());
+
+        if (config.spectatorMode) {
+            state->enableSpectatorMode();
+        }
+
+        if (config.scenario) {
+            step = "applying the scenario";
+            co_await applyScenario(config.scenario, cardPool);
+            if (!life) {
+                co_return;
+            }
+        }
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+
+    if (failure) {
+        say("ERROR: " + *failure);
+        say("Stack: while " + step);
+        errorMessage = "Failed to initialize: " + *failure;
+        isLoading = false;
+        notifyListeners();
+        co_return;
+    }
+
+    isLoading = false;
+    statusMessage = "Game ready!";
+    notifyListeners();
+    setMusicContext("gameplay_battle");
+    if (config.showPreBattleIntro) {
+        // Starts after initialize has returned to its caller.
+        microtask([this, life]() {
+            if (life && !isDisposed) {
+                detach(showPreBattleIntro(), "showPreBattleIntro");
+            }
+        });
+    }
+}
+
+void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCatalog& catalog) {
+    GameState& gameState = *gameManager->gameState;
+    for (const std::string& id : config.championEquipmentIds) {
+        const auto found = catalog.find(id);
+        if (found == catalog.end()) {
+            say("WARNING: equipment \"" + id + "\" not found");
+            continue;
+        }
+        for (const auto& [stat, amount] : found->second.statMods) {
+            gameState.championEquipmentStatMods[stat] += amount;
+        }
+        for (const std::string& ability : found->second.grantedAbilities) {
+            std::vector<std::string>& abilities = gameState.championEquipmentAbilities;
+            if (std::find(abilities.begin(), abilities.end(), ability) == abilities.end()) {
+                abilities.push_back(ability);
+            }
+        }
+    }
+    gameState.championOverridePlayer = localPlayer();
+    say("Champion equipment resolved: mods=" + printed(gameState.championEquipmentStatMods) + " abilities=[" +
+        printed(gameState.championEquipmentAbilities) + "]");
+}
+
+void UnifiedGameController::_rebuildHostHands(const std::vector<CardModelPtr>& cardPool) {
+    std::map<std::string, CardModelPtr> byId;
+    for (const CardModelPtr& card : cardPool) {
+        if (card) {
+            byId.emplace(card->id, card);
+        }
+    }
+    GameState& gameState = *gameManager->gameState;
+    const auto rebuild = [&byId](PlayerState& side, const std::vector<std::string>& ids) {
+        side.hand.clear();
+        side.deck.clear();
+        for (std::size_t position = 0; position < ids.size(); ++position) {
+            const auto found = byId.find(ids[position]);
+            // An unknown id still takes up its position.
+            if (found == byId.end()) {
+                continue;
+            }
+            (position < 4 ? side.hand : side.deck).push_back(found->second);
+        }
+    };
+    rebuild(gameState.player1, *config.p1DeckCardIds);
+    rebuild(gameState.player2, *config.p2DeckCardIds);
+    say("Rebuilt hands/decks from host-authoritative IDs");
+    say("P1 hand: " + std::to_string(gameState.player1.hand.size()) +
+        ", deck: " + std::to_string(gameState.player1.deck.size()));
+    say("P2 hand: " + std::to_string(gameState.player2.hand.size()) +
+        ", deck: " + std::to_string(gameState.player2.deck.size()));
+}
+
+Json UnifiedGameController::blankRectMap(int64_t width, int64_t height) {
+    const int64_t size = std::max(width, height);
+    Json tiles = Json::array();
+    for (int64_t row = 0; row < size; ++row) {
+        for (int64_t col = 0; col < size; ++col) {
+            tiles.push_back(
+                Json{{"row", row}, {"col", col}, {"type", row < height && col < width ? "grass" : "blocked"}});
+        }
+    }
+    return Json{{"tiles", std::move(tiles)}};
+}
+
+// --- Computer players ---
+
+std::unique_ptr<AIController> UnifiedGameController::_buildComputerPlayer(Player player, AIPersonalityPtr personality) {
+    // Its own generator, derived from the shared seed and the side: a seeded match between
+    // computers repeats, and its rolls never draw from the match generator.
+    auto ai = std::make_unique<AIController>(player, *gameManager, AIController::randomFor(gameSeed, player),
+                                             AIConfig::matchBasic(), std::move(personality));
+    ai->onMoveUnitAnimated = [this](std::shared_ptr<UnitOnBoard> unit, Position target) {
+        return moveUnitAnimated(std::move(unit), target);
+    };
+    ai->onPlayFaceUpSocket = [this](CardModelPtr card, Player owner) {
+        return playFaceUpContinuousSocketActivation(std::move(card), owner);
+    };
+    return ai;
+}
+
+void UnifiedGameController::_setupAIControllers() {
+    player1AI.reset();
+    player2AI.reset();
+    if (!config.player1IsHuman && (!config.isNetworked() || config.localPlayerNumber == 1)) {
+        AIPersonalityPtr personality = config.player1Personality ? config.player1Personality : fallbackPersonality();
+        player1AI = _buildComputerPlayer(Player::player1, std::move(personality));
+    }
+    if (!config.player2IsHuman && (!config.isNetworked() || config.localPlayerNumber == 2)) {
+        AIPersonalityPtr personality = config.player2Personality ? config.player2Personality : fallbackPersonality();
+        if (gameManager->aiController) {
+            gameManager->aiController->setPersonality(personality);
+        }
+        if (personality) {
+            gameManager->gameState->player2.name = personality->character.name;
+        }
+        player2AI = _buildComputerPlayer(Player::player2, std::move(personality));
+    }
+    // The scripted players of a scenario are built with the scenario's application.
+    gameManager->battleActionExecutor->onBerserkMove = [this](std::shared_ptr<UnitOnBoard> unit, Position target) {
+        return moveUnitAnimated(std::move(unit), target);
+    };
+}
+
+// --- The movement animator and the animated move ---
+
+void UnifiedGameController::_initMovementAnimator() {
+    if (movementAnimator) {
+        movementAnimator->cleanup();
+    }
+    movementAnimator = std::make_unique<UnitMovementAnimator>(
+        *gameManager, kMovementFramesPerTile,
+        [this](const VisualPosition& position) {
+            if (const UnitPtr& unit = movementAnimator->animatingUnit()) {
+                visualPositions[unit->instanceId] = position;
+            }
+            notifyListeners();
+        },
+        [this]() { notifyListeners(); },
+        [this](bool success, const std::optional<std::string>& error, const UnitPtr& unit,
+               const std::optional<Position>& target) { _onMovementComplete(success, error, unit, target); });
+}
+
+void UnifiedGameController::_onMovementComplete(bool success, const std::optional<std::string>& error,
+                                                const UnitPtr& unit, const std::optional<Position>& target) {
+    if (unit) {
+        visualPositions.erase(unit->instanceId);
+    }
+    if (moveCompleter) {
+        auto pending = *moveCompleter;
+        moveCompleter.reset();
+        pending.complete(success ? MoveOutcome() : MoveOutcome(error.value_or("Move failed")));
+    }
+    if (isDisposed) {
+        return;
+    }
+    GameState* gameState = gameManager->gameState.get();
+    if ((success || !error) && gameState) {
+        UnitPtr arrived;
+        if (success && target) {
+            if (UnitPtr* onCell = gameState->unitsByCell.get(*target)) {
+                arrived = *onCell;
+            }
+        }
+        if (arrived && _isHumanSide(arrived->owner)) {
+            _afterHumanMoveCommitted(arrived, *target);
+            if (_canStillAct(arrived)) {
+                state->selectUnit(arrived, false);
+                notifyListeners();
+                return;
+            }
+            if (onLocalAction) {
+                onLocalAction(GameActionMessage({.action = "skip_battle"}));
+            }
+            gameManager->skipBattleAction();
+        }
+    } else if (error && unit && unit->owner == state->humanPlayer && onShowMessage) {
+        onShowMessage(*error);
+    }
+    state->clearSelection(true);
+    waitingBattleUnit.reset();
+    state->activeBattleUnit.reset();
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::_afterHumanMoveCommitted(const UnitPtr& unit, const Position& target) {
+    // The tapped move reaches the peer from the board tap's own handling.
+    (void)unit;
+    (void)target;
+}
+
+bool UnifiedGameController::_canStillAct(const UnitPtr& unit) const {
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState) {
+        return false;
+    }
+    const bool canAttack = !_hasFinishedBattleAction(*unit) && unit->canDeclareAttacks() &&
+                           !gameManager->getValidAttackTargets(unit).empty();
+    if (canAttack) {
+        return true;
+    }
+    if (BattleAbilitySystem::hasBattleAbility(*unit) &&
+        BattleAbilitySystem::canUseBattleAbility(*unit, *gameState).canUse) {
+        return true;
+    }
+    return unit->hasActivatableItems();
+}
+
+QCoro::Task<UnifiedGameController::MoveOutcome> UnifiedGameController::moveUnitAnimated(UnitPtr unit, Position target) {
+    const LifeGuard life = m_life.guard();
+    if (!movementAnimator) {
+        co_return MoveOutcome("Movement animator not initialized");
+    }
+    // One walk at a time: wait for the one in progress, and for any that started meanwhile.
+    while (life && movementAnimator->isAnimating() && moveCompleter) {
+        const Completer<MoveOutcome> inProgress = *moveCompleter;
+        co_await inProgress;
+    }
+    if (!life || isDisposed) {
+        co_return MoveOutcome("Match closed");
+    }
+    const Completer<MoveOutcome> done;
+    moveCompleter = done;
+    movementAnimator->startMovement(std::move(unit), target);
+    // The completer is copied: the wait reads nothing of the controller.
+    co_return co_await done;
+}
+
+// --- Battle triggers ---
+
+void UnifiedGameController::_buildBattleTriggers() {
+    battleTriggerController.reset();
+    battleTriggersStarted = false;
+    const ScenarioDefinitionPtr& scenario = config.scenario;
+    if (!scenario || (scenario->battleTriggers.empty() && !scenario->noEnemyAtStart)) {
+        return;
+    }
+    BattleTriggerCallbacks callbacks;
+    callbacks.addPlayer = [this](const BattleTriggerAction& action) { triggerAddPlayer(action); };
+    callbacks.removePlayer = [this](const BattleTriggerAction& action) { triggerRemovePlayer(action); };
+    callbacks.spawnUnit = [this](const BattleTriggerAction& action) { triggerSpawnUnit(action); };
+    callbacks.emitEvent = [this](const std::string& name) {
+        if (onEmitEvent) {
+            onEmitEvent(name);
+        }
+        triggerLog("emit_event: " + name);
+    };
+    callbacks.setVariable = [this](const std::string& text) { triggerLog("set_var: " + text); };
+    callbacks.setFlag = [this](const std::string& text) { triggerLog("set_flag: " + text); };
+    callbacks.log = [this](const std::string& text) { triggerLog(text); };
+    battleTriggerController = std::make_unique<BattleTriggerController>(std::move(callbacks), scenario->battleTriggers);
+    if (scenario->noEnemyAtStart) {
+        GameState& gameState = *gameManager->gameState;
+        gameState.removePlayer(Player::player2, true);
+        addedPlayerAIs.erase(Player::player2);
+        say("noEnemyAtStart: player2 removed (" + std::to_string(gameState.activePlayers().size()) + " active)");
+    }
+}
+
+void UnifiedGameController::onBattleTriggerTurnStart(int64_t turnNumber, Player player) {
+    if (!battleTriggerController) {
+        return;
+    }
+    if (!battleTriggersStarted) {
+        battleTriggersStarted = true;
+        battleTriggerController->onBattleStart();
+    }
+    const PlayerState* side = gameManager->gameState ? gameManager->gameState->playerStateOrNull(player) : nullptr;
+    battleTriggerController->onTurnStart(turnNumber, side ? side->teamId : 1);
+    notifyListeners();
+}
+
+void UnifiedGameController::triggerAddPlayer(const BattleTriggerAction& action) {
+    // Sides join a match through the scenario's own handling of its triggers.
+    (void)action;
+}
+
+void UnifiedGameController::triggerRemovePlayer(const BattleTriggerAction& action) {
+    // Sides leave a match through the scenario's own handling of its triggers.
+    (void)action;
+}
+
+void UnifiedGameController::triggerSpawnUnit(const BattleTriggerAction& action) {
+    triggerLog("spawn_unit " + action.str("cardId").value_or("") + " (card-by-id lookup pending)");
+}
+
+void UnifiedGameController::triggerLog(const std::string& text) {
+    if (gameManager->gameState) {
+        gameManager->gameState->messages.push_back(text);
+    }
+    logLine("[BattleTrigger] " + text);
+}
+
+} // namespace zd

@@ -1,0 +1,299 @@
+#pragma once
+
+// The controller of one match of any kind. A screen builds it from a GameModeConfig, sets the
+// callbacks it wants, awaits initialize with the card pool, starts turn processing once and
+// disposes the controller when it leaves. For the whole match it owns the GameManager, the
+// selection state, the unit overlays, the computer and scripted players, the movement animator
+// and a scenario's battle-trigger controller. It notifies (changed()) after every change; the
+// screen reads its fields then. It holds no reference to a screen.
+//
+// Its operations are grouped by concern, each group in a source file of its own: the class
+// itself (unified_game_controller.cpp), computer turns and the end of a match
+// (controller_ai_processing.cpp), the network peer (controller_network_processing.cpp), the
+// engine's hooks (controller_callbacks.cpp), the overlays (controller_phase_announcements.cpp)
+// and the sockets (controller_socket_operations.cpp).
+//
+// Lifetime: dispose (or destruction) ends the controller's life. Every coroutine of the
+// controller checks a guard of that life after each wait and stops there once it is over, and
+// every timer of the controller waits through such a guarded pause, so nothing that was pending
+// touches a disposed or freed controller.
+
+#include "game/ai/ai_personality.h"
+#include "game/card_activation.h"
+#include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+#include "game/core/systems/draw_vfx_info.h"
+#include "game/unified/champion_equipment.h"
+#include "game/unified/game_mode_config.h"
+#include "game/unified/player_notifier.h"
+#include "game/unified/scripted_player.h"
+#include "game/utils/poker_hand_evaluator.h"
+#include "models/card_model.h"
+#include "models/json_value.h"
+#include "platform/async.h"
+#include "platform/lifetime.h"
+#include "screens/debug/widgets/visual_position.h"
+
+#include <QObject>
+#include <QRectF>
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd {
+
+class AIController;
+struct BattleTriggerAction;
+class BattleTriggerController;
+class DebugGameplayState;
+class GameManager;
+class GameMessage;
+class PlayerState;
+class RemotePlayerController;
+class UnitMovementAnimator;
+class UnitOnBoard;
+class UnitOverlayController;
+
+// The waiting banner over a remote unit's battle turn.
+struct RemoteActingBanner {
+    // The unit's name (or "Enemy unit") followed by " is acting...".
+    std::string title;
+    // The owner's name followed by "'s Unit".
+    std::string subtitle;
+    bool operator==(const RemoteActingBanner&) const = default;
+};
+
+class UnifiedGameController : public QObject {
+    Q_OBJECT
+
+public:
+    using UnitPtr = std::shared_ptr<UnitOnBoard>;
+    // The outcome of an animated move: nothing when the unit arrived, else the refusal.
+    using MoveOutcome = std::optional<std::string>;
+
+    // Frames per tile of a walking unit.
+    static constexpr int kMovementFramesPerTile = 8;
+    // Before the result is shown when a champion died or a castle fell.
+    static constexpr int64_t kGameOverPresentationDelayMs = 2000;
+    static constexpr int kAutoRestartSeconds = 10;
+    static constexpr int64_t kAutoRestartTickMs = 1000;
+    // Polls of the pause and of the animation wait.
+    static constexpr int64_t kPollMs = 100;
+    static constexpr int64_t kAnimationWaitLimitMs = 15000;
+    // A side nobody plays waits this long before its unit's turn is skipped.
+    static constexpr int64_t kUnplayedUnitDelayMs = 100;
+
+    explicit UnifiedGameController(GameModeConfig config);
+    ~UnifiedGameController() override;
+    UnifiedGameController(const UnifiedGameController&) = delete;
+    UnifiedGameController& operator=(const UnifiedGameController&) = delete;
+
+    // --- The match ---
+    const GameModeConfig config;
+    const std::unique_ptr<GameManager> gameManager;
+    // Replaced in initialize by one whose human player is the local player.
+    std::unique_ptr<DebugGameplayState> state;
+    const std::unique_ptr<UnitOverlayController> unitOverlayController;
+    std::unique_ptr<AIController> player1AI;
+    std::unique_ptr<AIController> player2AI;
+    // The computer players of sides that battle triggers added.
+    std::map<Player, std::unique_ptr<AIController>> addedPlayerAIs;
+    // The enemy and allied player whose panels the screen shows.
+    PlayerNotifier viewedEnemyPlayer{Player::player2};
+    PlayerNotifier viewedAllyPlayer{Player::player1};
+    std::unique_ptr<BattleTriggerController> battleTriggerController;
+    bool battleTriggersStarted = false;
+    std::function<void(const std::string&)> onEmitEvent;
+    std::unique_ptr<ScriptedPlayer> player1ScriptedAI;
+    std::unique_ptr<ScriptedPlayer> player2ScriptedAI;
+    // The peer's player of a networked match, set by the networked screens.
+    std::shared_ptr<RemotePlayerController> remoteController;
+    std::unique_ptr<UnitMovementAnimator> movementAnimator;
+    // The drawn positions of units in motion, by instance id.
+    std::map<std::string, VisualPosition> visualPositions;
+    // Completes with the outcome of the animated move in progress.
+    std::optional<Completer<MoveOutcome>> moveCompleter;
+
+    // --- Loading ---
+    bool isLoading = true;
+    std::optional<std::string> errorMessage;
+    std::string statusMessage = "Initializing...";
+    bool turnProcessingStarted = false;
+
+    // --- Overlays ---
+    std::optional<GamePhase> announcingPhase;
+    std::optional<std::string> announcingPlayerName;
+    std::optional<Completer<void>> phaseAnnouncementCompleter;
+    // Which half of the cycle the shift overlay announces (true: Sun); none while none is shown.
+    std::optional<bool> showingZerithShift;
+    std::optional<Completer<void>> shiftCompleter;
+    bool showingPreBattleIntro = false;
+    std::optional<Completer<void>> preBattleIntroCompleter;
+    bool relicActivationActive = false;
+    std::optional<Completer<void>> relicActivationCompleter;
+    std::optional<DrawVfxInfo> activeDrawNotification;
+    std::optional<std::string> drawNotificationPlayerName;
+    std::optional<Completer<void>> drawNotificationCompleter;
+
+    // --- Requests the screen answers ---
+    PlayerState* pendingDiscardRequest = nullptr;
+    std::optional<Completer<bool>> discardCompleter;
+    std::optional<PokerGambitState> pendingPokerGambit;
+    std::optional<Completer<PokerGambitDialogResult>> pokerGambitCompleter;
+
+    // --- Turns ---
+    // The unit whose battle turn is in progress, whoever plays it.
+    UnitPtr waitingBattleUnit;
+    std::optional<RemoteActingBanner> remoteActingBanner;
+    // The shared random seed; the networked screens set it before initialize.
+    std::optional<uint32_t> gameSeed;
+    CardActivationPtr currentActivation;
+    std::optional<int64_t> pendingSocketSlotIndex;
+    bool showActivationOverlay = false;
+    CardModelPtr pendingSummonCard;
+    std::optional<QRectF> selectionPopupRect;
+    // Computer main phases played here for player 2.
+    int aiTurnCount = 0;
+
+    // --- The result ---
+    // The winner's name or "Draw"; set once the result is known.
+    std::optional<std::string> winnerText;
+    std::optional<std::string> gameOverReason;
+    bool resultBannerMinimized = false;
+    bool gameOverScheduled = false;
+    std::optional<int64_t> eloChange;
+    std::optional<int64_t> newElo;
+    std::optional<int> autoRestartCountdown;
+    // Computer turns wait while set.
+    bool isPaused = false;
+    bool endTurnQueued = false;
+    std::vector<std::string> capturedLogLines;
+
+    // --- The screen's callbacks, each tested before use ---
+    std::function<void()> onStateChanged;
+    std::function<void(const std::string&)> onShowMessage;
+    // Hands a local action to the network peer; empty in a local match.
+    std::function<void(const GameMessage&)> onLocalAction;
+    std::function<bool()> isInputBlocked;
+    std::function<void()> onAutoRestart;
+    // The champion equipment catalog; without one every equipment id is unknown.
+    ChampionEquipmentCatalogLoader loadEquipmentCatalog;
+
+    bool isDisposed = false;
+
+    // --- The class itself (unified_game_controller.cpp) ---
+    // Builds the match from the card pool. Never fails to its caller: the outcome is in
+    // isLoading, errorMessage and statusMessage.
+    QCoro::Task<void> initialize(std::vector<CardModelPtr> cardPool);
+    // The computer player of the side, or null.
+    AIController* aiFor(std::optional<Player> player) const;
+    // Recolours the sides and points the shown ally or enemy panel at the player.
+    void followActivePlayer(std::optional<Player> player);
+    void notifyListeners();
+    void dispose();
+    // The walk that the computer players and the automatic battle turns use: waits for a walk in
+    // progress, walks the unit and completes when the walk has ended, with the refusal of the
+    // animator or of the move at its end, or nothing when the unit arrived.
+    QCoro::Task<MoveOutcome> moveUnitAnimated(UnitPtr unit, Position target);
+    // A blank board: grass inside width × height, blocked in the rest of the square.
+    static Json blankRectMap(int64_t width, int64_t height);
+    bool isGameOverTimerRunning() const { return m_gameOverTimerRunning; }
+    bool isAutoRestartTimerRunning() const { return m_autoRestartTimerRunning; }
+    // The local player: networked, the local player number's side; else player 1 when a person
+    // plays it, else player 2.
+    Player localPlayer() const { return config.localPlayer(); }
+
+    // --- Battle triggers of a scenario ---
+    // The engine's turn-start hook: fires the battle-start triggers once, then the turn's.
+    void onBattleTriggerTurnStart(int64_t turnNumber, Player player);
+    void triggerAddPlayer(const BattleTriggerAction& action);
+    void triggerRemovePlayer(const BattleTriggerAction& action);
+    void triggerSpawnUnit(const BattleTriggerAction& action);
+    void triggerLog(const std::string& text);
+
+    // --- Computer turns, game over and auto-restart (controller_ai_processing.cpp) ---
+    QCoro::Task<void> processAIMainPhase();
+    QCoro::Task<void> processAIBattleUnit(UnitPtr unit);
+    QCoro::Task<void> waitWhilePaused();
+    // Shows the result once per match: at once when nothing died, else after a delay that lets
+    // the death animations finish.
+    void handleGameOver();
+    void scheduleGameOverPresentation(std::function<void()> present, bool immediate);
+    void startAutoRestartCountdown();
+    void cancelAutoRestartCountdown();
+    QCoro::Task<void> waitForAllAnimationsAndOverlays();
+    bool isAnyAnimationActive() const;
+
+    // --- The network peer (controller_network_processing.cpp) ---
+    void broadcastLocalAction(const GameMessage& message);
+    void broadcastDiscard(const std::vector<std::string>& cardIds);
+    QCoro::Task<void> processRemoteMainPhase();
+    QCoro::Task<void> processRemoteBattleUnit(UnitPtr unit);
+
+    // --- The engine's hooks (controller_callbacks.cpp) ---
+    void wireCallbacks();
+    // Sets the scenario's board, hands, units and phase on the freshly built match.
+    QCoro::Task<void> applyScenario(ScenarioDefinitionPtr scenario, std::vector<CardModelPtr> cardPool);
+
+    // --- Overlays (controller_phase_announcements.cpp) ---
+    QCoro::Task<void> showPreBattleIntro();
+
+    // --- Sockets (controller_socket_operations.cpp) ---
+    // The face-up activation of a continuous socket card; the computer players play it too.
+    QCoro::Task<void> playFaceUpContinuousSocketActivation(CardModelPtr card, Player player);
+
+signals:
+    void changed();
+
+protected:
+    // Sound and music; the match plays them through the sound facade.
+    virtual void playSoundSpot(const std::string& name);
+    virtual void setMusicContext(const std::string& name);
+    virtual void stopMusic();
+
+private:
+    // The steps of initialize that the computer players and the animator need.
+    void _setupAIControllers();
+    std::unique_ptr<AIController> _buildComputerPlayer(Player player, AIPersonalityPtr personality);
+    void _initMovementAnimator();
+    void _onMovementComplete(bool success, const std::optional<std::string>& error, const UnitPtr& unit,
+                             const std::optional<Position>& target);
+    // A person plays the side here or on the peer.
+    bool _isHumanSide(std::optional<Player> player) const;
+    // A unit whose walk has ended may still attack, use its battle ability or an item.
+    bool _canStillAct(const UnitPtr& unit) const;
+    // Called once a tapped move of a person's unit has been committed.
+    void _afterHumanMoveCommitted(const UnitPtr& unit, const Position& target);
+    void _resolveChampionEquipment(const ChampionEquipmentCatalog& catalog);
+    void _rebuildHostHands(const std::vector<CardModelPtr>& cardPool);
+    void _buildBattleTriggers();
+    // A new selection state whose human player is the given side.
+    void _wireSelectionState(Player humanPlayer);
+    void _cancelGameOverTimer();
+    // The game-over presentation: the result, its sound, the LAN message and the restart.
+    void _presentGameOver();
+    QCoro::Task<void> _runGameOverTimer(LifeGuard life, uint64_t generation, std::function<void()> present);
+    QCoro::Task<void> _runAutoRestartTimer(LifeGuard life, uint64_t generation);
+    // Whether the unit's battle turn is over: it has attacked, or spent its turn on an ability.
+    static bool _hasFinishedBattleAction(const UnitOnBoard& unit);
+
+    // Ends with dispose or destruction.
+    Lifetime m_life;
+    bool m_gameOverTimerRunning = false;
+    bool m_autoRestartTimerRunning = false;
+    // Each start or cancel of a timer moves its generation on; a timer of an older one stops.
+    uint64_t m_gameOverTimerGeneration = 0;
+    uint64_t m_autoRestartGeneration = 0;
+};
+
+// Player 1 is number 1; every other player counts as number 2.
+int playerNumber(std::optional<Player> player);
+
+} // namespace zd

@@ -1,0 +1,140 @@
+#include "screens/debug/widgets/unit_movement_animator.h"
+
+#include "animation/animation_config.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "platform/async.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zd {
+
+UnitMovementAnimator::UnitMovementAnimator(GameManager& gameManager, int framesPerStep, PositionUpdate onPositionUpdate,
+                                           Repaint onRepaint, Completion onComplete)
+    : m_gameManager(gameManager), m_framesPerStep(std::max(1, framesPerStep)),
+      m_onPositionUpdate(std::move(onPositionUpdate)), m_onRepaint(std::move(onRepaint)),
+      m_onComplete(std::move(onComplete)) {}
+
+UnitMovementAnimator::~UnitMovementAnimator() = default;
+
+int64_t UnitMovementAnimator::stepDuration() const { return AnimationConfig::instance().movementStepDuration(); }
+
+int64_t UnitMovementAnimator::frameDuration() const {
+    const int64_t step = stepDuration();
+    const auto frame = static_cast<int64_t>(std::llround(static_cast<double>(step) / m_framesPerStep));
+    return std::clamp<int64_t>(frame, 8, std::max<int64_t>(8, step));
+}
+
+void UnitMovementAnimator::startMovement(UnitPtr unit, Position target) {
+    const auto refuse = [this](const char* reason) {
+        if (m_onComplete) {
+            m_onComplete(false, std::string(reason), nullptr, std::nullopt);
+        }
+    };
+    if (m_busy) {
+        refuse("Another movement is in progress");
+        return;
+    }
+    const std::optional<PathResult> route = unit ? m_gameManager.getPathTo(unit, target) : std::nullopt;
+    if (!route || !route->found || route->path.empty()) {
+        refuse("No valid path to target");
+        return;
+    }
+    if (route->cost > unit->effectiveMoveWithItems()) {
+        refuse("Target is out of range");
+        return;
+    }
+    m_busy = true;
+    m_unit = std::move(unit);
+    m_path = route->path;
+    m_stepIndex = 0;
+    m_frameIndex = 0;
+    m_current = VisualPosition::fromPosition(m_path.front());
+    if (m_onPositionUpdate) {
+        m_onPositionUpdate(*m_current);
+    }
+    if (m_onRepaint) {
+        m_onRepaint();
+    }
+    _animateNextFrame();
+}
+
+void UnitMovementAnimator::_animateNextFrame() {
+    if (!m_busy || m_path.empty() || !m_unit) {
+        cleanup();
+        return;
+    }
+    ++m_frameIndex;
+    if (m_frameIndex >= m_framesPerStep) {
+        ++m_stepIndex;
+        m_frameIndex = 0;
+        if (m_stepIndex >= m_path.size()) {
+            _completeMovement();
+            return;
+        }
+    }
+    const bool beforeLastCell = m_stepIndex + 1 < m_path.size();
+    // On the last cell only its first frame moves the unit; the others hold it there.
+    if (beforeLastCell || m_frameIndex == 0) {
+        const Position& from = m_path[m_stepIndex];
+        const Position& to = beforeLastCell ? m_path[m_stepIndex + 1] : from;
+        m_current = VisualPosition::lerp(VisualPosition::fromPosition(from), VisualPosition::fromPosition(to),
+                                         static_cast<double>(m_frameIndex) / m_framesPerStep);
+        if (m_onPositionUpdate) {
+            m_onPositionUpdate(*m_current);
+        }
+        if (m_onRepaint) {
+            m_onRepaint();
+        }
+    }
+    m_frameTimer.renew();
+    detach(_armFrameTimer(m_frameTimer.guard()), "movementFrame");
+}
+
+QCoro::Task<void> UnitMovementAnimator::_armFrameTimer(LifeGuard walk) {
+    co_await pause(frameDuration(), walk);
+    if (!walk) {
+        co_return;
+    }
+    _animateNextFrame();
+}
+
+void UnitMovementAnimator::_completeMovement() {
+    if (!m_unit || m_path.empty()) {
+        cleanup();
+        if (m_onComplete) {
+            m_onComplete(false, std::string("Invalid state"), nullptr, std::nullopt);
+        }
+        return;
+    }
+    const Position last = m_path.back();
+    m_current = VisualPosition::fromPosition(last);
+    if (m_onPositionUpdate) {
+        m_onPositionUpdate(*m_current);
+    }
+    if (m_onRepaint) {
+        m_onRepaint();
+    }
+    UnitPtr unit = m_unit;
+    const std::optional<std::string> refusal = m_gameManager.moveUnit(unit, last);
+    // Idle again before the outcome is reported, so the callback may start the next walk.
+    cleanup();
+    if (m_onComplete) {
+        m_onComplete(!refusal, refusal, unit, last);
+    }
+}
+
+void UnitMovementAnimator::cleanup() {
+    // Ends the armed frame timer's life: its pause ends and it touches nothing more.
+    m_frameTimer.renew();
+    m_busy = false;
+    m_unit.reset();
+    m_path.clear();
+    m_stepIndex = 0;
+    m_frameIndex = 0;
+    m_current.reset();
+}
+
+} // namespace zd
