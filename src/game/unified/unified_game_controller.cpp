@@ -583,7 +583,8 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
 }
 
 void UnifiedGameController::_afterHumanMoveCommitted(const UnitPtr& unit, const Position& target) {
-    // The tapped move reaches the peer from the board tap's own handling.
+    // The point where a tapped move is told to the peer: once the walk and the engine's move have
+    // succeeded, before any skip that follows. Nothing is sent for it yet.
     (void)unit;
     (void)target;
 }
