@@ -84,6 +84,13 @@ constexpr NamedGlyph kGlyphs[] = {
     {"offline_bolt", offlineBolt},
     {"visibility", visibility},
     {"warning", warning},
+    // Known by name only: the info panel's effect sections and fog shade draw them by name.
+    {"bubble_chart", 0xE6DD},   // a cluster of circles
+    {"coronavirus", 0xF221},    // a virus
+    {"filter_alt", 0xEF4F},     // a funnel
+    {"timer", 0xE425},          // a stopwatch
+    {"trending_down", 0xE8E3},  // a falling trend arrow
+    {"visibility_off", 0xE8F5}, // a crossed-out eye
 };
 
 } // namespace
