@@ -4,9 +4,10 @@
 //
 // Vision is rebuilt after every move, summon, attack and spell, so the rebuild works on flat
 // grids of the board square: one sight grid a rebuild (what each cell does to sight), the walk
-// of each line of sight recorded once per offset and replayed, a side's cells worked out again
-// only when something they depend on changed, and a remembered unit copied again only when it
-// no longer matches its snapshot. The records it leaves are those of the plain per-cell rules
+// of each line of sight recorded once per offset and replayed, what a viewer sees from a cell
+// kept as a mask of the square until the grid changes, a side's cells worked out again only
+// when something they depend on changed, and a remembered unit copied again only when it no
+// longer matches its snapshot. The records it leaves are those of the plain per-cell rules
 // (line_of_sight.h), cell for cell and in the same order.
 
 #include "game/game_state.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -319,6 +321,17 @@ public:
     // Per high vision of a viewer: a flag a cell, for the current grid.
     std::vector<std::pair<int64_t, std::vector<uint8_t>>> blocked;
     std::unique_ptr<SightLines> lines;
+    // Per origin cell of the square, what a viewer of a given reach and height sees from it on
+    // the current grid: the cells in range and in line of sight, one bit a cell of the square
+    // row by row, the origin left out. A move changes only the mover's origin, so the other
+    // units of its side add their masks instead of tracing their lines again. Emptied whenever
+    // the grid changes.
+    struct SightFromOrigin {
+        int reach;
+        int64_t highVision;
+        std::vector<uint64_t> cells;
+    };
+    std::vector<std::vector<SightFromOrigin>> sightFrom;
     std::array<SideRecord, 8> sides;
     // The snapshot vision last made of each unit, to tell its own snapshots from records
     // written by anyone else.
@@ -326,6 +339,7 @@ public:
 
     std::vector<int64_t> inputs;
     CellSet sight;
+    std::vector<uint64_t> sinkBits;
     CellSet visited;
     std::vector<Position> queue;
     std::vector<Sighting> sightings;
@@ -367,10 +381,61 @@ VisionCache& GameState::visionCache() {
 
 namespace {
 
+// The cells of a set being filled by addSightFrom as one bit a cell of the square (row by row),
+// kept beside the set so that the cells a viewer adds are found a word at a time.
+class SightSink {
+public:
+    SightSink(CellSet& cells, std::vector<uint64_t>& bits, int side) : m_cells(cells), m_bits(bits), m_side(side) {
+        m_bits.assign(wordsFor(side), 0);
+        for (const auto& cell : cells) {
+            if (inSquare(cell)) {
+                const auto index = static_cast<std::size_t>(cell.row * side + cell.col);
+                m_bits[index / 64] |= uint64_t{1} << (index % 64);
+            }
+        }
+    }
+    static std::size_t wordsFor(int side) {
+        return (static_cast<std::size_t>(side) * static_cast<std::size_t>(side) + 63) / 64;
+    }
+
+    void insert(const Position& cell) {
+        if (inSquare(cell)) {
+            const auto index = static_cast<std::size_t>(cell.row * m_side + cell.col);
+            const uint64_t bit = uint64_t{1} << (index % 64);
+            if ((m_bits[index / 64] & bit) != 0) {
+                return;
+            }
+            m_bits[index / 64] |= bit;
+        }
+        m_cells.insert(cell);
+    }
+    // Adds the cells of a mask of the square that are not held yet, in the order of the square.
+    void insertAll(const std::vector<uint64_t>& mask) {
+        for (std::size_t word = 0; word < mask.size(); ++word) {
+            uint64_t added = mask[word] & ~m_bits[word];
+            m_bits[word] |= added;
+            while (added != 0) {
+                const auto index = static_cast<int>(word * 64) + std::countr_zero(added);
+                m_cells.insert(Position(index / m_side, index % m_side));
+                added &= added - 1;
+            }
+        }
+    }
+
+private:
+    bool inSquare(const Position& cell) const {
+        return cell.row >= 0 && cell.col >= 0 && cell.row < m_side && cell.col < m_side;
+    }
+
+    CellSet& m_cells;
+    std::vector<uint64_t>& m_bits;
+    int m_side;
+};
+
 // What the viewer sees from origin (origin first, then the cells within range row by row that
-// are in line of sight), added to seen. A cell seen already is not looked at again: adding it
-// would change nothing.
-void addSightFrom(const GameState& state, VisionCache& cache, CellSet& seen, const Position& origin, int range,
+// are in line of sight), added to seen. What a viewer of the same reach and height sees from the
+// same cell is kept until the sight grid changes, and only the cells not seen yet are added.
+void addSightFrom(const GameState& state, VisionCache& cache, SightSink& seen, const Position& origin, int range,
                   int64_t highVision) {
     seen.insert(origin);
     if (range < 0) {
@@ -387,17 +452,25 @@ void addSightFrom(const GameState& state, VisionCache& cache, CellSet& seen, con
         }
         return;
     }
-    const uint8_t* blocked = cache.blockedFor(highVision);
     const int reach = std::min(range, side - 1);
+    const int from = cache.indexOf(origin);
+    auto& known = cache.sightFrom[static_cast<std::size_t>(from)];
+    for (const auto& entry : known) {
+        if (entry.reach == reach && entry.highVision == highVision) {
+            seen.insertAll(entry.cells);
+            return;
+        }
+    }
+    const uint8_t* blocked = cache.blockedFor(highVision);
     const int firstRow = std::max(0, origin.row - reach);
     const int lastRow = std::min(side - 1, origin.row + reach);
     const int firstCol = std::max(0, origin.col - reach);
     const int lastCol = std::min(side - 1, origin.col + reach);
-    const int from = cache.indexOf(origin);
+    std::vector<uint64_t> cells(SightSink::wordsFor(side), 0);
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int col = firstCol; col <= lastCol; ++col) {
             const Position cell(row, col);
-            if (cell == origin || seen.contains(cell)) {
+            if (cell == origin) {
                 continue;
             }
             const bool clear = cache.lines
@@ -406,10 +479,13 @@ void addSightFrom(const GameState& state, VisionCache& cache, CellSet& seen, con
                                          return blocked[cache.indexOf(a)] != 0 && blocked[cache.indexOf(b)] != 0;
                                      });
             if (clear) {
-                seen.insert(cell);
+                const auto index = static_cast<std::size_t>(cache.indexOf(cell));
+                cells[index / 64] |= uint64_t{1} << (index % 64);
             }
         }
     }
+    seen.insertAll(cells);
+    known.push_back({reach, highVision, std::move(cells)});
 }
 
 // What the unit is remembered by: the snapshot vision made of it before while the unit still
@@ -501,8 +577,13 @@ void GameState::prepareVisionTerrain() {
     if (side != cache.side) {
         cache.side = side;
         cache.lines = side > 0 && side <= SightLines::kMaxSide ? std::make_unique<SightLines>(side) : nullptr;
+        cache.sightFrom.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), {});
     } else if (next == cache.terrain) {
         return;
+    } else {
+        for (auto& known : cache.sightFrom) {
+            known.clear();
+        }
     }
     std::swap(cache.terrain, next);
     cache.blocked.clear();
@@ -543,6 +624,7 @@ void GameState::calculateSideVision(Player player) {
                 seen.insert(cell);
             }
         }
+        SightSink sink(seen, cache.sinkBits, side);
         // A unit looking out from past the edge of the square depends on tiles the grid does
         // not hold, so its side is always worked out again.
         bool onSquare = true;
@@ -553,7 +635,7 @@ void GameState::calculateSideVision(Player player) {
             at += kPerUnit;
             const auto lookOutFrom = [&](const Position& cell) {
                 onSquare = onSquare && cache.inSquare(cell);
-                addSightFrom(*this, cache, seen, cell, range, highVision);
+                addSightFrom(*this, cache, sink, cell, range, highVision);
             };
             if (unit->width <= 1 && unit->height <= 1) {
                 lookOutFrom(unit->position); // the whole footprint of a 1 x 1 unit
@@ -658,7 +740,8 @@ void GameState::refreshNeutralVision() {
             return;
         }
         cache.sight.reset(cache.side);
-        addSightFrom(*this, cache, cache.sight, unit->position, sightRange(*unit, moon), highVisionOf(*unit));
+        SightSink sink(cache.sight, cache.sinkBits, cache.side);
+        addSightFrom(*this, cache, sink, unit->position, sightRange(*unit, moon), highVisionOf(*unit));
         OrderedHashSet<Position> cells;
         for (const auto& cell : cache.sight) {
             cells.insert(cell);

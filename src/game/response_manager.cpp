@@ -193,11 +193,12 @@ ResponseManager::Effects ResponseManager::_collectPhaseEffects(Player player, Ph
     if (!gameState) {
         return collected;
     }
+    // Most effects of the units cannot answer at this point: they are left out before they are
+    // stamped with their unit, as a window opens at every phase.
+    const auto answers = [&](const ActivatableEffect& effect) { return _canActivateAtPhase(effect, point, player); };
     gameState->forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
-        for (const ActivatableEffectPtr& effect : EffectParser::getUnitEffects(unit)) {
-            if (_canActivateAtPhase(*effect, point, player)) {
-                collected.push_back(effect);
-            }
+        for (ActivatableEffectPtr& effect : EffectParser::getUnitEffectsWhere(unit, answers)) {
+            collected.push_back(std::move(effect));
         }
     });
     const PlayerState* side = gameState->playerStateOrNull(player);

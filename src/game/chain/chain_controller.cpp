@@ -33,13 +33,8 @@ bool isOneOf(std::string_view word, std::initializer_list<std::string_view> word
 // The unit's effects (none without an owner) whose trigger is one of the given words.
 std::vector<ActivatableEffectPtr> unitEffectsWithTrigger(const UnitPtr& unit,
                                                          std::initializer_list<std::string_view> triggers) {
-    std::vector<ActivatableEffectPtr> kept;
-    for (const ActivatableEffectPtr& effect : EffectParser::getUnitEffects(unit)) {
-        if (isOneOf(effect->trigger, triggers)) {
-            kept.push_back(effect);
-        }
-    }
-    return kept;
+    return EffectParser::getUnitEffectsWhere(
+        unit, [triggers](const ActivatableEffect& effect) { return isOneOf(effect.trigger, triggers); });
 }
 
 // The effect as collected for one event: a copy that carries the event's facts, so that the
@@ -424,7 +419,8 @@ void ChainController::_openResponseWindow(const Effects& mandatoryTriggers, cons
 
 void ChainController::_addFastEffectsToPool(Player player, Effects& pool) {
     for (const UnitPtr& unit : gameState->getPlayerUnits(player)) {
-        appendAll(pool, EffectParser::getFastEffects(EffectParser::getUnitEffects(unit)));
+        appendAll(pool, EffectParser::getUnitEffectsWhere(
+                            unit, [](const ActivatableEffect& effect) { return isFast(effect.speed); }));
     }
     PlayerState* side = gameState->playerStateOrNull(player);
     if (!side) {

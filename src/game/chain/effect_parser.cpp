@@ -133,11 +133,7 @@ ActivatableEffectPtr EffectParser::parseCardEffect(const CardEffect& effect, Pla
     return parsed ? stamp(*parsed, card, owner, sourceUnit) : nullptr;
 }
 
-std::vector<ActivatableEffectPtr> EffectParser::getCardEffects(const CardModelPtr& card, Player owner,
-                                                               const std::shared_ptr<UnitOnBoard>& sourceUnit) {
-    if (!card) {
-        return {};
-    }
+const std::vector<ActivatableEffect>& EffectParser::_parsedEffects(const CardModelPtr& card) {
     auto& cache = parseCache();
     auto found = cache.find(card.get());
     if (found == cache.end() || !isCurrentFor(found->second, card)) {
@@ -151,10 +147,34 @@ std::vector<ActivatableEffectPtr> EffectParser::getCardEffects(const CardModelPt
         }
         found = cache.insert_or_assign(card.get(), std::move(entry)).first;
     }
+    return found->second.effects;
+}
+
+std::vector<ActivatableEffectPtr> EffectParser::getCardEffects(const CardModelPtr& card, Player owner,
+                                                               const std::shared_ptr<UnitOnBoard>& sourceUnit) {
+    if (!card) {
+        return {};
+    }
+    const std::vector<ActivatableEffect>& parsed = _parsedEffects(card);
     std::vector<ActivatableEffectPtr> effects;
-    effects.reserve(found->second.effects.size());
-    for (const ActivatableEffect& parsed : found->second.effects) {
-        effects.push_back(stamp(parsed, card, owner, sourceUnit));
+    effects.reserve(parsed.size());
+    for (const ActivatableEffect& effect : parsed) {
+        effects.push_back(stamp(effect, card, owner, sourceUnit));
+    }
+    return effects;
+}
+
+std::vector<ActivatableEffectPtr>
+EffectParser::getUnitEffectsWhere(const std::shared_ptr<UnitOnBoard>& unit,
+                                  const std::function<bool(const ActivatableEffect&)>& keep) {
+    if (!unit || !unit->owner || !unit->card) {
+        return {};
+    }
+    std::vector<ActivatableEffectPtr> effects;
+    for (const ActivatableEffect& effect : _parsedEffects(unit->card)) {
+        if (keep(effect)) {
+            effects.push_back(stamp(effect, unit->card, *unit->owner, unit));
+        }
     }
     return effects;
 }

@@ -5,6 +5,7 @@
 #include "models/card_model.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ public:
                                                             const std::shared_ptr<UnitOnBoard>& sourceUnit = nullptr);
     // Empty for a unit without an owner; else its card's effects with the unit as source.
     static std::vector<ActivatableEffectPtr> getUnitEffects(const std::shared_ptr<UnitOnBoard>& unit);
+    // getUnitEffects, stamping only the effects whose parse passes keep (it sees every field
+    // but the card, owner and source unit, which are stamped afterwards): the same effects the
+    // caller would keep of getUnitEffects, without making the ones it would drop.
+    static std::vector<ActivatableEffectPtr>
+    getUnitEffectsWhere(const std::shared_ptr<UnitOnBoard>& unit,
+                        const std::function<bool(const ActivatableEffect&)>& keep);
     // The speed2 and speed3 effects, in order.
     static std::vector<ActivatableEffectPtr> getFastEffects(const std::vector<ActivatableEffectPtr>& effects);
     // One card effect, parsed afresh; null for a passive or continuous effect or a null card.
@@ -48,6 +55,8 @@ private:
     // "deal_damage" -> "Deal Damage": each "_" a blank, each piece's first letter upper case.
     static std::string _formatEffectName(std::string_view action);
     static std::optional<ActivatableEffect> _buildEffect(const CardEffect& effect, const CardModel& card);
+    // The card's kept parse, made now when there is none.
+    static const std::vector<ActivatableEffect>& _parsedEffects(const CardModelPtr& card);
 };
 
 } // namespace zd

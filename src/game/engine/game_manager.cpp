@@ -432,7 +432,12 @@ void GameManager::recalculateAuras() {
     if (!gameState) {
         return;
     }
-    m_auraSystem->recalculateAuras(gameState->allUnits(), gameState->turnNumber, gameState->turnNumber);
+    // The pass runs after every move and summon: plain pointers to the units, in the order
+    // placed, instead of a new list of shared ones.
+    std::vector<UnitOnBoard*> units;
+    units.reserve(gameState->unitsById.size());
+    gameState->forEachUnit([&units](const UnitOnBoardPtr& unit) { units.push_back(unit.get()); });
+    m_auraSystem->recalculateAuras(units, gameState->turnNumber, gameState->turnNumber);
 }
 
 AuraHealResult GameManager::processAuraHeals(Player player) {

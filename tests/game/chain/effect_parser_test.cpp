@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <new>
 
 namespace zd {
@@ -154,6 +155,42 @@ TEST(EffectParserTest, UnitEffectsNeedAnOwner) {
     auto fast = EffectParser::getFastEffects(effects);
     ASSERT_EQ(fast.size(), 1u);
     EXPECT_EQ(fast[0]->action, "negate_effect");
+}
+
+// The filtered form stamps only what it keeps: the same effects, in the same order and with the
+// same owner and source, as filtering the whole list afterwards.
+TEST(EffectParserTest, UnitEffectsWhereKeepsWhatAFilterOfTheWholeListKeeps) {
+    auto c = card({cardEffect("when_opponent_summons"), cardEffect("in_response", "negate_effect"),
+                   cardEffect("passive", "boost"), cardEffect("quick_play", "heal"), cardEffect("on_standby")});
+    const auto isFastEffect = [](const ActivatableEffect& effect) { return isFast(effect.speed); };
+    auto neutral = std::make_shared<UnitOnBoard>(c, "wild_1", std::nullopt, Position(7, 7));
+    EXPECT_TRUE(EffectParser::getUnitEffectsWhere(neutral, isFastEffect).empty());
+    EXPECT_TRUE(EffectParser::getUnitEffectsWhere(nullptr, isFastEffect).empty());
+
+    auto owned = std::make_shared<UnitOnBoard>(c, "imp_1", Player::player2, Position(1, 1));
+    const std::vector<std::function<bool(const ActivatableEffect&)>> filters = {
+        isFastEffect,
+        [](const ActivatableEffect& effect) { return effect.trigger == "on_standby"; },
+        [](const ActivatableEffect&) { return true; },
+        [](const ActivatableEffect&) { return false; },
+    };
+    for (const auto& keep : filters) {
+        std::vector<ActivatableEffectPtr> expected;
+        for (const auto& effect : EffectParser::getUnitEffects(owned)) {
+            if (keep(*effect)) {
+                expected.push_back(effect);
+            }
+        }
+        const auto kept = EffectParser::getUnitEffectsWhere(owned, keep);
+        ASSERT_EQ(kept.size(), expected.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i]->id, expected[i]->id);
+            EXPECT_EQ(kept[i]->action, expected[i]->action);
+            EXPECT_EQ(kept[i]->owner, Player::player2);
+            EXPECT_EQ(kept[i]->sourceUnit, owned);
+            EXPECT_EQ(kept[i]->card, c);
+        }
+    }
 }
 
 TEST(EffectParserTest, KeptParseGivesEqualButDistinctEffectsPerCall) {
