@@ -43,23 +43,6 @@ std::vector<const CardEffect*> activatedEffectsOf(const UnitOnBoard& unit) {
     return effects;
 }
 
-// The hand card worth least to the computer, the first of equals; null for an empty hand.
-CardModelPtr leastValuedCard(const std::vector<CardModelPtr>& hand) {
-    CardModelPtr chosen;
-    int64_t lowest = 0;
-    for (const CardModelPtr& card : hand) {
-        if (!card) {
-            continue;
-        }
-        const int64_t priority = AICardEvaluator::getPriority(*card);
-        if (!chosen || priority < lowest) {
-            chosen = card;
-            lowest = priority;
-        }
-    }
-    return chosen;
-}
-
 // The smallest hand that may pay an ability's discard cost.
 constexpr std::size_t kMinHandForDiscard = 3;
 
@@ -145,6 +128,22 @@ QCoro::Task<void> AIController::_sleep(int64_t scaledMs) { co_await pause(scaled
 
 bool AIController::_alive(const LifeGuard& guard, const AIController* self) {
     return guard.isAlive() && self->gameManager.gameState != nullptr;
+}
+
+CardModelPtr AIController::_selectDiscardForAbility(const std::vector<CardModelPtr>& hand) const {
+    CardModelPtr chosen;
+    int64_t lowest = 0;
+    for (const CardModelPtr& card : hand) {
+        if (!card) {
+            continue;
+        }
+        const int64_t priority = AICardEvaluator::getPriority(*card);
+        if (!chosen || priority < lowest) {
+            chosen = card;
+            lowest = priority;
+        }
+    }
+    return chosen;
 }
 
 PlayerState* AIController::_ownState() const {
@@ -344,7 +343,7 @@ QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> uni
                 _log("  -> Would discard, but hand too small (" + std::to_string(handSize) + ")");
                 continue;
             }
-            discard = leastValuedCard(own->hand);
+            discard = _selectDiscardForAbility(own->hand);
             _log("  -> Discarding " + (discard ? discard->name : std::string()) + " for cost");
         }
 

@@ -28,6 +28,7 @@ class GameActionMessage;
 class GameManager;
 class GameState;
 class PlayerState;
+struct StartActivationOptions;
 class UnitOnBoard;
 struct BattleAbility;
 
@@ -143,6 +144,9 @@ protected:
                                                     const CardModel& trap) const;
     // The trap score of one tile.
     double _scoreTrapPosition(const Position& cell, const CardModel& trap) const;
+    // Starts the card's activation, waits for the screen to show it and, after a short pause,
+    // resolves it; each refusal is logged. True when it resolved; the caller checks _alive() after it.
+    QCoro::Task<bool> _startAndResolveActivation(CardModelPtr card, StartActivationOptions options);
     // Sorts the summon step's unit cards for the basic mode, best first, and logs the order.
     void _orderSummonCandidates(std::vector<CardModelPtr>& candidates) const;
 
@@ -171,6 +175,7 @@ protected:
     std::shared_ptr<UnitOnBoard> _selectBestHealTarget(const std::vector<std::shared_ptr<UnitOnBoard>>& targets,
                                                        std::optional<Player> owner) const;
     // The hand card worth least to the computer, the earlier of equals; null for an empty hand.
+    // It pays the discard cost of battle and activated abilities alike (ai_controller.cpp).
     CardModelPtr _selectDiscardForAbility(const std::vector<CardModelPtr>& hand) const;
     // The unit walks (animated when the screen gives a walk) or moves; the refusal as text.
     QCoro::Task<std::optional<std::string>> _moveBattleUnit(std::shared_ptr<UnitOnBoard> unit, Position cell);
@@ -178,6 +183,11 @@ protected:
     QCoro::Task<std::optional<std::string>> _attackWithBattleUnit(std::shared_ptr<UnitOnBoard> unit,
                                                                   std::shared_ptr<UnitOnBoard> target,
                                                                   std::optional<std::string> manifest);
+    // After half a step's pause, logs "<moving> from <cell> to <cell>", moves the unit and, when
+    // the move was taken, logs the success line (if any) and hands the move on; a refusal is
+    // logged after the failed prefix. True when the unit moved; the caller checks _alive() after it.
+    QCoro::Task<bool> _stepBattleUnit(std::shared_ptr<UnitOnBoard> unit, Position cell, std::string moving,
+                                      std::string failed, std::optional<std::string> succeeded);
     // The move handed on as a message, when messages are wanted.
     void _sendMove(const UnitOnBoard& unit, const Position& cell);
     QCoro::Task<void> _waitForAnimations();

@@ -172,19 +172,9 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
                     AITactics::chooseBestMovePosition(aiPlayer, goalManager, heatmap, shaped, candidates,
                                                       StrategicStance::defensive, *gameManager.gameState, *unit);
                 if (cell) {
-                    co_await _delay(config.stepDelayMs / 2);
+                    co_await _stepBattleUnit(unit, *cell, "MOVING defensively", "Move failed: ", std::nullopt);
                     if (!_alive(guard, this)) {
                         co_return;
-                    }
-                    _log("MOVING defensively from " + unit->position.toString() + " to " + cell->toString());
-                    const std::optional<std::string> refusal = co_await _moveBattleUnit(unit, *cell);
-                    if (!_alive(guard, this)) {
-                        co_return;
-                    }
-                    if (refusal) {
-                        _log("Move failed: " + *refusal);
-                    } else {
-                        _sendMove(*unit, *cell);
                     }
                 }
             }
@@ -277,20 +267,11 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
             if (!cell) {
                 _log("Decided not to move");
             } else {
-                co_await _delay(config.stepDelayMs / 2);
+                const bool moved = co_await _stepBattleUnit(unit, *cell, "MOVING", "Move failed: ", "Move successful!");
                 if (!_alive(guard, this)) {
                     co_return;
                 }
-                _log("MOVING from " + unit->position.toString() + " to " + cell->toString());
-                const std::optional<std::string> refusal = co_await _moveBattleUnit(unit, *cell);
-                if (!_alive(guard, this)) {
-                    co_return;
-                }
-                if (refusal) {
-                    _log("Move failed: " + *refusal);
-                } else {
-                    _log("Move successful!");
-                    _sendMove(*unit, *cell);
+                if (moved) {
                     co_await _waitForAnimations();
                     if (!_alive(guard, this)) {
                         co_return;
@@ -340,6 +321,29 @@ QCoro::Task<std::optional<std::string>> AIController::_moveBattleUnit(std::share
         co_return co_await walk(std::move(unit), cell);
     }
     co_return gameManager.moveUnit(std::move(unit), cell);
+}
+
+QCoro::Task<bool> AIController::_stepBattleUnit(std::shared_ptr<UnitOnBoard> unit, Position cell, std::string moving,
+                                                std::string failed, std::optional<std::string> succeeded) {
+    const LifeGuard guard = m_life.guard();
+    co_await _delay(config.stepDelayMs / 2);
+    if (!_alive(guard, this)) {
+        co_return false;
+    }
+    _log(moving + " from " + unit->position.toString() + " to " + cell.toString());
+    const std::optional<std::string> refusal = co_await _moveBattleUnit(unit, cell);
+    if (!_alive(guard, this)) {
+        co_return false;
+    }
+    if (refusal) {
+        _log(failed + *refusal);
+        co_return false;
+    }
+    if (succeeded) {
+        _log(*succeeded);
+    }
+    _sendMove(*unit, cell);
+    co_return true;
 }
 
 void AIController::_sendMove(const UnitOnBoard& unit, const Position& cell) {
@@ -532,22 +536,6 @@ std::shared_ptr<UnitOnBoard> AIController::_selectBestDebuffTarget(const std::ve
     return best;
 }
 
-CardModelPtr AIController::_selectDiscardForAbility(const std::vector<CardModelPtr>& hand) const {
-    CardModelPtr chosen;
-    int64_t lowest = 0;
-    for (const CardModelPtr& card : hand) {
-        if (!card) {
-            continue;
-        }
-        const int64_t priority = AICardEvaluator::getPriority(*card);
-        if (!chosen || priority < lowest) {
-            chosen = card;
-            lowest = priority;
-        }
-    }
-    return chosen;
-}
-
 std::optional<Position> AIController::_selectBestLineAoeDirection(const UnitOnBoard& unit,
                                                                   const BattleAbility& ability) const {
     const GameState& state = *gameManager.gameState;
@@ -643,21 +631,11 @@ QCoro::Task<void> AIController::_tryDisengageMove(std::shared_ptr<UnitOnBoard> u
         _log("No good disengage position found");
         co_return;
     }
-    co_await _delay(config.stepDelayMs / 2);
-    if (!_alive(guard, this)) {
+    const bool moved =
+        co_await _stepBattleUnit(unit, *cell, "DISENGAGING", "Disengage move failed: ", "Disengage successful!");
+    if (!_alive(guard, this) || !moved) {
         co_return;
     }
-    _log("DISENGAGING from " + unit->position.toString() + " to " + cell->toString());
-    const std::optional<std::string> refusal = co_await _moveBattleUnit(unit, *cell);
-    if (!_alive(guard, this)) {
-        co_return;
-    }
-    if (refusal) {
-        _log("Disengage move failed: " + *refusal);
-        co_return;
-    }
-    _log("Disengage successful!");
-    _sendMove(*unit, *cell);
     co_await _waitForAnimations();
 }
 

@@ -356,22 +356,12 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
             _log("  -> SUMMONING " + card->name + " at " + cell->toString());
             const int64_t handIndex = handIndexOf(own, card);
             try {
-                if (auto refusal =
-                        gameManager.startCardActivation(card, StartActivationOptions().withTargetPosition(*cell))) {
-                    _log("  -> Activation failed: " + *refusal);
-                    continue;
-                }
-                _log("  -> Activation started, waiting for display...");
-                co_await gameManager.activationManager->waitForDisplayComplete();
+                const bool resolved =
+                    co_await _startAndResolveActivation(card, StartActivationOptions().withTargetPosition(*cell));
                 if (!_alive(guard, this)) {
                     co_return;
                 }
-                co_await _delay(kResolvePauseMs);
-                if (!_alive(guard, this)) {
-                    co_return;
-                }
-                if (auto refusal = gameManager.resolveCurrentActivation()) {
-                    _log("  -> Resolution failed: " + *refusal);
+                if (!resolved) {
                     continue;
                 }
                 ++unitsSummonedThisTurn;
@@ -396,6 +386,28 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
             _logError("Exception during summon phase", error);
         }
     }
+}
+
+QCoro::Task<bool> AIController::_startAndResolveActivation(CardModelPtr card, StartActivationOptions options) {
+    const LifeGuard guard = m_life.guard();
+    if (auto refusal = gameManager.startCardActivation(card, std::move(options))) {
+        _log("  -> Activation failed: " + *refusal);
+        co_return false;
+    }
+    _log("  -> Activation started, waiting for display...");
+    co_await gameManager.activationManager->waitForDisplayComplete();
+    if (!_alive(guard, this)) {
+        co_return false;
+    }
+    co_await _delay(kResolvePauseMs);
+    if (!_alive(guard, this)) {
+        co_return false;
+    }
+    if (auto refusal = gameManager.resolveCurrentActivation()) {
+        _log("  -> Resolution failed: " + *refusal);
+        co_return false;
+    }
+    co_return true;
 }
 
 void AIController::_orderSummonCandidates(std::vector<CardModelPtr>& candidates) const {
@@ -542,22 +554,12 @@ QCoro::Task<void> AIController::_tryPlayItems(PlayerState& own) {
                     co_return;
                 }
                 const int64_t handIndex = handIndexOf(own, card);
-                if (auto refusal =
-                        gameManager.startCardActivation(card, StartActivationOptions().withTargetUnit(target))) {
-                    _log("  -> Activation failed: " + *refusal);
-                    continue;
-                }
-                _log("  -> Activation started, waiting for display...");
-                co_await gameManager.activationManager->waitForDisplayComplete();
+                const bool resolved =
+                    co_await _startAndResolveActivation(card, StartActivationOptions().withTargetUnit(target));
                 if (!_alive(guard, this)) {
                     co_return;
                 }
-                co_await _delay(kResolvePauseMs);
-                if (!_alive(guard, this)) {
-                    co_return;
-                }
-                if (auto refusal = gameManager.resolveCurrentActivation()) {
-                    _log("  -> Resolution failed: " + *refusal);
+                if (!resolved) {
                     continue;
                 }
                 _log("  -> SUCCESS! Item equipped");

@@ -7,6 +7,7 @@
 #include "game/network/game_message.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
+#include "sleep_recording_controller.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,14 @@ using Lines = std::vector<std::string>;
 const std::string kTag = "[AIController] ";
 
 // A computer player whose waits are recorded and whose choosers are reachable.
-class BattleProbe : public AIController {
+class BattleProbe : public SleepRecordingController {
 public:
     using AIController::_selectBestDebuffTarget;
     using AIController::_selectBestHealTarget;
     using AIController::_selectBestLineAoeDirection;
     using AIController::_selectDiscardForAbility;
     using AIController::_useBattleAbilityAI;
-    using AIController::AIController;
-
-    std::vector<int64_t> sleeps;
-
-protected:
-    QCoro::Task<void> _sleep(int64_t scaledMs) override {
-        sleeps.push_back(scaledMs);
-        co_await AIController::_sleep(scaledMs);
-    }
+    using SleepRecordingController::SleepRecordingController;
 };
 
 // A match on the open standard board in the battle phase, player2 played by the computer.

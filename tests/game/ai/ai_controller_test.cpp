@@ -6,6 +6,7 @@
 #include "animation/animation_config.h"
 #include "game/network/game_message.h"
 #include "platform/log.h"
+#include "sleep_recording_controller.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,24 +28,19 @@ const std::string kTag = "[AIController] ";
 
 // A computer player whose waits and steps are recorded, and whose goal update or one step can be
 // made to throw.
-class ProbedController : public AIController {
+class ProbedController : public SleepRecordingController {
 public:
     using AIController::_delay;
     using AIController::_selectBestTokenPlacement;
     // The ability step alone.
     QCoro::Task<void> abilityStep(PlayerState& own) { return AIController::_tryActivatedAbilities(own); }
-    using AIController::AIController;
+    using SleepRecordingController::SleepRecordingController;
 
-    std::vector<int64_t> sleeps;
     std::vector<std::string> steps;
     bool throwInGoalUpdate = false;
     std::string throwingStep;
 
 protected:
-    QCoro::Task<void> _sleep(int64_t scaledMs) override {
-        sleeps.push_back(scaledMs);
-        co_await AIController::_sleep(scaledMs);
-    }
     void _updateGoals() override {
         if (throwInGoalUpdate) {
             throw std::runtime_error("goals unavailable");

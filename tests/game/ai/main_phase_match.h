@@ -9,6 +9,7 @@
 #include "game/ai_controller.h"
 #include "game/network/game_message.h"
 #include "platform/log.h"
+#include "sleep_recording_controller.h"
 #include "support/test_support.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace zd::test {
 using Lines = std::vector<std::string>;
 
 // A computer player whose main-phase steps and deciders can be called one at a time.
-class StepController : public AIController {
+class StepController : public SleepRecordingController {
 public:
     using AIController::_canReachPosition;
     using AIController::_chooseBestTrapPosition;
@@ -32,15 +33,7 @@ public:
     using AIController::_tryPlaceTraps;
     using AIController::_tryPlayItems;
     using AIController::_trySummonUnits;
-    using AIController::AIController;
-
-    std::vector<int64_t> sleeps;
-
-protected:
-    QCoro::Task<void> _sleep(int64_t scaledMs) override {
-        sleeps.push_back(scaledMs);
-        co_await AIController::_sleep(scaledMs);
-    }
+    using SleepRecordingController::SleepRecordingController;
 };
 
 struct MainPhaseMatch {
