@@ -91,6 +91,14 @@ constexpr NamedGlyph kGlyphs[] = {
     {"timer", 0xE425},          // a stopwatch
     {"trending_down", 0xE8E3},  // a falling trend arrow
     {"visibility_off", 0xE8F5}, // a crossed-out eye
+    // The tile panel's terrain pictures.
+    {"architecture", 0xEA3B}, // a compass over a ruler
+    {"beach_access", 0xEB3E}, // a beach umbrella
+    {"block", 0xE14B},        // a barred circle
+    {"grass", 0xF205},        // blades of grass
+    {"sailing", 0xE502},      // a sailing boat
+    {"square", 0xEB36},       // a filled square
+    {"waves", 0xE176},        // waves
 };
 
 } // namespace

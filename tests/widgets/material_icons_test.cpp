@@ -27,7 +27,9 @@ constexpr std::string_view kUsedNames[] = {
     "wb_sunny", "nightlight_round", "military_tech", "grade", "gavel", "diamond", "local_drink",
     // the card detail dialog and the attack type button
     "close", "link", "auto_awesome", "water", "anchor", "account_balance", "park", "terrain", "hardware", "category",
-    "cell_tower", "delete_outline", "play_arrow", "all_inclusive", "gps_fixed", "my_location"};
+    "cell_tower", "delete_outline", "play_arrow", "all_inclusive", "gps_fixed", "my_location",
+    // The terrain pictures of the tile panel.
+    "grass", "square", "architecture", "waves", "warning", "block", "beach_access", "sailing"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
