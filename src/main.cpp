@@ -3,6 +3,7 @@
 // service degrades the program instead of stopping it; only the application root itself is
 // fatal.
 
+#include "audio/sdl_audio_engine.h"
 #include "audio/sound_manager.h"
 #include "config/app_mode_config.h"
 #include "config/auto_test_config.h"
@@ -259,6 +260,8 @@ QCoro::Task<void> startUp(QMainWindow* window) {
 } // namespace zd
 
 int main(int argc, char* argv[]) {
+    // The audio libraries open on a worker thread while the toolkit and the services start.
+    zd::SdlAudioEngine::preloadLibraries();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zerith Dromen");
     zd::MyApp::applyTheme(app);

@@ -3,9 +3,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/number_format.h"
 
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "audio/sdl_library.h"
 
 #include <QElapsedTimer>
 
@@ -26,8 +24,11 @@ constexpr int kFadeStepMs = 10;
 // Only one engine opens the mixer at a time: the mixer is one per process.
 bool g_deviceInUse = false;
 
+// The audio library's calls; set by the first engine that starts, before any other call.
+const SdlApi* g_sdl = nullptr;
+
 std::string sdlError() {
-    const char* text = SDL_GetError();
+    const char* text = g_sdl->getError();
     return text != nullptr && *text != '\0' ? text : "unknown SDL error";
 }
 
@@ -120,6 +121,8 @@ struct SdlAudioEngine::Voice {
     }
 };
 
+void SdlAudioEngine::preloadLibraries() { SdlLibrary::preload(); }
+
 SdlAudioEngine::SdlAudioEngine(TimerSource& timers) : m_timers(timers) {
     m_fadeTimer = m_timers.makeTimer(true, [this]() { stepFades(); });
 }
@@ -128,10 +131,10 @@ SdlAudioEngine::~SdlAudioEngine() {
     m_fadeTimer.reset();
     if (m_started) {
         // Halted first, so the audio thread reads no chunk once the voices free theirs.
-        Mix_HaltChannel(-1);
+        g_sdl->haltChannel(-1);
         m_voices.clear();
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_sdl->closeAudio();
+        g_sdl->quitSubSystem(SDL_INIT_AUDIO);
         g_deviceInUse = false;
     }
 }
@@ -143,17 +146,25 @@ QCoro::Task<void> SdlAudioEngine::start() {
     if (g_deviceInUse) {
         throw AudioError("another audio engine has the device open");
     }
-    SDL_SetMainReady();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+    std::string missing;
+    g_sdl = SdlLibrary::get(&missing);
+    if (g_sdl == nullptr) {
+        throw AudioError("SDL audio could not start: " + missing);
+    }
+    g_sdl->setMainReady();
+    // The audio subsystem brings SDL's event subsystem with it, which would otherwise take
+    // SIGINT and SIGTERM for itself and leave the program running when it is asked to end.
+    g_sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (g_sdl->initSubSystem(SDL_INIT_AUDIO) < 0) {
         throw AudioError("SDL audio could not start: " + sdlError());
     }
     // No format changes allowed: SDL converts to the device, and every chunk has our format.
-    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) < 0) {
+    if (g_sdl->openAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) < 0) {
         const std::string reason = sdlError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_sdl->quitSubSystem(SDL_INIT_AUDIO);
         throw AudioError("the audio device could not be opened: " + reason);
     }
-    m_channelOwners.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), 0);
+    m_channelOwners.assign(static_cast<size_t>(g_sdl->allocateChannels(kFirstChannels)), 0);
     m_started = true;
     g_deviceInUse = true;
 }
@@ -175,7 +186,7 @@ QCoro::Task<AudioSourcePtr> SdlAudioEngine::load(std::string assetPath) {
     if (!std::filesystem::is_regular_file(*file, ignored)) {
         throw AudioError(assetPath + ": no such sound file");
     }
-    Mix_Chunk* decoded = Mix_LoadWAV(file->c_str());
+    Mix_Chunk* decoded = g_sdl->loadWavRw(g_sdl->rwFromFile(file->c_str(), "rb"), 1);
     if (decoded == nullptr) {
         throw AudioError(assetPath + ": " + sdlError());
     }
@@ -183,13 +194,13 @@ QCoro::Task<AudioSourcePtr> SdlAudioEngine::load(std::string assetPath) {
     if (!samples.empty()) {
         std::memcpy(samples.data(), decoded->abuf, samples.size() * sizeof(Sint16));
     }
-    Mix_FreeChunk(decoded);
+    g_sdl->freeChunk(decoded);
     co_return std::make_shared<const SdlSource>(std::move(samples));
 }
 
 int SdlAudioEngine::takeFreeChannel() {
     for (int channel = 0; channel < channelCount(); ++channel) {
-        if (Mix_Playing(channel) == 0) {
+        if (g_sdl->playing(channel) == 0) {
             // The voice that played here has ended; its handle names nothing from now on.
             if (const VoiceHandle previous = m_channelOwners[static_cast<size_t>(channel)]) {
                 m_voices.erase(previous);
@@ -198,7 +209,7 @@ int SdlAudioEngine::takeFreeChannel() {
         }
     }
     const int first = channelCount();
-    const int allocated = Mix_AllocateChannels(std::max(1, first * 2));
+    const int allocated = g_sdl->allocateChannels(std::max(1, first * 2));
     m_channelOwners.resize(static_cast<size_t>(allocated), 0);
     if (allocated <= first) {
         throw AudioError("no mixer channel could be added");
@@ -218,8 +229,8 @@ QCoro::Task<VoiceHandle> SdlAudioEngine::play(AudioSourcePtr source, double volu
         co_return handle;
     }
     const int channel = takeFreeChannel();
-    Mix_Volume(channel, mixVolume(volume));
-    if (Mix_PlayChannel(channel, sdlSource->pcm.mixChunk(), looping ? -1 : 0) < 0) {
+    g_sdl->volume(channel, mixVolume(volume));
+    if (g_sdl->playChannelTimed(channel, sdlSource->pcm.mixChunk(), looping ? -1 : 0, -1) < 0) {
         throw AudioError("the sound could not be played: " + sdlError());
     }
     auto voice = std::make_unique<Voice>();
@@ -237,7 +248,7 @@ bool SdlAudioEngine::isVoiceHandleValid(VoiceHandle handle) const {
     const auto found = m_voices.find(handle);
     return m_started && found != m_voices.end() &&
            m_channelOwners[static_cast<size_t>(found->second->channel)] == handle &&
-           Mix_Playing(found->second->channel) != 0;
+           g_sdl->playing(found->second->channel) != 0;
 }
 
 SdlAudioEngine::Voice& SdlAudioEngine::liveVoice(VoiceHandle handle) {
@@ -251,7 +262,7 @@ SdlAudioEngine::Voice& SdlAudioEngine::liveVoice(VoiceHandle handle) {
 QCoro::Task<void> SdlAudioEngine::stop(VoiceHandle handle) {
     Voice& voice = liveVoice(handle);
     const int channel = voice.channel;
-    Mix_HaltChannel(channel);
+    g_sdl->haltChannel(channel);
     m_channelOwners[static_cast<size_t>(channel)] = 0;
     m_voices.erase(handle);
     co_return;
@@ -261,7 +272,7 @@ void SdlAudioEngine::setVolume(VoiceHandle handle, double volume) {
     Voice& voice = liveVoice(handle);
     voice.fade.reset();
     voice.volume = volume;
-    Mix_Volume(voice.channel, mixVolume(volume));
+    g_sdl->volume(voice.channel, mixVolume(volume));
 }
 
 void SdlAudioEngine::fadeVolume(VoiceHandle handle, double target, std::chrono::milliseconds duration) {
@@ -290,7 +301,7 @@ void SdlAudioEngine::stepFades() {
         const auto& fade = *voice->fade;
         const double done = std::min(1.0, static_cast<double>(fade.clock.elapsed()) / fade.durationMs);
         voice->volume = fade.from + (fade.to - fade.from) * done;
-        Mix_Volume(voice->channel, mixVolume(voice->volume));
+        g_sdl->volume(voice->channel, mixVolume(voice->volume));
         if (done >= 1.0) {
             voice->fade.reset();
         } else {
@@ -320,7 +331,7 @@ void SdlAudioEngine::setRelativePlaySpeed(VoiceHandle handle, double speed) {
     }
     // Playing on the voice's own channel replaces what it played, under the mixer's lock; only
     // then is the chunk it played before let go.
-    if (Mix_PlayChannel(voice.channel, chunk->mixChunk(), voice.looping ? -1 : 0) < 0) {
+    if (g_sdl->playChannelTimed(voice.channel, chunk->mixChunk(), voice.looping ? -1 : 0, -1) < 0) {
         throw AudioError("the play speed could not be changed: " + sdlError());
     }
     voice.resampled = std::move(chunk);

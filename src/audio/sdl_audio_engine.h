@@ -34,6 +34,10 @@ public:
     static constexpr double kMinSpeed = 0.1;
     static constexpr double kMaxSpeed = 10.0;
 
+    // Starts opening the audio libraries on a worker thread, so that they are ready when the
+    // first engine starts; the program calls it as it starts.
+    static void preloadLibraries();
+
     QCoro::Task<void> start() override;
     QCoro::Task<AudioSourcePtr> load(std::string assetPath) override;
     QCoro::Task<VoiceHandle> play(AudioSourcePtr source, double volume, bool looping) override;

@@ -3,15 +3,13 @@
 #include "platform/async.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "services/plain_web_socket.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QCoroWebSocket>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
-#include <QWebSocket>
 
 #include <nlohmann/json.hpp>
 
@@ -24,110 +22,16 @@ namespace zd {
 namespace {
 
 constexpr auto kOpenTimeout = std::chrono::seconds(10);
-constexpr auto kCloseTimeout = std::chrono::seconds(2);
 
 using Json = nlohmann::ordered_json;
 
 int64_t processId() { return static_cast<int64_t>(QCoreApplication::applicationPid()); }
 
-// The desktop link over Qt's WebSocket client.
-class IoWebSocketWrapper : public WebSocketWrapper {
-public:
-    explicit IoWebSocketWrapper(QWebSocket* socket) : m_socket(socket) {}
-
-    ~IoWebSocketWrapper() override {
-        if (m_socket) {
-            m_socket->disconnect();
-            // The socket may be the sender of the signal being handled right now.
-            m_socket->deleteLater();
-        }
-    }
-
-    void add(const std::string& text) override {
-        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
-            throw std::runtime_error("WebSocket is not open");
-        }
-        m_socket->sendTextMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    }
-
-    void listen(std::function<void(const WebSocketFrame&)> onMessage, std::function<void()> onDone,
-                std::function<void(const std::string&)> onError) override {
-        auto ended = std::make_shared<bool>(false);
-        QObject::connect(m_socket, &QWebSocket::textMessageReceived, m_socket, [onMessage, ended](const QString& text) {
-            if (!*ended) {
-                // A local copy: the handler may drop this wrapper and with it the closure.
-                auto handler = onMessage;
-                handler(WebSocketFrame{true, text.toStdString()});
-            }
-        });
-        QObject::connect(m_socket, &QWebSocket::binaryMessageReceived, m_socket,
-                         [onMessage, ended](const QByteArray& bytes) {
-                             if (!*ended) {
-                                 auto handler = onMessage;
-                                 handler(WebSocketFrame{false, bytes.toStdString()});
-                             }
-                         });
-        QObject::connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), m_socket,
-                         [socket = m_socket, onError, ended](QAbstractSocket::SocketError) {
-                             if (*ended) {
-                                 return;
-                             }
-                             *ended = true;
-                             auto handler = onError;
-                             handler(socket->errorString().toStdString());
-                         });
-        QObject::connect(m_socket, &QWebSocket::disconnected, m_socket, [onDone, ended]() {
-            if (*ended) {
-                return;
-            }
-            *ended = true;
-            auto handler = onDone;
-            handler();
-        });
-    }
-
-    int64_t bytesToWrite() const override { return m_socket ? m_socket->bytesToWrite() : 0; }
-
-    void setBytesWrittenHandler(std::function<void()> onWritten) override {
-        QObject::connect(m_socket, &QWebSocket::bytesWritten, m_socket, [onWritten](qint64) {
-            auto handler = onWritten;
-            handler();
-        });
-    }
-
-    int closeCode() const override { return m_socket ? static_cast<int>(m_socket->closeCode()) : 1000; }
-    std::string closeReason() const override { return m_socket ? m_socket->closeReason().toStdString() : ""; }
-
-    QCoro::Task<void> close() override {
-        QPointer<QWebSocket> socket(m_socket);
-        if (!socket || socket->state() == QAbstractSocket::UnconnectedState) {
-            co_return;
-        }
-        socket->close();
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
-            co_await qCoro(socket.data(), &QWebSocket::disconnected, kCloseTimeout);
-        }
-    }
-
-private:
-    QWebSocket* m_socket;
-};
-
 } // namespace
 
 QCoro::Task<std::unique_ptr<WebSocketWrapper>> connectWebSocket(std::string url) {
-    auto* socket = new QWebSocket();
-    // Qt checks both limits before it buffers the payload, and closes the link with the
-    // "message too big" code when one is passed.
-    socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(kMaxIncomingMessageBytes));
-    socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(kMaxIncomingMessageBytes));
-    std::unique_ptr<WebSocketWrapper> wrapper = std::make_unique<IoWebSocketWrapper>(socket);
-    const bool opened = co_await qCoro(socket).open(QUrl(QString::fromStdString(url)), kOpenTimeout);
-    if (!opened) {
-        const auto error = socket->errorString().toStdString();
-        throw std::runtime_error(error.empty() ? "could not open " + url : error);
-    }
-    co_return wrapper;
+    co_return co_await connectPlainWebSocket(std::move(url), kMaxIncomingMessageBytes,
+                                             static_cast<int>(std::chrono::milliseconds(kOpenTimeout).count()));
 }
 
 std::string formatLocalTimestamp(std::chrono::system_clock::time_point time) {
