@@ -99,6 +99,13 @@ constexpr NamedGlyph kGlyphs[] = {
     {"sailing", 0xE502},      // a sailing boat
     {"square", 0xEB36},       // a filled square
     {"waves", 0xE176},        // waves
+    // The socket slot tiles' state icons and power toggle.
+    {"add", 0xE145},                // a plus sign
+    {"help", 0xE887},               // a question mark in a filled circle
+    {"hourglass_empty", 0xE88B},    // an hourglass
+    {"memory", 0xE322},             // a chip
+    {"power_off", 0xE646},          // a crossed-out plug
+    {"power_settings_new", 0xE8AC}, // the power symbol
 };
 
 } // namespace

@@ -29,7 +29,9 @@ constexpr std::string_view kUsedNames[] = {
     "close", "link", "auto_awesome", "water", "anchor", "account_balance", "park", "terrain", "hardware", "category",
     "cell_tower", "delete_outline", "play_arrow", "all_inclusive", "gps_fixed", "my_location",
     // The terrain pictures of the tile panel.
-    "grass", "square", "architecture", "waves", "warning", "block", "beach_access", "sailing"};
+    "grass", "square", "architecture", "waves", "warning", "block", "beach_access", "sailing",
+    // The socket slot tiles.
+    "add", "help", "memory", "hourglass_empty", "visibility_off", "power_settings_new", "power_off"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
