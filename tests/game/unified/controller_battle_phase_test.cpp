@@ -32,7 +32,7 @@ std::function<void(CardModel&)> slowAbility(std::optional<EffectCost> cost) {
     };
 }
 
-EffectCost effectCost(const std::string& type, int64_t amount, OptionalJson params = std::nullopt) {
+EffectCost effectCost(const std::string& type, int64_t amount, OptionalJson params = {}) {
     EffectCost cost;
     cost.type = type;
     cost.amount = amount;
@@ -121,6 +121,20 @@ TEST(ControllerBattlePhaseTest, AUnitsTurnSelectsALocalPersonsUnitAndShowsOthers
             EXPECT_EQ(c->state->viewingCardSource, expected);
         }
     }
+}
+
+TEST(ControllerBattlePhaseTest, ARemotePersonsUnitIsNotSelectedHere) {
+    GameModeConfig config = GameModeConfig::lanHost(std::string("Host"), std::string("Guest"));
+    config.customMap = true;
+    auto c = builtMatch(config);
+    GameState& s = *c->gameManager->gameState;
+    test::place(s, {"watcher", Player::player1, {12, 7}});
+    auto remote = test::place(s, {"remote", Player::player2, {11, 7}});
+    s.calculateVisionForBothSides();
+    c->handleBattlePhaseUnitTurn(remote);
+    EXPECT_EQ(c->waitingBattleUnit, remote);
+    EXPECT_EQ(c->state->selectedUnit(), nullptr);
+    EXPECT_EQ(c->state->viewingCard, remote->card);
 }
 
 TEST(ControllerBattlePhaseTest, ALocalPersonsUnitIsSelectedAndTheFrameAfterNotifiesAgain) {
@@ -255,6 +269,49 @@ TEST(ControllerBattlePhaseTest, TheChosenAmountOfAVariableCostGoesToThePeerAndAF
         EXPECT_EQ(s.player1.currentFlow, test.flowAfter);
         EXPECT_EQ(turn.c->waitingBattleUnit, nullptr);
         EXPECT_EQ(turn.c->state->battleAbilityUnit, nullptr);
+    }
+}
+
+TEST(ControllerBattlePhaseTest, AVariableCostWithoutAUnitTargetKeepsTheAmountThroughItsCellTargeting) {
+    const EffectCost variable = effectCost("pay_flow_variable", 1, Json{{"min", 1}, {"max", 5}});
+    {
+        // A line: the direction targeting starts once the amount is chosen.
+        BattleTurn turn([variable](CardModel& card) {
+            CardEffect ability;
+            ability.trigger = "battle_ability";
+            ability.effect = "line_aoe_damage";
+            ability.value_map = Json{{"line_length", 2}, {"damage", 1}};
+            ability.cost_config = variable;
+            card.effects = {ability};
+        });
+        test::runTask(turn.c->onUseBattleAbility(turn.actor));
+        ASSERT_TRUE(turn.c->state->showingAbilityCostSelection);
+        turn.c->onAbilityCostSelected(2);
+        EXPECT_FALSE(turn.c->state->isBattleAbilityUnitTargeting);
+        EXPECT_EQ(turn.c->state->battleAbilityUnit, turn.actor);
+        EXPECT_FALSE(turn.c->state->validBattleAbilityPositions.empty());
+        EXPECT_EQ(turn.c->state->selectedAbilityCost, 2);
+        test::runTask(turn.c->executeBattleAbility({10, 6}));
+        ASSERT_EQ(turn.sent.bodies.size(), 1u) << (turn.shown.texts.empty() ? "" : turn.shown.texts[0]);
+        EXPECT_EQ(turn.sent.bodies[0].at("card_index"), 2);
+        EXPECT_EQ(turn.sent.bodies[0].at("position"), (Json{{"row", 10}, {"col", 6}}));
+    }
+    {
+        // On the unit itself: used at once at its own cell with the amount.
+        BattleTurn turn([variable](CardModel& card) {
+            CardEffect ability;
+            ability.trigger = "battle_ability";
+            ability.effect = "apply_buff_self";
+            ability.value_map = Json{{"name", "Focus"}, {"stats", {{"atk", 1}}}};
+            ability.cost_config = variable;
+            card.effects = {ability};
+        });
+        test::runTask(turn.c->onUseBattleAbility(turn.actor));
+        turn.c->onAbilityCostSelected(3);
+        ASSERT_TRUE(test::spinUntil([&] { return !turn.sent.bodies.empty(); }));
+        EXPECT_EQ(turn.sent.bodies[0].at("card_index"), 3);
+        EXPECT_EQ(turn.sent.bodies[0].at("position"), (Json{{"row", 10}, {"col", 5}}));
+        EXPECT_EQ(turn.c->gameManager->gameState->player1.currentFlow, 7);
     }
 }
 
