@@ -48,6 +48,7 @@ void UnifiedGameController::wireCallbacks() {
     turns.onBattleTriggerTurnStart = [this](int64_t turnNumber, Player player) {
         onBattleTriggerTurnStart(turnNumber, player);
     };
+    _wireCardActivationHooks();
     // The computer players' battle turns wait for the match's card animations.
     AnimationQueue* queue = gameManager->animationHelper ? &gameManager->animationHelper->queue() : nullptr;
     for (AIController* ai : {player1AI.get(), player2AI.get()}) {

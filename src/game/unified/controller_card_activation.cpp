@@ -7,7 +7,12 @@
 
 namespace zd {
 
-ControllerCardActivation::ControllerCardActivation(Host& host) : _host(host) {}
+ControllerCardActivation::ControllerCardActivation(Host& host)
+    : currentActivation(_ownCurrentActivation), showActivationOverlay(_ownShowActivationOverlay), _host(host) {}
+
+ControllerCardActivation::ControllerCardActivation(Host& host, CardActivationPtr& currentActivationField,
+                                                   bool& showActivationOverlayField)
+    : currentActivation(currentActivationField), showActivationOverlay(showActivationOverlayField), _host(host) {}
 
 ControllerCardActivation::~ControllerCardActivation() = default;
 
@@ -43,10 +48,8 @@ void ControllerCardActivation::handleActivationStarted(const CardActivationPtr& 
         _host.sendActivationToPeer(*activation);
     }
     _host.notifyListeners();
-    if (local) {
-        detach(resolveAfterDisplay(_alive, this, activation, activationDisplayDurationMs()),
-               "ControllerCardActivation");
-    }
+    // Another side's play is only shown: the pause ends its display, and its driver resolves it.
+    detach(resolveAfterDisplay(_alive, this, activation, activationDisplayDurationMs()), "ControllerCardActivation");
 }
 
 void ControllerCardActivation::handleActivationResolved(const CardActivationPtr& activation) {
@@ -69,8 +72,16 @@ QCoro::Task<void> ControllerCardActivation::resolveAfterDisplay(std::weak_ptr<in
 }
 
 void ControllerCardActivation::resolveShown(const CardActivationPtr& activation) {
+    // The activation has been on display for its time; whoever waits for that goes on. A
+    // handshake of a later activation is left alone.
+    if (_host.activationManager().currentActivation() == activation) {
+        _host.activationManager().signalDisplayComplete();
+    }
     // Resolved or replaced meanwhile: never resolve twice.
     if (!isShowing(activation)) {
+        return;
+    }
+    if (activation->type != CardActivationType::socket && !_host.isLocalPlayer(activation->player)) {
         return;
     }
     if (activation->type != CardActivationType::socket) {

@@ -15,8 +15,9 @@ namespace zd {
 // game manager's CardActivationManager. The started hook puts the activation on the overlay and,
 // for a socket activation or a play made on this machine, resolves it once it has been on display
 // long enough; a play of the computer or the remote side stays on display until its own driver
-// resolves it. The resolved hook takes the overlay down and lets a local unit card wait for its
-// cell.
+// resolves it. After the display time of every activation it shows, whoever plays it, it tells
+// the queue that the activation has been shown, so a computer waiting for that goes on. The
+// resolved hook takes the overlay down and lets a local unit card wait for its cell.
 class ControllerCardActivation {
 public:
     // What the hooks need of the match controller.
@@ -43,13 +44,20 @@ public:
     };
 
     explicit ControllerCardActivation(Host& host);
+    // Keeps the overlay's state in the host's own fields, which the screen reads.
+    ControllerCardActivation(Host& host, CardActivationPtr& currentActivationField, bool& showActivationOverlayField);
     ~ControllerCardActivation();
     ControllerCardActivation(const ControllerCardActivation&) = delete;
     ControllerCardActivation& operator=(const ControllerCardActivation&) = delete;
 
+private:
+    CardActivationPtr _ownCurrentActivation;
+    bool _ownShowActivationOverlay = false;
+
+public:
     // The activation the overlay shows, and whether the overlay is up.
-    CardActivationPtr currentActivation;
-    bool showActivationOverlay = false;
+    CardActivationPtr& currentActivation;
+    bool& showActivationOverlay;
 
     void handleActivationStarted(const CardActivationPtr& activation);
     void handleActivationResolved(const CardActivationPtr& activation);

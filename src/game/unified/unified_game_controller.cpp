@@ -74,6 +74,7 @@ UnifiedGameController::UnifiedGameController(GameModeConfig config)
     : config(std::move(config)), gameManager(std::make_unique<GameManager>()),
       unitOverlayController(std::make_unique<UnitOverlayController>()) {
     _wireSelectionState(Player::player1);
+    _createCardActivation();
     unitOverlayController->onLog = [](const std::string& line) { logLine(line); };
     // Attached before any match is built, so every executor of the match shows on it.
     gameManager->unitOverlayController = unitOverlayController.get();

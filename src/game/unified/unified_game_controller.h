@@ -10,8 +10,10 @@
 // Its operations are grouped by concern, each group in a source file of its own: the class
 // itself (unified_game_controller.cpp), computer turns and the end of a match
 // (controller_ai_processing.cpp), the network peer (controller_network_processing.cpp), the
-// engine's hooks (controller_callbacks.cpp), the overlays (controller_phase_announcements.cpp)
-// and the sockets (controller_socket_operations.cpp).
+// engine's hooks (controller_callbacks.cpp), the overlays (controller_phase_announcements.cpp,
+// controller_draw_notifications.cpp), card play and its targeting (controller_card_targeting.cpp,
+// which hosts the activation hooks of controller_card_activation), the sockets
+// (controller_socket_operations.cpp) and the battle phase (controller_battle_phase.cpp).
 //
 // Lifetime: dispose (or destruction) ends the controller's life. Every coroutine of the
 // controller checks a guard of that life after each wait and stops there once it is over, and
@@ -23,7 +25,9 @@
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
 #include "game/core/systems/draw_vfx_info.h"
+#include "game/engine/card_activation_executor.h"
 #include "game/unified/champion_equipment.h"
+#include "game/unified/controller_card_activation.h"
 #include "game/unified/game_mode_config.h"
 #include "game/unified/player_notifier.h"
 #include "game/unified/scripted_player.h"
@@ -32,6 +36,7 @@
 #include "models/json_value.h"
 #include "platform/async.h"
 #include "platform/lifetime.h"
+#include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/visual_position.h"
 
 #include <QObject>
@@ -39,6 +44,7 @@
 
 #include <QCoroTask>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -242,17 +248,111 @@ public:
     // Sets the scenario's board, hands, units and phase on the freshly built match.
     QCoro::Task<void> applyScenario(ScenarioDefinitionPtr scenario, std::vector<CardModelPtr> cardPool);
 
-    // --- Overlays (controller_phase_announcements.cpp) ---
+    // --- Overlays (controller_phase_announcements.cpp, controller_draw_notifications.cpp) ---
+    // Each overlay is shown data that the screen draws while it is set. A show operation sets it,
+    // notifies, waits its time (divided by the match speed) or until its completion command,
+    // clears it and notifies again. Requests of one kind are shown one after another, each for
+    // its full time; different kinds are independent.
+    static constexpr int64_t kPhaseBannerMs = 2000;
+    static constexpr int64_t kZerithShiftMs = 1500;
+    static constexpr int64_t kRelicActivationMs = 2000;
+    static constexpr int64_t kPreBattleIntroMs = 6800;
+    // Added to a draw notification's fade-in, hold and fade-out.
+    static constexpr int64_t kDrawNotificationTailMs = 200;
+    // baseMs divided by the match speed, to the nearest millisecond (halves away from zero); a
+    // speed that is not a positive number counts as 1.
+    int64_t overlayDurationMs(int64_t baseMs) const;
+    // Fade-in + hold + fade-out of the notification's popup (400, 1200 and 300 without one) + 200.
+    static int64_t drawNotificationBaseMs(const DrawVfxInfo& info);
+    // No banner for the draw, standby, end and combat-step phases, nor for the phase on screen.
+    QCoro::Task<void> showPhaseAnnouncement(GamePhase phase);
+    QCoro::Task<void> showZerithShift(bool isSun);
+    // Only when a side has a relic; it cannot be ended early.
+    QCoro::Task<void> showRelicActivation();
     QCoro::Task<void> showPreBattleIntro();
+    // Ends the phase banner and the Sun/Moon shift on screen early.
+    void onAnnouncementComplete();
+    void onPreBattleIntroComplete();
+    QCoro::Task<void> showDrawNotification(DrawVfxInfo info, Player player);
+    void onDrawNotificationComplete();
+
+    // --- Playing cards from the hand (controller_card_targeting.cpp) ---
+    // Plays the selected hand card: starts the targeting mode its needs call for, or its
+    // activation at once. Refusals go to onShowMessage and change nothing.
+    void onCastCard();
+    // Starts the activation with the unit as target (or none); as a cast from the socket while
+    // one is under way.
+    void castSpellWithTarget(CardModelPtr card, UnitPtr target);
+    void confirmTributeSelection();
+    void cancelTributeSelection();
+    void confirmDiscardCostAndCast();
+    void confirmSpellTilePlacement(Position position);
+    void confirmSwapSelection();
+    void confirmZerithSocketTarget(Player owner, int64_t slotIndex);
+    // Toggles a slot of a two-socket cast; the second chosen slot confirms it.
+    void handleDualZerithSocketSelection(Player owner, int64_t slotIndex);
+    void confirmDualZerithSocketTarget();
+    // The units the card may target, for the current player.
+    std::vector<UnitPtr> getValidSpellTargets(const CardModel& card) const;
+    // The cells the card may be put on, for the current player; without duplicates.
+    std::vector<Position> getValidSpellPlacementPositions(const CardModel& card) const;
+    static std::vector<Position> _getValidVisibleEmptyTilePositions(const GameState& gameState, Player player);
+    static std::vector<Position> _getValidBridgePlacementPositions(const GameState& gameState, Player player);
+    static std::vector<Position> _getValidBushPlacementPositions(const GameState& gameState, Player player);
+    // Every cell the current player sees.
+    std::vector<Position> getValidVisibleTilePositions() const;
+    // The local player's units and the enemies it sees, without champions, buildings and
+    // structures.
+    std::vector<UnitPtr> getValidSwapTargets() const;
+    // Filled slots, slot by slot: player 1's, then player 2's.
+    std::vector<ZerithSocketTarget> getValidZerithSocketTargets() const;
+    std::vector<ZerithSocketTarget> getValidFaceUpZerithSocketTargets() const;
+
+    // --- Card activations on display (controller_card_targeting.cpp) ---
+    // The hooks of the game manager's activation queue.
+    void handleActivationStarted(const CardActivationPtr& activation);
+    void handleActivationResolved(const CardActivationPtr& activation);
+    // Shows the played card: selected in the local hand, or in the info panel.
+    void selectActivatedCard(const CardActivationPtr& activation);
+    // Carries out the activation on display through the game manager.
+    void resolveActivation();
+    // Whether this machine's person plays the side.
+    bool isLocalActivationPlayer(Player player) const;
+    ControllerCardActivation& cardActivation() { return *m_cardActivation; }
 
     // --- Sockets (controller_socket_operations.cpp) ---
+    // Slot codes of onSocketCard: 0 to 4 socket face down into that slot, 100 to 104 face up
+    // into the code less 100.
+    static constexpr int64_t kFaceUpSlotCode = 100;
+    void onSocketSlotTap(int64_t slot);
+    void onSocketCard(int64_t slotCode);
+    void onSelectSocketForCast(int64_t slot);
+    void onCastFromSocket(int64_t slot);
+    void onToggleSocketEnabled(int64_t slot);
+    void onSocketCardTap(CardModelPtr card, std::string ownerName);
     // The face-up activation of a continuous socket card; the computer players play it too.
     QCoro::Task<void> playFaceUpContinuousSocketActivation(CardModelPtr card, Player player);
+    void showFaceUpSocketBanner(CardModelPtr card, Player player);
+
+    // --- Battle phase (controller_battle_phase.cpp) ---
+    // The engine's hook at the start of each unit's battle turn.
+    void handleBattlePhaseUnitTurn(UnitPtr unit);
+    void handleWaitingForBattleAction() {}
+    void onWaitBattleAction();
+    void onAttackTypeSelected(const std::string& attackType);
+    QCoro::Task<void> onUseBattleAbility(UnitPtr unit);
+    void onAbilityCostSelected(int64_t amount);
+    void onAbilityCostCancelled();
+    // The targeting tap of a battle ability lands here.
+    QCoro::Task<void> executeBattleAbility(Position position);
 
 signals:
     void changed();
 
 protected:
+    // Every timed wait of the overlays and of the face-up socket activation: ms of the match's
+    // time, ended at once by the end of the controller's life.
+    virtual QCoro::Task<void> presentationPause(int64_t ms);
     // Sound and music; the match plays them through the sound facade.
     virtual void playSoundSpot(const std::string& name);
     virtual void setMusicContext(const std::string& name);
@@ -284,8 +384,57 @@ private:
     // Whether the unit's battle turn is over: it has attacked, or spent its turn on an ability.
     static bool _hasFinishedBattleAction(const UnitOnBoard& unit);
 
+    // --- Overlays ---
+    enum class OverlayKind { phaseBanner, zerithShift, relicActivation, preBattleIntro, drawNotification };
+    static constexpr std::size_t kOverlayKinds = 5;
+    std::optional<Completer<void>>& _overlayCompleter(OverlayKind kind);
+    QCoro::Task<void> _runOverlay(OverlayKind kind, int64_t durationMs, std::function<void()> show,
+                                  std::function<void()> clear);
+    QCoro::Task<void> _runOverlayTimer(Completer<void> done, int64_t ms);
+    void _completeOverlay(OverlayKind kind);
+    std::optional<std::string> _currentPlayerDisplayName() const;
+
+    // --- Card play ---
+    // Starts an activation of the card for the current player, as a cast from the socket while
+    // one is under way; the pending socket slot describes only that start.
+    std::optional<std::string> _startActivation(const CardModelPtr& card, StartActivationOptions options);
+    void _showMessage(const std::string& text) const;
+    void _sendActivationToPeer(const CardActivation& activation);
+    void _beginSummonPlacement(const CardActivation& activation);
+
     // Ends with dispose or destruction.
     Lifetime m_life;
+    // The end of the last request of each overlay kind, and the count of items shown.
+    std::array<std::optional<Completer<void>>, kOverlayKinds> m_overlayQueueTail;
+    std::array<uint64_t, kOverlayKinds> m_overlayGeneration{};
+    // What the activation hooks need of the controller.
+    class ActivationHost final : public ControllerCardActivation::Host {
+    public:
+        explicit ActivationHost(UnifiedGameController& owner) : controller(owner) {}
+        CardActivationManager& activationManager() override;
+        void selectActivatedCard(const CardActivationPtr& activation) override;
+        bool isLocalPlayer(Player player) const override;
+        bool isNetworked() const override;
+        double animationSpeedMultiplier() const override;
+        void playSound(const std::string& spot) override;
+        void sendActivationToPeer(const CardActivation& activation) override;
+        void resolveActivationThroughGameManager() override;
+        void beginSummonPlacement(const CardActivation& activation) override;
+        void notifyListeners() override;
+
+    private:
+        UnifiedGameController& controller;
+    };
+    void _createCardActivation();
+    void _wireCardActivationHooks();
+    std::unique_ptr<ActivationHost> m_activationHost;
+    std::unique_ptr<ControllerCardActivation> m_cardActivation;
+    // The unit card started last without a cell and the Flow it paid.
+    struct UnplacedSummonPayment {
+        CardModelPtr card;
+        int64_t flowPaid = 0;
+    };
+    std::optional<UnplacedSummonPayment> m_unplacedSummonPayment;
     bool m_gameOverTimerRunning = false;
     bool m_autoRestartTimerRunning = false;
     // Each start or cancel of a timer moves its generation on; a timer of an older one stops.

@@ -115,6 +115,8 @@ TEST(ControllerCardActivationTest, PlayOfAnotherSideStaysOnDisplayUntilResolvedE
     EXPECT_TRUE(wired.handlers->showActivationOverlay);
     EXPECT_EQ(wired.handlers->currentActivation, play);
     EXPECT_EQ(wired.host.manager.currentActivation(), play);
+    // Its display time is over: a computer waiting for the screen goes on.
+    EXPECT_FALSE(wired.host.manager.isDisplayPending());
 
     // The computer's own driver resolves it.
     wired.host.manager.resolveCurrentActivation();
@@ -149,6 +151,21 @@ TEST(ControllerCardActivationTest, SocketResolutionLeavesThePromotedActivationOn
     // The computer's spell is now shown; taking the socket's display down must not hide it.
     EXPECT_TRUE(wired.handlers->showActivationOverlay);
     EXPECT_EQ(wired.handlers->currentActivation, queued);
+}
+
+TEST(ControllerCardActivationTest, TheOverlayStateCanLiveInTheHostsOwnFields) {
+    FakeHost host;
+    CardActivationPtr current;
+    bool shown = false;
+    ControllerCardActivation handlers(host, current, shown);
+    host.manager.onActivationStarted = [&](const CardActivationPtr& a) { handlers.handleActivationStarted(a); };
+    auto play =
+        host.manager.startActivation(Player::player2, test::namedCard("hex", "spell"), CardActivationType::spell);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(current, play);
+    handlers.handleActivationResolved(play);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(current, nullptr);
 }
 
 TEST(ControllerCardActivationTest, AnActivationResolvedDuringItsDisplayIsNotResolvedAgain) {

@@ -1,0 +1,829 @@
+// Playing cards from the local hand: what each card needs before it can be played, the targeting
+// modes that gather it, the confirmations that start the activation, the valid-target queries,
+// and the controller's side of the activation on display (it hosts the activation hooks).
+
+#include "animation/animation_config.h"
+#include "game/ai/ai_tactics.h"
+#include "game/core/board/board_queries.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/network/game_message.h"
+#include "game/unified/unified_game_controller.h"
+#include "platform/log.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+bool isOneOf(const std::optional<std::string>& text, std::initializer_list<const char*> words) {
+    return text && std::any_of(words.begin(), words.end(), [&](const char* word) { return *text == word; });
+}
+
+bool hasOnPlayTarget(const CardModel& card, const char* target) {
+    return std::any_of(card.effects.begin(), card.effects.end(),
+                       [&](const CardEffect& e) { return e.trigger == "on_play" && e.target == target; });
+}
+
+bool hasKarmicBalance(const CardModel& card) {
+    return std::any_of(card.effects.begin(), card.effects.end(),
+                       [](const CardEffect& e) { return e.effect == "karmic_balance"; });
+}
+
+bool isHealEffect(const CardEffect& e) { return e.effect.starts_with("heal"); }
+
+bool isStructure(const UnitOnBoard& unit) { return unit.card && unit.card->stats && unit.card->stats->is_structure; }
+
+bool isWaterType(TileType type) {
+    return type == TileType::river || type == TileType::ocean || type == TileType::riverOcean;
+}
+
+Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
+
+std::string socketOwnerName(Player owner) { return owner == Player::player1 ? "player1" : "player2"; }
+
+MessagePosition messagePosition(const Position& position) {
+    return MessagePosition{{"row", position.row}, {"col", position.col}};
+}
+
+int64_t handIndexOf(const GameState& gameState, Player player, const CardModelPtr& card) {
+    const PlayerState* side = gameState.playerStateOrNull(player);
+    if (!side) {
+        return -1;
+    }
+    const auto found = std::find(side->hand.begin(), side->hand.end(), card);
+    return found == side->hand.end() ? -1 : static_cast<int64_t>(found - side->hand.begin());
+}
+
+// A cell of the board square that the player sees and no unit stands on.
+bool isFreeSeenCell(const GameState& gameState, const Position& cell, Player player) {
+    const int size = gameState.boardSquareSize();
+    return cell.row >= 0 && cell.col >= 0 && cell.row < size && cell.col < size &&
+           !gameState.unitsByCell.contains(cell) && gameState.isVisibleTo(cell, player);
+}
+
+void addOnce(std::vector<Position>& cells, const Position& cell) {
+    if (std::find(cells.begin(), cells.end(), cell) == cells.end()) {
+        cells.push_back(cell);
+    }
+}
+
+std::string joinedCells(const std::vector<Position>& cells) {
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + cells[i].toString();
+    }
+    return text;
+}
+
+} // namespace
+
+// --- The activation hooks' host ---
+
+CardActivationManager& UnifiedGameController::ActivationHost::activationManager() {
+    return *controller.gameManager->activationManager;
+}
+
+void UnifiedGameController::ActivationHost::selectActivatedCard(const CardActivationPtr& activation) {
+    controller.selectActivatedCard(activation);
+}
+
+bool UnifiedGameController::ActivationHost::isLocalPlayer(Player player) const {
+    return controller.isLocalActivationPlayer(player);
+}
+
+bool UnifiedGameController::ActivationHost::isNetworked() const { return controller.config.isNetworked(); }
+
+double UnifiedGameController::ActivationHost::animationSpeedMultiplier() const {
+    return AnimationConfig::instance().speedMultiplier();
+}
+
+void UnifiedGameController::ActivationHost::playSound(const std::string& spot) { controller.playSoundSpot(spot); }
+
+void UnifiedGameController::ActivationHost::sendActivationToPeer(const CardActivation& activation) {
+    controller._sendActivationToPeer(activation);
+}
+
+void UnifiedGameController::ActivationHost::resolveActivationThroughGameManager() { controller.resolveActivation(); }
+
+void UnifiedGameController::ActivationHost::beginSummonPlacement(const CardActivation& activation) {
+    controller._beginSummonPlacement(activation);
+}
+
+void UnifiedGameController::ActivationHost::notifyListeners() { controller.notifyListeners(); }
+
+void UnifiedGameController::_createCardActivation() {
+    m_activationHost = std::make_unique<ActivationHost>(*this);
+    m_cardActivation =
+        std::make_unique<ControllerCardActivation>(*m_activationHost, currentActivation, showActivationOverlay);
+}
+
+void UnifiedGameController::_wireCardActivationHooks() {
+    CardActivationManager& activations = *gameManager->activationManager;
+    activations.onActivationStarted = [this](const CardActivationPtr& activation) {
+        handleActivationStarted(activation);
+    };
+    activations.onActivationResolved = [this](const CardActivationPtr& activation) {
+        handleActivationResolved(activation);
+    };
+}
+
+// --- Helpers ---
+
+void UnifiedGameController::_showMessage(const std::string& text) const {
+    if (onShowMessage) {
+        onShowMessage(text);
+    }
+}
+
+bool UnifiedGameController::isLocalActivationPlayer(Player player) const {
+    if (config.isNetworked()) {
+        return playerNumber(player) == config.localPlayerNumber;
+    }
+    return _isHumanSide(player);
+}
+
+std::optional<std::string> UnifiedGameController::_startActivation(const CardModelPtr& card,
+                                                                   StartActivationOptions options) {
+    if (pendingSocketSlotIndex) {
+        options.fromSocket = true;
+    }
+    GameState* gameState = gameManager->gameState.get();
+    const int64_t flowBefore = gameState ? gameState->getCurrentPlayerState().currentFlow : 0;
+    const bool placedLater = card && card->isUnit() && !options.targetPosition;
+    std::optional<std::string> error = gameManager->startCardActivation(card, std::move(options));
+    if (!error && placedLater && gameState) {
+        // What the summon paid, to give back should it find nowhere to stand.
+        m_unplacedSummonPayment =
+            UnplacedSummonPayment{card, flowBefore - gameState->getCurrentPlayerState().currentFlow};
+    }
+    // The started hook, which tells the peer which slot the card came from, ran inside the start;
+    // a refused start ends the cast. Either way the slot described only this cast.
+    pendingSocketSlotIndex.reset();
+    return error;
+}
+
+// --- onCastCard ---
+
+void UnifiedGameController::onCastCard() {
+    if (showActivationOverlay) {
+        return;
+    }
+    if (pendingSummonCard) {
+        _showMessage("Place summoned unit first");
+        return;
+    }
+    const CardModelPtr card = state->selectedCard();
+    GameState* gameState = gameManager->gameState.get();
+    if (!card || !gameState) {
+        return;
+    }
+    // A hand card is played: a socket cast left without its target tap is over.
+    pendingSocketSlotIndex.reset();
+    const CardModel& model = *card;
+    const auto modeStarted = [this]() {
+        selectionPopupRect.reset();
+        notifyListeners();
+    };
+
+    if (model.requiresTribute()) {
+        const int64_t count = model.cast_cost->count;
+        std::vector<UnitPtr> candidates;
+        if (gameManager->cardActivationExecutor) {
+            candidates = gameManager->cardActivationExecutor->getValidTributeTargets(model, gameState->currentPlayer);
+        }
+        if (static_cast<int64_t>(candidates.size()) < count) {
+            _showMessage("Not enough units to tribute (need " + std::to_string(count) + ", have " +
+                         std::to_string(candidates.size()) + ")");
+            return;
+        }
+        state->startTributeSelection(card, std::move(candidates), count);
+        modeStarted();
+        return;
+    }
+    if (model.requiresDiscard()) {
+        if (!state->selectedCardIndex) {
+            return;
+        }
+        const int64_t count = model.cast_cost->count;
+        const int64_t available = static_cast<int64_t>(gameState->getCurrentPlayerState().hand.size()) - 1;
+        if (available < count) {
+            _showMessage("Need " + std::to_string(count) + " card(s) to discard (have " + std::to_string(available) +
+                         ")");
+            return;
+        }
+        state->startDiscardCostSelection(card, *state->selectedCardIndex, count);
+        modeStarted();
+        return;
+    }
+    if (model.isItem()) {
+        std::vector<UnitPtr> targets = gameState->getPlayerUnits(state->humanPlayer);
+        if (targets.empty()) {
+            _showMessage("No valid targets for " + model.name);
+            return;
+        }
+        state->startSpellTargeting(card, std::move(targets));
+        modeStarted();
+        return;
+    }
+    if (model.requiresFaceUpZerithSocketTarget()) {
+        std::vector<ZerithSocketTarget> targets = getValidFaceUpZerithSocketTargets();
+        if (targets.empty()) {
+            _showMessage("No face-up zerith socket targets");
+            return;
+        }
+        state->startZerithSocketTargeting(card, std::move(targets));
+        modeStarted();
+        return;
+    }
+    if (model.requiresZerithSocketTarget()) {
+        std::vector<ZerithSocketTarget> targets = getValidZerithSocketTargets();
+        if (targets.empty()) {
+            _showMessage("No valid zerith socket targets");
+            return;
+        }
+        state->startZerithSocketTargeting(card, std::move(targets));
+        modeStarted();
+        return;
+    }
+    if (model.requiresDualZerithSocketTarget()) {
+        std::vector<ZerithSocketTarget> targets = getValidZerithSocketTargets();
+        if (targets.size() < 2) {
+            _showMessage("Need at least 2 socketed cards to cast");
+            return;
+        }
+        state->startDualZerithSocketTargeting(card, std::move(targets));
+        modeStarted();
+        return;
+    }
+    if (model.requiresSwapTarget()) {
+        std::vector<UnitPtr> targets = getValidSwapTargets();
+        if (targets.size() < 2) {
+            _showMessage("Not enough valid units to swap (need at least 2)");
+            return;
+        }
+        state->startSwapTargeting(card, std::move(targets));
+        modeStarted();
+        return;
+    }
+    if (model.requiresVisibleTileTarget()) {
+        std::vector<Position> cells = getValidVisibleTilePositions();
+        if (cells.empty()) {
+            _showMessage("No visible tiles to target");
+            return;
+        }
+        state->startSpellTileTargeting(card, std::move(cells));
+        modeStarted();
+        return;
+    }
+    if (model.requiresTilePlacement()) {
+        std::vector<Position> cells = getValidSpellPlacementPositions(model);
+        if (cells.empty()) {
+            _showMessage("No valid placement positions");
+            return;
+        }
+        state->startSpellTileTargeting(card, std::move(cells));
+        modeStarted();
+        return;
+    }
+    if (hasKarmicBalance(model) && gameState->player1.discardPile.empty() && gameState->player2.discardPile.empty()) {
+        _showMessage("Both scrap piles are empty");
+        return;
+    }
+    if (model.requiresUnitTarget()) {
+        std::vector<UnitPtr> targets = getValidSpellTargets(model);
+        if (targets.empty()) {
+            _showMessage("No valid targets for " + model.name);
+            return;
+        }
+        state->startSpellTargeting(card, std::move(targets));
+        modeStarted();
+        return;
+    }
+    if (model.isUnit()) {
+        const SummonExecutor* summons = gameManager->summonExecutor();
+        if (!summons || summons->getValidPlacementPositions(model, gameState->currentPlayer).empty()) {
+            _showMessage("No valid placement positions for " + model.name);
+            return;
+        }
+    }
+    castSpellWithTarget(card, nullptr);
+}
+
+void UnifiedGameController::castSpellWithTarget(CardModelPtr card, UnitPtr target) {
+    StartActivationOptions options;
+    options.targetUnit = std::move(target);
+    if (std::optional<std::string> error = _startActivation(card, std::move(options))) {
+        _showMessage(*error);
+        return;
+    }
+    state->clearSelection(true);
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+// --- The confirmations ---
+
+void UnifiedGameController::confirmTributeSelection() {
+    if (!state->tributeCard) {
+        return;
+    }
+    const int64_t count = state->requiredTributeCount;
+    if (static_cast<int64_t>(state->selectedTributeUnits.size()) < count) {
+        _showMessage("Select " + std::to_string(count) + " units to tribute");
+        return;
+    }
+    StartActivationOptions options;
+    options.tributeUnits = state->selectedTributeUnits;
+    if (std::optional<std::string> error = _startActivation(state->tributeCard, std::move(options))) {
+        _showMessage(*error);
+        return;
+    }
+    state->cancelTributeSelection();
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::cancelTributeSelection() {
+    state->cancelTributeSelection();
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::confirmDiscardCostAndCast() {
+    if (!state->discardCostCard) {
+        return;
+    }
+    const int64_t count = state->requiredDiscardCount;
+    if (static_cast<int64_t>(state->selectedDiscardIndices.size()) < count) {
+        _showMessage("Select " + std::to_string(count) + " card(s) to discard");
+        return;
+    }
+    const CardModelPtr card = state->discardCostCard;
+    std::vector<int64_t> chosen = state->selectedDiscardIndices;
+    // The mode ends before the start, so it does not survive a refusal.
+    state->cancelDiscardCostSelection();
+    StartActivationOptions options;
+    options.discardedCardIndices = std::move(chosen);
+    if (std::optional<std::string> error = _startActivation(card, std::move(options))) {
+        _showMessage(*error);
+        notifyListeners();
+        return;
+    }
+    state->clearSelection(true);
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::confirmSpellTilePlacement(Position position) {
+    if (!state->spellTileTargetingCard) {
+        return;
+    }
+    if (!state->isValidSpellPlacementPosition(position)) {
+        _showMessage("Invalid placement position");
+        return;
+    }
+    StartActivationOptions options;
+    options.targetPosition = position;
+    if (std::optional<std::string> error = _startActivation(state->spellTileTargetingCard, std::move(options))) {
+        _showMessage(*error);
+        return;
+    }
+    state->cancelSpellTileTargeting();
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::confirmSwapSelection() {
+    if (!state->swapTargetingCard) {
+        return;
+    }
+    if (state->selectedSwapUnits.size() < 2) {
+        _showMessage("Select 2 units to swap");
+        return;
+    }
+    StartActivationOptions options;
+    options.targetUnit = state->selectedSwapUnits[0];
+    options.swapTargetUnit = state->selectedSwapUnits[1];
+    if (std::optional<std::string> error = _startActivation(state->swapTargetingCard, std::move(options))) {
+        _showMessage(*error);
+        return;
+    }
+    state->cancelSwapTargeting();
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::confirmZerithSocketTarget(Player owner, int64_t slotIndex) {
+    if (!state->zerithSocketTargetingCard) {
+        return;
+    }
+    StartActivationOptions options;
+    options.withTargetSocket(owner, slotIndex);
+    if (std::optional<std::string> error = _startActivation(state->zerithSocketTargetingCard, std::move(options))) {
+        _showMessage(*error);
+        return;
+    }
+    state->cancelZerithSocketTargeting();
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::handleDualZerithSocketSelection(Player owner, int64_t slotIndex) {
+    if (!state->dualZerithSocketTargetingCard || !state->isValidDualSocketTarget(owner, slotIndex)) {
+        return;
+    }
+    state->toggleDualSocketSelection(owner, slotIndex);
+    if (state->selectedDualSockets.size() >= 2) {
+        confirmDualZerithSocketTarget();
+    }
+    notifyListeners();
+}
+
+void UnifiedGameController::confirmDualZerithSocketTarget() {
+    if (!state->dualZerithSocketTargetingCard || state->selectedDualSockets.size() < 2) {
+        return;
+    }
+    const ZerithSocketTarget first = state->selectedDualSockets[0];
+    const ZerithSocketTarget second = state->selectedDualSockets[1];
+    StartActivationOptions options;
+    options.withTargetSocket(first.owner, first.slotIndex).withTargetSocket2(second.owner, second.slotIndex);
+    if (std::optional<std::string> error = _startActivation(state->dualZerithSocketTargetingCard, std::move(options))) {
+        _showMessage(*error);
+        return;
+    }
+    state->cancelDualZerithSocketTargeting();
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+// --- The valid-target queries ---
+
+std::vector<UnifiedGameController::UnitPtr> UnifiedGameController::getValidSpellTargets(const CardModel& card) const {
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState || card.effects.empty()) {
+        return {};
+    }
+    const CardEffect& first = card.effects.front();
+    const Player player = gameState->currentPlayer;
+    const Player opponent = opponentOf(player);
+    const auto seen = [&](const UnitPtr& unit) { return gameState->isVisibleTo(unit->position, player); };
+    const auto notChampion = [](const UnitPtr& unit) { return unit->category != UnitCategory::champion; };
+
+    std::vector<UnitPtr> targets;
+    const auto add = [&](std::optional<Player> owner, auto&& keep) {
+        for (const UnitPtr& unit : gameState->getPlayerUnits(owner)) {
+            if (keep(unit)) {
+                targets.push_back(unit);
+            }
+        }
+    };
+    if (isOneOf(first.target, {"enemy_unit", "target_enemy", "target_enemy_unit"})) {
+        add(opponent, seen);
+    } else if (isOneOf(first.target, {"ally_unit", "target_ally", "target_ally_unit"})) {
+        const bool heals = std::any_of(card.effects.begin(), card.effects.end(), isHealEffect);
+        add(player, [heals](const UnitPtr& unit) { return !heals || unit->currentHp < unit->maxHp(); });
+    } else if (isOneOf(first.target, {"any_unit", "target_unit"})) {
+        add(player, [](const UnitPtr&) { return true; });
+        add(opponent, seen);
+    } else if (isOneOf(first.target, {"any_non_champion_unit"})) {
+        add(player, notChampion);
+        add(opponent, [&](const UnitPtr& unit) { return notChampion(unit) && seen(unit); });
+    } else {
+        return {};
+    }
+
+    if (first.target_filter && first.target_filter->is_object()) {
+        const Json& filter = *first.target_filter;
+        if (filter.contains("exclude_structures") && filter["exclude_structures"].is_boolean() &&
+            filter["exclude_structures"].get<bool>()) {
+            std::erase_if(targets, [](const UnitPtr& unit) { return isStructure(*unit); });
+        }
+        if (filter.contains("require_manifest") && filter["require_manifest"].is_array() &&
+            !filter["require_manifest"].empty()) {
+            std::vector<std::string> wanted;
+            for (const auto& item : filter["require_manifest"]) {
+                if (item.is_string()) {
+                    wanted.push_back(item.get<std::string>());
+                }
+            }
+            std::erase_if(targets, [&wanted](const UnitPtr& unit) {
+                return std::none_of(unit->basicAttackManifests.begin(), unit->basicAttackManifests.end(),
+                                    [&wanted](const std::string& manifest) {
+                                        return std::find(wanted.begin(), wanted.end(), manifest) != wanted.end();
+                                    });
+            });
+        }
+    }
+    return targets;
+}
+
+std::vector<Position> UnifiedGameController::getValidSpellPlacementPositions(const CardModel& card) const {
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState) {
+        return {};
+    }
+    const Player player = gameState->currentPlayer;
+    if (hasOnPlayTarget(card, "grass_tile_adjacent")) {
+        return _getValidBushPlacementPositions(*gameState, player);
+    }
+    if (hasOnPlayTarget(card, "river_tile_unit_adjacent")) {
+        return _getValidBridgePlacementPositions(*gameState, player);
+    }
+    if (hasOnPlayTarget(card, "empty_tile_in_vision")) {
+        return _getValidVisibleEmptyTilePositions(*gameState, player);
+    }
+    std::vector<Position> cells;
+    const int size = gameState->boardSquareSize();
+    for (int row = 0; row < size; ++row) {
+        for (int col = 0; col < size; ++col) {
+            const Position cell{row, col};
+            const Tile* tile = gameState->getTile(cell);
+            if (isInDeploymentZone(cell, player) && isFreeSeenCell(*gameState, cell, player) &&
+                !(tile && isWaterType(tile->type))) {
+                addOnce(cells, cell);
+            }
+        }
+    }
+    if (const std::optional<std::string> tokenId = AITactics::getTokenIdFromStructureSpell(card)) {
+        const CardModelPtr token = gameManager->getTokenCardById(*tokenId);
+        const std::optional<std::string> material = token ? token->material : std::nullopt;
+        for (const Position& cell : AITactics::getBuilderPlacementPositions(player, *gameState, material)) {
+            addOnce(cells, cell);
+        }
+    }
+    return cells;
+}
+
+std::vector<Position> UnifiedGameController::_getValidVisibleEmptyTilePositions(const GameState& gameState,
+                                                                                Player player) {
+    std::vector<Position> cells;
+    const int size = gameState.boardSquareSize();
+    for (int row = 0; row < size; ++row) {
+        for (int col = 0; col < size; ++col) {
+            const Position cell{row, col};
+            const Tile* tile = gameState.getTile(cell);
+            if (!tile) {
+                continue;
+            }
+            switch (tile->type) {
+            case TileType::river:
+            case TileType::ocean:
+            case TileType::riverOcean:
+            case TileType::water:
+            case TileType::bridge:
+            case TileType::blocked:
+                continue;
+            default:
+                break;
+            }
+            if (isFreeSeenCell(gameState, cell, player)) {
+                cells.push_back(cell);
+            }
+        }
+    }
+    return cells;
+}
+
+std::vector<Position> UnifiedGameController::_getValidBridgePlacementPositions(const GameState& gameState,
+                                                                               Player player) {
+    static constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    std::vector<Position> cells;
+    for (const UnitPtr& unit : gameState.getPlayerUnits(player)) {
+        for (const auto& step : kSteps) {
+            const Position cell{unit->position.row + step[0], unit->position.col + step[1]};
+            const Tile* tile = gameState.getTile(cell);
+            if (tile && (tile->type == TileType::river || tile->type == TileType::riverOcean) && !tile->upgrade &&
+                isFreeSeenCell(gameState, cell, player)) {
+                addOnce(cells, cell);
+            }
+        }
+    }
+    return cells;
+}
+
+std::vector<Position> UnifiedGameController::_getValidBushPlacementPositions(const GameState& gameState,
+                                                                             Player player) {
+    static constexpr int kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    std::vector<Position> cells;
+    for (const UnitPtr& unit : gameState.getPlayerUnits(player)) {
+        for (const auto& step : kSteps) {
+            const Position cell{unit->position.row + step[0], unit->position.col + step[1]};
+            const Tile* tile = gameState.getTile(cell);
+            if (tile && tile->type == TileType::grass && !tile->upgrade && isFreeSeenCell(gameState, cell, player)) {
+                addOnce(cells, cell);
+            }
+        }
+    }
+    return cells;
+}
+
+std::vector<Position> UnifiedGameController::getValidVisibleTilePositions() const {
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState) {
+        return {};
+    }
+    std::vector<Position> cells;
+    const int size = gameState->boardSquareSize();
+    for (int row = 0; row < size; ++row) {
+        for (int col = 0; col < size; ++col) {
+            if (gameState->isVisibleTo(Position{row, col}, gameState->currentPlayer)) {
+                cells.push_back(Position{row, col});
+            }
+        }
+    }
+    return cells;
+}
+
+std::vector<UnifiedGameController::UnitPtr> UnifiedGameController::getValidSwapTargets() const {
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState) {
+        return {};
+    }
+    const Player local = localPlayer();
+    const auto swappable = [](const UnitPtr& unit) {
+        return unit->category != UnitCategory::champion && unit->category != UnitCategory::building &&
+               !isStructure(*unit);
+    };
+    std::vector<UnitPtr> targets;
+    for (const UnitPtr& unit : gameState->getPlayerUnits(local)) {
+        if (swappable(unit)) {
+            targets.push_back(unit);
+        }
+    }
+    for (const UnitPtr& unit : gameState->getVisibleEnemyUnits(local)) {
+        if (swappable(unit)) {
+            targets.push_back(unit);
+        }
+    }
+    return targets;
+}
+
+std::vector<ZerithSocketTarget> UnifiedGameController::getValidZerithSocketTargets() const {
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState) {
+        return {};
+    }
+    std::vector<ZerithSocketTarget> targets;
+    for (int64_t slot = 0; slot < PlayerState::socketSlotCount; ++slot) {
+        for (const PlayerState* side : {&gameState->player1, &gameState->player2}) {
+            if (side->socketSlots[static_cast<std::size_t>(slot)]) {
+                targets.push_back(ZerithSocketTarget{side->player, slot});
+            }
+        }
+    }
+    return targets;
+}
+
+std::vector<ZerithSocketTarget> UnifiedGameController::getValidFaceUpZerithSocketTargets() const {
+    std::vector<ZerithSocketTarget> targets = getValidZerithSocketTargets();
+    const GameState& gameState = *gameManager->gameState;
+    std::erase_if(targets, [&gameState](const ZerithSocketTarget& target) {
+        const PlayerState& side = target.owner == Player::player1 ? gameState.player1 : gameState.player2;
+        return !side.socketSlots[static_cast<std::size_t>(target.slotIndex)]->isFaceUp;
+    });
+    return targets;
+}
+
+// --- The activation on display ---
+
+void UnifiedGameController::handleActivationStarted(const CardActivationPtr& activation) {
+    if (!activation || isDisposed) {
+        return;
+    }
+    if (config.isNetworked()) {
+        logLine("[UnifiedGameController] Activation started: " + (activation->card ? activation->card->name : "?") +
+                " by " + std::string(toString(activation->player)) +
+                (isLocalActivationPlayer(activation->player) ? " (local)" : " (remote)"));
+    }
+    m_cardActivation->handleActivationStarted(activation);
+}
+
+void UnifiedGameController::handleActivationResolved(const CardActivationPtr& activation) {
+    if (isDisposed) {
+        return;
+    }
+    m_cardActivation->handleActivationResolved(activation);
+}
+
+void UnifiedGameController::selectActivatedCard(const CardActivationPtr& activation) {
+    if (!activation || !activation->card) {
+        return;
+    }
+    if (activation->player != state->humanPlayer) {
+        state->setViewingCard(activation->card, gameManager->getPlayerName(activation->player));
+        return;
+    }
+    const std::vector<CardModelPtr>& hand = state->currentHand();
+    const auto found = std::find(hand.begin(), hand.end(), activation->card);
+    if (found != hand.end()) {
+        state->selectCard(static_cast<int64_t>(found - hand.begin()));
+    } else {
+        state->setViewingCard(activation->card, gameManager->getPlayerName(state->humanPlayer));
+    }
+}
+
+void UnifiedGameController::resolveActivation() {
+    if (!showActivationOverlay) {
+        return;
+    }
+    const CardActivationPtr resolving = currentActivation;
+    if (std::optional<std::string> error = gameManager->resolveCurrentActivation()) {
+        _showMessage(*error);
+    }
+    // The resolution may already show the next queued activation: that one stays on display.
+    if (currentActivation == resolving) {
+        showActivationOverlay = false;
+        currentActivation.reset();
+    }
+    notifyListeners();
+}
+
+void UnifiedGameController::_sendActivationToPeer(const CardActivation& activation) {
+    const std::optional<int64_t> socketSlot = pendingSocketSlotIndex;
+    pendingSocketSlotIndex.reset();
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState || !activation.card) {
+        return;
+    }
+    const CardModel& card = *activation.card;
+    const int64_t cardIndex = handIndexOf(*gameState, activation.player, activation.card);
+    GameActionFields fields;
+    fields.cardId = card.id;
+    if (card.isUnit()) {
+        // Without a cell the summon is told once it has been placed.
+        if (!activation.targetPosition) {
+            return;
+        }
+        fields.action = "summon";
+        fields.cardIndex = cardIndex;
+        fields.position = messagePosition(*activation.targetPosition);
+    } else if (card.isItem()) {
+        fields.action = "equip_item";
+        fields.cardIndex = cardIndex;
+        if (activation.targetUnit) {
+            fields.unitId = activation.targetUnit->instanceId;
+        }
+    } else {
+        if (activation.targetPosition) {
+            fields.position = messagePosition(*activation.targetPosition);
+        }
+        if (activation.targetUnit) {
+            fields.unitId = activation.targetUnit->instanceId;
+        }
+        if (activation.swapTargetUnit) {
+            fields.targetUnitId2 = activation.swapTargetUnit->instanceId;
+        }
+        if (activation.targetSocketOwner) {
+            fields.targetSocketOwner = socketOwnerName(*activation.targetSocketOwner);
+        }
+        if (activation.targetSocketOwner2) {
+            fields.targetSocketOwner2 = socketOwnerName(*activation.targetSocketOwner2);
+            fields.slotIndex2 = activation.targetSocketSlot2;
+        }
+        if (socketSlot) {
+            fields.action = "cast_from_socket";
+            fields.slotIndex = *socketSlot;
+        } else {
+            fields.action = "cast_spell";
+            fields.cardIndex = cardIndex;
+            fields.slotIndex = activation.targetSocketSlot;
+            fields.discardedCardIndices = activation.discardedCardIndices;
+        }
+    }
+    broadcastLocalAction(GameActionMessage(std::move(fields)));
+}
+
+void UnifiedGameController::_beginSummonPlacement(const CardActivation& activation) {
+    const SummonExecutor* summons = gameManager->summonExecutor();
+    const CardModelPtr& card = activation.card;
+    std::vector<Position> cells;
+    if (summons) {
+        cells = summons->getValidPlacementPositions(*card, activation.player);
+    }
+    logLine("[Placement] Valid positions for " + card->name + ": " + joinedCells(cells));
+    if (cells.empty()) {
+        // Nowhere to stand: the summon is dropped instead of holding every other command, and
+        // the card goes back to the hand with its Flow. Nothing of it has reached the peer yet.
+        _showMessage("No valid placement positions for " + card->name);
+        PlayerState* side =
+            gameManager->gameState ? gameManager->gameState->playerStateOrNull(activation.player) : nullptr;
+        if (side && m_unplacedSummonPayment && m_unplacedSummonPayment->card == card) {
+            side->hand.push_back(card);
+            side->currentFlow += m_unplacedSummonPayment->flowPaid;
+        }
+        m_unplacedSummonPayment.reset();
+        return;
+    }
+    m_unplacedSummonPayment.reset();
+    pendingSummonCard = card;
+    state->isPlacingSummon = true;
+    state->summonPlacementCard = card;
+    state->validSummonPositions = std::move(cells);
+}
+
+} // namespace zd
