@@ -1,5 +1,6 @@
 #include "game/ai_controller.h"
 
+#include "game/log/game_action_log.h"
 #include "main_phase_match.h"
 #include "spell_test_cards.h"
 
@@ -171,6 +172,30 @@ TEST(AIControllerSockets, TheChanceAddsTheKindTheTriggerAndTheAggression) {
             }
         }
     }
+}
+
+TEST(AIControllerSockets, ThePlayersLogShowsWhatWasSocketed) {
+    MainPhaseMatch match;
+    GameActionLog actionLog;
+    match.state->structuredLog = &actionLog;
+    for (int i = 0; i < 5; ++i) {
+        match.inHand(spellOfCost("filler" + std::to_string(i), 1));
+    }
+    match.inHand(aiSocketCard("aura", std::nullopt, false));
+    match.inHand(aiSocketCard("snare", "when_opponent_attacks"));
+    // No face-up hook: the auras are recomputed instead.
+    auto controller = match.controller();
+    runTask(controller->_trySocketCards(match.own()));
+    const std::vector<GameAction> actions = actionLog.actions();
+    ASSERT_EQ(actions.size(), 2u);
+    for (const GameAction& action : actions) {
+        EXPECT_EQ(action.category, ActionCategory::socket);
+        EXPECT_FALSE(action.isPlayer1);
+    }
+    // The trigger (worth more, so socketed first) is not named; the revealed aura is.
+    EXPECT_EQ(actions[0].message.find("snare"), std::string::npos) << actions[0].message;
+    EXPECT_NE(actions[1].message.find("activated aura"), std::string::npos) << actions[1].message;
+    EXPECT_TRUE(match.own().socketSlots[1]->isFaceUp);
 }
 
 TEST(AIControllerSockets, NothingToDoEndsTheStepEarly) {
