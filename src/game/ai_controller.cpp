@@ -273,10 +273,6 @@ QCoro::Task<void> AIController::_processMainPhaseActions() {
 
 void AIController::_updateGoals() { goalManager.updateGoals(aiPlayer, personality(), *gameManager.gameState); }
 
-// The steps that other parts of the computer player fill in; until then they do nothing.
-QCoro::Task<void> AIController::_tryCastSpells(PlayerState&) { co_return; }
-QCoro::Task<void> AIController::_trySocketCards(PlayerState&) { co_return; }
-
 // --- Activated abilities ---
 
 QCoro::Task<void> AIController::_tryActivatedAbilities(PlayerState&) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -28,6 +29,7 @@ class GameActionMessage;
 class GameManager;
 class GameState;
 class PlayerState;
+class SocketedCard;
 struct StartActivationOptions;
 class UnitOnBoard;
 struct BattleAbility;
@@ -153,6 +155,58 @@ protected:
     // Of a non-empty list, the cell nearest (Manhattan) to any enemy unit, the earliest of equals;
     // a random one when the enemy has no units.
     Position _selectBestTokenPlacement(const std::vector<Position>& placements);
+
+    // --- Spells (ai_controller_spells.cpp) ---
+    // One socket slot of a side.
+    struct SocketTarget {
+        Player owner;
+        int64_t slot;
+    };
+    // Casts the spell the way its targets ask for (discards, a swap, sockets, a cell, a unit),
+    // logging each refusal; true once it resolved and was handed on. The caller checks _alive().
+    QCoro::Task<bool> _castSpellByKind(CardModelPtr card, PlayerState& own, int64_t handIndex);
+    // Whether an "on_play" effect aims at a unit, a socket or a pair of units.
+    static bool _spellNeedsTarget(const CardModel& card);
+    // The unit the spell is aimed at: visible enemies or own units by the first targeted
+    // "on_play" effect, filtered by the card's target filter; an offensive spell picks by damage
+    // (or debuff), any other the most hurt. Null when nothing fits.
+    std::shared_ptr<UnitOnBoard> _selectSpellTarget(const CardModel& spell);
+    // By the karma of the two scrap piles: the enemy to strike or the ally to heal; null when the
+    // balance is too small or nothing fits.
+    std::shared_ptr<UnitOnBoard> _selectKarmicBalanceTarget() const;
+    // The champion first, then the castle for a personality that cares for it, then the most
+    // threatening kill, then the best damage for the threat; null for no candidates.
+    std::shared_ptr<UnitOnBoard> _chooseSpellDamageTarget(const std::vector<std::shared_ptr<UnitOnBoard>>& candidates,
+                                                          const CardModel& spell) const;
+
+    // --- Cells, sockets and pairs that spells aim at (ai_controller_spell_targets.cpp) ---
+    // Where a structure, bridge, bush or totem goes; nothing when no cell fits.
+    std::optional<Position> _selectStructurePlacement(const CardModel& card) const;
+    // The free visible dry cell most crowded by units of other sides.
+    std::optional<Position> _selectFireTotemPlacement(const GameState& state) const;
+    // The visible cell where an area strike hurts others most and the computer least, when it
+    // is worth at least 5; else nothing.
+    std::optional<Position> _selectMeteorTarget(const CardModel& card) const;
+    // Two occupied slots, the opponent's before the computer's own, the most useful first.
+    std::optional<std::pair<SocketTarget, SocketTarget>> _selectDualZerithSocketTargets() const;
+    // The opponent's most useful occupied slot (face-up ones only when asked).
+    std::optional<SocketTarget> _selectZerithSocketTarget(bool faceUpOnly = false) const;
+    // How useful a socketed card is to aim at: a working continuous socket most, then a trigger
+    // that is ready, a face-down card and a face-up one.
+    static int64_t _scoreSocket(const SocketedCard& socketed, int64_t turn);
+    // An own unit and a visible enemy to change places, when the swap is worth at least 10.
+    std::optional<std::pair<std::shared_ptr<UnitOnBoard>, std::shared_ptr<UnitOnBoard>>> _selectSwapTargets() const;
+
+    // --- Sockets (ai_controller_sockets.cpp) ---
+    // The worth of socketing the card, for the order of the socket step.
+    double _evaluateSocketCardValue(const CardModel& card) const;
+    // The trigger of the card's first effect whose trigger starts with "when_"; none without.
+    static std::optional<std::string> _getCardTriggerCondition(const CardModel& card);
+    // 0 to 0.3: how likely the trigger is to come up soon.
+    double _evaluateTriggerRelevance(const std::string& condition) const;
+    // Switches each face-down trigger socket on or off by whether its trigger is wanted now.
+    QCoro::Task<void> _manageSocketTriggers(PlayerState& own);
+    bool _shouldEnableTrigger(const SocketedCard& socketed, const std::string& condition) const;
 
     // --- The battle turn (ai_controller_battle.cpp) ---
     // The turn of processBattleUnit inside its guard.

@@ -26,13 +26,33 @@ using Lines = std::vector<std::string>;
 class StepController : public SleepRecordingController {
 public:
     using AIController::_canReachPosition;
+    using AIController::_castSpellByKind;
     using AIController::_chooseBestTrapPosition;
+    using AIController::_chooseSpellDamageTarget;
+    using AIController::_evaluateSocketCardValue;
+    using AIController::_evaluateTriggerRelevance;
+    using AIController::_getCardTriggerCondition;
+    using AIController::_manageSocketTriggers;
+    using AIController::_scoreSocket;
     using AIController::_scoreTrapPosition;
+    using AIController::_selectDualZerithSocketTargets;
+    using AIController::_selectFireTotemPlacement;
     using AIController::_selectItemTarget;
+    using AIController::_selectKarmicBalanceTarget;
+    using AIController::_selectMeteorTarget;
+    using AIController::_selectSpellTarget;
+    using AIController::_selectStructurePlacement;
+    using AIController::_selectSwapTargets;
+    using AIController::_selectZerithSocketTarget;
+    using AIController::_shouldEnableTrigger;
+    using AIController::_spellNeedsTarget;
+    using AIController::_tryCastSpells;
     using AIController::_tryDemolishWalls;
     using AIController::_tryPlaceTraps;
     using AIController::_tryPlayItems;
+    using AIController::_trySocketCards;
     using AIController::_trySummonUnits;
+    using AIController::SocketTarget;
     using SleepRecordingController::SleepRecordingController;
 };
 
