@@ -29,7 +29,9 @@ constexpr std::string_view kUsedNames[] = {
     "close", "link", "auto_awesome", "water", "anchor", "account_balance", "park", "terrain", "hardware", "category",
     "cell_tower", "delete_outline", "play_arrow", "all_inclusive", "gps_fixed", "my_location",
     // The terrain pictures of the tile panel.
-    "grass", "square", "architecture", "waves", "warning", "block", "beach_access", "sailing"};
+    "grass", "square", "architecture", "waves", "warning", "block", "beach_access", "sailing",
+    // the player card's deck and hand counts
+    "back_hand"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
