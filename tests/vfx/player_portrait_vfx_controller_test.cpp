@@ -16,10 +16,8 @@ using test::drainPostedSteps;
 // What one listener (one player panel) has heard.
 struct Heard {
     std::vector<PlayerPulseEvent> events;
-    BroadcastSubscription<PlayerPulseEvent> subscription =
-        PlayerPortraitVfxController::instance().events().listen([this](const PlayerPulseEvent& event) {
-            events.push_back(event);
-        });
+    BroadcastSubscription<PlayerPulseEvent> subscription = PlayerPortraitVfxController::instance().events().listen(
+        [this](const PlayerPulseEvent& event) { events.push_back(event); });
 };
 
 TEST(PlayerPortraitVfxController, GoldSpentIsAGoldCaptionForSevenHundredMilliseconds) {

@@ -172,7 +172,7 @@ TEST_F(SpellEffectExecutorTest, PlayerVfxSettingsChangeThePulse) {
     for (const auto& c : cases) {
         pulses.clear();
         executor.firePlayerVfx(effectOf({{"trigger", "on_play"}, {"effect", "x"}, {"player_vfx", c.config}}),
-                                Player::player1, 3, gold, 700, "-3 Gold");
+                               Player::player1, 3, gold, 700, "-3 Gold");
         ASSERT_EQ(deliveredPulses().size(), 1u) << c.config.dump();
         EXPECT_EQ(pulses[0].player, c.player) << c.config.dump();
         EXPECT_EQ(pulses[0].color, c.color) << c.config.dump();
@@ -181,7 +181,7 @@ TEST_F(SpellEffectExecutorTest, PlayerVfxSettingsChangeThePulse) {
     }
     pulses.clear();
     executor.firePlayerVfx(effectOf({{"trigger", "on_play"}, {"effect", "x"}, {"player_vfx", {{"enabled", false}}}}),
-                            Player::player1, 3, gold, 700, "-3 Gold");
+                           Player::player1, 3, gold, 700, "-3 Gold");
     EXPECT_TRUE(deliveredPulses().empty());
 }
 
