@@ -121,6 +121,22 @@ inline constexpr MaterialAccentSwatch amberAccent{0xFFFFE57F, 0xFFFFD740, 0xFFFF
 inline constexpr MaterialAccentSwatch orangeAccent{0xFFFFD180, 0xFFFFAB40, 0xFFFF9100, 0xFFFF6D00};
 inline constexpr MaterialAccentSwatch deepOrangeAccent{0xFFFF9E80, 0xFFFF6E40, 0xFFFF3D00, 0xFFDD2C00};
 
+// The swatch whose 500 shade is the colour (its alpha ignored): the side colours TeamColors gives
+// are such shades, and their darker and lighter shades come from here. Null for a colour that
+// is no hue's 500 shade.
+constexpr const MaterialSwatch* swatchOf(QRgb primary) {
+    constexpr const MaterialSwatch* kSwatches[] = {
+        &red,        &pink, &purple, &deepPurple, &indigo, &blue,       &lightBlue, &cyan, &teal,     &green,
+        &lightGreen, &lime, &yellow, &amber,      &orange, &deepOrange, &brown,     &grey, &blueGrey,
+    };
+    for (const MaterialSwatch* swatch : kSwatches) {
+        if ((swatch->s500 & 0xFFFFFFu) == (primary & 0xFFFFFFu)) {
+            return swatch;
+        }
+    }
+    return nullptr;
+}
+
 inline constexpr QRgb white = 0xFFFFFFFF;
 inline constexpr QRgb black = 0xFF000000;
 

@@ -24,6 +24,7 @@ constexpr NamedGlyph kGlyphs[] = {
     {"auto_awesome", autoAwesome},
     {"auto_fix_high", autoFixHigh},
     {"auto_stories", autoStories},
+    {"back_hand", backHand},
     {"bolt", bolt},
     {"book", book},
     {"bug_report", bugReport},

@@ -24,6 +24,7 @@ inline constexpr char16_t arrowUpward = 0xE5D8;
 inline constexpr char16_t autoAwesome = 0xE65F;  // sparkles
 inline constexpr char16_t autoFixHigh = 0xE663;  // a magic wand
 inline constexpr char16_t autoStories = 0xE666;  // an open book
+inline constexpr char16_t backHand = 0xE764;     // a raised hand
 inline constexpr char16_t bolt = 0xEA0B;         // a lightning bolt
 inline constexpr char16_t book = 0xE865;         // a closed book
 inline constexpr char16_t bugReport = 0xE868;    // an insect

@@ -31,7 +31,9 @@ constexpr std::string_view kUsedNames[] = {
     // The terrain pictures of the tile panel.
     "grass", "square", "architecture", "waves", "warning", "block", "beach_access", "sailing",
     // The socket slot tiles.
-    "add", "help", "memory", "hourglass_empty", "visibility_off", "power_settings_new", "power_off"};
+    "add", "help", "memory", "hourglass_empty", "visibility_off", "power_settings_new", "power_off",
+    // the player card's deck and hand counts
+    "back_hand"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 

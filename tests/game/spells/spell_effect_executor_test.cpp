@@ -3,6 +3,7 @@
 #include "game/log/game_action_log.h"
 #include "game/spells/spell_test_support.h"
 #include "platform/async.h"
+#include "support/posted_steps.h"
 #include "vfx/player_portrait_vfx_controller.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,15 @@ namespace {
 
 class SpellEffectExecutorTest : public SpellTest {
 protected:
-    std::vector<PortraitPulse> pulses;
-    int listener = PlayerPortraitVfxController::instance().addListener(
-        [this](const PortraitPulse& pulse) { pulses.push_back(pulse); });
+    std::vector<PlayerPulseEvent> pulses;
+    BroadcastSubscription<PlayerPulseEvent> subscription = PlayerPortraitVfxController::instance().events().listen(
+        [this](const PlayerPulseEvent& pulse) { pulses.push_back(pulse); });
 
-    ~SpellEffectExecutorTest() override { PlayerPortraitVfxController::instance().removeListener(listener); }
+    // The pulses emitted so far, once their later-step delivery has run.
+    const std::vector<PlayerPulseEvent>& deliveredPulses() {
+        drainPostedSteps();
+        return pulses;
+    }
 
     void fillDeck(Player player, int count) {
         auto& side = player == Player::player1 ? state->player1 : state->player2;
@@ -79,8 +84,8 @@ TEST_F(SpellEffectExecutorTest, EachEffectPaysItsOwnGoldAndTooLittleSkipsOnlyTha
               (std::vector<std::string>{"  → One spent 3 Gold to gain 1 Flow", "  → Spell fizzled: not enough Gold"}));
     EXPECT_TRUE(logged("[SpellEffect]   -> Paid 3 Gold (now 1)"));
     EXPECT_TRUE(logged("[SpellEffect]   -> Skipped (insufficient gold: 1 < 3)"));
-    ASSERT_FALSE(pulses.empty());
-    EXPECT_EQ(pulses.front().label, "-3 Gold");
+    ASSERT_FALSE(deliveredPulses().empty());
+    EXPECT_EQ(pulses.front().caption, "-3 Gold");
     EXPECT_EQ(pulses.front().color, QColor::fromRgba(0xFFFFD700));
     EXPECT_EQ(pulses.front().durationMs, 700);
 }
@@ -134,8 +139,8 @@ TEST_F(SpellEffectExecutorTest, GainFlowStopsAtTheMaximum) {
     EXPECT_EQ(state->player1.currentFlow, 10);
     EXPECT_EQ(state->messages, std::vector<std::string>{"  → One gained 2 Flow"});
     EXPECT_TRUE(logged("[SpellEffect] Gained 5 Flow (8 → 10)"));
-    ASSERT_EQ(pulses.size(), 1u);
-    EXPECT_EQ(pulses[0].label, "+2 Flow");
+    ASSERT_EQ(deliveredPulses().size(), 1u);
+    EXPECT_EQ(pulses[0].caption, "+2 Flow");
     EXPECT_EQ(pulses[0].color, QColor::fromRgba(0xFF6CC4FF));
     EXPECT_EQ(pulses[0].durationMs, 900);
 }
@@ -145,7 +150,7 @@ TEST_F(SpellEffectExecutorTest, PlayerVfxSettingsChangeThePulse) {
         Json config;
         Player player;
         QColor color;
-        std::optional<std::string> label;
+        std::optional<std::string> caption;
         int64_t duration;
     };
     const QColor gold = QColor::fromRgba(0xFFFFD700);
@@ -167,17 +172,17 @@ TEST_F(SpellEffectExecutorTest, PlayerVfxSettingsChangeThePulse) {
     for (const auto& c : cases) {
         pulses.clear();
         executor.firePlayerVfx(effectOf({{"trigger", "on_play"}, {"effect", "x"}, {"player_vfx", c.config}}),
-                                Player::player1, 3, gold, 700, "-3 Gold");
-        ASSERT_EQ(pulses.size(), 1u) << c.config.dump();
+                               Player::player1, 3, gold, 700, "-3 Gold");
+        ASSERT_EQ(deliveredPulses().size(), 1u) << c.config.dump();
         EXPECT_EQ(pulses[0].player, c.player) << c.config.dump();
         EXPECT_EQ(pulses[0].color, c.color) << c.config.dump();
-        EXPECT_EQ(pulses[0].label, c.label) << c.config.dump();
+        EXPECT_EQ(pulses[0].caption, c.caption) << c.config.dump();
         EXPECT_EQ(pulses[0].durationMs, c.duration) << c.config.dump();
     }
     pulses.clear();
     executor.firePlayerVfx(effectOf({{"trigger", "on_play"}, {"effect", "x"}, {"player_vfx", {{"enabled", false}}}}),
-                            Player::player1, 3, gold, 700, "-3 Gold");
-    EXPECT_TRUE(pulses.empty());
+                           Player::player1, 3, gold, 700, "-3 Gold");
+    EXPECT_TRUE(deliveredPulses().empty());
 }
 
 TEST_F(SpellEffectExecutorTest, TileAreaDamageWithoutACellFizzles) {
