@@ -4,6 +4,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
 #include "platform/preferences.h"
+#include "support/test_support.h"
 #include "widget_test_support.h"
 #include "widgets/art_loader.h"
 #include "widgets/temp_art_overlay.h"
@@ -24,7 +25,7 @@
 namespace zd {
 namespace {
 
-const QString kFixtures = QStringLiteral(ZD_FIXTURES_DIR "/portraits");
+const QString kFixtures = QString::fromStdString(test::fixturePath("portraits"));
 
 std::shared_ptr<AIPersonality> personality(const std::string& name, const std::string& path = "",
                                            const std::string& primary = "#3060C0",
