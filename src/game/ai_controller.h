@@ -148,7 +148,10 @@ protected:
     double _scoreTrapPosition(const Position& cell, const CardModel& trap) const;
     // Starts the card's activation, waits for the screen to show it and, after a short pause,
     // resolves it; each refusal is logged. True when it resolved; the caller checks _alive() after it.
-    QCoro::Task<bool> _startAndResolveActivation(CardModelPtr card, StartActivationOptions options);
+    // failedLine leads the refusal's line; startedLine is logged once the activation has started.
+    // Both are the caller's and outlive the call.
+    QCoro::Task<bool> _startAndResolveActivation(CardModelPtr card, StartActivationOptions options,
+                                                 const std::string& failedLine, const std::string& startedLine);
     // Sorts the summon step's unit cards for the basic mode, best first, and logs the order.
     void _orderSummonCandidates(std::vector<CardModelPtr>& candidates) const;
 

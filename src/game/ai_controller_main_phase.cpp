@@ -34,6 +34,9 @@ using UnitPtr = std::shared_ptr<UnitOnBoard>;
 constexpr const char* kWallCardId = "token_wall";
 // The pause between starting a play and resolving it, after the screen has shown it.
 constexpr int64_t kResolvePauseMs = 200;
+// The activation's lines of the summons, walls, items and traps.
+const std::string kActivationFailed = "  -> Activation failed: ";
+const std::string kActivationStarted = "  -> Activation started, waiting for display...";
 // Plays of each kind per main phase.
 constexpr int kMaxItemsPerTurn = 2;
 constexpr int kMaxTrapsPerTurn = 2;
@@ -356,8 +359,8 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
             _log("  -> SUMMONING " + card->name + " at " + cell->toString());
             const int64_t handIndex = handIndexOf(own, card);
             try {
-                const bool resolved =
-                    co_await _startAndResolveActivation(card, StartActivationOptions().withTargetPosition(*cell));
+                const bool resolved = co_await _startAndResolveActivation(
+                    card, StartActivationOptions().withTargetPosition(*cell), kActivationFailed, kActivationStarted);
                 if (!_alive(guard, this)) {
                     co_return;
                 }
@@ -388,13 +391,15 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
     }
 }
 
-QCoro::Task<bool> AIController::_startAndResolveActivation(CardModelPtr card, StartActivationOptions options) {
+QCoro::Task<bool> AIController::_startAndResolveActivation(CardModelPtr card, StartActivationOptions options,
+                                                           const std::string& failedLine,
+                                                           const std::string& startedLine) {
     const LifeGuard guard = m_life.guard();
     if (auto refusal = gameManager.startCardActivation(card, std::move(options))) {
-        _log("  -> Activation failed: " + *refusal);
+        _log(failedLine + *refusal);
         co_return false;
     }
-    _log("  -> Activation started, waiting for display...");
+    _log(startedLine);
     co_await gameManager.activationManager->waitForDisplayComplete();
     if (!_alive(guard, this)) {
         co_return false;
@@ -554,8 +559,8 @@ QCoro::Task<void> AIController::_tryPlayItems(PlayerState& own) {
                     co_return;
                 }
                 const int64_t handIndex = handIndexOf(own, card);
-                const bool resolved =
-                    co_await _startAndResolveActivation(card, StartActivationOptions().withTargetUnit(target));
+                const bool resolved = co_await _startAndResolveActivation(
+                    card, StartActivationOptions().withTargetUnit(target), kActivationFailed, kActivationStarted);
                 if (!_alive(guard, this)) {
                     co_return;
                 }

@@ -9,6 +9,7 @@
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/socketed_card.h"
+#include "game/utils/open_ground.h"
 
 #include <nlohmann/json.hpp>
 
@@ -253,15 +254,7 @@ std::optional<Position> AIController::_selectFireTotemPlacement(const GameState&
             if (!tile || hasUnit(state, cell) || !state.isVisibleTo(cell, aiPlayer)) {
                 continue;
             }
-            switch (tile->type) {
-            case TileType::river:
-            case TileType::ocean:
-            case TileType::riverOcean:
-            case TileType::water:
-            case TileType::bridge:
-            case TileType::blocked:
-                continue;
-            default:
+            if (isOpenGround(tile->type)) {
                 candidates.push_back(cell);
             }
         }

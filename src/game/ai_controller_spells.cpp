@@ -26,8 +26,6 @@ namespace {
 
 using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-// The pause between starting a cast and resolving it, after the screen has shown it.
-constexpr int64_t kResolvePauseMs = 200;
 // An own unit below this share of its card's hit points wants a supporting spell.
 constexpr double kInjuredShare = 0.7;
 // Below this aggression the computer keeps its offensive spells.
@@ -206,7 +204,6 @@ QCoro::Task<void> AIController::_tryCastSpells(PlayerState& own) {
 }
 
 QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState& own, int64_t handIndex) {
-    const LifeGuard guard = m_life.guard();
     const std::string& name = card->name;
     StartActivationOptions options;
     CastSpellTargets targets;
@@ -302,22 +299,13 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
         success = "  -> SUCCESS! Spell cast";
     }
 
-    if (auto refusal = gameManager.startCardActivation(card, std::move(options))) {
-        _log((discarding ? "  -> Activation failed (discard cost): " : "  -> Activation failed: ") + *refusal);
-        co_return false;
-    }
-    _log(discarding ? "  -> Activation started (discarding " + std::to_string(*discarding) + " card(s)), waiting..."
-                    : std::string("  -> Activation started, waiting..."));
-    co_await gameManager.activationManager->waitForDisplayComplete();
-    if (!_alive(guard, this)) {
-        co_return false;
-    }
-    co_await _delay(kResolvePauseMs);
-    if (!_alive(guard, this)) {
-        co_return false;
-    }
-    if (auto refusal = gameManager.resolveCurrentActivation()) {
-        _log("  -> Resolution failed: " + *refusal);
+    // Named: the awaited call keeps references to them.
+    const std::string failedLine = discarding ? "  -> Activation failed (discard cost): " : "  -> Activation failed: ";
+    const std::string startedLine =
+        discarding ? "  -> Activation started (discarding " + std::to_string(*discarding) + " card(s)), waiting..."
+                   : std::string("  -> Activation started, waiting...");
+    const bool resolved = co_await _startAndResolveActivation(card, std::move(options), failedLine, startedLine);
+    if (!resolved) {
         co_return false;
     }
     _log(success);

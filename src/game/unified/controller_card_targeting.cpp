@@ -10,6 +10,7 @@
 #include "game/game_state.h"
 #include "game/network/game_message.h"
 #include "game/unified/unified_game_controller.h"
+#include "game/utils/open_ground.h"
 #include "platform/log.h"
 
 #include <algorithm>
@@ -220,89 +221,51 @@ void UnifiedGameController::onCastCard() {
         modeStarted();
         return;
     }
-    if (model.isItem()) {
-        std::vector<UnitPtr> targets = gameState->getPlayerUnits(state->humanPlayer);
-        if (targets.empty()) {
-            _showMessage("No valid targets for " + model.name);
+    // Starts a targeting mode over the candidates when there are at least `needed` of them, else
+    // says why not; either way this cast goes no further here.
+    const auto startTargeting = [&](auto candidates, std::size_t needed, const std::string& refusal, auto start) {
+        if (candidates.size() < needed) {
+            _showMessage(refusal);
             return;
         }
-        state->startSpellTargeting(card, std::move(targets));
+        start(std::move(candidates));
         modeStarted();
-        return;
+    };
+    if (model.isItem()) {
+        return startTargeting(gameState->getPlayerUnits(state->humanPlayer), 1, "No valid targets for " + model.name,
+                              [&](auto chosen) { state->startSpellTargeting(card, std::move(chosen)); });
     }
     if (model.requiresFaceUpZerithSocketTarget()) {
-        std::vector<ZerithSocketTarget> targets = getValidFaceUpZerithSocketTargets();
-        if (targets.empty()) {
-            _showMessage("No face-up zerith socket targets");
-            return;
-        }
-        state->startZerithSocketTargeting(card, std::move(targets));
-        modeStarted();
-        return;
+        return startTargeting(getValidFaceUpZerithSocketTargets(), 1, "No face-up zerith socket targets",
+                              [&](auto chosen) { state->startZerithSocketTargeting(card, std::move(chosen)); });
     }
     if (model.requiresZerithSocketTarget()) {
-        std::vector<ZerithSocketTarget> targets = getValidZerithSocketTargets();
-        if (targets.empty()) {
-            _showMessage("No valid zerith socket targets");
-            return;
-        }
-        state->startZerithSocketTargeting(card, std::move(targets));
-        modeStarted();
-        return;
+        return startTargeting(getValidZerithSocketTargets(), 1, "No valid zerith socket targets",
+                              [&](auto chosen) { state->startZerithSocketTargeting(card, std::move(chosen)); });
     }
     if (model.requiresDualZerithSocketTarget()) {
-        std::vector<ZerithSocketTarget> targets = getValidZerithSocketTargets();
-        if (targets.size() < 2) {
-            _showMessage("Need at least 2 socketed cards to cast");
-            return;
-        }
-        state->startDualZerithSocketTargeting(card, std::move(targets));
-        modeStarted();
-        return;
+        return startTargeting(getValidZerithSocketTargets(), 2, "Need at least 2 socketed cards to cast",
+                              [&](auto chosen) { state->startDualZerithSocketTargeting(card, std::move(chosen)); });
     }
     if (model.requiresSwapTarget()) {
-        std::vector<UnitPtr> targets = getValidSwapTargets();
-        if (targets.size() < 2) {
-            _showMessage("Not enough valid units to swap (need at least 2)");
-            return;
-        }
-        state->startSwapTargeting(card, std::move(targets));
-        modeStarted();
-        return;
+        return startTargeting(getValidSwapTargets(), 2, "Not enough valid units to swap (need at least 2)",
+                              [&](auto chosen) { state->startSwapTargeting(card, std::move(chosen)); });
     }
     if (model.requiresVisibleTileTarget()) {
-        std::vector<Position> cells = getValidVisibleTilePositions();
-        if (cells.empty()) {
-            _showMessage("No visible tiles to target");
-            return;
-        }
-        state->startSpellTileTargeting(card, std::move(cells));
-        modeStarted();
-        return;
+        return startTargeting(getValidVisibleTilePositions(), 1, "No visible tiles to target",
+                              [&](auto chosen) { state->startSpellTileTargeting(card, std::move(chosen)); });
     }
     if (model.requiresTilePlacement()) {
-        std::vector<Position> cells = getValidSpellPlacementPositions(model);
-        if (cells.empty()) {
-            _showMessage("No valid placement positions");
-            return;
-        }
-        state->startSpellTileTargeting(card, std::move(cells));
-        modeStarted();
-        return;
+        return startTargeting(getValidSpellPlacementPositions(model), 1, "No valid placement positions",
+                              [&](auto chosen) { state->startSpellTileTargeting(card, std::move(chosen)); });
     }
     if (hasKarmicBalance(model) && gameState->player1.discardPile.empty() && gameState->player2.discardPile.empty()) {
         _showMessage("Both scrap piles are empty");
         return;
     }
     if (model.requiresUnitTarget()) {
-        std::vector<UnitPtr> targets = getValidSpellTargets(model);
-        if (targets.empty()) {
-            _showMessage("No valid targets for " + model.name);
-            return;
-        }
-        state->startSpellTargeting(card, std::move(targets));
-        modeStarted();
-        return;
+        return startTargeting(getValidSpellTargets(model), 1, "No valid targets for " + model.name,
+                              [&](auto chosen) { state->startSpellTargeting(card, std::move(chosen)); });
     }
     if (model.isUnit()) {
         const SummonExecutor* summons = gameManager->summonExecutor();
@@ -567,19 +530,8 @@ std::vector<Position> UnifiedGameController::_getValidVisibleEmptyTilePositions(
         for (int col = 0; col < size; ++col) {
             const Position cell{row, col};
             const Tile* tile = gameState.getTile(cell);
-            if (!tile) {
+            if (!tile || !isOpenGround(tile->type)) {
                 continue;
-            }
-            switch (tile->type) {
-            case TileType::river:
-            case TileType::ocean:
-            case TileType::riverOcean:
-            case TileType::water:
-            case TileType::bridge:
-            case TileType::blocked:
-                continue;
-            default:
-                break;
             }
             if (isFreeSeenCell(gameState, cell, player)) {
                 cells.push_back(cell);
