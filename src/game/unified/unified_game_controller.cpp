@@ -545,6 +545,8 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
     if (unit) {
         visualPositions.erase(unit->instanceId);
     }
+    // Only a walk started by a tap goes to the peer from here.
+    const std::optional<std::string> tappedMove = std::exchange(m_tappedMoveUnitId, std::nullopt);
     if (moveCompleter) {
         auto pending = *moveCompleter;
         moveCompleter.reset();
@@ -562,7 +564,9 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
             }
         }
         if (arrived && _isHumanSide(arrived->owner)) {
-            _afterHumanMoveCommitted(arrived, *target);
+            if (tappedMove == arrived->instanceId) {
+                _afterHumanMoveCommitted(arrived, *target);
+            }
             if (_canStillAct(arrived)) {
                 state->selectUnit(arrived, false);
                 notifyListeners();
@@ -585,9 +589,8 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
 
 void UnifiedGameController::_afterHumanMoveCommitted(const UnitPtr& unit, const Position& target) {
     // The point where a tapped move is told to the peer: once the walk and the engine's move have
-    // succeeded, before any skip that follows. Nothing is sent for it yet.
-    (void)unit;
-    (void)target;
+    // succeeded, before any skip that follows.
+    broadcastLocalAction(GameActionMessage::move(unit->instanceId, target.row, target.col));
 }
 
 bool UnifiedGameController::_canStillAct(const UnitPtr& unit) const {

@@ -245,8 +245,43 @@ public:
 
     // --- The engine's hooks (controller_callbacks.cpp) ---
     void wireCallbacks();
+    // The poker gambit as this program's person sees it: the person's side first, and a choice
+    // only where the spell reads one; every other dialog closes by itself.
+    PokerGambitState pokerGambitForScreen(PokerGambitState state) const;
     // Sets the scenario's board, hands, units and phase on the freshly built match.
     QCoro::Task<void> applyScenario(ScenarioDefinitionPtr scenario, std::vector<CardModelPtr> cardPool);
+
+    // --- Turn commands of the local player (controller_turn_control.cpp) ---
+    // Starts the turn loop once per match, after the relic activation.
+    QCoro::Task<void> startTurnProcessing();
+    void endMulliganPhase();
+    void doMulligan();
+    // Ends the local main phase now, or once the overlays and animations on screen have ended.
+    void endTurn();
+    void togglePause();
+    // Developer shortcuts of debug builds, for the human player; nothing in a networked match.
+    void debugAddFlow();
+    void debugDrawCard();
+    void onDemolishWall(UnitPtr wall);
+    void onUseUnitAbility(UnitPtr unit, int64_t index, CardModelPtr discardCard);
+    void executeActivatedAbilityPlacement(Position position);
+    void onUnequipItem(UnitPtr unit, int64_t slot);
+    void onUseItem(UnitPtr unit, int64_t slot);
+
+    // --- Board taps (controller_cell_tap.cpp) ---
+    // A primary tap on a cell, with the unit drawn there or null; one fixed order of tests over
+    // the overlays and the targeting modes decides what it means.
+    QCoro::Task<void> onCellTap(Position position, UnitPtr unit);
+    // Selects the cell for the info panel and leaves every targeting mode as it is.
+    void onCellSecondaryTap(Position position);
+    // Stores the selected element's screen rectangle when it moved by more than a pixel.
+    void onSelectedElementPositionChanged(QRectF rect);
+    void handleUnitSelection(UnitPtr unit);
+    QCoro::Task<void> handleSetupTap(Position position);
+    // The anchor of the champion or castle whose footprint covers the tapped cell.
+    Position _resolveSetupAnchor(Position tapped, const std::vector<Position>& anchors, Player player,
+                                 bool champion) const;
+    void onEquipItem(CardModelPtr card, UnitPtr unit);
 
     // --- Overlays (controller_phase_announcements.cpp, controller_draw_notifications.cpp) ---
     // Each overlay is shown data that the screen draws while it is set. A show operation sets it,
@@ -377,6 +412,23 @@ private:
     // A new selection state whose human player is the given side.
     void _wireSelectionState(Player humanPlayer);
     void _cancelGameOverTimer();
+    // Turn processing of a networked match, once the game has started.
+    QCoro::Task<void> _startNetworkedTurnProcessing();
+    // The mulligan commands' side.
+    PlayerState* _getLocalPlayerState() const;
+    void _executeEndTurn();
+    // The taps' parts.
+    void _inspectUnit(const UnitPtr& unit);
+    bool _mayInspect(const UnitOnBoard& unit) const;
+    // True when the tap was refused because another unit's battle turn is in progress.
+    bool _refuseOffTurn(const UnitPtr& unit);
+    void _clearSelectionAndNotify();
+    // True when a move started.
+    bool _tryTapMove(const UnitPtr& unit, const Position& tapped);
+    // True when the tap ended with the attack (done or refused as out of range).
+    QCoro::Task<bool> _tryTapAttack(UnitPtr attacker, Position tapped, UnitPtr defender);
+    void _placePendingSummon(const Position& tapped);
+    QCoro::Task<void> _runQueuedEndTurn(LifeGuard life);
     // The game-over presentation: the result, its sound, the LAN message and the restart.
     void _presentGameOver();
     QCoro::Task<void> _runGameOverTimer(LifeGuard life, uint64_t generation, std::function<void()> present);
@@ -435,6 +487,8 @@ private:
         int64_t flowPaid = 0;
     };
     std::optional<UnplacedSummonPayment> m_unplacedSummonPayment;
+    // The unit whose tapped move is walking; its move goes to the peer once it has arrived.
+    std::optional<std::string> m_tappedMoveUnitId;
     bool m_gameOverTimerRunning = false;
     bool m_autoRestartTimerRunning = false;
     // Each start or cancel of a timer moves its generation on; a timer of an older one stops.

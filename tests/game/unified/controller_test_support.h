@@ -31,6 +31,7 @@ public:
     };
 
     std::vector<std::string> sounds;
+    int musicStops = 0;
     std::vector<HeldWait> waits;
     // Without holding, every wait ends on the next step.
     bool holdWaits = true;
@@ -61,7 +62,7 @@ protected:
     }
     void playSoundSpot(const std::string& name) override { sounds.push_back(name); }
     void setMusicContext(const std::string&) override {}
-    void stopMusic() override {}
+    void stopMusic() override { ++musicStops; }
 };
 
 // Two heroes, a castle and ten plain units.

@@ -1,0 +1,430 @@
+// Pointer input on the board: primary and secondary taps, the selected element's rectangle and
+// the item equip that the targeting flow ends in.
+
+#include "game/core/board/footprint.h"
+#include "game/core/models/player_state.h"
+#include "game/core/models/tile.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/core/systems/activated_ability_system.h"
+#include "game/engine/game_manager.h"
+#include "game/engine/setup_executor.h"
+#include "game/game_state.h"
+#include "game/network/game_message.h"
+#include "game/unified/unified_game_controller.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/unit_movement_animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace zd {
+
+namespace {
+
+// A card's size on the board: its stats' width and height, 1 each without stats.
+std::pair<int, int> cardSize(const CardModelPtr& card) {
+    if (!card || !card->stats) {
+        return {1, 1};
+    }
+    return {footprintSide(card->stats->width), footprintSide(card->stats->height)};
+}
+
+// The first anchor whose footprint of the size covers the cell.
+std::optional<Position> anchorCovering(const Position& cell, const std::vector<Position>& anchors, int width,
+                                       int height) {
+    for (const Position& anchor : anchors) {
+        if (isInFootprint(cell, anchor, width, height)) {
+            return anchor;
+        }
+    }
+    return std::nullopt;
+}
+
+bool contains(const std::vector<Position>& cells, const Position& cell) {
+    return std::find(cells.begin(), cells.end(), cell) != cells.end();
+}
+
+} // namespace
+
+bool UnifiedGameController::_mayInspect(const UnitOnBoard& unit) const {
+    const Player local = localPlayer();
+    if (unit.owner == local) {
+        return true;
+    }
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState) {
+        return false;
+    }
+    const std::string visibility = gameState->getUnitVisibilityState(unit, local);
+    return visibility == "visible" || visibility == "fogged";
+}
+
+void UnifiedGameController::_inspectUnit(const UnitPtr& unit) {
+    if (!unit || !_mayInspect(*unit)) {
+        return;
+    }
+    state->selectUnit(unit, unit->owner != localPlayer());
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::_clearSelectionAndNotify() {
+    state->clearSelection();
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+bool UnifiedGameController::_refuseOffTurn(const UnitPtr& unit) {
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState || gameState->phase != GamePhase::battlePhase || unit == waitingBattleUnit) {
+        return false;
+    }
+    _showMessage("Not this unit's turn");
+    _clearSelectionAndNotify();
+    return true;
+}
+
+QCoro::Task<void> UnifiedGameController::onCellTap(Position position, UnitPtr unit) {
+    if (!state || !gameManager->gameState) {
+        co_return;
+    }
+    if (isInputBlocked && isInputBlocked()) {
+        co_return;
+    }
+    if (remoteActingBanner) {
+        _inspectUnit(unit);
+        co_return;
+    }
+    if (showActivationOverlay) {
+        co_return;
+    }
+    if (announcingPhase || showingZerithShift) {
+        _inspectUnit(unit);
+        co_return;
+    }
+    if (CardModelPtr card = state->spellTargetingCard) {
+        if (unit && state->isValidSpellTarget(unit)) {
+            state->cancelSpellTargeting();
+            if (card->isItem()) {
+                onEquipItem(card, unit);
+            } else {
+                castSpellWithTarget(card, unit);
+            }
+        } else if (unit) {
+            _showMessage("Invalid target");
+        } else {
+            state->cancelSpellTargeting();
+            _showMessage("Targeting cancelled");
+        }
+        co_return;
+    }
+    if (state->activatedAbilityPlacementUnit) {
+        if (state->isValidActivatedAbilityPlacementPosition(position)) {
+            executeActivatedAbilityPlacement(position);
+        } else {
+            state->cancelActivatedAbilityPlacementTargeting();
+            _showMessage("Ability placement cancelled");
+            notifyListeners();
+        }
+        co_return;
+    }
+    if (state->battleAbilityUnit && !state->showingAbilityCostSelection) {
+        const bool chosen = state->isBattleAbilityUnitTargeting ? (unit && state->isValidBattleAbilityTarget(*unit))
+                                                                : state->isValidBattleAbilityPosition(position);
+        if (chosen) {
+            co_await executeBattleAbility(position);
+        } else {
+            state->cancelBattleAbilityTargeting();
+            _showMessage("Battle ability cancelled");
+            notifyListeners();
+        }
+        co_return;
+    }
+    if (state->tributeCard) {
+        if (unit && state->isValidTributeTarget(*unit)) {
+            state->toggleTributeSelection(unit);
+            notifyListeners();
+        } else if (!unit) {
+            cancelTributeSelection();
+            _showMessage("Tribute selection cancelled");
+        }
+        co_return;
+    }
+    if (state->swapTargetingCard) {
+        if (unit && state->isValidSwapTarget(*unit)) {
+            state->toggleSwapSelection(unit);
+            if (state->selectedSwapUnits.size() < 2) {
+                notifyListeners();
+            } else {
+                confirmSwapSelection();
+            }
+        } else if (!unit) {
+            state->cancelSwapTargeting();
+            _showMessage("Swap targeting cancelled");
+            notifyListeners();
+        }
+        co_return;
+    }
+    if (state->spellTileTargetingCard) {
+        if (state->isValidSpellPlacementPosition(position)) {
+            confirmSpellTilePlacement(position);
+        } else {
+            state->cancelSpellTileTargeting();
+            _showMessage("Tile targeting cancelled");
+            notifyListeners();
+        }
+        co_return;
+    }
+    if (gameManager->gameState->phase == GamePhase::setup) {
+        co_await handleSetupTap(position);
+        co_return;
+    }
+    if (pendingSummonCard) {
+        _placePendingSummon(position);
+        co_return;
+    }
+    if (movementAnimator && movementAnimator->isAnimating()) {
+        co_return;
+    }
+    const LifeGuard life = m_life.guard();
+    UnitPtr selected = state->selectedUnit();
+    if (state->showMoves && selected) {
+        if (_refuseOffTurn(selected)) {
+            co_return;
+        }
+        if (_tryTapMove(selected, position)) {
+            co_return;
+        }
+        _showMessage("Cannot move there");
+    }
+    selected = state->selectedUnit();
+    if (state->showAttacks && selected) {
+        if (_refuseOffTurn(selected)) {
+            co_return;
+        }
+        const bool ended = co_await _tryTapAttack(selected, position, unit);
+        if (!life || ended) {
+            co_return;
+        }
+    }
+    if (unit) {
+        handleUnitSelection(unit);
+    } else {
+        _clearSelectionAndNotify();
+    }
+}
+
+bool UnifiedGameController::_tryTapMove(const UnitPtr& unit, const Position& tapped) {
+    const std::vector<Position> destinations = gameManager->getValidMovePositions(unit);
+    std::optional<Position> target;
+    if (contains(destinations, tapped)) {
+        target = tapped;
+    } else if (unit->width > 1 || unit->height > 1) {
+        target = anchorCovering(tapped, destinations, footprintSide(unit->width), footprintSide(unit->height));
+    }
+    if (!target || !movementAnimator) {
+        return false;
+    }
+    // The move goes to the peer once the walk and the engine's move have succeeded.
+    m_tappedMoveUnitId = unit->instanceId;
+    movementAnimator->startMovement(unit, *target);
+    return true;
+}
+
+QCoro::Task<bool> UnifiedGameController::_tryTapAttack(UnitPtr attacker, Position tapped, UnitPtr defender) {
+    const LifeGuard life = m_life.guard();
+    std::optional<std::string> error;
+    GameActionMessage sent = GameActionMessage({});
+    if (!defender) {
+        const Tile* tile = gameManager->gameState->getTile(tapped);
+        if (!tile || !tile->upgrade || !contains(gameManager->getAttackableTileUpgradePositions(attacker), tapped)) {
+            co_return false;
+        }
+        error = co_await gameManager->attackTileUpgrade(attacker, tapped);
+        if (!life) {
+            co_return true;
+        }
+        if (error) {
+            _showMessage(*error);
+            co_return false;
+        }
+        sent = GameActionMessage::attack(attacker->instanceId, "tile_upgrade_" + std::to_string(tapped.row) + "_" +
+                                                                   std::to_string(tapped.col));
+    } else {
+        const std::optional<std::string> manifest = state->selectedAttackType;
+        if (manifest && attacker->getAttackRangeForManifest(*manifest) < attacker->minAttackDistanceToUnit(*defender)) {
+            _showMessage("Target out of " + *manifest + " range");
+            co_return true;
+        }
+        error = co_await gameManager->attackWithUnitAnimated(attacker, defender, manifest);
+        if (!life) {
+            co_return true;
+        }
+        if (error) {
+            _showMessage(*error);
+            co_return false;
+        }
+        sent = GameActionMessage::attack(attacker->instanceId, defender->instanceId, manifest);
+    }
+    broadcastLocalAction(sent);
+    gameManager->completeBattleAction();
+    state->clearSelection(true);
+    waitingBattleUnit.reset();
+    state->activeBattleUnit.reset();
+    selectionPopupRect.reset();
+    notifyListeners();
+    co_return true;
+}
+
+void UnifiedGameController::_placePendingSummon(const Position& tapped) {
+    const CardModelPtr card = pendingSummonCard;
+    const auto [width, height] = cardSize(card);
+    Position target = tapped;
+    if ((width > 1 || height > 1) && !contains(state->validSummonPositions, tapped)) {
+        const std::optional<Position> anchor = anchorCovering(tapped, state->validSummonPositions, width, height);
+        if (!anchor) {
+            _showMessage("Not enough room for this unit here");
+            return;
+        }
+        target = *anchor;
+    }
+    if (auto error = gameManager->placeUnitAfterCast(card, target)) {
+        _showMessage(*error);
+        return;
+    }
+    broadcastLocalAction(GameActionMessage::summon(card->id, std::nullopt, target.row, target.col));
+    pendingSummonCard.reset();
+    state->isPlacingSummon = false;
+    state->summonPlacementCard.reset();
+    state->validSummonPositions.clear();
+    notifyListeners();
+}
+
+void UnifiedGameController::handleUnitSelection(UnitPtr unit) {
+    if (!unit || !state) {
+        return;
+    }
+    const GameState* gameState = gameManager->gameState.get();
+    if (unit->owner == localPlayer()) {
+        state->selectUnit(unit, false);
+        const GamePhase phase = gameState ? gameState->phase : GamePhase::setup;
+        if (phase == GamePhase::mainPhase) {
+            // No action popup for a unit that offers no action.
+            if (unit->itemSlotCount() < 1 && !ActivatedAbilitySystem::hasActivatedAbilities(*unit) &&
+                unit->card->id != "token_wall") {
+                selectionPopupRect.reset();
+            }
+        } else if (phase == GamePhase::battlePhase) {
+            if (unit != waitingBattleUnit) {
+                selectionPopupRect.reset();
+            }
+        } else {
+            selectionPopupRect.reset();
+        }
+    } else {
+        if (_mayInspect(*unit)) {
+            state->selectUnit(unit, true);
+        } else {
+            state->clearSelection();
+        }
+        selectionPopupRect.reset();
+    }
+    notifyListeners();
+}
+
+Position UnifiedGameController::_resolveSetupAnchor(Position tapped, const std::vector<Position>& anchors,
+                                                    Player player, bool champion) const {
+    if (contains(anchors, tapped)) {
+        return tapped;
+    }
+    const GameState* gameState = gameManager->gameState.get();
+    CardModelPtr card;
+    if (gameState) {
+        if (champion) {
+            if (const PlayerState* side = gameState->playerStateOrNull(player)) {
+                card = side->championCard;
+            }
+        } else {
+            card = gameState->getCastleCardForPlayer(player);
+        }
+    }
+    const auto [width, height] = cardSize(card);
+    if (width == 1 && height == 1) {
+        return tapped;
+    }
+    return anchorCovering(tapped, anchors, width, height).value_or(tapped);
+}
+
+QCoro::Task<void> UnifiedGameController::handleSetupTap(Position position) {
+    SetupExecutor* setup = gameManager->setupExecutor();
+    GameState* gameState = gameManager->gameState.get();
+    if (!setup || !gameState) {
+        co_return;
+    }
+    const Player player = gameState->currentPlayer;
+    if (setup->subPhase == SetupSubPhase::placeChampion) {
+        const Position anchor = _resolveSetupAnchor(position, gameManager->getValidChampionPositions(), player, true);
+        if (auto error = gameManager->placeChampionDuringSetup(anchor)) {
+            _showMessage(*error);
+            co_return;
+        }
+        playSoundSpot("unit_summon_white");
+        broadcastLocalAction(GameActionMessage::placeChampion(anchor.row, anchor.col));
+        notifyListeners();
+    } else if (setup->subPhase == SetupSubPhase::placeCastle) {
+        const Position anchor = _resolveSetupAnchor(position, gameManager->getValidCastlePositions(), player, false);
+        if (auto error = gameManager->placeCastleDuringSetup(anchor)) {
+            _showMessage(*error);
+            co_return;
+        }
+        playSoundSpot("unit_summon_neutral");
+        broadcastLocalAction(GameActionMessage::placeCastle(anchor.row, anchor.col));
+        notifyListeners();
+        if (!turnProcessingStarted && setup->subPhase == SetupSubPhase::complete) {
+            co_await startTurnProcessing();
+        }
+    }
+}
+
+void UnifiedGameController::onCellSecondaryTap(Position position) {
+    if (!state) {
+        return;
+    }
+    state->selectTile(position);
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::onSelectedElementPositionChanged(QRectF rect) {
+    if (selectionPopupRect) {
+        const QRectF& old = *selectionPopupRect;
+        const bool moved = std::abs(old.left() - rect.left()) > 1.0 || std::abs(old.top() - rect.top()) > 1.0 ||
+                           std::abs(old.right() - rect.right()) > 1.0 || std::abs(old.bottom() - rect.bottom()) > 1.0;
+        if (!moved) {
+            return;
+        }
+    }
+    selectionPopupRect = rect;
+    notifyListeners();
+}
+
+void UnifiedGameController::onEquipItem(CardModelPtr card, UnitPtr unit) {
+    if (!card || !unit || !gameManager->gameState) {
+        return;
+    }
+    const std::vector<CardModelPtr>& hand = gameManager->gameState->getCurrentPlayerState().hand;
+    const auto found = std::find(hand.begin(), hand.end(), card);
+    const int64_t index = found == hand.end() ? -1 : static_cast<int64_t>(found - hand.begin());
+    if (auto error = gameManager->equipItemToUnit(card, unit)) {
+        _showMessage(*error);
+        return;
+    }
+    broadcastLocalAction(GameActionMessage(
+        {.action = "equip_item", .cardIndex = index, .unitId = unit->instanceId, .cardId = card->id}));
+    state->clearSelection(true);
+    selectionPopupRect.reset();
+    notifyListeners();
+}
+
+} // namespace zd

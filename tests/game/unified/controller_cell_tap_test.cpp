@@ -1,0 +1,183 @@
+#include "game/core/board/footprint.h"
+#include "game/engine/setup_executor.h"
+#include "game/engine/turn_manager.h"
+#include "game/test_board.h"
+#include "game/unified/controller_test_support.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/unit_movement_animator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using test::builtMatch;
+using test::personAgainstComputer;
+using test::SentActions;
+using test::ShownMessages;
+
+// Player 1's battle turn of a mover; its foe stands three cells away.
+struct BattleTap {
+    std::unique_ptr<test::HeldTimeController> c;
+    UnitOnBoardPtr mover;
+    UnitOnBoardPtr foe;
+    ShownMessages shown;
+    SentActions sent;
+
+    explicit BattleTap(std::function<void(CardModel&)> card = nullptr) {
+        c = builtMatch(personAgainstComputer());
+        GameState& s = *c->gameManager->gameState;
+        s.phase = GamePhase::battlePhase;
+        mover = test::place(s, {"mover", Player::player1, {10, 5}, std::move(card)});
+        foe = test::place(s, {"foe", Player::player2, {10, 8}});
+        s.calculateVisionForBothSides();
+        c->gameManager->turnManager->currentBattleUnit = mover;
+        c->waitingBattleUnit = mover;
+        c->state->selectUnit(mover, false);
+        shown.attach(*c);
+        sent.attach(*c);
+    }
+    void tap(Position cell, UnitOnBoardPtr unit = nullptr) { test::runTask(c->onCellTap(cell, std::move(unit))); }
+};
+
+TEST(ControllerCellTapTest, MovesAndAttacksOfAnotherUnitsTurnAreRefused) {
+    BattleTap battle;
+    battle.c->waitingBattleUnit = battle.foe;
+    battle.c->state->showMoves = true;
+    battle.tap({9, 5});
+    EXPECT_EQ(battle.shown.texts, (std::vector<std::string>{"Not this unit's turn"}));
+    EXPECT_EQ(battle.c->state->selectedUnit(), nullptr);
+    EXPECT_FALSE(battle.c->movementAnimator->isAnimating());
+}
+
+TEST(ControllerCellTapTest, AnUnreachableCellSaysSoAndThenFollowsTheSelectionRule) {
+    BattleTap battle;
+    battle.c->state->showMoves = true;
+    battle.tap({0, 0});
+    EXPECT_EQ(battle.shown.texts, (std::vector<std::string>{"Cannot move there"}));
+    EXPECT_EQ(battle.c->state->selectedUnit(), nullptr);
+    EXPECT_TRUE(battle.sent.bodies.empty());
+}
+
+TEST(ControllerCellTapTest, AMultiCellUnitMovesWhenAnyCellOfADestinationsFootprintIsTapped) {
+    BattleTap battle([](CardModel& card) {
+        card.stats->width = 2;
+        card.stats->height = 2;
+    });
+    const std::vector<Position> destinations = battle.c->gameManager->getValidMovePositions(battle.mover);
+    ASSERT_FALSE(destinations.empty());
+    // A cell that is not itself a destination but lies in the footprint of one.
+    std::optional<Position> tapped;
+    for (const Position& d : destinations) {
+        for (const Position& cell : computeFootprint(d, 2, 2)) {
+            if (std::find(destinations.begin(), destinations.end(), cell) == destinations.end() &&
+                !battle.c->gameManager->gameState->unitsByCell.get(cell)) {
+                tapped = cell;
+            }
+        }
+        if (tapped) {
+            break;
+        }
+    }
+    ASSERT_TRUE(tapped);
+    battle.c->state->showMoves = true;
+    battle.tap(*tapped);
+    EXPECT_TRUE(battle.shown.texts.empty());
+    EXPECT_TRUE(battle.c->movementAnimator->isAnimating());
+    // Nothing goes to the peer before the walk has ended.
+    EXPECT_TRUE(battle.sent.bodies.empty());
+}
+
+TEST(ControllerCellTapTest, AnAttackTypeOutOfRangeKeepsTheSelection) {
+    BattleTap battle;
+    battle.c->state->showAttacks = true;
+    battle.c->state->selectedAttackType = "melee";
+    battle.tap(battle.foe->position, battle.foe);
+    EXPECT_EQ(battle.shown.texts, (std::vector<std::string>{"Target out of melee range"}));
+    EXPECT_EQ(battle.c->state->selectedUnit(), battle.mover);
+    EXPECT_TRUE(battle.sent.bodies.empty());
+}
+
+TEST(ControllerCellTapTest, BlockedInputAndTheActivationOverlayIgnoreEveryTap) {
+    BattleTap battle;
+    battle.c->state->showMoves = true;
+    battle.c->isInputBlocked = [] { return true; };
+    battle.tap({9, 5});
+    battle.c->isInputBlocked = nullptr;
+    battle.c->showActivationOverlay = true;
+    battle.tap({9, 5});
+    battle.tap(battle.mover->position, battle.mover);
+    EXPECT_TRUE(battle.shown.texts.empty());
+    EXPECT_FALSE(battle.c->movementAnimator->isAnimating());
+    EXPECT_EQ(battle.c->state->selectedUnit(), battle.mover);
+}
+
+TEST(ControllerCellTapTest, ASecondaryTapDuringTargetingKeepsTheMode) {
+    auto c = builtMatch(personAgainstComputer());
+    auto card = test::plainCard("bolt");
+    c->state->startSpellTargeting(card, {});
+    c->onCellSecondaryTap({3, 3});
+    EXPECT_EQ(c->state->spellTargetingCard, card);
+}
+
+TEST(ControllerCellTapTest, OnlyARectangleThatMovedByMoreThanAPixelNotifies) {
+    auto c = builtMatch(personAgainstComputer());
+    int notified = 0;
+    c->onStateChanged = [&] { ++notified; };
+    c->onSelectedElementPositionChanged(QRectF(10, 10, 50, 20));
+    EXPECT_EQ(notified, 1);
+    struct Case {
+        QRectF rect;
+        bool notifies;
+    };
+    for (const Case& test : std::vector<Case>{{QRectF(10.9, 9.1, 50, 20), false},
+                                              {QRectF(10, 10, 51, 21), false},
+                                              {QRectF(10, 10, 51.5, 20), true},
+                                              {QRectF(8.4, 10, 51.5, 20), true}}) {
+        const int before = notified;
+        c->onSelectedElementPositionChanged(test.rect);
+        EXPECT_EQ(notified - before, test.notifies ? 1 : 0) << test.rect.left() << "," << test.rect.width();
+    }
+}
+
+TEST(ControllerCellTapTest, SetupTapsPlaceTheChampionThenTheCastleAndStartTurnsOnce) {
+    auto c = builtMatch(personAgainstComputer());
+    GameState& s = *c->gameManager->gameState;
+    SetupExecutor* setup = c->gameManager->setupExecutor();
+    ASSERT_NE(setup, nullptr);
+    if (s.player1.championCard == nullptr || !s.getCastleCardForPlayer(Player::player1)) {
+        GTEST_SKIP() << "the match has no champion or castle to place";
+    }
+    s.phase = GamePhase::setup;
+    s.currentPlayer = Player::player1;
+    setup->subPhase = SetupSubPhase::placeChampion;
+    SentActions sent;
+    sent.attach(*c);
+    ShownMessages shown;
+    shown.attach(*c);
+
+    const std::vector<Position> champions = c->gameManager->getValidChampionPositions();
+    if (champions.empty()) {
+        GTEST_SKIP() << "the champion is already on the board";
+    }
+    test::runTask(c->onCellTap(champions.front(), nullptr));
+    EXPECT_EQ(shown.texts, std::vector<std::string>{});
+    ASSERT_EQ(c->sounds, (std::vector<std::string>{"unit_summon_white"}));
+    ASSERT_EQ(sent.actions(), (std::vector<std::string>{"place_champion"}));
+    ASSERT_EQ(setup->subPhase, SetupSubPhase::placeCastle);
+
+    const std::vector<Position> castles = c->gameManager->getValidCastlePositions();
+    ASSERT_FALSE(castles.empty());
+    test::runTask(c->onCellTap(castles.front(), nullptr));
+    EXPECT_EQ(c->sounds, (std::vector<std::string>{"unit_summon_white", "unit_summon_neutral"}));
+    EXPECT_EQ(sent.actions(), (std::vector<std::string>{"place_champion", "place_castle"}));
+    EXPECT_EQ(c->turnProcessingStarted, setup->subPhase == SetupSubPhase::complete);
+}
+
+} // namespace
+} // namespace zd
