@@ -128,7 +128,7 @@ TEST(ControllerCellTapTest, ASecondaryTapDuringTargetingKeepsTheMode) {
 TEST(ControllerCellTapTest, OnlyARectangleThatMovedByMoreThanAPixelNotifies) {
     auto c = builtMatch(personAgainstComputer());
     int notified = 0;
-    c->onStateChanged = [&] { ++notified; };
+    QObject::connect(c.get(), &UnifiedGameController::changed, [&] { ++notified; });
     c->onSelectedElementPositionChanged(QRectF(10, 10, 50, 20));
     EXPECT_EQ(notified, 1);
     struct Case {
