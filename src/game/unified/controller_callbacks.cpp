@@ -245,13 +245,10 @@ QCoro::Task<void> UnifiedGameController::_startNetworkedTurnProcessing() {
         co_return;
     }
     const LifeGuard life = m_life.guard();
-    turnProcessingStarted = true;
-    co_await showRelicActivation();
-    if (!life) {
-        co_return;
+    co_await startTurnProcessing();
+    if (life) {
+        notifyListeners();
     }
-    detach(gameManager->startTurnProcessing(), "turnProcessing");
-    notifyListeners();
 }
 
 QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr scenario,
