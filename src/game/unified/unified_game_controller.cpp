@@ -33,8 +33,6 @@ constexpr const char* kTag = "[UnifiedGameController] ";
 
 void say(const std::string& text) { logLine(kTag + text); }
 
-std::string cardLabel(const CardModelPtr& card) { return card ? card->name + " (" + card->id + ")" : "none"; }
-
 // "{atk: 2, hp: 5}" and "[a, b]", as the diagnostics print them.
 std::string printed(const StatMap& mods) {
     std::string text = "{";
