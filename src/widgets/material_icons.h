@@ -114,6 +114,10 @@ inline constexpr char16_t offlineBolt = 0xE932; // a bolt in a circle
 inline constexpr char16_t visibility = 0xE8F4;  // an eye
 inline constexpr char16_t warning = 0xE002;     // a triangle with an exclamation mark
 
+inline constexpr char16_t casino = 0xEB40;      // a die
+inline constexpr char16_t checkCircle = 0xE86C; // a tick in a circle
+inline constexpr char16_t error = 0xE000;       // an exclamation mark in a circle
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.
