@@ -237,7 +237,7 @@ QCoro::Task<void> DebugGameplayScreen::startFinished() {
 
 void DebugGameplayScreen::_log(const std::string& level, const std::string& text) const { managementLog(level, text); }
 
-void DebugGameplayScreen::_disposeMatch() {
+void DebugGameplayScreen::_releaseStory() {
     // The bridge goes first, so no story event reaches a disposed story player.
     if (m_bridge) {
         m_bridge->detach();
@@ -247,6 +247,10 @@ void DebugGameplayScreen::_disposeMatch() {
         m_storyPlayer->dispose();
         m_storyPlayer.reset();
     }
+}
+
+void DebugGameplayScreen::_disposeMatch() {
+    _releaseStory();
     if (m_storyOverlay) {
         delete m_storyOverlay;
     }
@@ -416,14 +420,7 @@ void DebugGameplayScreen::_attachDuelBeats() {
         return;
     }
     // Each start plays the beats afresh; whatever an earlier start attached goes first.
-    if (m_bridge) {
-        m_bridge->detach();
-        m_bridge.reset();
-    }
-    if (m_storyPlayer) {
-        m_storyPlayer->dispose();
-        m_storyPlayer.reset();
-    }
+    _releaseStory();
     m_storyPlayer = factory.makePlayer();
     m_storyPlayer->loadEpisode(makeDuelEpisode(m_options.battleBeats, m_options.postBattleBeats));
     // The match screen exists now, so game events reach the beats from here on.

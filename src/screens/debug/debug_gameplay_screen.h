@@ -106,6 +106,7 @@ private:
     void _maybePopOnGameOver();
     QCoro::Task<void> _closeWithOutcome(DuelOutcome outcome);
     void _showError(const std::string& message);
+    void _releaseStory();
     void _disposeMatch();
     void _rebuild();
     QWidget* _buildLoadingPage();
