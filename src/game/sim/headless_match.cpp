@@ -2,6 +2,7 @@
 
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/sim/headless_computer_match.h"
 #include "platform/asset_bundle.h"
 #include "platform/async.h"
 #include "platform/log.h"
@@ -43,7 +44,9 @@ std::string unitLine(const UnitOnBoard& unit) {
     return line.str();
 }
 
-std::string digestOf(const GameState& state) {
+} // namespace
+
+std::string headlessStateDigest(const GameState& state) {
     std::ostringstream out;
     out << "phase=" << toString(state.phase) << " turn=" << state.turnNumber << "\n";
     for (const PlayerState* side : state.activePlayerStates()) {
@@ -59,6 +62,8 @@ std::string digestOf(const GameState& state) {
     }
     return out.str();
 }
+
+namespace {
 
 // One match on an engine: the generator of both sides' choices and what they did.
 class HeadlessMatch {
@@ -415,7 +420,7 @@ private:
         m_result.reason = state.getGameOverReason().value_or("");
         m_result.turns = state.turnNumber;
         m_result.messages = state.messages;
-        m_result.finalState = digestOf(state);
+        m_result.finalState = headlessStateDigest(state);
         if (!m_result.finished && !m_result.error) {
             m_result.error = "the turn loop stopped before the game was over";
         }
@@ -452,6 +457,8 @@ std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, 
                     set.champions.push_back(std::move(card));
                 } else if (isCastle(*card)) {
                     set.castles.push_back(std::move(card));
+                } else {
+                    set.relics.push_back(std::move(card));
                 }
             } catch (const std::exception& failure) {
                 if (error != nullptr) {
@@ -464,21 +471,38 @@ std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, 
     return set;
 }
 
+std::vector<CardModelPtr> HeadlessCardSet::all() const {
+    std::vector<CardModelPtr> pool;
+    for (const auto* group : {&champions, &castles, &relics, &deckCards, &tokens}) {
+        pool.insert(pool.end(), group->begin(), group->end());
+    }
+    return pool;
+}
+
+HeadlessMatchOptions HeadlessMatchOptions::computer(uint32_t seed) {
+    HeadlessMatchOptions options;
+    options.seed = seed;
+    options.driver = HeadlessDriver::computer;
+    options.maxTurns = kComputerTurnGuard;
+    return options;
+}
+
 QCoro::Task<HeadlessMatchResult> playHeadlessMatch(const HeadlessCardSet& cards, HeadlessMatchOptions options) {
+    if (options.driver == HeadlessDriver::computer) {
+        auto match = std::make_unique<HeadlessComputerMatch>(cards, options);
+        co_await match->play();
+        co_return std::move(match->result());
+    }
     auto manager = std::make_unique<GameManager>();
     auto match = std::make_unique<HeadlessMatch>(*manager, cards, options);
     co_await match->play();
     co_return std::move(match->result());
 }
 
-HeadlessMatchResult runHeadlessMatch(const HeadlessCardSet& cards, const HeadlessMatchOptions& options) {
-    GameManager manager;
-    return runHeadlessMatch(manager, cards, options);
-}
+namespace {
 
-HeadlessMatchResult runHeadlessMatch(GameManager& manager, const HeadlessCardSet& cards,
-                                     const HeadlessMatchOptions& options) {
-    HeadlessMatch match(manager, cards, options);
+// Spins the event loop of the current QCoreApplication until the match has ended.
+template <typename Match> HeadlessMatchResult runToEnd(Match& match) {
     QCoro::Task<void> running = match.play();
     auto spin = [&match](int64_t limitMs) {
         QElapsedTimer clock;
@@ -499,6 +523,29 @@ HeadlessMatchResult runHeadlessMatch(GameManager& manager, const HeadlessCardSet
         std::abort();
     }
     return std::move(match.result());
+}
+
+} // namespace
+
+HeadlessMatchResult runHeadlessMatch(const HeadlessCardSet& cards, const HeadlessMatchOptions& options) {
+    if (options.driver == HeadlessDriver::computer) {
+        HeadlessComputerMatch match(cards, options);
+        return runToEnd(match);
+    }
+    GameManager manager;
+    return runHeadlessMatch(manager, cards, options);
+}
+
+HeadlessMatchResult runHeadlessMatch(GameManager& manager, const HeadlessCardSet& cards,
+                                     const HeadlessMatchOptions& options) {
+    if (options.driver != HeadlessDriver::random) {
+        HeadlessMatchResult refused;
+        refused.seed = options.seed;
+        refused.error = "a computer match builds its own engine";
+        return refused;
+    }
+    HeadlessMatch match(manager, cards, options);
+    return runToEnd(match);
 }
 
 } // namespace zd
