@@ -230,7 +230,7 @@ void HeadlessComputerMatch::_onChanged() {
     if (m_controller->winnerText) {
         m_ended.complete();
     } else if (state && state->turnNumber > m_options.maxTurns) {
-        stop("unfinished: no winner after " + std::to_string(m_options.maxTurns) + " turns (seed " +
+        stop("no winner after " + std::to_string(m_options.maxTurns) + " turns (seed " +
              std::to_string(m_options.seed) + ")");
     }
 }

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -477,6 +479,61 @@ std::vector<CardModelPtr> HeadlessCardSet::all() const {
         pool.insert(pool.end(), group->begin(), group->end());
     }
     return pool;
+}
+
+std::vector<PersonalityRecord> personalityWinTable(const std::vector<HeadlessMatchResult>& results) {
+    std::map<std::string, PersonalityRecord> records;
+    const auto count = [&records](const std::string& personality, const HeadlessMatchResult& result,
+                                  std::optional<Player> side) {
+        PersonalityRecord& record = records[personality];
+        record.personality = personality;
+        ++record.matches;
+        record.turns += result.turns;
+        if (!result.winner) {
+            ++record.draws;
+        } else if (*result.winner == side) {
+            ++record.wins;
+        } else {
+            ++record.losses;
+        }
+    };
+    for (const HeadlessMatchResult& result : results) {
+        if (!result.finished) {
+            continue;
+        }
+        count(result.player1Personality, result, Player::player1);
+        count(result.player2Personality, result, Player::player2);
+    }
+    std::vector<PersonalityRecord> table;
+    for (auto& [id, record] : records) {
+        table.push_back(std::move(record));
+    }
+    std::stable_sort(table.begin(), table.end(), [](const PersonalityRecord& a, const PersonalityRecord& b) {
+        // Compared as whole ratios, so equal rates are equal.
+        const int64_t left = a.wins * b.matches;
+        const int64_t right = b.wins * a.matches;
+        if (left != right) {
+            return left > right;
+        }
+        return a.matches > b.matches;
+    });
+    return table;
+}
+
+std::string formatWinTable(const std::vector<PersonalityRecord>& table) {
+    std::ostringstream out;
+    char line[160];
+    std::snprintf(line, sizeof line, "%-30s %7s %5s %6s %5s %8s %10s\n", "personality", "matches", "wins", "losses",
+                  "draws", "win rate", "mean turns");
+    out << line;
+    for (const PersonalityRecord& record : table) {
+        std::snprintf(line, sizeof line, "%-30s %7lld %5lld %6lld %5lld %7.1f%% %10.1f\n", record.personality.c_str(),
+                      static_cast<long long>(record.matches), static_cast<long long>(record.wins),
+                      static_cast<long long>(record.losses), static_cast<long long>(record.draws),
+                      100.0 * record.winRate(), record.meanTurns());
+        out << line;
+    }
+    return out.str();
 }
 
 HeadlessMatchOptions HeadlessMatchOptions::computer(uint32_t seed) {

@@ -116,6 +116,27 @@ struct HeadlessMatchResult {
     std::vector<int64_t> battleUnitMicros;
 };
 
+// One personality's record over a run of finished computer matches; a personality counts once
+// for every side it played (a mirror match gives it a win and a loss, or two draws).
+struct PersonalityRecord {
+    std::string personality;
+    int64_t matches = 0;
+    int64_t wins = 0;
+    int64_t losses = 0;
+    int64_t draws = 0;
+    int64_t turns = 0; // the game turns of its matches, summed
+
+    double winRate() const { return matches == 0 ? 0.0 : static_cast<double>(wins) / static_cast<double>(matches); }
+    double meanTurns() const { return matches == 0 ? 0.0 : static_cast<double>(turns) / static_cast<double>(matches); }
+};
+
+// The records of every personality in the finished matches, the best win rate first (then the
+// most matches, then the id); unfinished matches count for nobody.
+std::vector<PersonalityRecord> personalityWinTable(const std::vector<HeadlessMatchResult>& results);
+// The table as text: a heading and one line per personality (matches, wins, losses, draws, win
+// rate in per cent and mean game turns).
+std::string formatWinTable(const std::vector<PersonalityRecord>& table);
+
 // Plays one match to its end. Needs a running Qt event loop; the pauses of the engine follow
 // the process time scale (set it to 0 for speed).
 QCoro::Task<HeadlessMatchResult> playHeadlessMatch(const HeadlessCardSet& cards, HeadlessMatchOptions options);
