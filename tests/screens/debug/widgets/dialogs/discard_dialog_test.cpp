@@ -7,6 +7,8 @@
 #include "widgets/widget_test_support.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -255,6 +257,7 @@ TEST_F(DiscardDialogTest, ScreenshotsOfTheChoice) {
         return dialog->confirmButton()->mapTo(dialog, QPoint(8, dialog->confirmButton()->height() / 2));
     };
 
+    test::drainPostedSteps(); // the list lays out its tiles
     QImage none = test::renderWidget(*dialog, false);
     test::saveShot(none, "discard_dialog_none_chosen");
     test::saveShot(test::renderWidget(navigator), "discard_dialog_over_the_window");
@@ -262,6 +265,14 @@ TEST_F(DiscardDialogTest, ScreenshotsOfTheChoice) {
     EXPECT_FALSE(reddish(none.pixelColor(tileEdge(1)))) << "an unchosen tile has its karma rim";
     const QColor disabled = none.pixelColor(buttonInside());
     EXPECT_LT(std::abs(disabled.red() - disabled.green()), 20) << "the disabled button is grey";
+
+    // Eight tiles do not fit: the list scrolls, with a visible handle.
+    const auto* list = dialog->findChild<QScrollArea*>("DiscardList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    const QScrollBar* bar = list->verticalScrollBar();
+    const QColor handle = none.pixelColor(bar->mapTo(dialog, QPoint(bar->width() - 3, 20)));
+    EXPECT_GT(handle.lightness(), 60) << "the handle stands out from the dark panel";
 
     tap(1);
     QImage one = test::renderWidget(*dialog, false);
