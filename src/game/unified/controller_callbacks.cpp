@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <sstream>
 #include <string>
@@ -493,6 +494,7 @@ QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr sce
         // The battle order is fixed now; the battle itself starts a moment later, beside the
         // rest of the start of the match.
         gameManager->turnManager->initializeBattlePhase();
+        m_scenarioBattlePending = true;
         detach(_startScenarioBattlePhase(), "scenarioBattlePhase");
     }
 }
@@ -503,7 +505,20 @@ QCoro::Task<void> UnifiedGameController::_startScenarioBattlePhase() {
     if (!life || isDisposed || !gameManager->turnManager) {
         co_return;
     }
-    co_await gameManager->turnManager->processBattlePhaseOnly();
+    try {
+        co_await gameManager->turnManager->processBattlePhaseOnly();
+    } catch (const std::exception& error) {
+        logLine(std::string("[UnifiedGameController] Scenario battle phase failed: ") + error.what());
+    }
+    if (!life || isDisposed) {
+        co_return;
+    }
+    m_scenarioBattlePending = false;
+    // Turns asked for while the battle ran begin now; the turn loop would have refused them
+    // while the battle held it.
+    if (turnProcessingStarted && gameManager->gameState && !gameManager->gameState->isGameOver()) {
+        detach(gameManager->startTurnProcessing(), "turnProcessing");
+    }
 }
 
 } // namespace zd

@@ -199,6 +199,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
     gameOverReason.reset();
     resultBannerMinimized = false;
     gameOverScheduled = false;
+    m_scenarioBattlePending = false;
     _cancelGameOverTimer();
     cancelAutoRestartCountdown();
     notifyListeners();

@@ -505,6 +505,8 @@ private:
     std::optional<UnplacedSummonPayment> m_unplacedSummonPayment;
     // The unit whose tapped move is walking; its move goes to the peer once it has arrived.
     std::optional<std::string> m_tappedMoveUnitId;
+    // A scenario's battle phase is yet to run or running; the turn loop waits for its end.
+    bool m_scenarioBattlePending = false;
     bool m_gameOverTimerRunning = false;
     bool m_autoRestartTimerRunning = false;
     // Each start or cancel of a timer moves its generation on; a timer of an older one stops.

@@ -69,8 +69,8 @@ std::string socketsOf(const PlayerState& side) {
     for (const auto& slot : side.socketSlots) {
         if (slot) {
             filled.push_back(std::to_string(slot->slotIndex) + ":" + slot->card->id +
-                            (slot->isFaceUp ? " up" : " down") + (slot->isEnabled ? " on " : " off ") +
-                            slot->instanceId);
+                             (slot->isFaceUp ? " up" : " down") + (slot->isEnabled ? " on " : " off ") +
+                             slot->instanceId);
         }
     }
     return joined(filled);
@@ -349,6 +349,27 @@ TEST(ControllerScenarioTest, ABattlePhaseStartRunsItsBattleAMomentLaterWithoutBe
     c->endWait(0);
     test::settleSteps();
     EXPECT_TRUE(turns.isProcessingTurn) << "the battle phase runs";
+}
+
+TEST(ControllerScenarioTest, TurnsAskedForBeforeTheScenarioBattleBeginWhenItEnds) {
+    auto c = freshMatch();
+    TurnManager& turns = *c->gameManager->turnManager;
+    std::vector<std::string> turnLog;
+    turns.onLog = [&](const std::string& line) { turnLog.push_back(line); };
+    test::runTask(c->applyScenario(scenarioOf(R"({"id": "s", "startPhase": "battlePhase", "boardUnits": [
+        {"position": {"row": 5, "col": 5}, "cardId": "u2", "owner": "player2"}]})"),
+                                   scenarioPool()));
+    test::runTask(c->startTurnProcessing());
+    EXPECT_TRUE(c->turnProcessingStarted);
+    EXPECT_FALSE(turns.isProcessingTurn) << "the turn loop waits for the scenario's battle";
+    c->holdWaits = false;
+    c->endWait(0);
+    const auto scenarioBattleRan = [&] {
+        return std::find(turnLog.begin(), turnLog.end(), "=== BATTLE PHASE (Scenario Mode) ===") != turnLog.end();
+    };
+    EXPECT_TRUE(test::spinUntil([&] {
+        return scenarioBattleRan() && turns.battleOrder().empty() && turns.isProcessingTurn;
+    })) << "the turn loop runs after the battle";
 }
 
 // --- Battle triggers ---

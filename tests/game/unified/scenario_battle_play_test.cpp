@@ -56,12 +56,14 @@ TEST_P(ShippedBattlePlay, PlaysFromItsStartToTheEndOfTheMatch) {
     GameState& state = *controller->gameManager->gameState;
     TurnManager& turns = *controller->gameManager->turnManager;
 
-    if (scenario->startPhase == GamePhase::battlePhase) {
-        // The scenario's own battle phase runs first, then the turns go on.
-        ASSERT_FALSE(turns.battleOrder().empty());
-        ASSERT_TRUE(test::spinUntil([&] { return !turns.isProcessingTurn && turns.battleOrder().empty(); },
-                                    std::chrono::seconds(60)));
-    }
+    std::vector<std::string> turnLog;
+    turns.onLog = [&turnLog, previous = turns.onLog](const std::string& line) {
+        turnLog.push_back(line);
+        if (previous) {
+            previous(line);
+        }
+    };
+    // As the match screen does: the turns are started at once.
     if (controller->gameManager->isInMulliganPhase()) {
         controller->endMulliganPhase();
     }
@@ -70,6 +72,9 @@ TEST_P(ShippedBattlePlay, PlaysFromItsStartToTheEndOfTheMatch) {
         [&] { return state.phase == GamePhase::gameOver || state.turnNumber > kTurnLimit; }, std::chrono::seconds(240));
     EXPECT_TRUE(ended) << "the match stalled at turn " << state.turnNumber << " in " << toString(state.phase);
     EXPECT_EQ(state.phase, GamePhase::gameOver) << "turn " << state.turnNumber;
+    const bool scenarioBattle =
+        std::find(turnLog.begin(), turnLog.end(), "=== BATTLE PHASE (Scenario Mode) ===") != turnLog.end();
+    EXPECT_EQ(scenarioBattle, scenario->startPhase == GamePhase::battlePhase);
     controller->dispose();
 }
 
