@@ -29,6 +29,7 @@ inline constexpr char16_t bolt = 0xEA0B;         // a lightning bolt
 inline constexpr char16_t book = 0xE865;         // a closed book
 inline constexpr char16_t bugReport = 0xE868;    // an insect
 inline constexpr char16_t cellTower = 0xEBBA;    // a signal tower
+inline constexpr char16_t chevronLeft = 0xE5CB;  // a backward chevron
 inline constexpr char16_t chevronRight = 0xE5CC; // a forward chevron
 inline constexpr char16_t cloud = 0xE2BD;
 inline constexpr char16_t contentCut = 0xE14E; // scissors
@@ -94,6 +95,7 @@ inline constexpr char16_t star = 0xE838;
 inline constexpr char16_t swapHoriz = 0xE8D4;
 inline constexpr char16_t swapVert = 0xE8D5;
 inline constexpr char16_t tune = 0xE429;
+inline constexpr char16_t touchApp = 0xE913; // a pointing hand
 inline constexpr char16_t viewCompact = 0xE42B;
 
 inline constexpr char16_t accountBalance = 0xE84F; // a columned building
