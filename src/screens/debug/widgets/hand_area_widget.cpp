@@ -121,6 +121,9 @@ QSize HandAreaWidget::sizeHint() const { return {800, 136}; }
 void HandAreaWidget::setInputs(HandAreaInputs inputs) {
     m_inputs = std::move(inputs);
     m_model = m_inputs.gameplayState ? computeHandAreaModel(*m_inputs.gameplayState, m_hintDismissed) : HandAreaModel{};
+    if (m_faces.size() > m_model.hand.size()) {
+        m_faces.resize(m_model.hand.size());
+    }
     if (m_hovered && *m_hovered >= static_cast<int64_t>(m_model.hand.size())) {
         m_hovered.reset();
     }
@@ -364,20 +367,12 @@ void HandAreaWidget::paintCard(QPainter& painter, int64_t index, const Metrics& 
         SelectedGlow::paintGlow(painter, face, SelectedGlow::pulseAt(double(pulseLevel()) / kPulseLevels), glow,
                                 glowRadius);
     }
-    GameCardPreview preview(m_model.hand[size_t(index)], m.cardWidth, m.cardHeight);
-    if (flags.discardSelected) {
-        preview.glowColor = QColor::fromRgba(kDiscardSelectedColor);
-    } else if (flags.selected) {
-        preview.glowColor = QColor::fromRgba(kSelectedColor);
-    }
-    preview.glowOpacity = 0.7;
-    preview.dimmed = !flags.affordable || flags.equippedPossessedItem;
-    if (flags.castingCard) {
-        preview.backgroundColor = withAlpha(0xFF424242, 0.7);
-    } else if (flags.equippedPossessedItem) {
-        preview.backgroundColor = withAlpha(0xFFB71C1C, 0.7);
-    }
-    preview.paint(painter, face.topLeft());
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const CachedFace& cached = faceImage(index, m, ratio);
+    // On whole device pixels, so the face is copied, not resampled.
+    const QPointF at = painter.deviceTransform().map(face.topLeft() - QPointF(cached.margin, cached.margin));
+    const QPointF snapped = painter.deviceTransform().inverted().map(QPointF(std::round(at.x()), std::round(at.y())));
+    painter.drawImage(snapped, cached.image);
     if (flags.equippedPossessedItem) {
         paintEquippedBadge(painter, face);
     }
@@ -387,6 +382,50 @@ void HandAreaWidget::paintCard(QPainter& painter, int64_t index, const Metrics& 
     if (flags.touchHint) {
         paintTouchHint(painter, face, m.scale);
     }
+}
+
+const HandAreaWidget::CachedFace& HandAreaWidget::faceImage(int64_t index, const Metrics& m, qreal ratio) const {
+    const HandCardFlags& flags = m_model.flags[size_t(index)];
+    const CardModelPtr& card = m_model.hand[size_t(index)];
+    QRgb glow = 0;
+    if (flags.discardSelected) {
+        glow = kDiscardSelectedColor;
+    } else if (flags.selected) {
+        glow = kSelectedColor;
+    }
+    QRgb background = 0;
+    if (flags.castingCard) {
+        background = withAlpha(0xFF424242, 0.7).rgba();
+    } else if (flags.equippedPossessedItem) {
+        background = withAlpha(0xFFB71C1C, 0.7).rgba();
+    }
+    const bool dimmed = !flags.affordable || flags.equippedPossessedItem;
+    if (m_faces.size() <= size_t(index)) {
+        m_faces.resize(size_t(index) + 1);
+    }
+    CachedFace& kept = m_faces[size_t(index)];
+    if (kept.card == card && kept.width == m.cardWidth && kept.height == m.cardHeight && kept.dimmed == dimmed &&
+        kept.glow == glow && kept.background == background && kept.ratio == ratio && !kept.image.isNull()) {
+        return kept;
+    }
+    GameCardPreview preview(card, m.cardWidth, m.cardHeight);
+    if (glow != 0) {
+        preview.glowColor = QColor::fromRgba(glow);
+    }
+    preview.glowOpacity = 0.7;
+    preview.dimmed = dimmed;
+    if (background != 0) {
+        preview.backgroundColor = QColor::fromRgba(background);
+    }
+    kept = CachedFace{card, m.cardWidth, m.cardHeight, dimmed, glow, background, ratio, {}, 0};
+    kept.margin = std::ceil(preview.shadowReach());
+    const QSizeF size(m.cardWidth + 2 * kept.margin, m.cardHeight + 2 * kept.margin);
+    kept.image = QImage((size * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    kept.image.setDevicePixelRatio(ratio);
+    kept.image.fill(Qt::transparent);
+    QPainter face(&kept.image);
+    preview.paint(face, QPointF(kept.margin, kept.margin));
+    return kept;
 }
 
 void HandAreaWidget::paintEquippedBadge(QPainter& painter, const QRectF& face) const {

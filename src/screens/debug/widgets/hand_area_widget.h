@@ -6,6 +6,7 @@
 #include "widgets/animation_clock.h"
 #include "widgets/ticker.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zd {
 
@@ -148,6 +150,23 @@ private:
     void paintPossessedMark(QPainter& painter, const QRectF& mark) const;
     void paintTouchHint(QPainter& painter, const QRectF& face, double scale) const;
     void paintArrow(QPainter& painter, int direction, const Metrics& m) const;
+
+    // The painted face of each hand index with what it was painted from, so that a frame only
+    // blits the faces: a face is painted again only when its card or its looks change.
+    struct CachedFace {
+        CardModelPtr card;
+        double width = 0;
+        double height = 0;
+        bool dimmed = false;
+        QRgb glow = 0;
+        QRgb background = 0;
+        qreal ratio = 0;
+        QImage image;
+        // How far the face's own shadow reaches beyond it in the image.
+        double margin = 0;
+    };
+    const CachedFace& faceImage(int64_t index, const Metrics& m, qreal ratio) const;
+    mutable std::vector<CachedFace> m_faces;
 
     TimerSource& m_timers;
     HandAreaInputs m_inputs;
