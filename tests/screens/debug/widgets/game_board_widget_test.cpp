@@ -357,3 +357,84 @@ TEST_F(GameBoardWidgetTest, ALargeBoardStartsOnTheViewPlayersChampionAndTapsReac
 
 } // namespace
 } // namespace zd
+
+namespace zd {
+namespace {
+
+// A 15 x 15 board with water, stone and bushes under the shipped tile art, ten units a side, the
+// human's sight kept to the lower half and its selected knight showing its moves.
+TEST_F(GameBoardWidgetTest, RenderedBoardShowsTileArtUnitsFogAndMoves) {
+    test::runTask(TileArtManager::instance().initialize());
+    board.reset();
+    match = std::make_unique<GridMatch>(std::vector<std::string>{
+        "...............", "..bb.......oo..", "..b........oo..", ".....###.......", "...............",
+        "~~~~~~~=~~~~~~~", "...............", "....b......#...", "...............", ".......bb......",
+        "...............", "..#............", "...............", "...............", "..............."});
+    const auto sight = [](CardModel& c) { c.stats->visionRange = 3; };
+    for (int i = 0; i < 10; ++i) {
+        match->unit("ally" + std::to_string(i), Player::player1, {8 + (i % 4) * 2 - (i / 4) % 2, 1 + i * 14 / 10},
+                    sight);
+        match->unit("enemy" + std::to_string(i), Player::player2, {i < 4 ? 6 : 1 + (i % 3), 1 + i * 14 / 10});
+    }
+    auto knight = match->unit("knight", Player::player1, {12, 7}, test::slashFighter);
+    match->select(knight, true, false);
+    showBoard({990, 780});
+
+    const QImage image = test::renderWidget(*board);
+    test::saveShot(image, "game_board_15x15");
+    const auto at = [&](QPointF point) { return image.pixelColor(point.toPoint()); };
+
+    // An enemy seen across the river wears its side's red frame.
+    const Position enemyCell = match->game->unitsById.get("enemy0")->get()->position;
+    ASSERT_TRUE(match->game->isVisibleTo(enemyCell, Player::player1));
+    const QRectF enemyBox = board->cellRectOnWidget(enemyCell);
+    const QColor frame = at({enemyBox.center().x(), enemyBox.top() + 0.5});
+    EXPECT_GT(frame.red(), frame.blue() + 60) << "red frame";
+    // The far corner lies in the fog.
+    ASSERT_FALSE(match->game->isVisibleTo({0, 14}, Player::player1));
+    const QColor fogged = at(board->cellRectOnWidget({0, 14}).center());
+    EXPECT_LT(std::max({fogged.red(), fogged.green(), fogged.blue()}), 50) << "near black under the fog";
+    // A cell the knight can walk to is tinted green.
+    const QColor move = at(board->cellRectOnWidget({12, 8}).center());
+    EXPECT_GT(move.green(), move.red() + 30);
+    EXPECT_GT(move.green(), move.blue() + 30);
+}
+
+// A 30 x 20 board through the camera: the human's champion in the middle of the board lies at
+// the window's centre at the start zoom and after zooming in, and the scroll bars show.
+TEST_F(GameBoardWidgetTest, RenderedLargeBoardThroughTheCameraAtTwoZooms) {
+    test::runTask(TileArtManager::instance().initialize());
+    board.reset();
+    match = std::make_unique<GridMatch>(openRows(20, 30));
+    const Position middle(10, 15);
+    match->unit(
+        "champion", Player::player1, middle, [](CardModel& c) { c.stats->visionRange = 6; },
+        UnitOptions().withCategory(UnitCategory::champion));
+    match->unit("guard", Player::player1, {11, 13});
+    match->unit("raider", Player::player2, {7, 18});
+    showBoard({990, 780});
+    BoardCameraViewport* camera = board->camera();
+    ASSERT_NE(camera, nullptr);
+    QWidget* surface = static_cast<QAbstractScrollArea*>(camera->focusTarget())->viewport();
+
+    for (int zoomStep = 0; zoomStep < 2; ++zoomStep) {
+        const QImage image = test::renderWidget(*board);
+        test::saveShot(image, "game_board_30x20_zoom" + std::to_string(zoomStep));
+        EXPECT_TRUE(board->cellRectOnWidget(middle).contains(QPointF(495, 390))) << "zoom " << camera->zoom();
+        // The champion's tile at the centre is drawn (not the board's grey).
+        EXPECT_NE(image.pixel(495, 390), GameBoardWidget::kBackground);
+        const auto thumb = camera->horizontalBar()->thumb();
+        ASSERT_TRUE(thumb.has_value());
+        const QColor drawnThumb = image.pixelColor(static_cast<int>(thumb->start + thumb->length / 2), 780 - 1 - 5);
+        EXPECT_GT(std::min({drawnThumb.red(), drawnThumb.green(), drawnThumb.blue()}), 120) << "a light thumb";
+        for (int i = 0; zoomStep == 0 && i < 3; ++i) {
+            QWheelEvent wheel(QPointF(10, 10), surface->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(surface, &wheel);
+        }
+    }
+    EXPECT_NEAR(camera->zoom(), 1.331, 1e-9);
+}
+
+} // namespace
+} // namespace zd
