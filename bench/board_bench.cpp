@@ -119,9 +119,11 @@ struct BoardScene {
     }
 };
 
+// Made once and kept to the end of the process: widgets must not outlive the application
+// object, which goes before the statics do.
 BoardScene& scene() {
-    static BoardScene shared;
-    return shared;
+    static BoardScene* shared = new BoardScene;
+    return *shared;
 }
 
 void BM_FullBoardPaint(benchmark::State& state) {
@@ -135,6 +137,29 @@ void BM_FullBoardPaint(benchmark::State& state) {
     state.counters["units"] = static_cast<double>(s.manager.gameState->unitsById.size());
 }
 BENCHMARK(BM_FullBoardPaint)->Unit(benchmark::kMillisecond);
+
+// The two halves of a full paint: new inputs alone (the cells' looks, the units and the layers'
+// inputs worked out), and a paint of the whole view from the kept picture of the cells.
+void BM_BoardInputsOnly(benchmark::State& state) {
+    BoardScene& s = scene();
+    s.inputs.animatingPositions.clear();
+    for (auto _ : state) {
+        s.board.setInputs(s.inputs);
+    }
+}
+BENCHMARK(BM_BoardInputsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PaintFromKeptCells(benchmark::State& state) {
+    BoardScene& s = scene();
+    s.inputs.animatingPositions.clear();
+    s.board.setInputs(s.inputs);
+    s.paint();
+    for (auto _ : state) {
+        s.paint();
+        benchmark::DoNotOptimize(s.image.constBits());
+    }
+}
+BENCHMARK(BM_PaintFromKeptCells)->Unit(benchmark::kMillisecond);
 
 void BM_WalkFrame(benchmark::State& state) {
     BoardScene& s = scene();

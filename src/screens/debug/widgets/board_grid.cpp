@@ -63,6 +63,13 @@ BoardGrid::BoardGrid(QWidget* parent, Ticker& ticker)
 
 BoardGrid::~BoardGrid() = default;
 
+void BoardGrid::setBackground(std::optional<QColor> color) {
+    m_background = color;
+    setAttribute(Qt::WA_OpaquePaintEvent, color.has_value());
+    m_cache = QImage();
+    update();
+}
+
 void BoardGrid::build(BoardGridInputs inputs) {
     // While the same units walk at the same tile size, the cells stay as they are.
     if (m_built && !inputs.walkingUnitIds.empty() && inputs.tileWidth == m_builtTileWidth &&
@@ -323,11 +330,17 @@ void BoardGrid::paintEvent(QPaintEvent* event) {
         m_cache = QImage();
         m_cacheScale = 0;
         m_stale = QRegion();
+        if (m_background) {
+            for (const QRect& part : event->region()) {
+                painter.fillRect(part, *m_background);
+            }
+        }
         paintCells(painter, event->region());
         return;
     }
     if (m_cache.size() != pixels || m_cacheScale != scale) {
-        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // An opaque picture is copied rather than blended onto the screen.
+        m_cache = QImage(pixels, m_background ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         m_cache.setDevicePixelRatio(scale);
         m_cacheScale = scale;
         m_stale = rect();
@@ -337,7 +350,7 @@ void BoardGrid::paintEvent(QPaintEvent* event) {
         cache.setClipRegion(m_stale);
         cache.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& part : m_stale) {
-            cache.fillRect(part, Qt::transparent);
+            cache.fillRect(part, m_background.value_or(Qt::transparent));
         }
         cache.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintCells(cache, m_stale);
@@ -350,15 +363,43 @@ void BoardGrid::paintEvent(QPaintEvent* event) {
     }
 }
 
+bool BoardGrid::paintTileArt(QPainter& painter, const std::string& assetPath, const QRectF& box) const {
+    if (box.isEmpty()) {
+        return false;
+    }
+    // Scaled to the device's pixels, so the art stays sharp under a scaled painter.
+    const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const std::pair<int, int> pixels(std::max(1, static_cast<int>(std::lround(box.width() * scale))),
+                                     std::max(1, static_cast<int>(std::lround(box.height() * scale))));
+    auto key = std::make_pair(assetPath, pixels);
+    auto found = m_tileArt.find(key);
+    if (found == m_tileArt.end()) {
+        // Every zoom of the camera has sizes of its own: the older ones go once there are many.
+        static constexpr size_t kMostKept = 256;
+        if (m_tileArt.size() >= kMostKept) {
+            m_tileArt.clear();
+        }
+        const QImage image =
+            scaledArt(assetPath, QSize(pixels.first, pixels.second), ArtFit::cover, ArtSource::assetsOnly);
+        found = m_tileArt.emplace(std::move(key), image).first;
+    }
+    if (found->second.isNull()) {
+        return false;
+    }
+    // Cover art has exactly the box's size in device pixels.
+    painter.drawImage(box, found->second);
+    return true;
+}
+
 void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t index, int64_t nowUs) const {
     const QRectF box = cellRect(look.position);
     painter.fillRect(box, tinted(look.terrain.color, look.terrain.opacity));
     // Art that cannot be loaded draws nothing and leaves the terrain colour.
     if (look.baseArtPath) {
-        paintArt(painter, *look.baseArtPath, box, ArtFit::cover, ArtSource::assetsOnly);
+        paintTileArt(painter, *look.baseArtPath, box);
     }
     if (look.upgradeArtPath) {
-        paintArt(painter, *look.upgradeArtPath, box, ArtFit::cover, ArtSource::assetsOnly);
+        paintTileArt(painter, *look.upgradeArtPath, box);
     }
     if (look.highlight) {
         painter.fillRect(box, tinted(look.highlight->color, look.highlight->opacity));
@@ -395,7 +436,7 @@ void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t i
     if (look.shownUnit && look.inBush) {
         painter.save();
         painter.setOpacity(kBushOpacity);
-        const bool drawn = paintArt(painter, kBushOverlay, box, ArtFit::cover, ArtSource::assetsOnly);
+        const bool drawn = paintTileArt(painter, kBushOverlay, box);
         painter.restore();
         if (!drawn) {
             painter.fillRect(box, QColor::fromRgba(kBushFallback));

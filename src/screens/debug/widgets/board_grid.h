@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -64,6 +66,10 @@ public:
 
     explicit BoardGrid(QWidget* parent = nullptr, Ticker& ticker = Ticker::instance());
     ~BoardGrid() override;
+
+    // A colour painted under the cells and in the gaps between them: the grid then covers its
+    // box and nothing beneath it needs painting. None (the default) leaves the gaps clear.
+    void setBackground(std::optional<QColor> color);
 
     // The grid's rebuild with the inputs of this build of the board view.
     void build(BoardGridInputs inputs);
@@ -121,6 +127,8 @@ private:
     void paintCells(QPainter& painter, const QRegion& region);
     // The cells' boxes grown by how far their glows reach.
     QRectF reachOf(const Position& cell) const;
+    // Draws packaged tile art covering the box; false, drawing nothing, when there is none.
+    bool paintTileArt(QPainter& painter, const std::string& assetPath, const QRectF& box) const;
     // Marks part of the kept image as stale and asks for a repaint of it.
     void invalidate(const QRegion& region);
     int indexOf(const Position& cell) const;
@@ -140,8 +148,12 @@ private:
     AnimationClock m_pulse;
     // The picture of the cells at m_cacheScale device pixels per pixel, and what of it is stale.
     QImage m_cache;
+    std::optional<QColor> m_background;
     double m_cacheScale = 0;
     QRegion m_stale;
+    // Tile art scaled for a cell, by path and size in device pixels. Tile art comes from the
+    // packaged assets only and does not change while the game runs, so it is looked up once.
+    mutable std::map<std::pair<std::string, std::pair<int, int>>, QImage> m_tileArt;
     // How far beyond its box a cell's unit glows.
     double m_glowReach = 0;
     int64_t m_paintedCells = 0;

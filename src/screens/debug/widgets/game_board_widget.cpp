@@ -45,8 +45,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
+        // The grid paints its own box; what is left is the margin around it.
         QPainter painter(this);
-        painter.fillRect(event->rect(), QColor::fromRgba(GameBoardWidget::kBackground));
+        for (const QRect& part : event->region()) {
+            painter.fillRect(part, QColor::fromRgba(GameBoardWidget::kBackground));
+        }
     }
 };
 
@@ -110,7 +113,13 @@ void GameBoardWidget::setInputs(GameBoardInputs inputs) {
     rebuild();
 }
 
+BoardGrid* GameBoardWidget::grid() const { return m_grid; }
+BoardCameraViewport* GameBoardWidget::camera() const { return m_camera; }
+BoardUnitLayer* GameBoardWidget::unitLayer() const { return m_unitLayer; }
+UnitOverlayRenderer* GameBoardWidget::overlayRenderer() const { return m_overlays; }
 VfxRenderer* GameBoardWidget::vfxRenderer() const { return static_cast<VfxRenderer*>(m_vfx.data()); }
+HitsplatOverlay* GameBoardWidget::hitsplatOverlay() const { return m_hitsplats; }
+SocketNotificationOverlay* GameBoardWidget::socketNotificationOverlay() const { return m_sockets; }
 
 // ---- Geometry ----
 
@@ -161,6 +170,10 @@ QRectF GameBoardWidget::cellRectOnWidget(const Position& cell) const {
 void GameBoardWidget::resizeEvent(QResizeEvent*) { rebuild(); }
 
 void GameBoardWidget::paintEvent(QPaintEvent* event) {
+    // The content or the camera covers the whole board when there is one.
+    if (m_content) {
+        return;
+    }
     QPainter painter(this);
     painter.fillRect(event->rect(), QColor::fromRgba(kBackground));
 }
@@ -218,6 +231,7 @@ void GameBoardWidget::ensureContent(bool camera) {
     m_contentMatch = game;
     auto* content = new BoardContent();
     m_grid = new BoardGrid(content, m_ticker);
+    m_grid->setBackground(QColor::fromRgba(kBackground));
     m_unitLayer = new BoardUnitLayer(content, m_ticker);
     m_overlays = new UnitOverlayRenderer(content);
     m_content = content;

@@ -141,13 +141,14 @@ public:
     QRectF cellRectOnWidget(const Position& cell) const;
 
     // --- The parts (for the screen's tests and tools) ---
-    BoardGrid* grid() const { return m_grid; }
-    BoardCameraViewport* camera() const { return m_camera; }
-    BoardUnitLayer* unitLayer() const { return m_unitLayer; }
-    UnitOverlayRenderer* overlayRenderer() const { return m_overlays; }
+    // Null while there is none (no match, no controller, a board that fits without the camera).
+    BoardGrid* grid() const;
+    BoardCameraViewport* camera() const;
+    BoardUnitLayer* unitLayer() const;
+    UnitOverlayRenderer* overlayRenderer() const;
     VfxRenderer* vfxRenderer() const;
-    HitsplatOverlay* hitsplatOverlay() const { return m_hitsplats; }
-    SocketNotificationOverlay* socketNotificationOverlay() const { return m_sockets; }
+    HitsplatOverlay* hitsplatOverlay() const;
+    SocketNotificationOverlay* socketNotificationOverlay() const;
     QWidget* drawNotification() const { return m_drawNotification; }
     const std::string& drawNotificationKey() const { return m_drawKey; }
 
