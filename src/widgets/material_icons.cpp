@@ -107,6 +107,20 @@ constexpr NamedGlyph kGlyphs[] = {
     {"memory", 0xE322},             // a chip
     {"power_off", 0xE646},          // a crossed-out plug
     {"power_settings_new", 0xE8AC}, // the power symbol
+    // The selection popups' actions, cost chips and socket dialog.
+    {"add_circle", 0xE147},            // a plus in a filled circle
+    {"arrow_forward", 0xE5C8},         // a forward arrow
+    {"broken_image", 0xE3AD},          // a torn picture
+    {"favorite_border", 0xE87E},       // a heart outline
+    {"grid_view", 0xE9B0},             // four squares
+    {"loop", 0xE028},                  // two circling arrows
+    {"monetization_on", 0xE263},       // a coin
+    {"pause_circle", 0xE1A2},          // a pause sign in a circle
+    {"psychology_alt", 0xF8EA},        // a head with a question mark
+    {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
+    {"rotate_right", 0xE41A},          // a turning arrow
+    {"check", check},
+    {"directions_walk", directionsWalk},
 };
 
 } // namespace
