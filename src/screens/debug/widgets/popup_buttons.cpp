@@ -388,7 +388,8 @@ QSize ItemActivationButton::sizeHint() const {
     const QFontMetricsF description(itemDescriptionFont());
     const double pill =
         2 * kPillPadX + kPillIcon + 2 + QFontMetricsF(pillFont()).horizontalAdvance(QString::number(m_cost));
-    const double textWidth = std::min(150.0, std::max(name.horizontalAdvance(m_name), 60.0));
+    const double textWidth =
+        std::clamp(std::max(name.horizontalAdvance(m_name), description.horizontalAdvance(m_description)), 60.0, 150.0);
     const double width = 2 * kItemPadX + kItemGlyph + kItemGap + textWidth + kItemGap + pill;
     const double height = 2 * kItemPadY + name.height() + description.height();
     return QSize(ceilInt(width), ceilInt(std::max(height, 36.0)));

@@ -1,10 +1,15 @@
 #include "screens/debug/widgets/popup_rules.h"
 
 #include "game/core/models/player_state.h"
+#include "game/core/systems/combat_system.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/item_activation_phase.h"
 #include "game/engine/summon_executor.h"
 #include "game/game_state.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "utils/manifest_display.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <initializer_list>
@@ -183,6 +188,327 @@ bool hasValidSpellTargets(const GameState& gameState, const CardModel& card, Pla
         return opponentInSight(false);
     }
     return true;
+}
+
+// ---- the menus of a selected own unit ----
+
+namespace {
+
+int64_t discardAmount(const ActivatedAbility& ability) { return ability.amountFor(AbilityCostType::discardCard); }
+
+std::string upper(const std::string& text) { return QString::fromStdString(text).toUpper().toStdString(); }
+
+MainPhaseMenuRules mainPhaseRules(const GameState& gameState, const UnitOnBoard& unit,
+                                  const std::vector<ActivatedAbility>& abilities,
+                                  const ActivatedAbilitySystem& system) {
+    MainPhaseMenuRules rules;
+    rules.slotCount = unit.itemSlotCount();
+    for (const auto& [slot, item] : unit.equippedItems) {
+        MainPhaseItemRow row;
+        row.slot = slot;
+        row.card = item.card;
+        row.possessed = item.card->item_config && item.card->item_config->possessed;
+        row.cooldown = item.currentCooldown;
+        if (row.possessed) {
+            row.possessedHp = item.possessedHp;
+        }
+        row.canActivate = item.canActivate();
+        row.battlePhaseOnly = isBattlePhaseOnlyItem(*item.card);
+        rules.items.push_back(row);
+    }
+    for (size_t i = 0; i < abilities.size(); ++i) {
+        const ActivatedAbility& ability = abilities[i];
+        MainPhaseAbilityRow row;
+        row.index = static_cast<int64_t>(i);
+        row.name = ability.description.empty() ? abilityDisplayName(ability.effect) : ability.description;
+        row.costType = ability.costType();
+        if (!ability.costs.empty()) {
+            row.costLabel = ability.costLabel();
+        }
+        const AbilityCheckResult check = system.canUseAbility(unit, row.index, gameState, gameState.phase);
+        row.usable = check.canUse;
+        if (!check.canUse) {
+            row.reason = check.reason;
+        }
+        row.needsDiscard = discardAmount(ability) >= 1;
+        rules.abilities.push_back(row);
+    }
+    return rules;
+}
+
+std::optional<AbilityDiscardRules> discardRules(const DebugGameplayState& state, const GameState& gameState,
+                                                const std::vector<ActivatedAbility>& abilities) {
+    for (size_t i = 0; i < abilities.size(); ++i) {
+        if (discardAmount(abilities[i]) > 0) {
+            AbilityDiscardRules rules;
+            rules.abilityIndex = static_cast<int64_t>(i);
+            rules.description = abilities[i].description;
+            rules.hand = gameState.getCurrentPlayerState().hand;
+            rules.chosen = state.selectedAbilityDiscardCardIndex;
+            return rules;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<ItemsMenuRow> itemsMenuRows(const UnitOnBoard& unit, int64_t flow) {
+    std::vector<ItemsMenuRow> rows;
+    for (const auto& [slot, item] : unit.equippedItems) {
+        const ItemConfig* config = item.card->item_config ? &*item.card->item_config : nullptr;
+        if (item.currentCooldown >= 1 || item.remainingUses == 0 || !config || !config->activate_cost) {
+            continue;
+        }
+        const int64_t cost = config->activate_cost.value_or(0);
+        rows.push_back({slot, cost, flow >= cost});
+    }
+    return rows;
+}
+
+std::optional<CostChoiceRules> costChoiceRules(const UnitOnBoard& unit, const UnitMenuQueries& queries,
+                                               const GameState& gameState) {
+    const std::optional<BattleAbility> ability =
+        queries.getUnitBattleAbility ? queries.getUnitBattleAbility(unit) : BattleAbilitySystem::getBattleAbility(unit);
+    if (!ability || !ability->isVariableCost) {
+        return std::nullopt;
+    }
+    CostChoiceRules rules;
+    if (unit.owner) {
+        if (queries.getPlayerFlow) {
+            rules.flowAvailable = queries.getPlayerFlow(*unit.owner);
+        } else if (const PlayerState* owner = gameState.playerStateOrNull(unit.owner)) {
+            rules.flowAvailable = owner->currentFlow;
+        }
+    }
+    const int64_t factor = ability->scaleEffect.value_or(1);
+    for (int64_t n = ability->minCost.value_or(1); n <= ability->maxCost.value_or(3); ++n) {
+        rules.amounts.push_back({n, n * factor, rules.flowAvailable >= n});
+    }
+    return rules;
+}
+
+BattleMenuRules battleRules(const DebugGameplayState& state, const UnitOnBoard& unit, bool canMove, bool canAttack,
+                            const std::vector<UnitOnBoardPtr>& targets, bool multiple, const GameState& gameState) {
+    BattleMenuRules rules;
+    rules.canMove = canMove;
+    rules.canAttack = canAttack;
+    rules.showMoves = state.showMoves;
+    rules.showAttacks = state.showAttacks;
+    rules.multipleAttackTypes = multiple;
+    rules.attackLabel = "ATTACK";
+    if (multiple) {
+        rules.attackLabel = "ATTACK...";
+    } else if (canAttack) {
+        if (const std::optional<std::string> manifest = getSelectedManifestForAttack(unit, *targets.front())) {
+            rules.attackLabel = "ATTACK (" + upper(getManifestDisplayName(*manifest)) + ")";
+        }
+    } else if (unit.hasAttacked || unit.isTapped) {
+        rules.attackReason = "Already attacked";
+    } else if (targets.empty()) {
+        rules.attackReason = "No enemies in range";
+    }
+    rules.hasItems = unit.hasActivatableItems();
+    rules.hasBattleAbility = BattleAbilitySystem::hasBattleAbility(unit);
+    if (rules.hasBattleAbility) {
+        const BattleAbilityCheckResult check = BattleAbilitySystem::canUseBattleAbility(unit, gameState);
+        rules.abilityUsable = check.canUse;
+        if (!check.canUse) {
+            rules.abilityReason = check.reason.value_or("Cannot use ability");
+        }
+        if (const std::optional<BattleAbility> ability = BattleAbilitySystem::getBattleAbility(unit)) {
+            rules.abilityCostType = ability->costType;
+            rules.abilityCostAmount = ability->costAmount;
+        }
+    }
+    return rules;
+}
+
+} // namespace
+
+AttackTypeRules attackTypeChoice(const UnitOnBoard& unit, const std::vector<UnitOnBoardPtr>& targets) {
+    AttackTypeRules rules;
+    rules.hasManifests = !unit.basicAttackManifests.empty();
+    for (const std::string& manifest : unit.basicAttackManifests) {
+        const int64_t range = unit.getAttackRangeForManifest(manifest);
+        const bool reaches = std::any_of(targets.begin(), targets.end(), [&](const UnitOnBoardPtr& target) {
+            return range >= unit.minAttackDistanceToUnit(*target);
+        });
+        if (reaches) {
+            rules.usable.push_back({manifest, unit.getEffectiveManifestAtk(manifest), range});
+        }
+    }
+    return rules;
+}
+
+std::string abilityDisplayName(const std::string& effect) {
+    if (effect == "discard_for_flow") {
+        return "Discard for Flow";
+    }
+    if (effect == "sacrifice_for_damage") {
+        return "Sacrifice HP for Damage";
+    }
+    if (effect == "tap_for_buff") {
+        return "Tap for Buff";
+    }
+    std::string name = effect;
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+}
+
+bool isBattlePhaseOnlyItem(const CardModel& card) { return isItemActivationInBattleOnly(card); }
+
+UnitMenuRules unitMenuRules(const DebugGameplayState& state, const UnitOnBoardPtr& unit,
+                            const UnitMenuQueries& queries) {
+    UnitMenuRules rules;
+    rules.unit = unit;
+    const GameState* gameState = matchOf(state);
+    if (!unit || !gameState) {
+        return rules;
+    }
+    const ActivatedAbilitySystem& system =
+        queries.activatedAbilitySystem ? *queries.activatedAbilitySystem : state.gameManager.activatedAbilitySystem;
+    const GamePhase phase = gameState->phase;
+
+    if (unit->isBerserked()) {
+        rules.kind = UnitMenuKind::berserked;
+        BerserkedRules berserked;
+        berserked.feral = unit->hasStatus("feral");
+        berserked.acting = phase == GamePhase::battlePhase && state.activeBattleUnit == unit;
+        berserked.hp = unit->currentHp;
+        berserked.maxHp = unit->maxHp();
+        berserked.speed = unit->effectiveSpeedWithItems();
+        rules.berserked = berserked;
+        return rules;
+    }
+    if (phase == GamePhase::mainPhase && unit->card->id == "token_wall") {
+        rules.kind = UnitMenuKind::wall;
+        return rules;
+    }
+    if (phase == GamePhase::mainPhase &&
+        (unit->itemSlotCount() > 0 || ActivatedAbilitySystem::hasActivatedAbilities(*unit))) {
+        const std::vector<ActivatedAbility> abilities = ActivatedAbilitySystem::getActivatedAbilities(*unit);
+        if (state.showingUnitAbilitiesMenu && !abilities.empty()) {
+            rules.discard = discardRules(state, *gameState, abilities);
+            rules.kind = rules.discard ? UnitMenuKind::abilityDiscard : UnitMenuKind::none;
+            return rules;
+        }
+        if (unit->equippedItems.empty() && unit->itemSlotCount() == 0 && abilities.empty()) {
+            return rules;
+        }
+        rules.kind = UnitMenuKind::mainPhase;
+        rules.mainPhase = mainPhaseRules(*gameState, *unit, abilities, system);
+        return rules;
+    }
+    if (phase != GamePhase::battlePhase) {
+        return rules;
+    }
+
+    // The battle phase: only the acting unit has a menu.
+    const std::vector<UnitOnBoardPtr> targets = state.gameManager.getValidAttackTargets(unit);
+    rules.canMove = unit->canMove() && unit->category != UnitCategory::building;
+    rules.canAttack = !unit->hasAttacked && !unit->isTapped && unit->canDeclareAttacks() && !targets.empty();
+    if (state.activeBattleUnit != unit) {
+        return rules;
+    }
+    const bool multiple = hasMultipleAttackOptions(*unit);
+    if (state.showingAbilityCostSelection) {
+        rules.costChoice = costChoiceRules(*unit, queries, *gameState);
+        rules.kind = rules.costChoice ? UnitMenuKind::abilityCost : UnitMenuKind::none;
+        return rules;
+    }
+    if (state.showingAttackTypeSelection && multiple) {
+        rules.kind = UnitMenuKind::attackType;
+        rules.attackTypes = attackTypeChoice(*unit, targets);
+        return rules;
+    }
+    if (state.showingItemsMenu && unit->hasActivatableItems()) {
+        rules.kind = UnitMenuKind::items;
+        rules.items = itemsMenuRows(*unit, gameState->getCurrentPlayerState().currentFlow);
+        return rules;
+    }
+    rules.kind = UnitMenuKind::battle;
+    rules.battle = battleRules(state, *unit, rules.canMove, rules.canAttack, targets, multiple, *gameState);
+    return rules;
+}
+
+// ---- the menu of a selected enemy unit ----
+
+namespace {
+std::string statsText(std::optional<int64_t> atk, std::optional<int64_t> hp) {
+    const auto number = [](std::optional<int64_t> value) { return value ? std::to_string(*value) : std::string("?"); };
+    return "ATK " + number(atk) + " / HP " + number(hp);
+}
+} // namespace
+
+std::optional<EnemyMenuRules> describeEnemy(const std::string& visibility, const UnitOnBoard& live,
+                                            const UnitOnBoard* snapshot, const std::optional<std::string>& ownerName) {
+    const std::string owner = ownerName.value_or("Enemy");
+    EnemyMenuRules rules;
+    if (visibility == "visible") {
+        rules.title = live.card->name;
+        rules.line = owner + " \u2022 " + statsText(live.atk, live.currentHp);
+        return rules;
+    }
+    if (visibility != "fogged") {
+        // Nothing the player may know: no menu, not even the name.
+        return std::nullopt;
+    }
+    // As last seen: the live unit may have changed, or be another unit on the remembered cell.
+    rules.lastKnown = true;
+    rules.title = snapshot ? snapshot->card->name : std::string("Unknown Unit");
+    rules.line = owner + " (Last Known) \u2022 " +
+                 (snapshot ? statsText(snapshot->atk, snapshot->currentHp) : statsText(std::nullopt, std::nullopt));
+    return rules;
+}
+
+std::optional<EnemyMenuRules> enemyMenuRules(const DebugGameplayState& state, const UnitOnBoard& unit) {
+    const GameState* gameState = matchOf(state);
+    if (!gameState) {
+        return std::nullopt;
+    }
+    const UnitOnBoardPtr snapshot = gameState->getLastKnownUnitState(unit.instanceId);
+    const PlayerState* owner = gameState->playerStateOrNull(unit.owner);
+    return describeEnemy(gameState->getUnitVisibilityState(unit, state.humanPlayer), unit, snapshot.get(),
+                         owner ? std::optional<std::string>(owner->name) : std::nullopt);
+}
+
+// ---- the menu of a selected socket slot ----
+
+std::optional<SocketedCardMenuRules> socketedCardMenuRules(const DebugGameplayState& state) {
+    const GameState* gameState = matchOf(state);
+    const PlayerState* local = state.humanPlayerState();
+    if (!gameState || !local || !state.selectedSocketSlotForCast) {
+        return std::nullopt;
+    }
+    const int64_t slot = *state.selectedSocketSlotForCast;
+    if (slot < 0 || slot >= PlayerState::socketSlotCount || !local->socketSlots[size_t(slot)]) {
+        return std::nullopt;
+    }
+    const SocketedCard& socketed = *local->socketSlots[size_t(slot)];
+    const CardModel& card = *socketed.card;
+    const bool continuous = card.socket_config && !card.socket_config->one_shot;
+    const bool castable = card.isUnit() || card.type == "spell" || card.isItem() || continuous;
+    if (gameState->phase != GamePhase::mainPhase || socketed.isFaceUp || !castable) {
+        return std::nullopt;
+    }
+    const PlayerState& current = gameState->getCurrentPlayerState();
+    SocketedCardMenuRules rules;
+    rules.slot = slot;
+    rules.card = socketed.card;
+    rules.cost = gameState->getEffectiveCost(card, state.humanPlayer);
+    rules.goldOk = current.canPayEffectCosts(card);
+    rules.affordable = current.currentFlow >= rules.cost && rules.goldOk;
+    if (card.isUnit()) {
+        rules.kind = SocketCastKind::unit;
+    } else if (card.isItem()) {
+        rules.kind = SocketCastKind::item;
+    } else if (!card.socket_config) {
+        rules.kind = SocketCastKind::spell;
+    } else {
+        rules.kind = continuous ? SocketCastKind::continuous : SocketCastKind::oneShot;
+    }
+    rules.cast = button(true, rules.affordable,
+                        rules.goldOk ? "Not enough Flow (need " + std::to_string(rules.cost) + ")" : "Not enough Gold");
+    return rules;
 }
 
 } // namespace zd

@@ -2,6 +2,8 @@
 
 #include "screens/debug/debug_gameplay_state.h"
 
+#include <QTimer>
+
 #include <utility>
 
 namespace zd {
@@ -36,10 +38,24 @@ SelectionActionPopup::ContentKey SelectionActionPopup::currentKey() const {
     case PopupMenuKind::handCard:
         key.handCard = handCardMenuRules(state, state.selectedCard());
         break;
-    case PopupMenuKind::none:
+    case PopupMenuKind::ownUnit: {
+        UnitMenuQueries queries;
+        queries.getUnitBattleAbility = m_inputs.getUnitBattleAbility;
+        queries.getPlayerFlow = m_inputs.getPlayerFlow;
+        queries.activatedAbilitySystem = m_inputs.activatedAbilitySystem;
+        key.ownUnit = unitMenuRules(state, state.selectedUnit(), queries);
+        break;
+    }
     case PopupMenuKind::enemyUnit:
-    case PopupMenuKind::ownUnit:
+        key.enemy = state.selectedUnit();
+        if (key.enemy) {
+            key.enemyMenu = enemyMenuRules(state, *key.enemy);
+        }
+        break;
     case PopupMenuKind::socketSlot:
+        key.socket = socketedCardMenuRules(state);
+        break;
+    case PopupMenuKind::none:
         break;
     }
     return key;
@@ -54,10 +70,25 @@ QWidget* SelectionActionPopup::buildMenu(const ContentKey& key) {
             return builders.buildCardActionPopup(this, key.handCard->card);
         }
         return nullptr;
-    case PopupMenuKind::none:
-    case PopupMenuKind::enemyUnit:
     case PopupMenuKind::ownUnit:
+        if (key.ownUnit && key.ownUnit->kind != UnitMenuKind::none) {
+            m_shadowMargin = SelectionPopupBuilders::popupCardShadowMargin(false);
+            return builders.buildUnitActionPopup(key.ownUnit->unit);
+        }
+        return nullptr;
+    case PopupMenuKind::enemyUnit:
+        if (key.enemyMenu) {
+            m_shadowMargin = SelectionPopupBuilders::popupCardShadowMargin(false);
+            return builders.buildEnemyUnitPopup(key.enemy);
+        }
+        return nullptr;
     case PopupMenuKind::socketSlot:
+        if (key.socket) {
+            m_shadowMargin = SelectionPopupBuilders::popupCardShadowMargin(true);
+            return builders.buildSocketedCardActionPopup();
+        }
+        return nullptr;
+    case PopupMenuKind::none:
         break;
     }
     return nullptr;
@@ -86,7 +117,39 @@ void SelectionActionPopup::rebuild(ContentKey key) {
         resize(0, 0);
     }
     updateGeometry();
+    armSingleAttackType();
     emit menuChanged();
+}
+
+bool SelectionActionPopup::showsAttackTypeChoiceOf(const UnitOnBoardPtr& unit) const {
+    return unit && m_key.kind == PopupMenuKind::ownUnit && m_key.ownUnit &&
+           m_key.ownUnit->kind == UnitMenuKind::attackType && m_key.ownUnit->unit == unit;
+}
+
+void SelectionActionPopup::armSingleAttackType() {
+    if (!m_key.ownUnit || !showsAttackTypeChoiceOf(m_key.ownUnit->unit)) {
+        // The choice is closed: the next opening is a new one.
+        m_attackChoiceUnit.reset();
+        return;
+    }
+    const UnitOnBoardPtr unit = m_key.ownUnit->unit;
+    if (m_attackChoiceUnit == unit) {
+        // This opening was handled already, however often it is rebuilt.
+        return;
+    }
+    m_attackChoiceUnit = unit;
+    const std::optional<AttackTypeRules>& choice = m_key.ownUnit->attackTypes;
+    if (!choice || choice->usable.size() != 1) {
+        return;
+    }
+    const std::string manifest = choice->usable.front().manifest;
+    QTimer::singleShot(0, this, [this, unit, manifest] {
+        if (!showsAttackTypeChoiceOf(unit) || m_attackChoiceUnit != unit || !m_inputs.onAttackTypeSelected) {
+            return;
+        }
+        auto onSelected = m_inputs.onAttackTypeSelected;
+        onSelected(manifest);
+    });
 }
 
 QSize SelectionActionPopup::sizeHint() const { return m_menu ? m_menu->size() : QSize(0, 0); }

@@ -53,18 +53,29 @@ private:
     struct ContentKey {
         PopupMenuKind kind = PopupMenuKind::none;
         std::optional<HandCardMenuRules> handCard;
+        std::optional<UnitMenuRules> ownUnit;
+        // The enemy shown and what may be known of it.
+        UnitOnBoardPtr enemy;
+        std::optional<EnemyMenuRules> enemyMenu;
+        std::optional<SocketedCardMenuRules> socket;
         bool operator==(const ContentKey&) const = default;
     };
     ContentKey currentKey() const;
     void rebuild(ContentKey key);
     // The builders of the menus, by the menu chosen.
     QWidget* buildMenu(const ContentKey& key);
+    // An attack type choice with a single usable type closes itself with that type on a later
+    // event-loop step, once per opening, while the popup still shows that unit's choice.
+    void armSingleAttackType();
+    bool showsAttackTypeChoiceOf(const UnitOnBoardPtr& unit) const;
 
     SelectionPopupInputs m_inputs;
     ContentKey m_key;
     QPointer<QWidget> m_menu;
     int m_buildCount = 0;
     int m_shadowMargin = 0;
+    // The unit whose attack type choice is open and has been handled (chosen or not needed).
+    UnitOnBoardPtr m_attackChoiceUnit;
 };
 
 } // namespace zd

@@ -10,8 +10,10 @@
 // close controls clear the selection first.
 
 #include "game/core/models/game_enums.h"
+#include "game/core/systems/activated_ability_system.h"
 #include "game/core/systems/battle_ability_system.h"
 #include "models/card_model.h"
+#include "screens/debug/widgets/popup_rules.h"
 
 #include <QColor>
 #include <QString>
@@ -26,7 +28,6 @@
 
 namespace zd {
 
-class ActivatedAbilitySystem;
 class DebugGameplayState;
 class PlayerState;
 class UnitOnBoard;
@@ -63,6 +64,8 @@ struct SelectionPopupInputs {
 
 class SelectionPopupBuilders {
 public:
+    using UnitPtr = std::shared_ptr<UnitOnBoard>;
+
     explicit SelectionPopupBuilders(SelectionPopupInputs inputs);
 
     // The frame of every full-size menu: the grey box with its accent border, glow and drop
@@ -89,9 +92,53 @@ public:
     // The close control of the full-size menus: clears the selection, then dismisses.
     QWidget* buildCloseButton(bool large) const;
 
+    // --- Own units ---
+    // The menu of a selected own unit, by its routing (see UnitMenuKind); null for none.
+    QWidget* buildUnitActionPopup(const UnitPtr& unit) const;
+    // The items and activated abilities of a unit in the main phase, or its discard choice.
+    QWidget* buildUnitMainPhasePopup(const UnitPtr& unit) const;
+    // The choice of the hand card that pays an activated ability's discard cost.
+    QWidget* buildUnitAbilitiesMenuPopup(const UnitPtr& unit) const;
+    // The battle menu's ABILITY button with its cost chip; usable only when the check says so.
+    QWidget* buildAbilityButton(const UnitPtr& unit, const std::optional<BattleAbilityCheckResult>& check) const;
+
+    // --- Battle choices and units without normal actions ---
+    // The small frames of the attack type and variable-cost choices and of the items menu.
+    static QWidget* buildCompactAttackPopup(std::vector<QWidget*> children);
+    static QWidget* buildCompactItemsPopup(std::vector<QWidget*> children);
+    QWidget* buildItemsMenuPopup(const UnitPtr& unit) const;
+    QWidget* buildAttackTypeSelectionPopup(const UnitPtr& unit, const std::vector<UnitPtr>& targets) const;
+    QWidget* buildAbilityCostSelectionPopup(const UnitPtr& unit) const;
+    QWidget* buildWallDemolishPopup(const UnitPtr& wall) const;
+    QWidget* buildBerserkedUnitPopup(const UnitPtr& unit) const;
+    // What the local player may know of an enemy; null for one it knows nothing of.
+    QWidget* buildEnemyUnitPopup(const UnitPtr& unit) const;
+
+    // --- Socket slots ---
+    // Casting the face-down card of the selected socket slot; null when it has no menu.
+    QWidget* buildSocketedCardActionPopup() const;
+
+    // --- Pictures ---
+    struct CostChip {
+        std::string icon;
+        // The cost amount; none for a tap or an unknown cost.
+        std::optional<QString> text;
+        QColor color;
+        bool operator==(const CostChip&) const = default;
+    };
+    // The chip beside ABILITY for a cost type ("none" has no chip).
+    static std::optional<CostChip> abilityCostChip(const std::string& costType, int64_t amount);
+    // The picture of an item's row in the main-phase menu: its slot type or subtype (weapon,
+    // armour, accessory), then consumable, then a possessed item's ghost, else a box.
+    static QString getItemSlotIcon(const CardModel& card);
+    // The icon of an activated ability's first cost component.
+    static std::string abilityCostIcon(AbilityCostType type);
+
 private:
     // The selection is cleared, then the popup dismissed.
     std::function<void()> closeAction() const;
+    QWidget* buildBattleMenu(const UnitPtr& unit, const BattleMenuRules& rules) const;
+    UnitMenuQueries queries() const;
 
     SelectionPopupInputs m_inputs;
 };
