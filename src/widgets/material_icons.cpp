@@ -1,6 +1,7 @@
 #include "widgets/material_icons.h"
 
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -107,6 +108,17 @@ constexpr NamedGlyph kGlyphs[] = {
     {"memory", 0xE322},             // a chip
     {"power_off", 0xE646},          // a crossed-out plug
     {"power_settings_new", 0xE8AC}, // the power symbol
+    // The hand-limit and gambit dialogs.
+    {"add_card", addCard},
+    {"arrow_back", arrowBack},
+    {"casino", casino},
+    {"check", check},
+    {"delete", deleteBin},
+    {"emoji_events", emojiEvents},
+    {"handshake", handshake},
+    {"info_outline", infoOutline},
+    {"sentiment_very_dissatisfied", sentimentVeryDissatisfied},
+    {"touch_app", touchApp},
     // The selection popups' actions, cost chips and socket dialog.
     {"add_circle", 0xE147},            // a plus in a filled circle
     {"arrow_forward", 0xE5C8},         // a forward arrow
@@ -119,7 +131,6 @@ constexpr NamedGlyph kGlyphs[] = {
     {"psychology_alt", 0xF8EA},        // a head with a question mark
     {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
     {"rotate_right", 0xE41A},          // a turning arrow
-    {"check", check},
     {"directions_walk", directionsWalk},
 };
 
@@ -171,6 +182,29 @@ void paint(QPainter& painter, char16_t glyph, const QRectF& box, double pixelSiz
     painter.setPen(color);
     painter.drawText(box, Qt::AlignCenter, QString(QChar(glyph)));
     painter.restore();
+}
+
+namespace {
+
+QPixmap glyphPixmap(char16_t glyph, int size, const QColor& color) {
+    // Drawn at twice the size, so the icon stays sharp on a high-density screen.
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(painter, glyph, QRectF(0, 0, size, size), size, color);
+    painter.end();
+    return pixmap;
+}
+
+} // namespace
+
+QIcon icon(char16_t glyph, int size, const QColor& color, std::optional<QColor> disabledColor) {
+    QIcon result(glyphPixmap(glyph, size, color));
+    if (disabledColor) {
+        result.addPixmap(glyphPixmap(glyph, size, *disabledColor), QIcon::Disabled);
+    }
+    return result;
 }
 
 QPainterPath path(char16_t glyph, double size, QPointF topLeft) {

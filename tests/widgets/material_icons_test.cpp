@@ -34,10 +34,13 @@ constexpr std::string_view kUsedNames[] = {
     "add", "help", "memory", "hourglass_empty", "visibility_off", "power_settings_new", "power_off",
     // the player card's deck and hand counts
     "back_hand",
+    // the hand-limit and gambit dialogs
+    "add_card", "arrow_back", "casino", "check", "delete", "emoji_events", "handshake", "info_outline",
+    "sentiment_very_dissatisfied", "touch_app",
     // the selection popups and the socket slot dialog
     "group_remove", "add_circle", "visibility", "arrow_forward", "loop", "grid_view", "directions_walk", "inventory_2",
     "psychology_alt", "broken_image", "remove_circle_outline", "monetization_on", "favorite_border", "rotate_right",
-    "pause_circle", "check"};
+    "pause_circle"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
