@@ -120,6 +120,19 @@ constexpr NamedGlyph kGlyphs[] = {
     {"info_outline", infoOutline},
     {"sentiment_very_dissatisfied", sentimentVeryDissatisfied},
     {"touch_app", touchApp},
+    // The selection popups' actions, cost chips and socket dialog.
+    {"add_circle", 0xE147},            // a plus in a filled circle
+    {"arrow_forward", 0xE5C8},         // a forward arrow
+    {"broken_image", 0xE3AD},          // a torn picture
+    {"favorite_border", 0xE87E},       // a heart outline
+    {"grid_view", 0xE9B0},             // four squares
+    {"loop", 0xE028},                  // two circling arrows
+    {"monetization_on", 0xE263},       // a coin
+    {"pause_circle", 0xE1A2},          // a pause sign in a circle
+    {"psychology_alt", 0xF8EA},        // a head with a question mark
+    {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
+    {"rotate_right", 0xE41A},          // a turning arrow
+    {"directions_walk", directionsWalk},
 };
 
 } // namespace

@@ -36,7 +36,11 @@ constexpr std::string_view kUsedNames[] = {
     "back_hand",
     // the hand-limit and gambit dialogs
     "add_card", "arrow_back", "casino", "check", "delete", "emoji_events", "handshake", "info_outline",
-    "sentiment_very_dissatisfied", "touch_app"};
+    "sentiment_very_dissatisfied", "touch_app",
+    // the selection popups and the socket slot dialog
+    "group_remove", "add_circle", "visibility", "arrow_forward", "loop", "grid_view", "directions_walk", "inventory_2",
+    "psychology_alt", "broken_image", "remove_circle_outline", "monetization_on", "favorite_border", "rotate_right",
+    "pause_circle"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
