@@ -114,6 +114,17 @@ inline constexpr char16_t offlineBolt = 0xE932; // a bolt in a circle
 inline constexpr char16_t visibility = 0xE8F4;  // an eye
 inline constexpr char16_t warning = 0xE002;     // a triangle with an exclamation mark
 
+inline constexpr char16_t electricBolt = 0xEC1C;      // a jagged bolt
+inline constexpr char16_t emojiEvents = 0xEA23;       // a trophy
+inline constexpr char16_t gridOn = 0xE3EC;            // a grid
+inline constexpr char16_t history = 0xE889;           // a clock with a circular arrow
+inline constexpr char16_t openWith = 0xE89F;          // four-way arrows
+inline constexpr char16_t personAdd = 0xE7FE;         // a person with a plus sign
+inline constexpr char16_t skipNext = 0xE044;          // a skip-forward mark
+inline constexpr char16_t speed = 0xE9E4;             // a speed gauge
+inline constexpr char16_t sportsMartialArts = 0xEAE9; // a martial-arts figure
+inline constexpr char16_t waterDrop = 0xE798;         // a water drop
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.
