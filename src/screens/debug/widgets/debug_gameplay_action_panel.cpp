@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/debug_gameplay_action_panel.h"
 
+#include "config/app_mode_config.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
@@ -113,7 +114,7 @@ ActionPanelCallbacks ActionPanelCallbacks::forController(UnifiedGameController& 
     callbacks.onCancelTribute = [&controller] { controller.cancelTributeSelection(); };
     callbacks.onNewGame = std::move(onNewGame);
     callbacks.onBack = std::move(onBack);
-    if (developerCommands) {
+    if (developerCommands && AppModeConfig::showDebugSection()) {
         callbacks.onDraw = [&controller] { controller.debugDrawCard(); };
         callbacks.onAddFlow = [&controller] { controller.debugAddFlow(); };
     }

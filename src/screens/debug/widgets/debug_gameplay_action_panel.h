@@ -42,7 +42,8 @@ struct ActionPanelCallbacks {
     std::function<void()> onAddFlow;
 
     // The commands bound to the match controller's own operations, with the host's new game
-    // and back; the developer commands only when developerCommands is set.
+    // and back; the developer commands only in debug builds and when developerCommands is set
+    // (a world duel clears it).
     static ActionPanelCallbacks forController(UnifiedGameController& controller, std::function<void()> onNewGame,
                                               std::function<void()> onBack, bool developerCommands);
 };

@@ -20,7 +20,6 @@ constexpr std::string_view kNull = "null";
 std::string plain(int64_t value) { return formatNumber(value); }
 std::string plain(bool value) { return value ? "true" : "false"; }
 std::string plain(const std::optional<int64_t>& value) { return value ? formatNumber(*value) : std::string(kNull); }
-std::string plain(const std::optional<std::string>& value) { return value ? *value : std::string(kNull); }
 
 // A JSON condition as written: a text without its quotes, anything else in its JSON form.
 std::string plain(const OptionalJson& value) {

@@ -83,7 +83,7 @@ std::string GameStatusPanel::formatPhase(GamePhase phase) {
     return trimmed;
 }
 
-GameStatusPanel::PhaseChip GameStatusPanel::phaseChip(GamePhase phase) {
+GameStatusPanel::PhaseChip GameStatusPanel::buildPhaseChip(GamePhase phase) {
     const auto chip = [](QString text, std::optional<char16_t> icon, const MaterialSwatch& family, int light) {
         return PhaseChip{std::move(text), icon, withAlpha(family.shade(800), 0.6), withAlpha(family.shade(light), 0.3),
                          QColor::fromRgba(family.shade(light))};
@@ -113,8 +113,8 @@ GameStatusPanel::ModeLine GameStatusPanel::buildTurnOwner(bool isMyTurn, QColor 
     return line;
 }
 
-GameStatusPanel::ModeLine GameStatusPanel::modeLine(const GameState& game, GameStatusMode mode,
-                                                    std::optional<Player> localPlayer) {
+GameStatusPanel::ModeLine GameStatusPanel::buildModeStatus(const GameState& game, GameStatusMode mode,
+                                                           std::optional<Player> localPlayer) {
     const bool isMyTurn = localPlayer && *localPlayer == game.currentPlayer;
     const QColor mine = QColor::fromRgba(MaterialColors::green.primary());
     const QColor theirs = QColor::fromRgba(MaterialColors::orange.primary());
@@ -173,14 +173,14 @@ std::optional<GameStatusPanel::PhaseChip> GameStatusPanel::currentChip() const {
     if (!m_game) {
         return std::nullopt;
     }
-    return phaseChip(m_game->phase);
+    return buildPhaseChip(m_game->phase);
 }
 
 std::optional<GameStatusPanel::ModeLine> GameStatusPanel::currentModeLine() const {
     if (!m_game) {
         return std::nullopt;
     }
-    return modeLine(*m_game, m_mode, m_localPlayer);
+    return buildModeStatus(*m_game, m_mode, m_localPlayer);
 }
 
 int GameStatusPanel::heightFor(double scale, bool compact) {
@@ -263,13 +263,13 @@ void GameStatusPanel::paintEvent(QPaintEvent*) {
                          Qt::AlignLeft | Qt::AlignVCenter, shown);
     };
 
-    const PhaseChip chip = phaseChip(m_game->phase);
+    const PhaseChip chip = buildPhaseChip(m_game->phase);
     const double chipH = chipHeight(s);
     drawPill(QRectF(0, y, w, chipH), chip.background, chip.border, chipFont(s), chip.ink, chip.icon, chip.text,
              s.chipInsetX);
     y += chipH + s.gapAfterChip;
 
-    const ModeLine line = modeLine(*m_game, m_mode, m_localPlayer);
+    const ModeLine line = buildModeStatus(*m_game, m_mode, m_localPlayer);
     const QRectF lineBox(0, y, w, modeHeight(s));
     switch (line.kind) {
     case ModeLineKind::turnOwner:

@@ -40,7 +40,7 @@ public:
         QColor border;
         QColor ink;
     };
-    static PhaseChip phaseChip(GamePhase phase);
+    static PhaseChip buildPhaseChip(GamePhase phase);
     // "standbyPhase" → "STANDBY PHASE": a blank before each capital, trimmed, upper-cased.
     static std::string formatPhase(GamePhase phase);
 
@@ -52,7 +52,7 @@ public:
         QColor ink;
         std::optional<char16_t> icon;
     };
-    static ModeLine modeLine(const GameState& game, GameStatusMode mode, std::optional<Player> localPlayer);
+    static ModeLine buildModeStatus(const GameState& game, GameStatusMode mode, std::optional<Player> localPlayer);
     // The line of whose turn it is: humanLabel (or "YOUR TURN") on the local player's turn, else
     // the other side's text.
     static ModeLine buildTurnOwner(bool isMyTurn, QColor color, const QString& otherText,

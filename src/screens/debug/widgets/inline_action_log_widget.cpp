@@ -356,8 +356,8 @@ void InlineActionLogWidget::takeNewEntries() {
         relayout();
     }
     const double width = m_laidOutWidth;
-    m_entries.reserve(count);
-    m_tops.reserve(count);
+    // No reserve here: growing to the exact count at every entry would copy the whole list each
+    // time; the vectors' own doubling keeps an entry's cost flat.
     for (std::size_t index = m_entries.size(); index < count; ++index) {
         m_tops.push_back(m_contentHeight);
         m_entries.emplace_back(m_log->actionAt(index), width);

@@ -38,7 +38,7 @@ TEST(GameStatusPanelPhase, EveryPhaseHasItsChip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formatted);
         EXPECT_EQ(GameStatusPanel::formatPhase(c.phase), c.formatted);
-        const auto chip = GameStatusPanel::phaseChip(c.phase);
+        const auto chip = GameStatusPanel::buildPhaseChip(c.phase);
         EXPECT_EQ(chip.text.toStdString(), c.chip);
         EXPECT_EQ(chip.icon, c.icon);
         EXPECT_EQ(chip.ink.rgba(), c.ink);
@@ -103,7 +103,7 @@ TEST(GameStatusPanelMode, TheModeLineFollowsModeAndTurnOwner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         match.game->currentPlayer = c.current;
-        const auto line = GameStatusPanel::modeLine(*match.game, c.mode, c.local);
+        const auto line = GameStatusPanel::buildModeStatus(*match.game, c.mode, c.local);
         EXPECT_EQ(line.kind, c.kind);
         EXPECT_EQ(line.text.toStdString(), c.text);
         EXPECT_EQ(line.ink.rgba(), c.ink);
