@@ -36,7 +36,10 @@ constexpr std::string_view kUsedNames[] = {
     "back_hand",
     // the action panel: phase chip, log categories, turn and speed controls
     "sports_martial_arts", "grid_on", "swap_horiz", "emoji_events", "history", "person_add", "open_with", "water_drop",
-    "electric_bolt", "skip_next", "speed", "refresh", "group_remove", "check", "info", "visibility"};
+    "electric_bolt", "skip_next", "speed", "refresh", "group_remove", "check", "info", "visibility",
+    // the hand-limit and gambit dialogs
+    "add_card", "arrow_back", "casino", "delete", "handshake", "info_outline", "sentiment_very_dissatisfied",
+    "touch_app"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
