@@ -87,6 +87,18 @@ constexpr NamedGlyph kGlyphs[] = {
     {"offline_bolt", offlineBolt},
     {"visibility", visibility},
     {"warning", warning},
+    {"electric_bolt", electricBolt},
+    {"grid_on", gridOn},
+    {"history", history},
+    {"open_with", openWith},
+    {"person_add", personAdd},
+    {"skip_next", skipNext},
+    {"speed", speed},
+    {"sports_martial_arts", sportsMartialArts},
+    {"water_drop", waterDrop},
+    {"swap_horiz", swapHoriz},
+    {"refresh", refresh},
+    {"info", info},
     // Known by name only: the info panel's effect sections and fog shade draw them by name.
     {"bubble_chart", 0xE6DD},   // a cluster of circles
     {"coronavirus", 0xF221},    // a virus

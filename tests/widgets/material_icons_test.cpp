@@ -34,6 +34,9 @@ constexpr std::string_view kUsedNames[] = {
     "add", "help", "memory", "hourglass_empty", "visibility_off", "power_settings_new", "power_off",
     // the player card's deck and hand counts
     "back_hand",
+    // the action panel: phase chip, log categories, turn and speed controls
+    "sports_martial_arts", "grid_on", "swap_horiz", "emoji_events", "history", "person_add", "open_with", "water_drop",
+    "electric_bolt", "skip_next", "speed", "refresh", "group_remove", "check", "info", "visibility",
     // the hand-limit and gambit dialogs
     "add_card", "arrow_back", "casino", "check", "delete", "emoji_events", "handshake", "info_outline",
     "sentiment_very_dissatisfied", "touch_app",
