@@ -191,20 +191,32 @@ public:
         setObjectName("tutorialGlow");
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
-        connect(m_clock.get(), &AnimationClock::changed, this, qOverload<>(&QWidget::update));
+        connect(m_clock.get(), &AnimationClock::changed, this, [this] { step(); });
         m_clock->repeat(true);
     }
     BodyPanel panel() const { return m_panel; }
     double value() const { return CubicEasing::easeInOut.transform(m_clock->value()); }
 
 protected:
+    // Where the glow may show: around the frame, over the bars and the other frames' borders
+    // (never over a panel's content, which then need not repaint with each step of the pulse).
+    QRegion glowRegion() const {
+        const QRect frame = m_body.frameRect(m_panel);
+        if (frame.isEmpty()) {
+            return {};
+        }
+        const int reach = static_cast<int>(std::ceil(shadowReach(tutorialGlowShadows(1)[0]))) + 1;
+        return QRegion(frame.adjusted(-reach, -reach, reach, reach)).subtracted(QRegion(frame)) & m_body.chromeRegion();
+    }
+    void step() { update(glowRegion()); }
+
     void paintEvent(QPaintEvent*) override {
-        const QRect frame = m_body.frameRect(m_panel).translated(-pos());
+        const QRect frame = m_body.frameRect(m_panel);
         if (frame.isEmpty()) {
             return;
         }
         QPainter painter(this);
-        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(frame)));
+        painter.setClipRegion(glowRegion());
         for (const BoxShadow& shadow : tutorialGlowShadows(value())) {
             paintStretchedBoxShadow(painter, frame, shadow);
         }
@@ -365,8 +377,8 @@ UnifiedGameScreenBody::UnifiedGameScreenBody(UnifiedGameController& controller, 
     fade->hide();
     m_fadeVeil = fade;
 
-    // The glow rests at 0; each tick only repaints the frames.
-    connect(m_borderGlow.get(), &AnimationClock::changed, m_layout, qOverload<>(&QWidget::update));
+    // The glow rests at 0; each tick repaints the frames and bars, not the panels inside them.
+    connect(m_borderGlow.get(), &AnimationClock::changed, this, [this] { m_layout->update(chromeRegion()); });
     m_wasShowingIntro = m_controller.showingPreBattleIntro;
     m_controllerConnection =
         connect(&m_controller, &UnifiedGameController::changed, this, [this] { _onControllerChanged(); });
@@ -679,7 +691,17 @@ void UnifiedGameScreenBody::_startGameContentFadeIn() {
 void UnifiedGameScreenBody::_restartBorderPulse() {
     m_borderGlow->reset();
     m_borderGlow->forward();
-    m_layout->update();
+    m_layout->update(chromeRegion());
+}
+
+QRegion UnifiedGameScreenBody::chromeRegion() const {
+    QRegion chrome(rect());
+    const BodyFrames frames = layoutFor(QSizeF(size()), UISettings::instance());
+    const int inset = static_cast<int>(kFrameBorder);
+    for (BodyPanel panel : kBodyPanels) {
+        chrome -= QRegion(snapped(frames.of(panel)).adjusted(inset, inset, -inset, -inset));
+    }
+    return chrome;
 }
 
 // ---- building ----
@@ -694,7 +716,11 @@ void UnifiedGameScreenBody::_rebuild() {
         }
     }
     _syncLayers();
-    m_layout->update();
+    // The frames change colour only when the day turns; the panels repaint themselves.
+    if (const bool sun = isSunTurn(); sun != m_paintedSun) {
+        m_paintedSun = sun;
+        m_layout->update(chromeRegion());
+    }
     emit refreshed();
 }
 

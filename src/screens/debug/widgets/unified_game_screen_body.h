@@ -25,6 +25,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
@@ -185,6 +186,9 @@ public:
     bool isBorderPulseRunning() const;
     // The shadows each frame carries now: none at rest.
     std::vector<BoxShadow> frameShadows() const;
+    // The body without the panels' contents: the bars between the frames and the frames'
+    // borders, all that a glow step repaints.
+    QRegion chromeRegion() const;
     // The content's opacity: none before the first intro has ended.
     std::optional<double> fadeInOpacity() const;
     bool isLayoutSettingsOpen() const { return m_showLayoutSettings; }
@@ -255,6 +259,7 @@ private:
     std::unique_ptr<AnimationClock> m_fadeIn;
     QPointer<QWidget> m_tutorialGlow;
     bool m_wasShowingIntro = false;
+    std::optional<bool> m_paintedSun;
     bool m_showLayoutSettings = false;
     int m_notifications = 0;
     QMetaObject::Connection m_controllerConnection;

@@ -50,9 +50,11 @@ public:
     StandIn(QColor fill, QString name) : m_fill(fill) { setObjectName(name); }
     int presses = 0;
     int refreshes = 0;
+    int paints = 0;
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        ++paints;
         QPainter painter(this);
         painter.fillRect(rect(), m_fill);
         painter.setPen(QColor(255, 255, 255, 40));
@@ -318,6 +320,28 @@ TEST_F(BodyTest, AShiftPulsesTheFramesAndEachNotificationDuringItRestartsThePuls
     clock.advance(760);
     EXPECT_FALSE(body->isBorderPulseRunning());
     EXPECT_TRUE(body->frameShadows().empty());
+}
+
+TEST_F(BodyTest, NeitherNotificationsNorGlowStepsRepaintThePanels) {
+    CountedFill chip;
+    UnifiedGameScreenBody::Options options;
+    options.highlightedPanel = "handArea";
+    open(std::move(options));
+    body->setLayerFill(BodyLayer::actingUnitChip, chip.fill());
+    QCoreApplication::processEvents();
+    StandIn* board = child(BodyPanel::gameBoard);
+    const int paints = board->paints;
+    notify();
+    notify();
+    EXPECT_EQ(board->paints, paints) << "after notifications";
+    clock.advance(300);
+    EXPECT_EQ(board->paints, paints) << "after the tutorial glow's steps";
+    controller->showingZerithShift = true;
+    notify();
+    clock.advance(300);
+    EXPECT_GT(body->borderGlow(), 0);
+    EXPECT_EQ(board->paints, paints) << "the board repaints only when it asks to";
+    EXPECT_EQ(chip.built, 0) << "no widget for a layer whose condition does not hold";
 }
 
 TEST_F(BodyTest, IntroHidesTheMatchAndItsEndFadesTheScreenIn) {
