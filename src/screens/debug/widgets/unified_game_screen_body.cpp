@@ -7,6 +7,8 @@
 #include "game/unified/unified_game_controller.h"
 #include "platform/async.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/dialogs/discard_dialog.h"
+#include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "utils/easing.h"
 #include "utils/tween_sequence.h"
@@ -140,6 +142,26 @@ const TweenSequence& glowSequence() {
 }
 
 std::string phaseText(GamePhase phase) { return std::string(toString(phase)); }
+
+void openHandLimitDialog(UnifiedGameScreenBody& body, PlayerState& side, std::function<void(bool)> onComplete,
+                         std::function<void(std::vector<std::string>)> onDiscarded) {
+    detach(DiscardDialog::show(&body, side, std::move(onComplete),
+                               [onDiscarded = std::move(onDiscarded)](const std::vector<std::string>& ids) {
+                                   if (onDiscarded) {
+                                       onDiscarded(ids);
+                                   }
+                               }),
+           "hand-limit dialog");
+}
+
+// The dialog's own answer for the spell: no chosen cards means the gambit was skipped.
+QCoro::Task<PokerGambitDialogResult> openGambitDialog(UnifiedGameScreenBody& body, PokerGambitState gambit,
+                                                      std::function<void(const CardModelPtr&)> onViewCard) {
+    const PokerGambitResult result = co_await PokerGambitDialog::show(
+        &body, std::move(gambit.playerCards), std::move(gambit.enemyCards), std::move(gambit.playerResult),
+        std::move(gambit.enemyResult), gambit.comparison, std::move(onViewCard), gambit.autoDismiss);
+    co_return PokerGambitDialogResult{result.keptIndices, !result.keptIndices.has_value()};
+}
 
 } // namespace
 
@@ -369,6 +391,8 @@ UnifiedGameScreenBody::UnifiedGameScreenBody(UnifiedGameController& controller, 
       m_borderGlow(std::make_unique<AnimationClock>(std::chrono::milliseconds(kBorderGlowMs))) {
     setObjectName("UnifiedGameScreenBody");
     setAttribute(Qt::WA_OpaquePaintEvent);
+    openDiscardDialog = openHandLimitDialog;
+    openPokerGambitDialog = openGambitDialog;
     m_layout = new LayoutLayer(*this);
     m_introFill = new IntroFill(this);
     m_introFill->hide();

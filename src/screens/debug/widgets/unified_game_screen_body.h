@@ -164,6 +164,7 @@ public:
     QWidget* layerWidget(BodyLayer layer) const;
 
     PreBattleOverlayBuilder buildPreBattleOverlay;
+    // The hand-limit and poker-gambit dialogs over the body's navigator (tests put stand-ins).
     DiscardDialogOpener openDiscardDialog;
     PokerGambitDialogOpener openPokerGambitDialog;
 

@@ -662,6 +662,31 @@ TEST_F(BodyTest, PokerGambitDialogAnswersTheRequestAndShowsTappedCards) {
     EXPECT_FALSE(result.dismissed);
 }
 
+TEST_F(BodyTest, RequestsOpenTheMatchDialogsOverTheNavigator) {
+    navigator = std::make_unique<Navigator>();
+    navigator->resize(1280, 800);
+    controller = test::builtMatch(test::personAgainstComputer());
+    auto* page = new UnifiedGameScreenBody(*controller, {});
+    navigator->push(page, "/match");
+    navigator->show();
+    QCoreApplication::processEvents();
+
+    Completer<bool> discard;
+    controller->discardCompleter = discard;
+    controller->pendingDiscardRequest = &game().player1;
+    controller->notifyListeners();
+    controller->notifyListeners();
+    ASSERT_TRUE(test::spinUntil([&] { return navigator->dialogCount() == 1; }));
+    settle();
+    EXPECT_EQ(navigator->dialogCount(), 1) << "one request, one dialog";
+    EXPECT_FALSE(discard.isCompleted());
+    // The screen leaving closes the dialog without an answer: the turn goes on without a discard.
+    navigator.reset();
+    settle();
+    ASSERT_TRUE(test::spinUntil([&] { return discard.isCompleted(); }));
+    EXPECT_FALSE(test::runTask(discard.future()));
+}
+
 // ---- the tutorial highlight ----
 
 TEST_F(BodyTest, HighlightedHandGlowsAndTheVeiledPanelsStillTakeClicks) {
