@@ -196,7 +196,7 @@ QCoro::Task<void> AIController::_playTurn() {
     threatHeatmap = ThreatHeatmap::compute(state->boardSquareSize(), aiPlayer, personality(), *state);
 
     const int64_t turn = state->turnNumber;
-    AIDecisionLogger::logTurnStart(own->currentFlow, (turn - 1) / 6 + 1, static_cast<int64_t>(own->hand.size()),
+    AIDecisionLogger::logTurnStart(own->currentFlow, state->cycleNumber(), static_cast<int64_t>(own->hand.size()),
                                    own->maxFlow, toString(config.mode), aiPlayer, turn,
                                    static_cast<int64_t>(state->getPlayerUnits(aiPlayer).size()));
     if (m_personality) {

@@ -5,6 +5,7 @@
 #include "game/core/board/footprint.h"
 #include "game/core/systems/combat_system.h"
 #include "game/core/systems/movement_rules.h"
+#include "game/day_night_cycle.h"
 #include "game/log/game_action_log.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
@@ -293,7 +294,7 @@ std::string GameState::generateInstanceId(std::string_view prefix) {
     return std::string(prefix) + "_" + std::to_string(instanceIdCounter);
 }
 
-int64_t GameState::cycleNumber() const { return (turnNumber - 1) / 6 + 1; }
+int64_t GameState::cycleNumber() const { return zd::cycleNumber(turnNumber); }
 
 bool GameState::isInStartingBase(int row, int col, Player player) const {
     return isInDeploymentZone(Position(row, col), player);
@@ -711,10 +712,7 @@ bool GameState::isPossessedItemEquipped(const std::string& cardId, Player player
     });
 }
 
-bool GameState::isSunPhase() const {
-    const int64_t dayOfCycle = ((turnNumber - 1) % 6 + 6) % 6;
-    return dayOfCycle < 3;
-}
+bool GameState::isSunPhase() const { return zd::isSunPhase(turnNumber); }
 
 void GameState::recalculateAllUnitBonuses() {
     const bool sun = isSunPhase();

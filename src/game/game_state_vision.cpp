@@ -13,6 +13,7 @@
 #include "game/game_state.h"
 
 #include "game/core/systems/line_of_sight.h"
+#include "game/day_night_cycle.h"
 
 #include <algorithm>
 #include <array>
@@ -27,9 +28,6 @@
 
 namespace zd {
 namespace {
-
-// Turns 4 to 6 of every six-turn cycle are night.
-bool isMoonPhase(int64_t turnNumber) { return ((turnNumber - 1) % 6 + 6) % 6 >= 3; }
 
 const CardStats* statsOf(const UnitOnBoard& unit) {
     return unit.card && unit.card->stats ? &*unit.card->stats : nullptr;
@@ -594,7 +592,7 @@ void GameState::calculateSideVision(Player player) {
     VisionCache& cache = *m_visionCache;
     const int side = cache.side;
     const bool setup = phase == GamePhase::mulligan || phase == GamePhase::setup;
-    const bool moon = isMoonPhase(turnNumber);
+    const bool moon = !zd::isSunPhase(turnNumber);
 
     // Everything the cells depend on besides the sight grid: the phase, the board, and per unit
     // its anchor, size, sight range and height.
@@ -734,7 +732,7 @@ void GameState::calculateNeutralVision() {
 void GameState::refreshNeutralVision() {
     neutralVision.clear();
     VisionCache& cache = *m_visionCache;
-    const bool moon = isMoonPhase(turnNumber);
+    const bool moon = !zd::isSunPhase(turnNumber);
     forEachPlayerUnit(std::nullopt, [&](const UnitOnBoardPtr& unit) {
         if (unit->currentHp <= 0) {
             return;

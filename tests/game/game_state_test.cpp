@@ -282,10 +282,16 @@ TEST_F(GameStateTest, InstanceIdsShareOneCounterAcrossPrefixes) {
 
 TEST_F(GameStateTest, CycleNumberAndStartingBase) {
     auto state = makeState();
-    const std::pair<int64_t, int64_t> cycles[] = {{1, 1}, {6, 1}, {7, 2}, {12, 2}, {13, 3}};
-    for (const auto& [turn, cycle] : cycles) {
-        state->turnNumber = turn;
-        EXPECT_EQ(state->cycleNumber(), cycle) << "turn " << turn;
+    struct Turn {
+        int64_t turn;
+        int64_t cycle;
+        bool sun;
+    };
+    for (const Turn& t : {Turn{1, 1, true}, Turn{3, 1, true}, Turn{4, 1, false}, Turn{6, 1, false}, Turn{7, 2, true},
+                          Turn{12, 2, false}, Turn{13, 3, true}}) {
+        state->turnNumber = t.turn;
+        EXPECT_EQ(state->cycleNumber(), t.cycle) << "turn " << t.turn;
+        EXPECT_EQ(state->isSunPhase(), t.sun) << "turn " << t.turn;
     }
     EXPECT_TRUE(state->isInStartingBase(12, 5, Player::player1));
     EXPECT_TRUE(state->isInStartingBase(20, 9, Player::player3));

@@ -424,8 +424,7 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
                                            attacker->owner == Player::player1, attacker->card);
     }
     if (animationHelper) {
-        const int64_t dayOfCycle = ((gameState.turnNumber - 1) % 6 + 6) % 6;
-        detach(animationHelper->playAttackVfx(attacker, defenderCell, dayOfCycle < 3), "playAttackVfx");
+        detach(animationHelper->playAttackVfx(attacker, defenderCell, gameState.isSunPhase()), "playAttackVfx");
     }
     // Floating numbers from the forecast; the dead keep the cell they fell on.
     if (hitsplatController) {

@@ -148,7 +148,7 @@ private:
     void prepare() {
         m_viewPlayer = m_ui.visionPlayer();
         m_selected = m_ui.selectedUnit();
-        m_sunHalf = (m_game.turnNumber - 1) % 6 < 3;
+        m_sunHalf = m_game.isSunPhase();
         if (m_viewPlayer) {
             m_sets.visible.insertAll(m_game.getVisiblePositions(*m_viewPlayer));
         }

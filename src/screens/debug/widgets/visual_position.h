@@ -2,6 +2,8 @@
 
 #include "game/core/models/position.h"
 
+#include <string>
+
 namespace zd {
 
 // Where a unit in motion is drawn: a fractional board row and column.
@@ -17,7 +19,11 @@ struct VisualPosition {
         return {a.row + (b.row - a.row) * t, a.col + (b.col - a.col) * t};
     }
 
-    bool operator==(const VisualPosition&) const = default;
+    // "VisualPosition(3.0, 4.5)": each number in its plain decimal form.
+    std::string toString() const;
+
+    // Numeric equality of both coordinates, so a coordinate that is not a number is never equal.
+    bool operator==(const VisualPosition& other) const { return row == other.row && col == other.col; }
 };
 
 } // namespace zd
