@@ -11,6 +11,8 @@
 #include "navigation/navigator.h"
 #include "platform/random.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/debug_gameplay_action_panel.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_aware_mixin.h"
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -30,11 +33,6 @@
 namespace zd {
 
 namespace {
-
-DebugGameplayScreen::MatchPageFactory& matchPageFactory() {
-    static DebugGameplayScreen::MatchPageFactory factory;
-    return factory;
-}
 
 DuelStoryFactory& storyFactory() {
     static DuelStoryFactory factory;
@@ -209,7 +207,6 @@ PlayerSide playerSideFromLaunchText(std::string_view text) {
 
 // --- The screen ---
 
-void DebugGameplayScreen::setMatchPageFactory(MatchPageFactory factory) { matchPageFactory() = std::move(factory); }
 void DebugGameplayScreen::setStoryFactory(DuelStoryFactory factory) { storyFactory() = std::move(factory); }
 void DebugGameplayScreen::setSeedForTesting(std::optional<uint32_t> seed) { testSeed() = seed; }
 void DebugGameplayScreen::setDatabaseForTesting(DatabaseHelper* db) { testDatabase() = db; }
@@ -579,7 +576,7 @@ QWidget* DebugGameplayScreen::_buildErrorPage() {
         QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }"
                        "QPushButton:hover { background: %2; }")
             .arg(css(MaterialColors::deepPurple.shade(500)), css(MaterialColors::deepPurple.shade(400))));
-    connect(retryButton, &QPushButton::clicked, this, [this] { retry(); });
+    connect(retryButton, &QPushButton::clicked, this, [this] { _later([this] { retry(); }); });
     body->addWidget(retryButton, 0, Qt::AlignHCenter);
     body->addSpacing(8);
     auto* back = new QPushButton(QStringLiteral("Back to Menu"), page);
@@ -594,18 +591,33 @@ QWidget* DebugGameplayScreen::_buildErrorPage() {
 }
 
 QWidget* DebugGameplayScreen::_buildMatchPage() {
-    QWidget* page = nullptr;
-    if (matchPageFactory() && m_controller) {
-        page = matchPageFactory()(
-            *m_controller, [this] { newGame(); }, [this] { NavExt::toMainMenu(this); }, this);
-    }
-    if (page == nullptr) {
-        page = new QWidget(this);
-    }
+    UnifiedGameScreenBody::Options options;
+    // A world duel's result feeds the campaign: no developer commands there.
+    const bool developerCommands = !m_options.popOnGameOver;
+    options.actionPanelBuilder = [this, developerCommands](UnifiedGameScreenBody& body) -> QWidget* {
+        auto* panel = new DebugGameplayActionPanel(ActionPanelCallbacks::forController(
+            body.controller(), [this] { _later([this] { newGame(); }); }, [this] { NavExt::toMainMenu(this); },
+            developerCommands));
+        UnifiedGameController* controller = &body.controller();
+        connect(&body, &UnifiedGameScreenBody::refreshed, panel,
+                [panel, controller] { panel->setController(controller); });
+        panel->setController(controller);
+        return panel;
+    };
+    options.onRestart = [this] { _later([this] { newGame(); }); };
+    options.onBack = [this] { NavExt::toMainMenu(this); };
+    auto* body = new UnifiedGameScreenBody(*m_controller, std::move(options), this);
+    body->setObjectName("UnifiedGameScreenBody");
     if (m_storyPlayer && storyFactory().makeDialogueOverlay && !m_storyOverlay) {
         m_storyOverlay = storyFactory().makeDialogueOverlay(*m_storyPlayer, this);
     }
-    return page;
+    return body;
+}
+
+void DebugGameplayScreen::_later(std::function<void()> action) {
+    // Restarts and retries come from buttons on the page they replace: they run once the press
+    // has been handled, so the page is never deleted under its own button.
+    QTimer::singleShot(0, this, std::move(action));
 }
 
 void DebugGameplayScreen::resizeEvent(QResizeEvent* event) {

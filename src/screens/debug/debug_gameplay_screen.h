@@ -65,16 +65,10 @@ public:
         std::optional<PostBattleBeats> postBattleBeats{};
     };
 
-    // Builds the match page around a running controller: the match screen body with the host's
-    // action panel. The screen's restart and back actions are handed in.
-    using MatchPageFactory = std::function<QWidget*(UnifiedGameController& controller, std::function<void()> onRestart,
-                                                    std::function<void()> onBack, QWidget* parent)>;
-
     explicit DebugGameplayScreen(Options options, QWidget* parent = nullptr);
     ~DebugGameplayScreen() override;
 
     // --- Seams for the program's wiring and for tests ---
-    static void setMatchPageFactory(MatchPageFactory factory);
     static void setStoryFactory(DuelStoryFactory factory);
     // Fixes the match seed, and the draws of a random personality and side, of every screen
     // made afterwards; none restores fresh randomness.
@@ -113,6 +107,7 @@ private:
     QWidget* _buildErrorPage();
     QWidget* _buildMatchPage();
     void _log(const std::string& level, const std::string& text) const;
+    void _later(std::function<void()> action);
 
     Options m_options;
     std::unique_ptr<FullscreenAwareMixin> m_fullscreen;
