@@ -281,18 +281,8 @@ private:
     QColor m_karma;
 };
 
-QIcon glyphIcon(char16_t glyph, int size, const QColor& color) {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    MaterialIcons::paint(painter, glyph, QRectF(0, 0, size, size), size, color);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 QPushButton* makeActionButton(const QString& text, char16_t glyph, QRgb background, const char* name) {
-    auto* button = new QPushButton(glyphIcon(glyph, 18, kWhite), text);
+    auto* button = new QPushButton(MaterialIcons::icon(glyph, 18, kWhite), text);
     button->setObjectName(name);
     button->setIconSize(QSize(18, 18));
     button->setCursor(Qt::PointingHandCursor);
@@ -613,7 +603,7 @@ QWidget* CardDetailDialog::buildHeader() {
     close->setObjectName("closeButton");
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(glyphIcon(MaterialIcons::close, 24, atOpacity(kWhite, 0.7)));
+    close->setIcon(MaterialIcons::icon(MaterialIcons::close, 24, atOpacity(kWhite, 0.7)));
     close->setIconSize(QSize(24, 24));
     close->setToolTip(tr("Close"));
     close->setStyleSheet("QToolButton { border: none; background: transparent; padding: 4px; }"

@@ -1,6 +1,7 @@
 #include "widgets/material_icons.h"
 
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -107,6 +108,17 @@ constexpr NamedGlyph kGlyphs[] = {
     {"memory", 0xE322},             // a chip
     {"power_off", 0xE646},          // a crossed-out plug
     {"power_settings_new", 0xE8AC}, // the power symbol
+    // The hand-limit and gambit dialogs.
+    {"add_card", addCard},
+    {"arrow_back", arrowBack},
+    {"casino", casino},
+    {"check", check},
+    {"delete", deleteBin},
+    {"emoji_events", emojiEvents},
+    {"handshake", handshake},
+    {"info_outline", infoOutline},
+    {"sentiment_very_dissatisfied", sentimentVeryDissatisfied},
+    {"touch_app", touchApp},
 };
 
 } // namespace
@@ -157,6 +169,29 @@ void paint(QPainter& painter, char16_t glyph, const QRectF& box, double pixelSiz
     painter.setPen(color);
     painter.drawText(box, Qt::AlignCenter, QString(QChar(glyph)));
     painter.restore();
+}
+
+namespace {
+
+QPixmap glyphPixmap(char16_t glyph, int size, const QColor& color) {
+    // Drawn at twice the size, so the icon stays sharp on a high-density screen.
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(painter, glyph, QRectF(0, 0, size, size), size, color);
+    painter.end();
+    return pixmap;
+}
+
+} // namespace
+
+QIcon icon(char16_t glyph, int size, const QColor& color, std::optional<QColor> disabledColor) {
+    QIcon result(glyphPixmap(glyph, size, color));
+    if (disabledColor) {
+        result.addPixmap(glyphPixmap(glyph, size, *disabledColor), QIcon::Disabled);
+    }
+    return result;
 }
 
 QPainterPath path(char16_t glyph, double size, QPointF topLeft) {

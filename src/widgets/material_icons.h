@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class QIcon;
 class QPainter;
 class QPainterPath;
 
@@ -114,6 +115,16 @@ inline constexpr char16_t offlineBolt = 0xE932; // a bolt in a circle
 inline constexpr char16_t visibility = 0xE8F4;  // an eye
 inline constexpr char16_t warning = 0xE002;     // a triangle with an exclamation mark
 
+inline constexpr char16_t addCard = 0xEB86; // a card with a plus sign
+inline constexpr char16_t arrowBack = 0xE5C4;
+inline constexpr char16_t casino = 0xEB40;                    // a die
+inline constexpr char16_t deleteBin = 0xE872;                 // "delete": a bin
+inline constexpr char16_t emojiEvents = 0xEA23;               // a trophy
+inline constexpr char16_t handshake = 0xEBCB;                 // clasped hands
+inline constexpr char16_t infoOutline = 0xE88F;               // an "i" in a ring
+inline constexpr char16_t sentimentVeryDissatisfied = 0xE814; // a sad face
+inline constexpr char16_t touchApp = 0xE913;                  // a hand tapping
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.
@@ -133,6 +144,10 @@ QFont font(double pixelSize);
 
 // Draws the glyph centred in box, at a pixel size, in a colour.
 void paint(QPainter& painter, char16_t glyph, const QRectF& box, double pixelSize, const QColor& color);
+
+// The glyph as a button icon of size × size, in color; with a disabled color, a disabled button
+// shows it in that colour.
+QIcon icon(char16_t glyph, int size, const QColor& color, std::optional<QColor> disabledColor = std::nullopt);
 
 // The outline of one icon filling the square of the given size whose top-left corner is at.
 QPainterPath path(char16_t glyph, double size, QPointF topLeft);

@@ -33,7 +33,10 @@ constexpr std::string_view kUsedNames[] = {
     // The socket slot tiles.
     "add", "help", "memory", "hourglass_empty", "visibility_off", "power_settings_new", "power_off",
     // the player card's deck and hand counts
-    "back_hand"};
+    "back_hand",
+    // the hand-limit and gambit dialogs
+    "add_card", "arrow_back", "casino", "check", "delete", "emoji_events", "handshake", "info_outline",
+    "sentiment_very_dissatisfied", "touch_app"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
