@@ -119,6 +119,15 @@ constexpr NamedGlyph kGlyphs[] = {
     {"info_outline", infoOutline},
     {"sentiment_very_dissatisfied", sentimentVeryDissatisfied},
     {"touch_app", touchApp},
+    // The match screen's banners and overlays.
+    {"build", 0xE869}, // a wrench
+    {"castle", castle},
+    {"check_circle", 0xE86C},    // a tick in a filled circle
+    {"healing", 0xE3F3},         // a plaster
+    {"monetization_on", 0xE263}, // a coin
+    {"place", 0xE55F},           // a map pin
+    {"refresh", refresh},
+    {"sports_martial_arts", 0xEAE9}, // a kicking figure
 };
 
 } // namespace
