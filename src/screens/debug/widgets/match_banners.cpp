@@ -140,9 +140,11 @@ MulliganBanner::MulliganBanner(Inputs inputs, std::function<void()> onKeep, std:
     : QWidget(parent), m_inputs(inputs) {
     setObjectName("mulliganBanner");
     setAttribute(Qt::WA_NoSystemBackground);
-    m_keep = new QPushButton(this);
+    m_keep = buildMulliganButton(qs(std::string(kKeepHandLabel)), "check_circle", MaterialColors::green.shade(600),
+                                 MaterialColors::green.shade(500), 20, 32, this);
     m_keep->setObjectName("keepHand");
-    m_mulligan = new QPushButton(this);
+    m_mulligan = buildMulliganButton(qs(std::string(kMulliganLabel)), "refresh", MaterialColors::deepPurple.shade(400),
+                                     MaterialColors::deepPurple.shade(300), 20, 32, this);
     m_mulligan->setObjectName("mulligan");
     connect(m_keep, &QPushButton::clicked, this, [onKeep = std::move(onKeep)] {
         if (onKeep) {
@@ -171,10 +173,14 @@ void MulliganBanner::resizeEvent(QResizeEvent* event) {
 void MulliganBanner::relayout() {
     m_state = mulliganBannerState(m_inputs.localFlow, m_inputs.localMulliganDone, m_inputs.networked, QSizeF(size()));
     const MulliganBannerState& s = m_state;
-    styleButton(*m_keep, qs(std::string(kKeepHandLabel)), "check_circle", MaterialColors::green.shade(600),
-                MaterialColors::green.shade(500), s.buttonTextSize, s.buttonIconSize);
-    styleButton(*m_mulligan, qs(std::string(kMulliganLabel)), "refresh", MaterialColors::deepPurple.shade(400),
-                MaterialColors::deepPurple.shade(300), s.buttonTextSize, s.buttonIconSize);
+    // Restyled only when the window changes their size: a notification alone leaves them be.
+    if (s.buttonTextSize != m_styledTextSize) {
+        m_styledTextSize = s.buttonTextSize;
+        styleButton(*m_keep, qs(std::string(kKeepHandLabel)), "check_circle", MaterialColors::green.shade(600),
+                    MaterialColors::green.shade(500), s.buttonTextSize, s.buttonIconSize);
+        styleButton(*m_mulligan, qs(std::string(kMulliganLabel)), "refresh", MaterialColors::deepPurple.shade(400),
+                    MaterialColors::deepPurple.shade(300), s.buttonTextSize, s.buttonIconSize);
+    }
     m_mulligan->setEnabled(s.canRedraw);
     m_keep->setVisible(s.showsButtons);
     m_mulligan->setVisible(s.showsMulliganButton);
@@ -357,7 +363,11 @@ void TargetingStrip::resizeEvent(QResizeEvent* event) {
 
 void TargetingStrip::relayout() {
     m_layout = targetingStripLayout(width(), m_inputs.actionPanelWidth);
-    styleButton(*m_cancel, qs(m_layout.cancelLabel), "close", 0, 0, m_layout.cancelSize, m_layout.cancelSize + 4, true);
+    if (m_layout.cancelSize != m_styledTextSize || m_cancel->text() != qs(m_layout.cancelLabel)) {
+        m_styledTextSize = m_layout.cancelSize;
+        styleButton(*m_cancel, qs(m_layout.cancelLabel), "close", 0, 0, m_layout.cancelSize, m_layout.cancelSize + 4,
+                    true);
+    }
     const QSize button = m_cancel->sizeHint();
     const double pad = scaledSize(8, m_layout.scale, 4, 8);
     const double height = std::max({m_layout.iconSize, m_layout.textSize * 1.4, double(button.height())}) + 2 * pad;
@@ -575,12 +585,86 @@ TargetingStrip::Inputs abilityStripOf(const UnifiedGameScreenBody& body) {
 
 } // namespace
 
+QWidget* buildCenteredPhaseBanner(const PhaseBannerText& text) { return new CenteredPhaseBanner(text); }
+
+QPushButton* buildMulliganButton(const QString& label, std::string_view icon, QRgb fill, QRgb hover, double textSize,
+                                 double iconSize, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    styleButton(*button, label, icon, fill, hover, textSize, iconSize);
+    return button;
+}
+
+QWidget* buildMulliganBanner(UnifiedGameController& controller) {
+    UnifiedGameController* c = &controller;
+    return new MulliganBanner(
+        mulliganInputsOf(controller), [c] { c->endMulliganPhase(); }, [c] { c->doMulligan(); });
+}
+
+QWidget* buildBattlePhaseBanner(UnifiedGameScreenBody& body) {
+    const auto inputs = chipInputsOf(body.controller(), body.width());
+    return inputs ? new BattlePhaseChip(*inputs) : nullptr;
+}
+
+QWidget* buildSpellTargetingBanner(UnifiedGameScreenBody& body) {
+    UnifiedGameController* c = &body.controller();
+    return new TargetingStrip(spellStripOf(body), [c] {
+        if (c->state) {
+            c->state->cancelSpellTargeting();
+            c->notifyListeners();
+        }
+    });
+}
+
+QWidget* buildBattleAbilityTargetingBanner(UnifiedGameScreenBody& body) {
+    UnifiedGameController* c = &body.controller();
+    return new TargetingStrip(abilityStripOf(body), [c] {
+        if (c->state) {
+            c->state->cancelBattleAbilityTargeting();
+            c->notifyListeners();
+        }
+    });
+}
+
+QWidget* buildZerithShiftOverlay(UnifiedGameScreenBody& body) {
+    const UnifiedGameController& c = body.controller();
+    if (!c.showingZerithShift) {
+        return nullptr;
+    }
+    const GameState* game = gameOf(c);
+    return new ZerithShiftOverlay(*c.showingZerithShift, game ? game->turnNumber : 1);
+}
+
+QWidget* buildPhaseAnnouncementOverlay(UnifiedGameScreenBody& body) {
+    UnifiedGameController* c = &body.controller();
+    if (!c->announcingPhase) {
+        return nullptr;
+    }
+    const GameState* game = gameOf(*c);
+    const GamePhase phase = *c->announcingPhase;
+    // The name, the side and the half of the cycle go only with the main phase.
+    const bool main = phase == GamePhase::mainPhase;
+    std::optional<Player> player;
+    std::optional<bool> sun;
+    if (main && game) {
+        player = game->currentPlayer;
+        sun = isSunPhase(game->turnNumber);
+    }
+    QPointer<UnifiedGameController> controller(c);
+    return new PhaseAnnouncementOverlay(phase, main ? c->announcingPlayerName : std::nullopt, player, sun,
+                                        [controller] {
+                                            if (controller) {
+                                                controller->onAnnouncementComplete();
+                                            }
+                                        });
+}
+
 void installMatchBanners(UnifiedGameScreenBody& body) {
     UnifiedGameScreenBody* host = &body;
-    const auto centred = [host](std::function<std::optional<PhaseBannerText>(const UnifiedGameScreenBody&)> textOf) {
+    using TextOf = std::function<std::optional<PhaseBannerText>(const UnifiedGameScreenBody&)>;
+    const auto centred = [host](TextOf textOf) {
         return Layer{[textOf](UnifiedGameScreenBody& b) -> QWidget* {
                          const std::optional<PhaseBannerText> text = textOf(b);
-                         return text ? new CenteredPhaseBanner(*text) : nullptr;
+                         return text ? buildCenteredPhaseBanner(*text) : nullptr;
                      },
                      [host, textOf](QWidget* layer) {
                          if (const std::optional<PhaseBannerText> text = textOf(*host)) {
@@ -599,88 +683,29 @@ void installMatchBanners(UnifiedGameScreenBody& body) {
                           const CardModelPtr& card = b.controller().pendingSummonCard;
                           return card ? std::optional(placementBannerFor(card->name)) : std::nullopt;
                       }));
-
     body.setLayerFill(BodyLayer::mulliganBanner,
-                      Layer{[](UnifiedGameScreenBody& b) -> QWidget* {
-                                UnifiedGameController* c = &b.controller();
-                                return new MulliganBanner(
-                                    mulliganInputsOf(*c), [c] { c->endMulliganPhase(); }, [c] { c->doMulligan(); });
-                            },
+                      Layer{[](UnifiedGameScreenBody& b) { return buildMulliganBanner(b.controller()); },
                             [host](QWidget* layer) {
                                 static_cast<MulliganBanner*>(layer)->setInputs(mulliganInputsOf(host->controller()));
                             }});
-
     body.setLayerFill(BodyLayer::actingUnitChip,
-                      Layer{[](UnifiedGameScreenBody& b) -> QWidget* {
-                                const auto inputs = chipInputsOf(b.controller(), b.width());
-                                return inputs ? new BattlePhaseChip(*inputs) : nullptr;
-                            },
-                            [host](QWidget* layer) {
+                      Layer{buildBattlePhaseBanner, [host](QWidget* layer) {
                                 if (const auto inputs = chipInputsOf(host->controller(), host->width())) {
                                     static_cast<BattlePhaseChip*>(layer)->setInputs(*inputs);
                                 }
                             }});
-
-    body.setLayerFill(
-        BodyLayer::spellTargetingStrip,
-        Layer{[](UnifiedGameScreenBody& b) -> QWidget* {
-                  UnifiedGameController* c = &b.controller();
-                  return new TargetingStrip(spellStripOf(b), [c] {
-                      if (c->state) {
-                          c->state->cancelSpellTargeting();
-                          c->notifyListeners();
-                      }
-                  });
-              },
-              [host](QWidget* layer) { static_cast<TargetingStrip*>(layer)->setInputs(spellStripOf(*host)); }});
-    body.setLayerFill(
-        BodyLayer::battleAbilityStrip,
-        Layer{[](UnifiedGameScreenBody& b) -> QWidget* {
-                  UnifiedGameController* c = &b.controller();
-                  return new TargetingStrip(abilityStripOf(b), [c] {
-                      if (c->state) {
-                          c->state->cancelBattleAbilityTargeting();
-                          c->notifyListeners();
-                      }
-                  });
-              },
-              [host](QWidget* layer) { static_cast<TargetingStrip*>(layer)->setInputs(abilityStripOf(*host)); }});
-
-    // The shift and the announcement run their own clocks: a notification leaves them be.
-    body.setLayerFill(BodyLayer::zerithShift, Layer{[](UnifiedGameScreenBody& b) -> QWidget* {
-                                                        const UnifiedGameController& c = b.controller();
-                                                        const GameState* game = gameOf(c);
-                                                        if (!c.showingZerithShift) {
-                                                            return nullptr;
-                                                        }
-                                                        return new ZerithShiftOverlay(*c.showingZerithShift,
-                                                                                      game ? game->turnNumber : 1);
-                                                    },
-                                                    {}});
-    body.setLayerFill(BodyLayer::phaseAnnouncement, Layer{[](UnifiedGameScreenBody& b) -> QWidget* {
-                                                              UnifiedGameController* c = &b.controller();
-                                                              const GameState* game = gameOf(*c);
-                                                              if (!c->announcingPhase) {
-                                                                  return nullptr;
-                                                              }
-                                                              const GamePhase phase = *c->announcingPhase;
-                                                              const bool main = phase == GamePhase::mainPhase;
-                                                              std::optional<Player> player;
-                                                              std::optional<bool> sun;
-                                                              if (main && game) {
-                                                                  player = game->currentPlayer;
-                                                                  sun = isSunPhase(game->turnNumber);
-                                                              }
-                                                              QPointer<UnifiedGameController> controller(c);
-                                                              return new PhaseAnnouncementOverlay(
-                                                                  phase, main ? c->announcingPlayerName : std::nullopt,
-                                                                  player, sun, [controller] {
-                                                                      if (controller) {
-                                                                          controller->onAnnouncementComplete();
-                                                                      }
-                                                                  });
-                                                          },
-                                                          {}});
+    body.setLayerFill(BodyLayer::spellTargetingStrip,
+                      Layer{buildSpellTargetingBanner, [host](QWidget* layer) {
+                                static_cast<TargetingStrip*>(layer)->setInputs(spellStripOf(*host));
+                            }});
+    body.setLayerFill(BodyLayer::battleAbilityStrip,
+                      Layer{buildBattleAbilityTargetingBanner, [host](QWidget* layer) {
+                                static_cast<TargetingStrip*>(layer)->setInputs(abilityStripOf(*host));
+                            }});
+    // The shift and the announcement run their own clocks: a notification leaves them be, and a
+    // new announcement comes as a new layer (the body keys it by phase and name).
+    body.setLayerFill(BodyLayer::zerithShift, Layer{buildZerithShiftOverlay, {}});
+    body.setLayerFill(BodyLayer::phaseAnnouncement, Layer{buildPhaseAnnouncementOverlay, {}});
 }
 
 } // namespace zd

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QRgb>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +31,18 @@ class UnifiedGameScreenBody;
 // targeting strips, the shift and the phase announcement) with the widgets below, fed from the
 // body's controller on every notification.
 void installMatchBanners(UnifiedGameScreenBody& body);
+
+// The layers' builders, each for the body's match as it is now (null when its input is gone).
+QWidget* buildCenteredPhaseBanner(const PhaseBannerText& text);
+QWidget* buildMulliganBanner(UnifiedGameController& controller);
+// A raised button with an icon and a bold label, which is also its accessible name.
+QPushButton* buildMulliganButton(const QString& label, std::string_view icon, QRgb fill, QRgb hover, double textSize,
+                                 double iconSize, QWidget* parent);
+QWidget* buildBattlePhaseBanner(UnifiedGameScreenBody& body);
+QWidget* buildSpellTargetingBanner(UnifiedGameScreenBody& body);
+QWidget* buildBattleAbilityTargetingBanner(UnifiedGameScreenBody& body);
+QWidget* buildZerithShiftOverlay(UnifiedGameScreenBody& body);
+QWidget* buildPhaseAnnouncementOverlay(UnifiedGameScreenBody& body);
 
 // A centred, size-aware banner: icon, title and subtitle in a box of the banner's hue.
 class CenteredPhaseBanner : public QWidget {
@@ -76,6 +90,7 @@ private:
     QRectF m_box;
     QPushButton* m_keep = nullptr;
     QPushButton* m_mulligan = nullptr;
+    double m_styledTextSize = -1;
 };
 
 // The acting unit of the battle phase, in a corner away from the unit.
@@ -135,6 +150,7 @@ private:
     TargetingStripLayout m_layout;
     QRectF m_strip;
     QPushButton* m_cancel = nullptr;
+    double m_styledTextSize = -1;
 };
 
 // The card that announces a new Sun or Moon half of the cycle; it enters over 800 ms and goes
