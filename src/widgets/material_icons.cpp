@@ -30,6 +30,7 @@ constexpr NamedGlyph kGlyphs[] = {
     {"book", book},
     {"bug_report", bugReport},
     {"cell_tower", cellTower},
+    {"chevron_left", chevronLeft},
     {"chevron_right", chevronRight},
     {"cloud", cloud},
     {"content_cut", contentCut},

@@ -30,6 +30,7 @@ inline constexpr char16_t bolt = 0xEA0B;         // a lightning bolt
 inline constexpr char16_t book = 0xE865;         // a closed book
 inline constexpr char16_t bugReport = 0xE868;    // an insect
 inline constexpr char16_t cellTower = 0xEBBA;    // a signal tower
+inline constexpr char16_t chevronLeft = 0xE5CB;  // a backward chevron
 inline constexpr char16_t chevronRight = 0xE5CC; // a forward chevron
 inline constexpr char16_t cloud = 0xE2BD;
 inline constexpr char16_t contentCut = 0xE14E; // scissors
