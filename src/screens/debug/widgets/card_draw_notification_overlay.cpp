@@ -1,6 +1,7 @@
 #include "screens/debug/widgets/card_draw_notification_overlay.h"
 
 #include "screens/debug/widgets/banner_painting.h"
+#include "screens/debug/widgets/game_board_widget.h"
 #include "utils/tween_sequence.h"
 #include "widgets/animation_clock.h"
 #include "widgets/shadow_paint.h"
@@ -9,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -156,6 +158,11 @@ void CardDrawNotificationOverlay::setCellGeometry(CellOrigin cellOrigin, double 
     update();
 }
 
+void CardDrawNotificationOverlay::setTileSizeSource(std::function<double()> tileSize) {
+    m_tileSizeSource = std::move(tileSize);
+    update();
+}
+
 void CardDrawNotificationOverlay::_completeNotification() {
     if (m_completed) {
         return;
@@ -184,7 +191,8 @@ QSizeF CardDrawNotificationOverlay::bannerSize() const {
 }
 
 QRectF CardDrawNotificationOverlay::bannerRect() const {
-    const QPointF anchor = drawBannerAnchor(m_cfg, m_info.position, m_cellOrigin, m_tileSize, QSizeF(size()));
+    const double tile = m_tileSizeSource ? m_tileSizeSource() : m_tileSize;
+    const QPointF anchor = drawBannerAnchor(m_cfg, m_info.position, m_cellOrigin, tile, QSizeF(size()));
     const QSizeF banner = bannerSize();
     return QRectF(QPointF(anchor.x() - banner.width() / 2, anchor.y()), banner);
 }
@@ -261,6 +269,17 @@ void CardDrawNotificationOverlay::_buildBanner(QPainter& painter) const {
     painter.drawRoundedRect(badgeBox, 8, 8);
     painter.restore();
     paintText(painter, badgeBox, badge, kBadgeSize, true, main, Qt::AlignCenter);
+}
+
+void installCardDrawNotifications(GameBoardWidget& board) {
+    QPointer<GameBoardWidget> owner(&board);
+    board.setDrawNotificationFactory([owner](const DrawNotificationRequest& request, QWidget* parent) -> QWidget* {
+        auto* overlay = new CardDrawNotificationOverlay(request.notification, request.playerName, request.onComplete,
+                                                        request.cellToScreen, request.tileWidth, parent);
+        overlay->setTileSizeSource(
+            [owner, fallback = request.tileWidth] { return owner ? owner->tileWidth() : fallback; });
+        return overlay;
+    });
 }
 
 } // namespace zd

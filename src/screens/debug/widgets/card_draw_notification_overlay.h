@@ -27,6 +27,7 @@ class QPainter;
 namespace zd {
 
 class AnimationClock;
+class GameBoardWidget;
 class Ticker;
 
 // The banner's colours and icon, chosen by the effect's id.
@@ -97,6 +98,8 @@ public:
     QRectF bannerRect() const;
     // The cell geometry can change with the board (a resize, the camera).
     void setCellGeometry(CellOrigin cellOrigin, double tileSize);
+    // Reads the tile width afresh at every placement (the board's, which follows its size).
+    void setTileSizeSource(std::function<double()> tileSize);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +115,7 @@ private:
     std::function<void()> m_onComplete;
     CellOrigin m_cellOrigin;
     double m_tileSize = 0;
+    std::function<double()> m_tileSizeSource;
     NotificationPopupConfig m_cfg;
     DrawNotificationTheme m_theme;
     DrawNotificationTiming m_timing;
@@ -120,5 +124,9 @@ private:
     bool m_completed = false;
     QImage m_image;
 };
+
+// Makes the board's card-draw notification layer this banner: the board hands it the pending
+// notification, the player's name, the completion and its cell geometry.
+void installCardDrawNotifications(GameBoardWidget& board);
 
 } // namespace zd

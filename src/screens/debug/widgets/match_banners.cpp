@@ -9,6 +9,8 @@
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/banner_painting.h"
+#include "screens/debug/widgets/card_draw_notification_overlay.h"
+#include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "widgets/animation_clock.h"
@@ -660,6 +662,10 @@ QWidget* buildPhaseAnnouncementOverlay(UnifiedGameScreenBody& body) {
 
 void installMatchBanners(UnifiedGameScreenBody& body) {
     UnifiedGameScreenBody* host = &body;
+    // The card-draw banner lives in the board's own stack, over its cells.
+    if (auto* board = qobject_cast<GameBoardWidget*>(body.panel(BodyPanel::gameBoard))) {
+        installCardDrawNotifications(*board);
+    }
     using TextOf = std::function<std::optional<PhaseBannerText>(const UnifiedGameScreenBody&)>;
     const auto centred = [host](TextOf textOf) {
         return Layer{[textOf](UnifiedGameScreenBody& b) -> QWidget* {

@@ -1,6 +1,13 @@
 #include "screens/debug/widgets/card_draw_notification_overlay.h"
 
+#include "audio/audio_controller.h"
+#include "screens/debug/widgets/board_test_match.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "services/tile_art_manager.h"
+#include "support/fake_audio_engine.h"
 #include "support/manual_clock.h"
+#include "vfx/unit_overlay_controller.h"
+#include "vfx/vfx_database.h"
 #include "widgets/ticker.h"
 
 #include <QCoreApplication>
@@ -218,6 +225,78 @@ TEST_F(DrawOverlayTest, RendersTheBlueBannerOverTheBoard) {
     EXPECT_GT(fill.blue(), fill.red() + 60);
     EXPECT_GT(fill.blue(), fill.green());
     EXPECT_EQ(image.pixelColor(5, 690), QColor(0x2E, 0x5E, 0x3A));
+}
+
+// The match board with the draw banner plugged into its notification layer.
+class DrawOnBoardTest : public DrawOverlayTest {
+protected:
+    void SetUp() override {
+        DrawOverlayTest::SetUp();
+        TileArtManager::resetForTesting();
+        AudioController::resetForTesting(std::make_shared<test::FakeAudioEngine>());
+        match = std::make_unique<test::GridMatch>(test::openRows(15, 15));
+        board = std::make_unique<GameBoardWidget>();
+        board->resize(900, 700);
+        installCardDrawNotifications(*board);
+    }
+    void TearDown() override {
+        board.reset();
+        match.reset();
+        TileArtManager::resetForTesting();
+        VfxDatabase::resetForTesting();
+        AudioController::resetForTesting(std::make_shared<test::FakeAudioEngine>());
+        DrawOverlayTest::TearDown();
+    }
+    GameBoardInputs inputs() {
+        GameBoardInputs in;
+        in.gameplayState = match->ui.get();
+        in.onCellTap = [this](const Position& cell, const UnitOnBoardPtr&) { taps.push_back(cell); };
+        in.onCellSecondaryTap = [](const Position&) {};
+        in.hitsplatController = match->manager.hitsplatController();
+        in.socketNotificationController = match->manager.socketNotificationController();
+        in.vfxController = match->manager.vfxController();
+        in.unitOverlayController = &overlays;
+        return in;
+    }
+    UnitOverlayController overlays;
+    std::unique_ptr<test::GridMatch> match;
+    std::unique_ptr<GameBoardWidget> board;
+    std::vector<Position> taps;
+};
+
+TEST_F(DrawOnBoardTest, TheBoardShowsTheBannerOverItsCellsAndHearsItsEndOnce) {
+    int completions = 0;
+    GameBoardInputs in = inputs();
+    in.activeDrawNotification = drawOf(2);
+    in.drawNotificationPlayerName = "Kael";
+    in.onDrawNotificationComplete = [&] { ++completions; };
+    board->setInputs(in);
+    board->show();
+    auto* banner = qobject_cast<CardDrawNotificationOverlay*>(board->drawNotification());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->message(), "Kael drew 2 cards");
+    // The banner takes no pointer: a tap on a cell under it reaches the cell.
+    const QPoint under = banner->mapTo(board.get(), banner->bannerRect().center().toPoint());
+    QWidget* hit = board->childAt(under);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(qobject_cast<CardDrawNotificationOverlay*>(hit), nullptr);
+
+    clock.advance(1000);
+    QImage image = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString folder = QCoreApplication::applicationDirPath() + "/test_output/match_banners";
+    QDir().mkpath(folder);
+    image.save(QDir(folder).filePath("draw_on_board.png"));
+    const QRectF box = banner->bannerRect();
+    const QPoint corner = banner->mapTo(board.get(), QPoint(int(box.left()) + 8, int(box.top()) + 8));
+    const QColor fill = image.pixelColor(corner);
+    EXPECT_GT(fill.blue(), fill.red() + 60) << fill.name().toStdString();
+
+    clock.advance(1000);
+    EXPECT_EQ(completions, 1);
+    in.activeDrawNotification.reset();
+    board->setInputs(in);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(completions, 1);
 }
 
 } // namespace
