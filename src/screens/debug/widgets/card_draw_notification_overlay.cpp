@@ -1,5 +1,7 @@
 #include "screens/debug/widgets/card_draw_notification_overlay.h"
 
+#include "game/unified/unified_game_controller.h"
+#include "platform/async.h"
 #include "screens/debug/widgets/banner_painting.h"
 #include "screens/debug/widgets/game_board_widget.h"
 #include "utils/tween_sequence.h"
@@ -271,10 +273,25 @@ void CardDrawNotificationOverlay::_buildBanner(QPainter& painter) const {
     paintText(painter, badgeBox, badge, kBadgeSize, true, main, Qt::AlignCenter);
 }
 
-void installCardDrawNotifications(GameBoardWidget& board) {
+void installCardDrawNotifications(GameBoardWidget& board, UnifiedGameController* controller) {
     QPointer<GameBoardWidget> owner(&board);
-    board.setDrawNotificationFactory([owner](const DrawNotificationRequest& request, QWidget* parent) -> QWidget* {
-        auto* overlay = new CardDrawNotificationOverlay(request.notification, request.playerName, request.onComplete,
+    QPointer<UnifiedGameController> match(controller);
+    const bool bound = controller != nullptr;
+    board.setDrawNotificationFactory([owner, match, bound](const DrawNotificationRequest& request,
+                                                           QWidget* parent) -> QWidget* {
+        std::function<void()> onComplete = request.onComplete;
+        if (bound) {
+            std::optional<Completer<void>> mine;
+            if (match) {
+                mine = match->drawNotificationCompleter;
+            }
+            onComplete = [mine]() mutable {
+                if (mine && !mine->isCompleted()) {
+                    mine->complete();
+                }
+            };
+        }
+        auto* overlay = new CardDrawNotificationOverlay(request.notification, request.playerName, std::move(onComplete),
                                                         request.cellToScreen, request.tileWidth, parent);
         overlay->setTileSizeSource(
             [owner, fallback = request.tileWidth] { return owner ? owner->tileWidth() : fallback; });

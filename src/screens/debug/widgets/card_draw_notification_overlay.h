@@ -29,6 +29,7 @@ namespace zd {
 class AnimationClock;
 class GameBoardWidget;
 class Ticker;
+class UnifiedGameController;
 
 // The banner's colours and icon, chosen by the effect's id.
 struct DrawNotificationTheme {
@@ -126,7 +127,9 @@ private:
 };
 
 // Makes the board's card-draw notification layer this banner: the board hands it the pending
-// notification, the player's name, the completion and its cell geometry.
-void installCardDrawNotifications(GameBoardWidget& board);
+// notification, the player's name, the completion and its cell geometry. With the match's
+// controller, a banner ends exactly the notification it was made for: one removed after the
+// controller's own time-out leaves the next notification alone.
+void installCardDrawNotifications(GameBoardWidget& board, UnifiedGameController* controller = nullptr);
 
 } // namespace zd

@@ -7,6 +7,7 @@
 #include "game/engine/setup_executor.h"
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
+#include "platform/async.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/banner_painting.h"
 #include "screens/debug/widgets/card_draw_notification_overlay.h"
@@ -651,11 +652,14 @@ QWidget* buildPhaseAnnouncementOverlay(UnifiedGameScreenBody& body) {
         player = game->currentPlayer;
         sun = isSunPhase(game->turnNumber);
     }
-    QPointer<UnifiedGameController> controller(c);
+    // The overlay ends the announcement it was made for and no other: removed late, after the
+    // controller's own time-out, it must not cut short the next banner (nor end a day/night shift
+    // shown beside it, which the controller's completion command would also end).
+    std::optional<Completer<void>> mine = c->phaseAnnouncementCompleter;
     return new PhaseAnnouncementOverlay(phase, main ? c->announcingPlayerName : std::nullopt, player, sun,
-                                        [controller] {
-                                            if (controller) {
-                                                controller->onAnnouncementComplete();
+                                        [mine]() mutable {
+                                            if (mine && !mine->isCompleted()) {
+                                                mine->complete();
                                             }
                                         });
 }
@@ -664,7 +668,7 @@ void installMatchBanners(UnifiedGameScreenBody& body) {
     UnifiedGameScreenBody* host = &body;
     // The card-draw banner lives in the board's own stack, over its cells.
     if (auto* board = qobject_cast<GameBoardWidget*>(body.panel(BodyPanel::gameBoard))) {
-        installCardDrawNotifications(*board);
+        installCardDrawNotifications(*board, &body.controller());
     }
     using TextOf = std::function<std::optional<PhaseBannerText>(const UnifiedGameScreenBody&)>;
     const auto centred = [host](TextOf textOf) {

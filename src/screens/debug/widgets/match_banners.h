@@ -31,7 +31,7 @@ class UnifiedGameScreenBody;
 // targeting strips, the shift and the phase announcement) with the widgets below, fed from the
 // body's controller on every notification. When the body's board panel is already the board view,
 // its card-draw notification layer is made the draw banner too (else the host calls
-// installCardDrawNotifications on the board it makes).
+// installCardDrawNotifications with the board and the controller).
 void installMatchBanners(UnifiedGameScreenBody& body);
 
 // The layers' builders, each for the body's match as it is now (null when its input is gone).

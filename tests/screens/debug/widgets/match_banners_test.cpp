@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/match_banners.h"
 
+#include "animation/animation_config.h"
 #include "config/app_mode_config.h"
 #include "config/ui_settings.h"
 #include "game/core/models/unit_on_board.h"
@@ -11,10 +12,13 @@
 #include "platform/async.h"
 #include "platform/log.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/card_draw_notification_overlay.h"
+#include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "support/manual_clock.h"
 #include "support/test_cards.h"
+#include "vfx/unit_overlay_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/ticker.h"
 
@@ -71,6 +75,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Ticker::instance().useRealTime();
         UISettings::resetInstance();
+        AnimationConfig::resetForTests();
     }
     UnifiedGameScreenBody& open(QSize size = {1280, 800}, UnifiedGameScreenBody::Options options = {}) {
         body = std::make_unique<UnifiedGameScreenBody>(*controller, std::move(options));
@@ -360,6 +365,85 @@ TEST_F(BannersTest, ThePhaseAnnouncementReportsItsEndToTheController) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(controller->announcingPhase.has_value()) << "the overlay's end ended the controller's wait";
     EXPECT_EQ(body->layerWidget(BodyLayer::phaseAnnouncement), nullptr);
+}
+
+TEST_F(BannersTest, AnAnnouncementRemovedLateLeavesTheNextOneAndTheShiftAlone) {
+    // Twice as slow: the banner's 2400 ms outlast the controller's 2000-ms wait.
+    AnimationConfig::instance().setSpeedMultiplier(2.0);
+    game().currentPlayer = Player::player1;
+    open();
+    detach(controller->showZerithShift(false), "shift");
+    detach(controller->showPhaseAnnouncement(GamePhase::mainPhase), "main");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller->showingZerithShift.has_value());
+    ASSERT_EQ(controller->announcingPhase, GamePhase::mainPhase);
+    auto* first = layer<PhaseAnnouncementOverlay>(BodyLayer::phaseAnnouncement);
+    ASSERT_NE(first, nullptr);
+    QPointer<PhaseAnnouncementOverlay> watched(first);
+    detach(controller->showPhaseAnnouncement(GamePhase::battlePhase), "battle");
+    clock.advance(1000);
+    // The controller's wait for the main phase runs out while its banner still shows.
+    controller->endWait(1);
+    test::settleSteps();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull()) << "the main phase's banner is gone";
+    EXPECT_EQ(controller->announcingPhase, GamePhase::battlePhase) << "the battle phase's banner stays";
+    EXPECT_TRUE(controller->showingZerithShift.has_value()) << "the shift stays";
+    ASSERT_NE(layer<PhaseAnnouncementOverlay>(BodyLayer::phaseAnnouncement), nullptr);
+    EXPECT_EQ(layer<PhaseAnnouncementOverlay>(BodyLayer::phaseAnnouncement)->info().title, "BATTLE PHASE");
+    AnimationConfig::resetForTests();
+}
+
+TEST_F(BannersTest, ADrawBannerRemovedLateLeavesTheNextNotificationAlone) {
+    body = std::make_unique<UnifiedGameScreenBody>(*controller, UnifiedGameScreenBody::Options{});
+    auto* realBoard = new GameBoardWidget;
+    body->setPanel(BodyPanel::gameBoard, realBoard);
+    installMatchBanners(*body);
+    body->resize(1280, 800);
+    body->show();
+    UnitOverlayController overlays;
+    const auto feedBoard = [&] {
+        GameBoardInputs in;
+        in.gameplayState = controller->state.get();
+        in.onCellTap = [](const Position&, const std::shared_ptr<UnitOnBoard>&) {};
+        in.onCellSecondaryTap = [](const Position&) {};
+        in.hitsplatController = controller->gameManager->hitsplatController();
+        in.socketNotificationController = controller->gameManager->socketNotificationController();
+        in.vfxController = controller->gameManager->vfxController();
+        in.unitOverlayController = &overlays;
+        in.activeDrawNotification = controller->activeDrawNotification;
+        in.drawNotificationPlayerName = controller->drawNotificationPlayerName;
+        in.onDrawNotificationComplete = [this] { controller->onDrawNotificationComplete(); };
+        realBoard->setInputs(in);
+    };
+    DrawVfxInfo first;
+    first.vfxId = "draw_two";
+    first.cardName = "Arcane Study";
+    first.cardsDrawn = 2;
+    DrawVfxInfo second = first;
+    second.cardName = "Deep Study";
+    detach(controller->showDrawNotification(first, Player::player1), "first");
+    detach(controller->showDrawNotification(second, Player::player2), "second");
+    QCoreApplication::processEvents();
+    feedBoard();
+    QPointer<QWidget> firstBanner = realBoard->drawNotification();
+    ASSERT_NE(qobject_cast<CardDrawNotificationOverlay*>(firstBanner.data()), nullptr);
+    clock.advance(500);
+    // The controller's wait runs out before the banner's own end; the next one comes up.
+    controller->endWait(controller->waits.size() - 1);
+    test::settleSteps();
+    feedBoard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::settleSteps();
+    EXPECT_TRUE(firstBanner.isNull());
+    ASSERT_TRUE(controller->activeDrawNotification.has_value());
+    EXPECT_EQ(controller->activeDrawNotification->cardName, "Deep Study") << "the second notification stays";
+    auto* secondBanner = qobject_cast<CardDrawNotificationOverlay*>(realBoard->drawNotification());
+    ASSERT_NE(secondBanner, nullptr);
+    // Its own end ends it.
+    clock.advance(2000);
+    test::settleSteps();
+    EXPECT_FALSE(controller->activeDrawNotification.has_value());
 }
 
 TEST_F(BannersTest, RendersTheMulliganBanner) {
