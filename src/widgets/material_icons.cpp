@@ -87,6 +87,18 @@ constexpr NamedGlyph kGlyphs[] = {
     {"offline_bolt", offlineBolt},
     {"visibility", visibility},
     {"warning", warning},
+    {"electric_bolt", electricBolt},
+    {"grid_on", gridOn},
+    {"history", history},
+    {"open_with", openWith},
+    {"person_add", personAdd},
+    {"skip_next", skipNext},
+    {"speed", speed},
+    {"sports_martial_arts", sportsMartialArts},
+    {"water_drop", waterDrop},
+    {"swap_horiz", swapHoriz},
+    {"refresh", refresh},
+    {"info", info},
     // Known by name only: the info panel's effect sections and fog shade draw them by name.
     {"bubble_chart", 0xE6DD},   // a cluster of circles
     {"coronavirus", 0xF221},    // a virus
@@ -120,13 +132,25 @@ constexpr NamedGlyph kGlyphs[] = {
     {"info_outline", infoOutline},
     {"sentiment_very_dissatisfied", sentimentVeryDissatisfied},
     {"touch_app", touchApp},
+    // The selection popups' actions, cost chips and socket dialog.
+    {"add_circle", 0xE147},            // a plus in a filled circle
+    {"arrow_forward", 0xE5C8},         // a forward arrow
+    {"broken_image", 0xE3AD},          // a torn picture
+    {"favorite_border", 0xE87E},       // a heart outline
+    {"grid_view", 0xE9B0},             // four squares
+    {"loop", 0xE028},                  // two circling arrows
+    {"monetization_on", 0xE263},       // a coin
+    {"pause_circle", 0xE1A2},          // a pause sign in a circle
+    {"psychology_alt", 0xF8EA},        // a head with a question mark
+    {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
+    {"rotate_right", 0xE41A},          // a turning arrow
+    {"directions_walk", directionsWalk},
     // The match screen's banners and overlays.
     {"build", 0xE869}, // a wrench
     {"castle", castle},
-    {"check_circle", 0xE86C},    // a tick in a filled circle
-    {"healing", 0xE3F3},         // a plaster
-    {"monetization_on", 0xE263}, // a coin
-    {"place", 0xE55F},           // a map pin
+    {"check_circle", 0xE86C}, // a tick in a filled circle
+    {"healing", 0xE3F3},      // a plaster
+    {"place", 0xE55F},        // a map pin
     {"refresh", refresh},
     {"sports_martial_arts", 0xEAE9}, // a kicking figure
 };
