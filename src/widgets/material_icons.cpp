@@ -151,8 +151,6 @@ constexpr NamedGlyph kGlyphs[] = {
     {"check_circle", 0xE86C}, // a tick in a filled circle
     {"healing", 0xE3F3},      // a plaster
     {"place", 0xE55F},        // a map pin
-    {"refresh", refresh},
-    {"sports_martial_arts", 0xEAE9}, // a kicking figure
 };
 
 } // namespace
