@@ -145,6 +145,12 @@ constexpr NamedGlyph kGlyphs[] = {
     {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
     {"rotate_right", 0xE41A},          // a turning arrow
     {"directions_walk", directionsWalk},
+    // The match screen's banners and overlays.
+    {"build", 0xE869}, // a wrench
+    {"castle", castle},
+    {"check_circle", 0xE86C}, // a tick in a filled circle
+    {"healing", 0xE3F3},      // a plaster
+    {"place", 0xE55F},        // a map pin
 };
 
 } // namespace
