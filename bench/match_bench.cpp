@@ -1,4 +1,6 @@
-// Whole headless matches per second, with every pause of the engine at time scale 0.
+// Whole headless matches per second, with every pause of the engine at time scale 0: the random
+// driver on the bare engine, and two computer players through the match controller, with the
+// computer's decision time per main phase and per unit battle turn.
 
 #include "game/engine/game_manager.h"
 #include "game/sim/headless_match.h"
@@ -9,7 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -72,5 +77,53 @@ void BM_HeadlessMatchWithOverlays(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(overlayChanges), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HeadlessMatchWithOverlays)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The value below which the share of the sorted samples lies (nearest rank), in milliseconds.
+double percentileMs(std::vector<int64_t> micros, double share) {
+    if (micros.empty()) {
+        return 0.0;
+    }
+    std::sort(micros.begin(), micros.end());
+    const auto rank = static_cast<std::size_t>(share * static_cast<double>(micros.size()) + 0.999999);
+    const std::size_t index = std::min(micros.size(), std::max<std::size_t>(rank, 1)) - 1;
+    return static_cast<double>(micros[index]) / 1000.0;
+}
+
+// Two computer players through the match controller, each seed with the pair it draws. The
+// decision times are taken around every computer main phase and unit battle turn at time scale
+// 0, so they hold the computer's thinking and the engine work of its actions, not its pauses.
+void BM_ComputerMatch(benchmark::State& state) {
+    zd::setTimeScale(0.0);
+    const auto& cards = cardSet();
+    uint32_t seed = 1;
+    int64_t unfinished = 0;
+    int64_t turns = 0;
+    std::vector<int64_t> mainPhases;
+    std::vector<int64_t> battleUnits;
+    for (auto _ : state) {
+        zd::LogSilence quiet;
+        zd::HeadlessMatchOptions options = zd::HeadlessMatchOptions::computer(seed++);
+        options.keepLogs = false;
+        options.timeDecisions = true;
+        const auto result = zd::runHeadlessMatch(cards, options);
+        unfinished += result.finished ? 0 : 1;
+        turns += result.turns;
+        mainPhases.insert(mainPhases.end(), result.mainPhaseMicros.begin(), result.mainPhaseMicros.end());
+        battleUnits.insert(battleUnits.end(), result.battleUnitMicros.begin(), result.battleUnitMicros.end());
+        benchmark::DoNotOptimize(result.turns);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["matches_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["unfinished"] = static_cast<double>(unfinished);
+    state.counters["turns_per_match"] =
+        benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
+    state.counters["main_phase_p50_ms"] = percentileMs(mainPhases, 0.50);
+    state.counters["main_phase_p95_ms"] = percentileMs(mainPhases, 0.95);
+    state.counters["battle_unit_p50_ms"] = percentileMs(battleUnits, 0.50);
+    state.counters["battle_unit_p95_ms"] = percentileMs(battleUnits, 0.95);
+}
+// A fixed run of seeds, so that figures of two builds compare the same matches.
+BENCHMARK(BM_ComputerMatch)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace

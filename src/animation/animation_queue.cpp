@@ -32,8 +32,16 @@ QCoro::Task<void> settleAll(std::vector<Completer<void>> handles, Completer<std:
     settled.complete(first);
 }
 
-QCoro::Task<void> timeLimit(int64_t ms, Completer<bool> timedOut) {
-    co_await pause(ms);
+// The limit runs in polls, not as one pause: at time scale 0 every pause takes one step, and a
+// single one would end the wait before an animation of a few steps could, cutting short every
+// animation of a headless match. Polled, the limit keeps its place after the animations at every
+// scale, and it stops polling once they have settled.
+constexpr int64_t kLimitPollMs = 100;
+
+QCoro::Task<void> timeLimit(int64_t ms, Completer<std::exception_ptr> settled, Completer<bool> timedOut) {
+    for (int64_t waited = 0; waited < ms && !settled.isCompleted(); waited += kLimitPollMs) {
+        co_await pause(std::min(kLimitPollMs, ms - waited));
+    }
     timedOut.complete(true);
 }
 
@@ -121,7 +129,7 @@ QCoro::Task<void> AnimationQueue::waitForAllAnimations() {
     Completer<bool> timedOut;
     Completer<bool> anyDone;
     detach(settleAll(handles, settled), "AnimationQueue");
-    detach(timeLimit(kWaitLimitMs, timedOut), "AnimationQueue");
+    detach(timeLimit(kWaitLimitMs, settled, timedOut), "AnimationQueue");
     detach(firstOf(settled, timedOut, anyDone), "AnimationQueue");
     detach(relayTimeout(timedOut, anyDone), "AnimationQueue");
 

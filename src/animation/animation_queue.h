@@ -35,8 +35,9 @@ public:
     std::vector<std::string> activeLabels() const;
     bool hasActiveAnimations() const;
 
-    // Completes once every entry open at the call has ended, or after the limit (a pause, so
-    // scaled by the time scale), when the leftovers are completed here.
+    // Completes once every entry open at the call has ended, or after the limit (polled pauses,
+    // so scaled by the time scale, and at time scale 0 still later than any animation of a few
+    // steps), when the leftovers are completed here.
     QCoro::Task<void> waitForAllAnimations();
 
 private:

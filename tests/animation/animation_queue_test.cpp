@@ -115,6 +115,39 @@ TEST_F(AnimationQueueTest, AStuckAnimationIsCompletedAtTheLimit) {
     EXPECT_EQ(log, expected);
 }
 
+// At time scale 0 every pause is one step: the limit must still come after an animation that
+// takes a few steps, as it does in real time, and still end one that never does.
+TEST_F(AnimationQueueTest, AtTimeScaleZeroTheLimitOutlastsAnAnimationOfAFewSteps) {
+    setTimeScale(0);
+    struct Case {
+        const char* name;
+        int steps; // the animation's length in steps; -1 never ends
+        bool timesOut;
+    };
+    for (const Case& test : {Case{"one step", 1, false}, Case{"twelve steps", 12, false}, Case{"stuck", -1, true}}) {
+        log.clear();
+        auto handle = queue.registerAnimation("summon_vfx_Wisp_1_2");
+        auto finishAfter = [](AnimationQueue::Handle animation, int steps) -> QCoro::Task<void> {
+            for (int i = 0; i < steps; ++i) {
+                co_await yieldNow();
+            }
+            animation.complete();
+        };
+        if (test.steps >= 0) {
+            finishAfter(handle, test.steps);
+        }
+        runTask(queue.waitForAllAnimations());
+        settle();
+        EXPECT_TRUE(handle.isCompleted()) << test.name;
+        EXPECT_FALSE(queue.hasActiveAnimations()) << test.name;
+        bool warned = false;
+        for (const auto& line : log) {
+            warned = warned || line.find("WARNING: Animation wait timed out!") != std::string::npos;
+        }
+        EXPECT_EQ(warned, test.timesOut) << test.name;
+    }
+}
+
 TEST_F(AnimationQueueTest, AFailingAnimationIsLoggedAndForcesNothing) {
     setTimeScale(1.0);
     auto ok = queue.registerAnimation("ok");

@@ -1,7 +1,15 @@
-// Plays seeded matches without a screen, both sides choosing legal actions at random, and
-// prints how each ended. Exits with 1 when a match did not reach its end.
+// Plays seeded matches without a screen, both sides choosing legal actions at random, or with
+// --computer both played by the computer opponent through the match controller, and prints how
+// each ended. Exits with 1 when a match did not reach its end.
 //
-//   zd_headless_match [--seed N] [--matches M] [--verbose] [--digest]
+//   zd_headless_match [--computer [--personalities A,B]] [--seed N] [--matches M] [--max-turns T]
+//                     [--verbose] [--digest]
+//
+// --computer prints, per match, the seed, both personalities, the winner, the reason and the
+// game turns, and after several matches a win table per personality. --personalities fixes the
+// pair (personality ids); without it each seed draws its own. With --verbose a computer match
+// prints its whole decision log, so "--computer --seed N --verbose" replays seed N.
+// --max-turns replaces the turn guard: a match still running past it is reported unfinished.
 //
 // --digest prints, for each match, a hash of its outcome and of every message the match
 // showed, and one hash of all of them at the end: two builds that play the same matches
@@ -20,6 +28,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +45,8 @@ std::optional<long long> numberArgument(int argc, char** argv, int& index) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: zd_headless_match [--seed N] [--matches M] [--verbose] [--digest]\n");
+    std::fprintf(stderr, "usage: zd_headless_match [--computer [--personalities A,B]] [--seed N] [--matches M] "
+                         "[--max-turns T] [--verbose] [--digest]\n");
     return 2;
 }
 
@@ -54,8 +64,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     long long firstSeed = 1;
     long long matches = 1;
+    std::optional<long long> maxTurns;
     bool verbose = false;
     bool digest = false;
+    bool computer = false;
+    std::optional<std::pair<std::string, std::string>> personalities;
     uint64_t allMatches = 14695981039346656037ULL;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -63,6 +76,20 @@ int main(int argc, char** argv) {
             verbose = true;
         } else if (arg == "--digest") {
             digest = true;
+        } else if (arg == "--computer") {
+            computer = true;
+        } else if (arg == "--personalities") {
+            const std::string pair = i + 1 < argc ? argv[++i] : "";
+            const auto comma = pair.find(',');
+            if (comma == std::string::npos || comma == 0 || comma + 1 == pair.size()) {
+                return usage();
+            }
+            personalities.emplace(pair.substr(0, comma), pair.substr(comma + 1));
+        } else if (arg == "--max-turns") {
+            maxTurns = numberArgument(argc, argv, i);
+            if (!maxTurns) {
+                return usage();
+            }
         } else if (arg == "--seed" || arg == "--matches") {
             const auto value = numberArgument(argc, argv, i);
             if (!value || *value > 0xffffffffLL) {
@@ -72,6 +99,9 @@ int main(int argc, char** argv) {
         } else {
             return usage();
         }
+    }
+    if (personalities && !computer) {
+        return usage();
     }
 
     zd::setTimeScale(0.0);
@@ -83,11 +113,24 @@ int main(int argc, char** argv) {
     }
 
     int unfinished = 0;
+    // The computer matches' outcomes, without their logs, for the win table.
+    std::vector<zd::HeadlessMatchResult> outcomes;
     QElapsedTimer clock;
     clock.start();
     for (long long n = 0; n < matches; ++n) {
+        const auto seed = static_cast<uint32_t>(firstSeed + n);
         zd::HeadlessMatchOptions options;
-        options.seed = static_cast<uint32_t>(firstSeed + n);
+        options.seed = seed;
+        if (computer) {
+            options = zd::HeadlessMatchOptions::computer(seed);
+            if (personalities) {
+                options.player1Personality = personalities->first;
+                options.player2Personality = personalities->second;
+            }
+        }
+        if (maxTurns) {
+            options.maxTurns = *maxTurns;
+        }
         zd::HeadlessMatchResult result;
         {
             // Without --verbose no one reads the engine's lines, so none is built.
@@ -114,6 +157,33 @@ int main(int argc, char** argv) {
                         static_cast<unsigned long long>(hash));
             continue;
         }
+        if (computer) {
+            if (verbose) {
+                for (const auto& line : result.decisionLog) {
+                    std::printf("%s\n", line.c_str());
+                }
+            }
+            if (!result.finished) {
+                std::printf("seed %u: %s vs %s: %s, %lld turns\n", options.seed, result.player1Personality.c_str(),
+                            result.player2Personality.c_str(), outcome.c_str(), static_cast<long long>(result.turns));
+            } else {
+                const std::string winner = result.winner ? result.winnerText.value_or("?") + " (" +
+                                                               std::string(zd::toString(*result.winner)) + ") won"
+                                                         : std::string("draw");
+                std::printf("seed %u: %s vs %s: %s - %s, %lld turns\n", options.seed, result.player1Personality.c_str(),
+                            result.player2Personality.c_str(), winner.c_str(),
+                            result.gameOverReason.value_or(result.reason).c_str(),
+                            static_cast<long long>(result.turns));
+            }
+            for (const auto& fault : result.faults) {
+                std::printf("  fault: %s\n", fault.c_str());
+            }
+            result.decisionLog.clear();
+            result.actionLog.clear();
+            result.messages.clear();
+            outcomes.push_back(std::move(result));
+            continue;
+        }
         std::printf("seed %u: %s after %lld turns, %lld actions (%lld refused) - %s\n", options.seed, outcome.c_str(),
                     static_cast<long long>(result.turns), static_cast<long long>(result.actionsTaken),
                     static_cast<long long>(result.actionsRefused), result.reason.c_str());
@@ -129,6 +199,9 @@ int main(int argc, char** argv) {
         std::printf("%lld matches, %d unfinished, digest %016llx\n", matches, unfinished,
                     static_cast<unsigned long long>(allMatches));
     } else {
+        if (computer && matches > 1) {
+            std::printf("%s", zd::formatWinTable(zd::personalityWinTable(outcomes)).c_str());
+        }
         std::printf("%lld matches in %.2f s, %d unfinished\n", matches, seconds, unfinished);
     }
     return unfinished == 0 ? 0 : 1;

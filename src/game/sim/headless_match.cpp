@@ -2,6 +2,7 @@
 
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/sim/headless_computer_match.h"
 #include "platform/asset_bundle.h"
 #include "platform/async.h"
 #include "platform/log.h"
@@ -12,6 +13,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -43,7 +46,9 @@ std::string unitLine(const UnitOnBoard& unit) {
     return line.str();
 }
 
-std::string digestOf(const GameState& state) {
+} // namespace
+
+std::string headlessStateDigest(const GameState& state) {
     std::ostringstream out;
     out << "phase=" << toString(state.phase) << " turn=" << state.turnNumber << "\n";
     for (const PlayerState* side : state.activePlayerStates()) {
@@ -59,6 +64,8 @@ std::string digestOf(const GameState& state) {
     }
     return out.str();
 }
+
+namespace {
 
 // One match on an engine: the generator of both sides' choices and what they did.
 class HeadlessMatch {
@@ -415,7 +422,7 @@ private:
         m_result.reason = state.getGameOverReason().value_or("");
         m_result.turns = state.turnNumber;
         m_result.messages = state.messages;
-        m_result.finalState = digestOf(state);
+        m_result.finalState = headlessStateDigest(state);
         if (!m_result.finished && !m_result.error) {
             m_result.error = "the turn loop stopped before the game was over";
         }
@@ -452,6 +459,8 @@ std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, 
                     set.champions.push_back(std::move(card));
                 } else if (isCastle(*card)) {
                     set.castles.push_back(std::move(card));
+                } else {
+                    set.relics.push_back(std::move(card));
                 }
             } catch (const std::exception& failure) {
                 if (error != nullptr) {
@@ -464,21 +473,93 @@ std::optional<HeadlessCardSet> HeadlessCardSet::load(const AssetBundle& assets, 
     return set;
 }
 
+std::vector<CardModelPtr> HeadlessCardSet::all() const {
+    std::vector<CardModelPtr> pool;
+    for (const auto* group : {&champions, &castles, &relics, &deckCards, &tokens}) {
+        pool.insert(pool.end(), group->begin(), group->end());
+    }
+    return pool;
+}
+
+std::vector<PersonalityRecord> personalityWinTable(const std::vector<HeadlessMatchResult>& results) {
+    std::map<std::string, PersonalityRecord> records;
+    const auto count = [&records](const std::string& personality, const HeadlessMatchResult& result,
+                                  std::optional<Player> side) {
+        PersonalityRecord& record = records[personality];
+        record.personality = personality;
+        ++record.matches;
+        record.turns += result.turns;
+        if (!result.winner) {
+            ++record.draws;
+        } else if (*result.winner == side) {
+            ++record.wins;
+        } else {
+            ++record.losses;
+        }
+    };
+    for (const HeadlessMatchResult& result : results) {
+        if (!result.finished) {
+            continue;
+        }
+        count(result.player1Personality, result, Player::player1);
+        count(result.player2Personality, result, Player::player2);
+    }
+    std::vector<PersonalityRecord> table;
+    for (auto& [id, record] : records) {
+        table.push_back(std::move(record));
+    }
+    std::stable_sort(table.begin(), table.end(), [](const PersonalityRecord& a, const PersonalityRecord& b) {
+        // Compared as whole ratios, so equal rates are equal.
+        const int64_t left = a.wins * b.matches;
+        const int64_t right = b.wins * a.matches;
+        if (left != right) {
+            return left > right;
+        }
+        return a.matches > b.matches;
+    });
+    return table;
+}
+
+std::string formatWinTable(const std::vector<PersonalityRecord>& table) {
+    std::ostringstream out;
+    char line[160];
+    std::snprintf(line, sizeof line, "%-30s %7s %5s %6s %5s %8s %10s\n", "personality", "matches", "wins", "losses",
+                  "draws", "win rate", "mean turns");
+    out << line;
+    for (const PersonalityRecord& record : table) {
+        std::snprintf(line, sizeof line, "%-30s %7lld %5lld %6lld %5lld %7.1f%% %10.1f\n", record.personality.c_str(),
+                      static_cast<long long>(record.matches), static_cast<long long>(record.wins),
+                      static_cast<long long>(record.losses), static_cast<long long>(record.draws),
+                      100.0 * record.winRate(), record.meanTurns());
+        out << line;
+    }
+    return out.str();
+}
+
+HeadlessMatchOptions HeadlessMatchOptions::computer(uint32_t seed) {
+    HeadlessMatchOptions options;
+    options.seed = seed;
+    options.driver = HeadlessDriver::computer;
+    options.maxTurns = kComputerTurnGuard;
+    return options;
+}
+
 QCoro::Task<HeadlessMatchResult> playHeadlessMatch(const HeadlessCardSet& cards, HeadlessMatchOptions options) {
+    if (options.driver == HeadlessDriver::computer) {
+        auto match = std::make_unique<HeadlessComputerMatch>(cards, options);
+        co_await match->play();
+        co_return std::move(match->result());
+    }
     auto manager = std::make_unique<GameManager>();
     auto match = std::make_unique<HeadlessMatch>(*manager, cards, options);
     co_await match->play();
     co_return std::move(match->result());
 }
 
-HeadlessMatchResult runHeadlessMatch(const HeadlessCardSet& cards, const HeadlessMatchOptions& options) {
-    GameManager manager;
-    return runHeadlessMatch(manager, cards, options);
-}
+namespace {
 
-HeadlessMatchResult runHeadlessMatch(GameManager& manager, const HeadlessCardSet& cards,
-                                     const HeadlessMatchOptions& options) {
-    HeadlessMatch match(manager, cards, options);
+// Spins the event loop of the current QCoreApplication until the match has ended.
+template <typename Match> HeadlessMatchResult runToEnd(Match& match) {
     QCoro::Task<void> running = match.play();
     auto spin = [&match](int64_t limitMs) {
         QElapsedTimer clock;
@@ -499,6 +580,29 @@ HeadlessMatchResult runHeadlessMatch(GameManager& manager, const HeadlessCardSet
         std::abort();
     }
     return std::move(match.result());
+}
+
+} // namespace
+
+HeadlessMatchResult runHeadlessMatch(const HeadlessCardSet& cards, const HeadlessMatchOptions& options) {
+    if (options.driver == HeadlessDriver::computer) {
+        HeadlessComputerMatch match(cards, options);
+        return runToEnd(match);
+    }
+    GameManager manager;
+    return runHeadlessMatch(manager, cards, options);
+}
+
+HeadlessMatchResult runHeadlessMatch(GameManager& manager, const HeadlessCardSet& cards,
+                                     const HeadlessMatchOptions& options) {
+    if (options.driver != HeadlessDriver::random) {
+        HeadlessMatchResult refused;
+        refused.seed = options.seed;
+        refused.error = "a computer match builds its own engine";
+        return refused;
+    }
+    HeadlessMatch match(manager, cards, options);
+    return runToEnd(match);
 }
 
 } // namespace zd
