@@ -36,7 +36,9 @@ constexpr std::string_view kUsedNames[] = {
     "back_hand",
     // the hand-limit and gambit dialogs
     "add_card", "arrow_back", "casino", "check", "delete", "emoji_events", "handshake", "info_outline",
-    "sentiment_very_dissatisfied", "touch_app"};
+    "sentiment_very_dissatisfied", "touch_app",
+    // the player panels: Flow, gold, the switcher and the scrap pile
+    "chevron_left", "chevron_right", "monetization_on"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
