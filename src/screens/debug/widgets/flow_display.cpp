@@ -185,6 +185,8 @@ void FlowDisplay::paintFace(QPainter& painter, const QRectF& box) const {
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // The panel's dark ground first: the glow around the box must not show through its fill.
+    painter.fillRect(box, rgba(MaterialColors::grey.shade(900)));
     painter.fillRect(box, fillColor());
     const QColor edge = withOpacity(team, 0.3);
     painter.fillRect(QRectF(box.left(), box.top(), box.width(), 1), edge);
@@ -231,7 +233,7 @@ void FlowDisplay::paintFace(QPainter& painter, const QRectF& box) const {
         rowWidth += piece.gapBefore + piece.width;
     }
 
-    const double hPad = layout.mode == FlowDisplayLayout::Mode::header ? 6 : 8;
+    const double hPad = layout.mode == FlowDisplayLayout::Mode::header ? 6 : 4;
     const double vPad =
         layout.mode == FlowDisplayLayout::Mode::header ? (layout.compact ? 2 : 3) : (layout.compact ? 3 : 4);
     const QRectF inner = box.adjusted(hPad, vPad + 1, -hPad, -vPad - 1);
@@ -242,7 +244,10 @@ void FlowDisplay::paintFace(QPainter& painter, const QRectF& box) const {
     int perRow = 1;
     int rows = 0;
     if (layout.mode == FlowDisplayLayout::Mode::full && m_max > 0) {
-        perRow = std::max(1, static_cast<int>((inner.width() + kChipSpacing) / (layout.chipSize + kChipSpacing)));
+        // The chip size leaves room for max + 1 chips; the small margin keeps a row that fits
+        // exactly from wrapping over a rounding error.
+        perRow =
+            std::max(1, static_cast<int>((inner.width() + kChipSpacing + 1e-6) / (layout.chipSize + kChipSpacing)));
         rows = static_cast<int>((m_max + perRow - 1) / perRow);
         chipsHeight = kHeaderGap + rows * layout.chipSize + (rows - 1) * kChipSpacing;
     }

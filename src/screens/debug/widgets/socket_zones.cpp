@@ -166,11 +166,11 @@ void SocketZones::buildSlotRow() {
     // The row, centred across; under the title or centred in the box.
     const double rowWidth = kSlotCount * layout.tileWidth + (kSlotCount - 1) * layout.gap;
     const double rowHeight = layout.tileHeight + kToggleReserve;
-    double top = 0;
+    // The row, or the title with the row, centred down the box while it fits; clipped at the
+    // bottom when it does not.
+    double top = std::max(0.0, (height() - rowHeight) / 2);
     if (layout.mode == SocketZonesLayout::Mode::titled) {
-        top = kPadding + textRect().height() + kTitleGap;
-    } else {
-        top = std::max(0.0, (height() - rowHeight) / 2);
+        top = std::max(0.0, (height() - titledHeight()) / 2) + kPadding + textHeight(layout) + kTitleGap;
     }
     double x = std::max(0.0, (width() - rowWidth) / 2);
     for (SocketSlot* tile : m_tiles) {
@@ -179,12 +179,20 @@ void SocketZones::buildSlotRow() {
     }
 }
 
+double SocketZones::textHeight(const SocketZonesLayout& layout) { return layout.titlePx + 4; }
+
+double SocketZones::titledHeight() const {
+    const SocketZonesLayout layout = this->layout();
+    return 2 * kPadding + textHeight(layout) + kTitleGap + layout.tileHeight + kToggleReserve;
+}
+
 QRectF SocketZones::textRect() const {
     const SocketZonesLayout layout = this->layout();
     if (layout.mode == SocketZonesLayout::Mode::countLine) {
         return QRectF(rect());
     }
-    return QRectF(kPadding, kPadding, std::max(0.0, width() - 2 * kPadding), layout.titlePx + 4);
+    const double top = std::max(0.0, (height() - titledHeight()) / 2) + kPadding;
+    return QRectF(kPadding, top, std::max(0.0, width() - 2 * kPadding), textHeight(layout));
 }
 
 void SocketZones::paintEvent(QPaintEvent*) {

@@ -107,6 +107,9 @@ protected:
 
 private:
     void buildSlotRow();
+    static double textHeight(const SocketZonesLayout& layout);
+    // The title, the gap and the row with their padding.
+    double titledHeight() const;
     QRectF textRect() const;
 
     SocketZonesInputs m_inputs;

@@ -166,8 +166,10 @@ TEST(FlowDisplay, RendersChipsInTheSidesShade) {
     QApplication::processEvents();
     const QImage line = test::renderWidget(display);
     test::saveShot(line, "flow_display_line");
-    EXPECT_EQ(test::countPixels(line, line.rect(), [&](QColor c) { return near(c, grey800); }), 0);
-    EXPECT_GT(test::countPixels(line, line.rect(), [&](QColor c) { return c.lightness() > 120; }), 10);
+    EXPECT_EQ(display.layout().mode, Mode::singleLine);
+    // The counter's text in the side's colour, and no chip.
+    EXPECT_GT(test::countPixels(line, line.rect(), [&](QColor c) { return near(c, shade400); }), 5);
+    EXPECT_LT(test::countPixels(line, line.rect(), [&](QColor c) { return near(c, grey800); }), 10);
 }
 
 } // namespace

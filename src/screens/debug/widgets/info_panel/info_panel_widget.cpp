@@ -12,6 +12,7 @@
 #include "screens/debug/widgets/info_panel/viewing_card_panel.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -121,6 +122,15 @@ void InfoPanelPlaceholder::build() {
 InfoPanelWidget::InfoPanelWidget(DebugGameplayState* state, QWidget* parent) : QWidget(parent) {
     setObjectName("InfoPanelWidget");
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Every section lies on the panel's dark ground, scroll areas included.
+    QPalette dark = palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+        dark.setColor(role, QColor::fromRgba(kBackground));
+    }
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
+        dark.setColor(role, Qt::white);
+    }
+    setPalette(dark);
     m_scaling = new InfoPanelScaling(1.0, this);
     m_content.kind = InfoPanelContent::Kind::placeholder;
     m_scaling->setPanel(buildContent(m_content));
