@@ -30,6 +30,7 @@ inline constexpr char16_t bolt = 0xEA0B;         // a lightning bolt
 inline constexpr char16_t book = 0xE865;         // a closed book
 inline constexpr char16_t bugReport = 0xE868;    // an insect
 inline constexpr char16_t cellTower = 0xEBBA;    // a signal tower
+inline constexpr char16_t chevronLeft = 0xE5CB;  // a backward chevron
 inline constexpr char16_t chevronRight = 0xE5CC; // a forward chevron
 inline constexpr char16_t cloud = 0xE2BD;
 inline constexpr char16_t contentCut = 0xE14E; // scissors
@@ -115,18 +116,26 @@ inline constexpr char16_t offlineBolt = 0xE932; // a bolt in a circle
 inline constexpr char16_t visibility = 0xE8F4;  // an eye
 inline constexpr char16_t warning = 0xE002;     // a triangle with an exclamation mark
 
-inline constexpr char16_t addCard = 0xEB86; // a card with a plus sign
+inline constexpr char16_t electricBolt = 0xEC1C;      // a jagged bolt
+inline constexpr char16_t emojiEvents = 0xEA23;       // a trophy
+inline constexpr char16_t gridOn = 0xE3EC;            // a grid
+inline constexpr char16_t history = 0xE889;           // a clock with a circular arrow
+inline constexpr char16_t openWith = 0xE89F;          // four-way arrows
+inline constexpr char16_t personAdd = 0xE7FE;         // a person with a plus sign
+inline constexpr char16_t skipNext = 0xE044;          // a skip-forward mark
+inline constexpr char16_t speed = 0xE9E4;             // a speed gauge
+inline constexpr char16_t sportsMartialArts = 0xEAE9; // a martial-arts figure
+inline constexpr char16_t waterDrop = 0xE798;         // a water drop
+inline constexpr char16_t addCard = 0xEB86;           // a card with a plus sign
 inline constexpr char16_t arrowBack = 0xE5C4;
 inline constexpr char16_t casino = 0xEB40;                    // a die
 inline constexpr char16_t deleteBin = 0xE872;                 // "delete": a bin
-inline constexpr char16_t emojiEvents = 0xEA23;               // a trophy
 inline constexpr char16_t handshake = 0xEBCB;                 // clasped hands
 inline constexpr char16_t infoOutline = 0xE88F;               // an "i" in a ring
 inline constexpr char16_t sentimentVeryDissatisfied = 0xE814; // a sad face
 inline constexpr char16_t touchApp = 0xE913;                  // a hand tapping
 
-// The player panels: the switcher's arrows, the gold coin and the scrap pile's kinds.
-inline constexpr char16_t chevronLeft = 0xE5CB;    // a back chevron
+// The player panels: the gold coin and the scrap pile's unknown kind.
 inline constexpr char16_t monetizationOn = 0xE263; // a coin with a dollar sign
 inline constexpr char16_t help = 0xE887;           // a question mark in a filled circle
 
