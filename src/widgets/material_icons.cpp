@@ -116,7 +116,7 @@ constexpr NamedGlyph kGlyphs[] = {
     {"waves", 0xE176},        // waves
     // The socket slot tiles' state icons and power toggle.
     {"add", 0xE145},                // a plus sign
-    {"help", 0xE887},               // a question mark in a filled circle
+    {"help", help},                 // a question mark in a filled circle
     {"hourglass_empty", 0xE88B},    // an hourglass
     {"memory", 0xE322},             // a chip
     {"power_off", 0xE646},          // a crossed-out plug

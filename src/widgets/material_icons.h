@@ -137,6 +137,10 @@ inline constexpr char16_t touchApp = 0xE913;                  // a hand tapping
 inline constexpr char16_t checkCircle = 0xE86C;               // a tick in a circle
 inline constexpr char16_t error = 0xE000;                     // an exclamation mark in a circle
 
+// The player panels: the gold coin and the scrap pile's unknown kind.
+inline constexpr char16_t monetizationOn = 0xE263; // a coin with a dollar sign
+inline constexpr char16_t help = 0xE887;           // a question mark in a filled circle
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.
