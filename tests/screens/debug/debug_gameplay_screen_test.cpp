@@ -13,6 +13,7 @@
 #include "support/recorded_management_log.h"
 #include "support/test_cards.h"
 #include "widgets/material_colors.h"
+#include "widgets/ticker.h"
 #include "widgets/widget_test_support.h"
 
 #include <QLabel>
@@ -271,6 +272,20 @@ TEST_F(DebugGameplayScreenTest, ASelectionStartsTheMatchWithItsOpponentAndSide) 
     EXPECT_EQ(controller->config.player1Personality->id, chosen->id);
     EXPECT_TRUE(logged("[DebugGameplay] Game started - Human: Player.player2, AI: " + chosen->character.name));
     EXPECT_FALSE(screen->hasStoryPlayer());
+
+    // The match page is the match screen body with the host's action panel.
+    auto* body = screen->findChild<QWidget*>("UnifiedGameScreenBody");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->size(), screen->size());
+    // The intro ends at once at time scale 0; the body's fade-in runs on the frame ticker.
+    Ticker::instance().useTimeSource(timers, [this] { return timers.now(); });
+    Ticker::instance().setFrameIntervalMs(10);
+    timers.advance(2500);
+    const QImage shot = test::renderWidget(*screen);
+    Ticker::instance().useRealTime();
+    test::saveShot(shot, "debug_gameplay_match_page");
+    EXPECT_GT(test::countPixels(shot, shot.rect(), [](QColor c) { return c.lightness() > 60; }), 10000)
+        << "the match page is not blank";
 }
 
 TEST_F(DebugGameplayScreenTest, AnUnknownPersonalityFallsBackToARandomOneWithAWarning) {
