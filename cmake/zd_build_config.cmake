@@ -13,6 +13,7 @@ set(ZD_LAUNCH_AI_RANDOM_P2 "" CACHE STRING "Computer-against-computer: random de
 set(ZD_LAUNCH_AI_AUTO_RESTART "" CACHE STRING "Computer-against-computer: restart automatically (1/true/yes/on)")
 set(ZD_LAUNCH_AI_SPEED "" CACHE STRING "Computer-against-computer: speed number (empty: none)")
 set(ZD_LAUNCH_AI_VISION "" CACHE STRING "Computer-against-computer: vision word (empty: none)")
+set(ZD_LAUNCH_PLAYER_SIDE "" CACHE STRING "Match against the computer: the person's side (sun/p1/player1, moon/p2/player2, random; empty: random)")
 set(ZD_FULLSCREEN "false" CACHE STRING "Start in full screen (true/false)")
 
 # Values become C++ string literals: escape backslashes and quotes.
@@ -24,7 +25,8 @@ function(zd_cpp_string out value)
 endfunction()
 
 foreach(name APP_MODE LAUNCH_TARGET LAUNCH_VARS LAUNCH_FLAGS LAUNCH_STORY_SLOT LAUNCH_SCENARIO_ID LAUNCH_AI_RANDOM_P1
-             LAUNCH_AI_RANDOM_P2 LAUNCH_AI_AUTO_RESTART LAUNCH_AI_SPEED LAUNCH_AI_VISION FULLSCREEN)
+             LAUNCH_AI_RANDOM_P2 LAUNCH_AI_AUTO_RESTART LAUNCH_AI_SPEED LAUNCH_AI_VISION
+             LAUNCH_PLAYER_SIDE FULLSCREEN)
     zd_cpp_string(ZD_${name}_LITERAL "${ZD_${name}}")
 endforeach()
 

@@ -174,5 +174,6 @@ std::string LaunchConfig::storySaveSlot() { return build_config::launchStorySlot
 std::string LaunchConfig::scenarioId() { return build_config::launchScenarioId; }
 std::string LaunchConfig::aiSpeed() { return build_config::launchAiSpeed; }
 std::string LaunchConfig::aiVision() { return build_config::launchAiVision; }
+std::string LaunchConfig::playerSide() { return build_config::launchPlayerSide; }
 
 } // namespace zd

@@ -59,6 +59,8 @@ public:
     static std::string scenarioId();
     static std::string aiSpeed();
     static std::string aiVision();
+    // The person's side in a match against the computer ("sun", "moon", "p1", ...).
+    static std::string playerSide();
 };
 
 } // namespace zd

@@ -56,9 +56,14 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 }
 
 Navigator::~Navigator() {
-    // Whoever still waits on a dialog hears that it ended without a result.
+    // Whoever still waits on a dialog or a route hears that it ended without a result.
     for (auto& dialog : m_dialogs) {
         dialog->result.complete(std::any{});
+    }
+    for (auto& route : m_routes) {
+        if (route.result) {
+            route.result->complete(std::any{});
+        }
     }
 }
 
@@ -120,6 +125,9 @@ void Navigator::install(QWidget* page, const std::string& name, RouteTransition 
     QPointer<QWidget> replaced;
     if (replace && !m_routes.empty()) {
         replaced = m_routes.back().page;
+        if (auto& result = m_routes.back().result) {
+            result->complete(std::any{});
+        }
         m_routes.pop_back();
     }
     m_routes.push_back({name, page, transition});
@@ -160,13 +168,23 @@ void Navigator::install(QWidget* page, const std::string& name, RouteTransition 
     emit routeChanged(QString::fromStdString(name));
 }
 
-bool Navigator::pop() {
+QCoro::Task<std::any> Navigator::pushForResult(QWidget* page, const std::string& name, RouteTransition transition) {
+    Completer<std::any> result;
+    install(page, name, transition, false);
+    m_routes.back().result = result;
+    co_return co_await result;
+}
+
+bool Navigator::pop(std::any result) {
     if (!canPop()) {
         return false;
     }
     finishTransition();
     Route top = m_routes.back();
     m_routes.pop_back();
+    if (top.result) {
+        top.result->complete(std::move(result));
+    }
     if (top.transition == RouteTransition::cosmicFade && top.page && isVisible()) {
         // The popped page fades out over the page beneath; it stays, covered, until then.
         QPointer<QWidget> leaving = top.page;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,15 @@ public:
     void pushReplacement(QWidget* page, const std::string& name,
                          RouteTransition transition = RouteTransition::standard);
 
+    // Pushes page and waits for the value the route is popped with: pop(result) gives it, while
+    // a route left otherwise (replaced, or the navigator gone) gives an empty value.
+    QCoro::Task<std::any> pushForResult(QWidget* page, const std::string& name,
+                                        RouteTransition transition = RouteTransition::standard);
+
     bool canPop() const { return m_routes.size() > 1; }
-    // Pops the top route; false when it is the only one.
-    bool pop();
+    // Pops the top route, handing result to whoever pushed it for one; false when it is the
+    // only route.
+    bool pop(std::any result = {});
 
     QWidget* currentPage() const;
     std::string currentRouteName() const;
@@ -91,6 +98,8 @@ private:
         std::string name;
         QPointer<QWidget> page;
         RouteTransition transition;
+        // Set for a route pushed for a result; completed once, when the route goes.
+        std::optional<Completer<std::any>> result{};
     };
     struct Dialog {
         QPointer<QWidget> layer;

@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "screens/debug/debug_gameplay_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/placeholder_page.h"
@@ -79,7 +80,14 @@ QWidget* MyApp::generateRoute(const std::string& name, const std::any& arguments
     if (name != "/debug-gameplay") {
         return nullptr;
     }
-    return new PlaceholderPage(name);
+    // The argument is the game mode dialog's selection, or nothing.
+    DebugGameplayScreen::Options options;
+    if (const auto* selection = std::any_cast<GameModeSelection>(&arguments)) {
+        options.selection = *selection;
+    } else if (arguments.has_value()) {
+        return nullptr;
+    }
+    return new DebugGameplayScreen(std::move(options));
 }
 
 std::string MyApp::initialRoute() {

@@ -134,6 +134,8 @@ inline constexpr char16_t handshake = 0xEBCB;                 // clasped hands
 inline constexpr char16_t infoOutline = 0xE88F;               // an "i" in a ring
 inline constexpr char16_t sentimentVeryDissatisfied = 0xE814; // a sad face
 inline constexpr char16_t touchApp = 0xE913;                  // a hand tapping
+inline constexpr char16_t checkCircle = 0xE86C;               // a tick in a circle
+inline constexpr char16_t error = 0xE000;                     // an exclamation mark in a circle
 
 // The player panels: the gold coin and the scrap pile's unknown kind.
 inline constexpr char16_t monetizationOn = 0xE263; // a coin with a dollar sign

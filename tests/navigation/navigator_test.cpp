@@ -228,5 +228,34 @@ TEST_F(NavigatorTest, NavigationDuringAFadeFinishesItFirst) {
     EXPECT_TRUE(navigator.currentPage()->isVisible());
 }
 
+TEST_F(NavigatorTest, ARoutePushedForAResultGetsTheValueItIsPoppedWith) {
+    navigator.pushNamed("/main-menu");
+    struct Case {
+        const char* name;
+        std::function<void(Navigator&)> leave;
+        std::optional<int> expected;
+    };
+    const std::vector<Case> cases{
+        {"popped with a value", [](Navigator& n) { n.pop(std::any(7)); }, 7},
+        {"popped without one", [](Navigator& n) { n.pop(); }, std::nullopt},
+        {"replaced", [](Navigator& n) { n.pushReplacementNamed("/settings"); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::any> result;
+        auto waiting = [](Navigator& nav, std::optional<std::any>* out) -> QCoro::Task<void> {
+            *out = co_await nav.pushForResult(labelled("duel"), "/duel");
+        }(navigator, &result);
+        EXPECT_EQ(navigator.currentRouteName(), "/duel");
+        c.leave(navigator);
+        ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
+        const int* value = std::any_cast<int>(&*result);
+        EXPECT_EQ(value ? std::optional<int>(*value) : std::nullopt, c.expected);
+        if (navigator.currentRouteName() != "/main-menu") {
+            navigator.pop();
+        }
+    }
+}
+
 } // namespace
 } // namespace zd

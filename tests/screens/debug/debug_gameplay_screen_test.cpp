@@ -1,0 +1,463 @@
+#include "screens/debug/debug_gameplay_screen.h"
+
+#include "data/database_test_support.h"
+#include "game/ai/ai_personality_manager.h"
+#include "game/core/models/player_state.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/unified/unified_game_controller.h"
+#include "navigation/navigator.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "support/manual_clock.h"
+#include "support/recorded_management_log.h"
+#include "support/test_cards.h"
+#include "widgets/material_colors.h"
+#include "widgets/ticker.h"
+#include "widgets/widget_test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace zd {
+namespace {
+
+using test::runTask;
+using test::spinUntil;
+
+CardModelPtr poolCard(const std::string& id, const std::string& name) {
+    auto card = std::make_shared<CardModel>();
+    card->id = id;
+    card->name = name;
+    return card;
+}
+
+// --- Deck resolution ---
+
+TEST(DebugGameplayDeck, ASavedDeckResolvesAgainstThePool) {
+    const std::vector<CardModelPtr> pool{poolCard("king", "Old King"), poolCard("fort", "Stone Fort"),
+                                         poolCard("keep", "High Keep"), poolCard("orb", "Sun Orb"),
+                                         poolCard("wolf", "Grey Wolf")};
+    struct Case {
+        const char* name;
+        SavedDeck record;
+        std::optional<std::string> castleOverride;
+        std::string champion, castle, relic;
+        std::optional<size_t> cards;
+        std::vector<std::string> lines;
+    };
+    SavedDeck full;
+    full.deckName = "Wolves";
+    full.kingCardId = "king";
+    full.castleCardId = "fort";
+    full.relicCardIds = "orb";
+    full.cardCounts = {{"wolf", 3}, {"missing", 2}};
+    SavedDeck strays = full;
+    strays.kingCardId = "nobody";
+    strays.relicCardIds = "";
+    strays.castleCardId = "gone";
+    strays.cardCounts = {};
+    SavedDeck unnamed = full;
+    unnamed.deckName = "";
+    unnamed.relicCardIds = "lost";
+    const std::vector<Case> cases{
+        {"whole deck; the missing id is dropped silently",
+         full,
+         std::nullopt,
+         "king",
+         "fort",
+         "orb",
+         3,
+         {"[DebugGameplay] Player champion: Old King (king)", "[DebugGameplay] Player castle: Stone Fort (fort)",
+          "[DebugGameplay] Player relic: Sun Orb (orb)", "[DebugGameplay] Player deck loaded: 3 cards (Wolves)"}},
+        {"the selection's castle stands in for the deck's",
+         full,
+         std::string("keep"),
+         "king",
+         "keep",
+         "orb",
+         3,
+         {"[DebugGameplay] Player champion: Old King (king)", "[DebugGameplay] Player castle: High Keep (keep)",
+          "[DebugGameplay] Player relic: Sun Orb (orb)", "[DebugGameplay] Player deck loaded: 3 cards (Wolves)"}},
+        {"unknown champion warns, unknown castle is silent, empty relic and counts are skipped",
+         strays,
+         std::nullopt,
+         "",
+         "",
+         "",
+         std::nullopt,
+         {"[DebugGameplay] Player champion nobody not in card pool"}},
+        {"unknown relic warns; a deck without a name reads ?",
+         unnamed,
+         std::nullopt,
+         "king",
+         "fort",
+         "",
+         3,
+         {"[DebugGameplay] Player champion: Old King (king)", "[DebugGameplay] Player castle: Stone Fort (fort)",
+          "[DebugGameplay] Player relic lost not in card pool", "[DebugGameplay] Player deck loaded: 3 cards (?)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines;
+        const LoadedDeck deck =
+            resolveDeckData(pool, c.record, "Player", c.castleOverride,
+                            [&](const std::string&, const std::string& text) { lines.push_back(text); });
+        EXPECT_EQ(deck.champion ? deck.champion->id : "", c.champion);
+        EXPECT_EQ(deck.castle ? deck.castle->id : "", c.castle);
+        EXPECT_EQ(deck.relic ? deck.relic->id : "", c.relic);
+        EXPECT_EQ(deck.cards ? std::optional<size_t>(deck.cards->size()) : std::nullopt, c.cards);
+        if (deck.cards) {
+            for (const auto& card : *deck.cards) {
+                EXPECT_EQ(card->id, "wolf");
+            }
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST(DebugGameplayDeck, TheLaunchSideTextNamesASide) {
+    const std::vector<std::pair<std::string, PlayerSide>> cases{
+        {"sun", PlayerSide::sun},       {"p1", PlayerSide::sun},     {"player1", PlayerSide::sun},
+        {"moon", PlayerSide::moon},     {"p2", PlayerSide::moon},    {"player2", PlayerSide::moon},
+        {"random", PlayerSide::random}, {"Sun", PlayerSide::random}, {"", PlayerSide::random}};
+    for (const auto& [text, side] : cases) {
+        EXPECT_EQ(playerSideFromLaunchText(text), side) << text;
+    }
+}
+
+// --- The duel outcome ---
+
+TEST(DuelOutcome, AFinishedMatchGivesTheOutcomeAsThePlayerSeesIt) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> championHp; // the player's champion, none: no champion unit
+        int64_t mana;
+        std::optional<int64_t> castleHp; // the player's castle
+        std::optional<int64_t> foeChampionHp;
+        std::optional<int64_t> foeCastleHp;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"the foe's champion falls", 7, 3, 10, 0, 10, "DuelOutcome(victory: true, championHp: 7, championMana: 3)"},
+        {"both fall in one exchange", -2, 1, 10, 10, 0, "DuelOutcome(victory: false, championHp: 0, championMana: 1)"},
+        {"the player's castle falls", 5, 0, 0, 5, 5, "DuelOutcome(victory: false, championHp: 5, championMana: 0)"},
+        {"the foe's castle falls, no champion unit", std::nullopt, 0, 4, 6, 0,
+         "DuelOutcome(victory: true, championHp: null, championMana: null)"},
+        {"nothing has fallen", 4, 2, 4, 4, 4, "DuelOutcome(victory: false, championHp: 4, championMana: 2)"},
+    };
+    auto unitWith = [](int64_t hp, int64_t mana) {
+        auto unit = std::make_shared<UnitOnBoard>(test::plainCard("hero"), "hero#1", Player::player1, Position(0, 0));
+        unit->currentHp = hp;
+        unit->currentMana = mana;
+        return unit;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerState player(test::plainCard("hero"), {}, Player::player1, "P");
+        PlayerState foe(test::plainCard("hero"), {}, Player::player2, "F");
+        if (c.championHp) {
+            player.championUnit = unitWith(*c.championHp, c.mana);
+        }
+        if (c.castleHp) {
+            player.castleUnit = unitWith(*c.castleHp, 0);
+        }
+        if (c.foeChampionHp) {
+            foe.championUnit = unitWith(*c.foeChampionHp, 0);
+        }
+        if (c.foeCastleHp) {
+            foe.castleUnit = unitWith(*c.foeCastleHp, 0);
+        }
+        EXPECT_EQ(DuelOutcome::of(player, foe).toString(), c.text);
+    }
+}
+
+// --- The start sequence ---
+
+// A story player and bridge that record what the screen asks of them.
+struct StoryRecord {
+    std::vector<std::string> calls;
+    std::optional<Completer<void>> battleComplete;
+};
+
+class RecordingStory : public DuelStoryPlayer {
+public:
+    explicit RecordingStory(StoryRecord& record) : m_record(record) {}
+    void loadEpisode(const StoryEpisode& episode) override {
+        m_record.calls.push_back("load " + episode.id + " " + episode.scenes.at(0).id +
+                                 " beats=" + std::to_string(episode.scenes.at(0).battleBeats.size()));
+    }
+    void markBattleUiReady() override { m_record.calls.push_back("ready"); }
+    QCoro::Task<void> onBattleComplete(bool victory) override {
+        m_record.calls.push_back(std::string("complete ") + (victory ? "victory" : "defeat"));
+        m_record.battleComplete.emplace();
+        Completer<void> done = *m_record.battleComplete;
+        co_await done;
+    }
+    void dispose() override { m_record.calls.push_back("dispose"); }
+
+private:
+    StoryRecord& m_record;
+};
+
+class RecordingBridge : public DuelStoryBridge {
+public:
+    explicit RecordingBridge(StoryRecord& record) : m_record(record) {}
+    void attach(DuelStoryPlayer&) override { m_record.calls.push_back("attach"); }
+    void detach() override { m_record.calls.push_back("detach"); }
+
+private:
+    StoryRecord& m_record;
+};
+
+class DebugGameplayScreenTest : public ::testing::Test {
+protected:
+    DebugGameplayScreenTest() : log(timers) {
+        setTimeScale(0);
+        AIPersonalityManager::resetForTesting();
+        DebugGameplayScreen::setSeedForTesting(11);
+        navigator = std::make_unique<Navigator>();
+        navigator->resize(1280, 800);
+        navigator->setRoutes({{"/main-menu", [] { return new QWidget(); }}});
+        navigator->pushNamed("/main-menu");
+    }
+    ~DebugGameplayScreenTest() override {
+        navigator.reset();
+        DebugGameplayScreen::setSeedForTesting(std::nullopt);
+        DebugGameplayScreen::setStoryFactory({});
+        setTimeScale(1);
+    }
+
+    DebugGameplayScreen* open(DebugGameplayScreen::Options options) {
+        auto* screen = new DebugGameplayScreen(std::move(options));
+        navigator->push(screen, "/debug-gameplay");
+        return screen;
+    }
+    void waitForStart(DebugGameplayScreen* screen) {
+        ASSERT_TRUE(
+            spinUntil([&] { return screen->page() != DebugGameplayScreen::Page::loading; }, std::chrono::seconds(60)));
+    }
+    bool logged(const std::string& line) const { return log.count(line) > 0; }
+
+    test::TempDatabase database;
+    test::ManualClock timers;
+    test::RecordedManagementLog log;
+    std::unique_ptr<Navigator> navigator;
+};
+
+TEST_F(DebugGameplayScreenTest, ASelectionStartsTheMatchWithItsOpponentAndSide) {
+    runTask(AIPersonalityManager::instance().loadAll());
+    const auto enabled = AIPersonalityManager::instance().enabled();
+    ASSERT_GE(enabled.size(), 2u);
+    const AIPersonalityPtr chosen = enabled[1];
+
+    GameModeSelection selection;
+    selection.aiPersonalityId = chosen->id;
+    selection.aiName = chosen->character.name;
+    selection.side = PlayerSide::moon;
+    DebugGameplayScreen* screen = open({selection});
+    EXPECT_EQ(screen->page(), DebugGameplayScreen::Page::loading);
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match) << screen->errorText().toStdString();
+    UnifiedGameController* controller = screen->controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->config.player1IsHuman);
+    EXPECT_TRUE(controller->config.player2IsHuman);
+    ASSERT_NE(controller->config.player1Personality, nullptr);
+    EXPECT_EQ(controller->config.player1Personality->id, chosen->id);
+    EXPECT_TRUE(logged("[DebugGameplay] Game started - Human: Player.player2, AI: " + chosen->character.name));
+    EXPECT_FALSE(screen->hasStoryPlayer());
+
+    // The match page is the match screen body with the host's action panel.
+    auto* body = screen->findChild<QWidget*>("UnifiedGameScreenBody");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->size(), screen->size());
+    // The intro ends at once at time scale 0; the body's fade-in runs on the frame ticker.
+    Ticker::instance().useTimeSource(timers, [this] { return timers.now(); });
+    Ticker::instance().setFrameIntervalMs(10);
+    timers.advance(2500);
+    const QImage shot = test::renderWidget(*screen);
+    Ticker::instance().useRealTime();
+    test::saveShot(shot, "debug_gameplay_match_page");
+    EXPECT_GT(test::countPixels(shot, shot.rect(), [](QColor c) { return c.lightness() > 60; }), 10000)
+        << "the match page is not blank";
+}
+
+TEST_F(DebugGameplayScreenTest, AnUnknownPersonalityFallsBackToARandomOneWithAWarning) {
+    GameModeSelection selection;
+    selection.aiPersonalityId = "nobody_at_all";
+    selection.side = PlayerSide::sun;
+    DebugGameplayScreen* screen = open({selection});
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    const size_t count = AIPersonalityManager::instance().enabled().size();
+    EXPECT_TRUE(logged("[DebugGameplay] AI personality \"nobody_at_all\" not found (checked " + std::to_string(count) +
+                       " loaded) — using random"));
+    EXPECT_TRUE(screen->controller()->config.player1IsHuman);
+    EXPECT_NE(screen->controller()->config.player2Personality, nullptr);
+}
+
+TEST_F(DebugGameplayScreenTest, ASavedDeckIsPlayedAndAMissingOneFallsBackToRandom) {
+    SaveDeckRequest request;
+    request.deckName = "Three Copies";
+    runTask(AIPersonalityManager::instance().loadAll());
+    // The card table is filled by the screen's own start; the deck names a card of the shipped set.
+    DebugGameplayScreen* first = open({});
+    waitForStart(first);
+    ASSERT_EQ(first->page(), DebugGameplayScreen::Page::match);
+    const GameState& state = *first->controller()->gameManager->gameState;
+    const std::string unitId =
+        state.player1.deck.empty() ? state.player2.deck.front()->id : state.player1.deck.front()->id;
+    request.kingCardId = "";
+    request.cardCounts = {{unitId, 3}, {"not_a_card", 2}};
+    const std::optional<int64_t> id = runTask(DatabaseHelper::instance().saveDeck(request));
+    ASSERT_TRUE(id.has_value());
+    navigator->pop();
+
+    GameModeSelection selection;
+    selection.deckId = *id;
+    selection.side = PlayerSide::sun;
+    DebugGameplayScreen* screen = open({selection});
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    EXPECT_TRUE(logged("[DebugGameplay] Player deck loaded: 3 cards (Three Copies)"));
+    ASSERT_TRUE(screen->controller()->config.selectedDeckCards.has_value());
+    EXPECT_EQ(screen->controller()->config.selectedDeckCards->size(), 3u);
+    navigator->pop();
+
+    selection.deckId = 9999;
+    DebugGameplayScreen* missing = open({selection});
+    waitForStart(missing);
+    EXPECT_TRUE(logged("[DebugGameplay] Player deck id=9999 not found in DB — using random"));
+    EXPECT_FALSE(missing->controller()->config.selectedDeckCards.has_value());
+}
+
+TEST_F(DebugGameplayScreenTest, AFailedStartShowsTheErrorPageAndRetryReplacesTheController) {
+    // No card files: the match cannot choose its champions.
+    test::TempAssetRoot emptyAssets;
+    DebugGameplayScreen* screen = open({});
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::error);
+    EXPECT_TRUE(screen->errorText().startsWith("Failed to initialize: ")) << screen->errorText().toStdString();
+    auto* retry = screen->findChild<QPushButton*>(QString(), Qt::FindChildrenRecursively);
+    ASSERT_NE(retry, nullptr);
+    QPointer<UnifiedGameController> failed(screen->controller());
+    ASSERT_FALSE(failed.isNull());
+
+    QImage shot = test::renderWidget(*screen);
+    test::saveShot(shot, "debug_gameplay_error_page");
+    EXPECT_EQ(shot.pixelColor(20, 20).rgb(), QColor::fromRgba(MaterialColors::red.shade(900)).rgb());
+
+    screen->retry();
+    // The failed controller is gone before the new start makes another.
+    EXPECT_TRUE(failed.isNull());
+    EXPECT_EQ(screen->page(), DebugGameplayScreen::Page::loading);
+    QImage loading = test::renderWidget(*screen);
+    test::saveShot(loading, "debug_gameplay_loading_page");
+    EXPECT_EQ(loading.pixelColor(20, 20).rgb(), QColor::fromRgba(MaterialColors::deepPurple.shade(900)).rgb());
+    waitForStart(screen);
+    EXPECT_EQ(screen->page(), DebugGameplayScreen::Page::error);
+    ASSERT_NE(screen->controller(), nullptr);
+}
+
+TEST_F(DebugGameplayScreenTest, ANewGameDisposesTheOldControllerFirst) {
+    DebugGameplayScreen* screen = open({});
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    QPointer<UnifiedGameController> old(screen->controller());
+    screen->newGame();
+    EXPECT_TRUE(old.isNull());
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    QPointer<UnifiedGameController> current(screen->controller());
+    // Leaving disposes the match with the screen.
+    navigator->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(current.isNull());
+}
+
+// Ends the running match at once: the opponent's champion falls.
+void endMatchWithVictory(UnifiedGameController& controller) {
+    GameState& state = *controller.gameManager->gameState;
+    const bool humanIs1 = controller.state->humanPlayer == Player::player1;
+    PlayerState& foe = humanIs1 ? state.player2 : state.player1;
+    PlayerState& me = humanIs1 ? state.player1 : state.player2;
+    foe.championUnit = std::make_shared<UnitOnBoard>(test::plainCard("foe"), "foe#1", foe.player, Position(0, 0));
+    foe.championUnit->currentHp = 0;
+    me.championUnit = std::make_shared<UnitOnBoard>(test::plainCard("me"), "me#1", me.player, Position(14, 0));
+    me.championUnit->currentHp = 7;
+    me.championUnit->currentMana = 3;
+    state.phase = GamePhase::gameOver;
+}
+
+TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
+    for (const bool withBeats : {false, true}) {
+        SCOPED_TRACE(withBeats ? "post-battle beats" : "no beats");
+        StoryRecord record;
+        DebugGameplayScreen::setStoryFactory(
+            {[&record] { return std::make_unique<RecordingStory>(record); },
+             [&record](GameManager&, TurnManager&) { return std::make_unique<RecordingBridge>(record); },
+             {}});
+        DebugGameplayScreen::Options options;
+        options.config = GameModeConfig::debugGameplay(nullptr, {}, true, {});
+        options.popOnGameOver = true;
+        if (withBeats) {
+            options.postBattleBeats = PostBattleBeats{};
+        }
+        auto* screen = new DebugGameplayScreen(std::move(options));
+        std::optional<std::any> result;
+        auto waiting = [](Navigator& nav, QWidget* page, std::optional<std::any>* out) -> QCoro::Task<void> {
+            *out = co_await nav.pushForResult(page, "/debug-gameplay");
+        }(*navigator, screen, &result);
+        waitForStart(screen);
+        ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+        EXPECT_EQ(screen->hasStoryPlayer(), withBeats);
+        if (withBeats) {
+            EXPECT_EQ(record.calls, (std::vector<std::string>{"load duel duel_battle beats=0", "ready", "attach"}));
+        }
+        endMatchWithVictory(*screen->controller());
+        // Several state changes after the end start one close.
+        for (int i = 0; i < 3; ++i) {
+            screen->controller()->onStateChanged();
+        }
+        if (withBeats) {
+            ASSERT_TRUE(spinUntil([&] { return record.battleComplete.has_value(); }));
+            EXPECT_FALSE(result.has_value()) << "closes only once the beats are played";
+            record.battleComplete->complete();
+        }
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+        const auto* outcome = std::any_cast<DuelOutcome>(&*result);
+        ASSERT_NE(outcome, nullptr);
+        EXPECT_EQ(outcome->toString(), "DuelOutcome(victory: true, championHp: 7, championMana: 3)");
+        EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{"/main-menu"});
+        if (withBeats) {
+            EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "complete victory"), 1);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The bridge lets go before the story player is disposed.
+            ASSERT_GE(record.calls.size(), 2u);
+            EXPECT_EQ(record.calls[record.calls.size() - 2], "detach");
+            EXPECT_EQ(record.calls.back(), "dispose");
+        }
+        DebugGameplayScreen::setStoryFactory({});
+    }
+}
+
+TEST_F(DebugGameplayScreenTest, AMenuMatchNeverClosesItself) {
+    DebugGameplayScreen* screen = open({});
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    endMatchWithVictory(*screen->controller());
+    screen->controller()->onStateChanged();
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/debug-gameplay"}));
+}
+
+} // namespace
+} // namespace zd
