@@ -9,14 +9,21 @@
 #include "game/core/systems/notification_popup_config.h"
 #include "game/engine/game_manager.h"
 #include "game/engine/game_start_executor.h"
+#include "game/engine/item_system_executor.h"
+#include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "game/network/game_message.h"
 #include "game/spells/spell_effect_executor.h"
+#include "game/unified/controller_text.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/log.h"
 #include "vfx/unit_overlay_controller.h"
 
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -251,12 +258,267 @@ QCoro::Task<void> UnifiedGameController::_startNetworkedTurnProcessing() {
     }
 }
 
+// --- Applying a scenario ---
+
+namespace {
+
+using CardsById = std::map<std::string, CardModelPtr>;
+
+// The known cards of the ids, in order; unknown ids are left out.
+std::vector<CardModelPtr> knownCards(const CardsById& byId, const std::vector<std::string>& ids) {
+    std::vector<CardModelPtr> cards;
+    for (const std::string& id : ids) {
+        if (const auto found = byId.find(id); found != byId.end()) {
+            cards.push_back(found->second);
+        }
+    }
+    return cards;
+}
+
+void append(std::vector<CardModelPtr>& pile, const std::vector<CardModelPtr>& cards) {
+    pile.insert(pile.end(), cards.begin(), cards.end());
+}
+
+void setFlow(PlayerState& side, int64_t flow, const std::optional<int64_t>& cap) {
+    side.currentFlow = flow;
+    if (cap) {
+        side.maxFlow = *cap;
+    }
+}
+
+std::string sideName(Player player) { return std::string(toString(player)); }
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A board unit of the scenario, levelled, filled and equipped, not yet on the board.
+std::shared_ptr<UnitOnBoard> scenarioUnit(const ScenarioUnit& entry, const CardModelPtr& card, const CardsById& byId,
+                                          const GameState& gameState) {
+    const bool structure = card->stats && card->stats->is_structure;
+    // A structure blocks sight unless its card says otherwise.
+    const bool blocksVision = structure && card->stats->blocksVision.value_or(true);
+    const Position& at = entry.position;
+    const std::string id = sideName(entry.owner) + "_unit_" + std::to_string(nowMs()) + "_" + std::to_string(at.row) +
+                           "_" + std::to_string(at.col);
+    auto unit = std::make_shared<UnitOnBoard>(card, id, entry.owner, at,
+                                              UnitOptions{}
+                                                  .withCategory(structure ? UnitCategory::building : UnitCategory::unit)
+                                                  .withBlocksMovement(structure)
+                                                  .withBlocksVision(blocksVision));
+    if (entry.overrideLevel) {
+        // Only heroes level; any other unit keeps its level.
+        const int64_t target = std::clamp<int64_t>(*entry.overrideLevel, 1, 5);
+        while (unit->canLevelUp() && unit->level < target) {
+            unit->levelUp();
+        }
+    }
+    if (entry.overrideHp) {
+        unit->currentHp = *entry.overrideHp;
+    }
+    if (entry.overrideMana) {
+        unit->currentMana = std::max<int64_t>(0, std::min(*entry.overrideMana, unit->maxMana()));
+    }
+    for (const CardModelPtr& item : knownCards(byId, entry.equippedItemIds)) {
+        if (unit->canEquipItem(*item)) {
+            if (const int64_t slot = unit->findSlotForItem(*item); slot >= 0) {
+                unit->equipItem(item, slot);
+            }
+        }
+        // The item's buffs come with it even when no slot took it.
+        for (const CardEffect& effect : item->effects) {
+            if (effect.trigger == "on_equip" && effect.effect == "apply_buff") {
+                applyItemEquipBuffEffect(effect, item, gameState.turnNumber, *unit);
+            }
+        }
+    }
+    if (card->stats && card->stats->autoNova) {
+        unit->addStatusEffect("auto_nova");
+    }
+    unit->recalculateItemBonuses(gameState.isSunPhase());
+    return unit;
+}
+
+} // namespace
+
+void UnifiedGameController::_placeEnemyChampion(Player player, PlayerState& playerState, const Position& position) {
+    if (!playerState.championCard || !gameManager->gameState) {
+        return;
+    }
+    auto unit =
+        std::make_shared<UnitOnBoard>(playerState.championCard, sideName(player) + "_champion", player, position,
+                                      UnitOptions{}.withCategory(UnitCategory::champion).withZIndex(15));
+    // Recorded even when the cell refuses it: the side's champion is this unit either way.
+    gameManager->gameState->placeUnit(unit, position);
+    playerState.championUnit = unit;
+}
+
+void UnifiedGameController::_placeScenarioCastle(Player player, PlayerState& playerState, const Position& position) {
+    GameState& gameState = *gameManager->gameState;
+    const CardModelPtr card = gameState.getCastleCardForPlayer(player);
+    if (!card) {
+        return;
+    }
+    auto unit = std::make_shared<UnitOnBoard>(card, sideName(player) + "_castle", player, position,
+                                              UnitOptions{}.withCategory(UnitCategory::building).withZIndex(10));
+    gameState.placeUnit(unit, position);
+    playerState.castleUnit = unit;
+}
+
 QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr scenario,
                                                        std::vector<CardModelPtr> cardPool) {
-    // The scenario's board, hands and units are set by the scenario's own application.
-    (void)scenario;
-    (void)cardPool;
-    co_return;
+    GameState* current = gameManager->gameState.get();
+    if (!scenario || !current) {
+        co_return;
+    }
+    GameState& gameState = *current;
+    PlayerState& player1 = gameState.player1;
+    PlayerState& player2 = gameState.player2;
+    // The whole pool, so that a card kept out of the random decks can still be named; a later
+    // card of an id replaces an earlier one.
+    CardsById byId;
+    for (const CardModelPtr& card : cardPool) {
+        if (card) {
+            byId.insert_or_assign(card->id, card);
+        }
+    }
+
+    if (scenario->pvpStandard) {
+        // The standard match stands as dealt: only Flow and a forced hand change.
+        setFlow(player1, scenario->playerFlow, scenario->playerMaxFlow);
+        setFlow(player2, scenario->aiFlow, scenario->aiMaxFlow);
+        const std::vector<std::string> forced =
+            scenario->story ? scenario->story->forceStartingHand : std::vector<std::string>{};
+        if (!forced.empty()) {
+            player1.hand = knownCards(byId, forced);
+        }
+        std::string line = "[applyScenario] pvp-standard: flow=" + std::to_string(player1.currentFlow) + "/" +
+                           std::to_string(player1.maxFlow) + " vs " + std::to_string(player2.currentFlow) + "/" +
+                           std::to_string(player2.maxFlow);
+        if (!forced.empty()) {
+            line += ", forced hand " + std::to_string(forced.size());
+        }
+        logLine(line);
+        co_return;
+    }
+
+    // The cards: a mulligan would undo the scenario's hands.
+    player1.hasUsedMulligan = true;
+    player2.hasUsedMulligan = true;
+    player1.hand = knownCards(byId, scenario->playerHandCardIds);
+    player2.hand = knownCards(byId, scenario->aiHandCardIds);
+    append(player1.discardPile, knownCards(byId, scenario->playerScrapCardIds));
+    append(player2.discardPile, knownCards(byId, scenario->aiScrapCardIds));
+    setFlow(player1, scenario->playerFlow, scenario->playerMaxFlow);
+    setFlow(player2, scenario->aiFlow, scenario->aiMaxFlow);
+    // Set directly: nobody is told of a change of gold while the match is being set.
+    player1.gold = scenario->playerGold;
+    player2.gold = scenario->aiGold;
+    gameState.turnNumber = scenario->startTurnNumber;
+
+    // The terrain.
+    for (const ScenarioTileOverride& change : scenario->tileOverrides) {
+        if (Tile* tile = gameState.getTile(change.position)) {
+            tile->type = change.tileType;
+        }
+    }
+    gameState.noteBoardChange();
+
+    // The champions, their stored equipment and start values, and the castles.
+    const bool enemyPresent = !scenario->noEnemyAtStart;
+    if (scenario->playerChampionPos) {
+        _placeEnemyChampion(Player::player1, player1, *scenario->playerChampionPos);
+    }
+    if (scenario->aiChampionPos && enemyPresent) {
+        _placeEnemyChampion(Player::player2, player2, *scenario->aiChampionPos);
+    }
+    const PlayerState* overrideSide = gameState.playerStateOrNull(gameState.championOverridePlayer);
+    const std::shared_ptr<UnitOnBoard> champion = overrideSide ? overrideSide->championUnit : nullptr;
+    if (champion && (!gameState.championEquipmentStatMods.empty() || !gameState.championEquipmentAbilities.empty())) {
+        champion->applyEquipmentMods(gameState.championEquipmentStatMods, gameState.championEquipmentAbilities);
+        logLine("[Scenario] Applied champion equipment to " + champion->card->name +
+                ": mods=" + printedStatMap(gameState.championEquipmentStatMods) + " abilities=[" +
+                printedItems(gameState.championEquipmentAbilities) + "]");
+    }
+    if (champion && gameState.championStartHp) {
+        // The lower bound wins over a maximum below it.
+        champion->currentHp = std::max<int64_t>(1, std::min(*gameState.championStartHp, champion->maxHp()));
+        logLine("[Scenario] Champion spawn HP override: " + std::to_string(champion->currentHp) + "/" +
+                std::to_string(champion->maxHp()));
+    }
+    if (champion && gameState.championStartMana) {
+        champion->currentMana = std::max<int64_t>(0, std::min(*gameState.championStartMana, champion->maxMana()));
+        logLine("[Scenario] Champion spawn mana override: " + std::to_string(champion->currentMana) + "/" +
+                std::to_string(champion->maxMana()));
+    }
+    if (scenario->playerCastlePos) {
+        _placeScenarioCastle(Player::player1, player1, *scenario->playerCastlePos);
+    }
+    if (scenario->aiCastlePos && enemyPresent) {
+        _placeScenarioCastle(Player::player2, player2, *scenario->aiCastlePos);
+    }
+
+    // The board units; one refused by its cells is simply not on the board.
+    for (const ScenarioUnit& entry : scenario->boardUnits) {
+        const auto found = byId.find(entry.cardId);
+        if (found == byId.end()) {
+            continue;
+        }
+        gameState.placeUnit(scenarioUnit(entry, found->second, byId, gameState), entry.position);
+    }
+
+    // The sockets.
+    for (const ScenarioSocketCard& entry : scenario->socketedCards) {
+        const auto found = byId.find(entry.cardId);
+        if (found == byId.end()) {
+            continue;
+        }
+        PlayerState& owner = entry.owner == Player::player1 ? player1 : player2;
+        const int64_t slot = entry.slotIndex.value_or(owner.firstEmptySlotIndex());
+        if (slot < 0 || slot >= PlayerState::socketSlotCount || owner.socketSlots[static_cast<std::size_t>(slot)]) {
+            continue;
+        }
+        const std::string id =
+            owner.name + "_socket_" + std::to_string(slot) + "_" + std::to_string(gameState.turnNumber);
+        owner.socketSlots[static_cast<std::size_t>(slot)] =
+            SocketedCard(found->second, id, entry.isEnabled, entry.isFaceUp, entry.owner, slot, gameState.turnNumber);
+    }
+
+    gameState.calculateVision(Player::player1);
+    gameState.calculateVision(Player::player2);
+    gameManager->recalculateAuras();
+    gameState.phase = scenario->startPhase;
+
+    if (gameState.phase == GamePhase::battlePhase) {
+        // The battle order is fixed now; the battle itself starts a moment later, beside the
+        // rest of the start of the match.
+        gameManager->turnManager->initializeBattlePhase();
+        m_scenarioBattlePending = true;
+        detach(_startScenarioBattlePhase(), "scenarioBattlePhase");
+    }
+}
+
+QCoro::Task<void> UnifiedGameController::_startScenarioBattlePhase() {
+    const LifeGuard life = m_life.guard();
+    co_await presentationPause(kScenarioBattleStartMs);
+    if (!life || isDisposed || !gameManager->turnManager) {
+        co_return;
+    }
+    try {
+        co_await gameManager->turnManager->processBattlePhaseOnly();
+    } catch (const std::exception& error) {
+        logLine(std::string("[UnifiedGameController] Scenario battle phase failed: ") + error.what());
+    }
+    if (!life || isDisposed) {
+        co_return;
+    }
+    m_scenarioBattlePending = false;
+    // Turns asked for while the battle ran begin now; the turn loop would have refused them
+    // while the battle held it.
+    if (turnProcessingStarted && gameManager->gameState && !gameManager->gameState->isGameOver()) {
+        detach(gameManager->startTurnProcessing(), "turnProcessing");
+    }
 }
 
 } // namespace zd

@@ -40,6 +40,10 @@ QCoro::Task<void> UnifiedGameController::startTurnProcessing() {
     if (!life) {
         co_return;
     }
+    // A scenario's own battle phase comes first; the turns start when it ends.
+    if (m_scenarioBattlePending) {
+        co_return;
+    }
     detach(gameManager->startTurnProcessing(), "turnProcessing");
 }
 

@@ -1,5 +1,6 @@
 #include "game/unified/unified_game_controller.h"
 
+#include "animation/game_animation_helper.h"
 #include "audio/sound_manager.h"
 #include "game/ai/ai_personality_manager.h"
 #include "game/ai_controller.h"
@@ -12,15 +13,18 @@
 #include "game/log/game_action_log.h"
 #include "game/network/game_message.h"
 #include "game/network/remote_player_controller.h"
+#include "game/unified/controller_text.h"
 #include "game/unified/match_side_selection.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/scenarios/scenario_ai_controller.h"
 #include "screens/debug/widgets/unit_movement_animator.h"
 #include "vfx/unit_overlay_controller.h"
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -32,25 +36,6 @@ namespace {
 constexpr const char* kTag = "[UnifiedGameController] ";
 
 void say(const std::string& text) { logLine(kTag + text); }
-
-// "{atk: 2, hp: 5}" and "[a, b]", as the diagnostics print them.
-std::string printed(const StatMap& mods) {
-    std::string text = "{";
-    bool first = true;
-    for (const auto& [stat, amount] : mods) {
-        text += (first ? "" : ", ") + stat + ": " + std::to_string(amount);
-        first = false;
-    }
-    return text + "}";
-}
-
-std::string printed(const std::vector<std::string>& items, const char* separator = ", ") {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        text += (i == 0 ? "" : separator) + items[i];
-    }
-    return text;
-}
 
 // The personality a computer side plays without one of its own.
 AIPersonalityPtr fallbackPersonality() {
@@ -214,6 +199,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
     gameOverReason.reset();
     resultBannerMinimized = false;
     gameOverScheduled = false;
+    m_scenarioBattlePending = false;
     _cancelGameOverTimer();
     cancelAutoRestartCountdown();
     notifyListeners();
@@ -328,7 +314,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
         }
         gameManager->registerTokenCards(tokens);
         if (!tokens.empty()) {
-            say("Registered " + std::to_string(tokens.size()) + " token cards: " + printed(tokenIds));
+            say("Registered " + std::to_string(tokens.size()) + " token cards: " + printedItems(tokenIds));
         }
 
         step = "the computer players";
@@ -435,8 +421,8 @@ void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCat
         }
     }
     gameState.championOverridePlayer = localPlayer();
-    say("Champion equipment resolved: mods=" + printed(gameState.championEquipmentStatMods) + " abilities=[" +
-        printed(gameState.championEquipmentAbilities) + "]");
+    say("Champion equipment resolved: mods=" + printedStatMap(gameState.championEquipmentStatMods) + " abilities=[" +
+        printedItems(gameState.championEquipmentAbilities) + "]");
 }
 
 void UnifiedGameController::_rebuildHostHands(const std::vector<CardModelPtr>& cardPool) {
@@ -513,7 +499,18 @@ void UnifiedGameController::_setupAIControllers() {
         }
         player2AI = _buildComputerPlayer(Player::player2, std::move(personality));
     }
-    // The scripted players of a scenario are built with the scenario's application.
+    // A scenario's script plays every side this program's computer plays.
+    player1ScriptedAI.reset();
+    player2ScriptedAI.reset();
+    if (config.scenario && config.scenario->aiSettings && config.scenario->aiSettings->useScriptedAI) {
+        const ScenarioAISettings& settings = *config.scenario->aiSettings;
+        if (player1AI) {
+            player1ScriptedAI = std::make_unique<ScenarioAIController>(*gameManager, settings, Player::player1, 0);
+        }
+        if (player2AI) {
+            player2ScriptedAI = std::make_unique<ScenarioAIController>(*gameManager, settings, Player::player2, 0);
+        }
+    }
     gameManager->battleActionExecutor->onBerserkMove = [this](std::shared_ptr<UnitOnBoard> unit, Position target) {
         return moveUnitAnimated(std::move(unit), target);
     };
@@ -672,14 +669,124 @@ void UnifiedGameController::onBattleTriggerTurnStart(int64_t turnNumber, Player 
     notifyListeners();
 }
 
+std::optional<Player> UnifiedGameController::playerFromString(const std::optional<std::string>& text) {
+    return text ? playerFromName(*text) : std::nullopt;
+}
+
+std::optional<Position> UnifiedGameController::positionFromMap(const std::optional<Json>& map) {
+    if (!map || !map->is_object()) {
+        return std::nullopt;
+    }
+    const auto cellIndex = [&](const char* key) -> std::optional<int> {
+        const auto found = map->find(key);
+        if (found == map->end() || !found->is_number()) {
+            return std::nullopt;
+        }
+        // A fraction is dropped; a number no cell can have is no cell.
+        const double value = found->get<double>();
+        if (!(value > std::numeric_limits<int>::min() - 1.0 && value < std::numeric_limits<int>::max() + 1.0)) {
+            return std::nullopt;
+        }
+        return found->is_number_integer() ? static_cast<int>(found->get<int64_t>()) : static_cast<int>(value);
+    };
+    const std::optional<int> row = cellIndex("row");
+    const std::optional<int> col = cellIndex("col");
+    if (!row || !col) {
+        return std::nullopt;
+    }
+    return Position{*row, *col};
+}
+
+std::unique_ptr<AIController> UnifiedGameController::_buildEnemyAi(Player player,
+                                                                   const std::optional<std::string>& personalityId) {
+    AIPersonalityPtr personality =
+        personalityId ? AIPersonalityManager::instance().getPersonality(*personalityId) : nullptr;
+    if (!personality) {
+        personality = fallbackPersonality();
+    }
+    auto ai = _buildComputerPlayer(player, std::move(personality));
+    // Like the two standard sides, its battle turns wait for the match's card animations.
+    if (gameManager->animationHelper) {
+        ai->animationQueue = &gameManager->animationHelper->queue();
+    }
+    return ai;
+}
+
 void UnifiedGameController::triggerAddPlayer(const BattleTriggerAction& action) {
-    // Sides join a match through the scenario's own handling of its triggers.
-    (void)action;
+    GameState* gameState = gameManager->gameState.get();
+    const std::optional<Player> slot = playerFromString(action.str("slot"));
+    if (!gameState || !slot || *slot == Player::player1) {
+        return;
+    }
+    const int64_t teamId = action.integer("teamId").value_or(1);
+    const std::optional<Position> spawn = positionFromMap(action.map("spawn"));
+
+    if (PlayerState* existing = gameState->playerStateOrNull(*slot)) {
+        // A side that was here before comes back with its own cards.
+        existing->teamId = teamId;
+        gameState->addPlayer(*slot, PlayerState(*existing));
+    } else {
+        const std::string name = action.str("name").value_or("Vantor " + std::to_string(static_cast<int>(*slot) + 1));
+        PlayerState joining(gameState->player2.championCard, {}, *slot, name,
+                            PlayerStateOptions{}
+                                .withCurrentFlow(action.integer("flow").value_or(10))
+                                .withMaxFlow(10)
+                                .withTeamId(teamId));
+        gameState->addPlayer(*slot, std::move(joining));
+    }
+    PlayerState& state = *gameState->playerStateOrNull(*slot);
+
+    if (spawn) {
+        const std::shared_ptr<UnitOnBoard>& champion = state.championUnit;
+        const UnitPtr* onBoard = champion ? gameState->unitsById.get(champion->instanceId) : nullptr;
+        const bool standing = champion && onBoard && *onBoard == champion && champion->currentHp > 0;
+        if (!standing) {
+            _placeEnemyChampion(*slot, state, *spawn);
+        }
+    }
+    if (!aiFor(*slot)) {
+        std::optional<std::string> personality = action.str("personality");
+        if (!personality) {
+            personality = action.str("characterId");
+        }
+        addedPlayerAIs.insert_or_assign(*slot, _buildEnemyAi(*slot, personality));
+    }
+    if (gameState->areAllied(*slot, Player::player1)) {
+        viewedAllyPlayer.setValue(*slot);
+    } else {
+        viewedEnemyPlayer.setValue(*slot);
+    }
+    TeamColors::assign(*gameState);
+    triggerLog("added player " + std::string(toString(*slot)) + " (team " + std::to_string(teamId) + ", " +
+               std::to_string(gameState->activePlayers().size()) + " active)");
+    notifyListeners();
 }
 
 void UnifiedGameController::triggerRemovePlayer(const BattleTriggerAction& action) {
-    // Sides leave a match through the scenario's own handling of its triggers.
-    (void)action;
+    GameState* gameState = gameManager->gameState.get();
+    const std::optional<Player> slot = playerFromString(action.str("slot"));
+    if (!gameState || !slot || *slot == Player::player1) {
+        return;
+    }
+    // Its units stay on the board without an owner.
+    gameState->removePlayer(*slot);
+    // Only an added side's computer player goes; player 2's own stays for a later return.
+    addedPlayerAIs.erase(*slot);
+    if (viewedEnemyPlayer.value() == *slot) {
+        for (Player active : gameState->activePlayers()) {
+            if (!gameState->areAllied(active, Player::player1)) {
+                viewedEnemyPlayer.setValue(active);
+                break;
+            }
+        }
+    }
+    if (viewedAllyPlayer.value() == *slot) {
+        viewedAllyPlayer.setValue(Player::player1);
+    }
+    TeamColors::assign(*gameState);
+    triggerLog("removed player " + std::string(toString(*slot)) + " (" +
+               std::to_string(gameState->activePlayers().size()) + " active)");
+    notifyListeners();
 }
 
 void UnifiedGameController::triggerSpawnUnit(const BattleTriggerAction& action) {

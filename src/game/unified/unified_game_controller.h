@@ -223,6 +223,11 @@ public:
     void triggerRemovePlayer(const BattleTriggerAction& action);
     void triggerSpawnUnit(const BattleTriggerAction& action);
     void triggerLog(const std::string& text);
+    // The player whose name ("player1" ... "player8") the text is exactly; none for any other.
+    static std::optional<Player> playerFromString(const std::optional<std::string>& text);
+    // The cell of a map with numeric "row" and "col" (fractions dropped); none when either is
+    // missing or not a number.
+    static std::optional<Position> positionFromMap(const std::optional<Json>& map);
 
     // --- Computer turns, game over and auto-restart (controller_ai_processing.cpp) ---
     QCoro::Task<void> processAIMainPhase();
@@ -248,7 +253,10 @@ public:
     // The poker gambit as this program's person sees it: the person's side first, and a choice
     // only where the spell reads one; every other dialog closes by itself.
     PokerGambitState pokerGambitForScreen(PokerGambitState state) const;
-    // Sets the scenario's board, hands, units and phase on the freshly built match.
+    // Sets the scenario's board, hands, units and phase on the freshly built match, directly:
+    // no response window, log entry or peer message comes of it. A scenario that starts in the
+    // battle phase starts that phase this long after it is applied, without being awaited.
+    static constexpr int64_t kScenarioBattleStartMs = 100;
     QCoro::Task<void> applyScenario(ScenarioDefinitionPtr scenario, std::vector<CardModelPtr> cardPool);
 
     // --- Turn commands of the local player (controller_turn_control.cpp) ---
@@ -385,8 +393,8 @@ signals:
     void changed();
 
 protected:
-    // Every timed wait of the overlays and of the face-up socket activation: ms of the match's
-    // time, ended at once by the end of the controller's life.
+    // Every timed wait of the overlays, of the face-up socket activation and of a scenario's
+    // battle start: ms of the match's time, ended at once by the end of the controller's life.
     virtual QCoro::Task<void> presentationPause(int64_t ms);
     // Sound and music; the match plays them through the sound facade.
     virtual void playSoundSpot(const std::string& name);
@@ -409,6 +417,14 @@ private:
     void _resolveChampionEquipment(const ChampionEquipmentCatalog& catalog);
     void _rebuildHostHands(const std::vector<CardModelPtr>& cardPool);
     void _buildBattleTriggers();
+    // The side's champion card as a unit on the cell, recorded as its champion even when the
+    // cell refuses it. Battle triggers place an added side's champion with it, a scenario both.
+    void _placeEnemyChampion(Player player, PlayerState& playerState, const Position& position);
+    void _placeScenarioCastle(Player player, PlayerState& playerState, const Position& position);
+    // The computer player of a side a battle trigger added, with the personality of that id
+    // or the fallback one.
+    std::unique_ptr<AIController> _buildEnemyAi(Player player, const std::optional<std::string>& personalityId);
+    QCoro::Task<void> _startScenarioBattlePhase();
     // A new selection state whose human player is the given side.
     void _wireSelectionState(Player humanPlayer);
     void _cancelGameOverTimer();
@@ -489,6 +505,8 @@ private:
     std::optional<UnplacedSummonPayment> m_unplacedSummonPayment;
     // The unit whose tapped move is walking; its move goes to the peer once it has arrived.
     std::optional<std::string> m_tappedMoveUnitId;
+    // A scenario's battle phase is yet to run or running; the turn loop waits for its end.
+    bool m_scenarioBattlePending = false;
     bool m_gameOverTimerRunning = false;
     bool m_autoRestartTimerRunning = false;
     // Each start or cancel of a timer moves its generation on; a timer of an older one stops.

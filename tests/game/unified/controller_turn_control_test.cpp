@@ -1,3 +1,4 @@
+#include "config/app_mode_config.h"
 #include "game/core/systems/activated_ability_system.h"
 #include "game/engine/turn_manager.h"
 #include "game/test_board.h"
@@ -157,6 +158,16 @@ TEST(ControllerTurnControlTest, ASummonTokenAbilityWithoutCellsSaysSoAndSendsNot
 }
 
 TEST(ControllerTurnControlTest, DeveloperCommandsDoNothingInANetworkedMatch) {
+    // The commands exist in debug builds only; other tests may leave the program in another mode.
+    struct DebugMode {
+        AppMode before = AppModeConfig::current();
+        DebugMode() { AppModeConfig::initialize("debug"); }
+        ~DebugMode() {
+            AppModeConfig::initialize(before == AppMode::demo      ? "demo"
+                                      : before == AppMode::release ? "release"
+                                                                   : "debug");
+        }
+    } debugMode;
     GameModeConfig config = GameModeConfig::lanHost(std::string("Host"), std::string("Guest"));
     config.customMap = true;
     auto c = builtMatch(config);

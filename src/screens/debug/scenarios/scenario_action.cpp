@@ -169,14 +169,14 @@ ScenarioAction ScenarioAction::fromJson(const Json& json, const std::string& pat
 
 Json ScenarioAction::toJson() const {
     Json json = Json::object();
-    json["type"] = std::string(toString(type));
+    json["type"] = std::string(zd::toString(type));
     writeIfSet(json, "unitId", unitId);
     writeIfSet(json, "unitInstanceId", unitInstanceId);
     writePosIfSet(json, "unitAtPosition", unitAtPosition);
     writeIfSet(json, "cardId", cardId);
     writePosIfSet(json, "targetPosition", targetPosition);
     if (targetType) {
-        json["targetType"] = std::string(toString(*targetType));
+        json["targetType"] = std::string(zd::toString(*targetType));
     }
     writeIfSet(json, "targetUnitId", targetUnitId);
     writeIfSet(json, "manifest", manifest);
@@ -200,6 +200,73 @@ bool ScenarioAction::operator==(const ScenarioAction& other) const {
            targetType == other.targetType && targetUnitId == other.targetUnitId && manifest == other.manifest &&
            socketSlot == other.socketSlot && waitMs == other.waitMs && condition == other.condition &&
            label == other.label;
+}
+
+std::string ScenarioAction::toString() const {
+    std::string text = "ScenarioAction(" + std::string(zd::toString(type));
+    if (label) {
+        text += " \"" + *label + "\"";
+    }
+    if (unitId) {
+        text += ", unit: " + *unitId;
+    }
+    if (unitAtPosition) {
+        text += ", unitAt: " + unitAtPosition->toString();
+    }
+    if (cardId) {
+        text += ", card: " + *cardId;
+    }
+    if (!targetType || *targetType == ScenarioTargetType::fixed) {
+        if (targetPosition) {
+            text += ", target: " + targetPosition->toString();
+        }
+    } else {
+        text += ", targetType: " + std::string(zd::toString(*targetType));
+    }
+    if (manifest) {
+        text += ", manifest: " + *manifest;
+    }
+    if (waitMs) {
+        text += ", wait: " + std::to_string(*waitMs) + "ms";
+    }
+    return text + ")";
+}
+
+ScenarioAction ScenarioAction::pass(std::string label) {
+    ScenarioAction action;
+    action.type = ScenarioActionType::pass;
+    action.label = std::move(label);
+    return action;
+}
+
+ScenarioAction ScenarioAction::attackDynamic(std::string label, ScenarioTargetType targetType,
+                                             std::optional<std::string> manifest, std::optional<std::string> unitId) {
+    ScenarioAction action;
+    action.type = ScenarioActionType::attack;
+    action.targetType = targetType;
+    action.label = std::move(label);
+    action.manifest = std::move(manifest);
+    action.unitId = std::move(unitId);
+    return action;
+}
+
+ScenarioAction ScenarioAction::attack(Position target) {
+    ScenarioAction action;
+    action.type = ScenarioActionType::attack;
+    action.unitId = "hero_king_clubs";
+    action.targetPosition = target;
+    action.manifest = "crush";
+    action.label = "Attack with crush";
+    return action;
+}
+
+ScenarioAction ScenarioAction::move(Position target) {
+    ScenarioAction action;
+    action.type = ScenarioActionType::move;
+    action.unitId = "hero_king_clubs";
+    action.targetPosition = target;
+    action.label = "Move to attack range";
+    return action;
 }
 
 } // namespace zd

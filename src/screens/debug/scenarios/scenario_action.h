@@ -104,6 +104,21 @@ struct ScenarioAction {
 
     // Fallbacks compare by value, not by address.
     bool operator==(const ScenarioAction& other) const;
+
+    // "ScenarioAction(" and the type, then each part that is set, then ")"; for the console.
+    std::string toString() const;
+
+    // The entries the built-in test scenarios are written with.
+    static ScenarioAction pass(std::string label);
+    // An attack whose target is found on the board, by the named unit card or, without one, by
+    // any unit of the side.
+    static ScenarioAction attackDynamic(std::string label, ScenarioTargetType targetType,
+                                        std::optional<std::string> manifest = std::nullopt,
+                                        std::optional<std::string> unitId = std::nullopt);
+    // The test hero's crushing attack on the cell.
+    static ScenarioAction attack(Position target);
+    // The test hero's walk to the cell.
+    static ScenarioAction move(Position target);
 };
 
 } // namespace zd

@@ -236,6 +236,44 @@ Json ScenarioAISettings::toJson() const {
     return json;
 }
 
+ScenarioAISettings ScenarioAISettings::scriptedP2(std::vector<ScenarioAction> actions, bool loop) {
+    ScenarioAISettings settings;
+    settings.useScriptedAI = true;
+    settings.player2Actions = std::move(actions);
+    settings.loopActions = loop;
+    settings.actionDelayMs = 500;
+    settings.verboseLogging = true;
+    return settings;
+}
+
+ScenarioAISettings ScenarioAISettings::attackAdjacent() {
+    return scriptedP2({ScenarioAction::attackDynamic("Attack adjacent enemy", ScenarioTargetType::adjacentEnemy),
+                       ScenarioAction::pass("Wait")},
+                      true);
+}
+
+ScenarioAISettings ScenarioAISettings::focusLowHp() {
+    return scriptedP2({ScenarioAction::attackDynamic("Attack lowest HP enemy", ScenarioTargetType::lowestHpEnemy),
+                       ScenarioAction::pass("Wait")},
+                      true);
+}
+
+ScenarioAISettings ScenarioAISettings::attackPlayerChampion() {
+    return scriptedP2({ScenarioAction::attackDynamic("Attack enemy champion", ScenarioTargetType::enemyChampion),
+                       ScenarioAction::pass("Wait")},
+                      true);
+}
+
+ScenarioAISettings ScenarioAISettings::withPersonality() {
+    ScenarioAISettings settings;
+    settings.useScriptedAI = false;
+    settings.player2PersonalityId = "arcana_07_the_chariot";
+    settings.loopActions = false;
+    settings.actionDelayMs = 300;
+    settings.verboseLogging = true;
+    return settings;
+}
+
 ScenarioDefinition ScenarioDefinition::fromJson(const Json& json, const std::string& path) {
     const JsonFields fields(json, path);
     ScenarioDefinition scenario;

@@ -114,6 +114,16 @@ struct ScenarioAISettings {
     // The flags and the delay always, the rest when set or non-empty.
     Json toJson() const;
     bool operator==(const ScenarioAISettings&) const = default;
+
+    // The settings the built-in test scenarios use. The first three script player 2 to attack
+    // one kind of target with any unit in reach and then wait, over and over.
+    static ScenarioAISettings attackAdjacent();
+    static ScenarioAISettings focusLowHp();
+    static ScenarioAISettings attackPlayerChampion();
+    // Player 2 plays the given script.
+    static ScenarioAISettings scriptedP2(std::vector<ScenarioAction> actions, bool loop);
+    // No script: the computer plays player 2 with the Chariot's personality.
+    static ScenarioAISettings withPersonality();
 };
 
 struct ScenarioDefinition {
