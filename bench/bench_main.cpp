@@ -1,15 +1,22 @@
 // The main of the benchmark programs that need a Qt application: the painting benchmarks make a
 // QGuiApplication on the offscreen platform (fonts and images need one, no screen is used), the
-// engine benchmarks a QCoreApplication for the event loop.
+// widget benchmarks a QApplication on it, the engine benchmarks a QCoreApplication for the event
+// loop.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#ifdef ZD_BENCH_WIDGETS
+#include <QApplication>
+#endif
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 int main(int argc, char** argv) {
-#ifdef ZD_BENCH_PAINTING
+#if defined(ZD_BENCH_WIDGETS)
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto app = std::make_unique<QApplication>(argc, argv);
+#elif defined(ZD_BENCH_PAINTING)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const auto app = std::make_unique<QGuiApplication>(argc, argv);
 #else

@@ -30,6 +30,7 @@ constexpr NamedGlyph kGlyphs[] = {
     {"book", book},
     {"bug_report", bugReport},
     {"cell_tower", cellTower},
+    {"chevron_left", chevronLeft},
     {"chevron_right", chevronRight},
     {"cloud", cloud},
     {"content_cut", contentCut},
@@ -86,6 +87,18 @@ constexpr NamedGlyph kGlyphs[] = {
     {"offline_bolt", offlineBolt},
     {"visibility", visibility},
     {"warning", warning},
+    {"electric_bolt", electricBolt},
+    {"grid_on", gridOn},
+    {"history", history},
+    {"open_with", openWith},
+    {"person_add", personAdd},
+    {"skip_next", skipNext},
+    {"speed", speed},
+    {"sports_martial_arts", sportsMartialArts},
+    {"water_drop", waterDrop},
+    {"swap_horiz", swapHoriz},
+    {"refresh", refresh},
+    {"info", info},
     // Known by name only: the info panel's effect sections and fog shade draw them by name.
     {"bubble_chart", 0xE6DD},   // a cluster of circles
     {"coronavirus", 0xF221},    // a virus
@@ -119,6 +132,19 @@ constexpr NamedGlyph kGlyphs[] = {
     {"info_outline", infoOutline},
     {"sentiment_very_dissatisfied", sentimentVeryDissatisfied},
     {"touch_app", touchApp},
+    // The selection popups' actions, cost chips and socket dialog.
+    {"add_circle", 0xE147},            // a plus in a filled circle
+    {"arrow_forward", 0xE5C8},         // a forward arrow
+    {"broken_image", 0xE3AD},          // a torn picture
+    {"favorite_border", 0xE87E},       // a heart outline
+    {"grid_view", 0xE9B0},             // four squares
+    {"loop", 0xE028},                  // two circling arrows
+    {"monetization_on", 0xE263},       // a coin
+    {"pause_circle", 0xE1A2},          // a pause sign in a circle
+    {"psychology_alt", 0xF8EA},        // a head with a question mark
+    {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
+    {"rotate_right", 0xE41A},          // a turning arrow
+    {"directions_walk", directionsWalk},
 };
 
 } // namespace

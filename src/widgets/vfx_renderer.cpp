@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace zd {
 
@@ -25,6 +26,11 @@ VfxRenderer::~VfxRenderer() {
     m_started.cancel();
     m_ended.cancel();
     m_screen.cancel();
+}
+
+void VfxRenderer::setCellGeometry(CellToScreen cellToScreen, QSizeF cellSize) {
+    m_cellToScreen = std::move(cellToScreen);
+    m_cellSize = cellSize;
 }
 
 std::vector<std::string> VfxRenderer::effectIds() const {

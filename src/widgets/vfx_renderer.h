@@ -40,6 +40,9 @@ public:
                 Ticker& ticker = Ticker::instance());
     ~VfxRenderer() override;
 
+    // A new cell mapping (the board was laid out again): effects started from now on use it.
+    void setCellGeometry(CellToScreen cellToScreen, QSizeF cellSize);
+
     // The effects shown, in start order.
     std::vector<std::string> effectIds() const;
     const EffectState* effect(const std::string& id) const;

@@ -34,9 +34,16 @@ constexpr std::string_view kUsedNames[] = {
     "add", "help", "memory", "hourglass_empty", "visibility_off", "power_settings_new", "power_off",
     // the player card's deck and hand counts
     "back_hand",
+    // the action panel: phase chip, log categories, turn and speed controls
+    "sports_martial_arts", "grid_on", "swap_horiz", "emoji_events", "history", "person_add", "open_with", "water_drop",
+    "electric_bolt", "skip_next", "speed", "refresh", "group_remove", "check", "info", "visibility",
     // the hand-limit and gambit dialogs
     "add_card", "arrow_back", "casino", "check", "delete", "emoji_events", "handshake", "info_outline",
-    "sentiment_very_dissatisfied", "touch_app"};
+    "sentiment_very_dissatisfied", "touch_app",
+    // the selection popups and the socket slot dialog
+    "group_remove", "add_circle", "visibility", "arrow_forward", "loop", "grid_view", "directions_walk", "inventory_2",
+    "psychology_alt", "broken_image", "remove_circle_outline", "monetization_on", "favorite_border", "rotate_right",
+    "pause_circle"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 

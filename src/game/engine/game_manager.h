@@ -220,6 +220,10 @@ public:
     std::optional<std::string> placeTrap(const CardModelPtr& card, const Position& position);
     // A unit (placed at position), spell or trap card in the main phase, for its base cost.
     std::optional<std::string> playCard(const CardModelPtr& card, const Position& position);
+    // The side throws the card away: it leaves the side's hand for its discard pile and nothing
+    // else changes (no Flow, no effect, no log entry). Refused when the side has no state or the
+    // card is not in its hand.
+    std::optional<std::string> discardFromHand(Player player, const CardModelPtr& card);
 
     // --- Moves, attack queries, tile upgrades, activated abilities and turn control
     // (game_manager_actions.cpp) ---

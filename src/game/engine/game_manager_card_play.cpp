@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 namespace zd {
@@ -188,6 +189,19 @@ std::optional<std::string> GameManager::_playUnit(const CardModelPtr& card, cons
     if (state.structuredLog) {
         state.structuredLog->logSummon(card->name, position.toString(), player == Player::player1, card);
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> GameManager::discardFromHand(Player player, const CardModelPtr& card) {
+    PlayerState* side = gameState ? gameState->playerStateOrNull(player) : nullptr;
+    if (!side || !card) {
+        return "No such player";
+    }
+    // The card itself, not another copy of the same id: the shown hand names this very record.
+    if (std::find(side->hand.begin(), side->hand.end(), card) == side->hand.end()) {
+        return "Card not in hand";
+    }
+    side->discardCard(card);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/core/systems/effect_values.h"
 #include "game/core/systems/flow_payment.h"
+#include "game/engine/item_activation_phase.h"
 #include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
@@ -54,6 +55,8 @@ Player enemyOf(const std::optional<Player>& owner) {
     return owner == Player::player1 ? Player::player2 : Player::player1;
 }
 
+} // namespace
+
 bool isItemActivationInBattleOnly(const CardModel& card) {
     for (const auto& effect : card.effects) {
         if (effect.trigger == "on_item_activate" && effect.condition && effect.condition->is_string() &&
@@ -63,8 +66,6 @@ bool isItemActivationInBattleOnly(const CardModel& card) {
     }
     return false;
 }
-
-} // namespace
 
 void applyItemEquipBuffEffect(const CardEffect& effect, const CardModelPtr& itemCard, int64_t turnNumber,
                               UnitOnBoard& unit, const std::function<void(const std::string&)>& onLog,

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ public:
 
     // A copy of all entries, oldest first; entries written later do not appear in it.
     std::vector<GameAction> actions() const { return _actions; }
+    // The number of entries, and one entry by its index, oldest first: a reader that follows the
+    // log takes only what is new instead of copying the whole history at each entry.
+    std::size_t actionCount() const { return _actions.size(); }
+    const GameAction& actionAt(std::size_t index) const { return _actions.at(index); }
 
     int64_t cycle() const { return _cycle; }
     void setCycle(int64_t cycle) { _cycle = cycle; }

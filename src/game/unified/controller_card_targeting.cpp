@@ -342,6 +342,20 @@ void UnifiedGameController::confirmDiscardCostAndCast() {
     notifyListeners();
 }
 
+std::optional<std::string> UnifiedGameController::discardFromHand(CardModelPtr card) {
+    if (isDisposed || !gameManager->gameState || !card) {
+        return "No match";
+    }
+    if (std::optional<std::string> refusal = gameManager->discardFromHand(localPlayer(), card)) {
+        return refusal;
+    }
+    // The peer takes the first card of that id out of its copy of this side's hand.
+    if (config.isNetworked()) {
+        broadcastDiscard({card->id});
+    }
+    return std::nullopt;
+}
+
 void UnifiedGameController::confirmSpellTilePlacement(Position position) {
     if (!state->spellTileTargetingCard) {
         return;

@@ -329,6 +329,10 @@ public:
     void confirmTributeSelection();
     void cancelTributeSelection();
     void confirmDiscardCostAndCast();
+    // The local player throws a hand card away (the hand strip's card view offers it): through
+    // the game manager, and in a networked match the peer is told the card's id so that its copy
+    // of the hand changes too. The refusal text, or nothing on success.
+    std::optional<std::string> discardFromHand(CardModelPtr card);
     void confirmSpellTilePlacement(Position position);
     void confirmSwapSelection();
     void confirmZerithSocketTarget(Player owner, int64_t slotIndex);

@@ -392,6 +392,48 @@ TEST_F(CardPlayTest, PlayCardRefusesWithItsTexts) {
     EXPECT_EQ(state->unitsById.size(), 1u);
 }
 
+TEST_F(CardPlayTest, DiscardFromHandMovesThatVeryCardAndNothingElse) {
+    auto first = inHand(engineCard("twin"));
+    auto second = inHand(engineCard("twin"));
+    auto other = inHand(engineCard("other"));
+    const auto pileBefore = state->player1.discardPile.size();
+
+    EXPECT_EQ(manager.discardFromHand(Player::player1, second), std::nullopt);
+
+    EXPECT_EQ(state->player1.hand, (std::vector<CardModelPtr>{first, other}));
+    ASSERT_EQ(state->player1.discardPile.size(), pileBefore + 1);
+    EXPECT_EQ(state->player1.discardPile.back(), second);
+    EXPECT_EQ(state->player1.currentFlow, 5);
+    EXPECT_TRUE(state->messages.empty());
+}
+
+TEST_F(CardPlayTest, DiscardFromHandRefusesWithoutChangingAnything) {
+    auto held = inHand(engineCard("held"));
+    struct Case {
+        std::string name;
+        Player player;
+        CardModelPtr card;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"a copy of the same id that is not held", Player::player1, engineCard("held"), "Card not in hand"},
+        {"the card of another side's hand", Player::player2, held, "Card not in hand"},
+        {"no card", Player::player1, nullptr, "No such player"},
+        {"a side without a state", Player::player3, held, "No such player"},
+    };
+    const auto pile1 = state->player1.discardPile.size();
+    const auto pile2 = state->player2.discardPile.size();
+    const auto hand2 = state->player2.hand.size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(manager.discardFromHand(c.player, c.card), c.refusal);
+        EXPECT_EQ(state->player1.hand, (std::vector<CardModelPtr>{held}));
+        EXPECT_EQ(state->player1.discardPile.size(), pile1);
+        EXPECT_EQ(state->player2.discardPile.size(), pile2);
+        EXPECT_EQ(state->player2.hand.size(), hand2);
+    }
+}
+
 TEST_F(CardPlayTest, PlayCardPlacesAUnitForItsBaseCost) {
     GameActionLog actionLog;
     state->structuredLog = &actionLog;

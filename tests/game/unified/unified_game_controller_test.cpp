@@ -662,6 +662,50 @@ TEST(UnifiedGameControllerTest, DiscardIsSentAsOneActionWithTheIdsJoined) {
     EXPECT_EQ(outbox.bodies[0].at("card_id"), "c1,c2");
 }
 
+TEST(UnifiedGameControllerTest, AHandCardDiscardedByThePlayerReachesThePeerOnlyInANetworkedMatch) {
+    struct Case {
+        std::string name;
+        std::function<GameModeConfig()> config;
+        bool sent;
+    };
+    const std::vector<Case> cases{
+        {"a match against the computer", personOnPlayer1, false},
+        {"a match on the local network",
+         [] { return GameModeConfig::lanHost(std::string("Me"), std::string("Guest")); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        LogCapture log;
+        auto c = readyMatch(test.config());
+        Outbox outbox;
+        if (test.sent) {
+            outbox.attach(*c);
+        }
+        PlayerState& mine = *c->gameManager->gameState->playerStateOrNull(c->localPlayer());
+        ASSERT_FALSE(mine.hand.empty());
+        const CardModelPtr card = mine.hand.front();
+        const auto handBefore = mine.hand.size();
+        const auto pileBefore = mine.discardPile.size();
+
+        EXPECT_EQ(c->discardFromHand(card), std::nullopt);
+
+        EXPECT_EQ(mine.hand.size(), handBefore - 1);
+        ASSERT_EQ(mine.discardPile.size(), pileBefore + 1);
+        EXPECT_EQ(mine.discardPile.back(), card);
+        if (test.sent) {
+            ASSERT_EQ(outbox.kinds, std::vector<std::string>{"discard"});
+            EXPECT_EQ(outbox.bodies[0].at("card_id"), card->id);
+        } else {
+            EXPECT_TRUE(outbox.kinds.empty());
+            EXPECT_FALSE(hasLine(log, "[Network] WARNING: broadcastLocalAction called but onLocalAction is NULL! "
+                                      "Message: game_action"));
+        }
+        // A card the hand does not hold is refused, and nothing more is sent.
+        EXPECT_EQ(c->discardFromHand(movingUnitCard("stranger")), "Card not in hand");
+        EXPECT_EQ(outbox.kinds.size(), test.sent ? 1u : 0u);
+    }
+}
+
 TEST(UnifiedGameControllerTest, LocalMatchOnlyWarnsWhenAnActionWouldGoToThePeer) {
     LogCapture log;
     auto c = readyMatch(personOnPlayer1());

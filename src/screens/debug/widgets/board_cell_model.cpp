@@ -275,11 +275,7 @@ private:
         look.nightTarget = seen && !m_sunHalf ? BoardCellModel::kNightAlpha : 0.0;
         if (shown) {
             look.drawsUnit = shown->width == 1 && shown->height == 1;
-            const bool stealthy = shown->hasStealth() || shown->hasStatus("Invisible");
-            if (m_viewPlayer && shown->owner == m_viewPlayer && stealthy &&
-                !m_game.isStealthOrInvisibilityRevealed(*shown)) {
-                look.unitOpacity = BoardCellModel::kStealthOpacity;
-            }
+            look.unitOpacity = BoardCellModel::unitOpacityFor(*shown, m_game, m_viewPlayer);
             look.inBush = tile && (tile->type == TileType::bush || (tile->upgrade && tile->upgrade->type == "bush"));
         }
         return look;
@@ -418,6 +414,14 @@ std::vector<BoardCellLook> BoardCellModel::build(const BoardLookInputs& inputs) 
     }
     const GameManager& manager = inputs.gameplayState->gameManager;
     return LookBuilder(inputs, *inputs.gameplayState, manager, *manager.gameState).build();
+}
+
+double BoardCellModel::unitOpacityFor(const UnitOnBoard& unit, const GameState& game, std::optional<Player> viewer) {
+    const bool stealthy = unit.hasStealth() || unit.hasStatus("Invisible");
+    if (viewer && unit.owner == viewer && stealthy && !game.isStealthOrInvisibilityRevealed(unit)) {
+        return kStealthOpacity;
+    }
+    return 1.0;
 }
 
 std::optional<CellTint> BoardCellModel::highlightFor(const CellHighlightTests& t) {

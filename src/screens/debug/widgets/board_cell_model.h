@@ -117,6 +117,9 @@ public:
     // state.
     static std::vector<BoardCellLook> build(const BoardLookInputs& inputs);
 
+    // How opaque a unit is drawn: its owner sees it faded while its stealth or invisibility is
+    // not revealed; everyone else sees it whole (or not at all).
+    static double unitOpacityFor(const UnitOnBoard& unit, const GameState& game, std::optional<Player> viewer);
     // The first test that holds by rank gives the colour; the hover preview replaces it.
     static std::optional<CellTint> highlightFor(const CellHighlightTests& tests);
     // The fixed sun and moon base zones in columns 5 to 9, then the tile's colour, or the grey

@@ -50,10 +50,25 @@ BoardGrid::BoardGrid(QWidget* parent, Ticker& ticker)
     : QWidget(parent), m_ticker(ticker), m_pulse(std::chrono::milliseconds(SelectedGlow::kPulseMs), this, ticker) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    connect(&m_pulse, &AnimationClock::changed, this, [this] { update(); });
+    connect(&m_pulse, &AnimationClock::changed, this, [this] {
+        QRegion glowing;
+        for (const BoardCellLook& look : m_looks) {
+            if (look.tests.selection && look.drawsUnit && look.shownUnit) {
+                glowing += reachOf(look.position).toAlignedRect();
+            }
+        }
+        invalidate(glowing);
+    });
 }
 
 BoardGrid::~BoardGrid() = default;
+
+void BoardGrid::setBackground(std::optional<QColor> color) {
+    m_background = color;
+    setAttribute(Qt::WA_OpaquePaintEvent, color.has_value());
+    m_cache = QImage();
+    update();
+}
 
 void BoardGrid::build(BoardGridInputs inputs) {
     // While the same units walk at the same tile size, the cells stay as they are.
@@ -103,9 +118,25 @@ void BoardGrid::build(BoardGridInputs inputs) {
     m_builtWalkingIds = m_inputs.walkingUnitIds;
     m_builtTileWidth = m_inputs.tileWidth;
     m_builtTileHeight = m_inputs.tileHeight;
+    m_glowReach = 0;
+    for (const BoardCellLook& look : m_looks) {
+        if (look.drawsUnit && look.shownUnit) {
+            UnitArtFlags flags;
+            flags.canAct = look.canAct;
+            flags.isTargeted = look.targeted;
+            flags.isAttackTarget = look.tests.attackTarget;
+            flags.isActing = look.acting;
+            flags.isTributeTarget = look.tests.tributeCandidate;
+            flags.isTributeSelected = look.tests.tributeChosen;
+            m_glowReach = std::max(m_glowReach, UnitArt(*look.shownUnit, flags).glowReach());
+            if (look.tests.selection) {
+                m_glowReach = std::max(m_glowReach, static_cast<double>(SelectedGlow::glowMargin()));
+            }
+        }
+    }
     resize(sizeHint());
     updateAnimations();
-    update();
+    invalidate(rect());
 }
 
 void BoardGrid::retarget(Fade& fade, double target, bool changed, int64_t nowUs) {
@@ -152,10 +183,10 @@ void BoardGrid::reportSelectedElement(Position cell) {
         if (!look || !look->tests.selection) {
             return;
         }
+        // Both corners are mapped: the grid may be shown scaled.
         const QRectF box = cellRect(cell);
-        const QPoint topLeft = mapToGlobal(box.topLeft().toPoint());
-        const QRect global(
-            topLeft, QSize(static_cast<int>(std::lround(box.width())), static_cast<int>(std::lround(box.height()))));
+        const QRect global(mapToGlobal(box.topLeft()).toPoint(),
+                           mapToGlobal(box.bottomRight()).toPoint() - QPoint(1, 1));
         // A copy: the controller may rebuild the board from inside the call.
         const auto report = m_inputs.onSelectedElementPositionChanged;
         report(global);
@@ -176,15 +207,22 @@ void BoardGrid::updateAnimations() {
     if (fading && !m_fadeSubscription.active()) {
         m_fadeSubscription = m_ticker.subscribe([this](int64_t frameUs) {
             bool running = false;
-            for (CellState& cell : m_cells) {
+            QRegion fading;
+            for (size_t i = 0; i < m_cells.size(); ++i) {
+                CellState& cell = m_cells[i];
+                bool changing = false;
                 for (Fade* fade : {&cell.fog, &cell.night}) {
+                    changing = changing || fade->running;
                     if (fade->running && frameUs - fade->startUs >= kFadeUs) {
                         fade->running = false;
                     }
                     running = running || fade->running;
                 }
+                if (changing && i < m_looks.size()) {
+                    fading += reachOf(m_looks[i].position).toAlignedRect();
+                }
             }
-            update();
+            invalidate(fading);
             if (!running) {
                 m_fadeSubscription.cancel();
             }
@@ -253,14 +291,104 @@ QSize BoardGrid::sizeHint() const {
                  static_cast<int>(std::ceil(height * m_inputs.tileHeight + (height - 1))));
 }
 
-void BoardGrid::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+QRectF BoardGrid::reachOf(const Position& cell) const {
+    // One more pixel for the antialiased edge.
+    const double reach = std::ceil(m_glowReach) + 1;
+    return cellRect(cell).adjusted(-reach, -reach, reach, reach);
+}
+
+void BoardGrid::invalidate(const QRegion& region) {
+    const QRegion inside = region & rect();
+    if (inside.isEmpty()) {
+        return;
+    }
+    m_stale += inside;
+    update(inside);
+}
+
+void BoardGrid::paintCells(QPainter& painter, const QRegion& region) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const int64_t now = m_ticker.nowUs();
     for (size_t i = 0; i < m_looks.size(); ++i) {
-        paintCell(painter, m_looks[i], i, now);
+        if (region.intersects(reachOf(m_looks[i].position).toAlignedRect())) {
+            paintCell(painter, m_looks[i], i, now);
+            ++m_paintedCells;
+        }
     }
+}
+
+void BoardGrid::paintEvent(QPaintEvent* event) {
+    // A larger picture than this is not kept (a large board under a deep zoom): the cells in
+    // view are painted directly instead.
+    static constexpr double kLargestCachePixels = 8.0 * 1024 * 1024;
+    QPainter painter(this);
+    const QTransform device = painter.deviceTransform();
+    const double scale = std::max(1e-3, std::sqrt(std::abs(device.determinant())));
+    const QSize pixels(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale)));
+    if (double(pixels.width()) * pixels.height() > kLargestCachePixels || pixels.isEmpty()) {
+        m_cache = QImage();
+        m_cacheScale = 0;
+        m_stale = QRegion();
+        if (m_background) {
+            for (const QRect& part : event->region()) {
+                painter.fillRect(part, *m_background);
+            }
+        }
+        paintCells(painter, event->region());
+        return;
+    }
+    if (m_cache.size() != pixels || m_cacheScale != scale) {
+        // An opaque picture is copied rather than blended onto the screen.
+        m_cache = QImage(pixels, m_background ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(scale);
+        m_cacheScale = scale;
+        m_stale = rect();
+    }
+    if (!m_stale.isEmpty()) {
+        QPainter cache(&m_cache);
+        cache.setClipRegion(m_stale);
+        cache.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& part : m_stale) {
+            cache.fillRect(part, m_background.value_or(Qt::transparent));
+        }
+        cache.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintCells(cache, m_stale);
+        m_stale = QRegion();
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRect& part : event->region()) {
+        const QRectF source(part.x() * scale, part.y() * scale, part.width() * scale, part.height() * scale);
+        painter.drawImage(QRectF(part), m_cache, source);
+    }
+}
+
+bool BoardGrid::paintTileArt(QPainter& painter, const std::string& assetPath, const QRectF& box) const {
+    if (box.isEmpty()) {
+        return false;
+    }
+    // Scaled to the device's pixels, so the art stays sharp under a scaled painter.
+    const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const std::pair<int, int> pixels(std::max(1, static_cast<int>(std::lround(box.width() * scale))),
+                                     std::max(1, static_cast<int>(std::lround(box.height() * scale))));
+    auto key = std::make_pair(assetPath, pixels);
+    auto found = m_tileArt.find(key);
+    if (found == m_tileArt.end()) {
+        // Every zoom of the camera has sizes of its own: the older ones go once there are many.
+        static constexpr size_t kMostKept = 256;
+        if (m_tileArt.size() >= kMostKept) {
+            m_tileArt.clear();
+        }
+        const QImage image =
+            scaledArt(assetPath, QSize(pixels.first, pixels.second), ArtFit::cover, ArtSource::assetsOnly);
+        found = m_tileArt.emplace(std::move(key), image).first;
+    }
+    if (found->second.isNull()) {
+        return false;
+    }
+    // Cover art has exactly the box's size in device pixels.
+    painter.drawImage(box, found->second);
+    return true;
 }
 
 void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t index, int64_t nowUs) const {
@@ -268,10 +396,10 @@ void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t i
     painter.fillRect(box, tinted(look.terrain.color, look.terrain.opacity));
     // Art that cannot be loaded draws nothing and leaves the terrain colour.
     if (look.baseArtPath) {
-        paintArt(painter, *look.baseArtPath, box, ArtFit::cover, ArtSource::assetsOnly);
+        paintTileArt(painter, *look.baseArtPath, box);
     }
     if (look.upgradeArtPath) {
-        paintArt(painter, *look.upgradeArtPath, box, ArtFit::cover, ArtSource::assetsOnly);
+        paintTileArt(painter, *look.upgradeArtPath, box);
     }
     if (look.highlight) {
         painter.fillRect(box, tinted(look.highlight->color, look.highlight->opacity));
@@ -308,7 +436,7 @@ void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t i
     if (look.shownUnit && look.inBush) {
         painter.save();
         painter.setOpacity(kBushOpacity);
-        const bool drawn = paintArt(painter, kBushOverlay, box, ArtFit::cover, ArtSource::assetsOnly);
+        const bool drawn = paintTileArt(painter, kBushOverlay, box);
         painter.restore();
         if (!drawn) {
             painter.fillRect(box, QColor::fromRgba(kBushFallback));

@@ -5,15 +5,19 @@
 #include "widgets/animation_clock.h"
 #include "widgets/ticker.h"
 
+#include <QImage>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -51,6 +55,10 @@ struct BoardGridInputs {
 // night fades run on the frame ticker while any is under way. While units walk and neither their
 // set nor the tile size changes, a build keeps the last looks: the board does not flicker with
 // each step of a walk, and hovering changes nothing until the walk ends.
+//
+// The cells are painted into a kept image, and only the parts that changed are painted there
+// again: a build that kept its looks, or a layer above that repaints (a walking unit, an effect),
+// shows the kept picture without painting a cell.
 class BoardGrid : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +66,10 @@ public:
 
     explicit BoardGrid(QWidget* parent = nullptr, Ticker& ticker = Ticker::instance());
     ~BoardGrid() override;
+
+    // A colour painted under the cells and in the gaps between them: the grid then covers its
+    // box and nothing beneath it needs painting. None (the default) leaves the gaps clear.
+    void setBackground(std::optional<QColor> color);
 
     // The grid's rebuild with the inputs of this build of the board view.
     void build(BoardGridInputs inputs);
@@ -76,6 +88,8 @@ public:
     double fogAlphaAt(const Position& cell) const;
     double nightAlphaAt(const Position& cell) const;
     bool isFading() const { return m_fadeSubscription.active(); }
+    // How many cells were painted since the grid was made (into the kept image or directly).
+    int64_t paintedCellCount() const { return m_paintedCells; }
 
     QSize sizeHint() const override;
 
@@ -108,6 +122,15 @@ private:
     void reportSelectedElement(Position cell);
     void updateAnimations();
     void paintCell(QPainter& painter, const BoardCellLook& look, size_t index, int64_t nowUs) const;
+    // Paints every cell whose reach meets the region, in order, so overlapping glows come out as
+    // in a full paint.
+    void paintCells(QPainter& painter, const QRegion& region);
+    // The cells' boxes grown by how far their glows reach.
+    QRectF reachOf(const Position& cell) const;
+    // Draws packaged tile art covering the box; false, drawing nothing, when there is none.
+    bool paintTileArt(QPainter& painter, const std::string& assetPath, const QRectF& box) const;
+    // Marks part of the kept image as stale and asks for a repaint of it.
+    void invalidate(const QRegion& region);
     int indexOf(const Position& cell) const;
 
     Ticker& m_ticker;
@@ -123,6 +146,17 @@ private:
     Ticker::Subscription m_fadeSubscription;
     // The selection glow's pulse, running while a drawn unit is selected.
     AnimationClock m_pulse;
+    // The picture of the cells at m_cacheScale device pixels per pixel, and what of it is stale.
+    QImage m_cache;
+    std::optional<QColor> m_background;
+    double m_cacheScale = 0;
+    QRegion m_stale;
+    // Tile art scaled for a cell, by path and size in device pixels. Tile art comes from the
+    // packaged assets only and does not change while the game runs, so it is looked up once.
+    mutable std::map<std::pair<std::string, std::pair<int, int>>, QImage> m_tileArt;
+    // How far beyond its box a cell's unit glows.
+    double m_glowReach = 0;
+    int64_t m_paintedCells = 0;
     std::optional<Position> m_hovered;
     std::optional<Position> m_pressedCell;
     Qt::MouseButton m_pressedButton = Qt::NoButton;

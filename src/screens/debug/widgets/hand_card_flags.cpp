@@ -1,0 +1,180 @@
+#include "screens/debug/widgets/hand_card_flags.h"
+
+#include "game/core/models/player_state.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "game/engine/summon_executor.h"
+#include "game/game_state.h"
+#include "screens/debug/debug_gameplay_state.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace zd {
+
+namespace {
+
+const GameState* gameOf(const DebugGameplayState& state) { return state.gameManager.gameState.get(); }
+
+bool isOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (std::string_view word : words) {
+        if (text == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
+
+bool isPossessedItem(const CardModel& card) { return card.isItem() && card.item_config && card.item_config->possessed; }
+
+bool isEquippedPossessedItem(const GameState& game, const CardModel& card, Player player) {
+    return isPossessedItem(card) && game.isPossessedItemEquipped(card.id, player);
+}
+
+// An enemy unit the human player makes out now; structures count only when allowed.
+bool seesAnEnemy(const GameState& game, Player us, bool structuresCount) {
+    return game.anyPlayerUnit(opponentOf(us), [&](const UnitOnBoard& unit) {
+        if (!structuresCount && unit.card && unit.card->stats && unit.card->stats->is_structure) {
+            return false;
+        }
+        return game.isVisibleTo(unit.position, us) && !game.isUnitConcealed(unit, us);
+    });
+}
+
+bool hasOwnUnit(const GameState& game, Player us) {
+    return game.anyPlayerUnit(us, [](const UnitOnBoard&) { return true; });
+}
+
+// Units needing no special cell can always be placed; the others need a free cell next to a
+// builder of their material.
+bool hasPlacement(const GameManager& manager, const CardModel& card, Player player) {
+    if (!card.stats || !card.stats->hasPlacementTerrain()) {
+        return true;
+    }
+    const SummonExecutor* summon = manager.summonExecutor();
+    return summon && !summon->getValidPlacementPositions(card, player).empty();
+}
+
+} // namespace
+
+std::optional<Player> shownHandPlayer(const DebugGameplayState& state) {
+    const GameState* game = gameOf(state);
+    if (!game) {
+        return std::nullopt;
+    }
+    if (!state.isSpectatorMode) {
+        return state.humanPlayer;
+    }
+    switch (state.visionMode) {
+    case SpectatorVisionMode::player1Vision:
+        return Player::player1;
+    case SpectatorVisionMode::player2Vision:
+        return Player::player2;
+    case SpectatorVisionMode::showAll:
+        break;
+    }
+    return game->currentPlayer;
+}
+
+bool hasValidSpellTargets(const CardModel& card, const DebugGameplayState& state) {
+    const std::optional<std::string> target = card.targetingRequirement();
+    const GameState* game = gameOf(state);
+    if (!target || !game) {
+        return true;
+    }
+    const Player us = state.humanPlayer;
+    if (isOneOf(*target, {"enemy_unit", "target_enemy", "target_enemy_unit"})) {
+        return seesAnEnemy(*game, us, true);
+    }
+    if (isOneOf(*target, {"ally_unit", "target_ally", "target_ally_unit"})) {
+        return hasOwnUnit(*game, us);
+    }
+    if (isOneOf(*target, {"any_unit", "target_unit"})) {
+        return hasOwnUnit(*game, us) || seesAnEnemy(*game, us, true);
+    }
+    if (*target == "all_visible_enemies") {
+        return seesAnEnemy(*game, us, false);
+    }
+    return true;
+}
+
+bool canAffordCard(const GameState& game, const PlayerState& side, Player player, const CardModel& card) {
+    return side.currentFlow >= game.getEffectiveCost(card, player) && side.canPayEffectCosts(card);
+}
+
+bool isFirstPlayableIndex(const GameState& game, const PlayerState& side, Player player, int64_t index) {
+    if (game.phase != GamePhase::mainPhase || game.currentPlayer != player) {
+        return false;
+    }
+    for (std::size_t i = 0; i < side.hand.size(); ++i) {
+        if (side.hand[i] && canAffordCard(game, side, player, *side.hand[i])) {
+            return static_cast<int64_t>(i) == index;
+        }
+    }
+    return false;
+}
+
+HandAreaModel computeHandAreaModel(const DebugGameplayState& state, bool hintDismissed) {
+    HandAreaModel model;
+    const GameState* game = gameOf(state);
+    model.shownPlayer = shownHandPlayer(state);
+    model.storyMatch = state.isStoryMode;
+    if (!game || !model.shownPlayer) {
+        return model;
+    }
+    const Player shown = *model.shownPlayer;
+    const PlayerState* side = game->playerStateOrNull(shown);
+    model.myTurn = game->currentPlayer == shown;
+    model.setupPhase = game->phase == GamePhase::setup;
+    if (!side) {
+        return model;
+    }
+    model.hand = side->hand;
+    const bool mainPhase = game->phase == GamePhase::mainPhase;
+    const bool choosingDiscardCost = state.discardCostCard != nullptr;
+    for (std::size_t i = 0; i < model.hand.size(); ++i) {
+        const auto index = static_cast<int64_t>(i);
+        HandCardFlags flags;
+        flags.myTurn = model.myTurn;
+        flags.mainPhase = mainPhase;
+        flags.selected = state.selectedCardIndex == index;
+        flags.discardSelected = state.isDiscardSelected(index);
+        flags.discardCandidate = choosingDiscardCost && state.discardCostCardIndex != index;
+        flags.castingCard = choosingDiscardCost && state.discardCostCardIndex == index;
+        if (const CardModelPtr& card = model.hand[i]) {
+            flags.affordable = canAffordCard(*game, *side, shown, *card);
+            flags.equippedPossessedItem = isEquippedPossessedItem(*game, *card, shown);
+            flags.possessedItem = isPossessedItem(*card) && !flags.equippedPossessedItem;
+            flags.spellTargetsAvailable = hasValidSpellTargets(*card, state);
+            flags.placementAvailable = hasPlacement(state.gameManager, *card, shown);
+        }
+        flags.playable = flags.affordable && mainPhase && flags.myTurn && !flags.equippedPossessedItem &&
+                         flags.spellTargetsAvailable && flags.placementAvailable && !state.isPlacingSummon;
+        flags.touchHint =
+            state.isStoryMode && flags.playable && !hintDismissed && isFirstPlayableIndex(*game, *side, shown, index);
+        model.flags.push_back(flags);
+    }
+    return model;
+}
+
+HandCardDetail handCardDetail(const DebugGameplayState& state, int64_t index, bool canDiscard) {
+    HandCardDetail detail;
+    const GameState* game = gameOf(state);
+    const std::optional<Player> shown = shownHandPlayer(state);
+    const PlayerState* side = game && shown ? game->playerStateOrNull(*shown) : nullptr;
+    if (!side || index < 0 || index >= static_cast<int64_t>(side->hand.size()) || !side->hand[size_t(index)]) {
+        return detail;
+    }
+    const CardModel& card = *side->hand[size_t(index)];
+    const Player human = state.humanPlayer;
+    const bool myTurn = game->currentPlayer == *shown;
+    detail.isPossessedEquipped = isEquippedPossessedItem(*game, card, human);
+    detail.canAfford = side->currentFlow >= game->getEffectiveCost(card, human) && side->canPayEffectCosts(card);
+    detail.showPlay = card.isUnit() && myTurn && !detail.isPossessedEquipped;
+    detail.showDiscard = myTurn && canDiscard && !state.isSpectatorMode && *shown == human;
+    return detail;
+}
+
+} // namespace zd
