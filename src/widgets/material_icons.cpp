@@ -145,6 +145,17 @@ constexpr NamedGlyph kGlyphs[] = {
     {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
     {"rotate_right", 0xE41A},          // a turning arrow
     {"directions_walk", directionsWalk},
+    // The match's intro, card activation and result overlays.
+    {"cancel", cancel},
+    {"check_circle", checkCircle},
+    {"content_copy", contentCopy},
+    {"expand_more", expandMore},
+    {"image", image},
+    {"layers", layers},
+    {"location_on", locationOn},
+    {"remove", remove},
+    {"replay", replay},
+    {"trending_up", trendingUp},
 };
 
 } // namespace
