@@ -64,7 +64,7 @@ public:
         UnifiedGameController& c = m_body.controller();
         if (!c.selectionPopupRect || !m_popup->hasMenu()) {
             m_popup->hide();
-            setMask(QRegion(QRect(0, 0, 1, 1)));
+            setAttribute(Qt::WA_TransparentForMouseEvents, true);
             return;
         }
         const QSize size = m_popup->sizeHint();
@@ -72,6 +72,7 @@ public:
         const QPointF at = popupPosition(m_body, *c.selectionPopupRect, size.height() - 2 * margin);
         m_popup->setGeometry(QRect(QPoint(qRound(at.x()) - margin, qRound(at.y()) - margin), size));
         m_popup->show();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
         setMask(QRegion(m_popup->geometry()));
     }
 
