@@ -116,7 +116,7 @@ constexpr NamedGlyph kGlyphs[] = {
     {"waves", 0xE176},        // waves
     // The socket slot tiles' state icons and power toggle.
     {"add", 0xE145},                // a plus sign
-    {"help", 0xE887},               // a question mark in a filled circle
+    {"help", help},                 // a question mark in a filled circle
     {"hourglass_empty", 0xE88B},    // an hourglass
     {"memory", 0xE322},             // a chip
     {"power_off", 0xE646},          // a crossed-out plug
@@ -145,9 +145,14 @@ constexpr NamedGlyph kGlyphs[] = {
     {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
     {"rotate_right", 0xE41A},          // a turning arrow
     {"directions_walk", directionsWalk},
+    // The match screen's banners and overlays.
+    {"build", 0xE869}, // a wrench
+    {"castle", castle},
+    {"check_circle", 0xE86C}, // a tick in a filled circle
+    {"healing", 0xE3F3},      // a plaster
+    {"place", 0xE55F},        // a map pin
     // The match's intro, card activation and result overlays.
     {"cancel", cancel},
-    {"check_circle", checkCircle},
     {"content_copy", contentCopy},
     {"expand_more", expandMore},
     {"image", image},

@@ -135,6 +135,10 @@ inline constexpr char16_t infoOutline = 0xE88F;               // an "i" in a rin
 inline constexpr char16_t sentimentVeryDissatisfied = 0xE814; // a sad face
 inline constexpr char16_t touchApp = 0xE913;                  // a hand tapping
 
+// The player panels: the gold coin and the scrap pile's unknown kind.
+inline constexpr char16_t monetizationOn = 0xE263; // a coin with a dollar sign
+inline constexpr char16_t help = 0xE887;           // a question mark in a filled circle
+
 // The match's intro, card activation and result overlays.
 inline constexpr char16_t addCircle = 0xE147;    // a plus sign in a circle
 inline constexpr char16_t cancel = 0xE5C9;       // a cross in a circle

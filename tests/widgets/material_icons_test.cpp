@@ -43,7 +43,9 @@ constexpr std::string_view kUsedNames[] = {
     // the selection popups and the socket slot dialog
     "group_remove", "add_circle", "visibility", "arrow_forward", "loop", "grid_view", "directions_walk", "inventory_2",
     "psychology_alt", "broken_image", "remove_circle_outline", "monetization_on", "favorite_border", "rotate_right",
-    "pause_circle"};
+    "pause_circle",
+    // the player panels: the switcher's arrows
+    "chevron_left", "chevron_right"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 

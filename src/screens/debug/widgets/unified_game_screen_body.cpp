@@ -9,6 +9,8 @@
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/dialogs/discard_dialog.h"
 #include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "utils/easing.h"
 #include "utils/tween_sequence.h"
@@ -411,6 +413,11 @@ UnifiedGameScreenBody::UnifiedGameScreenBody(UnifiedGameController& controller, 
         m_layout->update();
     });
 
+    // The board and the hand live as long as the body; every notification hands them new inputs.
+    auto* board = new GameBoardWidget;
+    setPanel(BodyPanel::gameBoard, board, [this, board] { board->setInputs(_boardInputs()); });
+    auto* hand = new HandAreaWidget;
+    setPanel(BodyPanel::handArea, hand, [this, hand] { hand->setInputs(_handInputs()); });
     if (m_options.actionPanelBuilder) {
         if (QWidget* panel = m_options.actionPanelBuilder(*this)) {
             setPanel(BodyPanel::actionPanel, panel);
@@ -604,6 +611,43 @@ std::string UnifiedGameScreenBody::layerKey(BodyLayer layer) const {
     default:
         return {};
     }
+}
+
+GameBoardInputs UnifiedGameScreenBody::_boardInputs() const {
+    UnifiedGameController* c = &m_controller;
+    GameBoardInputs inputs;
+    inputs.gameplayState = c->state.get();
+    inputs.onCellTap = [c](const Position& cell, const std::shared_ptr<UnitOnBoard>& unit) {
+        detach(c->onCellTap(cell, unit), "cell tap");
+    };
+    inputs.onCellSecondaryTap = [c](const Position& cell) { c->onCellSecondaryTap(cell); };
+    inputs.onSelectedElementPositionChanged = [c](const QRect& rect) {
+        c->onSelectedElementPositionChanged(QRectF(rect));
+    };
+    inputs.animatingPositions = c->visualPositions;
+    if (GameManager* manager = c->gameManager.get()) {
+        inputs.hitsplatController = manager->hitsplatController();
+        inputs.socketNotificationController = manager->socketNotificationController();
+        inputs.vfxController = manager->vfxController();
+    }
+    inputs.unitOverlayController = c->unitOverlayController.get();
+    inputs.actingUnit = c->waitingBattleUnit;
+    inputs.hasPendingSummon = c->pendingSummonCard != nullptr;
+    inputs.hideSetupHighlights = m_options.hideSetupGuidance;
+    inputs.activeDrawNotification = c->activeDrawNotification;
+    inputs.drawNotificationPlayerName = c->drawNotificationPlayerName;
+    inputs.onDrawNotificationComplete = [c] { c->onDrawNotificationComplete(); };
+    return inputs;
+}
+
+HandAreaInputs UnifiedGameScreenBody::_handInputs() const {
+    UnifiedGameController* c = &m_controller;
+    HandAreaInputs inputs;
+    inputs.gameplayState = c->state.get();
+    inputs.onSelectedElementPositionChanged = [c](const QRectF& rect) { c->onSelectedElementPositionChanged(rect); };
+    inputs.onConfirmDiscardCostAndCast = [c] { c->confirmDiscardCostAndCast(); };
+    inputs.onDiscardCard = [c](const CardModelPtr& card) { return c->discardFromHand(card); };
+    return inputs;
 }
 
 // ---- the listener ----

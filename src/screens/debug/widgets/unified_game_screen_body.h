@@ -9,6 +9,10 @@
 // body hands them their new inputs (each panel's refresh), and shows, hides or re-keys the layers
 // of the stack. A notification that changes nothing on screen creates no widget.
 //
+// The board (GameBoardWidget) and the hand (HandAreaWidget) are made by the body itself; the host
+// gives the action panel through its builder; the info panel and the player column start as empty
+// frames until setPanel fills them.
+//
 // Stack, bottom to top (BodyLayer): the layout; the setup, mulligan, acting-unit, remote-acting
 // and placement banners; the spell and battle-ability targeting strips; the selection popup; the
 // day/night shift, the phase announcement and the card activation overlays; the result banner;
@@ -39,6 +43,8 @@
 namespace zd {
 
 class AnimationClock;
+struct GameBoardInputs;
+struct HandAreaInputs;
 class PlayerState;
 class UISettings;
 class UnifiedGameController;
@@ -234,6 +240,8 @@ private:
         std::string key;
     };
 
+    GameBoardInputs _boardInputs() const;
+    HandAreaInputs _handInputs() const;
     void _onControllerChanged();
     void _takeOverDiscardRequest();
     void _takeOverPokerGambitRequest();

@@ -8,6 +8,8 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "screens/debug/widgets/visual_position.h"
 #include "support/manual_clock.h"
@@ -328,7 +330,9 @@ TEST_F(BodyTest, NeitherNotificationsNorGlowStepsRepaintThePanels) {
     options.highlightedPanel = "handArea";
     open(std::move(options));
     body->setLayerFill(BodyLayer::actingUnitChip, chip.fill());
-    QCoreApplication::processEvents();
+    // The real board and hand that the stand-ins replaced go, and the screen settles.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
     StandIn* board = child(BodyPanel::gameBoard);
     const int paints = board->paints;
     notify();
@@ -571,6 +575,26 @@ TEST_F(BodyTest, NotificationsRefreshTheChildrenAndRestartOnlyARekeyedLayer) {
     EXPECT_EQ(body->layerWidget(BodyLayer::phaseAnnouncement), nullptr);
     EXPECT_EQ(child(BodyPanel::gameBoard)->refreshes, refreshes + 5);
     EXPECT_EQ(child(BodyPanel::handArea)->refreshes, refreshes + 5);
+}
+
+TEST_F(BodyTest, TheBoardAndTheHandGetTheMatchOnEveryNotification) {
+    UnifiedGameScreenBody::Options options;
+    options.hideSetupGuidance = true;
+    open(std::move(options), false);
+    auto* board = qobject_cast<GameBoardWidget*>(body->panel(BodyPanel::gameBoard));
+    auto* hand = qobject_cast<HandAreaWidget*>(body->panel(BodyPanel::handArea));
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(board->inputs().gameplayState, controller->state.get());
+    EXPECT_TRUE(board->inputs().hideSetupHighlights);
+    EXPECT_FALSE(board->inputs().hasPendingSummon);
+    controller->pendingSummonCard = test::movingUnitCard("pending");
+    notify();
+    EXPECT_TRUE(board->inputs().hasPendingSummon);
+    EXPECT_EQ(board, body->panel(BodyPanel::gameBoard)) << "the same board, given new inputs";
+    EXPECT_EQ(hand, body->panel(BodyPanel::handArea));
+    EXPECT_EQ(board->geometry(), body->frameRect(BodyPanel::gameBoard).adjusted(4, 4, -4, -4));
+    savePng(grab(), "match_body_real_board_and_hand.png");
 }
 
 // ---- the requests ----
