@@ -151,6 +151,16 @@ constexpr NamedGlyph kGlyphs[] = {
     {"check_circle", 0xE86C}, // a tick in a filled circle
     {"healing", 0xE3F3},      // a plaster
     {"place", 0xE55F},        // a map pin
+    // The match's intro, card activation and result overlays.
+    {"cancel", cancel},
+    {"content_copy", contentCopy},
+    {"expand_more", expandMore},
+    {"image", image},
+    {"layers", layers},
+    {"location_on", locationOn},
+    {"remove", remove},
+    {"replay", replay},
+    {"trending_up", trendingUp},
 };
 
 } // namespace

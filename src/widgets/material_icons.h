@@ -141,6 +141,21 @@ inline constexpr char16_t error = 0xE000;                     // an exclamation 
 inline constexpr char16_t monetizationOn = 0xE263; // a coin with a dollar sign
 inline constexpr char16_t help = 0xE887;           // a question mark in a filled circle
 
+// The match's intro, card activation and result overlays.
+inline constexpr char16_t addCircle = 0xE147;    // a plus sign in a circle
+inline constexpr char16_t cancel = 0xE5C9;       // a cross in a circle
+inline constexpr char16_t checkCircle = 0xE86C;  // a tick in a circle
+inline constexpr char16_t contentCopy = 0xE14D;  // two stacked pages
+inline constexpr char16_t expandMore = 0xE5CF;   // a downward chevron
+inline constexpr char16_t gridView = 0xE9B0;     // a grid of four squares
+inline constexpr char16_t image = 0xE3F4;        // a framed landscape
+inline constexpr char16_t layers = 0xE53B;       // stacked sheets
+inline constexpr char16_t locationOn = 0xE0C8;   // a map pin
+inline constexpr char16_t remove = 0xE15B;       // a minus sign
+inline constexpr char16_t replay = 0xE042;       // a circular arrow
+inline constexpr char16_t trendingDown = 0xE8E3; // a falling line
+inline constexpr char16_t trendingUp = 0xE8E5;   // a rising line
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.

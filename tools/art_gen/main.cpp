@@ -1,6 +1,7 @@
 // Paints the game's placeholder card art as JPEG files into an assets folder, the board's tile
 // art (three variants of every terrain and tile upgrade, and the bush drawn over a hidden unit),
-// and a portrait for every "portraitPath" that a computer personality names:
+// a portrait for every "portraitPath" that a computer personality names, the picture shown for a
+// card without art ("placeholder.png") and the face-down card back ("card_back.png"):
 //   zd_art_gen <assets folder> [<stamp file>] [--personalities <folder>]
 // Every picture is abstract and drawn from its own fixed seed (a portrait's from its path), so
 // each run writes the same pictures. The stamp file, when named, is written last, for the build
@@ -567,6 +568,113 @@ bool writePortraits(const QDir& assets, const QString& personalities) {
     return true;
 }
 
+// The picture of a card without art of its own: a dusky frame around a faint eight-pointed star,
+// so that a missing picture reads as "art to come" rather than as a broken file.
+QImage paintPlaceholder() {
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient back(0, 0, kWidth, kHeight);
+    back.setColorAt(0, QColor(0x2B, 0x2D, 0x42));
+    back.setColorAt(1, QColor(0x14, 0x15, 0x22));
+    painter.fillRect(image.rect(), back);
+    QRadialGradient light(kWidth / 2.0, kHeight * 0.42, kWidth * 0.75);
+    light.setColorAt(0, QColor(0x8D, 0x99, 0xAE, 90));
+    light.setColorAt(1, QColor(0x8D, 0x99, 0xAE, 0));
+    painter.fillRect(image.rect(), light);
+    const QPointF centre(kWidth / 2.0, kHeight * 0.42);
+    QPainterPath star;
+    for (int i = 0; i < 16; ++i) {
+        const double angle = M_PI / 8 * i - M_PI / 2;
+        const double radius = i % 2 == 0 ? 92.0 : 34.0;
+        const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+        i == 0 ? star.moveTo(point) : star.lineTo(point);
+    }
+    star.closeSubpath();
+    painter.setPen(QPen(QColor(0xED, 0xF2, 0xF4, 150), 3));
+    painter.setBrush(QColor(0xED, 0xF2, 0xF4, 40));
+    painter.drawPath(star);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0xED, 0xF2, 0xF4, 70), 2));
+    painter.drawEllipse(centre, 120, 120);
+    painter.setPen(QPen(QColor(0xED, 0xF2, 0xF4, 110), 4));
+    painter.drawRoundedRect(QRectF(14, 14, kWidth - 28, kHeight - 28), 18, 18);
+    Dice dice(7);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor(255, 255, 255, static_cast<int>(dice.between(20, 90))));
+        painter.drawEllipse(QPointF(dice.between(24, kWidth - 24), dice.between(24, kHeight - 24)), 1.2, 1.2);
+    }
+    return image;
+}
+
+// The back of every card: deep violet with a gold lattice and a sun-and-moon seal in the middle.
+QImage paintCardBack() {
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient back(0, 0, 0, kHeight);
+    back.setColorAt(0, QColor(0x2A, 0x14, 0x4A));
+    back.setColorAt(1, QColor(0x12, 0x0A, 0x2A));
+    painter.fillRect(image.rect(), back);
+    const QColor gold(0xFF, 0xC8, 0x57);
+    QColor faint = gold;
+    faint.setAlpha(45);
+    painter.setPen(QPen(faint, 1.5));
+    for (int k = -kHeight; k < kWidth + kHeight; k += 28) {
+        painter.drawLine(QPointF(k, 0), QPointF(k + kHeight, kHeight));
+        painter.drawLine(QPointF(k, kHeight), QPointF(k + kHeight, 0));
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(gold, 5));
+    painter.drawRoundedRect(QRectF(12, 12, kWidth - 24, kHeight - 24), 16, 16);
+    painter.setPen(QPen(QColor(gold.red(), gold.green(), gold.blue(), 150), 2));
+    painter.drawRoundedRect(QRectF(24, 24, kWidth - 48, kHeight - 48), 10, 10);
+    const QPointF centre(kWidth / 2.0, kHeight / 2.0);
+    QRadialGradient halo(centre, 110);
+    halo.setColorAt(0, QColor(0x12, 0x0A, 0x2A, 255));
+    halo.setColorAt(0.75, QColor(0x12, 0x0A, 0x2A, 230));
+    halo.setColorAt(1, QColor(0x12, 0x0A, 0x2A, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(halo);
+    painter.drawEllipse(centre, 110, 110);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(gold, 4));
+    painter.drawEllipse(centre, 78, 78);
+    // The sun's rays on the left half, the moon's crescent on the right.
+    for (int i = 0; i < 9; ++i) {
+        const double angle = M_PI / 2 + M_PI / 8 * i;
+        painter.drawLine(QPointF(centre.x() + 52 * std::cos(angle), centre.y() + 52 * std::sin(angle)),
+                         QPointF(centre.x() + 70 * std::cos(angle), centre.y() + 70 * std::sin(angle)));
+    }
+    painter.setBrush(gold);
+    painter.setPen(Qt::NoPen);
+    QPainterPath sun;
+    sun.moveTo(centre);
+    sun.arcTo(QRectF(centre.x() - 42, centre.y() - 42, 84, 84), 90, 180);
+    sun.closeSubpath();
+    painter.drawPath(sun);
+    QPainterPath moon;
+    moon.addEllipse(QRectF(centre.x() - 6, centre.y() - 42, 84 - 36, 84));
+    QPainterPath bite;
+    bite.addEllipse(QRectF(centre.x() + 8, centre.y() - 36, 48, 72));
+    painter.drawPath(moon.subtracted(bite));
+    return image;
+}
+
+bool writeCardPictures(const QDir& assets) {
+    const std::vector<std::pair<QString, QImage>> pictures{{"placeholder.png", paintPlaceholder()},
+                                                           {"card_back.png", paintCardBack()}};
+    for (const auto& [name, image] : pictures) {
+        const QString file = assets.filePath(name);
+        if (!image.save(file, "PNG")) {
+            std::cerr << "could not write " << file.toStdString() << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -595,7 +703,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!writeTileArt(assets)) {
+    if (!writeTileArt(assets) || !writeCardPictures(assets)) {
         return 1;
     }
     if (!personalities.isEmpty() && !writePortraits(assets, personalities)) {

@@ -1,0 +1,54 @@
+#pragma once
+
+// Where the selection popup opens beside the element it acts on: a hand card gets it above the
+// hand; a board cell gets it above, right, left or below, whichever first covers no unit the
+// viewer can see. Plain geometry over the body's layout, without a widget.
+
+#include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+#include <vector>
+
+namespace zd {
+
+class GameState;
+
+// The body's layout as far as the popup needs it.
+struct PopupLayout {
+    QSizeF screen;
+    int infoPanelFlex = 0;
+    int boardFlex = 0;
+    int playerPanelFlex = 0;
+    int gameAreaFlex = 0;
+    int handAreaFlex = 0;
+    // The action panel's width as laid out (after its share of the screen is applied).
+    double actionPanelWidth = 0;
+
+    // The game area's height L (the hand lies below it).
+    double gameAreaHeight() const;
+    // The board's left edge X0.
+    double boardLeft() const;
+    // A cell of a 15 × 15 board filling the game area, as the default layout draws it.
+    QRectF defaultCellRect(const Position& cell) const;
+};
+
+// The box the placement reserves for the popup.
+inline constexpr double kSelectionPopupWidth = 320;
+inline constexpr double kSelectionPopupHeight = 120;
+
+// The cells the popup keeps clear of: every cell a unit covers, except walls, and, when the
+// match is seen through one side's eyes, only cells that side sees or where its own units stand.
+std::vector<Position> popupAvoidedCells(const GameState& state, std::optional<Player> visionPlayer);
+
+// The popup's top-left corner for the anchor (the selected element's rectangle in the body) with
+// the avoided cells given as rectangles in the body. popupHeight is the popup's real height: the
+// chosen top is raised until that height fits above the screen's bottom margin (never above 8).
+QPointF placeSelectionPopup(const PopupLayout& layout, const QRectF& anchor, const std::vector<QRectF>& occupied,
+                            double popupHeight = kSelectionPopupHeight);
+
+} // namespace zd

@@ -1,0 +1,205 @@
+#include "screens/debug/widgets/popup_placement.h"
+
+#include "game/test_board.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+// The default layout's flex values (17.5 / 50 / 17.5 % across, 84 / 16 % down, a 200-px panel).
+PopupLayout defaultLayout(double width = 1280, double height = 800, double actionPanel = 200) {
+    return PopupLayout{QSizeF(width, height), 175, 500, 175, 840, 160, actionPanel};
+}
+
+TEST(PopupLayout, DefaultLayoutMeasures) {
+    const PopupLayout layout = defaultLayout();
+    EXPECT_DOUBLE_EQ(layout.gameAreaHeight(), 672);
+    EXPECT_NEAR(layout.boardLeft(), 229.53, 0.01);
+    const QRectF cell = layout.defaultCellRect(Position(2, 3));
+    EXPECT_NEAR(cell.left(), 229.53 + 3 * 500.0 / 850 * 1076 / 15, 0.01);
+    EXPECT_NEAR(cell.top(), 8 + 2 * 44.8, 0.01);
+    EXPECT_NEAR(cell.height(), 44.8, 0.01);
+}
+
+struct PlacementCase {
+    std::string name;
+    PopupLayout layout;
+    // The anchor: a board cell of the default 15 × 15 layout, or a rectangle (a hand card).
+    std::optional<Position> anchorCell;
+    QRectF anchorRect;
+    std::vector<Position> occupied;
+    double popupHeight;
+    double left;
+    double top;
+};
+
+TEST(PlacementOfSelectionPopup, PicksTheFirstPlaceClearOfUnits) {
+    const PopupLayout standard = defaultLayout();
+    const double x0 = standard.boardLeft();
+    const QRectF unit = standard.defaultCellRect(Position(7, 10));
+    const double above = unit.top() - 132;
+    const double beside = unit.center().y() - 60;
+    const std::vector<PlacementCase> cases{
+        {"nothing near: above", standard, Position(7, 10), {}, {Position(7, 10)}, 120, unit.center().x() - 160, above},
+        {"friend above: right",
+         standard,
+         Position(7, 10),
+         {},
+         {Position(7, 10), Position(6, 10)},
+         120,
+         unit.right() + 12,
+         beside},
+        {"above and right taken: left",
+         standard,
+         Position(7, 10),
+         {},
+         {Position(6, 10), Position(7, 11)},
+         120,
+         unit.left() - 332,
+         beside},
+        {"above, right and left taken: below",
+         standard,
+         Position(7, 10),
+         {},
+         {Position(6, 10), Position(7, 11), Position(7, 8)},
+         120,
+         unit.center().x() - 160,
+         unit.bottom() + 12},
+        {"every side taken: above anyway",
+         standard,
+         Position(7, 10),
+         {},
+         {Position(6, 10), Position(7, 11), Position(7, 8), Position(8, 10)},
+         120,
+         unit.center().x() - 160,
+         above},
+        {"near the top: held at 8",
+         standard,
+         Position(0, 10),
+         {},
+         {},
+         120,
+         standard.defaultCellRect(Position(0, 10)).center().x() - 160,
+         8},
+        {"near the board's left edge: held at X0",
+         standard,
+         Position(3, 0),
+         {},
+         {},
+         120,
+         x0,
+         standard.defaultCellRect(Position(3, 0)).top() - 132},
+        {"far right: held at W - 528", standard, std::nullopt, QRectF(950, 300, 40, 40), {}, 120, 752, 168},
+        {"hand card near the left edge",
+         standard,
+         std::nullopt,
+         QRectF(240, 680, 60, 100),
+         {Position(14, 0)},
+         120,
+         x0,
+         536},
+        {"hand card in the middle", standard, std::nullopt, QRectF(500, 690, 60, 100), {}, 120, 370, 536},
+        {"a tall menu low on the board is raised to fit",
+         standard,
+         Position(14, 10),
+         {},
+         {},
+         400,
+         standard.defaultCellRect(Position(14, 10)).center().x() - 160,
+         800 - 408},
+        {"a tall menu over the hand is raised to fit",
+         standard,
+         std::nullopt,
+         QRectF(500, 690, 60, 100),
+         {},
+         400,
+         370,
+         392},
+        {"a menu taller than the screen stays at 8",
+         standard,
+         Position(14, 10),
+         {},
+         {},
+         900,
+         standard.defaultCellRect(Position(14, 10)).center().x() - 160,
+         8},
+        {"narrow screen: crossed bounds keep the board's edge",
+         defaultLayout(600, 800, 150),
+         Position(3, 2),
+         {},
+         {},
+         120,
+         175.0 / 850 * 446 + 8,
+         defaultLayout(600, 800, 150).defaultCellRect(Position(3, 2)).top() - 132},
+        {"very narrow screen: the popup stays on screen",
+         PopupLayout{QSizeF(400, 800), 500, 300, 50, 840, 160, 100},
+         Position(3, 2),
+         {},
+         {},
+         120,
+         400 - 328,
+         PopupLayout{QSizeF(400, 800), 500, 300, 50, 840, 160, 100}.defaultCellRect(Position(3, 2)).top() - 132},
+    };
+    for (const PlacementCase& c : cases) {
+        const QRectF anchor = c.anchorCell ? c.layout.defaultCellRect(*c.anchorCell) : c.anchorRect;
+        std::vector<QRectF> occupied;
+        for (const Position& cell : c.occupied) {
+            occupied.push_back(c.layout.defaultCellRect(cell));
+        }
+        const QPointF at = placeSelectionPopup(c.layout, anchor, occupied, c.popupHeight);
+        EXPECT_NEAR(at.x(), c.left, 0.01) << c.name;
+        EXPECT_NEAR(at.y(), c.top, 0.01) << c.name;
+        EXPECT_GE(at.x(), std::min(c.layout.boardLeft(), c.layout.screen.width() - 328) - 0.01) << c.name;
+    }
+}
+
+TEST(PlacementOfSelectionPopup, BoxesThatOnlyTouchDoNotOverlap) {
+    const PopupLayout layout = defaultLayout();
+    const QRectF anchor(600, 400, 40, 40);
+    // The above box spans 460 .. 780 across and 268 .. 388 down; a cell ending exactly at its
+    // left edge or starting at its bottom leaves it free.
+    const std::vector<QRectF> touching{QRectF(420, 300, 40, 40), QRectF(500, 388, 40, 10)};
+    EXPECT_EQ(placeSelectionPopup(layout, anchor, touching), QPointF(460, 268));
+    const std::vector<QRectF> inside{QRectF(420.5, 300, 40, 40)};
+    EXPECT_EQ(placeSelectionPopup(layout, anchor, inside), QPointF(652, 360));
+}
+
+TEST(PopupAvoidedCells, SkipsWallsAndUnitsTheViewerCannotSee) {
+    auto state = test::openBoard(15);
+    test::place(*state, {.id = "own", .owner = Player::player1, .position = Position(0, 0)});
+    test::place(*state, {.id = "near_enemy", .owner = Player::player2, .position = Position(1, 1)});
+    test::place(*state, {.id = "far_enemy", .owner = Player::player2, .position = Position(14, 14)});
+    test::place(*state,
+                {.id = "wall", .owner = Player::player1, .position = Position(0, 2), .card = [](CardModel& card) {
+                     card.id = "wall_structure";
+                 }});
+    state->calculateVision(Player::player1);
+    state->calculateVision(Player::player2);
+
+    const auto seen = state->getVisiblePositions(Player::player1);
+    ASSERT_TRUE(seen.contains(Position(1, 1)));
+    ASSERT_FALSE(seen.contains(Position(14, 14)));
+
+    const auto sorted = [](std::vector<Position> cells) {
+        std::sort(cells.begin(), cells.end(), [](const Position& a, const Position& b) {
+            return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+        });
+        return cells;
+    };
+    EXPECT_EQ(sorted(popupAvoidedCells(*state, Player::player1)),
+              (std::vector<Position>{Position(0, 0), Position(1, 1)}));
+    EXPECT_EQ(sorted(popupAvoidedCells(*state, std::nullopt)),
+              (std::vector<Position>{Position(0, 0), Position(1, 1), Position(14, 14)}));
+    // The enemy's eyes: its own far unit, and what it sees of ours.
+    const auto enemy = sorted(popupAvoidedCells(*state, Player::player2));
+    EXPECT_NE(std::find(enemy.begin(), enemy.end(), Position(14, 14)), enemy.end());
+    EXPECT_EQ(std::find(enemy.begin(), enemy.end(), Position(0, 2)), enemy.end());
+}
+
+} // namespace
+} // namespace zd
