@@ -17,6 +17,7 @@ launch_defaults=(
     -DZD_LAUNCH_AI_AUTO_RESTART=
     -DZD_LAUNCH_AI_SPEED=
     -DZD_LAUNCH_AI_VISION=
+    -DZD_LAUNCH_PLAYER_SIDE=
 )
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_BUILD_TESTS=OFF "${launch_defaults[@]}"
 exec build-release/bin/zerith_dromen "$@"

@@ -144,7 +144,6 @@ inline constexpr char16_t help = 0xE887;           // a question mark in a fille
 // The match's intro, card activation and result overlays.
 inline constexpr char16_t addCircle = 0xE147;    // a plus sign in a circle
 inline constexpr char16_t cancel = 0xE5C9;       // a cross in a circle
-inline constexpr char16_t checkCircle = 0xE86C;  // a tick in a circle
 inline constexpr char16_t contentCopy = 0xE14D;  // two stacked pages
 inline constexpr char16_t expandMore = 0xE5CF;   // a downward chevron
 inline constexpr char16_t gridView = 0xE9B0;     // a grid of four squares

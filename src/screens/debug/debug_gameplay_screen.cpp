@@ -13,6 +13,7 @@
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/debug_gameplay_action_panel.h"
 #include "screens/debug/widgets/match_banners.h"
+#include "screens/debug/widgets/match_overlays.h"
 #include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
@@ -612,6 +613,7 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
     body->setObjectName("UnifiedGameScreenBody");
     installSidePanels(*body);
     installMatchBanners(*body);
+    installMatchOverlays(*body);
     if (m_storyPlayer && storyFactory().makeDialogueOverlay && !m_storyOverlay) {
         m_storyOverlay = storyFactory().makeDialogueOverlay(*m_storyPlayer, this);
     }
