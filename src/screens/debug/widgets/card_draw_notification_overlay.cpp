@@ -129,7 +129,7 @@ CardDrawNotificationOverlay::CardDrawNotificationOverlay(DrawVfxInfo drawInfo, s
                                                          std::function<void()> onComplete, CellOrigin cellOrigin,
                                                          double tileSize, Ticker& ticker, QWidget* parent)
     : QWidget(parent), m_info(std::move(drawInfo)), m_playerName(std::move(playerName)),
-      m_onComplete(std::move(onComplete)), m_cellOrigin(std::move(cellOrigin)), m_tileSize(tileSize) {
+      m_completion(std::move(onComplete)), m_cellOrigin(std::move(cellOrigin)), m_tileSize(tileSize) {
     setObjectName("cardDrawNotification");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -166,18 +166,8 @@ void CardDrawNotificationOverlay::setTileSizeSource(std::function<double()> tile
 }
 
 void CardDrawNotificationOverlay::_completeNotification() {
-    if (m_completed) {
-        return;
-    }
-    m_completed = true;
-    if (!m_onComplete) {
-        return;
-    }
-    try {
-        m_onComplete();
-    } catch (...) {
-        // The controller's own time-out ends the wait; a failing listener changes nothing here.
-    }
+    // The controller's own time-out ends its wait: a failing listener changes nothing here.
+    m_completion.fire();
 }
 
 QSizeF CardDrawNotificationOverlay::bannerSize() const {

@@ -9,10 +9,12 @@
 #include "game/core/systems/draw_vfx_info.h"
 #include "game/core/systems/notification_popup_config.h"
 
+#include "utils/once_callback.h"
 #include <QImage>
 #include <QPointF>
 #include <QRgb>
 #include <QSizeF>
+
 #include <QWidget>
 
 #include <cstdint>
@@ -94,7 +96,7 @@ public:
     double progress() const;
     double opacity() const;
     double scale() const { return scaleAt(progress()); }
-    bool isCompleted() const { return m_completed; }
+    bool isCompleted() const { return m_completion.fired(); }
     // The banner's box (unscaled) in the overlay's coordinates, for the current size.
     QRectF bannerRect() const;
     // The cell geometry can change with the board (a resize, the camera).
@@ -113,7 +115,7 @@ private:
 
     DrawVfxInfo m_info;
     std::string m_playerName;
-    std::function<void()> m_onComplete;
+    OnceCallback m_completion;
     CellOrigin m_cellOrigin;
     double m_tileSize = 0;
     std::function<double()> m_tileSizeSource;
@@ -122,7 +124,6 @@ private:
     DrawNotificationTiming m_timing;
     std::string m_message;
     std::unique_ptr<AnimationClock> m_controller;
-    bool m_completed = false;
     QImage m_image;
 };
 

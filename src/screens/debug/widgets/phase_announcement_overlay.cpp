@@ -106,7 +106,7 @@ PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(GamePhase phase, std::optiona
 PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(GamePhase phase, std::optional<std::string> playerName,
                                                    std::optional<Player> player, std::optional<bool> isSunPhase,
                                                    std::function<void()> onComplete, Ticker& ticker, QWidget* parent)
-    : QWidget(parent), m_onComplete(std::move(onComplete)) {
+    : QWidget(parent), m_completion(std::move(onComplete)) {
     setObjectName("phaseAnnouncement");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -129,18 +129,8 @@ PhaseAnnouncementOverlay::~PhaseAnnouncementOverlay() {
 double PhaseAnnouncementOverlay::progress() const { return m_controller->value(); }
 
 void PhaseAnnouncementOverlay::_completeAnnouncement() {
-    if (m_completed) {
-        return;
-    }
-    m_completed = true;
-    if (!m_onComplete) {
-        return;
-    }
-    try {
-        m_onComplete();
-    } catch (...) {
-        // The turn goes on by the controller's own time-out; a failing listener changes nothing here.
-    }
+    // The controller's own time-out ends its wait: a failing listener changes nothing here.
+    m_completion.fire();
 }
 
 QSizeF PhaseAnnouncementOverlay::bannerSize() const {

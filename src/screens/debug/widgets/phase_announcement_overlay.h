@@ -7,8 +7,10 @@
 
 #include "game/core/models/game_enums.h"
 
+#include "utils/once_callback.h"
 #include <QImage>
 #include <QRgb>
+
 #include <QWidget>
 
 #include <functional>
@@ -66,7 +68,7 @@ public:
     double progress() const;
     double opacity() const { return fadeAt(progress()); }
     double scale() const { return scaleAt(progress()); }
-    bool isCompleted() const { return m_completed; }
+    bool isCompleted() const { return m_completion.fired(); }
     // The banner's box at the current scale, in the overlay's coordinates.
     QRectF bannerRect() const;
 
@@ -80,10 +82,9 @@ private:
 
     PhaseDisplayInfo m_info;
     bool m_named = false;
-    std::function<void()> m_onComplete;
+    OnceCallback m_completion;
     int64_t m_durationMs = 0;
     std::unique_ptr<AnimationClock> m_controller;
-    bool m_completed = false;
     QImage m_image;
 };
 

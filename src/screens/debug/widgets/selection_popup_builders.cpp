@@ -639,8 +639,39 @@ private:
     int m_margin = 0;
 };
 
+// A painted control that a click (released inside it) or Space or Enter presses, and that
+// lights up while the pointer is over it.
+class PressableTile : public QWidget {
+protected:
+    virtual void press() = 0;
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        if (rect().contains(event->position().toPoint())) {
+            press();
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            press();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void enterEvent(QEnterEvent*) override {
+        m_hovered = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        m_hovered = false;
+        update();
+    }
+
+    bool m_hovered = false;
+};
+
 // A full-width flat choice: the variable Flow amounts.
-class ChoiceButton : public QWidget {
+class ChoiceButton : public PressableTile {
 public:
     ChoiceButton(QString text, QColor fill, QColor ink, std::function<void()> onPressed)
         : m_text(std::move(text)), m_fill(std::move(fill)), m_ink(std::move(ink)), m_onPressed(std::move(onPressed)) {
@@ -672,28 +703,6 @@ protected:
         painter.setPen(m_ink);
         painter.drawText(QRectF(rect()), Qt::AlignCenter, m_text);
     }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        event->accept();
-        if (rect().contains(event->position().toPoint())) {
-            press();
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            press();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void enterEvent(QEnterEvent*) override {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override {
-        m_hovered = false;
-        update();
-    }
 
 private:
     static QFont font11() {
@@ -702,7 +711,7 @@ private:
         font.setBold(true);
         return font;
     }
-    void press() {
+    void press() override {
         if (m_onPressed) {
             auto onPressed = m_onPressed;
             onPressed();
@@ -712,11 +721,10 @@ private:
     QColor m_fill;
     QColor m_ink;
     std::function<void()> m_onPressed;
-    bool m_hovered = false;
 };
 
 // The battle ability's button: ABILITY with its cost chip, 36 high.
-class AbilityButton : public QWidget {
+class AbilityButton : public PressableTile {
 public:
     AbilityButton(bool usable, std::optional<SelectionPopupBuilders::CostChip> chip, std::function<void()> onPressed,
                   std::optional<QString> reason)
@@ -788,28 +796,6 @@ protected:
                              Qt::AlignLeft | Qt::AlignVCenter, *m_chip->text);
         }
     }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        event->accept();
-        if (rect().contains(event->position().toPoint())) {
-            press();
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            press();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void enterEvent(QEnterEvent*) override {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override {
-        m_hovered = false;
-        update();
-    }
 
 private:
     static QFont labelFont() {
@@ -831,7 +817,7 @@ private:
         }
         return width;
     }
-    void press() {
+    void press() override {
         if (m_usable && m_onPressed) {
             auto onPressed = m_onPressed;
             onPressed();
@@ -840,7 +826,6 @@ private:
     bool m_usable;
     std::optional<SelectionPopupBuilders::CostChip> m_chip;
     std::function<void()> m_onPressed;
-    bool m_hovered = false;
 };
 
 // A control that hands work to the controller: the input, then the dismissal.
