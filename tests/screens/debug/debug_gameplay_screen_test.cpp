@@ -280,6 +280,7 @@ TEST_F(DebugGameplayScreenTest, ASelectionStartsTheMatchWithItsOpponentAndSide) 
     // The intro ends at once at time scale 0; the body's fade-in runs on the frame ticker.
     Ticker::instance().useTimeSource(timers, [this] { return timers.now(); });
     Ticker::instance().setFrameIntervalMs(10);
+    navigator->show();
     timers.advance(2500);
     const QImage shot = test::renderWidget(*screen);
     Ticker::instance().useRealTime();
