@@ -54,7 +54,7 @@ DatabaseHelper*& testDatabase() {
 
 DatabaseHelper& database() { return testDatabase() ? *testDatabase() : DatabaseHelper::instance(); }
 
-// The draws the Part makes from a fresh generator: a random personality and a fair coin.
+// The start draws a random personality and the fair coin of a random side from a fresh generator.
 SeededRandom freshRandom() { return testSeed() ? SeededRandom(*testSeed()) : SeededRandom::unseeded(); }
 
 CardModelPtr poolCard(const std::vector<CardModelPtr>& pool, const std::optional<std::string>& id) {
