@@ -49,6 +49,7 @@ private:
 
 struct ManualClock::State {
     int64_t now = 0;
+    int64_t longestStep = kFrameMs;
     uint64_t nextOrder = 0;
     std::vector<std::shared_ptr<Deadline>> deadlines;
     std::unique_ptr<ManualAnimationDriver> driver;
@@ -143,11 +144,17 @@ void settleEvents() {
 
 } // namespace
 
-void ManualClock::advance(int64_t ms) {
+void ManualClock::advance(int64_t ms) { advance(ms, true); }
+
+void ManualClock::advanceWithoutEvents(int64_t ms) { advance(ms, false); }
+
+void ManualClock::advance(int64_t ms, bool withEvents) {
     State& s = *m_state;
     const int64_t target = s.now + std::max<int64_t>(ms, 0);
     while (true) {
-        settleEvents();
+        if (withEvents) {
+            settleEvents();
+        }
         const auto next = s.earliest();
         if (next && next->due <= s.now) {
             // Fired one at a time: a timeout may stop, start or destroy any other timer.
@@ -167,7 +174,7 @@ void ManualClock::advance(int64_t ms) {
         if (s.now >= target) {
             break;
         }
-        int64_t step = std::min(target, s.now + kFrameMs);
+        int64_t step = std::min(target, s.now + s.longestStep);
         if (next) {
             step = std::min(step, next->due);
         }
@@ -176,10 +183,14 @@ void ManualClock::advance(int64_t ms) {
             s.driver->advance();
         }
     }
-    settleEvents();
+    if (withEvents) {
+        settleEvents();
+    }
 }
 
 int64_t ManualClock::now() const { return m_state->now; }
+
+void ManualClock::setLongestStepMs(int64_t ms) { m_state->longestStep = std::max<int64_t>(ms, 1); }
 
 int ManualClock::pendingTimers() const {
     return static_cast<int>(

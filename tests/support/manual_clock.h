@@ -25,6 +25,13 @@ public:
     // delivered, the animations advance, and every timer that has come due fires, in the order
     // of its deadline (armed first, fired first on a tie).
     void advance(int64_t ms);
+    // Moves time on as advance does, firing the clock's timers and the animations, but with the
+    // event loop held still: nothing posted is delivered. A picture taken then shows an animation
+    // midway while whatever waits on the event loop (a zero-time pause) has not moved on.
+    void advanceWithoutEvents(int64_t ms);
+    // The longest step advance takes between two deliveries of events (16 ms, a frame, unless
+    // set): a test that drives whole pages can take coarser steps, and so fewer repaints.
+    void setLongestStepMs(int64_t ms);
     // Milliseconds moved on since the clock was made.
     int64_t now() const;
     // Timers that are armed and have not fired yet.
@@ -33,6 +40,8 @@ public:
     struct State;
 
 private:
+    void advance(int64_t ms, bool withEvents);
+
     std::shared_ptr<State> m_state;
 };
 

@@ -240,6 +240,9 @@ void TurnManager::_autoPassResponseWindowIfNeeded() {
             // (an activation, or passResponseWindow).
             isWaitingForResponse = true;
             logLine("[TurnManager] Waiting for " + side(priority) + " to respond or pass");
+            if (onWaitingForResponse) {
+                onWaitingForResponse();
+            }
             return;
         }
         logLine("[TurnManager] Auto-passing for " + side(priority) + " (" +
@@ -254,6 +257,26 @@ void TurnManager::passResponseWindow() {
     }
     isWaitingForResponse = false;
     responseManager.passPriority();
+    _autoPassResponseWindowIfNeeded();
+}
+
+std::vector<ActivatableEffectPtr> TurnManager::offeredResponseEffects() const {
+    const ResponseWindowPtr window = responseManager.chainManager.currentWindow;
+    if (!isWaitingForResponse || !window) {
+        return {};
+    }
+    return window->priorityPlayer == window->turnPlayer ? window->turnPlayerEffects : window->opponentEffects;
+}
+
+void TurnManager::activateResponseEffect(const ActivatableEffectPtr& effect) {
+    const std::vector<ActivatableEffectPtr> offered = offeredResponseEffects();
+    if (!effect || std::find(offered.begin(), offered.end(), effect) == offered.end()) {
+        return;
+    }
+    const Player priority = responseManager.chainManager.currentWindow->priorityPlayer;
+    isWaitingForResponse = false;
+    logLine("[TurnManager] " + side(priority) + " responds with " + effect->name);
+    responseManager.chainManager.activateEffect(priority, effect);
     _autoPassResponseWindowIfNeeded();
 }
 

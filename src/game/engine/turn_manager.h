@@ -66,6 +66,8 @@ public:
     std::function<void(const UnitPtr&)> onBattlePhaseUnitTurn;
     std::function<QCoro::Task<void>(const UnitPtr&)> onBattleUnitTurnStart;
     std::function<void()> onWaitingForBattleAction;
+    // The loop has started to wait on a local person's answer in a phase response window.
+    std::function<void()> onWaitingForResponse;
     std::function<QCoro::Task<void>(const UnitPtr&)> onBerserkAction;
     std::function<QCoro::Task<void>(const UnitPtr&)> onAutoNovaAction;
     std::function<QCoro::Task<void>(bool)> onZerithShift;
@@ -109,6 +111,12 @@ public:
     void endStandbyPhase();
     // The local human passes in the open phase response window.
     void passResponseWindow();
+    // The local person's use of an offered effect in the phase response window the loop waits
+    // on: its link joins the window's chain and priority moves on. Anything not offered to the
+    // side with priority now is ignored.
+    void activateResponseEffect(const ActivatableEffectPtr& effect);
+    // What the side the loop waits on may use now; empty while the loop waits on no one.
+    std::vector<ActivatableEffectPtr> offeredResponseEffects() const;
     bool hasActionCompleter() const { return _actionSignal && !_actionSignal->isCompleted(); }
     // Interrupts every wait with "Game reset" and clears the loop state (the side players stay).
     // A running loop is reported interrupted here; the loop itself then ends without a word.

@@ -189,6 +189,8 @@ void UnifiedGameController::wireCallbacks() {
     };
     turns.onBattlePhaseUnitTurn = [this](const std::shared_ptr<UnitOnBoard>& unit) { handleBattlePhaseUnitTurn(unit); };
     turns.onWaitingForBattleAction = [this]() { handleWaitingForBattleAction(); };
+    // The screen offers the person's answer once the loop waits on it.
+    turns.onWaitingForResponse = [this]() { notifyListeners(); };
     logLine("[UnifiedGameController] onBattlePhaseUnitTurn is now: " +
             std::string(turns.onBattlePhaseUnitTurn ? "handleBattlePhaseUnitTurn" : "null"));
     _wireCardActivationHooks();

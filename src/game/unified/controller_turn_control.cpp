@@ -93,6 +93,34 @@ void UnifiedGameController::doMulligan() {
     notifyListeners();
 }
 
+std::vector<ActivatableEffectPtr> UnifiedGameController::offeredResponseEffects() const {
+    const TurnManager* turns = gameManager ? gameManager->turnManager.get() : nullptr;
+    if (turns == nullptr || !state) {
+        return {};
+    }
+    const ResponseWindowPtr window = turns->responseManager.chainManager.currentWindow;
+    if (!window || window->priorityPlayer != state->humanPlayer) {
+        return {};
+    }
+    return turns->offeredResponseEffects();
+}
+
+void UnifiedGameController::activateResponseEffect(const ActivatableEffectPtr& effect) {
+    if (offeredResponseEffects().empty()) {
+        return;
+    }
+    gameManager->turnManager->activateResponseEffect(effect);
+    notifyListeners();
+}
+
+void UnifiedGameController::passResponseWindow() {
+    if (offeredResponseEffects().empty()) {
+        return;
+    }
+    gameManager->turnManager->passResponseWindow();
+    notifyListeners();
+}
+
 void UnifiedGameController::endTurn() {
     if (endTurnQueued) {
         logLine("[TurnControl] endTurn: already queued, ignoring");

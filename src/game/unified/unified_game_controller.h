@@ -55,6 +55,8 @@
 
 namespace zd {
 
+struct ActivatableEffect;
+using ActivatableEffectPtr = std::shared_ptr<const ActivatableEffect>;
 class AIController;
 struct BattleTriggerAction;
 class BattleTriggerController;
@@ -267,6 +269,11 @@ public:
     // Ends the local main phase now, or once the overlays and animations on screen have ended.
     void endTurn();
     void togglePause();
+    // The person's answer in a phase response window that waits on them: the offered effects
+    // (empty when no window waits on the person), using one, or passing.
+    std::vector<ActivatableEffectPtr> offeredResponseEffects() const;
+    void activateResponseEffect(const ActivatableEffectPtr& effect);
+    void passResponseWindow();
     // Developer shortcuts of debug builds, for the human player; nothing in a networked match.
     void debugAddFlow();
     void debugDrawCard();

@@ -357,6 +357,47 @@ TEST_F(TurnFixture, HumanWithAnEffectCanPassTheWindow) {
     ASSERT_TRUE(spinUntil([&] { return loopDone; }));
 }
 
+TEST_F(TurnFixture, HumanCanUseAnOfferedEffectInTheWindow) {
+    computers = {Player::player2};
+    bool opened = false;
+    int waits = 0;
+    turns.onWaitingForResponse = [&] { ++waits; };
+    turns.onPhaseAnnouncement = [&](GamePhase phase) -> QCoro::Task<void> {
+        if (phase == GamePhase::drawPhase && !opened) {
+            opened = true;
+            openWindow(responses, state->currentPlayer, true, false);
+        }
+        co_return;
+    };
+    EXPECT_TRUE(turns.offeredResponseEffects().empty()) << "no window waits yet";
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForResponse; }));
+    EXPECT_EQ(waits, 1) << "the screen is told once the loop waits";
+    const auto offered = turns.offeredResponseEffects();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered.front()->name, "Quick Test");
+
+    // An effect the window does not offer changes nothing.
+    auto stranger = std::make_shared<ActivatableEffect>(*offered.front());
+    turns.activateResponseEffect(stranger);
+    turns.activateResponseEffect(nullptr);
+    EXPECT_TRUE(turns.isWaitingForResponse);
+    ASSERT_TRUE(responses.hasActiveWindow());
+    EXPECT_EQ(responses.chainManager.currentWindow->chain, nullptr);
+
+    // The offered one joins the chain; the computer is passed for, and with nothing left to use the
+    // person is too, so the chain resolves and the loop goes on.
+    LogCapture log;
+    turns.activateResponseEffect(offered.front());
+    EXPECT_TRUE(log.contains("[TurnManager] player1 responds with Quick Test"));
+    EXPECT_TRUE(log.contains("[TurnManager] Auto-passing for player2 (AI player)"));
+    EXPECT_FALSE(turns.isWaitingForResponse);
+    EXPECT_TRUE(turns.offeredResponseEffects().empty());
+    ASSERT_TRUE(spinUntil([&] { return state->phase == GamePhase::mainPhase; }));
+    turns.reset();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+}
+
 TEST_F(TurnFixture, HumanOptionalStandbyEffectEndsOnRequest) {
     computers = {Player::player2};
     state->player1.hand.push_back(engineCard("quick_spell", "spell", 0, [](CardModel& card) {

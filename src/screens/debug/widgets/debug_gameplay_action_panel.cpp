@@ -248,6 +248,8 @@ void DebugGameplayActionPanel::relayout() {
         look.iconGap = 6 * sx;
         m_endTurn->setLook(look);
         m_endTurn->setText(narrow ? QStringLiteral("END") : QStringLiteral("END TURN"));
+        // A narrow panel shortens the drawn label only; a screen reader still hears the whole one.
+        m_endTurn->setAccessibleName(QStringLiteral("END TURN"));
         const double height = clampd(48 * sy, 28, 48);
         m_endTurn->setGeometry(QRectF(inset, y, inner, height).toRect());
         y += height + smallGap;
@@ -276,6 +278,7 @@ void DebugGameplayActionPanel::relayout() {
     backLook.radius = 4;
     m_back->setLook(backLook);
     m_back->setText(narrow ? QStringLiteral("Back") : QStringLiteral("Back to Menu"));
+    m_back->setAccessibleName(QStringLiteral("Back to Menu"));
     m_back->setGeometry(QRectF(inset, bottom - backHeight, inner, backHeight).toRect());
     bottom -= backHeight + clampd(2 * sy, 1, 4);
 
@@ -290,6 +293,7 @@ void DebugGameplayActionPanel::relayout() {
     newLook.iconGap = 4;
     m_newGame->setLook(newLook);
     m_newGame->setText(narrow ? QStringLiteral("New") : QStringLiteral("New Game"));
+    m_newGame->setAccessibleName(QStringLiteral("New Game"));
     m_newGame->setGeometry(QRectF(inset, bottom - newGameHeight, inner, newGameHeight).toRect());
     bottom -= newGameHeight + clampd(4 * sy, 1, 4);
 

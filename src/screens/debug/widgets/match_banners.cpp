@@ -254,6 +254,121 @@ void MulliganBanner::paintEvent(QPaintEvent*) {
               false, QColor(255, 255, 255, 225), Qt::AlignCenter);
 }
 
+// ---- the response window banner ----
+
+namespace {
+constexpr double kResponseTitleSize = 18;
+constexpr double kResponseSubtitleSize = 13;
+constexpr double kResponseButtonText = 14;
+constexpr double kResponsePad = 18;
+constexpr double kResponseGap = 10;
+} // namespace
+
+ResponseWindowBanner::ResponseWindowBanner(std::vector<Offer> offers, std::function<void()> onPass, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName("responseWindowBanner");
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_pass = new QPushButton(this);
+    m_pass->setObjectName("responsePass");
+    styleButton(*m_pass, QStringLiteral("PASS"), "skip_next", MaterialColors::blueGrey.shade(600),
+                MaterialColors::blueGrey.shade(500), kResponseButtonText, 18);
+    connect(m_pass, &QPushButton::clicked, this, [onPass = std::move(onPass)] {
+        if (onPass) {
+            onPass();
+        }
+    });
+    setOffers(std::move(offers));
+}
+
+QString ResponseWindowBanner::useLabel(const std::string& effectName) {
+    return QStringLiteral("USE ") + qs(effectName);
+}
+
+void ResponseWindowBanner::setOffers(std::vector<Offer> offers) {
+    std::vector<std::string> names;
+    for (const Offer& offer : offers) {
+        names.push_back(offer.name);
+    }
+    if (names == m_names && m_useButtons.size() == offers.size()) {
+        // The same offers: only the calls are taken over, the buttons stay.
+        for (std::size_t i = 0; i < offers.size(); ++i) {
+            m_useButtons[i]->disconnect(this);
+            connect(m_useButtons[i], &QPushButton::clicked, this, [use = offers[i].use] {
+                if (use) {
+                    use();
+                }
+            });
+        }
+        return;
+    }
+    for (QPushButton* old : m_useButtons) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_useButtons.clear();
+    m_names = std::move(names);
+    for (const Offer& offer : offers) {
+        auto* button = new QPushButton(this);
+        styleButton(*button, useLabel(offer.name), "bolt", MaterialColors::amber.shade(800),
+                    MaterialColors::amber.shade(700), kResponseButtonText, 18);
+        connect(button, &QPushButton::clicked, this, [use = offer.use] {
+            if (use) {
+                use();
+            }
+        });
+        button->show();
+        m_useButtons.push_back(button);
+    }
+    relayout();
+    update();
+}
+
+void ResponseWindowBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void ResponseWindowBanner::relayout() {
+    std::vector<QPushButton*> buttons = m_useButtons;
+    buttons.push_back(m_pass);
+    double rowWidth = 0;
+    double rowHeight = 0;
+    for (QPushButton* button : buttons) {
+        rowWidth += button->sizeHint().width();
+        rowHeight = std::max<double>(rowHeight, button->sizeHint().height());
+    }
+    rowWidth += kResponseGap * static_cast<double>(buttons.size() - 1);
+    const double textBlock = kResponseTitleSize * 1.3 + 4 + kResponseSubtitleSize * 1.4;
+    const double contentWidth = std::max({rowWidth, textWidth("RESPONSE WINDOW", kResponseTitleSize, true),
+                                          textWidth("Use an effect now, or pass", kResponseSubtitleSize, false)});
+    const double boxWidth = std::min(width() * 0.9, contentWidth + 2 * kResponsePad);
+    const double boxHeight = textBlock + 14 + rowHeight + 2 * kResponsePad;
+    // Low on the screen, so the board's middle stays in sight.
+    m_box = QRectF((width() - boxWidth) / 2, height() * 0.62 - boxHeight / 2, boxWidth, boxHeight);
+    double x = m_box.center().x() - rowWidth / 2;
+    const double top = m_box.bottom() - kResponsePad - rowHeight;
+    for (QPushButton* button : buttons) {
+        const QSize hint = button->sizeHint();
+        button->setGeometry(QRect(int(x), int(top), hint.width(), int(rowHeight)));
+        x += hint.width() + kResponseGap;
+    }
+    setMask(QRegion(m_box.toAlignedRect()));
+}
+
+void ResponseWindowBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintBannerBox(painter, m_box, 16, bannerColors(BannerTone::amber));
+    double y = m_box.top() + kResponsePad;
+    paintText(painter, QRectF(m_box.left(), y, m_box.width(), kResponseTitleSize * 1.3), QStringLiteral("RESPONSE WINDOW"),
+              kResponseTitleSize, true, Qt::white, Qt::AlignCenter, QColor(0, 0, 0, 120));
+    y += kResponseTitleSize * 1.3 + 4;
+    paintText(painter, QRectF(m_box.left(), y, m_box.width(), kResponseSubtitleSize * 1.4),
+              QStringLiteral("Use an effect now, or pass"), kResponseSubtitleSize, false, QColor(255, 255, 255, 225),
+              Qt::AlignCenter);
+}
+
 // ---- the acting-unit chip ----
 
 namespace {
@@ -603,6 +718,24 @@ QWidget* buildMulliganBanner(UnifiedGameController& controller) {
         mulliganInputsOf(controller), [c] { c->endMulliganPhase(); }, [c] { c->doMulligan(); });
 }
 
+namespace {
+
+std::vector<ResponseWindowBanner::Offer> responseOffersOf(UnifiedGameController& controller) {
+    std::vector<ResponseWindowBanner::Offer> offers;
+    UnifiedGameController* c = &controller;
+    for (const ActivatableEffectPtr& effect : controller.offeredResponseEffects()) {
+        offers.push_back({effect->name, [c, effect] { c->activateResponseEffect(effect); }});
+    }
+    return offers;
+}
+
+} // namespace
+
+QWidget* buildResponseWindowBanner(UnifiedGameController& controller) {
+    UnifiedGameController* c = &controller;
+    return new ResponseWindowBanner(responseOffersOf(controller), [c] { c->passResponseWindow(); });
+}
+
 QWidget* buildBattlePhaseBanner(UnifiedGameScreenBody& body) {
     const auto inputs = chipInputsOf(body.controller(), body.width());
     return inputs ? new BattlePhaseChip(*inputs) : nullptr;
@@ -697,6 +830,12 @@ void installMatchBanners(UnifiedGameScreenBody& body) {
                       Layer{[](UnifiedGameScreenBody& b) { return buildMulliganBanner(b.controller()); },
                             [host](QWidget* layer) {
                                 static_cast<MulliganBanner*>(layer)->setInputs(mulliganInputsOf(host->controller()));
+                            }});
+    body.setLayerFill(BodyLayer::responseWindow,
+                      Layer{[](UnifiedGameScreenBody& b) { return buildResponseWindowBanner(b.controller()); },
+                            [host](QWidget* layer) {
+                                static_cast<ResponseWindowBanner*>(layer)->setOffers(
+                                    responseOffersOf(host->controller()));
                             }});
     body.setLayerFill(BodyLayer::actingUnitChip,
                       Layer{buildBattlePhaseBanner, [host](QWidget* layer) {

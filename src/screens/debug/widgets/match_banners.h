@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QPushButton;
 
@@ -45,6 +47,36 @@ QWidget* buildSpellTargetingBanner(UnifiedGameScreenBody& body);
 QWidget* buildBattleAbilityTargetingBanner(UnifiedGameScreenBody& body);
 QWidget* buildZerithShiftOverlay(UnifiedGameScreenBody& body);
 QWidget* buildPhaseAnnouncementOverlay(UnifiedGameScreenBody& body);
+
+QWidget* buildResponseWindowBanner(UnifiedGameController& controller);
+
+// A phase response window that waits on the person: the effects it offers, each as a "USE "
+// button, and "PASS". Only its box takes the pointer.
+class ResponseWindowBanner : public QWidget {
+    Q_OBJECT
+public:
+    struct Offer {
+        std::string name;
+        std::function<void()> use;
+    };
+    ResponseWindowBanner(std::vector<Offer> offers, std::function<void()> onPass, QWidget* parent = nullptr);
+    // The offers changed (one was used, or the window moved on): the buttons are made again.
+    void setOffers(std::vector<Offer> offers);
+    QRectF boxRect() const { return m_box; }
+    static QString useLabel(const std::string& effectName);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void relayout();
+
+    std::vector<std::string> m_names;
+    std::vector<QPushButton*> m_useButtons;
+    QPushButton* m_pass = nullptr;
+    QRectF m_box;
+};
 
 // A centred, size-aware banner: icon, title and subtitle in a box of the banner's hue.
 class CenteredPhaseBanner : public QWidget {

@@ -578,6 +578,7 @@ std::vector<BodyLayer> UnifiedGameScreenBody::shownLayers() const {
     add(BodyLayer::placementBanner, c.pendingSummonCard != nullptr);
     add(BodyLayer::spellTargetingStrip, ui && ui->spellTargetingCard != nullptr);
     add(BodyLayer::battleAbilityStrip, ui && ui->battleAbilityUnit != nullptr && !ui->showingAbilityCostSelection);
+    add(BodyLayer::responseWindow, !c.offeredResponseEffects().empty());
     const bool selected =
         ui && game && (ui->selectedUnit() || ui->selectedCard() || ui->selectedSocketSlotForCast.has_value());
     add(BodyLayer::selectionPopup,

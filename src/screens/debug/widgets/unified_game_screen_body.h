@@ -14,9 +14,9 @@
 // frames until setPanel fills them.
 //
 // Stack, bottom to top (BodyLayer): the layout; the setup, mulligan, acting-unit, remote-acting
-// and placement banners; the spell and battle-ability targeting strips; the selection popup; the
-// day/night shift, the phase announcement and the card activation overlays; the result banner;
-// the layout settings button and its overlay. Each layer is built only while its condition holds
+// and placement banners; the spell and battle-ability targeting strips; the person's phase
+// response window; the selection popup; the day/night shift, the phase announcement and the card
+// activation overlays; the result banner; the layout settings button and its overlay. Each layer is built only while its condition holds
 // (shownLayers) and only when a fill for it was given (setLayerFill): the later parts of the
 // match screen register their banners and overlays there. A layer widget covers the whole body;
 // one that only informs lets pointer input through.
@@ -67,6 +67,7 @@ enum class BodyLayer {
     placementBanner,
     spellTargetingStrip,
     battleAbilityStrip,
+    responseWindow,
     selectionPopup,
     zerithShift,
     phaseAnnouncement,
@@ -263,7 +264,7 @@ private:
     QPointer<QWidget> m_introOverlay;
     QWidget* m_fadeVeil = nullptr;
     std::array<PanelSlot, 5> m_panels;
-    std::array<LayerSlot, 15> m_layers;
+    std::array<LayerSlot, 16> m_layers;
     std::unique_ptr<AnimationClock> m_borderGlow;
     std::unique_ptr<AnimationClock> m_fadeIn;
     QPointer<QWidget> m_tutorialGlow;

@@ -6,6 +6,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/engine/setup_executor.h"
+#include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/test_board.h"
 #include "game/unified/controller_test_support.h"
@@ -207,6 +208,67 @@ TEST_F(BannersTest, KeepHandEndsTheLocalMulligan) {
     QTest::mouseClick(keep, Qt::LeftButton);
     test::settleSteps();
     EXPECT_TRUE(game().player1.hasUsedMulligan);
+}
+
+// A phase response window that waits on the person, offering one effect, as the turn loop leaves it.
+void openPersonsWindow(UnifiedGameController& controller, const std::string& effectName) {
+    auto effect = std::make_shared<ActivatableEffect>();
+    effect->id = "quick_" + effectName;
+    effect->name = effectName;
+    effect->type = EffectType::quick;
+    effect->speed = SpellSpeed::speed2;
+    TurnManager& turns = *controller.gameManager->turnManager;
+    turns.responseManager.chainManager.openResponseWindow({}, ResponseTrigger::phaseEnd, std::any(), Player::player1,
+                                                          {effect});
+    turns.isWaitingForResponse = true;
+}
+
+TEST_F(BannersTest, AResponseWindowWaitingOnThePersonOffersItsEffectsAndPass) {
+    game().phase = GamePhase::drawPhase;
+    game().currentPlayer = Player::player1;
+    open();
+    EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr) << "no window, no banner";
+    const ResponseManager& responses = controller->gameManager->turnManager->responseManager;
+
+    // Used: the effect joins the chain, the computer and then the person (with nothing left) are
+    // passed for, and the banner goes.
+    openPersonsWindow(*controller, "Quick Ward");
+    notify();
+    auto* banner = layer<ResponseWindowBanner>(BodyLayer::responseWindow);
+    ASSERT_NE(banner, nullptr);
+    QPushButton* use = button("USE Quick Ward");
+    ASSERT_NE(use, nullptr);
+    ASSERT_NE(button("PASS"), nullptr);
+    savePng(grab(), "response_window.png");
+    // Only the box takes the pointer.
+    EXPECT_EQ(clickAt(body->frameRect(BodyPanel::gameBoard).topLeft() + QPoint(30, 30)), board);
+    EXPECT_EQ(clickAt(use->geometry().center() + banner->pos()), use);
+    test::settleSteps();
+    EXPECT_FALSE(controller->gameManager->turnManager->isWaitingForResponse);
+    EXPECT_FALSE(responses.hasActiveWindow());
+    notify();
+    EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
+
+    // Passed: the window closes without a chain.
+    openPersonsWindow(*controller, "Quick Step");
+    notify();
+    QPushButton* pass = button("PASS");
+    ASSERT_NE(pass, nullptr);
+    QTest::mouseClick(pass, Qt::LeftButton);
+    test::settleSteps();
+    EXPECT_FALSE(responses.hasActiveWindow());
+    notify();
+    EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
+
+    // A window that offers only the computer something is passed for both and shows nothing.
+    auto theirs = std::make_shared<ActivatableEffect>();
+    theirs->name = "Quick Other";
+    theirs->type = EffectType::quick;
+    controller->gameManager->turnManager->responseManager.chainManager.openResponseWindow(
+        {theirs}, ResponseTrigger::phaseEnd, std::any(), Player::player1, {});
+    notify();
+    EXPECT_FALSE(responses.hasActiveWindow());
+    EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
 }
 
 TEST_F(BannersTest, ASmallWindowMakesEverythingCompact) {

@@ -73,6 +73,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(58);
         setAttribute(Qt::WA_Hover);
+        setAccessibleName(QString::fromStdString(m_card->name));
     }
 
     void setSelected(bool selected) {
@@ -333,6 +334,7 @@ DiscardDialogState::DiscardDialogState(DiscardDialog dialog, QWidget* parent)
     m_back = new QPushButton(MaterialIcons::icon(MaterialIcons::arrowBack, 18, Qt::white),
                              QStringLiteral("Back to Game"), this);
     m_back->setObjectName("DiscardBack");
+    m_back->setAccessibleName(QStringLiteral("Back to Game"));
     m_back->setIconSize(QSize(18, 18));
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setFixedHeight(46);
@@ -491,6 +493,7 @@ void DiscardDialogState::_refresh() {
             .arg(css(state.lighter(135)), css(atOpacity(state, 0.16)), css(atOpacity(state, 0.7))));
     // "&" would mark a shortcut letter on a button; doubled it is drawn as itself.
     m_confirm->setText(QString(confirmText()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_confirm->setAccessibleName(confirmText());
     m_confirm->setEnabled(isChoiceComplete());
 
     // The tiles follow the live hand: built anew when its cards changed, else only marked. The

@@ -1,0 +1,132 @@
+#include "support/ui_driver.h"
+
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/hand_area_widget.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zd::test {
+namespace {
+
+// The shown top-level windows, the open popup first, then the active window, then the rest.
+std::vector<QWidget*> shownWindows() {
+    std::vector<QWidget*> windows;
+    auto add = [&windows](QWidget* window) {
+        if (window != nullptr && window->isVisible() &&
+            std::find(windows.begin(), windows.end(), window) == windows.end()) {
+            windows.push_back(window);
+        }
+    };
+    add(QApplication::activePopupWidget());
+    add(QApplication::activeModalWidget());
+    add(QApplication::activeWindow());
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        add(window);
+    }
+    return windows;
+}
+
+} // namespace
+
+std::vector<QWidget*> shownWidgetsNamed(const QString& accessibleName) {
+    std::vector<QWidget*> found;
+    for (QWidget* window : shownWindows()) {
+        if (window->accessibleName() == accessibleName) {
+            found.push_back(window);
+        }
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (child->accessibleName() == accessibleName && child->isVisibleTo(window)) {
+                found.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
+bool reachesAt(QWidget* widget, QPoint windowPoint) {
+    QWidget* window = widget->window();
+    if (!window->rect().contains(windowPoint)) {
+        return false;
+    }
+    QWidget* hit = window->childAt(windowPoint);
+    if (hit == nullptr) {
+        hit = window;
+    }
+    return hit == widget || widget->isAncestorOf(hit);
+}
+
+QWidget* clickableNamed(const QString& accessibleName, bool enabledOnly) {
+    for (QWidget* widget : shownWidgetsNamed(accessibleName)) {
+        if (enabledOnly && !widget->isEnabled()) {
+            continue;
+        }
+        const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
+        if (reachesAt(widget, centre)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+void clickWindowAt(QWidget* window, QPoint windowPoint) {
+    QWidget* top = window->window();
+    QWindow* handle = top->windowHandle();
+    if (handle == nullptr) {
+        ADD_FAILURE() << "the window has no platform window to click";
+        return;
+    }
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, windowPoint);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, windowPoint);
+}
+
+bool clickAt(QWidget* widget, QPoint localPoint) {
+    const QPoint point = widget->mapTo(widget->window(), localPoint);
+    if (!reachesAt(widget, point)) {
+        return false;
+    }
+    clickWindowAt(widget->window(), point);
+    return true;
+}
+
+bool click(QWidget* widget) { return widget != nullptr && clickAt(widget, widget->rect().center()); }
+
+bool clickNamed(const QString& accessibleName) { return click(clickableNamed(accessibleName)); }
+
+bool clickCell(GameBoardWidget& board, const Position& cell) {
+    const QRectF box = board.cellRectOnWidget(cell);
+    if (box.isEmpty() || !QRectF(board.rect()).contains(box.center())) {
+        return false;
+    }
+    return clickAt(&board, box.center().toPoint());
+}
+
+bool clickHandCard(HandAreaWidget& hand, int index) {
+    const QRectF seen = hand.cardRect(index).intersected(QRectF(hand.rect()));
+    if (seen.width() < 4 || seen.height() < 4) {
+        return false;
+    }
+    return clickAt(&hand, seen.center().toPoint());
+}
+
+QImage grabWindow(QWidget* window) { return window->window()->grab().toImage(); }
+
+std::string describePixel(const QImage& image, QPoint point) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s at (%d, %d)",
+                  image.pixelColor(point).name().toStdString().c_str(), point.x(), point.y());
+    return text;
+}
+
+int colorDistance(QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+} // namespace zd::test

@@ -1,0 +1,61 @@
+#pragma once
+
+// Drives the program's windows as a person with a mouse would: controls are found by the label
+// they carry as their accessible name, and every click is a press and a release synthesized at a
+// point of the top-level window, so the toolkit delivers it to whatever widget lies under that
+// point (a layer that lets clicks through, a popup of its own, a dialog on top). Nothing here
+// calls a slot or an operation of the widget it clicks.
+
+#include "game/core/models/position.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zd {
+class GameBoardWidget;
+class HandAreaWidget;
+} // namespace zd
+
+namespace zd::test {
+
+// Every widget of every shown top-level window that is shown itself and carries the name as its
+// accessible name; the windows raised last come first.
+std::vector<QWidget*> shownWidgetsNamed(const QString& accessibleName);
+
+// The first of them that a click at its centre would reach (it, or a child of it, lies under that
+// point of its window) and, with enabledOnly, that takes input; null when none.
+QWidget* clickableNamed(const QString& accessibleName, bool enabledOnly = true);
+
+// Whether a click at the window point would reach the widget (or a child of it).
+bool reachesAt(QWidget* widget, QPoint windowPoint);
+
+// A left press and release at a point of the widget's top-level window.
+void clickWindowAt(QWidget* window, QPoint windowPoint);
+// A click at a point of the widget, given in the widget's own coordinates; false when something
+// else lies over that point.
+bool clickAt(QWidget* widget, QPoint localPoint);
+// A click at the widget's centre; false when something else lies over it.
+bool click(QWidget* widget);
+// The control with the accessible name, clicked at its centre; false when none can be reached.
+bool clickNamed(const QString& accessibleName);
+
+// A click at the centre of a board cell as the board shows it now.
+bool clickCell(GameBoardWidget& board, const Position& cell);
+// A click at the centre of the visible part of a hand card; false when it is out of sight.
+bool clickHandCard(HandAreaWidget& hand, int index);
+
+// The window as the screen shows it, children and all.
+QImage grabWindow(QWidget* window);
+// The colour at a point of the image, named for a failure message ("#RRGGBB at (x, y)").
+std::string describePixel(const QImage& image, QPoint point);
+// How far apart two colours are: the largest of the three channel differences.
+int colorDistance(QColor a, QColor b);
+
+} // namespace zd::test
