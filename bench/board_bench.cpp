@@ -6,6 +6,7 @@
 // is painted again), and one frame of a walk (a unit one step further: the cells come from the
 // kept picture, the walking unit and the layers over it are painted where it was and is).
 
+#include "board_setup.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
@@ -77,22 +78,11 @@ struct BoardScene {
         state.currentPlayer = Player::player1;
         // Turn 4: the first night turn of the cycle.
         state.turnNumber = 4;
-        const auto soldier = unitCard("soldier", 2);
-        int placed = 0;
-        for (int row = 4; row <= 10 && placed < 19; ++row) {
-            for (int col = row % 3 + 1; col < 14 && placed < 19; col += 3) {
-                const Player side = placed % 2 == 0 ? Player::player1 : Player::player2;
-                auto unit = std::make_shared<zd::UnitOnBoard>(soldier, "soldier_" + std::to_string(placed), side,
-                                                              Position(row, col));
-                placed += state.placeUnit(unit, Position(row, col)) ? 1 : 0;
-            }
-        }
+        const zd::CardModelPtr soldier = unitCard("soldier", 2);
+        zd::bench::spreadUnits(state, {.count = 19, .firstRow = 4, .lastRow = 10, .columnShift = 1, .endColumn = 14},
+                               [&](int) { return soldier; });
         runner = std::make_shared<zd::UnitOnBoard>(unitCard("runner", 4), "runner", Player::player1, Position(7, 7));
-        for (const Position cell : {Position(7, 7), Position(7, 8), Position(6, 7), Position(8, 8)}) {
-            if (state.placeUnit(runner, cell)) {
-                break;
-            }
-        }
+        zd::bench::placeNearMiddle(state, runner);
         state.calculateVisionForBothSides();
         manager.turnManager->currentBattleUnit = runner;
         ui = std::make_unique<zd::DebugGameplayState>(

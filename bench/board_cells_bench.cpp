@@ -4,6 +4,7 @@
 // Figures: a build after the board changed (so the build runs its one move search), and a build
 // of an unchanged board (the move search answered from the match's cache).
 
+#include "board_setup.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
@@ -59,23 +60,12 @@ struct Board {
         zd::GameState& state = *manager.gameState;
         state.phase = zd::GamePhase::battlePhase;
         state.currentPlayer = Player::player1;
-        const auto soldier = unitCard("soldier", 2);
-        int placed = 0;
-        for (int row = 3; row <= 11 && placed < 30; ++row) {
-            for (int col = row % 3; col < state.boardSquareSize() && placed < 30; col += 3) {
-                const Player side = placed % 2 == 0 ? Player::player1 : Player::player2;
-                auto unit = std::make_shared<zd::UnitOnBoard>(soldier, "soldier_" + std::to_string(placed), side,
-                                                              Position(row, col));
-                placed += state.placeUnit(unit, Position(row, col)) ? 1 : 0;
-            }
-        }
+        const zd::CardModelPtr soldier = unitCard("soldier", 2);
+        zd::bench::spreadUnits(state, {.count = 30, .firstRow = 3, .lastRow = 11, .endColumn = state.boardSquareSize()},
+                               [&](int) { return soldier; });
         auto runner =
             std::make_shared<zd::UnitOnBoard>(unitCard("runner", 4), "runner", Player::player1, Position(7, 7));
-        for (const Position cell : {Position(7, 7), Position(7, 8), Position(6, 7), Position(8, 8)}) {
-            if (state.placeUnit(runner, cell)) {
-                break;
-            }
-        }
+        zd::bench::placeNearMiddle(state, runner);
         state.calculateVisionForBothSides();
         manager.turnManager->currentBattleUnit = runner;
         ui = std::make_unique<zd::DebugGameplayState>(
