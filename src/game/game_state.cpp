@@ -423,6 +423,10 @@ std::optional<int64_t> GameState::effectiveTeamId(const UnitOnBoard& unit) const
 }
 
 bool GameState::unitsAllied(const UnitOnBoard& a, const UnitOnBoard& b) const {
+    if (a.owner && a.owner == b.owner) {
+        // One side: both team ids are its own, known when it has a state.
+        return playerStateOrNull(a.owner) != nullptr;
+    }
     const auto teamA = effectiveTeamId(a);
     const auto teamB = effectiveTeamId(b);
     return teamA && teamB && *teamA == *teamB;

@@ -123,10 +123,14 @@ static_assert(sizeof(void*) != 8 || sizeof(EquippedItem) == 56,
 static_assert(sizeof(void*) != 8 || sizeof(UnitOnBoard) == 2280,
               "a field was added to UnitOnBoard: compare it in matchesFogCopy, then update this size");
 
-bool sameInOrder(const StatMap& a, const StatMap& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-               return x.first == y.first && x.second == y.second;
-           });
+bool sameEntries(const StatMap& a, const StatMap& b) {
+    return std::equal(a.begin(), a.end(), b.begin(),
+                      [](const auto& x, const auto& y) { return x.first == y.first && x.second == y.second; });
+}
+
+// Most maps compared are empty: that case is answered without a call.
+inline bool sameInOrder(const StatMap& a, const StatMap& b) {
+    return a.size() == b.size() && (a.empty() || sameEntries(a, b));
 }
 
 bool sameLayer(const StatLayer& a, const StatLayer& b) {
@@ -489,9 +493,8 @@ void addSightFrom(const GameState& state, VisionCache& cache, SightSink& seen, c
 // What the unit is remembered by: the snapshot vision made of it before while the unit still
 // matches it (a record someone else wrote, or the live unit itself, never counts), else a new
 // copyForFog.
-UnitOnBoardPtr snapshotOf(VisionCache& cache, const OrderedHashMap<std::string, UnitOnBoardPtr>& lastKnownUnits,
-                          const UnitOnBoard& unit) {
-    const UnitOnBoardPtr* kept = lastKnownUnits.get(unit.instanceId);
+// kept is the unit's record in lastKnownUnits, null without one.
+UnitOnBoardPtr snapshotOf(VisionCache& cache, const UnitOnBoardPtr* kept, const UnitOnBoard& unit) {
     if (kept != nullptr && *kept && kept->get() != &unit) {
         const auto made = cache.snapshots.find(unit.instanceId);
         if (made != cache.snapshots.end() && made->second.lock() == *kept && matchesFogCopy(**kept, unit)) {
@@ -691,8 +694,14 @@ void GameState::calculateSideVision(Player player) {
                 if (same != entry) {
                     entry->snapshot = same->snapshot;
                 } else {
-                    entry->snapshot = snapshotOf(cache, lastKnownUnits, unit);
-                    lastKnownUnits.insert_or_assign(unit.instanceId, entry->snapshot);
+                    // Kept in place: assigning a present key keeps its place in the map.
+                    UnitOnBoardPtr* kept = lastKnownUnits.get(unit.instanceId);
+                    entry->snapshot = snapshotOf(cache, kept, unit);
+                    if (kept == nullptr) {
+                        lastKnownUnits.insert_or_assign(unit.instanceId, entry->snapshot);
+                    } else if (*kept != entry->snapshot) {
+                        *kept = entry->snapshot;
+                    }
                     if (seenTurns == nullptr) {
                         seenTurns = &lastSeenTurns[player];
                     }

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <typeinfo>
@@ -195,7 +196,10 @@ ResponseManager::Effects ResponseManager::_collectPhaseEffects(Player player, Ph
     }
     // Most effects of the units cannot answer at this point: they are left out before they are
     // stamped with their unit, as a window opens at every phase.
-    const auto answers = [&](const ActivatableEffect& effect) { return _canActivateAtPhase(effect, point, player); };
+    // One filter for every unit: a lambda handed to the std::function parameter would be
+    // wrapped (and its captures allocated) once per unit.
+    const std::function<bool(const ActivatableEffect&)> answers =
+        [this, point, player](const ActivatableEffect& effect) { return _canActivateAtPhase(effect, point, player); };
     gameState->forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
         for (ActivatableEffectPtr& effect : EffectParser::getUnitEffectsWhere(unit, answers)) {
             collected.push_back(std::move(effect));

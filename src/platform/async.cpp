@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <deque>
+#include <vector>
 
 namespace zd {
 
@@ -15,7 +15,9 @@ namespace {
 // One FIFO queue drained by a zero timer. A zero timer per callback would also work, but
 // one queue makes the order of steps explicit rather than a property of the toolkit.
 struct StepQueue {
-    std::deque<std::function<void()>> pending;
+    std::vector<std::function<void()>> pending;
+    // The emptied list of the last batch, whose storage the next batch reuses.
+    std::vector<std::function<void()>> spare;
     bool scheduled = false;
 };
 
@@ -47,10 +49,17 @@ constexpr int64_t kMaxDrainMs = 20;
 void runBatch(StepQueue& queue) {
     // Only what was posted before this batch runs in it; anything posted while it runs
     // waits for the next batch, exactly as it would wait for the next loop step.
-    auto batch = std::move(queue.pending);
-    queue.pending.clear();
+    // The batch is a local list, so a step that runs the loop again cannot reach it; its storage
+    // comes from the last batch run and goes back for the next one.
+    std::vector<std::function<void()>> batch;
+    batch.swap(queue.spare);
+    batch.swap(queue.pending);
     for (auto& fn : batch) {
         fn();
+    }
+    batch.clear();
+    if (queue.spare.capacity() < batch.capacity()) {
+        queue.spare.swap(batch);
     }
 }
 

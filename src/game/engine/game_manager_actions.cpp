@@ -190,7 +190,7 @@ GameManager::getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker)
         if (answersToOwner(*attacker) && state.unitsAllied(*attacker, *candidate)) {
             continue;
         }
-        if (!attacker->selectBestManifestForUnit(*candidate)) {
+        if (!attacker->canAttackUnit(*candidate)) {
             continue;
         }
         const bool visible = attacker->owner ? state.isVisibleTo(candidate->position, *attacker->owner)
@@ -210,7 +210,7 @@ std::vector<Position> GameManager::getAttackableTileUpgradePositions(const std::
     }
     const GameState& state = *gameState;
     for (const auto& [cell, tile] : state.tiles) {
-        if (tile.upgrade && !state.unitsByCell.contains(cell) && unit->selectBestManifestForTarget(cell) &&
+        if (tile.upgrade && !state.unitsByCell.contains(cell) && unit->canAttackPosition(cell) &&
             state.isVisibleTo(cell, *unit->owner)) {
             cells.push_back(cell);
         }

@@ -397,9 +397,15 @@ Reachability Pathfinder::searchReachable(const UnitOnBoard& unit) const {
     if (_isOnBoard(unit.position) && inTables(unit.position)) {
         best[cellIndex(unit.position)] = 0;
     }
+    // A cell is entered once at most, so no list outgrows the tables: room is made once.
+    result.m_steps.reserve(kind.size() + 1);
+    result.m_cells.reserve(kind.size());
+    result.m_cellSteps.reserve(kind.size());
     result.m_steps.push_back({unit.position, -1, 0});
     // The steps a search goes on from, in the order they were found.
-    std::vector<std::pair<int32_t, bool>> queue{{0, startInWater}};
+    std::vector<std::pair<int32_t, bool>> queue;
+    queue.reserve(kind.size() + 1);
+    queue.emplace_back(0, startInWater);
 
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const auto [index, inWater] = queue[next];

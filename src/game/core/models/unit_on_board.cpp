@@ -1278,8 +1278,29 @@ std::optional<std::string> UnitOnBoard::selectBestManifestForTarget(const Positi
     return bestOf(getManifestsInRange(cell));
 }
 
+bool UnitOnBoard::hasBestManifestWithin(int64_t distance) const {
+    // bestOf takes a single manifest in range whatever its ATK, and of several only one with
+    // effective ATK above 0.
+    std::size_t reaching = 0;
+    for (const auto& manifest : basicAttackManifests) {
+        if (getAttackRangeForManifest(manifest) >= distance && ++reaching > 1) {
+            break;
+        }
+    }
+    if (reaching <= 1) {
+        return reaching == 1;
+    }
+    return std::any_of(basicAttackManifests.begin(), basicAttackManifests.end(), [&](const std::string& manifest) {
+        return getAttackRangeForManifest(manifest) >= distance && getEffectiveManifestAtk(manifest) > 0;
+    });
+}
+
+bool UnitOnBoard::canAttackUnit(const UnitOnBoard& other) const {
+    return hasBestManifestWithin(minAttackDistanceToUnit(other));
+}
+
 bool UnitOnBoard::canAttackPosition(const Position& cell) const {
-    return selectBestManifestForTarget(cell).has_value();
+    return hasBestManifestWithin(minAttackDistanceToCell(cell));
 }
 
 std::optional<std::string> UnitOnBoard::selectRetaliateManifest(const UnitOnBoard& attacker) const {

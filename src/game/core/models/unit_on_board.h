@@ -422,6 +422,9 @@ public:
     // effective ATK above 0. None when nothing reaches (or nothing has ATK above 0).
     std::optional<std::string> selectBestManifestForUnit(const UnitOnBoard& other) const;
     std::optional<std::string> selectBestManifestForTarget(const Position& cell) const;
+    // Whether selectBestManifestForUnit (selectBestManifestForTarget) gives a manifest; no list
+    // or text is built to tell.
+    bool canAttackUnit(const UnitOnBoard& other) const;
     bool canAttackPosition(const Position& cell) const;
     // The card's retaliate manifest when it reaches the attacker, else the best in range.
     std::optional<std::string> selectRetaliateManifest(const UnitOnBoard& attacker) const;
@@ -444,6 +447,8 @@ private:
     int64_t applyWaterRule(int64_t move) const;
     int64_t minAttackDistanceToCell(const Position& cell) const;
     std::optional<std::string> bestOf(const std::vector<std::string>& inRange) const;
+    // Whether bestOf(manifestsReaching(distance)) gives a manifest.
+    bool hasBestManifestWithin(int64_t distance) const;
     // The basic-attack manifests whose range reaches the distance, in card order.
     std::vector<std::string> manifestsReaching(int64_t distance) const;
     void applyItemStatMap(const Json& map);

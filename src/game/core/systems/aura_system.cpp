@@ -242,11 +242,16 @@ bool carriesAuraBonuses(const UnitOnBoard& unit) {
            std::any_of(unit.debuffs.begin(), unit.debuffs.end(), isAuraRecord);
 }
 
-// Removes the aura records from the list, keeping the order of the others, and moves them to
-// the end of taken in their list order.
-void takeAuraRecords(std::vector<BuffDebuffInstance>& list, std::vector<BuffDebuffInstance>& taken) {
-    auto kept = list.begin();
-    for (auto it = list.begin(); it != list.end(); ++it) {
+// Makes the list's aura records recyclable, keeping the order of the others: left in place when
+// they all come after the others, else moved to the end of taken in their list order. The list's
+// records from the returned place on are the recyclable ones left in place.
+std::size_t takeAuraRecords(std::vector<BuffDebuffInstance>& list, std::vector<BuffDebuffInstance>& taken) {
+    const auto first = std::find_if(list.begin(), list.end(), isAuraRecord);
+    if (std::all_of(first, list.end(), isAuraRecord)) {
+        return static_cast<std::size_t>(first - list.begin());
+    }
+    auto kept = first;
+    for (auto it = first; it != list.end(); ++it) {
         if (isAuraRecord(*it)) {
             taken.push_back(std::move(*it));
         } else {
@@ -257,6 +262,7 @@ void takeAuraRecords(std::vector<BuffDebuffInstance>& list, std::vector<BuffDebu
         }
     }
     list.erase(kept, list.end());
+    return list.size();
 }
 
 bool sameInOrder(const StatMap& a, const StatMap& b) {
@@ -396,32 +402,52 @@ void AuraSystem::_applyAura(const UnitOnBoard& source, const CardAuras& auras, c
     }
     // Appended as they are, never merged by name: two sources give two records that add up.
     std::vector<BuffDebuffInstance>& list = aura.isDebuff ? target.debuffs : target.buffs;
-    std::vector<BuffDebuffInstance>* spare = nullptr;
-    std::size_t* next = nullptr;
+    RecycledList* spare = nullptr;
     if (recycled != nullptr) {
         spare = aura.isDebuff ? &recycled->debuffs : &recycled->buffs;
-        next = aura.isDebuff ? &recycled->nextDebuff : &recycled->nextBuff;
     }
-    if (spare != nullptr && *next < spare->size()) {
-        list.push_back(std::move((*spare)[(*next)++]));
+    BuffDebuffInstance* record = nullptr;
+    if (spare != nullptr && spare->next < spare->staleEnd) {
+        record = &list[spare->next++];
+    } else if (spare != nullptr && spare->nextTaken < spare->taken.size()) {
+        record = &list.emplace_back(std::move(spare->taken[spare->nextTaken++]));
     } else {
-        list.emplace_back(std::string(), BuffDebuffType::buff, aura.category, std::string(), DurationMode::permanent,
-                          turnNumber, battlePhaseNumber);
+        record = &list.emplace_back(std::string(), BuffDebuffType::buff, aura.category, std::string(),
+                                    DurationMode::permanent, turnNumber, battlePhaseNumber);
     }
-    fillAuraRecord(list.back(), source, auras, aura, target, battlePhaseNumber, turnNumber);
+    fillAuraRecord(*record, source, auras, aura, target, battlePhaseNumber, turnNumber);
 }
 
 AuraSystem::RecycledRecords* AuraSystem::_recycledFor(std::size_t index, const UnitOnBoard& unit) {
-    return index < m_recycled.size() && m_recycled[index].unit == &unit ? &m_recycled[index] : nullptr;
+    if (index < m_recycled.size() && m_recycled[index].unit == &unit) {
+        return &m_recycled[index];
+    }
+    for (RecycledRecords& entry : m_recycled) {
+        if (entry.unit == &unit) {
+            return &entry;
+        }
+    }
+    return nullptr;
 }
 
 void AuraSystem::_releaseRecycled() {
+    const auto release = [](std::vector<BuffDebuffInstance>& list, RecycledList& spare) {
+        // Nothing was appended to a list while records of its own were left to write over.
+        if (spare.next < spare.staleEnd) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(spare.next),
+                       list.begin() + static_cast<std::ptrdiff_t>(spare.staleEnd));
+        }
+        spare.taken.clear();
+        spare.nextTaken = 0;
+        spare.next = 0;
+        spare.staleEnd = 0;
+    };
     for (RecycledRecords& entry : m_recycled) {
-        entry.unit = nullptr;
-        entry.buffs.clear();
-        entry.debuffs.clear();
-        entry.nextBuff = 0;
-        entry.nextDebuff = 0;
+        if (entry.unit != nullptr) {
+            release(entry.unit->buffs, entry.buffs);
+            release(entry.unit->debuffs, entry.debuffs);
+            entry.unit = nullptr;
+        }
     }
 }
 
@@ -449,19 +475,32 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
     }
     // Every unit is cleared before any aura is applied, so no source sees a stale bonus. What
     // clearAuraBonuses does, less the rebuild of the buff layer, which is done once at the end;
-    // the records taken off are kept for the ones applied again.
-    _releaseRecycled();
+    // the records taken off are kept for the ones applied again. Every entry was released at the
+    // end of the last pass.
     if (m_recycled.size() < units.size()) {
         m_recycled.resize(units.size());
     }
     for (std::size_t i = 0; i < units.size(); ++i) {
         UnitOnBoard* unit = units[i];
-        if (unit != nullptr) {
-            m_recycled[i].unit = unit;
-            unit->layer(StatLayerId::aura).clear();
-            takeAuraRecords(unit->buffs, m_recycled[i].buffs);
-            takeAuraRecords(unit->debuffs, m_recycled[i].debuffs);
+        if (unit == nullptr) {
+            continue;
         }
+        RecycledRecords& entry = m_recycled[i];
+        unit->layer(StatLayerId::aura).clear();
+        entry.buffs.next = takeAuraRecords(unit->buffs, entry.buffs.taken);
+        entry.buffs.staleEnd = unit->buffs.size();
+        entry.debuffs.next = takeAuraRecords(unit->debuffs, entry.debuffs.taken);
+        entry.debuffs.staleEnd = unit->debuffs.size();
+        const bool leftInPlace = entry.buffs.next < entry.buffs.staleEnd || entry.debuffs.next < entry.debuffs.staleEnd;
+        if (leftInPlace && std::find(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(i), unit) !=
+                               units.begin() + static_cast<std::ptrdiff_t>(i)) {
+            // A unit listed twice: its first entry holds its records, and all of its auras go
+            // through that entry.
+            entry.buffs.next = entry.buffs.staleEnd = 0;
+            entry.debuffs.next = entry.debuffs.staleEnd = 0;
+            continue;
+        }
+        entry.unit = unit;
     }
     for (UnitOnBoard* unit : units) {
         if (unit != nullptr) {

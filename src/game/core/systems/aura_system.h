@@ -138,15 +138,23 @@ private:
         std::shared_ptr<const CardAuras> auras;
     };
 
-    // The aura records a running recalculation took off one unit of its list. The records it
-    // applies to that unit again are written over them in order, so a board that did not change
+    // The aura records a running recalculation took off one list of one unit. The records it
+    // applies to that list again are written over them in order, so a board that did not change
     // builds no string or map anew. Only storage is reused: every field is set as on a new record.
+    // A list whose aura records all come after its other records keeps them where they are and
+    // they are written over there; else they are moved out to taken.
+    struct RecycledList {
+        std::vector<BuffDebuffInstance> taken;
+        std::size_t nextTaken = 0;
+        // The list's records left in place, [next, staleEnd): the next one to write over and the
+        // end of the range. Those left unwritten are dropped when the pass ends.
+        std::size_t next = 0;
+        std::size_t staleEnd = 0;
+    };
     struct RecycledRecords {
-        const UnitOnBoard* unit = nullptr;
-        std::vector<BuffDebuffInstance> buffs;
-        std::vector<BuffDebuffInstance> debuffs;
-        std::size_t nextBuff = 0;
-        std::size_t nextDebuff = 0;
+        UnitOnBoard* unit = nullptr;
+        RecycledList buffs;
+        RecycledList debuffs;
     };
 
     // Adds the record of one aura to one target, written over one of the target's recycled
@@ -156,10 +164,10 @@ private:
                            int64_t turnNumber);
 
     void _recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
-    // The recycled records of the unit at that place of the running recalculation's list; null
-    // for another unit or outside a recalculation.
+    // The recycled records of the unit (looked for at that place of the running recalculation's
+    // list first); null for a unit outside it or outside a recalculation.
     RecycledRecords* _recycledFor(std::size_t index, const UnitOnBoard& unit);
-    // Drops the records no aura took back.
+    // Drops the records no aura took back, from the units' lists too.
     void _releaseRecycled();
 
     // Entries of cards that died are dropped when the cache has grown to this size.

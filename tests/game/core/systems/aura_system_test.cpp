@@ -225,6 +225,14 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
     }
     expectAsFirstPass("records changed by hand", 2, 3);
 
+    // Aura records taken off by someone else (a dispel): the pass left in place has fewer to write
+    // over than it applies, and gives back the rest.
+    ASSERT_GE(units[4].buffs.size(), 2u);
+    ASSERT_FALSE(units[4].debuffs.empty());
+    units[4].buffs.erase(units[4].buffs.begin());
+    units[4].debuffs.clear();
+    expectAsFirstPass("aura records taken off", 2, 3);
+
     // A buff of the unit's own, added after the aura records, ends before them.
     BuffDebuffInstance own("own", BuffDebuffType::buff, BuffDebuffCategory::magical, "Rally", DurationMode::turnBased,
                            3, 3);
