@@ -65,7 +65,8 @@ bool reachesAt(QWidget* widget, QPoint windowPoint) {
 
 QWidget* clickableNamed(const QString& accessibleName, bool enabledOnly) {
     for (QWidget* widget : shownWidgetsNamed(accessibleName)) {
-        if (enabledOnly && !widget->isEnabled()) {
+        // A choice drawn disabled may stay an enabled widget for its tooltip; it says so.
+        if (enabledOnly && (!widget->isEnabled() || widget->property("inert").toBool())) {
             continue;
         }
         const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());

@@ -30,7 +30,8 @@ namespace zd::test {
 std::vector<QWidget*> shownWidgetsNamed(const QString& accessibleName);
 
 // The first of them that a click at its centre would reach (it, or a child of it, lies under that
-// point of its window) and, with enabledOnly, that takes input; null when none.
+// point of its window) and, with enabledOnly, that takes input (enabled, and not marked "inert"
+// as a choice drawn disabled is); null when none.
 QWidget* clickableNamed(const QString& accessibleName, bool enabledOnly = true);
 
 // Whether a click at the window point would reach the widget (or a child of it).

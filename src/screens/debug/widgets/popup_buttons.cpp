@@ -82,7 +82,11 @@ ActionButton::ActionButton(Fields fields, QWidget* parent)
                                             : BoxShadow{QColor(0, 0, 0, 90), {0, 1}, 3, 0});
     } else if (m_fields.tooltip) {
         setToolTip(*m_fields.tooltip);
+        setAccessibleDescription(*m_fields.tooltip);
     }
+    // A disabled choice stays an enabled widget so its tooltip can say why; tools and screen
+    // readers learn that it does nothing from this property instead.
+    setProperty("inert", !m_fields.enabled);
     setGraphicsEffect(m_shadow);
     if (m_fields.label) {
         setAccessibleName(*m_fields.label);

@@ -850,8 +850,10 @@ void UnifiedGameScreenBody::_syncLayers() {
             slot.key = key;
             if (QWidget* widget = _buildOwnLayer(layer)) {
                 widget->setParent(this);
-                widget->show();
+                // Recorded before it shows: showing it moves what lies under the pointer, whose
+                // hover can notify again, and that nested pass must find this layer built.
                 slot.widget = widget;
+                widget->show();
             }
         } else if (slot.fill.refresh) {
             slot.fill.refresh(slot.widget);

@@ -577,6 +577,50 @@ TEST_F(BodyTest, NotificationsRefreshTheChildrenAndRestartOnlyARekeyedLayer) {
     EXPECT_EQ(child(BodyPanel::handArea)->refreshes, refreshes + 5);
 }
 
+// A layer whose showing sets off another notification (as a hover change under the pointer
+// does) is built once; an orphaned second copy would stay on screen and swallow clicks.
+class NotifyingOnShow : public QWidget {
+public:
+    explicit NotifyingOnShow(UnifiedGameController& controller) : m_controller(controller) {}
+
+protected:
+    void showEvent(QShowEvent*) override {
+        if (!m_notified) {
+            m_notified = true;
+            m_controller.notifyListeners();
+        }
+    }
+
+private:
+    UnifiedGameController& m_controller;
+    bool m_notified = false;
+};
+
+TEST_F(BodyTest, ALayerThatNotifiesWhileItShowsIsBuiltOnce) {
+    open();
+    const auto copies = [this] {
+        int count = 0;
+        for (QWidget* child : body->findChildren<QWidget*>()) {
+            count += dynamic_cast<NotifyingOnShow*>(child) != nullptr ? 1 : 0;
+        }
+        return count;
+    };
+    int built = 0;
+    body->setLayerFill(BodyLayer::phaseAnnouncement, {[&](UnifiedGameScreenBody& b) {
+                                                          ++built;
+                                                          return new NotifyingOnShow(b.controller());
+                                                      },
+                                                      {}});
+    controller->announcingPhase = GamePhase::mainPhase;
+    notify();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(copies(), 1);
+    controller->announcingPhase.reset();
+    notify();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(copies(), 0) << "no copy outlives the layer";
+}
+
 TEST_F(BodyTest, TheBoardAndTheHandGetTheMatchOnEveryNotification) {
     UnifiedGameScreenBody::Options options;
     options.hideSetupGuidance = true;
