@@ -45,6 +45,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,13 @@ public:
     ProgramRun(const char* appMode, bool playsMatch, RoadRecord& record)
         : m_mode(appMode), m_playsMatch(playsMatch), m_record(record), m_log(false) {}
 
+    // Plays at this size and stops once the first turn is over, grabbing the screen itself into
+    // the file (a real display's picture of the real window).
+    void grabScreenAfterFirstTurn(QSize size, QString file) {
+        m_size = size;
+        m_screenShot = std::move(file);
+    }
+
     void run() {
         m_wall.start();
         m_record.ran = true;
@@ -120,7 +128,7 @@ public:
         StartUpOptions options;
         options.appMode = m_mode;
         test::runTask(startUp(&m_window, options), std::chrono::seconds(120));
-        m_window.resize(1280, 800);
+        m_window.resize(m_size);
         m_window.show();
         road();
         m_record.console = m_log.lines();
@@ -448,6 +456,12 @@ private:
                 m_record.endTurn = windowRect(endTurn, endTurn->rect());
             }
         }
+        if (turn == 2 && !m_screenShot.isEmpty()) {
+            step(1200);
+            QApplication::primaryScreen()->grabWindow(0).save(m_screenShot);
+            m_record.failure = "stopped after the first turn for the screen grab";
+            return;
+        }
         if (turn == 4 && m_record.moonTurn.isNull()) {
             step(600);
             m_record.moonTurn = test::grabWindow(&m_window);
@@ -620,6 +634,8 @@ private:
 
     const char* m_mode;
     bool m_playsMatch;
+    QSize m_size{1280, 800};
+    QString m_screenShot;
     RoadRecord& m_record;
     LogCapture m_log;
     test::ManualClock m_clock;
@@ -782,6 +798,27 @@ TEST(DebugBuildRoad, TheDevEntryOpensTheDebugSetup) {
     ASSERT_TRUE(record.failure.empty()) << record.failure;
     EXPECT_EQ(record.routesAtMenu, std::vector<std::string>{"/main-menu"});
     EXPECT_EQ(record.dialogTitle, "DEBUG GAME SETUP");
+}
+
+// --- The real window under a virtual display (scripts/match-shot.sh) ---
+
+// Runs only when a file is named for the picture: the script starts this test on Xvfb at
+// 1920 × 1080 with the real display platform, for a person to look at the result.
+TEST(RealWindowRoad, GrabsTheScreenAfterTheFirstTurn) {
+    const QString file = qEnvironmentVariable("ZD_REAL_WINDOW_SHOT");
+    if (file.isEmpty()) {
+        GTEST_SKIP() << "set ZD_REAL_WINDOW_SHOT (scripts/match-shot.sh does)";
+    }
+    RoadRecord record;
+    {
+        ProgramRun run("demo", true, record);
+        run.grabScreenAfterFirstTurn(QSize(1920, 1080), file);
+        run.run();
+    }
+    EXPECT_EQ(record.failure.rfind("stopped after the first turn", 0), 0u) << record.failure;
+    const QImage shot(file);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(1920, 1080));
 }
 
 } // namespace

@@ -17,7 +17,9 @@ using TestApplication = QCoreApplication;
 #include <QTemporaryDir>
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a run asks for a real display (a grab of the real window under Xvfb).
+    const QByteArray platform = qgetenv("ZD_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     qputenv("SDL_AUDIODRIVER", "dummy");
     TestApplication app(argc, argv);
     // Pauses are instant in tests; only the order of events matters.
