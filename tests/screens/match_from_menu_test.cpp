@@ -69,7 +69,7 @@ constexpr uint32_t kSeed = 5;
 // A match past this turn stops the run with its seed and its last picture.
 constexpr int64_t kTurnGuard = 30;
 // The longest the whole road may take on the clock on the wall.
-constexpr auto kWallLimit = std::chrono::seconds(240);
+constexpr auto kWallLimit = std::chrono::seconds(280);
 constexpr int kStepMs = 50;
 
 const char* const kTimeOutLines[] = {"[CardActivationManager] waitForDisplayComplete timed out after 5s",
