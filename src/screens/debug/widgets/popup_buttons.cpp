@@ -67,10 +67,63 @@ QFont emojiFont(double pixelSize) {
 
 } // namespace
 
+// ---- PressableControl ----
+
+PressableControl::PressableControl(QWidget* parent, bool swallowsInertPresses)
+    : QWidget(parent), m_swallowsInertPresses(swallowsInertPresses) {}
+
+void PressableControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || (!takesPresses() && !m_swallowsInertPresses)) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (takesPresses()) {
+        m_held = true;
+        pressStarted(event->position());
+        update();
+    }
+}
+
+void PressableControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_held) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    m_held = false;
+    update();
+    // A tap ends where it began: a release outside the box is no tap.
+    if (rect().contains(event->position().toPoint())) {
+        press();
+    }
+}
+
+void PressableControl::keyPressEvent(QKeyEvent* event) {
+    if (isActivationKey(*event) && takesPresses()) {
+        event->accept();
+        pressStarted(QPointF(width() / 2.0, height() / 2.0));
+        press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PressableControl::enterEvent(QEnterEvent*) {
+    m_hovered = true;
+    update();
+}
+
+void PressableControl::leaveEvent(QEvent*) {
+    m_hovered = false;
+    m_held = false;
+    update();
+}
+
 // ---- ActionButton ----
 
 ActionButton::ActionButton(Fields fields, QWidget* parent)
-    : QWidget(parent), m_fields(std::move(fields)), m_shadow(new BoxShadowEffect(cornerRadius(), this)) {
+    : PressableControl(parent), m_fields(std::move(fields)), m_shadow(new BoxShadowEffect(cornerRadius(), this)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     setFixedHeight(buttonHeight());
@@ -146,8 +199,8 @@ void ActionButton::paintEvent(QPaintEvent*) {
     const bool enabled = m_fields.enabled;
 
     fillRounded(painter, box, radius, enabled ? m_fields.color : atOpacity(m_fields.color, 0.3));
-    if (enabled && (m_hovered || m_pressed)) {
-        fillRounded(painter, box, radius, QColor(255, 255, 255, m_pressed ? 41 : 20));
+    if (enabled && (isHovered() || isHeld())) {
+        fillRounded(painter, box, radius, QColor(255, 255, 255, isHeld() ? 41 : 20));
     }
     if (m_fields.active) {
         strokeRounded(painter, box, radius, 2, Qt::white);
@@ -185,52 +238,6 @@ void ActionButton::press() {
     onPressed();
 }
 
-void ActionButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    if (m_fields.enabled) {
-        m_pressed = true;
-        update();
-    }
-}
-
-void ActionButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    m_pressed = false;
-    update();
-    // A tap ends where it began: a release outside the box is no tap.
-    if (rect().contains(event->position().toPoint())) {
-        press();
-    }
-}
-
-void ActionButton::keyPressEvent(QKeyEvent* event) {
-    if (isActivationKey(*event) && m_fields.enabled) {
-        event->accept();
-        press();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void ActionButton::enterEvent(QEnterEvent*) {
-    m_hovered = true;
-    update();
-}
-
-void ActionButton::leaveEvent(QEvent*) {
-    m_hovered = false;
-    m_pressed = false;
-    update();
-}
-
 // ---- CompactActionButton ----
 
 namespace {
@@ -243,7 +250,7 @@ QFont compactFont() { return textFont(10, true); }
 
 CompactActionButton::CompactActionButton(std::string icon, QString label, QColor color, std::function<void()> onPressed,
                                          QWidget* parent)
-    : QWidget(parent), m_icon(std::move(icon)), m_label(std::move(label)), m_color(std::move(color)),
+    : PressableControl(parent), m_icon(std::move(icon)), m_label(std::move(label)), m_color(std::move(color)),
       m_onPressed(std::move(onPressed)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -271,8 +278,8 @@ void CompactActionButton::paintEvent(QPaintEvent*) {
     const bool live = isActionable();
     // Without an action: the standard disabled look, a faint fill and faint ink.
     fillRounded(painter, box, kCompactRadius, live ? atOpacity(m_color, 0.3) : QColor(255, 255, 255, 31));
-    if (live && (m_hovered || m_pressed)) {
-        fillRounded(painter, box, kCompactRadius, QColor(255, 255, 255, m_pressed ? 41 : 20));
+    if (live && (isHovered() || isHeld())) {
+        fillRounded(painter, box, kCompactRadius, QColor(255, 255, 255, isHeld() ? 41 : 20));
     }
     if (live && hasFocus()) {
         strokeRounded(painter, box, kCompactRadius, 1, QColor(255, 255, 255, 150));
@@ -293,51 +300,6 @@ void CompactActionButton::press() {
     }
     auto onPressed = m_onPressed;
     onPressed();
-}
-
-void CompactActionButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    if (isActionable()) {
-        m_pressed = true;
-        update();
-    }
-}
-
-void CompactActionButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    m_pressed = false;
-    update();
-    if (rect().contains(event->position().toPoint())) {
-        press();
-    }
-}
-
-void CompactActionButton::keyPressEvent(QKeyEvent* event) {
-    if (isActivationKey(*event) && isActionable()) {
-        event->accept();
-        press();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void CompactActionButton::enterEvent(QEnterEvent*) {
-    m_hovered = true;
-    update();
-}
-
-void CompactActionButton::leaveEvent(QEvent*) {
-    m_hovered = false;
-    m_pressed = false;
-    update();
 }
 
 // ---- ItemActivationButton ----

@@ -20,9 +20,39 @@ class BoxShadowEffect;
 struct CardModel;
 struct EquippedItem;
 
+// A painted control that a left click released inside it, or Space, Return or Enter, presses
+// while it takes presses. It knows whether the pointer is over it and whether it is held down.
+class PressableControl : public QWidget {
+public:
+    // swallowsInertPresses: a press while the control takes none still stops here (a disabled
+    // button), instead of going on to what lies beneath.
+    explicit PressableControl(QWidget* parent = nullptr, bool swallowsInertPresses = true);
+
+    bool isHovered() const { return m_hovered; }
+    bool isHeld() const { return m_held; }
+
+protected:
+    virtual bool takesPresses() const = 0;
+    // The control's action. It may delete the control, so nothing of it is touched after.
+    virtual void press() = 0;
+    // A press has begun at the point (the centre for a key).
+    virtual void pressStarted(QPointF at) { (void)at; }
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_swallowsInertPresses;
+    bool m_hovered = false;
+    bool m_held = false;
+};
+
 // A main action: icon, optional label, in the given colour. Disabled it is drawn dimmed, ignores
 // presses and shows its tooltip (the reason) on hover; enabled it shows no tooltip.
-class ActionButton : public QWidget {
+class ActionButton : public PressableControl {
     Q_OBJECT
 public:
     struct Fields {
@@ -56,26 +86,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool takesPresses() const override { return m_fields.enabled; }
+    void press() override;
 
 private:
-    void press();
     int labelGap() const;
     QFont labelFont() const;
 
     Fields m_fields;
-    bool m_hovered = false;
-    bool m_pressed = false;
     BoxShadowEffect* m_shadow;
 };
 
 // A flat secondary choice (CLOSE, CANCEL, BACK, USE, CONFIRM), 24 high. Without a callback it
 // shows the standard disabled look and does nothing.
-class CompactActionButton : public QWidget {
+class CompactActionButton : public PressableControl {
     Q_OBJECT
 public:
     CompactActionButton(std::string icon, QString label, QColor color, std::function<void()> onPressed,
@@ -91,21 +115,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool takesPresses() const override { return isActionable(); }
+    void press() override;
 
 private:
-    void press();
-
     std::string m_icon;
     QString m_label;
     QColor m_color;
     std::function<void()> m_onPressed;
-    bool m_hovered = false;
-    bool m_pressed = false;
 };
 
 // One row of the items menu: the item's glyph, name and description and its activation cost.

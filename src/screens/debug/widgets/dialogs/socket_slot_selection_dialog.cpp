@@ -115,7 +115,9 @@ constexpr int kRippleMs = 200;
 
 SocketSlotRow::SocketSlotRow(int64_t slotIndex, CardModelPtr occupant, std::function<void(int64_t)> onChosen,
                              QWidget* parent)
-    : QWidget(parent), m_slotIndex(slotIndex), m_occupant(std::move(occupant)), m_onChosen(std::move(onChosen)) {
+    // A press on an occupied row goes on to the dialog beneath.
+    : PressableControl(parent, false), m_slotIndex(slotIndex), m_occupant(std::move(occupant)),
+      m_onChosen(std::move(onChosen)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
     setAccessibleName(text());
@@ -162,7 +164,7 @@ void SocketSlotRow::paintEvent(QPaintEvent*) {
 
     QPainterPath shape;
     shape.addRoundedRect(box, kRowRadius, kRowRadius);
-    painter.fillPath(shape, empty ? atOpacity(color, m_hovered ? 0.25 : 0.15) : rgba(grey.shade(800)));
+    painter.fillPath(shape, empty ? atOpacity(color, isHovered() ? 0.25 : 0.15) : rgba(grey.shade(800)));
     if (empty && m_ripple && m_ripple->state() == QAbstractAnimation::Running) {
         // The ink spreads from the press point over the whole row and fades as it goes.
         const double t = m_ripple->currentValue().toDouble();
@@ -225,7 +227,7 @@ void SocketSlotRow::paintEvent(QPaintEvent*) {
     painter.drawText(tagBox, Qt::AlignCenter, tag);
 }
 
-void SocketSlotRow::choose() {
+void SocketSlotRow::press() {
     if (!isEmptySlot() || !m_onChosen) {
         return;
     }
@@ -234,57 +236,13 @@ void SocketSlotRow::choose() {
     onChosen(m_slotIndex);
 }
 
-void SocketSlotRow::startRipple(QPointF at) {
+void SocketSlotRow::pressStarted(QPointF at) {
     if (!m_ripple) {
         return;
     }
     m_rippleCentre = at;
     m_ripple->stop();
     m_ripple->start();
-}
-
-void SocketSlotRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEmptySlot()) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    m_pressed = true;
-    startRipple(event->position());
-}
-
-void SocketSlotRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    m_pressed = false;
-    if (rect().contains(event->position().toPoint())) {
-        choose();
-    }
-}
-
-void SocketSlotRow::keyPressEvent(QKeyEvent* event) {
-    if (isEmptySlot() &&
-        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        event->accept();
-        startRipple(QPointF(width() / 2.0, height() / 2.0));
-        choose();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void SocketSlotRow::enterEvent(QEnterEvent*) {
-    m_hovered = true;
-    update();
-}
-
-void SocketSlotRow::leaveEvent(QEvent*) {
-    m_hovered = false;
-    m_pressed = false;
-    update();
 }
 
 // ---- SocketSlotSelectionDialog ----

@@ -5,6 +5,7 @@
 // asks to be cancelled; closing the dialog and socketing the card are the opener's work.
 
 #include "models/card_model.h"
+#include "screens/debug/widgets/popup_buttons.h"
 
 #include <QColor>
 #include <QString>
@@ -23,7 +24,7 @@ namespace zd {
 class PlayerState;
 
 // One of the five slot rows: an empty slot to tap, or an occupied one that does nothing.
-class SocketSlotRow : public QWidget {
+class SocketSlotRow : public PressableControl {
     Q_OBJECT
 public:
     // occupant: the card in the slot, null for an empty slot.
@@ -46,21 +47,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool takesPresses() const override { return isEmptySlot(); }
+    // Chooses the slot.
+    void press() override;
+    // The ink ripple starts from the press.
+    void pressStarted(QPointF at) override;
 
 private:
-    void choose();
-    void startRipple(QPointF at);
-
     int64_t m_slotIndex;
     CardModelPtr m_occupant;
     std::function<void(int64_t)> m_onChosen;
-    bool m_hovered = false;
-    bool m_pressed = false;
     // The ink ripple from the press point.
     QVariantAnimation* m_ripple = nullptr;
     QPointF m_rippleCentre;
