@@ -346,6 +346,11 @@ private:
         test::spinUntil([] { return false; }, std::chrono::milliseconds(QApplication::doubleClickInterval() + 30));
     }
 
+    // A cell a cast card waits for: its summoning cell, its target, its tile.
+    static bool isCastTarget(const CellHighlightTests& t) {
+        return t.deployment || t.spellTarget || t.spellTile || t.abilityPlacement;
+    }
+
     // Lets a click take effect: what it starts runs at time scale 0, its pictures on the ticker.
     void settle() { step(200); }
 
@@ -394,9 +399,7 @@ private:
         }
         grabMainPhase(turn);
         // A card waiting for its cell or its target takes the first highlighted one.
-        const auto targets = highlighted([](const CellHighlightTests& t) {
-            return t.deployment || t.spellTarget || t.spellTile || t.abilityPlacement;
-        });
+        const auto targets = highlighted(isCastTarget);
         if (!targets.empty()) {
             if (test::clickCell(*m_board, targets.front())) {
                 settle();
@@ -421,9 +424,7 @@ private:
                 const size_t before = hand.size();
                 settle();
                 for (int attempt = 0; attempt < 3; ++attempt) {
-                    const auto cells = highlighted([](const CellHighlightTests& t) {
-                        return t.deployment || t.spellTarget || t.spellTile || t.abilityPlacement;
-                    });
+                    const auto cells = highlighted(isCastTarget);
                     if (cells.empty() || !test::clickCell(*m_board, cells.front())) {
                         break;
                     }
@@ -510,23 +511,10 @@ private:
 
     // The battle menu's enabled attack: "ATTACK", "ATTACK (" + type + ")" or "ATTACK...".
     static QWidget* attackButton() {
-        for (const QString& name : {QStringLiteral("ATTACK"), QStringLiteral("ATTACK...")}) {
-            if (QWidget* button = clickableNamed(name)) {
-                return button;
-            }
-        }
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            for (QWidget* child : window->findChildren<QWidget*>()) {
-                if (child->accessibleName().startsWith("ATTACK (") && child->isEnabled() &&
-                    !child->property("inert").toBool() && child->isVisible()) {
-                    const QPoint centre = child->mapTo(child->window(), child->rect().center());
-                    if (test::reachesAt(child, centre)) {
-                        return child;
-                    }
-                }
-            }
-        }
-        return nullptr;
+        return test::clickableWhere([](const QString& name) {
+            return name == QStringLiteral("ATTACK") || name == QStringLiteral("ATTACK...") ||
+                   name.startsWith(QStringLiteral("ATTACK ("));
+        });
     }
 
     // The "Attack" choice after "ATTACK...": its first enabled type.

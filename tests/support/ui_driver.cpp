@@ -36,19 +36,23 @@ std::vector<QWidget*> shownWindows() {
 
 } // namespace
 
-std::vector<QWidget*> shownWidgetsNamed(const QString& accessibleName) {
+std::vector<QWidget*> shownWidgetsWhere(const std::function<bool(const QString&)>& test) {
     std::vector<QWidget*> found;
     for (QWidget* window : shownWindows()) {
-        if (window->accessibleName() == accessibleName) {
+        if (test(window->accessibleName())) {
             found.push_back(window);
         }
         for (QWidget* child : window->findChildren<QWidget*>()) {
-            if (child->accessibleName() == accessibleName && child->isVisibleTo(window)) {
+            if (test(child->accessibleName()) && child->isVisibleTo(window)) {
                 found.push_back(child);
             }
         }
     }
     return found;
+}
+
+std::vector<QWidget*> shownWidgetsNamed(const QString& accessibleName) {
+    return shownWidgetsWhere([&](const QString& name) { return name == accessibleName; });
 }
 
 bool reachesAt(QWidget* widget, QPoint windowPoint) {
@@ -63,8 +67,8 @@ bool reachesAt(QWidget* widget, QPoint windowPoint) {
     return hit == widget || widget->isAncestorOf(hit);
 }
 
-QWidget* clickableNamed(const QString& accessibleName, bool enabledOnly) {
-    for (QWidget* widget : shownWidgetsNamed(accessibleName)) {
+QWidget* clickableWhere(const std::function<bool(const QString&)>& test, bool enabledOnly) {
+    for (QWidget* widget : shownWidgetsWhere(test)) {
         // A choice drawn disabled may stay an enabled widget for its tooltip; it says so.
         if (enabledOnly && (!widget->isEnabled() || widget->property("inert").toBool())) {
             continue;
@@ -75,6 +79,10 @@ QWidget* clickableNamed(const QString& accessibleName, bool enabledOnly) {
         }
     }
     return nullptr;
+}
+
+QWidget* clickableNamed(const QString& accessibleName, bool enabledOnly) {
+    return clickableWhere([&](const QString& name) { return name == accessibleName; }, enabledOnly);
 }
 
 void clickWindowAt(QWidget* window, QPoint windowPoint) {

@@ -29,6 +29,10 @@ namespace zd::test {
 // accessible name; the windows raised last come first.
 std::vector<QWidget*> shownWidgetsNamed(const QString& accessibleName);
 
+// The same for every shown widget whose accessible name passes the test.
+std::vector<QWidget*> shownWidgetsWhere(const std::function<bool(const QString& accessibleName)>& test);
+QWidget* clickableWhere(const std::function<bool(const QString& accessibleName)>& test, bool enabledOnly = true);
+
 // The first of them that a click at its centre would reach (it, or a child of it, lies under that
 // point of its window) and, with enabledOnly, that takes input (enabled, and not marked "inert"
 // as a choice drawn disabled is); null when none.
