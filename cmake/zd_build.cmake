@@ -10,8 +10,31 @@ endif()
 
 set(CMAKE_AUTOMOC ON)
 
+# lld links the large test programs in less than half the time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" ZD_HAVE_LLD)
+if(ZD_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Sources compile in batches of eight: most of a test or screen file's compile time is the
+# headers and the templates they instantiate, which a batch parses and generates once. It cuts
+# a clean build to about a third. The price: helpers in the unnamed namespaces of two files of
+# one batch must not share a name (the compiler says which); -DCMAKE_UNITY_BUILD=OFF compiles
+# file by file for a quick edit-and-build loop.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+endif()
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
 add_library(zd_build_flags INTERFACE)
 target_compile_options(zd_build_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes its sources, so GCC takes their unnamed-namespace types for a header's.
+    target_compile_options(zd_build_flags INTERFACE -Wno-subobject-linkage)
+endif()
 if(ZD_SANITIZE)
     target_compile_options(zd_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential cmake ninja-build ccache pkg-config lld
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev
     qcoro-qt6-dev
     nlohmann-json3-dev

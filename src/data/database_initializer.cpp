@@ -10,7 +10,7 @@ namespace zd {
 
 namespace {
 
-void log(const std::string& message) { logLine("[DatabaseInitializer] " + message); }
+void logInitializer(const std::string& message) { logLine("[DatabaseInitializer] " + message); }
 
 const std::string kSeparator = "====================================";
 
@@ -28,23 +28,23 @@ std::string textOf(const nlohmann::ordered_json& value) {
 
 QCoro::Task<void> DatabaseInitializer::initialize() {
     try {
-        log("Starting database initialization...");
+        logInitializer("Starting database initialization...");
         DatabaseHelper::initializeDatabaseFactory();
         if (co_await m_db.databaseExists()) {
-            log("Database already exists");
+            logInitializer("Database already exists");
         } else {
-            log("Creating new database...");
+            logInitializer("Creating new database...");
         }
         co_await m_db.database();
-        log("Database initialized successfully");
+        logInitializer("Database initialized successfully");
         co_await _verifyTables();
         co_await _ensureLocalPlayerExists();
         co_await _printDatabaseStats();
         co_await _loadCardsIfNeeded();
-        log("Initialization complete!");
+        logInitializer("Initialization complete!");
     } catch (const std::exception& error) {
-        log("ERROR: Failed to initialize database");
-        log(std::string("Error: ") + error.what());
+        logInitializer("ERROR: Failed to initialize database");
+        logInitializer(std::string("Error: ") + error.what());
         throw;
     }
 }
@@ -55,11 +55,11 @@ QCoro::Task<void> DatabaseInitializer::_verifyTables() {
     for (const auto& name : tables) {
         names += (names.empty() ? "" : ", ") + name;
     }
-    log("Found " + std::to_string(tables.size()) + " tables: " + names);
+    logInitializer("Found " + std::to_string(tables.size()) + " tables: " + names);
     for (const char* required : {"local_player", "local_decks", "local_card_definitions", "story_progress",
                                  "local_match_history", "card_collection"}) {
         if (std::find(tables.begin(), tables.end(), required) == tables.end()) {
-            log(std::string("WARNING: Missing table: ") + required);
+            logInitializer(std::string("WARNING: Missing table: ") + required);
         }
     }
 }
@@ -67,10 +67,10 @@ QCoro::Task<void> DatabaseInitializer::_verifyTables() {
 QCoro::Task<void> DatabaseInitializer::_ensureLocalPlayerExists() {
     const auto player = co_await m_db.getLocalPlayer();
     if (player) {
-        log("Local player exists: " + textOf(player->value("player_name", nlohmann::ordered_json())));
+        logInitializer("Local player exists: " + textOf(player->value("player_name", nlohmann::ordered_json())));
         co_return;
     }
-    log("Creating default local player...");
+    logInitializer("Creating default local player...");
     nlohmann::ordered_json preferences = nlohmann::ordered_json::object();
     preferences["theme"] = "dark";
     preferences["sound_enabled"] = true;
@@ -86,48 +86,48 @@ QCoro::Task<void> DatabaseInitializer::_ensureLocalPlayerExists() {
     row["practice_losses"] = 0;
     row["preferences"] = preferences.dump();
     co_await m_db.upsertLocalPlayer(std::move(row));
-    log("Default player created");
+    logInitializer("Default player created");
 }
 
 QCoro::Task<void> DatabaseInitializer::_printDatabaseStats() {
     const auto stats = co_await m_db.getDatabaseStats();
-    log(kSeparator);
-    log("Database Statistics:");
-    log("  Name: " + textOf(stats["database_name"]));
-    log("  Version: " + textOf(stats["database_version"]));
-    log("  Size: " + textOf(stats["database_size_mb"]) + " MB");
-    log("  Players: " + textOf(stats["player_count"]));
-    log("  Decks: " + textOf(stats["deck_count"]));
-    log("  Cards: " + textOf(stats["card_count"]));
-    log("  Matches: " + textOf(stats["match_count"]));
-    log("  Story Chapters: " + textOf(stats["story_chapter_count"]));
-    log(kSeparator);
+    logInitializer(kSeparator);
+    logInitializer("Database Statistics:");
+    logInitializer("  Name: " + textOf(stats["database_name"]));
+    logInitializer("  Version: " + textOf(stats["database_version"]));
+    logInitializer("  Size: " + textOf(stats["database_size_mb"]) + " MB");
+    logInitializer("  Players: " + textOf(stats["player_count"]));
+    logInitializer("  Decks: " + textOf(stats["deck_count"]));
+    logInitializer("  Cards: " + textOf(stats["card_count"]));
+    logInitializer("  Matches: " + textOf(stats["match_count"]));
+    logInitializer("  Story Chapters: " + textOf(stats["story_chapter_count"]));
+    logInitializer(kSeparator);
 }
 
 QCoro::Task<void> DatabaseInitializer::_loadCardsIfNeeded() {
     CardLoaderService loader(m_db);
     const int64_t count = co_await loader.getCardCount();
     if (count == 0) {
-        log("No cards found, loading all cards...");
+        logInitializer("No cards found, loading all cards...");
     } else {
-        log("Found " + std::to_string(count) + " cards in database, checking for new cards...");
+        logInitializer("Found " + std::to_string(count) + " cards in database, checking for new cards...");
     }
     const int64_t loaded = co_await loader.loadAllCards();
     if (loaded == 0) {
-        log("All cards up to date");
+        logInitializer("All cards up to date");
         co_return;
     }
-    log("Loaded " + std::to_string(loaded) + " new cards");
+    logInitializer("Loaded " + std::to_string(loaded) + " new cards");
     const auto problems = co_await loader.validateCards();
     if (!problems.empty()) {
-        log("WARNING: Card validation found " + std::to_string(problems.size()) + " errors");
+        logInitializer("WARNING: Card validation found " + std::to_string(problems.size()) + " errors");
     }
     const auto stats = co_await loader.getCardStatistics();
-    log("Card Statistics:");
-    log("  Total: " + std::to_string(stats.totalCards));
-    log("  By Type: " + formatCounts(stats.byType));
-    log("  By Karma: " + formatCounts(stats.byKarma));
-    log("  By Rarity: " + formatCounts(stats.byRarity));
+    logInitializer("Card Statistics:");
+    logInitializer("  Total: " + std::to_string(stats.totalCards));
+    logInitializer("  By Type: " + formatCounts(stats.byType));
+    logInitializer("  By Karma: " + formatCounts(stats.byKarma));
+    logInitializer("  By Rarity: " + formatCounts(stats.byRarity));
 }
 
 } // namespace zd

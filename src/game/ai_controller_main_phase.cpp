@@ -44,7 +44,7 @@ constexpr int kMaxTrapsPerTurn = 2;
 constexpr int kWallRowFirstCol = 5;
 constexpr int kWallRowLastCol = 9;
 
-bool onBoard(const Position& cell, int bound) {
+bool insideBoard(const Position& cell, int bound) {
     return cell.row >= 0 && cell.col >= 0 && cell.row < bound && cell.col < bound;
 }
 
@@ -142,7 +142,7 @@ bool AIController::_canReachPosition(const Position& from, const Position& goal,
         }
         const std::vector<Position> footprint = computeFootprint(cell, footprintWidth, footprintHeight);
         return std::all_of(footprint.begin(), footprint.end(), [&](const Position& part) {
-            return onBoard(part, bound) && !blocksMovementAt(state, part);
+            return insideBoard(part, bound) && !blocksMovementAt(state, part);
         });
     };
     OrderedHashSet<Position> visited{from};
@@ -151,7 +151,7 @@ bool AIController::_canReachPosition(const Position& from, const Position& goal,
         const Position current = queue.front();
         queue.pop_front();
         for (const Position& next : current.allNeighbors()) {
-            if (visited.contains(next) || !onBoard(next, bound)) {
+            if (visited.contains(next) || !insideBoard(next, bound)) {
                 continue;
             }
             // An impassable cell stays visited: it is never tried again.
@@ -670,7 +670,7 @@ QCoro::Task<void> AIController::_tryPlaceTraps(PlayerState& own) {
         const int bound = state.boardSquareSize();
         std::vector<Position> positions =
             getValidTrapPositions(allowedTrapTiles(*card), state.unitsByCell, state.phase, aiPlayer, state.tiles);
-        std::erase_if(positions, [bound](const Position& cell) { return !onBoard(cell, bound); });
+        std::erase_if(positions, [bound](const Position& cell) { return !insideBoard(cell, bound); });
         if (positions.empty()) {
             _log("No valid positions for trap " + card->name);
             continue;

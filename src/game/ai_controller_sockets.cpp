@@ -28,7 +28,7 @@ using UnitPtr = std::shared_ptr<UnitOnBoard>;
 constexpr std::size_t kOverHandLimit = 7;
 constexpr std::size_t kNearHandLimit = 5;
 
-Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
+Player otherSide(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
 
 bool isTriggerCard(const CardModel& card) { return card.socket_config && card.socket_config->one_shot; }
 
@@ -39,7 +39,7 @@ bool isChampionDamageTrigger(const std::string& condition) {
 }
 
 // A champion that still stands on the board.
-UnitPtr championOnBoard(const GameState& state, Player player) {
+UnitPtr championOf(const GameState& state, Player player) {
     const PlayerState* side = state.playerStateOrNull(player);
     if (!side || !side->championUnit || side->championUnit->currentHp <= 0) {
         return nullptr;
@@ -51,7 +51,7 @@ UnitPtr championOnBoard(const GameState& state, Player player) {
 // An enemy that may strike: it can declare attacks and has some attack of its own.
 bool canStrike(const UnitOnBoard& unit) { return unit.canDeclareAttacks() && unit.atk > 0; }
 
-int64_t handIndexOf(const PlayerState& own, const CardModelPtr& card) {
+int64_t handSlotOf(const PlayerState& own, const CardModelPtr& card) {
     const auto found = std::find(own.hand.begin(), own.hand.end(), card);
     return found == own.hand.end() ? -1 : static_cast<int64_t>(found - own.hand.begin());
 }
@@ -176,7 +176,7 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
             if (!_alive(guard, this)) {
                 co_return;
             }
-            const int64_t handIndex = handIndexOf(own, card);
+            const int64_t handIndex = handSlotOf(own, card);
             const std::optional<int64_t> slot = socketInto(card, continuous);
             if (!slot) {
                 _log("  -> Socket failed");
@@ -211,7 +211,7 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
                 if (!_alive(guard, this)) {
                     co_return;
                 }
-                const int64_t handIndex = handIndexOf(own, card);
+                const int64_t handIndex = handSlotOf(own, card);
                 const bool faceUp = isContinuousCard(*card);
                 const std::optional<int64_t> slot = socketInto(card, faceUp);
                 if (!slot) {
@@ -256,7 +256,7 @@ double AIController::_evaluateSocketCardValue(const CardModel& card) const {
             return 10.5;
         }
         if (isChampionDamageTrigger(*condition)) {
-            const UnitPtr champion = championOnBoard(state, aiPlayer);
+            const UnitPtr champion = championOf(state, aiPlayer);
             if (!champion) {
                 return 8.0;
             }
@@ -294,7 +294,7 @@ std::optional<std::string> AIController::_getCardTriggerCondition(const CardMode
 
 double AIController::_evaluateTriggerRelevance(const std::string& condition) const {
     const GameState& state = *gameManager.gameState;
-    const std::vector<UnitPtr> enemies = state.getPlayerUnits(opponentOf(aiPlayer));
+    const std::vector<UnitPtr> enemies = state.getPlayerUnits(otherSide(aiPlayer));
     if (condition == "when_opponent_attacks") {
         const auto strikers =
             std::count_if(enemies.begin(), enemies.end(), [](const UnitPtr& unit) { return canStrike(*unit); });
@@ -310,7 +310,7 @@ double AIController::_evaluateTriggerRelevance(const std::string& condition) con
         return 0.2;
     }
     if (isChampionDamageTrigger(condition)) {
-        const UnitPtr champion = championOnBoard(state, aiPlayer);
+        const UnitPtr champion = championOf(state, aiPlayer);
         if (!champion) {
             return 0.0;
         }
@@ -353,7 +353,7 @@ bool AIController::_shouldEnableTrigger(const SocketedCard& socketed, const std:
     if (socketed.socketedOnTurn == state.turnNumber) {
         return false;
     }
-    const std::vector<UnitPtr> enemies = state.getPlayerUnits(opponentOf(aiPlayer));
+    const std::vector<UnitPtr> enemies = state.getPlayerUnits(otherSide(aiPlayer));
     if (condition == "when_opponent_attacks") {
         return std::any_of(enemies.begin(), enemies.end(), [](const UnitPtr& unit) { return canStrike(*unit); });
     }
@@ -361,7 +361,7 @@ bool AIController::_shouldEnableTrigger(const SocketedCard& socketed, const std:
         return true;
     }
     if (isChampionDamageTrigger(condition)) {
-        const UnitPtr champion = championOnBoard(state, aiPlayer);
+        const UnitPtr champion = championOf(state, aiPlayer);
         if (!champion) {
             return false;
         }

@@ -35,11 +35,11 @@ constexpr double kBaseCastChance = 0.3;
 // A card deck needs this many cards for a gamble that draws from both decks.
 constexpr std::size_t kMinDeckForGambit = 5;
 
-std::string unitName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
+std::string spellUnitName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
 
 int64_t printedHp(const UnitOnBoard& unit) { return unit.card && unit.card->stats ? unit.card->stats->hp : 10; }
 
-int64_t threatOf(const UnitOnBoard& unit) { return unit.card ? AICardEvaluator::getThreatLevel(*unit.card) : 0; }
+int64_t spellThreatOf(const UnitOnBoard& unit) { return unit.card ? AICardEvaluator::getThreatLevel(*unit.card) : 0; }
 
 bool hasEffectNamed(const CardModel& card, std::string_view name) {
     return std::any_of(card.effects.begin(), card.effects.end(),
@@ -237,7 +237,7 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
             _log("  -> No valid swap pair found");
             co_return false;
         }
-        _log("  -> Swap targets: " + unitName(*pair->first) + " <-> " + unitName(*pair->second));
+        _log("  -> Swap targets: " + spellUnitName(*pair->first) + " <-> " + spellUnitName(*pair->second));
         options.withTargetUnit(pair->first).withSwapTargetUnit(pair->second);
         targets.targetUnitId = pair->first->instanceId;
         targets.targetUnitId2 = pair->second->instanceId;
@@ -292,7 +292,7 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
                 _log("  -> No valid target found for targeted spell");
                 co_return false;
             }
-            _log("  -> Selected target: " + unitName(*target) + " at " + target->position.toString());
+            _log("  -> Selected target: " + spellUnitName(*target) + " at " + target->position.toString());
             options.withTargetUnit(target);
             targets.targetUnitId = target->instanceId;
         }
@@ -425,22 +425,22 @@ std::shared_ptr<UnitOnBoard> AIController::_chooseSpellDamageTarget(const std::v
     }
     if (!killable.empty()) {
         std::stable_sort(killable.begin(), killable.end(),
-                         [](const UnitPtr& a, const UnitPtr& b) { return threatOf(*a) > threatOf(*b); });
+                         [](const UnitPtr& a, const UnitPtr& b) { return spellThreatOf(*a) > spellThreatOf(*b); });
         const UnitPtr& chosen = killable.front();
-        _log("  -> Spell target: Killable " + unitName(*chosen) + " (" + std::to_string(perceivedDamage(*chosen)) +
+        _log("  -> Spell target: Killable " + spellUnitName(*chosen) + " (" + std::to_string(perceivedDamage(*chosen)) +
              " dmg vs " + std::to_string(chosen->currentHp) + " HP)");
         return chosen;
     }
     // No kill: none of them is at 0 hit points or below here.
     const auto efficiency = [&](const UnitOnBoard& unit) {
-        return static_cast<double>(threatOf(unit)) +
+        return static_cast<double>(spellThreatOf(unit)) +
                static_cast<double>(perceivedDamage(unit)) / static_cast<double>(unit.currentHp) * 5.0;
     };
     std::vector<UnitPtr> ranked = candidates;
     std::stable_sort(ranked.begin(), ranked.end(),
                      [&](const UnitPtr& a, const UnitPtr& b) { return efficiency(*a) > efficiency(*b); });
     const UnitPtr& chosen = ranked.front();
-    _log("  -> Spell target: Best efficiency " + unitName(*chosen) + " (" + std::to_string(perceivedDamage(*chosen)) +
+    _log("  -> Spell target: Best efficiency " + spellUnitName(*chosen) + " (" + std::to_string(perceivedDamage(*chosen)) +
          " perceived dmg)");
     return chosen;
 }
@@ -461,7 +461,7 @@ std::shared_ptr<UnitOnBoard> AIController::_selectKarmicBalanceTarget() const {
         _log("  -> Karmic Balance: |remainder|=" + std::to_string(magnitude) + " < 2, too low value");
         return nullptr;
     }
-    const auto byThreat = [](const UnitPtr& a, const UnitPtr& b) { return threatOf(*a) > threatOf(*b); };
+    const auto byThreat = [](const UnitPtr& a, const UnitPtr& b) { return spellThreatOf(*a) > spellThreatOf(*b); };
     if (remainder < 0) {
         std::vector<UnitPtr> candidates = state.getVisibleEnemyUnits(aiPlayer);
         std::erase_if(candidates, [](const UnitPtr& unit) { return unit->category == UnitCategory::champion; });
@@ -474,11 +474,11 @@ std::shared_ptr<UnitOnBoard> AIController::_selectKarmicBalanceTarget() const {
                      [magnitude](const UnitPtr& unit) { return unit->currentHp <= magnitude; });
         if (!killable.empty()) {
             std::stable_sort(killable.begin(), killable.end(), byThreat);
-            _log("  -> Karmic Balance: damage target (killable) " + unitName(*killable.front()));
+            _log("  -> Karmic Balance: damage target (killable) " + spellUnitName(*killable.front()));
             return killable.front();
         }
         std::stable_sort(candidates.begin(), candidates.end(), byThreat);
-        _log("  -> Karmic Balance: damage target (threat) " + unitName(*candidates.front()));
+        _log("  -> Karmic Balance: damage target (threat) " + spellUnitName(*candidates.front()));
         return candidates.front();
     }
     std::vector<UnitPtr> candidates = state.getPlayerUnits(aiPlayer);
@@ -493,7 +493,7 @@ std::shared_ptr<UnitOnBoard> AIController::_selectKarmicBalanceTarget() const {
         return a->maxHp() - a->currentHp > b->maxHp() - b->currentHp;
     });
     const UnitPtr& chosen = candidates.front();
-    _log("  -> Karmic Balance: heal target " + unitName(*chosen) + " (missing " +
+    _log("  -> Karmic Balance: heal target " + spellUnitName(*chosen) + " (missing " +
          std::to_string(chosen->maxHp() - chosen->currentHp) + " HP)");
     return chosen;
 }

@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitAbilityVfxConfigFields(V& v, S& s) {
     v("castEffectId", s.castEffectId);
     v("targetEffectId", s.targetEffectId);
     v("useProjectile", s.useProjectile);
@@ -41,11 +41,11 @@ bool AbilityVFXConfig::isEmpty() const {
 }
 
 AbilityVFXConfig AbilityVFXConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<AbilityVFXConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<AbilityVFXConfig>(json, path, [](auto& v, auto& s) { visitAbilityVfxConfigFields(v, s); });
 }
 
 Json AbilityVFXConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitAbilityVfxConfigFields(v, s); });
 }
 
 } // namespace zd

@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitAiConditionsFields(V& v, S& s) {
     v("min_enemies_nearby", s.min_enemies_nearby);
     v("max_friendly_hp_percent", s.max_friendly_hp_percent);
     v("enemy_king_hp_percent_below", s.enemy_king_hp_percent_below);
@@ -19,11 +19,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 AIConditions AIConditions::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<AIConditions>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<AIConditions>(json, path, [](auto& v, auto& s) { visitAiConditionsFields(v, s); });
 }
 
 Json AIConditions::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitAiConditionsFields(v, s); });
 }
 
 } // namespace zd

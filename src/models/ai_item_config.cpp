@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitAiItemConfigFields(V& v, S& s) {
     v("equip_priority_targets", s.equip_priority_targets);
     v("use_when", s.use_when);
     v("hold_for_combat", s.hold_for_combat);
@@ -15,11 +15,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 AIItemConfig AIItemConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<AIItemConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<AIItemConfig>(json, path, [](auto& v, auto& s) { visitAiItemConfigFields(v, s); });
 }
 
 Json AIItemConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitAiItemConfigFields(v, s); });
 }
 
 } // namespace zd

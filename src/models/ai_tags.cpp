@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitAiTagsFields(V& v, S& s) {
     v("role", s.role);
     v("priority", s.priority);
     v("target_preference", s.target_preference);
@@ -23,11 +23,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 AITags AITags::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<AITags>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<AITags>(json, path, [](auto& v, auto& s) { visitAiTagsFields(v, s); });
 }
 
 Json AITags::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitAiTagsFields(v, s); });
 }
 
 } // namespace zd

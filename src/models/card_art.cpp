@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitCardArtFields(V& v, S& s) {
     v.required("imagePath", s.imagePath);
     v("isTemp", s.isTemp);
     v("artist", s.artist);
@@ -14,11 +14,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 CardArt CardArt::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<CardArt>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<CardArt>(json, path, [](auto& v, auto& s) { visitCardArtFields(v, s); });
 }
 
 Json CardArt::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitCardArtFields(v, s); });
 }
 
 } // namespace zd

@@ -11,7 +11,7 @@ namespace zd {
 
 namespace {
 
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitCardEffectFields(V& v, S& s) {
     v.required("trigger", s.trigger);
     v.required("effect", s.effect);
     v("description", s.description);
@@ -184,11 +184,11 @@ bool CardEffect::filterExcludesStructures() const {
 }
 
 CardEffect CardEffect::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<CardEffect>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<CardEffect>(json, path, [](auto& v, auto& s) { visitCardEffectFields(v, s); });
 }
 
 Json CardEffect::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitCardEffectFields(v, s); });
 }
 
 } // namespace zd

@@ -13,7 +13,7 @@ namespace zd {
 
 namespace {
 
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitCardModelFields(V& v, S& s) {
     v.required("id", s.id);
     v.required("name", s.name);
     v.required("type", s.type);
@@ -142,7 +142,7 @@ std::optional<std::string> CardModel::activatedAbilityCastVfxId() const {
 
 CardModel CardModel::fromJson(const Json& json, const std::string& path) {
     try {
-        return cardjson::readRecord<CardModel>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+        return cardjson::readRecord<CardModel>(json, path, [](auto& v, auto& s) { visitCardModelFields(v, s); });
     } catch (const CardJsonError& error) {
         // Name the card when it can be named, so a loader's log line points at it.
         if (json.is_object()) {
@@ -164,7 +164,7 @@ CardModel CardModel::fromJsonText(std::string_view text, const std::string& sour
 }
 
 Json CardModel::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitCardModelFields(v, s); });
 }
 
 } // namespace zd

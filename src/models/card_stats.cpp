@@ -13,7 +13,7 @@ namespace zd {
 
 namespace {
 
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitCardStatsFields(V& v, S& s) {
     v("atk", s.atk);
     v("def", s.def);
     v("slashAtk", s.slashAtk);
@@ -171,7 +171,7 @@ std::optional<OrderedStringMap<int64_t>> CardStats::getGainsForLevel() const {
 int64_t CardStats::expToLevel() const { return isHeroUnit && level ? *level * 10 : 0; }
 
 CardStats CardStats::fromJson(const Json& json, const std::string& path) {
-    CardStats stats = cardjson::readRecord<CardStats>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    CardStats stats = cardjson::readRecord<CardStats>(json, path, [](auto& v, auto& s) { visitCardStatsFields(v, s); });
     // A unit covers at least its own cell; a smaller footprint would register no cell at all
     // and let the unit stand on others or off the board.
     for (const auto& [key, extent] :
@@ -184,7 +184,7 @@ CardStats CardStats::fromJson(const Json& json, const std::string& path) {
 }
 
 Json CardStats::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitCardStatsFields(v, s); });
 }
 
 } // namespace zd

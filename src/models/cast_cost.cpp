@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitCastCostFields(V& v, S& s) {
     v.required("type", s.type);
     v("count", s.count);
     v("filter", s.filter);
@@ -35,11 +35,11 @@ std::string CastCost::displayString() const {
 }
 
 CastCost CastCost::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<CastCost>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<CastCost>(json, path, [](auto& v, auto& s) { visitCastCostFields(v, s); });
 }
 
 Json CastCost::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitCastCostFields(v, s); });
 }
 
 } // namespace zd

@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitCastCostFilterFields(V& v, S& s) {
     v("exclude_champion", s.exclude_champion);
     v("exclude_structure", s.exclude_structure);
     v("owner", s.owner);
@@ -17,11 +17,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 CastCostFilter CastCostFilter::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<CastCostFilter>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<CastCostFilter>(json, path, [](auto& v, auto& s) { visitCastCostFilterFields(v, s); });
 }
 
 Json CastCostFilter::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitCastCostFilterFields(v, s); });
 }
 
 } // namespace zd

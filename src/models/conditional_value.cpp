@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitConditionalValueFields(V& v, S& s) {
     v.any("condition", s.condition);
     v.any("value", s.value);
     v.any("else_value", s.else_value);
@@ -14,11 +14,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 ConditionalValue ConditionalValue::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ConditionalValue>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<ConditionalValue>(json, path, [](auto& v, auto& s) { visitConditionalValueFields(v, s); });
 }
 
 Json ConditionalValue::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitConditionalValueFields(v, s); });
 }
 
 } // namespace zd

@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitEffectConditionFields(V& v, S& s) {
     v.required("type", s.type);
     v("params", s.params);
     v("description", s.description);
@@ -13,11 +13,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 EffectCondition EffectCondition::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<EffectCondition>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<EffectCondition>(json, path, [](auto& v, auto& s) { visitEffectConditionFields(v, s); });
 }
 
 Json EffectCondition::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitEffectConditionFields(v, s); });
 }
 
 } // namespace zd

@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitEffectCostFields(V& v, S& s) {
     v.required("type", s.type);
     v("amount", s.amount);
     v("is_cost", s.is_cost);
@@ -14,11 +14,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 EffectCost EffectCost::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<EffectCost>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<EffectCost>(json, path, [](auto& v, auto& s) { visitEffectCostFields(v, s); });
 }
 
 Json EffectCost::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitEffectCostFields(v, s); });
 }
 
 } // namespace zd

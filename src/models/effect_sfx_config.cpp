@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitEffectSfxConfigFields(V& v, S& s) {
     v.required("sfx_id", s.sfx_id);
     v("volume", s.volume);
     v("delay_ms", s.delay_ms);
@@ -17,11 +17,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 EffectSFXConfig EffectSFXConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<EffectSFXConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<EffectSFXConfig>(json, path, [](auto& v, auto& s) { visitEffectSfxConfigFields(v, s); });
 }
 
 Json EffectSFXConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitEffectSfxConfigFields(v, s); });
 }
 
 } // namespace zd

@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitEffectVfxConfigFields(V& v, S& s) {
     v.required("vfx_id", s.vfx_id);
     v.required("duration_ms", s.duration_ms);
     v("spawn_point", s.spawn_point);
@@ -18,11 +18,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 EffectVFXConfig EffectVFXConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<EffectVFXConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<EffectVFXConfig>(json, path, [](auto& v, auto& s) { visitEffectVfxConfigFields(v, s); });
 }
 
 Json EffectVFXConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitEffectVfxConfigFields(v, s); });
 }
 
 } // namespace zd

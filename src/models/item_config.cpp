@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitItemConfigFields(V& v, S& s) {
     v("cooldown_turns", s.cooldown_turns);
     v("consumable", s.consumable);
     v("uses", s.uses);
@@ -21,11 +21,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 ItemConfig ItemConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ItemConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<ItemConfig>(json, path, [](auto& v, auto& s) { visitItemConfigFields(v, s); });
 }
 
 Json ItemConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitItemConfigFields(v, s); });
 }
 
 } // namespace zd

@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitManifestAttackConfigFields(V& v, S& s) {
     v("range", s.range);
     v("is_projectile", s.is_projectile);
     v.required("gfx_type", s.gfx_type);
@@ -14,11 +14,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 ManifestAttackConfig ManifestAttackConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ManifestAttackConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<ManifestAttackConfig>(json, path, [](auto& v, auto& s) { visitManifestAttackConfigFields(v, s); });
 }
 
 Json ManifestAttackConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitManifestAttackConfigFields(v, s); });
 }
 
 } // namespace zd

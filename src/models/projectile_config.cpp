@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitProjectileConfigFields(V& v, S& s) {
     v.required("type", s.type);
     v("travel_speed", s.travel_speed);
     v("trail_vfx_id", s.trail_vfx_id);
@@ -24,11 +24,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 ProjectileConfig ProjectileConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ProjectileConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<ProjectileConfig>(json, path, [](auto& v, auto& s) { visitProjectileConfigFields(v, s); });
 }
 
 Json ProjectileConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitProjectileConfigFields(v, s); });
 }
 
 } // namespace zd

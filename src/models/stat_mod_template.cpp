@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitStatModTemplateFields(V& v, S& s) {
     v.required("stat_changes", s.stat_changes);
     v("duration_type", s.duration_type);
     v("duration_value", s.duration_value);
@@ -19,11 +19,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 StatModTemplate StatModTemplate::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<StatModTemplate>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<StatModTemplate>(json, path, [](auto& v, auto& s) { visitStatModTemplateFields(v, s); });
 }
 
 Json StatModTemplate::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitStatModTemplateFields(v, s); });
 }
 
 } // namespace zd

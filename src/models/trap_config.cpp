@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitTrapConfigFields(V& v, S& s) {
     v("trap_type", s.trap_type);
     v("triggers", s.triggers);
     v("target_mode", s.target_mode);
@@ -15,11 +15,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 TrapConfig TrapConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<TrapConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<TrapConfig>(json, path, [](auto& v, auto& s) { visitTrapConfigFields(v, s); });
 }
 
 Json TrapConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitTrapConfigFields(v, s); });
 }
 
 } // namespace zd

@@ -5,7 +5,7 @@
 namespace zd {
 
 namespace {
-template <typename V, typename S> void visitFields(V& v, S& s) {
+template <typename V, typename S> void visitZerithSocketConfigFields(V& v, S& s) {
     v("one_shot", s.one_shot);
     v("speed", s.speed);
     v("triggers_per_turn", s.triggers_per_turn);
@@ -14,11 +14,11 @@ template <typename V, typename S> void visitFields(V& v, S& s) {
 } // namespace
 
 ZerithSocketConfig ZerithSocketConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ZerithSocketConfig>(json, path, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::readRecord<ZerithSocketConfig>(json, path, [](auto& v, auto& s) { visitZerithSocketConfigFields(v, s); });
 }
 
 Json ZerithSocketConfig::toJson() const {
-    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitFields(v, s); });
+    return cardjson::writeRecord(*this, [](auto& v, auto& s) { visitZerithSocketConfigFields(v, s); });
 }
 
 } // namespace zd

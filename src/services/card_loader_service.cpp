@@ -14,9 +14,9 @@ namespace zd {
 
 namespace {
 
-void log(const std::string& message) { logLine("[CardLoader] " + message); }
+void logLoader(const std::string& message) { logLine("[CardLoader] " + message); }
 
-const std::string kSeparator = "====================================";
+const std::string kLoaderSeparator = "====================================";
 const std::string kSyncSeparator = "========================================";
 
 struct CardFolder {
@@ -29,7 +29,7 @@ constexpr CardFolder kFolders[] = {
     {"assets/cards/tokens", "Token"},
 };
 
-std::string trim(const std::string& text) {
+std::string trimmed(const std::string& text) {
     const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
     auto first = std::find_if_not(text.begin(), text.end(), isSpace);
     auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
@@ -46,13 +46,13 @@ std::optional<std::string> readMarker() {
     if (!text) {
         return std::nullopt;
     }
-    return trim(*text);
+    return trimmed(*text);
 }
 
 // A card document: a JSON object read by the card reader, which throws on any problem.
 CardModel readCard(const std::string& text, const std::string& source) { return CardModel::fromJsonText(text, source); }
 
-// The reason a card file failed, for a log line that already names the file.
+// The reason a card file failed, for a logLoader line that already names the file.
 std::string failureText(const std::exception& error) {
     if (const auto* refused = dynamic_cast<const JsonTextError*>(&error)) {
         return refused->problem();
@@ -109,10 +109,10 @@ QCoro::Task<bool> CardLoaderService::needsRefresh() {
         if (stored && *stored == *marker) {
             co_return false;
         }
-        log("Version changed: " + stored.value_or("null") + " -> " + *marker);
+        logLoader("Version changed: " + stored.value_or("null") + " -> " + *marker);
         co_return true;
     } catch (const std::exception&) {
-        log("No version file found, skipping version check");
+        logLoader("No version file found, skipping version check");
     }
     co_return false;
 }
@@ -124,16 +124,16 @@ void CardLoaderService::_updateStoredVersion() {
             return;
         }
         Preferences::instance().setString(kVersionKey, *marker);
-        log("Stored version updated: " + *marker);
+        logLoader("Stored version updated: " + *marker);
     } catch (const std::exception&) {
         // The version is only a hint for the next start; a failure here changes nothing else.
     }
 }
 
 QCoro::Task<void> CardLoaderService::_clearExistingCards() {
-    log("Clearing existing cards...");
+    logLoader("Clearing existing cards...");
     co_await m_db.deleteAll();
-    log("All cards cleared");
+    logLoader("All cards cleared");
 }
 
 QCoro::Task<void> CardLoaderService::insertCard(const CardModel& card, const std::string& jsonText) {
@@ -181,12 +181,12 @@ QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath, Lo
     // already stored: say so, naming both, and keep the first.
     const auto entry = run.sources.emplace(id, assetPath);
     if (!entry.second) {
-        log("Duplicate card id \"" + id + "\" in " + assetPath + ", already read from " + entry.first->second +
+        logLoader("Duplicate card id \"" + id + "\" in " + assetPath + ", already read from " + entry.first->second +
             "; keeping the first");
         co_return false;
     }
     if (run.storedIds.count(id) != 0) {
-        log("Skipping " + id + " (already exists)");
+        logLoader("Skipping " + id + " (already exists)");
         co_return false;
     }
     if (!card) {
@@ -197,15 +197,15 @@ QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath, Lo
     }
     co_await insertCard(*card, *text);
     run.storedIds.insert(id);
-    log("Loaded: " + card->id + " - " + card->name);
+    logLoader("Loaded: " + card->id + " - " + card->name);
     co_return true;
 }
 
 QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
-    log("Starting card loading... (web: false)");
-    log("Discovering card files from the asset manifest");
+    logLoader("Starting card loading... (web: false)");
+    logLoader("Discovering card files from the asset manifest");
     if (!clearExisting && co_await needsRefresh()) {
-        log("Card version changed, forcing refresh");
+        logLoader("Card version changed, forcing refresh");
         clearExisting = true;
     }
     LoadRun run;
@@ -222,10 +222,10 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
     int64_t skipped = 0;
     size_t discovered = 0;
     for (const auto& folder : kFolders) {
-        log(std::string("Loading ") + folder.logName + " cards...");
+        logLoader(std::string("Loading ") + folder.logName + " cards...");
         const auto files = _discoverCardFiles(folder.prefix);
         discovered += files.size();
-        log("Discovered " + std::to_string(files.size()) + " " + folder.logName + " files");
+        logLoader("Discovered " + std::to_string(files.size()) + " " + folder.logName + " files");
         for (const auto& path : files) {
             std::string failure;
             try {
@@ -240,7 +240,7 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
             if (!failure.empty()) {
                 const std::string name = fileNameOf(path);
                 errors.push_back(name + ": " + failure);
-                log("ERROR loading " + name + ": " + failure);
+                logLoader("ERROR loading " + name + ": " + failure);
                 throwWhenBatchLost(run.batch.get(), failure);
             }
         }
@@ -249,18 +249,18 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
         run.batch->commit();
     }
 
-    log(kSeparator);
-    log("Card loading complete!");
-    log("Discovered: " + std::to_string(discovered) + " card files");
-    log("Loaded: " + std::to_string(loaded) + " cards");
-    log("Skipped: " + std::to_string(skipped) + " cards (already exist)");
+    logLoader(kLoaderSeparator);
+    logLoader("Card loading complete!");
+    logLoader("Discovered: " + std::to_string(discovered) + " card files");
+    logLoader("Loaded: " + std::to_string(loaded) + " cards");
+    logLoader("Skipped: " + std::to_string(skipped) + " cards (already exist)");
     if (!errors.empty()) {
-        log("Errors: " + std::to_string(errors.size()));
+        logLoader("Errors: " + std::to_string(errors.size()));
         for (const auto& error : errors) {
-            log("  - " + error);
+            logLoader("  - " + error);
         }
     }
-    log(kSeparator);
+    logLoader(kLoaderSeparator);
     if (clearExisting) {
         _updateStoredVersion();
     }
@@ -268,9 +268,9 @@ QCoro::Task<int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
 }
 
 QCoro::Task<int64_t> CardLoaderService::loadCardsFromJsonStrings(std::map<std::string, std::string> cardJsons) {
-    log(kSyncSeparator);
-    log("DEV SYNC - Loading " + std::to_string(cardJsons.size()) + " cards from disk");
-    log(kSyncSeparator);
+    logLoader(kSyncSeparator);
+    logLoader("DEV SYNC - Loading " + std::to_string(cardJsons.size()) + " cards from disk");
+    logLoader(kSyncSeparator);
     const auto batch = co_await m_db.beginWriteBatch();
     co_await _clearExistingCards();
     int64_t count = 0;
@@ -284,12 +284,12 @@ QCoro::Task<int64_t> CardLoaderService::loadCardsFromJsonStrings(std::map<std::s
             failure = failureText(error);
         }
         if (!failure.empty()) {
-            log("ERROR loading " + name + ": " + failure);
+            logLoader("ERROR loading " + name + ": " + failure);
             throwWhenBatchLost(batch.get(), failure);
         }
     }
     batch->commit();
-    log("DEV SYNC complete: " + std::to_string(count) + " cards loaded from disk");
+    logLoader("DEV SYNC complete: " + std::to_string(count) + " cards loaded from disk");
     co_return count;
 }
 
@@ -306,7 +306,7 @@ std::vector<CardModelPtr> CardLoaderService::_parseCardRows(const std::vector<Sq
             }
             cards.push_back(std::make_shared<const CardModel>(readCard(found->get<std::string>(), id)));
         } catch (const std::exception& error) {
-            log("ERROR parsing card " + id + ": " + failureText(error));
+            logLoader("ERROR parsing card " + id + ": " + failureText(error));
             if (unreadable != nullptr) {
                 unreadable->push_back(id + ": Unreadable card: " + failureText(error));
             }
@@ -320,7 +320,7 @@ QCoro::Task<std::vector<SqlRow>> CardLoaderService::readAllRows() {
     try {
         rows = co_await m_db.getAllCards();
     } catch (const std::exception& error) {
-        log(std::string("ERROR reading cards: ") + error.what());
+        logLoader(std::string("ERROR reading cards: ") + error.what());
     }
     co_return rows;
 }
@@ -334,7 +334,7 @@ QCoro::Task<CardModelPtr> CardLoaderService::getCardById(std::string cardId) {
     try {
         row = co_await m_db.getCardById(cardId);
     } catch (const std::exception& error) {
-        log("ERROR reading card " + cardId + ": " + error.what());
+        logLoader("ERROR reading card " + cardId + ": " + error.what());
     }
     if (!row) {
         co_return CardModelPtr();
@@ -348,7 +348,7 @@ QCoro::Task<CardModelPtr> CardLoaderService::getCardById(std::string cardId) {
 QCoro::Task<int64_t> CardLoaderService::getCardCount() { co_return co_await m_db.countAvailableCards(); }
 
 QCoro::Task<std::vector<std::string>> CardLoaderService::validateCards() {
-    log("Validating cards...");
+    logLoader("Validating cards...");
     std::vector<std::string> problems;
     // A stored row the reader refuses (say, a footprint below one cell, stored by an older
     // build) is a problem too, not a card that silently goes missing.
@@ -373,11 +373,11 @@ QCoro::Task<std::vector<std::string>> CardLoaderService::validateCards() {
     }
     problems.insert(problems.end(), unreadable.begin(), unreadable.end());
     if (problems.empty()) {
-        log("✓ All cards valid");
+        logLoader("✓ All cards valid");
     } else {
-        log("✗ Found " + std::to_string(problems.size()) + " validation errors");
+        logLoader("✗ Found " + std::to_string(problems.size()) + " validation errors");
         for (const auto& problem : problems) {
-            log("  - " + problem);
+            logLoader("  - " + problem);
         }
     }
     co_return problems;

@@ -21,7 +21,7 @@ namespace zd {
 
 namespace {
 
-QColor withOpacity(QColor color, double opacity) {
+QColor frameOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
     return color;
 }
@@ -36,7 +36,7 @@ QFont frameFont(double pixelSize, bool bold, bool italic = false) {
 
 const MaterialSwatch& sideSwatch(bool red) { return red ? MaterialColors::red : MaterialColors::blue; }
 
-BoxShadow activeGlow(const QColor& accent) { return BoxShadow{withOpacity(accent, 0.5), {}, 12, 2}; }
+BoxShadow activeGlow(const QColor& accent) { return BoxShadow{frameOpacity(accent, 0.5), {}, 12, 2}; }
 BoxShadow restingShadow() { return BoxShadow{QColor(0, 0, 0, 77), QPointF(0, 2), 4, 0}; }
 
 } // namespace
@@ -55,12 +55,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
         QLinearGradient wash(box.topLeft(), box.bottomLeft());
-        wash.setColorAt(0, withOpacity(m_frame->m_primary, 0.2));
+        wash.setColorAt(0, frameOpacity(m_frame->m_primary, 0.2));
         wash.setColorAt(1, QColor(0, 0, 0, 222));
         painter.fillRect(box, wash);
         if (!m_frame->m_inputs.avatar && !m_frame->m_inputs.personality) {
             const double h = m_frame->m_inputs.height;
-            MaterialIcons::paint(painter, MaterialIcons::person, box, 0.35 * h, withOpacity(m_frame->m_primary, 0.15));
+            MaterialIcons::paint(painter, MaterialIcons::person, box, 0.35 * h, frameOpacity(m_frame->m_primary, 0.15));
         }
     }
 
@@ -127,7 +127,7 @@ private:
         y += nameMetrics.height();
         if (!title.isEmpty()) {
             painter.setFont(titleFont);
-            painter.setPen(withOpacity(Qt::white, 0.7));
+            painter.setPen(frameOpacity(Qt::white, 0.7));
             painter.drawText(QRectF(box.left() + 6, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                              title);
         }
@@ -220,7 +220,7 @@ std::optional<QColor> PlayerPortraitFrame::parseColor(std::string_view text) {
 QColor PlayerPortraitFrame::tagColor() const { return QColor::fromRgba(sideSwatch(m_inputs.isRedSide).shade(800)); }
 
 QColor PlayerPortraitFrame::borderColor() const {
-    return m_inputs.isActiveTurn ? m_accent : withOpacity(m_primary, 0.6);
+    return m_inputs.isActiveTurn ? m_accent : frameOpacity(m_primary, 0.6);
 }
 
 QString PlayerPortraitFrame::displayName() const {

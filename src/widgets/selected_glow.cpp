@@ -12,17 +12,17 @@ namespace zd {
 
 namespace {
 
-QColor withOpacity(QColor color, double opacity) {
+QColor glowOpacity(QColor color, double opacity) {
     color.setAlpha(static_cast<int>(std::lround(255.0 * opacity)));
     return color;
 }
 
 // The two glows at pulse value v: the colour, then white.
 BoxShadow colourGlow(const QColor& color, double v) {
-    return BoxShadow{withOpacity(color, 0.28 + 0.42 * v), QPointF(0, 0), 16.8 + 11.2 * v, 2.8 + 5.6 * v};
+    return BoxShadow{glowOpacity(color, 0.28 + 0.42 * v), QPointF(0, 0), 16.8 + 11.2 * v, 2.8 + 5.6 * v};
 }
 BoxShadow whiteGlow(double v) {
-    return BoxShadow{withOpacity(Qt::white, 0.21 + 0.35 * v), QPointF(0, 0), 8.4 + 5.6 * v, 1.4 + 2.8 * v};
+    return BoxShadow{glowOpacity(Qt::white, 0.21 + 0.35 * v), QPointF(0, 0), 8.4 + 5.6 * v, 1.4 + 2.8 * v};
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace zd {
 
 namespace {
 
-QColor withOpacity(QColor color, double opacity) {
+QColor overlayOpacity(QColor color, double opacity) {
     color.setAlpha(static_cast<int>(std::lround(255.0 * opacity)));
     return color;
 }
@@ -45,8 +45,8 @@ void paintTempRibbon(QPainter& painter, QSizeF art, const TempRibbonStyle& style
     painter.translate(art.width() / 2.0, art.height() / 2.0);
     painter.rotate(-0.3 * 180.0 / 3.14159265358979323846);
     paintBoxShadow(painter, ribbon, radius, BoxShadow{QColor(0, 0, 0, 77), QPointF(2, 2), 8, 0});
-    painter.setPen(QPen(withOpacity(Qt::white, 0.8), 2));
-    painter.setBrush(withOpacity(style.tint, style.opacity));
+    painter.setPen(QPen(overlayOpacity(Qt::white, 0.8), 2));
+    painter.setBrush(overlayOpacity(style.tint, style.opacity));
     // The border lies inside the box's edge.
     painter.drawRoundedRect(ribbon.adjusted(1, 1, -1, -1), std::max(radius - 1, 0.0), std::max(radius - 1, 0.0));
 

@@ -20,7 +20,7 @@ namespace zd {
 
 namespace {
 
-QColor withOpacity(QColor color, double opacity) {
+QColor artOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
     return color;
 }
@@ -28,7 +28,7 @@ QColor withOpacity(QColor color, double opacity) {
 QColor rgba(QRgb value) { return QColor::fromRgba(value); }
 
 BoxShadow glow(QRgb color, double opacity, double spread, double blur) {
-    return BoxShadow{withOpacity(rgba(color), opacity), {}, blur, spread};
+    return BoxShadow{artOpacity(rgba(color), opacity), {}, blur, spread};
 }
 
 QFont tileFont() {
@@ -258,7 +258,7 @@ void UnitArt::buildCastleWidget(QPainter& painter, const QRectF& box) const {
     const UnitArtFrame state = frame();
     buildGlowShadows(painter, box, 0);
     painter.setPen(Qt::NoPen);
-    painter.fillRect(box, withOpacity(m_owner, 0.8));
+    painter.fillRect(box, artOpacity(m_owner, 0.8));
     strokeInside(painter, box, 0, state.color, state.width);
 
     // The castle over its hit points, the pair centred.
@@ -307,8 +307,8 @@ void UnitArt::buildStructureWithArt(QPainter& painter, const QRectF& box) const 
 
 void UnitArt::buildOwnerTintOverlay(QPainter& painter, const QRectF& content, bool subtle) const {
     QLinearGradient tint(content.topLeft(), content.bottomLeft());
-    tint.setColorAt(0, withOpacity(m_owner, subtle ? 0.05 : 0.1));
-    tint.setColorAt(1, withOpacity(m_owner, subtle ? 0.25 : 0.4));
+    tint.setColorAt(0, artOpacity(m_owner, subtle ? 0.05 : 0.1));
+    tint.setColorAt(1, artOpacity(m_owner, subtle ? 0.25 : 0.4));
     painter.fillRect(content, tint);
 }
 
@@ -377,7 +377,7 @@ void UnitArt::buildArtImage(QPainter& painter, const QRectF& box) const {
 }
 
 void UnitArt::buildFallbackColor(QPainter& painter, const QRectF& box) const {
-    painter.fillRect(box, withOpacity(m_owner, 0.7));
+    painter.fillRect(box, artOpacity(m_owner, 0.7));
 }
 
 // ---- UnitArtWidget ----

@@ -14,14 +14,14 @@ namespace {
 using test::drainPostedSteps;
 
 // What one listener (one player panel) has heard.
-struct Heard {
+struct HeardPlay {
     std::vector<PlayerPulseEvent> events;
     BroadcastSubscription<PlayerPulseEvent> subscription = PlayerPortraitVfxController::instance().events().listen(
         [this](const PlayerPulseEvent& event) { events.push_back(event); });
 };
 
 TEST(PlayerPortraitVfxController, GoldSpentIsAGoldCaptionForSevenHundredMilliseconds) {
-    Heard heard;
+    HeardPlay heard;
     PlayerPortraitVfxController::instance().pulseGoldSpent(Player::player1, 3);
     // Never inside the call.
     EXPECT_TRUE(heard.events.empty());
@@ -35,7 +35,7 @@ TEST(PlayerPortraitVfxController, GoldSpentIsAGoldCaptionForSevenHundredMillisec
 }
 
 TEST(PlayerPortraitVfxController, APulseWithoutDurationLastsNineHundredMilliseconds) {
-    Heard heard;
+    HeardPlay heard;
     PlayerPortraitVfxController::instance().pulse(Player::player2, QColor::fromRgba(0xFF6CC4FF));
     drainPostedSteps();
     ASSERT_EQ(heard.events.size(), 1u);
@@ -46,13 +46,13 @@ TEST(PlayerPortraitVfxController, APulseWithoutDurationLastsNineHundredMilliseco
 
 TEST(PlayerPortraitVfxController, EveryListenerHearsEveryEventInOrderAndLateListenersNothingEarlier) {
     auto& controller = PlayerPortraitVfxController::instance();
-    Heard first;
-    Heard second;
+    HeardPlay first;
+    HeardPlay second;
     controller.pulse(Player::player1, Qt::yellow, "+2 Gold");
     controller.pulse(Player::player2, Qt::yellow, "+2 Stolen", 450);
-    Heard late;
+    HeardPlay late;
     drainPostedSteps();
-    for (const Heard* heard : {&first, &second}) {
+    for (const HeardPlay* heard : {&first, &second}) {
         ASSERT_EQ(heard->events.size(), 2u);
         EXPECT_EQ(heard->events[0].caption, "+2 Gold");
         EXPECT_EQ(heard->events[1].caption, "+2 Stolen");

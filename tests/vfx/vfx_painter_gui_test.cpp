@@ -78,7 +78,7 @@ void saveForALook(const QImage& image, const QString& name) {
     shown.save(QDir(folder).filePath(name));
 }
 
-bool isBlank(const QImage& image) {
+bool isBlankImage(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(image.pixel(x, y)) != 0) {
@@ -246,7 +246,7 @@ TEST_F(VfxPainterTest, ImpactsAndAurasStandAtTheirAnchorAndTrailsAtTheTarget) {
         EffectState state = stateOf({layer}, c.from, c.to);
         const QImage image = paintAt(state, 100);
         if (!c.expected) {
-            EXPECT_TRUE(isBlank(image));
+            EXPECT_TRUE(isBlankImage(image));
             continue;
         }
         EXPECT_GT(alphaAt(image, *c.expected + QPointF(3, 0)), 0);
@@ -272,7 +272,7 @@ TEST_F(VfxPainterTest, AnAuraPulsesAndItsRingShows) {
 TEST_F(VfxPainterTest, ABeamNeedsBothEnds) {
     VfxLayer beam = layerOf(VfxCategory::beam, {0xFFFFEB3B});
     EffectState alone = stateOf({beam}, std::nullopt, target);
-    EXPECT_TRUE(isBlank(paintAt(alone, 200)));
+    EXPECT_TRUE(isBlankImage(paintAt(alone, 200)));
 
     EffectState both = stateOf({beam}, source, target);
     const QImage image = paintAt(both, 0);
@@ -443,7 +443,7 @@ TEST_F(VfxPainterTest, ParticlesArePaintedAtTheTargetFromTheirBirth) {
     layer.colors = {{0xFF4CAF50, 0}, {0xFF4CAF50, 1}};
     layer.delay = 0.3;
     EffectState state = stateOf({layer}, source, target);
-    EXPECT_TRUE(isBlank(paintAt(state, 100))) << "not before the layer's particles are born";
+    EXPECT_TRUE(isBlankImage(paintAt(state, 100))) << "not before the layer's particles are born";
     const QImage image = paintAt(state, 600);
     EXPECT_GT(colorAt(image, target).green(), 150);
     EXPECT_EQ(alphaAt(image, source), 0);
@@ -469,7 +469,7 @@ TEST_F(VfxPainterTest, TheSuitSymbolRisesHoldsAndFloatsAway) {
     quiet.duration = 1;
     const QPointF at(120, 140);
     EffectState spades = stateOf({quiet}, std::nullopt, at, "SPADES");
-    EXPECT_TRUE(isBlank(paintAt(spades, 0)));
+    EXPECT_TRUE(isBlankImage(paintAt(spades, 0)));
     const QImage held = paintAt(spades, 500);
     saveForALook(held, "suit_spades.png");
     // The symbol's body, 15 px above the cell centre, in the suit colour at 0.85.

@@ -44,44 +44,44 @@ private:
     Samples m_right;
 };
 
-Curve perc(double attack, double decay) {
+Curve musicPerc(double attack, double decay) {
     return [attack, decay](double t) { return percussive(t, attack, decay); };
 }
 
-Curve envelope(double attack, double decay, double sustain, double release, double length) {
+Curve musicEnvelope(double attack, double decay, double sustain, double release, double length) {
     return [=](double t) { return adsr(t, attack, decay, sustain, release, length); };
 }
 
 void kick(Samples& out, double start, double gain) {
-    addTone(out, start, 0.4, Wave::sine, expGlide(160, 45, 0.07), perc(0.001, 0.16), gain);
-    addTone(out, start, 0.01, Wave::sine, constant(1800), perc(0.0002, 0.002), gain * 0.3);
+    addTone(out, start, 0.4, Wave::sine, expGlide(160, 45, 0.07), musicPerc(0.001, 0.16), gain);
+    addTone(out, start, 0.01, Wave::sine, constant(1800), musicPerc(0.0002, 0.002), gain * 0.3);
 }
 
 void snare(Samples& out, Noise& noise, double start, double gain) {
     Samples hit;
-    addNoise(hit, noise, 0, 0.25, perc(0.001, 0.07), 1.0);
+    addNoise(hit, noise, 0, 0.25, musicPerc(0.001, 0.07), 1.0);
     bandpass(hit, constant(2200), 0.8);
-    addTone(hit, 0, 0.15, Wave::triangle, expGlide(220, 170, 0.05), perc(0.001, 0.04), 0.8);
+    addTone(hit, 0, 0.15, Wave::triangle, expGlide(220, 170, 0.05), musicPerc(0.001, 0.04), 0.8);
     mixInto(out, hit, start, gain);
 }
 
 void hat(Samples& out, Noise& noise, double start, double decay, double gain) {
     Samples hit;
-    addNoise(hit, noise, 0, decay * 6, perc(0.0005, decay), 1.0);
+    addNoise(hit, noise, 0, decay * 6, musicPerc(0.0005, decay), 1.0);
     highpass(hit, constant(7000));
     mixInto(out, hit, start, gain);
 }
 
 void tom(Samples& out, double start, double hz, double gain) {
-    addTone(out, start, 0.6, Wave::sine, expGlide(hz * 1.4, hz, 0.05), perc(0.001, 0.2), gain);
+    addTone(out, start, 0.6, Wave::sine, expGlide(hz * 1.4, hz, 0.05), musicPerc(0.001, 0.2), gain);
 }
 
 // A plucked bass note: a saw through a low-pass that closes after the attack.
 void bassNote(Samples& out, double start, double length, double note, double gain) {
     Samples part;
     const double hz = midiToHz(note);
-    addTone(part, 0, length, Wave::saw, constant(hz), envelope(0.004, 0.08, 0.7, 0.03, length), 1.0);
-    addTone(part, 0, length, Wave::square, constant(hz / 2), envelope(0.004, 0.08, 0.6, 0.03, length), 0.4);
+    addTone(part, 0, length, Wave::saw, constant(hz), musicEnvelope(0.004, 0.08, 0.7, 0.03, length), 1.0);
+    addTone(part, 0, length, Wave::square, constant(hz / 2), musicEnvelope(0.004, 0.08, 0.6, 0.03, length), 0.4);
     lowpass(part, [](double t) { return 350 + 1400 * std::exp(-t / 0.05); });
     mixInto(out, part, start, gain);
 }
@@ -92,7 +92,7 @@ void padChord(Samples& out, double start, double length, const std::vector<doubl
     for (const double note : notes) {
         for (const double detune : {-0.09, 0.0, 0.09}) {
             addTone(part, 0, length, Wave::saw, constant(midiToHz(note + detune)),
-                    envelope(0.25, 0.3, 0.8, 0.35, length), 1.0);
+                    musicEnvelope(0.25, 0.3, 0.8, 0.35, length), 1.0);
         }
     }
     lowpass(part, constant(1300));
@@ -106,8 +106,8 @@ void leadNote(Samples& out, double start, double length, double note, double gai
     const Curve pitch = [hz](double t) {
         return hz * (1 + 0.006 * std::sin(2 * kPi * 5.5 * t) * std::clamp((t - 0.12) * 4, 0.0, 1.0));
     };
-    addTone(part, 0, length + 0.08, Wave::square, pitch, envelope(0.01, 0.1, 0.75, 0.08, length + 0.08), 0.5);
-    addTone(part, 0, length + 0.08, Wave::saw, pitch, envelope(0.01, 0.1, 0.75, 0.08, length + 0.08), 0.5);
+    addTone(part, 0, length + 0.08, Wave::square, pitch, musicEnvelope(0.01, 0.1, 0.75, 0.08, length + 0.08), 0.5);
+    addTone(part, 0, length + 0.08, Wave::saw, pitch, musicEnvelope(0.01, 0.1, 0.75, 0.08, length + 0.08), 0.5);
     lowpass(part, [](double t) { return 1800 + 2500 * std::exp(-t / 0.1); });
     mixInto(out, part, start, gain);
 }
@@ -115,16 +115,16 @@ void leadNote(Samples& out, double start, double length, double note, double gai
 void brassStab(Samples& out, double start, const std::vector<double>& notes, double gain) {
     Samples part;
     for (const double note : notes) {
-        addTone(part, 0, 0.35, Wave::saw, constant(midiToHz(note)), envelope(0.01, 0.1, 0.5, 0.15, 0.35), 1.0);
-        addTone(part, 0, 0.35, Wave::saw, constant(midiToHz(note + 0.07)), envelope(0.01, 0.1, 0.5, 0.15, 0.35), 0.8);
+        addTone(part, 0, 0.35, Wave::saw, constant(midiToHz(note)), musicEnvelope(0.01, 0.1, 0.5, 0.15, 0.35), 1.0);
+        addTone(part, 0, 0.35, Wave::saw, constant(midiToHz(note + 0.07)), musicEnvelope(0.01, 0.1, 0.5, 0.15, 0.35), 0.8);
     }
     lowpass(part, [](double t) { return 700 + 3000 * std::exp(-t / 0.06); });
     mixInto(out, part, start, gain);
 }
 
 void arpNote(Samples& out, double start, double note, double gain) {
-    addTone(out, start, 0.3, Wave::triangle, constant(midiToHz(note)), perc(0.002, 0.09), gain);
-    addTone(out, start, 0.2, Wave::sine, constant(midiToHz(note + 12)), perc(0.002, 0.04), gain * 0.3);
+    addTone(out, start, 0.3, Wave::triangle, constant(midiToHz(note)), musicPerc(0.002, 0.09), gain);
+    addTone(out, start, 0.2, Wave::sine, constant(midiToHz(note + 12)), musicPerc(0.002, 0.04), gain * 0.3);
 }
 
 // A melody of eight eighth-notes per bar: a note number, kHold or kRest.

@@ -17,8 +17,8 @@ namespace {
 
 using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-bool isChampion(const UnitOnBoard& unit) { return unit.category == UnitCategory::champion; }
-bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
+bool isChampionPiece(const UnitOnBoard& unit) { return unit.category == UnitCategory::champion; }
+bool isBuildingUnit(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
 
 int manhattan(const Position& a, const Position& b) { return std::abs(a.row - b.row) + std::abs(a.col - b.col); }
 int chebyshev(const Position& a, const Position& b) {
@@ -138,7 +138,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     ctx.heatmap = heatmap;
     ctx.current = unit.position;
     ctx.turn = state.turnNumber;
-    ctx.champion = isChampion(unit);
+    ctx.champion = isChampionPiece(unit);
     if (unit.card) {
         ctx.role = AICardEvaluator::getRole(*unit.card);
         ctx.style = AICardEvaluator::getMovementStyle(*unit.card);
@@ -182,7 +182,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     }
     state.forEachPlayerUnit(player, [&](const UnitPtr& other) {
         if (other.get() != &unit && other->instanceId != unit.instanceId && other->currentHp > 0) {
-            ctx.ownOthers.push_back({other->position, isBuilding(*other)});
+            ctx.ownOthers.push_back({other->position, isBuildingUnit(*other)});
         }
     });
 
@@ -199,7 +199,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         record.remembered = rememberedCell(enemy);
         record.confidence = memory.confidence;
         record.visible = memory.isVisible;
-        record.mobile = !isBuilding(enemy);
+        record.mobile = !isBuildingUnit(enemy);
         record.canAttack = enemy.canDeclareAttacks();
         record.range = enemy.attackRange;
         record.reach = enemy.attackRange + enemy.effectiveMoveWithItems();
@@ -594,7 +594,7 @@ void scoreSafety(const MoveContext& ctx, const Position& p, ScoreBreakdown& scor
     }
 }
 
-const std::string& cardName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
+const std::string& unitCardName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
 
 } // namespace
 
@@ -649,7 +649,7 @@ AITactics::chooseBestMovePosition(Player player, const AIGoalManager& goals, con
             std::vector<ScoredOption> ranked = options;
             std::stable_sort(ranked.begin(), ranked.end(),
                              [](const ScoredOption& a, const ScoredOption& b) { return a.score > b.score; });
-            AIDecisionLogger::logPositionScores(&options[*best], "MOVE " + cardName(unit), ranked);
+            AIDecisionLogger::logPositionScores(&options[*best], "MOVE " + unitCardName(unit), ranked);
         } else {
             AIDecisionLogger::logPositionScores(&options[*best], {}, {});
         }

@@ -16,7 +16,7 @@
 namespace zd {
 namespace {
 
-std::string sideLabel(Player player) { return player == Player::player1 ? "P1" : "P2"; }
+std::string socketSideLabel(Player player) { return player == Player::player1 ? "P1" : "P2"; }
 std::string flag(bool value) { return value ? "true" : "false"; }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -73,15 +73,15 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
     if (trace) {
         _logSocket("=== COLLECTING SOCKET TRIGGERS ===");
         _logSocket("  Condition: " + condition);
-        _logSocket("  Event Player: " + sideLabel(eventPlayer));
-        _logSocket("  Affected Player: " + (affectedPlayer ? sideLabel(*affectedPlayer) : std::string("N/A")));
+        _logSocket("  Event Player: " + socketSideLabel(eventPlayer));
+        _logSocket("  Affected Player: " + (affectedPlayer ? socketSideLabel(*affectedPlayer) : std::string("N/A")));
         _logSocket("  Current Turn: " + formatNumber(gameState->turnNumber));
     }
 
     for (PlayerState* side : {&gameState->player1, &gameState->player2}) {
         const std::vector<SocketedCard*> ready = side->getReadyTriggers(gameState->turnNumber);
         if (trace) {
-            _logSocket("  " + sideLabel(side->player) + ": " + formatNumber(side->occupiedSocketCount()) +
+            _logSocket("  " + socketSideLabel(side->player) + ": " + formatNumber(side->occupiedSocketCount()) +
                        " sockets, " + std::to_string(ready.size()) +
                        " ready triggers, Flow: " + formatNumber(side->currentFlow));
         }
@@ -139,8 +139,8 @@ bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, const st
         return accepted;
     };
     const bool ownerIsAffected = affectedPlayer && *affectedPlayer == socketOwner;
-    const auto owner = [socketOwner] { return sideLabel(socketOwner); };
-    const auto affected = [&affectedPlayer] { return affectedPlayer ? sideLabel(*affectedPlayer) : "none"; };
+    const auto owner = [socketOwner] { return socketSideLabel(socketOwner); };
+    const auto affected = [&affectedPlayer] { return affectedPlayer ? socketSideLabel(*affectedPlayer) : "none"; };
     for (const CardEffect& effect : socket.card->effects) {
         const std::string& trigger = effect.trigger;
         if (trigger != condition) {
@@ -152,7 +152,7 @@ bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, const st
         bool accepted = false;
         if (startsWith(trigger, "when_opponent_")) {
             accepted = decide(socketOwner != eventPlayer, [&] {
-                return "opponent trigger, socket owner " + owner() + ", event player " + sideLabel(eventPlayer);
+                return "opponent trigger, socket owner " + owner() + ", event player " + socketSideLabel(eventPlayer);
             });
         } else if (trigger == "when_your_unit_dies") {
             accepted = decide(ownerIsAffected,
@@ -164,7 +164,7 @@ bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, const st
         } else if (trigger == "when_ally_attacked") {
             accepted = decide(ownerIsAffected && socketOwner != eventPlayer, [&] {
                 return "ally attacked, socket owner " + owner() + ", defender owner " + affected() +
-                       ", attacker owner " + sideLabel(eventPlayer);
+                       ", attacker owner " + socketSideLabel(eventPlayer);
             });
         } else {
             accepted = decide(true, [&] { return "trigger " + trigger + " answers every player"; });

@@ -34,9 +34,9 @@ constexpr int64_t kGoldNumberDelayMs = 600;
 constexpr int64_t kExpNumberDelayMs = 1100;
 constexpr int64_t kLevelUpNumberDelayMs = 1700;
 constexpr int64_t kMaxLevel = 5;
-const QRgb kGoldColour = 0xFFFFD700;
+const QRgb kDeathGoldColour = 0xFFFFD700;
 
-std::string num(int64_t value) { return formatNumber(value); }
+std::string numText(int64_t value) { return formatNumber(value); }
 
 // The unit's items by slot index, lowest first.
 std::vector<EquippedItem*> itemsInSlotOrder(UnitOnBoard& unit) {
@@ -180,7 +180,7 @@ void CombatExecutor::_awardExpForKill(const UnitPtr& killer, const UnitPtr& vict
     const std::string killerId = killer->instanceId;
     HitsplatController* hitsplats = hitsplatController;
     if (oldLevel < kMaxLevel) {
-        _message(killer->card->name + " gained " + num(amount) + " EXP");
+        _message(killer->card->name + " gained " + numText(amount) + " EXP");
         if (hitsplats && amount > 0 && _goldGainVisibleToViewer(killer->owner)) {
             _later(kExpNumberDelayMs,
                    [hitsplats, amount, cell, killerId]() { hitsplats->showExpGain(amount, cell, killerId, killerId); });
@@ -192,7 +192,7 @@ void CombatExecutor::_awardExpForKill(const UnitPtr& killer, const UnitPtr& vict
                    [hitsplats, cell, killerId]() { hitsplats->showLevelUp(cell, killerId, killerId); });
         }
         for (int64_t level = oldLevel + 1; level <= killer->level; ++level) {
-            _message(killer->card->name + " leveled up to Level " + num(level) + "!");
+            _message(killer->card->name + " leveled up to Level " + numText(level) + "!");
         }
         if (animationHelper) {
             animationHelper->playLevelUpVfx(killer);
@@ -222,7 +222,7 @@ void CombatExecutor::_processKillStacksForUnit(const UnitPtr& killer, const Posi
             for (const auto& [key, amount] : value->items()) {
                 const std::optional<int64_t> whole = amount.is_number_integer() ? wholeInt(amount) : std::nullopt;
                 if (whole && *whole != 0) {
-                    entries.push_back("+" + num(*whole) + " " + formatStatName(key));
+                    entries.push_back("+" + numText(*whole) + " " + formatStatName(key));
                 }
             }
         }
@@ -231,8 +231,8 @@ void CombatExecutor::_processKillStacksForUnit(const UnitPtr& killer, const Posi
             for (const auto& entry : entries) {
                 joined += (joined.empty() ? "" : ", ") + entry;
             }
-            _message("  → " + item->card->name + " absorbed essence (" + joined + ") [" + num(item->killStacks) + "/" +
-                     num(max) + "]");
+            _message("  → " + item->card->name + " absorbed essence (" + joined + ") [" + numText(item->killStacks) + "/" +
+                     numText(max) + "]");
             if (vfxController) {
                 if (const Json* stack = vfxEntry(*item->card, "on_kill_stack")) {
                     const Json* id = entryOf(*stack, "vfx_id");
@@ -266,14 +266,14 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
     // Extra attacks.
     if (result.extraAttacks > 0) {
         killer->bonusAttacks += result.extraAttacks;
-        _log("[OnKill] " + name + " gained " + num(result.extraAttacks) + " extra attack(s)");
+        _log("[OnKill] " + name + " gained " + numText(result.extraAttacks) + " extra attack(s)");
     }
     // Cards drawn.
     if (result.cardsToDraw > 0 && owner != nullptr) {
         for (int64_t i = 0; i < result.cardsToDraw; ++i) {
             owner->drawCard();
         }
-        _log("[OnKill] " + name + " drew " + num(result.cardsToDraw) + " card(s)");
+        _log("[OnKill] " + name + " drew " + numText(result.cardsToDraw) + " card(s)");
     }
     // Healing.
     if (result.healAmount > 0) {
@@ -283,17 +283,17 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
         if (gained > 0 && hitsplatController) {
             hitsplatController->showHealing(gained, killer->position, killer->instanceId);
         }
-        _log("[OnKill] " + name + " healed " + num(gained) + " HP");
+        _log("[OnKill] " + name + " healed " + numText(gained) + " HP");
     }
     // Flow, with no cap.
     if (result.flowGained > 0 && owner != nullptr) {
         owner->currentFlow += result.flowGained;
-        _log("[OnKill] " + name + " gained " + num(result.flowGained) + " flow");
+        _log("[OnKill] " + name + " gained " + numText(result.flowGained) + " flow");
     }
     // Gold.
     if (result.goldGained > 0 && owner != nullptr) {
         owner->addGold(result.goldGained);
-        _log("[OnKill] " + name + "'s owner gained " + num(result.goldGained) + " gold");
+        _log("[OnKill] " + name + "'s owner gained " + numText(result.goldGained) + " gold");
         if (hitsplatController && _goldGainVisibleToViewer(killer->owner)) {
             HitsplatController* hitsplats = hitsplatController;
             const int64_t gold = result.goldGained;
@@ -396,8 +396,8 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
             }
         }
         strike(targets, result.damageVisibleEnemies);
-        _log("[OnDeath] " + name + " dealt " + num(result.damageVisibleEnemies) + " damage to " +
-             num(static_cast<int64_t>(targets.size())) + " visible non-structure enemies");
+        _log("[OnDeath] " + name + " dealt " + numText(result.damageVisibleEnemies) + " damage to " +
+             numText(static_cast<int64_t>(targets.size())) + " visible non-structure enemies");
     }
     // Damage back to the killer.
     if (result.damageToKiller > 0 && killer->currentHp > 0) {
@@ -425,7 +425,7 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
                 deadOwner->spendGold(moved);
                 killerOwner->addGold(moved);
                 const std::string text =
-                    killerOwner->name + " gained " + num(moved) + " Gold from " + name + "'s hoard";
+                    killerOwner->name + " gained " + numText(moved) + " Gold from " + name + "'s hoard";
                 _message(text);
                 if (gameState.structuredLog) {
                     gameState.structuredLog->log(ActionCategory::death, text,
@@ -436,10 +436,10 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
                     if (hitsplatController) {
                         hitsplatController->showGoldGain(moved, killer->position, killer->instanceId);
                     }
-                    PlayerPortraitVfxController::instance().pulse(*killer->owner, QColor::fromRgba(kGoldColour),
-                                                                  "+" + num(moved) + " Gold");
+                    PlayerPortraitVfxController::instance().pulse(*killer->owner, QColor::fromRgba(kDeathGoldColour),
+                                                                  "+" + numText(moved) + " Gold");
                 }
-                _log("[OnDeath] " + name + " hoard transferred: " + num(moved) + " Gold from " + deadOwner->name +
+                _log("[OnDeath] " + name + " hoard transferred: " + numText(moved) + " Gold from " + deadOwner->name +
                      " to " + killerOwner->name);
             }
         }

@@ -16,11 +16,11 @@ const std::string kGameReset = "Game reset";
 
 std::string num(int64_t value) { return std::to_string(value); }
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
+std::string flagText(bool value) { return value ? "true" : "false"; }
 
 std::string side(Player player) { return std::string(toString(player)); }
 
-const std::string& unitName(const UnitOnBoard& unit) { return unit.card->name; }
+const std::string& turnUnitName(const UnitOnBoard& unit) { return unit.card->name; }
 
 } // namespace
 
@@ -374,14 +374,14 @@ void TurnManager::_processDotDamage(Player player) {
             if (!unit->hasAnyAbility("damage_immune")) {
                 unit->currentHp = std::max<int64_t>(0, unit->currentHp - hit.damage);
             }
-            _log(unitName(*unit) + " takes " + num(hit.damage) + " " + hit.manifest.value_or("DOT") + " damage");
+            _log(turnUnitName(*unit) + " takes " + num(hit.damage) + " " + hit.manifest.value_or("DOT") + " damage");
             if (unit->currentHp < 1 && std::find(killed.begin(), killed.end(), unit) == killed.end()) {
                 killed.push_back(unit);
             }
         }
     }
     for (const auto& unit : killed) {
-        _log(unitName(*unit) + " was killed by damage over time!");
+        _log(turnUnitName(*unit) + " was killed by damage over time!");
         gameState->removeUnit(unit);
     }
     if (!killed.empty()) {
@@ -501,7 +501,7 @@ QCoro::Task<void> TurnManager::_processMainPhase() {
     }
     const LifeGuard run = _run.guard();
     logLine("[TurnManager] _processMainPhase: currentPlayer=" + side(gameState->currentPlayer) +
-            ", isAI=" + boolText(!_isLocalCurrentPlayer()));
+            ", isAI=" + flagText(!_isLocalCurrentPlayer()));
     const bool local = co_await _enterPhase(GamePhase::mainPhase, "=== Main Phase ===");
     co_await _openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart);
     _checkRun(run);
@@ -586,7 +586,7 @@ void TurnManager::endMainPhase() {
     }
     if (isProcessingTurn) {
         logLine("[TurnManager] WARNING: endMainPhase called but not waiting for player action! isProcessingTurn=" +
-                boolText(isProcessingTurn) + ", isWaitingForPlayerAction=" + boolText(isWaitingForPlayerAction) +
+                flagText(isProcessingTurn) + ", isWaitingForPlayerAction=" + flagText(isWaitingForPlayerAction) +
                 ", phase=" + (gameState ? std::string(toString(gameState->phase)) : std::string("none")) +
                 ", currentPlayer=" + (gameState ? side(gameState->currentPlayer) : std::string("none")));
     }
@@ -617,7 +617,7 @@ void TurnManager::_tickPlayerUnitBuffsDebuffsTurn(Player player) {
         }
         ticked = true;
         for (size_t i = 0, n = unit->tickBuffsDebuffsTurn().size(); i < n; ++i) {
-            _log(unitName(*unit) + ": Effect expired");
+            _log(turnUnitName(*unit) + ": Effect expired");
         }
     }
     if (ticked && onBuffsTicked) {
@@ -650,7 +650,7 @@ void TurnManager::_beginUnitTurn(const UnitOnBoard& unit) {
         ownerName = *unit.owner == Player::player1 ? gameState->player1.name : gameState->player2.name;
         gameState->currentPlayer = *unit.owner;
     }
-    _log("--- " + unitName(unit) + " [" + ownerName + "] (Speed: " + num(unit.speed) + ") ---");
+    _log("--- " + turnUnitName(unit) + " [" + ownerName + "] (Speed: " + num(unit.speed) + ") ---");
 }
 
 bool TurnManager::_isEligible(const UnitOnBoard& unit) const {
@@ -712,7 +712,7 @@ std::string orderLabels(const std::vector<TurnManager::UnitPtr>& order) {
 
 QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     const LifeGuard run = _run.guard();
-    const std::string& name = unitName(*unit);
+    const std::string& name = turnUnitName(*unit);
     if (unit->hasStatus("auto_nova") && onAutoNovaAction) {
         _log(name + " erupts with flame!");
         co_await onAutoNovaAction(unit);
@@ -752,7 +752,7 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     } else {
         nonLocal = isPlayerAI(*owner);
         if (!scenario) {
-            logLine("[TurnManager] Battle: " + name + " owner=" + side(*owner) + ", isPlayerAI=" + boolText(nonLocal));
+            logLine("[TurnManager] Battle: " + name + " owner=" + side(*owner) + ", isPlayerAI=" + flagText(nonLocal));
         }
     }
     if (nonLocal) {
@@ -833,7 +833,7 @@ QCoro::Task<void> TurnManager::_playBattleOrder(BattleMode mode) {
         const UnitPtr unit = order[index];
         currentBattleUnit = unit;
         if (unit->currentHp <= 0) {
-            _log(unitName(*unit) + " is dead, skipping");
+            _log(turnUnitName(*unit) + " is dead, skipping");
             continue;
         }
         if (!_isEligible(*unit)) {
@@ -887,7 +887,7 @@ void TurnManager::_expireEndOfTurnBuffs() {
     for (const auto& id : expired) {
         ids += (ids.empty() ? "" : ", ") + id;
     }
-    _log(unitName(*currentBattleUnit) + ": buffs expired: " + ids);
+    _log(turnUnitName(*currentBattleUnit) + ": buffs expired: " + ids);
 }
 
 QCoro::Task<void> TurnManager::processPostCombatPhase() {
@@ -918,11 +918,11 @@ void TurnManager::_tickAllUnitShields() {
             continue;
         }
         for (const auto& id : unit->tickShieldsBattlePhase()) {
-            _log(unitName(*unit) + ": Shield expired (" + id + ")");
+            _log(turnUnitName(*unit) + ": Shield expired (" + id + ")");
         }
         for (const ShieldInstance& shield : unit->shields) {
             if (shield.type == ShieldType::decaying) {
-                _log(unitName(*unit) + ": " + shield.displayName.value_or(shield.id) + " decayed to " +
+                _log(turnUnitName(*unit) + ": " + shield.displayName.value_or(shield.id) + " decayed to " +
                      num(shield.currentValue));
             }
         }
@@ -947,7 +947,7 @@ void TurnManager::_tickAllUnitBuffsDebuffsBattlePhase() {
             crumbling.push_back(unit);
         }
         for (size_t i = 0, n = unit->tickBuffsDebuffsBattlePhase().size(); i < n; ++i) {
-            _log(unitName(*unit) + ": Effect expired");
+            _log(turnUnitName(*unit) + ": Effect expired");
         }
         ticked = true;
     }
@@ -955,8 +955,8 @@ void TurnManager::_tickAllUnitBuffsDebuffsBattlePhase() {
         if (unit->currentHp <= 0) {
             continue;
         }
-        _log(unitName(*unit) + " crumbles away!");
-        gameState->messages.push_back(unitName(*unit) + " self-destructed!");
+        _log(turnUnitName(*unit) + " crumbles away!");
+        gameState->messages.push_back(turnUnitName(*unit) + " self-destructed!");
         gameState->removeUnit(unit);
     }
     if (ticked && onBuffsTicked) {
@@ -966,7 +966,7 @@ void TurnManager::_tickAllUnitBuffsDebuffsBattlePhase() {
 
 void TurnManager::skipBattleAction() {
     if (currentBattleUnit) {
-        _log(unitName(*currentBattleUnit) + " waits");
+        _log(turnUnitName(*currentBattleUnit) + " waits");
     }
     completeBattleAction();
 }

@@ -8,7 +8,7 @@ namespace zd {
 
 namespace {
 
-uint64_t nextIdCounter() {
+uint64_t nextSocketEventId() {
     static uint64_t counter = 0;
     return counter++;
 }
@@ -30,7 +30,7 @@ SocketNotificationEvent::SocketNotificationEvent(CardModelPtr card, std::string 
                                                  const Position& position, std::optional<int64_t> createdAtMs)
     : socketName(std::move(socketName)), karma(std::move(karma)), position(position), effectText(std::move(effectText)),
       card(std::move(card)), timestamp(createdAtMs.value_or(epochMsNow())) {
-    id = std::to_string(timestamp) + "_" + std::to_string(nextIdCounter()) + "_socket_" + this->socketName;
+    id = std::to_string(timestamp) + "_" + std::to_string(nextSocketEventId()) + "_socket_" + this->socketName;
 }
 
 std::string SocketNotificationEvent::toString() const {

@@ -64,7 +64,7 @@ std::string actionLine(const GameAction& action) {
     return line;
 }
 
-bool contains(std::string_view line, std::string_view fragment) { return line.find(fragment) != std::string::npos; }
+bool hasText(std::string_view line, std::string_view fragment) { return line.find(fragment) != std::string::npos; }
 
 } // namespace
 
@@ -258,7 +258,7 @@ void HeadlessComputerMatch::_readLine(const std::string& line) {
     constexpr std::string_view kFaults[] = {"waitForDisplayComplete timed out", "Animation wait timed out", "[Async] ",
                                             "[AIController] ERROR: ", "[AIController] Exception: "};
     for (const std::string_view fault : kFaults) {
-        if (contains(line, fault)) {
+        if (hasText(line, fault)) {
             m_result.faults.push_back(line);
             break;
         }

@@ -24,7 +24,7 @@ namespace zd {
 
 namespace {
 
-const std::string kArrow(kSpellStepPrefix);
+const std::string kSpecialArrow(kSpellStepPrefix);
 
 std::string number(int64_t value) { return formatNumber(value); }
 
@@ -668,6 +668,6 @@ void SpecialSpellEffects::_stateChanged() {
 
 void SpecialSpellEffects::_log(const std::string& text) const { m_executor.log(text); }
 
-void SpecialSpellEffects::_say(const std::string& line) { m_state.messages.push_back(kArrow + line); }
+void SpecialSpellEffects::_say(const std::string& line) { m_state.messages.push_back(kSpecialArrow + line); }
 
 } // namespace zd

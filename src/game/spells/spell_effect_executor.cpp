@@ -18,7 +18,7 @@ namespace zd {
 
 namespace {
 
-const std::string kArrow(kSpellStepPrefix);
+const std::string kSpellArrow(kSpellStepPrefix);
 
 bool isOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
     for (const auto candidate : names) {
@@ -134,7 +134,7 @@ bool SpellEffectExecutor::_payGoldCost(const CardEffect& effect, Player caster) 
     if (payer.gold < *amount) {
         log("[SpellEffect]   -> Skipped (insufficient gold: " + formatNumber(payer.gold) + " < " +
              formatNumber(*amount) + ")");
-        m_state.messages.push_back(kArrow + "Spell fizzled: not enough Gold");
+        m_state.messages.push_back(kSpellArrow + "Spell fizzled: not enough Gold");
         return false;
     }
     payer.spendGold(*amount);
@@ -156,7 +156,7 @@ QCoro::Task<bool> SpellEffectExecutor::_dispatch(const CardEffect& effect, const
             _damageExecutor.executeTileAreaDamage(effect, *activation.targetPosition, card);
         } else {
             log("[SpellEffect] damage_tile_area fizzled: no target position");
-            m_state.messages.push_back(kArrow + "Spell fizzled: no target position");
+            m_state.messages.push_back(kSpellArrow + "Spell fizzled: no target position");
         }
     } else if (isOneOf(name, {"heal", "heal_target", "heal_all_allies", "heal_lowest_ally"})) {
         _healExecutor.execute(effect, caster, target, card);
@@ -234,7 +234,7 @@ void SpellEffectExecutor::_executeDestroyEffect(const CardEffect& effect, const 
     if (effect.target != "target_unit" || !target) {
         return;
     }
-    m_state.messages.push_back(kArrow + "Destroyed " + target->card->name + "!");
+    m_state.messages.push_back(kSpellArrow + "Destroyed " + target->card->name + "!");
     // A destroyed unit has no hit points left, so a destroyed champion or castle counts as
     // defeated in the game-over test below.
     target->currentHp = 0;
@@ -244,7 +244,7 @@ void SpellEffectExecutor::_executeDestroyEffect(const CardEffect& effect, const 
 
 void SpellEffectExecutor::_report(const std::string& line, Player caster, ActionCategory category) {
     // A step of the spell in the message list; a line of its own in the action log.
-    m_state.messages.push_back(kArrow + line);
+    m_state.messages.push_back(kSpellArrow + line);
     if (m_state.structuredLog) {
         m_state.structuredLog->log(category, line, GameActionOptions{}.withIsPlayer1(caster == Player::player1));
     }

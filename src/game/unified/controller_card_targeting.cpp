@@ -47,7 +47,7 @@ Player opponentOf(Player player) { return player == Player::player1 ? Player::pl
 
 std::string socketOwnerName(Player owner) { return owner == Player::player1 ? "player1" : "player2"; }
 
-MessagePosition messagePosition(const Position& position) {
+MessagePosition toMessagePosition(const Position& position) {
     return MessagePosition{{"row", position.row}, {"col", position.col}};
 }
 
@@ -727,7 +727,7 @@ void UnifiedGameController::_sendActivationToPeer(const CardActivation& activati
         }
         fields.action = "summon";
         fields.cardIndex = cardIndex;
-        fields.position = messagePosition(*activation.targetPosition);
+        fields.position = toMessagePosition(*activation.targetPosition);
     } else if (card.isItem()) {
         fields.action = "equip_item";
         fields.cardIndex = cardIndex;
@@ -736,7 +736,7 @@ void UnifiedGameController::_sendActivationToPeer(const CardActivation& activati
         }
     } else {
         if (activation.targetPosition) {
-            fields.position = messagePosition(*activation.targetPosition);
+            fields.position = toMessagePosition(*activation.targetPosition);
         }
         if (activation.targetUnit) {
             fields.unitId = activation.targetUnit->instanceId;

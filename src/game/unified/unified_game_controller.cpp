@@ -33,9 +33,9 @@ namespace zd {
 
 namespace {
 
-constexpr const char* kTag = "[UnifiedGameController] ";
+constexpr const char* kControllerTag = "[UnifiedGameController] ";
 
-void say(const std::string& text) { logLine(kTag + text); }
+void sayController(const std::string& text) { logLine(kControllerTag + text); }
 
 // The personality a computer side plays without one of its own.
 AIPersonalityPtr fallbackPersonality() {
@@ -183,7 +183,7 @@ bool UnifiedGameController::_hasFinishedBattleAction(const UnitOnBoard& unit) {
 
 QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> cardPool) {
     const LifeGuard life = m_life.guard();
-    say("initialize() called");
+    sayController("initialize() called");
     isLoading = true;
     errorMessage.reset();
     statusMessage = "Initializing game...";
@@ -314,7 +314,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
         }
         gameManager->registerTokenCards(tokens);
         if (!tokens.empty()) {
-            say("Registered " + std::to_string(tokens.size()) + " token cards: " + printedItems(tokenIds));
+            sayController("Registered " + std::to_string(tokens.size()) + " token cards: " + printedItems(tokenIds));
         }
 
         step = "the computer players";
@@ -353,7 +353,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
         gameState.structuredLog = &actionLog;
         std::ostringstream identity;
         identity << static_cast<const void*>(&gameState);
-        say(std::string("structuredLog wired: ") + (gameState.structuredLog ? "true" : "false") +
+        sayController(std::string("structuredLog wired: ") + (gameState.structuredLog ? "true" : "false") +
             " (gameState hash: " + identity.str() + ")");
         actionLog.setViewingPlayer(localPlayer());
         if (config.isNetworked()) {
@@ -380,8 +380,8 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
     }
 
     if (failure) {
-        say("ERROR: " + *failure);
-        say("Stack: while " + step);
+        sayController("ERROR: " + *failure);
+        sayController("Stack: while " + step);
         errorMessage = "Failed to initialize: " + *failure;
         isLoading = false;
         notifyListeners();
@@ -407,7 +407,7 @@ void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCat
     for (const std::string& id : config.championEquipmentIds) {
         const auto found = catalog.find(id);
         if (found == catalog.end()) {
-            say("WARNING: equipment \"" + id + "\" not found");
+            sayController("WARNING: equipment \"" + id + "\" not found");
             continue;
         }
         for (const auto& [stat, amount] : found->second.statMods) {
@@ -421,7 +421,7 @@ void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCat
         }
     }
     gameState.championOverridePlayer = localPlayer();
-    say("Champion equipment resolved: mods=" + printedStatMap(gameState.championEquipmentStatMods) + " abilities=[" +
+    sayController("Champion equipment resolved: mods=" + printedStatMap(gameState.championEquipmentStatMods) + " abilities=[" +
         printedItems(gameState.championEquipmentAbilities) + "]");
 }
 
@@ -447,10 +447,10 @@ void UnifiedGameController::_rebuildHostHands(const std::vector<CardModelPtr>& c
     };
     rebuild(gameState.player1, *config.p1DeckCardIds);
     rebuild(gameState.player2, *config.p2DeckCardIds);
-    say("Rebuilt hands/decks from host-authoritative IDs");
-    say("P1 hand: " + std::to_string(gameState.player1.hand.size()) +
+    sayController("Rebuilt hands/decks from host-authoritative IDs");
+    sayController("P1 hand: " + std::to_string(gameState.player1.hand.size()) +
         ", deck: " + std::to_string(gameState.player1.deck.size()));
-    say("P2 hand: " + std::to_string(gameState.player2.hand.size()) +
+    sayController("P2 hand: " + std::to_string(gameState.player2.hand.size()) +
         ", deck: " + std::to_string(gameState.player2.deck.size()));
 }
 
@@ -652,7 +652,7 @@ void UnifiedGameController::_buildBattleTriggers() {
         GameState& gameState = *gameManager->gameState;
         gameState.removePlayer(Player::player2, true);
         addedPlayerAIs.erase(Player::player2);
-        say("noEnemyAtStart: player2 removed (" + std::to_string(gameState.activePlayers().size()) + " active)");
+        sayController("noEnemyAtStart: player2 removed (" + std::to_string(gameState.activePlayers().size()) + " active)");
     }
 }
 

@@ -30,7 +30,7 @@ namespace {
 using MaterialColors::deepPurple;
 using MaterialColors::grey;
 
-QString css(QRgb rgb) {
+QString settingsCss(QRgb rgb) {
     const QColor c = QColor::fromRgba(rgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
@@ -42,7 +42,7 @@ QString text(const char* key) { return QString::fromStdString(tr(key)); }
 QLabel* iconLabel(char16_t glyph, QRgb color, int size = 24) {
     auto* label = new QLabel(QString(QChar(glyph)));
     label->setFont(MaterialIcons::font(size));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(settingsCss(color)));
     label->setFixedWidth(size + 16);
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName("icon");
@@ -114,7 +114,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     appBar->setFixedHeight(56);
     appBar->setContentsMargins(16, 0, 16, 0);
     appBar->setStyleSheet(
-        QStringLiteral("QLabel#AppBar { background: %1; color: white; font-size: 22px; }").arg(css(grey.shade(800))));
+        QStringLiteral("QLabel#AppBar { background: %1; color: white; font-size: 22px; }").arg(settingsCss(grey.shade(800))));
     outer->addWidget(appBar);
 
     auto* scroll = new QScrollArea;
@@ -184,7 +184,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     const auto valueText = [](const QString& value) {
         auto* label = new QLabel(value);
         label->setObjectName("trailing");
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(css(grey.shade(400))));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(settingsCss(grey.shade(400))));
         return label;
     };
     makeTile(graphics, MaterialIcons::highQuality, text("settings.graphics.quality"), text("settings.coming_soon"))
@@ -218,7 +218,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
         m_styleBox->setStyleSheet(QStringLiteral("QComboBox { color: white; background: %1; border: none; "
                                                  "padding: 4px 8px; } QComboBox QAbstractItemView { color: white; "
                                                  "background: %1; }")
-                                      .arg(css(grey.shade(800))));
+                                      .arg(settingsCss(grey.shade(800))));
         connect(m_styleBox, &QComboBox::activated, this, [this](int index) {
             auto& store = UISettings::instance();
             store.setCursorStyle(static_cast<CursorStyle>(m_styleBox->itemData(index).toInt()));
@@ -322,14 +322,14 @@ QWidget* SettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, const QS
     auto* label = new QLabel(title);
     label->setObjectName("header");
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 18pt; font-weight: bold;")
-                             .arg(css(color != 0 ? color : grey.shade(300))));
+                             .arg(settingsCss(color != 0 ? color : grey.shade(300))));
     header->addWidget(label, 1);
     column->addLayout(header);
     auto* card = new QWidget;
     card->setObjectName("card");
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("QWidget#card { background: %1; border-radius: 12px; }")
-                            .arg(css(withOpacity(grey.shade(800), 0.3))));
+                            .arg(settingsCss(withOpacity(grey.shade(800), 0.3))));
     auto* tiles = new QVBoxLayout(card);
     tiles->setContentsMargins(0, 4, 0, 4);
     tiles->setSpacing(0);
@@ -358,7 +358,7 @@ SettingsScreen::Tile SettingsScreen::makeTile(QWidget* section, char16_t icon, c
     titleLabel->setStyleSheet("color: white; font-size: 11pt;");
     auto* subtitleLabel = new QLabel(subtitle);
     subtitleLabel->setObjectName("subtitle");
-    subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(css(grey.shade(500))));
+    subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(settingsCss(grey.shade(500))));
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     layout->addLayout(texts, 1);
@@ -378,13 +378,13 @@ QSlider* SettingsScreen::makeAudioSlider(QWidget* section, char16_t icon, const 
             "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
             "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
             "QSlider::handle:horizontal { background: %3; width: 16px; margin: -6px 0; border-radius: 8px; }")
-            .arg(css(grey.shade(700)), css(deepPurple.shade(500)), css(deepPurple.shade(200))));
+            .arg(settingsCss(grey.shade(700)), settingsCss(deepPurple.shade(500)), settingsCss(deepPurple.shade(200))));
     tile.texts->addWidget(slider);
     auto* value = new QLabel;
     value->setObjectName("trailing");
     value->setMinimumWidth(48);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setStyleSheet(QStringLiteral("color: %1;").arg(css(withOpacity(0xFFFFFFFF, 0.7))));
+    value->setStyleSheet(QStringLiteral("color: %1;").arg(settingsCss(withOpacity(0xFFFFFFFF, 0.7))));
     tile.layout->addWidget(value);
     *valueLabel = value;
     connect(slider, &QSlider::valueChanged, this, [this, onChanged = std::move(onChanged)](int step) {

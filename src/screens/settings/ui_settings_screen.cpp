@@ -26,16 +26,16 @@ namespace {
 
 using MaterialColors::grey;
 
-QString css(QRgb rgb) {
+QString uiSettingsCss(QRgb rgb) {
     const QColor c = QColor::fromRgba(rgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QRgb withOpacity(QRgb rgb, double opacity) { return qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qRound(opacity * 255)); }
+QRgb settingsOpacity(QRgb rgb, double opacity) { return qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qRound(opacity * 255)); }
 
 // Sliders are continuous; their integer positions are hundredths of the value.
 constexpr double kSliderScale = 100;
-constexpr int kSnackMs = 2000;
+constexpr int kSettingsSnackMs = 2000;
 
 struct PresetInfo {
     UIPreset preset;
@@ -52,10 +52,10 @@ constexpr PresetInfo kPresets[] = {
     {UIPreset::custom, "Custom", nullptr},
 };
 
-QLabel* iconLabel(char16_t glyph, QRgb color, int size) {
+QLabel* settingsIconLabel(char16_t glyph, QRgb color, int size) {
     auto* label = new QLabel(QString(QChar(glyph)));
     label->setFont(MaterialIcons::font(size));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(uiSettingsCss(color)));
     label->setFixedSize(size, size);
     return label;
 }
@@ -138,13 +138,13 @@ void LayoutPreview::paintEvent(QPaintEvent*) {
         }
         const QRectF r = panel.rect.adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(QColor::fromRgba(panel.color), 1));
-        p.setBrush(QColor::fromRgba(withOpacity(panel.color, 0.6)));
+        p.setBrush(QColor::fromRgba(settingsOpacity(panel.color, 0.6)));
         p.drawRoundedRect(r, 4, 4);
         QFont font = p.font();
         font.setBold(true);
         font.setPointSizeF(panel.label == "Board" ? 12 : 9);
         p.setFont(font);
-        p.setPen(QColor::fromRgba(withOpacity(0xFFFFFFFF, 0.9)));
+        p.setPen(QColor::fromRgba(settingsOpacity(0xFFFFFFFF, 0.9)));
         p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, panel.text);
     }
 }
@@ -177,7 +177,7 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
     appBar->setObjectName("AppBar");
     appBar->setAttribute(Qt::WA_StyledBackground);
     appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(css(grey.shade(800))));
+    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(uiSettingsCss(grey.shade(800))));
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(4, 0, 8, 0);
     auto* back = appBarButton(0xE5C4 /* arrow back */, "Back", "backButton");
@@ -207,11 +207,11 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
     left->setSpacing(0);
     auto* previewTitle = new QLabel("Live Preview");
     previewTitle->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 18pt; font-weight: bold;").arg(css(grey.shade(300))));
+        QStringLiteral("color: %1; font-size: 18pt; font-weight: bold;").arg(uiSettingsCss(grey.shade(300))));
     left->addWidget(previewTitle);
     left->addSpacing(8);
     auto* previewSubtitle = new QLabel("Shows how your game screen will look");
-    previewSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(css(grey.shade(500))));
+    previewSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(uiSettingsCss(grey.shade(500))));
     left->addWidget(previewSubtitle);
     left->addSpacing(16);
     m_preview = new LayoutPreview;
@@ -221,7 +221,7 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
     auto* divider = new QWidget;
     divider->setFixedWidth(1);
     divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(css(grey.shade(700))));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(uiSettingsCss(grey.shade(700))));
     body->addWidget(divider);
 
     auto* scroll = new QScrollArea;
@@ -267,7 +267,7 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
         m_presetDescription = new QLabel;
         m_presetDescription->setObjectName("presetDescription");
         m_presetDescription->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12pt; font-style: italic;").arg(css(grey.shade(400))));
+            QStringLiteral("color: %1; font-size: 12pt; font-style: italic;").arg(uiSettingsCss(grey.shade(400))));
         section->addWidget(m_presetDescription);
     }
 
@@ -316,7 +316,7 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
         lockTitle->setStyleSheet("color: white;");
         m_lockSubtitle = new QLabel;
         m_lockSubtitle->setObjectName("subtitle");
-        m_lockSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(css(grey.shade(500))));
+        m_lockSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(uiSettingsCss(grey.shade(500))));
         texts->addWidget(lockTitle);
         texts->addWidget(m_lockSubtitle);
         lock->addLayout(texts, 1);
@@ -382,7 +382,7 @@ QCoro::Task<void> UISettingsScreen::saveSettings() {
 
 void UISettingsScreen::showSnack(const QString& text, QRgb color) {
     if (auto* nav = Navigator::of(this)) {
-        nav->showSnackBar(text, kSnackMs, QColor::fromRgba(color));
+        nav->showSnackBar(text, kSettingsSnackMs, QColor::fromRgba(color));
     }
 }
 
@@ -395,10 +395,10 @@ void UISettingsScreen::refresh() {
         chip->setStyleSheet(
             selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border: none; "
                                       "border-radius: 8px; padding: 6px 12px; }")
-                           .arg(css(MaterialColors::blue.shade(700)))
+                           .arg(uiSettingsCss(MaterialColors::blue.shade(700)))
                      : QStringLiteral("QPushButton { background: %1; color: %2; font-weight: normal; border: none; "
                                       "border-radius: 8px; padding: 6px 12px; }")
-                           .arg(css(grey.shade(800)), css(grey.shade(300))));
+                           .arg(uiSettingsCss(grey.shade(800)), uiSettingsCss(grey.shade(300))));
         if (selected) {
             m_presetDescription->setText(info.description ? info.description : "");
             m_presetDescription->setVisible(info.description != nullptr);
@@ -427,15 +427,15 @@ QVBoxLayout* UISettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, co
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(iconLabel(icon, grey.shade(400), 20));
+    header->addWidget(settingsIconLabel(icon, grey.shade(400), 20));
     auto* label = new QLabel(title);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(css(grey.shade(300))));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(uiSettingsCss(grey.shade(300))));
     header->addWidget(label, 1);
     column->addLayout(header);
     if (!subtitle.isEmpty()) {
         column->addSpacing(4);
         auto* sub = new QLabel(subtitle);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(css(grey.shade(500))));
+        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(uiSettingsCss(grey.shade(500))));
         column->addWidget(sub);
     }
     column->addSpacing(12);
@@ -443,7 +443,7 @@ QVBoxLayout* UISettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, co
     box->setObjectName("box");
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("QWidget#box { background: %1; border-radius: 8px; }")
-                           .arg(css(withOpacity(grey.shade(800), 0.3))));
+                           .arg(uiSettingsCss(settingsOpacity(grey.shade(800), 0.3))));
     auto* children = new QVBoxLayout(box);
     children->setContentsMargins(12, 12, 12, 12);
     children->setSpacing(16);
@@ -465,7 +465,7 @@ void UISettingsScreen::addSlider(QVBoxLayout* into, const QString& label, QRgb c
     auto* swatch = new QWidget;
     swatch->setFixedSize(12, 12);
     swatch->setAttribute(Qt::WA_StyledBackground);
-    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(color)));
+    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(uiSettingsCss(color)));
     header->addWidget(swatch);
     auto* name = new QLabel(label);
     name->setStyleSheet(highlighted ? "color: white; font-weight: bold;" : "color: white;");
@@ -474,7 +474,7 @@ void UISettingsScreen::addSlider(QVBoxLayout* into, const QString& label, QRgb c
     value->setObjectName("value:" + label);
     value->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 12pt; background: %1; "
                                         "border-radius: 4px; padding: 2px 6px;")
-                             .arg(css(withOpacity(color, 0.3))));
+                             .arg(uiSettingsCss(settingsOpacity(color, 0.3))));
     header->addWidget(value);
     column->addLayout(header);
 
@@ -489,9 +489,9 @@ void UISettingsScreen::addSlider(QVBoxLayout* into, const QString& label, QRgb c
             "QSlider::sub-page:horizontal { background: %4; border-radius: %3px; }"
             "QSlider::handle:horizontal { background: %4; width: 16px; margin: -%5px 0; border-radius: 8px; }")
             .arg(track)
-            .arg(css(withOpacity(color, 0.3)))
+            .arg(uiSettingsCss(settingsOpacity(color, 0.3)))
             .arg(track / 2)
-            .arg(css(color))
+            .arg(uiSettingsCss(color))
             .arg((16 - track) / 2));
     connect(slider, &QSlider::valueChanged, this,
             [onChanged = std::move(onChanged)](int position) { onChanged(position / kSliderScale); });

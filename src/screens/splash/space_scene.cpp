@@ -7,7 +7,7 @@ namespace zd {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kSceneTwoPi = 2.0 * std::numbers::pi;
 
 constexpr int kStarCount = 100;
 constexpr int kShootingStarCount = 3;
@@ -101,7 +101,7 @@ SpaceScene generateSpaceObjects(UniformSource& random) {
         star.size = 0.5 + 2.0 * random.nextDouble();
         star.brightness = 0.5 + 0.5 * random.nextDouble();
         star.twinkleSpeed = 1.0 + 2.0 * random.nextDouble();
-        star.twinklePhase = kTwoPi * random.nextDouble();
+        star.twinklePhase = kSceneTwoPi * random.nextDouble();
         star.colorShift = random.nextDouble();
         scene.stars.push_back(star);
     }
@@ -125,7 +125,7 @@ SpaceScene generateSpaceObjects(UniformSource& random) {
         nebula.y = 0.1 + 0.8 * random.nextDouble();
         nebula.radius = 0.15 + 0.2 * random.nextDouble();
         nebula.color = kNebulaColors[i];
-        nebula.phase = kTwoPi * random.nextDouble();
+        nebula.phase = kSceneTwoPi * random.nextDouble();
         scene.nebulae.push_back(nebula);
     }
 
@@ -165,7 +165,7 @@ SpaceScene generateSpaceObjects(UniformSource& random) {
         } else {
             const auto row = static_cast<double>(i);
             moon.orbitRadius = 0.5 + 0.5 * row / 22.0;
-            moon.startAngle = std::fmod(row * kGoldenAngle, kTwoPi);
+            moon.startAngle = std::fmod(row * kGoldenAngle, kSceneTwoPi);
             moon.speed = static_cast<double>(speeds[i]);
             moon.tilt = (static_cast<double>(i % 7) - 3.0) * 0.07;
             moon.size = 0.018 + 0.012 * random.nextDouble();
@@ -182,7 +182,7 @@ SpaceScene generateSpaceObjects(UniformSource& random) {
         const double offCentre = std::fabs(anchor.x - 0.5);
         constellation.size = 0.09 + 0.03 * (1.0 - offCentre) + 0.02 * random.nextDouble();
         constellation.rotation = (random.nextDouble() - 0.5) * 0.12;
-        constellation.twinklePhase = kTwoPi * random.nextDouble();
+        constellation.twinklePhase = kSceneTwoPi * random.nextDouble();
         scene.constellations.push_back(std::move(constellation));
     }
     return scene;

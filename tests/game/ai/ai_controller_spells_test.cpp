@@ -31,7 +31,7 @@ std::unique_ptr<StepController> seededController(MainPhaseMatch& match, uint32_t
 }
 
 // The first seed whose first draw is above (or, for below = true, at most) the bound.
-uint32_t seedWithFirstDraw(double bound, bool above) {
+uint32_t spellSeedWithFirstDraw(double bound, bool above) {
     for (uint32_t seed = 1;; ++seed) {
         SeededRandom probe(seed);
         const double draw = probe.nextDouble();
@@ -219,13 +219,13 @@ TEST(AIControllerSpells, TheChanceGrowsWithPriorityAggressionAndSpellPriority) {
         runTask(controller->_tryCastSpells(match.own()));
         return decisionLines(capture);
     };
-    const uint32_t failing = seedWithFirstDraw(0.35, true);
+    const uint32_t failing = spellSeedWithFirstDraw(0.35, true);
     const Lines failed = attempt(failing);
     SeededRandom probe(failing);
     EXPECT_TRUE(inOrder(
         failed, {"  -> Roll failed (" + formatNumber(probe.nextDouble()) + " > 0.35)", "Spell phase complete"}));
     EXPECT_FALSE(hasLineStarting(failed, "  -> CASTING"));
-    EXPECT_TRUE(hasLine(attempt(seedWithFirstDraw(0.35, false)), "  -> CASTING spark"));
+    EXPECT_TRUE(hasLine(attempt(spellSeedWithFirstDraw(0.35, false)), "  -> CASTING spark"));
 }
 
 TEST(AIControllerSpells, OnlyTheBestSpellThatPassesIsCastAndHandedOn) {

@@ -165,12 +165,12 @@ CardModelPtr statlessCard(const std::string& id, const std::string& type,
     });
 }
 
-class CardPlayTest : public ::testing::Test {
+class ManagerCardPlayTest : public ::testing::Test {
 protected:
     GameManager manager;
     GameState* state = nullptr;
 
-    CardPlayTest() {
+    ManagerCardPlayTest() {
         initializeEngine(manager);
         state = manager.gameState.get();
         state->phase = GamePhase::mainPhase;
@@ -193,7 +193,7 @@ protected:
     }
 };
 
-TEST_F(CardPlayTest, PlaceTrapRefusesBeforeChangingAnything) {
+TEST_F(ManagerCardPlayTest, PlaceTrapRefusesBeforeChangingAnything) {
     struct Case {
         std::string name;
         std::function<CardModelPtr()> setUp;
@@ -260,7 +260,7 @@ TEST_F(CardPlayTest, PlaceTrapRefusesBeforeChangingAnything) {
     EXPECT_EQ(state->getTile({5, 8})->traps.size(), 1u);
 }
 
-TEST_F(CardPlayTest, PlaceTrapWithoutSettingsUsesTheDefaults) {
+TEST_F(ManagerCardPlayTest, PlaceTrapWithoutSettingsUsesTheDefaults) {
     auto card = inHand(trapCard("pit_trap", 2, std::nullopt, "Pit Trap"));
     put("wanderer", std::nullopt, {6, 6});
     state->turnNumber = 3;
@@ -286,7 +286,7 @@ TEST_F(CardPlayTest, PlaceTrapWithoutSettingsUsesTheDefaults) {
     EXPECT_EQ(state->messages, (std::vector<std::string>{"player1 placed trap \"Pit Trap\" at (6, 6)"}));
 }
 
-TEST_F(CardPlayTest, PlaceTrapReadsItsSettingsInBothSpellings) {
+TEST_F(ManagerCardPlayTest, PlaceTrapReadsItsSettingsInBothSpellings) {
     TrapConfig config;
     config.trap_type = "magical";
     config.triggers = {"on_attack", "onSummon", "on_spell_cast", "on_death", "whenever"};
@@ -306,7 +306,7 @@ TEST_F(CardPlayTest, PlaceTrapReadsItsSettingsInBothSpellings) {
     EXPECT_TRUE(trap->persistsAfterTrigger);
 }
 
-TEST_F(CardPlayTest, ASetTrapFiresOnceOnTheNextTurnsSummonInEitherSpelling) {
+TEST_F(ManagerCardPlayTest, ASetTrapFiresOnceOnTheNextTurnsSummonInEitherSpelling) {
     int column = 3;
     for (const std::string trigger : {"on_summon", "onSummon"}) {
         SCOPED_TRACE(trigger);
@@ -345,7 +345,7 @@ TEST_F(CardPlayTest, ASetTrapFiresOnceOnTheNextTurnsSummonInEitherSpelling) {
     }
 }
 
-TEST_F(CardPlayTest, PlayCardRefusesWithItsTexts) {
+TEST_F(ManagerCardPlayTest, PlayCardRefusesWithItsTexts) {
     auto item = statlessCard("sword", "item");
     auto relic = statlessCard("relic", "relic");
     const auto unitCard = [](const std::string& id, int64_t cost = 1) {
@@ -392,7 +392,7 @@ TEST_F(CardPlayTest, PlayCardRefusesWithItsTexts) {
     EXPECT_EQ(state->unitsById.size(), 1u);
 }
 
-TEST_F(CardPlayTest, DiscardFromHandMovesThatVeryCardAndNothingElse) {
+TEST_F(ManagerCardPlayTest, DiscardFromHandMovesThatVeryCardAndNothingElse) {
     auto first = inHand(engineCard("twin"));
     auto second = inHand(engineCard("twin"));
     auto other = inHand(engineCard("other"));
@@ -407,7 +407,7 @@ TEST_F(CardPlayTest, DiscardFromHandMovesThatVeryCardAndNothingElse) {
     EXPECT_TRUE(state->messages.empty());
 }
 
-TEST_F(CardPlayTest, DiscardFromHandRefusesWithoutChangingAnything) {
+TEST_F(ManagerCardPlayTest, DiscardFromHandRefusesWithoutChangingAnything) {
     auto held = inHand(engineCard("held"));
     struct Case {
         std::string name;
@@ -434,7 +434,7 @@ TEST_F(CardPlayTest, DiscardFromHandRefusesWithoutChangingAnything) {
     }
 }
 
-TEST_F(CardPlayTest, PlayCardPlacesAUnitForItsBaseCost) {
+TEST_F(ManagerCardPlayTest, PlayCardPlacesAUnitForItsBaseCost) {
     GameActionLog actionLog;
     state->structuredLog = &actionLog;
     auto card = inHand(engineCard("squire", "unit", 10, [](CardModel& c) {
@@ -454,7 +454,7 @@ TEST_F(CardPlayTest, PlayCardPlacesAUnitForItsBaseCost) {
     EXPECT_EQ(actionLog.actions()[0].category, ActionCategory::summon);
 }
 
-TEST_F(CardPlayTest, AUnitWhosePlacementFailsCostsNothing) {
+TEST_F(ManagerCardPlayTest, AUnitWhosePlacementFailsCostsNothing) {
     // A large unit whose footprint runs into another unit.
     auto card = inHand(engineCard("giant", "unit", 10, [](CardModel& c) {
         c.cost = 2;
@@ -467,7 +467,7 @@ TEST_F(CardPlayTest, AUnitWhosePlacementFailsCostsNothing) {
     EXPECT_EQ(state->player1.hand.size(), 1u);
 }
 
-TEST_F(CardPlayTest, PlayCardCastsASpellAndSetsATrapCard) {
+TEST_F(ManagerCardPlayTest, PlayCardCastsASpellAndSetsATrapCard) {
     auto spell = statlessCard("spark", "spell", [](CardModel& card) {
         card.cost = 1;
         card.effects.push_back(CardEffect::fromJson({{"trigger", "on_play"}, {"effect", "gain_flow"}, {"value", 2}}));

@@ -17,7 +17,7 @@
 namespace zd {
 namespace {
 
-const HeadlessCardSet& cards() {
+const HeadlessCardSet& matchCards() {
     static const HeadlessCardSet set = [] {
         std::string error;
         auto loaded = HeadlessCardSet::load(test::shippedAssets(), &error);
@@ -31,13 +31,13 @@ HeadlessMatchResult play(uint32_t seed) {
     LogCapture quiet;
     HeadlessMatchOptions options;
     options.seed = seed;
-    return runHeadlessMatch(cards(), options);
+    return runHeadlessMatch(matchCards(), options);
 }
 
 TEST(HeadlessCardSetTest, SortsTheShippedCards) {
-    EXPECT_FALSE(cards().champions.empty());
-    EXPECT_FALSE(cards().castles.empty());
-    EXPECT_GE(cards().deckCards.size(), 100u);
+    EXPECT_FALSE(matchCards().champions.empty());
+    EXPECT_FALSE(matchCards().castles.empty());
+    EXPECT_GE(matchCards().deckCards.size(), 100u);
 }
 
 // 200 seeded matches in four groups, each its own suite, so the groups run side by side as four
@@ -87,7 +87,7 @@ TEST(HeadlessMatchTest, OverlaysFollowAMatchWithoutChangingIt) {
         manager.unitOverlayController = &overlays;
         HeadlessMatchOptions options;
         options.seed = seed;
-        const auto shown = runHeadlessMatch(manager, cards(), options);
+        const auto shown = runHeadlessMatch(manager, matchCards(), options);
         EXPECT_EQ(shown.messages, plain.messages) << "seed " << seed;
         EXPECT_EQ(shown.finalState, plain.finalState) << "seed " << seed;
         overlaysSeen += changes;
@@ -110,7 +110,7 @@ TEST(HeadlessMatchTest, PlayedAndTornDownMatchesLeaveNoEffectCleanupRunning) {
         EXPECT_EQ(VfxController::runningCleanupCount(), before + 1) << "a match engine's effects end by themselves";
         HeadlessMatchOptions options;
         options.seed = seed;
-        EXPECT_TRUE(runHeadlessMatch(*manager, cards(), options).finished) << "seed " << seed;
+        EXPECT_TRUE(runHeadlessMatch(*manager, matchCards(), options).finished) << "seed " << seed;
         manager.reset();
         EXPECT_EQ(VfxController::runningCleanupCount(), before) << "seed " << seed;
     }

@@ -42,7 +42,7 @@ int64_t negated(int64_t value) {
     return value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -value;
 }
 
-bool endsWith(const std::string& text, std::string_view suffix) {
+bool hasSuffix(const std::string& text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
@@ -51,7 +51,7 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 StatMap suffixedEntries(const Json& map, std::string_view suffix) {
     StatMap result;
     for (const auto& [key, amount] : map.items()) {
-        if (!endsWith(key, suffix)) {
+        if (!hasSuffix(key, suffix)) {
             continue;
         }
         if (auto number = truncatedInt(amount)) {

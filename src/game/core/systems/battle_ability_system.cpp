@@ -17,7 +17,7 @@ namespace zd {
 
 namespace {
 
-std::string num(int64_t value) { return formatNumber(value); }
+std::string numText(int64_t value) { return formatNumber(value); }
 
 std::optional<int64_t> paramInt(const Json& params, std::string_view key) {
     const Json* entry = entryOf(params, key);
@@ -314,18 +314,18 @@ BattleAbilityCheckResult BattleAbilitySystem::canUseBattleAbility(const UnitOnBo
             return BattleAbilityCheckResult::refused("No cards in hand to discard");
         }
         if (handSize < ability->costAmount) {
-            return BattleAbilityCheckResult::refused("Need " + num(ability->costAmount) +
-                                                     " cards to discard, only have " + num(handSize));
+            return BattleAbilityCheckResult::refused("Need " + numText(ability->costAmount) +
+                                                     " cards to discard, only have " + numText(handSize));
         }
     } else if (ability->costType == "pay_flow") {
         if (player->currentFlow < ability->costAmount) {
-            return BattleAbilityCheckResult::refused("Need " + num(ability->costAmount) + " Flow, only have " +
-                                                     num(player->currentFlow));
+            return BattleAbilityCheckResult::refused("Need " + numText(ability->costAmount) + " Flow, only have " +
+                                                     numText(player->currentFlow));
         }
     } else if (ability->costType == "sacrifice_hp") {
         if (ability->costAmount >= unit.currentHp) {
-            return BattleAbilityCheckResult::refused("Would kill unit (need " + num(ability->costAmount) +
-                                                     " HP, have " + num(unit.currentHp) + ")");
+            return BattleAbilityCheckResult::refused("Would kill unit (need " + numText(ability->costAmount) +
+                                                     " HP, have " + numText(unit.currentHp) + ")");
         }
     }
 
@@ -377,7 +377,7 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
             return BattleAbilityResult::failure("Must select a card to discard");
         }
         if (chosen < discardCount) {
-            return BattleAbilityResult::failure("Must select " + num(discardCount) + " cards to discard");
+            return BattleAbilityResult::failure("Must select " + numText(discardCount) + " cards to discard");
         }
         if (chosen > discardCount) {
             return BattleAbilityResult::failure("Too many cards selected to discard");
@@ -478,8 +478,8 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
         result.targetPosition = targetPosition;
         result.targetUnitId = aimedUnit->instanceId;
         logLine("[BattleAbility] " + userName + " healed " + aimedUnit->card->name + " for " +
-                num(result.healedAmount) + " HP (cost: " + num(result.flowPaid) + " Flow)");
-        result.message = userName + " healed " + aimedUnit->card->name + " for " + num(result.healedAmount) + " HP";
+                numText(result.healedAmount) + " HP (cost: " + numText(result.flowPaid) + " Flow)");
+        result.message = userName + " healed " + aimedUnit->card->name + " for " + numText(result.healedAmount) + " HP";
     } else if (ability->effect == "apply_debuff") {
         auto debuff = buildModifier(true, unit, *ability, state.turnNumber);
         const std::string name = debuff.name;
@@ -488,7 +488,7 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
         result.targetPosition = targetPosition;
         result.targetUnitId = aimedUnit->instanceId;
         logLine("[BattleAbility] " + userName + " applied " + name + " to " + aimedUnit->card->name + " for " +
-                num(duration) + " turns");
+                numText(duration) + " turns");
         result.message = userName + " applied " + name + " to " + aimedUnit->card->name;
     } else if (ability->effect == "apply_buff_self") {
         auto buff = buildModifier(false, unit, *ability, state.turnNumber);
@@ -499,13 +499,13 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
         appendUnique(unit.statusEffects, name);
         result.targetPosition = unit.position;
         result.targetUnitId = unit.instanceId;
-        logLine("[BattleAbility] " + userName + " applied " + name + " to self for " + num(duration) + " " +
+        logLine("[BattleAbility] " + userName + " applied " + name + " to self for " + numText(duration) + " " +
                 (battleBased ? "battle phases" : "turns"));
         result.message = userName + " gained " + name;
     } else {
         result.targetPosition = targetPosition;
         result.affectedPositions = line;
-        logLine("[BattleAbility] " + userName + " used Flame Wave targeting " + num(static_cast<int64_t>(line.size())) +
+        logLine("[BattleAbility] " + userName + " used Flame Wave targeting " + numText(static_cast<int64_t>(line.size())) +
                 " tiles");
         result.message = userName + " unleashed Flame Wave!";
     }

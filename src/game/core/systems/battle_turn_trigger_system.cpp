@@ -28,7 +28,7 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool endsWith(const std::string& text, std::string_view suffix) {
+bool endsWithText(const std::string& text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
@@ -183,9 +183,9 @@ std::optional<BattleTurnTriggerSystem::Outcome> BattleTurnTriggerSystem::_proces
 
     std::string changesText;
     for (const auto& [key, value] : changes) {
-        if (endsWith(key, "Atk")) {
+        if (endsWithText(key, "Atk")) {
             buff.manifestAtkModifiers[key.substr(0, key.size() - 3)] = value;
-        } else if (endsWith(key, "Def")) {
+        } else if (endsWithText(key, "Def")) {
             buff.manifestDefModifiers[key.substr(0, key.size() - 3)] = value;
         } else {
             buff.statModifiers[key] = value;

@@ -10,7 +10,7 @@ namespace zd {
 
 namespace {
 
-const std::string kTag = "[Berserk] ";
+const std::string kBerserkTag = "[Berserk] ";
 
 bool inAttackRange(const UnitOnBoard& unit, const Position& from, const UnitOnBoard& target) {
     return from.attackDistanceTo(target.position) <= unit.attackRange;
@@ -52,7 +52,7 @@ BerserkSystem::BerserkSystem(SeededRandom& random, RuleLogCallback log) : m_rand
 
 void BerserkSystem::_log(const std::string& text) const {
     if (m_log) {
-        m_log(kTag + text);
+        m_log(kBerserkTag + text);
     }
 }
 

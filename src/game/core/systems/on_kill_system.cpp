@@ -66,7 +66,7 @@ StatSlot slotOf(const std::string& stat) {
 const std::string& cardName(const UnitOnBoard& unit) { return unit.card->name; }
 
 // The effect's value as an integer (a fraction truncated), else the fallback.
-int64_t amountOf(const CardEffect& effect, int64_t fallback) { return truncatedInt(effect.value).value_or(fallback); }
+int64_t killAmountOf(const CardEffect& effect, int64_t fallback) { return truncatedInt(effect.value).value_or(fallback); }
 
 std::string upperCase(std::string text) {
     for (char& c : text) {
@@ -187,20 +187,20 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
         const std::string& name = effect.effect;
         _log("  Processing effect: " + name);
         if (name == "rampage") {
-            const int64_t n = amountOf(effect, 1);
+            const int64_t n = killAmountOf(effect, 1);
             result.extraAttacks += n;
             result.messages.push_back(killerName + " goes on a rampage! +" + formatNumber(n) + " attack(s)");
             _log("    -> Rampage: +" + formatNumber(n) + " extra attacks");
         } else if (name == "permanent_buff") {
             _applyPermanentBuff(killer, effect, result);
         } else if (name == "permanent_buff_atk") {
-            const int64_t n = amountOf(effect, 1);
+            const int64_t n = killAmountOf(effect, 1);
             killer.layer(StatLayerId::permanent).atk += n;
             result.statGains["atk"] += n;
             result.messages.push_back(killerName + " gained +" + formatNumber(n) + " permanent ATK");
             _log("    -> Permanent ATK buff: +" + formatNumber(n));
         } else if (name == "permanent_buff_def") {
-            const int64_t n = amountOf(effect, 1);
+            const int64_t n = killAmountOf(effect, 1);
             killer.layer(StatLayerId::permanent).def += n;
             result.statGains["def"] += n;
             result.messages.push_back(killerName + " gained +" + formatNumber(n) + " permanent DEF");
@@ -210,33 +210,33 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
             result.messages.push_back(killerName + " returns to hand");
             _log("    -> Return to hand");
         } else if (name == "draw_card" || name == "draw_cards") {
-            const int64_t n = amountOf(effect, 1);
+            const int64_t n = killAmountOf(effect, 1);
             result.cardsToDraw += n;
             result.messages.push_back(killerName + " draws " + formatNumber(n) + " card(s)");
             _log("    -> Draw " + formatNumber(n) + " card(s)");
         } else if (name == "heal_on_kill") {
-            const int64_t n = amountOf(effect, 0);
+            const int64_t n = killAmountOf(effect, 0);
             if (n > 0) {
                 result.healAmount += n;
                 result.messages.push_back(killerName + " heals for " + formatNumber(n) + " HP");
                 _log("    -> Heal " + formatNumber(n) + " HP");
             }
         } else if (name == "gain_hp_on_kill") {
-            const int64_t n = amountOf(effect, 1);
+            const int64_t n = killAmountOf(effect, 1);
             killer.layer(StatLayerId::permanent).hp += n;
             killer.currentHp += n;
             result.statGains["hp"] += n;
             result.messages.push_back(killerName + " gained +" + formatNumber(n) + " max HP");
             _log("    -> Permanent HP gain: +" + formatNumber(n));
         } else if (name == "gain_flow") {
-            const int64_t n = amountOf(effect, 1);
+            const int64_t n = killAmountOf(effect, 1);
             result.flowGained += n;
             result.messages.push_back(killerName + " absorbs " + formatNumber(n) + " flow");
             _log("    -> Gain flow: +" + formatNumber(n));
         } else if (name == "gain_gold") {
             // An allied victim still pays the bonus; champions and castles never do.
             if (!victimIsChampion && !victimIsCastle) {
-                const int64_t n = amountOf(effect, 1);
+                const int64_t n = killAmountOf(effect, 1);
                 result.goldGained += n;
                 result.messages.push_back(killerName + " loots " + formatNumber(n) + " bonus gold");
                 _log("    -> Gain gold: +" + formatNumber(n));

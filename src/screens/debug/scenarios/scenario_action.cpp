@@ -67,13 +67,13 @@ std::optional<Position> optionalActionPos(const cardjson::JsonFields& fields, st
     return value ? std::optional(actionPosFromJson(*value, fields.pathOf(key))) : std::nullopt;
 }
 
-template <typename T> void writeIfSet(Json& out, const char* key, const std::optional<T>& value) {
+template <typename T> void writeActionField(Json& out, const char* key, const std::optional<T>& value) {
     if (value) {
         out[key] = *value;
     }
 }
 
-void writePosIfSet(Json& out, const char* key, const std::optional<Position>& value) {
+void writeActionPos(Json& out, const char* key, const std::optional<Position>& value) {
     if (value) {
         out[key] = actionPosToJson(*value);
     }
@@ -129,12 +129,12 @@ ScenarioCondition ScenarioCondition::fromJson(const Json& json, const std::strin
 
 Json ScenarioCondition::toJson() const {
     Json json = Json::object();
-    writePosIfSet(json, "unitAtPosition", unitAtPosition);
-    writeIfSet(json, "minHp", minHp);
-    writeIfSet(json, "maxHp", maxHp);
-    writePosIfSet(json, "targetExists", targetExists);
-    writeIfSet(json, "requiredPhase", requiredPhase);
-    writeIfSet(json, "minFlow", minFlow);
+    writeActionPos(json, "unitAtPosition", unitAtPosition);
+    writeActionField(json, "minHp", minHp);
+    writeActionField(json, "maxHp", maxHp);
+    writeActionPos(json, "targetExists", targetExists);
+    writeActionField(json, "requiredPhase", requiredPhase);
+    writeActionField(json, "minFlow", minFlow);
     return json;
 }
 
@@ -170,25 +170,25 @@ ScenarioAction ScenarioAction::fromJson(const Json& json, const std::string& pat
 Json ScenarioAction::toJson() const {
     Json json = Json::object();
     json["type"] = std::string(zd::toString(type));
-    writeIfSet(json, "unitId", unitId);
-    writeIfSet(json, "unitInstanceId", unitInstanceId);
-    writePosIfSet(json, "unitAtPosition", unitAtPosition);
-    writeIfSet(json, "cardId", cardId);
-    writePosIfSet(json, "targetPosition", targetPosition);
+    writeActionField(json, "unitId", unitId);
+    writeActionField(json, "unitInstanceId", unitInstanceId);
+    writeActionPos(json, "unitAtPosition", unitAtPosition);
+    writeActionField(json, "cardId", cardId);
+    writeActionPos(json, "targetPosition", targetPosition);
     if (targetType) {
         json["targetType"] = std::string(zd::toString(*targetType));
     }
-    writeIfSet(json, "targetUnitId", targetUnitId);
-    writeIfSet(json, "manifest", manifest);
-    writeIfSet(json, "socketSlot", socketSlot);
-    writeIfSet(json, "waitMs", waitMs);
+    writeActionField(json, "targetUnitId", targetUnitId);
+    writeActionField(json, "manifest", manifest);
+    writeActionField(json, "socketSlot", socketSlot);
+    writeActionField(json, "waitMs", waitMs);
     if (condition) {
         json["condition"] = condition->toJson();
     }
     if (fallbackAction) {
         json["fallbackAction"] = fallbackAction->toJson();
     }
-    writeIfSet(json, "label", label);
+    writeActionField(json, "label", label);
     return json;
 }
 

@@ -23,9 +23,9 @@ namespace zd {
 namespace {
 
 constexpr double kPadding = 20;
-constexpr double kRadius = 20;
+constexpr double kAnnouncementRadius = 20;
 constexpr double kBorder = 4;
-constexpr double kIconSize = 30;
+constexpr double kAnnouncementIconSize = 30;
 constexpr double kLabelSize = 20;
 constexpr double kNameSize = 16;
 constexpr double kChipTextSize = 15;
@@ -149,9 +149,9 @@ std::optional<QString> CardActivationAnnouncement::targetChipText() const {
 QSizeF CardActivationAnnouncement::cardSize() const {
     const QFontMetricsF label(labelFont());
     const QFontMetricsF name(nameFont());
-    double content = std::max(kPreviewWidth, kIconSize + 10 + label.horizontalAdvance(typeLabel(m_info.type)));
+    double content = std::max(kPreviewWidth, kAnnouncementIconSize + 10 + label.horizontalAdvance(typeLabel(m_info.type)));
     content = std::max(content, name.horizontalAdvance(m_playerName));
-    double height = kPadding + kIconSize + 8 + name.height() + 15 + kPreviewHeight + kPadding;
+    double height = kPadding + kAnnouncementIconSize + 8 + name.height() + 15 + kPreviewHeight + kPadding;
     if (const auto chip = targetChipText()) {
         content = std::max(content, 13 + 20 + 6 + QFontMetricsF(chipFont()).horizontalAdvance(*chip) + 13);
         height += 15 + 32;
@@ -186,12 +186,12 @@ void CardActivationAnnouncement::paintCard(QPainter& painter, const QRectF& box)
     const QColor kind = typeColor(m_info.type);
     QColor glow = kind;
     glow.setAlphaF(0.55);
-    paintBoxShadow(painter, box, kRadius, BoxShadow{glow, {}, 30, 2});
+    paintBoxShadow(painter, box, kAnnouncementRadius, BoxShadow{glow, {}, 30, 2});
     QColor fill = QColor::fromRgba(kCardFill);
     fill.setAlphaF(0.98);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(box, kRadius, kRadius);
+    painter.drawRoundedRect(box, kAnnouncementRadius, kAnnouncementRadius);
     // A faint wash of the kind's colour from the top gives the card some depth.
     QLinearGradient wash(box.topLeft(), QPointF(box.left(), box.top() + box.height() * 0.45));
     QColor top = kind;
@@ -199,23 +199,23 @@ void CardActivationAnnouncement::paintCard(QPainter& painter, const QRectF& box)
     wash.setColorAt(0, top);
     wash.setColorAt(1, Qt::transparent);
     painter.setBrush(wash);
-    painter.drawRoundedRect(box, kRadius, kRadius);
+    painter.drawRoundedRect(box, kAnnouncementRadius, kAnnouncementRadius);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(kind, kBorder));
-    painter.drawRoundedRect(box.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2), kRadius - kBorder / 2,
-                            kRadius - kBorder / 2);
+    painter.drawRoundedRect(box.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2), kAnnouncementRadius - kBorder / 2,
+                            kAnnouncementRadius - kBorder / 2);
 
     double y = box.top() + kPadding;
     const QString label = typeLabel(m_info.type);
     const QFont lf = labelFont();
     const double labelWidth = QFontMetricsF(lf).horizontalAdvance(label);
-    const double rowLeft = box.center().x() - (kIconSize + 10 + labelWidth) / 2;
-    MaterialIcons::paint(painter, typeIcon(m_info.type), QRectF(rowLeft, y, kIconSize, kIconSize), kIconSize, kind);
+    const double rowLeft = box.center().x() - (kAnnouncementIconSize + 10 + labelWidth) / 2;
+    MaterialIcons::paint(painter, typeIcon(m_info.type), QRectF(rowLeft, y, kAnnouncementIconSize, kAnnouncementIconSize), kAnnouncementIconSize, kind);
     painter.setFont(lf);
     painter.setPen(kind);
-    painter.drawText(QRectF(rowLeft + kIconSize + 10, y, labelWidth + 4, kIconSize), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(rowLeft + kAnnouncementIconSize + 10, y, labelWidth + 4, kAnnouncementIconSize), Qt::AlignLeft | Qt::AlignVCenter,
                      label);
-    y += kIconSize + 8;
+    y += kAnnouncementIconSize + 8;
 
     const QFont nf = nameFont();
     const QFontMetricsF names(nf);

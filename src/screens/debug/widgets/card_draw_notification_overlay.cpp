@@ -22,13 +22,13 @@ namespace zd {
 
 namespace {
 
-constexpr double kRadius = 12;
+constexpr double kDrawRadius = 12;
 constexpr double kPadX = 24;
 constexpr double kPadY = 14;
 constexpr double kIcon = 28;
 constexpr double kGap = 12;
 constexpr double kColumnMax = 380;
-constexpr double kNameSize = 15;
+constexpr double kDrawNameSize = 15;
 constexpr double kMessageSize = 13;
 constexpr double kBadgeSize = 14;
 constexpr double kBadgePadX = 10;
@@ -50,8 +50,8 @@ const TweenSequence& drawScaleSequence() {
     return sequence;
 }
 
-QFont nameFont() {
-    QFont font = bannerFont(kNameSize, true);
+QFont drawNameFont() {
+    QFont font = bannerFont(kDrawNameSize, true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     return font;
 }
@@ -171,7 +171,7 @@ void CardDrawNotificationOverlay::_completeNotification() {
 }
 
 QSizeF CardDrawNotificationOverlay::bannerSize() const {
-    const QFontMetricsF nameMetrics(nameFont());
+    const QFontMetricsF nameMetrics(drawNameFont());
     const QFontMetricsF messageMetrics(bannerFont(kMessageSize, false));
     const double column =
         std::min(kColumnMax, std::max(nameMetrics.horizontalAdvance(QString::fromStdString(m_info.cardName)),
@@ -211,14 +211,14 @@ void CardDrawNotificationOverlay::_buildBanner(QPainter& painter) const {
     const QSizeF size = bannerSize();
     const QRectF box(QPointF(0, 0), size);
     painter.save();
-    paintBoxShadow(painter, box, kRadius, BoxShadow{withAlpha(m_theme.main, 0.45), {}, 18, 1});
-    paintBoxShadow(painter, box, kRadius, BoxShadow{QColor(0, 0, 0, 120), {0, 4}, 12, 0});
+    paintBoxShadow(painter, box, kDrawRadius, BoxShadow{withAlpha(m_theme.main, 0.45), {}, 18, 1});
+    paintBoxShadow(painter, box, kDrawRadius, BoxShadow{QColor(0, 0, 0, 120), {0, 4}, 12, 0});
     QLinearGradient fill(box.topLeft(), box.bottomRight());
     fill.setColorAt(0, withAlpha(m_theme.dark, 0.92));
     fill.setColorAt(1, withAlpha(m_theme.middle, 0.92));
     painter.setBrush(fill);
     painter.setPen(QPen(withAlpha(m_theme.main, 0.8), 2));
-    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kRadius, kRadius);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kDrawRadius, kDrawRadius);
     painter.restore();
 
     const QColor main = QColor::fromRgba(m_theme.main);
@@ -227,7 +227,7 @@ void CardDrawNotificationOverlay::_buildBanner(QPainter& painter) const {
     paintIcon(painter, m_theme.icon, QRectF(x, middle - kIcon / 2, kIcon, kIcon), kIcon, main);
     x += kIcon + kGap;
 
-    const QFont name = nameFont();
+    const QFont name = drawNameFont();
     const QFontMetricsF nameMetrics(name);
     const QFont messageFont = bannerFont(kMessageSize, false);
     const QFontMetricsF messageMetrics(messageFont);

@@ -33,7 +33,7 @@ constexpr double kSliderHeight = 20;
 constexpr double kScaleHeight = 10;
 constexpr double kThumbRadius = 6;
 
-QColor rgba(QRgb rgb, double alpha = 1.0) {
+QColor sectionRgba(QRgb rgb, double alpha = 1.0) {
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(static_cast<float>(alpha));
     return color;
@@ -54,10 +54,10 @@ QFont monoFont() {
 
 PanelButton::Look miniLook() {
     PanelButton::Look look;
-    look.fill = rgba(kDarkOrange);
-    look.disabledFill = rgba(MaterialColors::grey.shade(800));
+    look.fill = sectionRgba(kDarkOrange);
+    look.disabledFill = sectionRgba(MaterialColors::grey.shade(800));
     look.text = Qt::white;
-    look.disabledText = rgba(MaterialColors::grey.shade(500));
+    look.disabledText = sectionRgba(MaterialColors::grey.shade(500));
     look.radius = 3;
     look.textSize = 8;
     look.horizontalInset = 4;
@@ -152,20 +152,20 @@ void AnimationSpeedSlider::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(box, 4, 4);
     painter.fillPath(shape, QColor(0, 0, 0, 66));
-    painter.setPen(QPen(rgba(kDarkOrange, 0.5), 1));
+    painter.setPen(QPen(sectionRgba(kDarkOrange, 0.5), 1));
     painter.drawPath(shape);
 
     // Header: gauge, "Speed", and the speed's name on its band colour.
     const QRectF header(kBlockInset + 2, kBlockInset, width() - 2 * kBlockInset - 4, kHeaderHeight);
     MaterialIcons::paint(painter, MaterialIcons::speed, QRectF(header.left(), header.center().y() - 6, 12, 12), 12,
-                         rgba(kLightOrange));
+                         sectionRgba(kLightOrange));
     const QFont badgeFont = pixelFont(QStringLiteral("DejaVu Sans"), 8, true);
     const QString label = QString::fromStdString(config.speedLabel());
     const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(label) + 8;
     const QRectF badge(header.right() - badgeWidth, header.top() + 1, badgeWidth, header.height() - 2);
     const QFont titleFont = pixelFont(QStringLiteral("DejaVu Sans"), 9, true);
     painter.setFont(titleFont);
-    painter.setPen(rgba(kLightOrange));
+    painter.setPen(sectionRgba(kLightOrange));
     const double titleRoom = std::max(0.0, badge.left() - header.left() - 16 - 4);
     painter.drawText(QRectF(header.left() + 16, header.top(), titleRoom, header.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
@@ -182,12 +182,12 @@ void AnimationSpeedSlider::paintEvent(QPaintEvent*) {
     const QPointF thumb = thumbCentre(position());
     const QRectF line(track.left(), track.center().y() - 2, track.width(), 4);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(rgba(MaterialColors::grey.shade(800)));
+    painter.setBrush(sectionRgba(MaterialColors::grey.shade(800)));
     painter.drawRoundedRect(line, 2, 2);
     painter.setBrush(band);
     painter.drawRoundedRect(QRectF(line.left(), line.top(), thumb.x() - line.left(), line.height()), 2, 2);
     if (m_pressed || hasFocus()) {
-        painter.setBrush(rgba(MaterialColors::orange.primary(), m_pressed ? 0.2 : 0.12));
+        painter.setBrush(sectionRgba(MaterialColors::orange.primary(), m_pressed ? 0.2 : 0.12));
         painter.drawEllipse(thumb, 12, 12);
     }
     painter.setBrush(Qt::white);
@@ -197,8 +197,8 @@ void AnimationSpeedSlider::paintEvent(QPaintEvent*) {
     const QFont scaleFont = pixelFont(QStringLiteral("DejaVu Sans"), 7);
     const QFontMetricsF metrics(scaleFont);
     const QString marks[3] = {QStringLiteral("16x"), QStringLiteral("1x"), QStringLiteral("0.5x")};
-    const QColor inks[3] = {rgba(MaterialColors::green.shade(200)), QColor(255, 255, 255, 138),
-                            rgba(MaterialColors::red.shade(200))};
+    const QColor inks[3] = {sectionRgba(MaterialColors::green.shade(200)), QColor(255, 255, 255, 138),
+                            sectionRgba(MaterialColors::red.shade(200))};
     double total = 48;
     for (const QString& mark : marks) {
         total += metrics.horizontalAdvance(mark);
@@ -238,24 +238,24 @@ double DebugSectionWidget::multiplierToSlider(double multiplier) {
 
 QColor DebugSectionWidget::getSpeedColor(double m) {
     if (m <= 0.125) {
-        return rgba(MaterialColors::green.shade(800));
+        return sectionRgba(MaterialColors::green.shade(800));
     }
     if (m <= 0.25) {
-        return rgba(MaterialColors::green.primary());
+        return sectionRgba(MaterialColors::green.primary());
     }
     if (m <= 0.5) {
-        return rgba(MaterialColors::lightGreen.primary());
+        return sectionRgba(MaterialColors::lightGreen.primary());
     }
     if (m <= 0.75) {
-        return rgba(MaterialColors::lime.primary());
+        return sectionRgba(MaterialColors::lime.primary());
     }
     if (m <= 1.25) {
-        return rgba(MaterialColors::orange.primary());
+        return sectionRgba(MaterialColors::orange.primary());
     }
     if (m <= 1.5) {
-        return rgba(MaterialColors::deepOrange.primary());
+        return sectionRgba(MaterialColors::deepOrange.primary());
     }
-    return rgba(MaterialColors::red.primary());
+    return sectionRgba(MaterialColors::red.primary());
 }
 
 DebugSectionWidget::DebugSectionWidget(QWidget* parent)
@@ -357,7 +357,7 @@ void DebugSectionWidget::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(box, 8, 8);
     painter.fillPath(shape, QColor(0, 0, 0, 138));
-    painter.setPen(QPen(rgba(kDarkOrange), 1));
+    painter.setPen(QPen(sectionRgba(kDarkOrange), 1));
     painter.drawPath(shape);
 }
 

@@ -19,7 +19,7 @@ namespace zd {
 
 namespace {
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+QColor flowRgba(QRgb value) { return QColor::fromRgba(value); }
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
@@ -79,8 +79,8 @@ void FlowChip::paint(QPainter& painter, QPointF topLeft) const {
             MaterialIcons::paint(painter, MaterialIcons::bolt, circle, size / 2, Qt::white);
         }
     } else {
-        painter.setBrush(rgba(MaterialColors::grey.shade(800)));
-        painter.setPen(QPen(rgba(MaterialColors::grey.shade(600)), border));
+        painter.setBrush(flowRgba(MaterialColors::grey.shade(800)));
+        painter.setPen(QPen(flowRgba(MaterialColors::grey.shade(600)), border));
         painter.drawEllipse(inner);
     }
     painter.restore();
@@ -105,7 +105,7 @@ private:
 FlowDisplay::FlowDisplay(const PlayerState& side, bool hideGold, bool glow, QWidget* parent) : QWidget(parent) {
     setObjectName("FlowDisplay");
     m_face = new Face(*this, nullptr);
-    m_glowBox = new PulsingGlowBox(m_face, glow, rgba(kGold), 6, this);
+    m_glowBox = new PulsingGlowBox(m_face, glow, flowRgba(kGold), 6, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_glowBox);
@@ -125,9 +125,9 @@ void FlowDisplay::setInputs(const PlayerState& side, bool hideGold, bool glow) {
 
 bool FlowDisplay::isGlowing() const { return m_glowBox->isOn(); }
 
-QColor FlowDisplay::teamColor() const { return rgba(swatchFor(m_player).shade(400)); }
+QColor FlowDisplay::teamColor() const { return flowRgba(swatchFor(m_player).shade(400)); }
 
-QColor FlowDisplay::fillColor() const { return withOpacity(rgba(swatchFor(m_player).shade(900)), 0.4); }
+QColor FlowDisplay::fillColor() const { return withOpacity(flowRgba(swatchFor(m_player).shade(900)), 0.4); }
 
 FlowDisplayLayout FlowDisplay::layoutFor(double width, double height, int64_t maxFlow) {
     FlowDisplayLayout layout;
@@ -181,12 +181,12 @@ std::vector<FlowChip> FlowDisplay::buildChips() const {
 void FlowDisplay::paintFace(QPainter& painter, const QRectF& box) const {
     const FlowDisplayLayout layout = layoutFor(box.width(), box.height(), m_max);
     const QColor team = teamColor();
-    const QColor gold = rgba(kGold);
+    const QColor gold = flowRgba(kGold);
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     // The panel's dark ground first: the glow around the box must not show through its fill.
-    painter.fillRect(box, rgba(MaterialColors::grey.shade(900)));
+    painter.fillRect(box, flowRgba(MaterialColors::grey.shade(900)));
     painter.fillRect(box, fillColor());
     const QColor edge = withOpacity(team, 0.3);
     painter.fillRect(QRectF(box.left(), box.top(), box.width(), 1), edge);

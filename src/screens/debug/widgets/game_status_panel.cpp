@@ -21,13 +21,13 @@ namespace {
 
 double sized(double base, double scale, double minimum) { return std::clamp(base * scale, minimum, base); }
 
-QColor withAlpha(QRgb rgb, double alpha) {
+QColor statusAlpha(QRgb rgb, double alpha) {
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(static_cast<float>(alpha));
     return color;
 }
 
-QColor withAlpha(QColor color, double alpha) {
+QColor statusAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(alpha));
     return color;
 }
@@ -85,7 +85,7 @@ std::string GameStatusPanel::formatPhase(GamePhase phase) {
 
 GameStatusPanel::PhaseChip GameStatusPanel::buildPhaseChip(GamePhase phase) {
     const auto chip = [](QString text, std::optional<char16_t> icon, const MaterialSwatch& family, int light) {
-        return PhaseChip{std::move(text), icon, withAlpha(family.shade(800), 0.6), withAlpha(family.shade(light), 0.3),
+        return PhaseChip{std::move(text), icon, statusAlpha(family.shade(800), 0.6), statusAlpha(family.shade(light), 0.3),
                          QColor::fromRgba(family.shade(light))};
     };
     switch (phase) {
@@ -273,12 +273,12 @@ void GameStatusPanel::paintEvent(QPaintEvent*) {
     const QRectF lineBox(0, y, w, modeHeight(s));
     switch (line.kind) {
     case ModeLineKind::turnOwner:
-        drawPill(lineBox, withAlpha(line.ink, 0.15), withAlpha(line.ink, 0.3), modeFont(s), line.ink, std::nullopt,
+        drawPill(lineBox, statusAlpha(line.ink, 0.15), statusAlpha(line.ink, 0.3), modeFont(s), line.ink, std::nullopt,
                  line.text, s.modeInsetX);
         break;
     case ModeLineKind::spectating:
-        drawPill(lineBox, withAlpha(MaterialColors::blue.primary(), 0.15),
-                 withAlpha(MaterialColors::blue.primary(), 0.3), modeFont(s), line.ink, line.icon, line.text,
+        drawPill(lineBox, statusAlpha(MaterialColors::blue.primary(), 0.15),
+                 statusAlpha(MaterialColors::blue.primary(), 0.3), modeFont(s), line.ink, line.icon, line.text,
                  s.modeInsetX);
         break;
     case ModeLineKind::storyBadge: {

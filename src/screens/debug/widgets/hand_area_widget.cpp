@@ -42,7 +42,7 @@ constexpr double kCompactArrowHeight = 80;
 constexpr double kPossessedMarkSize = 16;
 const char* const kPossessedTooltip = "Possessed Item - Returns to hand when unequipped";
 
-QColor withAlpha(QRgb rgb, double opacity) {
+QColor handAlpha(QRgb rgb, double opacity) {
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
     return color;
@@ -255,7 +255,7 @@ std::optional<QColor> HandAreaWidget::glowColorFor(const HandCardFlags& flags) c
         return QColor::fromRgba(kDiscardSelectedColor);
     }
     if (flags.discardCandidate) {
-        return withAlpha(kDiscardCandidateColor, 0.6);
+        return handAlpha(kDiscardCandidateColor, 0.6);
     }
     if (flags.selected) {
         return QColor::fromRgba(SelectedGlow::kDefaultColor);
@@ -355,7 +355,7 @@ void HandAreaWidget::paintEmpty(QPainter& painter) const {
     const QString text = emptyHandText();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(pixelFont(16));
-    painter.setPen(withAlpha(0xFFFFFFFF, 0.54));
+    painter.setPen(handAlpha(0xFFFFFFFF, 0.54));
     painter.drawText(rect(), Qt::AlignCenter, text);
 }
 
@@ -395,9 +395,9 @@ const HandAreaWidget::CachedFace& HandAreaWidget::faceImage(int64_t index, const
     }
     QRgb background = 0;
     if (flags.castingCard) {
-        background = withAlpha(0xFF424242, 0.7).rgba();
+        background = handAlpha(0xFF424242, 0.7).rgba();
     } else if (flags.equippedPossessedItem) {
-        background = withAlpha(0xFFB71C1C, 0.7).rgba();
+        background = handAlpha(0xFFB71C1C, 0.7).rgba();
     }
     const bool dimmed = !flags.affordable || flags.equippedPossessedItem;
     if (m_faces.size() <= size_t(index)) {
@@ -466,13 +466,13 @@ void HandAreaWidget::paintTouchHint(QPainter& painter, const QRectF& face, doubl
     const QPointF centre(face.center().x(), face.top() + 2 + diameter / 2 + 5 * t);
     painter.save();
     painter.setOpacity(painter.opacity() * (0.6 + 0.4 * t));
-    paintCircleShadow(painter, centre, diameter / 2, BoxShadow{withAlpha(kPlayableStoryColor, 0.4), {}, 6, 1});
+    paintCircleShadow(painter, centre, diameter / 2, BoxShadow{handAlpha(kPlayableStoryColor, 0.4), {}, 6, 1});
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(kPlayableStoryColor, 0.85));
+    painter.setBrush(handAlpha(kPlayableStoryColor, 0.85));
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
     MaterialIcons::paint(painter, MaterialIcons::touchApp,
                          QRectF(centre - QPointF(iconSize, iconSize) / 2, QSizeF(iconSize, iconSize)), iconSize,
-                         withAlpha(0xFF000000, 0.87));
+                         handAlpha(0xFF000000, 0.87));
     painter.restore();
 }
 
@@ -482,17 +482,17 @@ void HandAreaWidget::paintArrow(QPainter& painter, int direction, const Metrics&
     // From clear on the cards' side to the band's grey at the band's edge.
     QLinearGradient fade(direction < 0 ? slot.topRight() : slot.topLeft(),
                          direction < 0 ? slot.topLeft() : slot.topRight());
-    fade.setColorAt(0, withAlpha(kBandColor, 0));
-    fade.setColorAt(1, withAlpha(kBandColor, 0.95));
+    fade.setColorAt(0, handAlpha(kBandColor, 0));
+    fade.setColorAt(1, handAlpha(kBandColor, 0.95));
     painter.fillRect(slot, fade);
     const QRectF box = arrowBox(direction);
     const bool held = m_scrollDirection == direction && isScrolling();
-    painter.setPen(QPen(withAlpha(0xFFFFFFFF, held ? 0.45 : 0.22), 1));
-    painter.setBrush(withAlpha(held ? 0xFF616161 : 0xFF303030, 0.9));
+    painter.setPen(QPen(handAlpha(0xFFFFFFFF, held ? 0.45 : 0.22), 1));
+    painter.setBrush(handAlpha(held ? 0xFF616161 : 0xFF303030, 0.9));
     painter.drawRoundedRect(box, 6, 6);
     const double iconSize = m.compactArrows ? 16 : 24;
     MaterialIcons::paint(painter, direction < 0 ? MaterialIcons::chevronLeft : MaterialIcons::chevronRight, box,
-                         iconSize, withAlpha(0xFFFFFFFF, 0.9));
+                         iconSize, handAlpha(0xFFFFFFFF, 0.9));
     painter.restore();
 }
 

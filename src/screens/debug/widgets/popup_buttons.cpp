@@ -24,7 +24,7 @@ namespace {
 
 using overlay_paint::atOpacity;
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+QColor buttonRgba(QRgb value) { return QColor::fromRgba(value); }
 
 QFont textFont(double pixelSize, bool bold, bool italic = false) {
     QFont font;
@@ -369,12 +369,12 @@ void ItemActivationButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     using namespace MaterialColors;
     const QRectF box = QRectF(rect());
-    const QColor fill = m_affordable ? atOpacity(rgba(teal.shade(800)), 0.3) : atOpacity(rgba(grey.shade(800)), 0.3);
-    const QColor border = rgba(m_affordable ? teal.shade(400) : grey.shade(600));
-    const QColor nameInk = m_affordable ? QColor(Qt::white) : rgba(grey.shade(500));
-    const QColor descriptionInk = rgba(m_affordable ? grey.shade(400) : grey.shade(600));
-    const QColor pillFill = rgba(m_affordable ? blue.shade(800) : red.shade(900));
-    const QColor pillInk = rgba(m_affordable ? blue.shade(200) : red.shade(300));
+    const QColor fill = m_affordable ? atOpacity(buttonRgba(teal.shade(800)), 0.3) : atOpacity(buttonRgba(grey.shade(800)), 0.3);
+    const QColor border = buttonRgba(m_affordable ? teal.shade(400) : grey.shade(600));
+    const QColor nameInk = m_affordable ? QColor(Qt::white) : buttonRgba(grey.shade(500));
+    const QColor descriptionInk = buttonRgba(m_affordable ? grey.shade(400) : grey.shade(600));
+    const QColor pillFill = buttonRgba(m_affordable ? blue.shade(800) : red.shade(900));
+    const QColor pillInk = buttonRgba(m_affordable ? blue.shade(200) : red.shade(300));
 
     fillRounded(painter, box, kItemRadius, fill);
     strokeRounded(painter, box, kItemRadius, kItemBorder, border);
@@ -463,7 +463,7 @@ void FlowCostBadge::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = QRectF(rect());
-    fillRounded(painter, box, std::min(16.0, box.height() / 2), rgba(MaterialColors::blue.shade(800)));
+    fillRounded(painter, box, std::min(16.0, box.height() / 2), buttonRgba(MaterialColors::blue.shade(800)));
     painter.setFont(flowFont());
     painter.setPen(Qt::white);
     painter.drawText(box, Qt::AlignCenter, text());
@@ -501,12 +501,12 @@ void SocketBadge::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     using namespace MaterialColors;
     const QRectF box = QRectF(rect());
-    fillRounded(painter, box, 8, rgba(cyan.shade(900)));
-    strokeRounded(painter, box, 8, 1, rgba(cyan.shade(400)));
+    fillRounded(painter, box, 8, buttonRgba(cyan.shade(900)));
+    strokeRounded(painter, box, 8, 1, buttonRgba(cyan.shade(400)));
     MaterialIcons::paintNamed(painter, "memory", QRectF(box.left() + kSocketPadX, box.top(), kSocketIcon, box.height()),
-                              kSocketIcon, rgba(cyan.primary()));
+                              kSocketIcon, buttonRgba(cyan.primary()));
     painter.setFont(socketFont());
-    painter.setPen(rgba(cyan.shade(200)));
+    painter.setPen(buttonRgba(cyan.shade(200)));
     painter.drawText(QRectF(box.left() + kSocketPadX + kSocketIcon + kSocketGap, box.top(),
                             box.width() - 2 * kSocketPadX - kSocketIcon - kSocketGap + 2, box.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -25,7 +25,7 @@ namespace zd {
 
 namespace {
 
-const TweenSequence& fadeSequence() {
+const TweenSequence& preBattleFade() {
     static const TweenSequence sequence({{10, 0, 1}, {80, 1, 1}, {10, 1, 0}});
     return sequence;
 }
@@ -42,7 +42,7 @@ const TweenSequence& vsSequence() {
     return sequence;
 }
 
-QFont textFont(double pixelSize, bool bold) {
+QFont preBattleFont(double pixelSize, bool bold) {
     QFont font;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     font.setBold(bold);
@@ -131,7 +131,7 @@ PreBattleOverlay::Frame PreBattleOverlay::frameAt(double progress) {
     const double t = std::clamp(progress, 0.0, 1.0);
     const double inOut = CubicEasing::easeInOut.transform(t);
     const double out = CubicEasing::easeOut.transform(t);
-    return Frame{fadeSequence().valueAt(inOut), leftSlideSequence().valueAt(out), rightSlideSequence().valueAt(out),
+    return Frame{preBattleFade().valueAt(inOut), leftSlideSequence().valueAt(out), rightSlideSequence().valueAt(out),
                  vsSequence().valueAt(out)};
 }
 
@@ -362,7 +362,7 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Metrics& m, int index
 
     // Name row.
     {
-        const QFont font = textFont(m.nameSize, true);
+        const QFont font = preBattleFont(m.nameSize, true);
         const double iconSize = Metrics::sized(56, m.s, 20, 56);
         const double room = box.width() - 2 * m.padding - iconSize - 12 * m.s;
         const QString name = QFontMetricsF(font).elidedText(s.name, Qt::ElideRight, room);
@@ -408,11 +408,11 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Metrics& m, int index
                              QRectF(banner.left() + 14 * m.s, banner.center().y() - icon / 2, icon, icon), icon, amber);
         const double textLeft = banner.left() + 14 * m.s + icon + 12 * m.s;
         const double textWidth = banner.right() - 14 * m.s - textLeft;
-        painter.setFont(textFont(m.relicLabelSize, true));
+        painter.setFont(preBattleFont(m.relicLabelSize, true));
         painter.setPen(amber);
         painter.drawText(QRectF(textLeft, banner.top() + 12 * m.s, textWidth, m.relicLabelSize * 1.3),
                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("RELIC"));
-        const QFont nameFont = textFont(m.relicNameSize, true);
+        const QFont nameFont = preBattleFont(m.relicNameSize, true);
         painter.setFont(nameFont);
         painter.setPen(Qt::white);
         painter.drawText(
@@ -424,7 +424,7 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Metrics& m, int index
 
     // Deck chip.
     {
-        const QFont font = textFont(m.deckSize, false);
+        const QFont font = preBattleFont(m.deckSize, false);
         const double icon = m.deckSize * 1.1;
         const double maxWidth = box.width() - 2 * m.padding;
         const double chipHeight = m.deckChipHeight();
@@ -456,7 +456,7 @@ void PreBattleOverlay::paintCardDisplay(QPainter& painter, const Metrics& m, int
     const double centreX = topLeft.x() + displayWidth / 2;
     double y = topLeft.y();
 
-    painter.setFont(textFont(m.labelSize, true));
+    painter.setFont(preBattleFont(m.labelSize, true));
     painter.setPen(main);
     painter.drawText(QRectF(topLeft.x(), y, displayWidth, m.labelSize * 1.4), Qt::AlignCenter, label);
     y += m.labelSize * 1.4 + 8 * m.s;
@@ -489,7 +489,7 @@ void PreBattleOverlay::paintCardDisplay(QPainter& painter, const Metrics& m, int
     y += m.cardPictureHeight() + 8 * m.s;
 
     if (card) {
-        const QFont font = textFont(m.cardNameSize, true);
+        const QFont font = preBattleFont(m.cardNameSize, true);
         painter.setFont(font);
         painter.setPen(Qt::white);
         const QStringList lines = elidedLines(QString::fromStdString(card->name), font, displayWidth, 2);
@@ -524,7 +524,7 @@ void PreBattleOverlay::paintDivider(QPainter& painter, const Metrics& m) const {
     painter.setPen(QPen(QColor(255, 255, 255, 210), std::max(2.0, 4 * m.s)));
     painter.setBrush(badge);
     painter.drawEllipse(QPointF(0, 0), radius, radius);
-    painter.setFont(textFont(m.vsSize, true));
+    painter.setFont(preBattleFont(m.vsSize, true));
     painter.setPen(Qt::white);
     painter.drawText(QRectF(-radius, -radius, 2 * radius, 2 * radius), Qt::AlignCenter, QStringLiteral("VS"));
     painter.restore();

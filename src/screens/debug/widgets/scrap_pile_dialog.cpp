@@ -21,11 +21,11 @@ namespace zd {
 
 namespace {
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+QColor scrapRgba(QRgb value) { return QColor::fromRgba(value); }
 
 QColor whiteAt(double opacity) { return QColor(255, 255, 255, static_cast<int>(std::lround(255 * opacity))); }
 
-QColor withOpacity(QColor color, double opacity) {
+QColor scrapOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
 }
@@ -53,7 +53,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         MaterialIcons::paint(painter, MaterialIcons::deleteOutline, QRectF(0, 4, 24, 24), 24,
-                             rgba(MaterialColors::orange.shade(500)));
+                             scrapRgba(MaterialColors::orange.shade(500)));
         const QFont font = pixelFont(painter.font(), 18, true);
         painter.setFont(font);
         painter.setPen(Qt::white);
@@ -92,15 +92,15 @@ ScrapCardTile::ScrapCardTile(CardModelPtr card, QWidget* parent) : QWidget(paren
 
 QColor ScrapCardTile::karmaColorFor(const std::string& karma) {
     if (karma == "white") {
-        return rgba(MaterialColors::amber.primary());
+        return scrapRgba(MaterialColors::amber.primary());
     }
     if (karma == "black") {
-        return rgba(MaterialColors::deepPurple.primary());
+        return scrapRgba(MaterialColors::deepPurple.primary());
     }
     if (karma == "neutral") {
-        return rgba(MaterialColors::grey.primary());
+        return scrapRgba(MaterialColors::grey.primary());
     }
-    return rgba(MaterialColors::blue.primary());
+    return scrapRgba(MaterialColors::blue.primary());
 }
 
 QString ScrapCardTile::typeLine() const {
@@ -130,7 +130,7 @@ void ScrapCardTile::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(box, 6, 6);
     painter.fillPath(shape, QColor(0, 0, 0, static_cast<int>(std::lround(255 * 0.38))));
-    painter.setPen(QPen(withOpacity(karma, 0.5), 1));
+    painter.setPen(QPen(scrapOpacity(karma, 0.5), 1));
     painter.drawPath(shape);
 
     const double cy = box.center().y();
@@ -138,7 +138,7 @@ void ScrapCardTile::paintEvent(QPaintEvent*) {
     // The cost badge.
     const QRectF badge(x, cy - 14, 28, 28);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(rgba(MaterialColors::blue.shade(700)));
+    painter.setBrush(scrapRgba(MaterialColors::blue.shade(700)));
     painter.drawEllipse(badge);
     painter.setFont(pixelFont(painter.font(), 12, true));
     painter.setPen(Qt::white);
@@ -274,7 +274,7 @@ void ScrapPileDialog::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, rgba(MaterialColors::grey.shade(900)));
+    painter.fillPath(shape, scrapRgba(MaterialColors::grey.shade(900)));
     painter.setPen(QPen(whiteAt(0.08), 1));
     painter.drawPath(shape);
 }

@@ -42,7 +42,7 @@ namespace {
 
 using overlay_paint::atOpacity;
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+QColor popupRgba(QRgb value) { return QColor::fromRgba(value); }
 
 // The frame's measures, normal and large.
 struct CardFrameStyle {
@@ -147,7 +147,7 @@ protected:
         paintBoxShadow(painter, box, m_style.radius, m_style.glow);
         QPainterPath shape;
         shape.addRoundedRect(box, m_style.radius, m_style.radius);
-        painter.fillPath(shape, rgba(MaterialColors::grey.shade(900)));
+        painter.fillPath(shape, popupRgba(MaterialColors::grey.shade(900)));
         const double half = m_style.border / 2;
         QPainterPath edge;
         edge.addRoundedRect(box.adjusted(half, half, -half, -half), m_style.radius - half, m_style.radius - half);
@@ -211,12 +211,12 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
         shape.addRoundedRect(box, 6, 6);
-        painter.fillPath(shape, atOpacity(rgba(orange.shade(900)), 0.35));
-        painter.setPen(QPen(rgba(orange.primary()), 1));
+        painter.fillPath(shape, atOpacity(popupRgba(orange.shade(900)), 0.35));
+        painter.setPen(QPen(popupRgba(orange.primary()), 1));
         painter.drawPath(shape);
-        MaterialIcons::paintNamed(painter, "link", QRectF(kPadX, 0, kIcon, height()), kIcon, rgba(orange.primary()));
+        MaterialIcons::paintNamed(painter, "link", QRectF(kPadX, 0, kIcon, height()), kIcon, popupRgba(orange.primary()));
         painter.setFont(textFont());
-        painter.setPen(rgba(orange.primary()));
+        painter.setPen(popupRgba(orange.primary()));
         painter.drawText(QRectF(kPadX + kIcon + kGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 
@@ -235,19 +235,19 @@ private:
 QColor castColor(const HandCardMenuRules& rules) {
     using namespace MaterialColors;
     if (!rules.cast.enabled) {
-        return rgba(grey.shade(700));
+        return popupRgba(grey.shade(700));
     }
     switch (rules.castKind) {
     case HandCastKind::tribute:
-        return rgba(red.shade(700));
+        return popupRgba(red.shade(700));
     case HandCastKind::unit:
-        return rgba(green.shade(700));
+        return popupRgba(green.shade(700));
     case HandCastKind::item:
-        return rgba(teal.shade(700));
+        return popupRgba(teal.shade(700));
     case HandCastKind::other:
         break;
     }
-    return rgba(purple.shade(700));
+    return popupRgba(purple.shade(700));
 }
 
 std::string castIcon(HandCastKind kind) {
@@ -301,7 +301,7 @@ std::function<void()> SelectionPopupBuilders::closeAction() const {
 QWidget* SelectionPopupBuilders::buildCloseButton(bool large) const {
     ActionButton::Fields fields;
     fields.icon = "close";
-    fields.color = rgba(MaterialColors::grey.shade(700));
+    fields.color = popupRgba(MaterialColors::grey.shade(700));
     fields.iconOnly = true;
     fields.large = large;
     fields.onPressed = closeAction();
@@ -327,7 +327,7 @@ QWidget* SelectionPopupBuilders::buildCardActionPopup(QWidget* context, const Ca
     }
     const HandCardMenuRules& rules = *found;
     using namespace MaterialColors;
-    const QColor grey700 = rgba(grey.shade(700));
+    const QColor grey700 = popupRgba(grey.shade(700));
 
     std::vector<QWidget*> children;
     if (rules.alreadyEquipped) {
@@ -387,7 +387,7 @@ QWidget* SelectionPopupBuilders::buildCardActionPopup(QWidget* context, const Ca
         ActionButton::Fields activate;
         activate.icon = "visibility";
         activate.label = QStringLiteral("ACTIVATE");
-        activate.color = rules.activate.enabled ? rgba(amber.shade(700)) : grey700;
+        activate.color = rules.activate.enabled ? popupRgba(amber.shade(700)) : grey700;
         activate.enabled = rules.activate.enabled;
         activate.large = true;
         activate.tooltip = toText(rules.activate.reason);
@@ -399,7 +399,7 @@ QWidget* SelectionPopupBuilders::buildCardActionPopup(QWidget* context, const Ca
     ActionButton::Fields socket;
     socket.icon = "memory";
     socket.label = QStringLiteral("SOCKET");
-    socket.color = rules.socket.enabled ? rgba(cyan.shade(800)) : grey700;
+    socket.color = rules.socket.enabled ? popupRgba(cyan.shade(800)) : grey700;
     socket.enabled = rules.socket.enabled;
     socket.large = true;
     socket.tooltip = toText(rules.socket.reason);
@@ -409,7 +409,7 @@ QWidget* SelectionPopupBuilders::buildCardActionPopup(QWidget* context, const Ca
     row.add(socketButton).gap(10).add(buildCloseButton(true));
     children.push_back(row.take());
 
-    return buildPopupCard(std::move(children), QString::fromStdString(card->name), rgba(karmaColor(card->karma)), true);
+    return buildPopupCard(std::move(children), QString::fromStdString(card->name), popupRgba(karmaColor(card->karma)), true);
 }
 
 void SelectionPopupBuilders::showSocketSlotDialog(QWidget* context, const CardModelPtr& card, const PlayerState& player,
@@ -624,7 +624,7 @@ protected:
         paintBoxShadow(painter, box, 8, m_glow);
         QPainterPath shape;
         shape.addRoundedRect(box, 8, 8);
-        painter.fillPath(shape, rgba(MaterialColors::grey.shade(900)));
+        painter.fillPath(shape, popupRgba(MaterialColors::grey.shade(900)));
         QPainterPath edge;
         edge.addRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
         painter.setPen(QPen(atOpacity(m_color, 0.7), 2));
@@ -756,7 +756,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         using namespace MaterialColors;
-        const QColor main = rgba(m_usable ? purple.shade(700) : grey.shade(700));
+        const QColor main = popupRgba(m_usable ? purple.shade(700) : grey.shade(700));
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(shape, m_usable ? main : atOpacity(main, 0.3));
@@ -783,8 +783,8 @@ protected:
         const QColor tint = m_chip->color;
         QPainterPath chipShape;
         chipShape.addRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        painter.fillPath(chipShape, m_usable ? atOpacity(tint, 0.3) : atOpacity(rgba(grey.primary()), 0.2));
-        painter.setPen(QPen(m_usable ? atOpacity(tint, 0.6) : atOpacity(rgba(grey.primary()), 0.3), 1));
+        painter.fillPath(chipShape, m_usable ? atOpacity(tint, 0.3) : atOpacity(popupRgba(grey.primary()), 0.2));
+        painter.setPen(QPen(m_usable ? atOpacity(tint, 0.6) : atOpacity(popupRgba(grey.primary()), 0.3), 1));
         painter.drawPath(chipShape);
         const QColor chipIcon = m_usable ? tint : QColor(255, 255, 255, 97);
         MaterialIcons::paintNamed(painter, m_chip->icon, QRectF(chip.left() + 4, chip.top(), 10, chip.height()), 10,
@@ -887,18 +887,18 @@ std::optional<SelectionPopupBuilders::CostChip> SelectionPopupBuilders::abilityC
         return std::nullopt;
     }
     if (costType == "pay_flow") {
-        return CostChip{"bolt", number, rgba(blue.shade(400))};
+        return CostChip{"bolt", number, popupRgba(blue.shade(400))};
     }
     if (costType == "discard_card") {
-        return CostChip{"style", number, rgba(orange.shade(400))};
+        return CostChip{"style", number, popupRgba(orange.shade(400))};
     }
     if (costType == "sacrifice_hp") {
-        return CostChip{"favorite", number, rgba(red.shade(400))};
+        return CostChip{"favorite", number, popupRgba(red.shade(400))};
     }
     if (costType == "tap") {
-        return CostChip{"pause_circle", std::nullopt, rgba(amber.shade(400))};
+        return CostChip{"pause_circle", std::nullopt, popupRgba(amber.shade(400))};
     }
-    return CostChip{"help", std::nullopt, rgba(grey.primary())};
+    return CostChip{"help", std::nullopt, popupRgba(grey.primary())};
 }
 
 QString SelectionPopupBuilders::getItemSlotIcon(const CardModel& card) {
@@ -987,7 +987,7 @@ QWidget* SelectionPopupBuilders::buildBattleMenu(const UnitPtr& unit, const Batt
 
     auto* move =
         actionButton("MoveButton", "directions_walk", QStringLiteral("MOVE"),
-                     rgba(rules.showMoves ? green.primary() : blueGrey.shade(600)), rules.canMove, rules.showMoves,
+                     popupRgba(rules.showMoves ? green.primary() : blueGrey.shade(600)), rules.canMove, rules.showMoves,
                      thenDismiss([state] { state->toggleMoves(); }, onDismiss), std::string("Already moved"));
     std::function<void()> attackAction;
     if (rules.multipleAttackTypes) {
@@ -997,7 +997,7 @@ QWidget* SelectionPopupBuilders::buildBattleMenu(const UnitPtr& unit, const Batt
         attackAction = thenDismiss([state] { state->toggleAttacks(); }, onDismiss);
     }
     auto* attack = actionButton("AttackButton", "gps_fixed", QString::fromStdString(rules.attackLabel),
-                                rgba(rules.showAttacks ? red.shade(600) : red.shade(800)), rules.canAttack,
+                                popupRgba(rules.showAttacks ? red.shade(600) : red.shade(800)), rules.canAttack,
                                 rules.showAttacks, attackAction, rules.attackReason);
     Row first;
     first.add(move).gap(6).add(attack);
@@ -1010,15 +1010,15 @@ QWidget* SelectionPopupBuilders::buildBattleMenu(const UnitPtr& unit, const Batt
     }
     if (rules.hasItems) {
         second
-            .add(actionButton("ItemsButton", "inventory_2", QStringLiteral("ITEMS"), rgba(teal.shade(700)), true, false,
+            .add(actionButton("ItemsButton", "inventory_2", QStringLiteral("ITEMS"), popupRgba(teal.shade(700)), true, false,
                               [state] { state->showItemsMenu(); }))
             .gap(6);
     }
-    second.add(actionButton("WaitButton", "hourglass_empty", QStringLiteral("WAIT"), rgba(orange.shade(700)), true,
+    second.add(actionButton("WaitButton", "hourglass_empty", QStringLiteral("WAIT"), popupRgba(orange.shade(700)), true,
                             false, thenDismiss(m_inputs.onWaitBattleAction, onDismiss)));
 
     return buildPopupCard({first.take(), spacer(6), second.take()}, QString::fromStdString(unit->card->name),
-                          rgba(blue.primary()));
+                          popupRgba(blue.primary()));
 }
 
 QWidget* SelectionPopupBuilders::buildAbilityButton(const UnitPtr& unit,
@@ -1062,14 +1062,14 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
 
     if (menu.slotCount > 0) {
         Row header;
-        header.add(new IconBox("inventory_2", 14, rgba(teal.shade(300))))
+        header.add(new IconBox("inventory_2", 14, popupRgba(teal.shade(300))))
             .gap(4)
             .add(textLabel(QStringLiteral("Items: %1/%2").arg(menu.items.size()).arg(menu.slotCount), 12,
-                           rgba(teal.shade(300)), true));
+                           popupRgba(teal.shade(300)), true));
         children.push_back(header.take());
         if (menu.items.empty()) {
             children.push_back(spacer(4));
-            children.push_back(textLabel(QStringLiteral("No items equipped"), 10, rgba(grey.primary()), false, true));
+            children.push_back(textLabel(QStringLiteral("No items equipped"), 10, popupRgba(grey.primary()), false, true));
         } else {
             children.push_back(spacer(8));
             for (const MainPhaseItemRow& item : menu.items) {
@@ -1080,14 +1080,14 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
                 Row detail;
                 bool any = false;
                 if (item.cooldown > 0) {
-                    detail.add(textLabel(QStringLiteral("CD: %1").arg(item.cooldown), 9, rgba(orange.shade(300))));
+                    detail.add(textLabel(QStringLiteral("CD: %1").arg(item.cooldown), 9, popupRgba(orange.shade(300))));
                     any = true;
                 }
                 if (item.possessedHp) {
                     if (any) {
                         detail.gap(4);
                     }
-                    detail.add(textLabel(QStringLiteral("HP: %1").arg(*item.possessedHp), 9, rgba(purple.shade(300))));
+                    detail.add(textLabel(QStringLiteral("HP: %1").arg(*item.possessedHp), 9, popupRgba(purple.shade(300))));
                     any = true;
                 }
                 if (any) {
@@ -1095,17 +1095,17 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
                 }
                 QWidget* action = nullptr;
                 if (item.canActivate && item.battlePhaseOnly) {
-                    auto* chip = boxedRow(atOpacity(rgba(orange.primary()), 0.2),
-                                          atOpacity(rgba(orange.primary()), 0.6), 1, 4, QMargins(5, 2, 6, 2), 3,
-                                          {new IconBox("flash_on", 10, rgba(orange.shade(300))),
-                                           textLabel(QStringLiteral("Battle"), 9, rgba(orange.shade(300)), true)});
+                    auto* chip = boxedRow(atOpacity(popupRgba(orange.primary()), 0.2),
+                                          atOpacity(popupRgba(orange.primary()), 0.6), 1, 4, QMargins(5, 2, 6, 2), 3,
+                                          {new IconBox("flash_on", 10, popupRgba(orange.shade(300))),
+                                           textLabel(QStringLiteral("Battle"), 9, popupRgba(orange.shade(300)), true)});
                     chip->setObjectName(QStringLiteral("BattleOnlyChip"));
                     chip->setToolTip(QStringLiteral("Use during Battle Phase"));
                     action = chip;
                 } else if (item.canActivate) {
                     auto onUseItem = m_inputs.onUseItem;
                     const int64_t slot = item.slot;
-                    auto* use = new CompactActionButton("flash_on", QStringLiteral("USE"), rgba(green.shade(700)),
+                    auto* use = new CompactActionButton("flash_on", QStringLiteral("USE"), popupRgba(green.shade(700)),
                                                         thenDismiss(
                                                             [onUseItem, unit, slot] {
                                                                 if (onUseItem) {
@@ -1119,7 +1119,7 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
                 auto* spacerWidget = new QWidget;
                 spacerWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
                 auto* row = boxedRow(
-                    atOpacity(rgba(grey.shade(800)), 0.7), rgba(item.possessed ? purple.shade(400) : teal.shade(700)),
+                    atOpacity(popupRgba(grey.shade(800)), 0.7), popupRgba(item.possessed ? purple.shade(400) : teal.shade(700)),
                     1, 6, QMargins(8, 6, 8, 6), 0,
                     {emojiLabel(getItemSlotIcon(*item.card), 14), spacer(0), text.take(), spacerWidget, action});
                 row->layout()->setSpacing(6);
@@ -1135,16 +1135,16 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
             children.push_back(spacer(10));
         }
         Row header;
-        header.add(new IconBox("auto_awesome", 14, rgba(amber.shade(300))))
+        header.add(new IconBox("auto_awesome", 14, popupRgba(amber.shade(300))))
             .gap(4)
-            .add(textLabel(QStringLiteral("Abilities"), 12, rgba(amber.shade(300)), true));
+            .add(textLabel(QStringLiteral("Abilities"), 12, popupRgba(amber.shade(300)), true));
         children.push_back(header.take());
         children.push_back(spacer(6));
         for (const MainPhaseAbilityRow& ability : menu.abilities) {
-            const QColor tone = rgba(ability.usable ? amber.primary() : grey.primary());
+            const QColor tone = popupRgba(ability.usable ? amber.primary() : grey.primary());
             Column text;
             auto* name = textLabel(QString::fromStdString(ability.name), 11,
-                                   ability.usable ? QColor(Qt::white) : rgba(grey.primary()), true);
+                                   ability.usable ? QColor(Qt::white) : popupRgba(grey.primary()), true);
             name->setWordWrap(true);
             name->setMaximumWidth(170);
             name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
@@ -1153,7 +1153,7 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
                 text.add(textLabel(QString::fromStdString(*ability.costLabel), 9, tone));
             }
             if (!ability.usable && ability.reason) {
-                auto* reason = textLabel(QString::fromStdString(*ability.reason), 9, rgba(red.shade(300)));
+                auto* reason = textLabel(QString::fromStdString(*ability.reason), 9, popupRgba(red.shade(300)));
                 reason->setObjectName(QStringLiteral("AbilityReason"));
                 text.add(reason);
             }
@@ -1174,13 +1174,13 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
                 }
             }
             auto* use = new CompactActionButton("flash_on", QStringLiteral("USE"),
-                                                rgba(ability.usable ? amber.shade(700) : grey.shade(700)), onUse);
+                                                popupRgba(ability.usable ? amber.shade(700) : grey.shade(700)), onUse);
             use->setObjectName(QStringLiteral("UseAbilityButton"));
             auto* spacerWidget = new QWidget;
             spacerWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             auto* row =
-                boxedRow(atOpacity(rgba(grey.shade(800)), 0.7),
-                         rgba(ability.usable ? amber.shade(700) : grey.shade(600)), 1, 6, QMargins(8, 6, 8, 6), 6,
+                boxedRow(atOpacity(popupRgba(grey.shade(800)), 0.7),
+                         popupRgba(ability.usable ? amber.shade(700) : grey.shade(600)), 1, 6, QMargins(8, 6, 8, 6), 6,
                          {new IconBox(abilityCostIcon(ability.costType), 16, tone), text.take(), spacerWidget, use});
             row->setObjectName(QStringLiteral("AbilityRow"));
             row->setMinimumWidth(230);
@@ -1189,10 +1189,10 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
         }
     }
     children.push_back(spacer(8));
-    auto* close = new CompactActionButton("close", QStringLiteral("CLOSE"), rgba(grey.shade(700)), closeAction());
+    auto* close = new CompactActionButton("close", QStringLiteral("CLOSE"), popupRgba(grey.shade(700)), closeAction());
     close->setObjectName(QStringLiteral("CloseButton"));
     children.push_back(close);
-    return buildPopupCard(std::move(children), QString::fromStdString(unit->card->name), rgba(teal.primary()));
+    return buildPopupCard(std::move(children), QString::fromStdString(unit->card->name), popupRgba(teal.primary()));
 }
 
 QWidget* SelectionPopupBuilders::buildUnitAbilitiesMenuPopup(const UnitPtr& unit) const {
@@ -1208,14 +1208,14 @@ QWidget* SelectionPopupBuilders::buildUnitAbilitiesMenuPopup(const UnitPtr& unit
     DebugGameplayState* state = m_inputs.state;
     auto onDismiss = m_inputs.onDismiss;
     std::vector<QWidget*> children;
-    auto* description = textLabel(QString::fromStdString(discard.description), 10, rgba(amber.shade(300)));
+    auto* description = textLabel(QString::fromStdString(discard.description), 10, popupRgba(amber.shade(300)));
     description->setWordWrap(true);
     description->setMaximumWidth(240);
     children.push_back(description);
     children.push_back(spacer(8));
 
     if (discard.hand.empty()) {
-        auto* none = textLabel(QStringLiteral("No cards in hand!"), 11, rgba(red.shade(300)), true);
+        auto* none = textLabel(QStringLiteral("No cards in hand!"), 11, popupRgba(red.shade(300)), true);
         none->setObjectName(QStringLiteral("EmptyHand"));
         children.push_back(none);
     } else {
@@ -1223,19 +1223,19 @@ QWidget* SelectionPopupBuilders::buildUnitAbilitiesMenuPopup(const UnitPtr& unit
         for (size_t i = 0; i < discard.hand.size(); ++i) {
             const CardModelPtr& card = discard.hand[i];
             const bool chosen = discard.chosen == static_cast<int64_t>(i);
-            auto* mark = new RoundedBox(chosen ? rgba(amber.primary()) : QColor(Qt::transparent),
-                                        rgba(chosen ? amber.primary() : grey.primary()), 1.5, 8);
+            auto* mark = new RoundedBox(chosen ? popupRgba(amber.primary()) : QColor(Qt::transparent),
+                                        popupRgba(chosen ? amber.primary() : grey.primary()), 1.5, 8);
             mark->setFixedSize(16, 16);
             if (chosen) {
                 auto* markRow = new QHBoxLayout(mark);
                 markRow->setContentsMargins(1, 1, 1, 1);
-                markRow->addWidget(new IconBox("check", 14, rgba(grey.shade(900))));
+                markRow->addWidget(new IconBox("check", 14, popupRgba(grey.shade(900))));
             }
             auto* name = textLabel(QString::fromStdString(card->name + " (" + std::to_string(card->cost) + "\u26A1)"),
-                                   11, chosen ? QColor(Qt::white) : rgba(grey.shade(300)));
+                                   11, chosen ? QColor(Qt::white) : popupRgba(grey.shade(300)));
             name->setMaximumWidth(200);
-            auto* row = boxedRow(chosen ? atOpacity(rgba(amber.primary()), 0.2) : atOpacity(rgba(grey.shade(800)), 0.6),
-                                 rgba(chosen ? amber.primary() : grey.shade(600)), chosen ? 2 : 1, 6,
+            auto* row = boxedRow(chosen ? atOpacity(popupRgba(amber.primary()), 0.2) : atOpacity(popupRgba(grey.shade(800)), 0.6),
+                                 popupRgba(chosen ? amber.primary() : grey.shade(600)), chosen ? 2 : 1, 6,
                                  QMargins(8, 6, 8, 6), 8, {mark, name});
             row->setObjectName(QStringLiteral("DiscardRow"));
             row->setMinimumWidth(230);
@@ -1273,10 +1273,10 @@ QWidget* SelectionPopupBuilders::buildUnitAbilitiesMenuPopup(const UnitPtr& unit
         };
     }
     auto* confirmButton = new CompactActionButton("check", QStringLiteral("CONFIRM"),
-                                                  rgba(confirm ? green.shade(700) : grey.shade(700)), confirm);
+                                                  popupRgba(confirm ? green.shade(700) : grey.shade(700)), confirm);
     confirmButton->setObjectName(QStringLiteral("ConfirmButton"));
     auto* cancel =
-        new CompactActionButton("close", QStringLiteral("CANCEL"), rgba(grey.shade(700)), [state, onDismiss] {
+        new CompactActionButton("close", QStringLiteral("CANCEL"), popupRgba(grey.shade(700)), [state, onDismiss] {
             state->hideUnitAbilitiesMenu();
             state->clearSelection();
             if (onDismiss) {
@@ -1287,16 +1287,16 @@ QWidget* SelectionPopupBuilders::buildUnitAbilitiesMenuPopup(const UnitPtr& unit
     Row actions;
     actions.add(confirmButton).gap(6).add(cancel);
     children.push_back(actions.take());
-    return buildPopupCard(std::move(children), QStringLiteral("Select Card to Discard"), rgba(amber.primary()));
+    return buildPopupCard(std::move(children), QStringLiteral("Select Card to Discard"), popupRgba(amber.primary()));
 }
 
 QWidget* SelectionPopupBuilders::buildCompactAttackPopup(std::vector<QWidget*> children) {
-    return new CompactFrame(std::move(children), rgba(MaterialColors::red.shade(400)), "gps_fixed",
+    return new CompactFrame(std::move(children), popupRgba(MaterialColors::red.shade(400)), "gps_fixed",
                             QStringLiteral("Attack"), 220);
 }
 
 QWidget* SelectionPopupBuilders::buildCompactItemsPopup(std::vector<QWidget*> children) {
-    return new CompactFrame(std::move(children), rgba(MaterialColors::teal.shade(400)), "inventory_2",
+    return new CompactFrame(std::move(children), popupRgba(MaterialColors::teal.shade(400)), "inventory_2",
                             QStringLiteral("Use Item"), 250);
 }
 
@@ -1335,7 +1335,7 @@ QWidget* SelectionPopupBuilders::buildItemsMenuPopup(const UnitPtr& unit) const 
     }
     children.push_back(spacer(6));
     auto* cancel =
-        new CompactActionButton("close", QStringLiteral("CANCEL"), rgba(grey.shade(700)), [state, onDismiss] {
+        new CompactActionButton("close", QStringLiteral("CANCEL"), popupRgba(grey.shade(700)), [state, onDismiss] {
             state->hideItemsMenu();
             state->clearSelection();
             if (onDismiss) {
@@ -1357,9 +1357,9 @@ QWidget* SelectionPopupBuilders::buildAttackTypeSelectionPopup(const UnitPtr& un
     const auto cancelChoice = [state] { state->cancelAttackTypeSelection(); };
     std::vector<QWidget*> children;
     if (unit->basicAttackManifests.empty()) {
-        children.push_back(textLabel(QStringLiteral("No attacks available"), 11, rgba(red.shade(300)), true));
+        children.push_back(textLabel(QStringLiteral("No attacks available"), 11, popupRgba(red.shade(300)), true));
         children.push_back(spacer(6));
-        auto* back = new CompactActionButton("close", QStringLiteral("BACK"), rgba(grey.shade(700)), cancelChoice);
+        auto* back = new CompactActionButton("close", QStringLiteral("BACK"), popupRgba(grey.shade(700)), cancelChoice);
         back->setObjectName(QStringLiteral("BackButton"));
         children.push_back(back);
         return buildCompactAttackPopup(std::move(children));
@@ -1398,7 +1398,7 @@ QWidget* SelectionPopupBuilders::buildAttackTypeSelectionPopup(const UnitPtr& un
         children.push_back(stack.take());
     }
     children.push_back(spacer(6));
-    auto* cancel = new CompactActionButton("close", QStringLiteral("CANCEL"), rgba(grey.shade(700)), cancelChoice);
+    auto* cancel = new CompactActionButton("close", QStringLiteral("CANCEL"), popupRgba(grey.shade(700)), cancelChoice);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     children.push_back(cancel);
     return buildCompactAttackPopup(std::move(children));
@@ -1415,9 +1415,9 @@ QWidget* SelectionPopupBuilders::buildAbilityCostSelectionPopup(const UnitPtr& u
     using namespace MaterialColors;
     const CostChoiceRules& choice = *rules.costChoice;
     std::vector<QWidget*> children;
-    children.push_back(textLabel(QStringLiteral("Zerith Mend"), 12, rgba(teal.shade(200)), true));
+    children.push_back(textLabel(QStringLiteral("Zerith Mend"), 12, popupRgba(teal.shade(200)), true));
     children.push_back(spacer(4));
-    children.push_back(textLabel(QStringLiteral("Flow: %1").arg(choice.flowAvailable), 11, rgba(lightBlue.shade(200))));
+    children.push_back(textLabel(QStringLiteral("Flow: %1").arg(choice.flowAvailable), 11, popupRgba(lightBlue.shade(200))));
     children.push_back(spacer(6));
     Column amounts;
     auto onSelected = m_inputs.onAbilityCostSelected;
@@ -1433,15 +1433,15 @@ QWidget* SelectionPopupBuilders::buildAbilityCostSelectionPopup(const UnitPtr& u
                 }
             };
         }
-        auto* button = new ChoiceButton(text, rgba(row.affordable ? teal.shade(700) : grey.shade(800)),
-                                        row.affordable ? QColor(Qt::white) : rgba(grey.shade(500)), onPressed);
+        auto* button = new ChoiceButton(text, popupRgba(row.affordable ? teal.shade(700) : grey.shade(800)),
+                                        row.affordable ? QColor(Qt::white) : popupRgba(grey.shade(500)), onPressed);
         button->setObjectName(QStringLiteral("CostChoice"));
         amounts.gap(2).fill(button).gap(2);
     }
     children.push_back(amounts.take());
     children.push_back(spacer(4));
     auto onCancelled = m_inputs.onAbilityCostCancelled;
-    auto* cancel = new CompactActionButton("close", QStringLiteral("CANCEL"), rgba(grey.shade(700)), [onCancelled] {
+    auto* cancel = new CompactActionButton("close", QStringLiteral("CANCEL"), popupRgba(grey.shade(700)), [onCancelled] {
         if (onCancelled) {
             onCancelled();
         }
@@ -1454,7 +1454,7 @@ QWidget* SelectionPopupBuilders::buildAbilityCostSelectionPopup(const UnitPtr& u
 QWidget* SelectionPopupBuilders::buildWallDemolishPopup(const UnitPtr& wall) const {
     auto onDemolish = m_inputs.onDemolishWall;
     auto* demolish = actionButton(
-        "DemolishButton", "broken_image", QStringLiteral("DEMOLISH"), rgba(MaterialColors::red.shade(800)), true, false,
+        "DemolishButton", "broken_image", QStringLiteral("DEMOLISH"), popupRgba(MaterialColors::red.shade(800)), true, false,
         thenDismiss(
             [onDemolish, wall] {
                 logLine(std::string("[WallPopup] DEMOLISH pressed, onDemolishWall=") + (onDemolish ? "SET" : "NULL"));
@@ -1463,7 +1463,7 @@ QWidget* SelectionPopupBuilders::buildWallDemolishPopup(const UnitPtr& wall) con
                 }
             },
             m_inputs.onDismiss));
-    return buildPopupCard({demolish}, QStringLiteral("Wall"), rgba(MaterialColors::grey.primary()));
+    return buildPopupCard({demolish}, QStringLiteral("Wall"), popupRgba(MaterialColors::grey.primary()));
 }
 
 QWidget* SelectionPopupBuilders::buildBerserkedUnitPopup(const UnitPtr& unit) const {
@@ -1477,26 +1477,26 @@ QWidget* SelectionPopupBuilders::buildBerserkedUnitPopup(const UnitPtr& unit) co
     using namespace MaterialColors;
     const BerserkedRules& berserked = *rules.berserked;
     auto* badgeText = textLabel(berserked.feral ? QStringLiteral("FERAL") : QStringLiteral("BERSERKED"), 12,
-                                rgba(deepOrange.shade(200)), true);
+                                popupRgba(deepOrange.shade(200)), true);
     badgeText->setObjectName(QStringLiteral("BerserkBadge"));
     auto* badge =
-        boxedRow(atOpacity(rgba(deepOrange.shade(900)), 0.5), rgba(deepOrange.primary()), 1, 6, QMargins(8, 4, 10, 4),
-                 6, {new IconBox("psychology_alt", 16, rgba(deepOrange.shade(200))), badgeText});
+        boxedRow(atOpacity(popupRgba(deepOrange.shade(900)), 0.5), popupRgba(deepOrange.primary()), 1, 6, QMargins(8, 4, 10, 4),
+                 6, {new IconBox("psychology_alt", 16, popupRgba(deepOrange.shade(200))), badgeText});
     auto* note = textLabel(berserked.acting ? QStringLiteral("Acting autonomously...")
                                             : QStringLiteral("This unit acts on its own"),
-                           10, rgba(grey.primary()), false, true);
+                           10, popupRgba(grey.primary()), false, true);
     note->setObjectName(QStringLiteral("BerserkNote"));
     Row stats;
-    const QColor statInk = rgba(grey.shade(300));
+    const QColor statInk = popupRgba(grey.shade(300));
     stats.add(textLabel(QStringLiteral("HP %1/%2").arg(berserked.hp).arg(berserked.maxHp), 11, statInk, true))
         .gap(8)
-        .add(textLabel(QStringLiteral("\u2022"), 11, rgba(grey.shade(600))))
+        .add(textLabel(QStringLiteral("\u2022"), 11, popupRgba(grey.shade(600))))
         .gap(8)
         .add(textLabel(QStringLiteral("SPD %1").arg(berserked.speed), 11, statInk, true));
-    auto* close = new CompactActionButton("close", QStringLiteral("CLOSE"), rgba(grey.shade(700)), closeAction());
+    auto* close = new CompactActionButton("close", QStringLiteral("CLOSE"), popupRgba(grey.shade(700)), closeAction());
     close->setObjectName(QStringLiteral("CloseButton"));
     return buildPopupCard({badge, spacer(8), note, spacer(8), stats.take(), spacer(8), close},
-                          QString::fromStdString(unit->card->name), rgba(deepOrange.primary()));
+                          QString::fromStdString(unit->card->name), popupRgba(deepOrange.primary()));
 }
 
 QWidget* SelectionPopupBuilders::buildEnemyUnitPopup(const UnitPtr& unit) const {
@@ -1507,7 +1507,7 @@ QWidget* SelectionPopupBuilders::buildEnemyUnitPopup(const UnitPtr& unit) const 
     if (!rules) {
         return nullptr;
     }
-    const QColor ink = rules->lastKnown ? rgba(MaterialColors::orange.shade(200)) : QColor(255, 255, 255, 153);
+    const QColor ink = rules->lastKnown ? popupRgba(MaterialColors::orange.shade(200)) : QColor(255, 255, 255, 153);
     auto* line = textLabel(QString::fromStdString(rules->line), 12, ink, false, rules->lastKnown);
     line->setObjectName(QStringLiteral("EnemyLine"));
     Row row;
@@ -1525,26 +1525,26 @@ QWidget* SelectionPopupBuilders::buildSocketedCardActionPopup() const {
     }
     using namespace MaterialColors;
     std::string icon = "auto_fix_high";
-    QColor color = rgba(purple.shade(700));
+    QColor color = popupRgba(purple.shade(700));
     switch (rules->kind) {
     case SocketCastKind::unit:
         icon = "add_circle";
-        color = rgba(green.shade(700));
+        color = popupRgba(green.shade(700));
         break;
     case SocketCastKind::item:
         icon = "shield";
-        color = rgba(teal.shade(700));
+        color = popupRgba(teal.shade(700));
         break;
     case SocketCastKind::continuous:
         icon = "grid_view";
-        color = rgba(amber.shade(800));
+        color = popupRgba(amber.shade(800));
         break;
     case SocketCastKind::spell:
     case SocketCastKind::oneShot:
         break;
     }
     if (!rules->affordable) {
-        color = rgba(grey.shade(700));
+        color = popupRgba(grey.shade(700));
     }
     auto onCast = m_inputs.onCastFromSocket;
     const int64_t slot = rules->slot;
@@ -1560,7 +1560,7 @@ QWidget* SelectionPopupBuilders::buildSocketedCardActionPopup() const {
     Row row;
     row.add(new FlowCostBadge(rules->cost)).gap(16).add(cast).gap(10).add(buildCloseButton(true));
     return buildPopupCard({new SocketBadge(rules->slot), spacer(8), row.take()},
-                          QString::fromStdString(rules->card->name), rgba(karmaColor(rules->card->karma)), true);
+                          QString::fromStdString(rules->card->name), popupRgba(karmaColor(rules->card->karma)), true);
 }
 
 } // namespace zd

@@ -21,7 +21,7 @@ namespace {
 
 double clampd(double value, double low, double high) { return std::clamp(value, low, high); }
 
-QColor rgba(QRgb rgb, double alpha = 1.0) {
+QColor tributeRgba(QRgb rgb, double alpha = 1.0) {
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(static_cast<float>(alpha));
     return color;
@@ -195,8 +195,8 @@ void TributeSelectionPanel::placeButtons() {
     m_cancel->setLook(cancel);
     PanelButton::Look summon = cancel;
     summon.border.reset();
-    summon.fill = rgba(MaterialColors::green.shade(700));
-    summon.disabledFill = rgba(MaterialColors::grey.shade(700));
+    summon.fill = tributeRgba(MaterialColors::green.shade(700));
+    summon.disabledFill = tributeRgba(MaterialColors::grey.shade(700));
     summon.text = Qt::white;
     summon.disabledText = QColor(255, 255, 255, 150);
     summon.icon = MaterialIcons::check;
@@ -227,9 +227,9 @@ void TributeSelectionPanel::paintEvent(QPaintEvent*) {
     };
 
     // The heading: icon and title shrunk to fit, the card's name under them.
-    box(l.heading, rgba(MaterialColors::red.shade(900), 0.6), rgba(MaterialColors::red.shade(700)), 1, 8);
+    box(l.heading, tributeRgba(MaterialColors::red.shade(900), 0.6), tributeRgba(MaterialColors::red.shade(700)), 1, 8);
     {
-        const QColor ink = rgba(MaterialColors::red.shade(300));
+        const QColor ink = tributeRgba(MaterialColors::red.shade(300));
         double iconSize = clampd(18 * m_sx, 12, 18);
         double titleSize = clampd(13 * m_sx, 9, 13);
         const QString title = QStringLiteral("TRIBUTE SUMMON");
@@ -263,14 +263,14 @@ void TributeSelectionPanel::paintEvent(QPaintEvent*) {
     // The counter.
     const bool ready = isReady();
     const double borderWidth = clampd(3 * m_sx, 1.5, 3);
-    box(l.counter, ready ? rgba(MaterialColors::green.shade(900), 0.5) : rgba(MaterialColors::grey.shade(800)),
-        ready ? rgba(MaterialColors::green.shade(500)) : rgba(MaterialColors::grey.shade(600)), borderWidth, 10);
+    box(l.counter, ready ? tributeRgba(MaterialColors::green.shade(900), 0.5) : tributeRgba(MaterialColors::grey.shade(800)),
+        ready ? tributeRgba(MaterialColors::green.shade(500)) : tributeRgba(MaterialColors::grey.shade(600)), borderWidth, 10);
     {
         const QFont countFont = pixelFont(clampd(36 * m_sx, 18, 36), true);
         const QFont unitsFont = pixelFont(clampd(12 * m_sx, 8, 12));
         const double countHeight = QFontMetricsF(countFont).height();
         painter.setFont(countFont);
-        painter.setPen(ready ? rgba(MaterialColors::green.shade(300)) : QColor(Qt::white));
+        painter.setPen(ready ? tributeRgba(MaterialColors::green.shade(300)) : QColor(Qt::white));
         painter.drawText(QRectF(l.counter.left(), l.counter.top() + 12, l.counter.width(), countHeight),
                          Qt::AlignCenter, counterText());
         painter.setFont(unitsFont);
@@ -292,7 +292,7 @@ void TributeSelectionPanel::paintEvent(QPaintEvent*) {
                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, kInstruction);
         if (!costText().isEmpty()) {
             painter.setFont(pixelFont(9, false, true));
-            painter.setPen(rgba(MaterialColors::red.shade(300)));
+            painter.setPen(tributeRgba(MaterialColors::red.shade(300)));
             painter.drawText(QRectF(inner.left(), inner.top() + std::max(14.0, l.instructionTextHeight) + 4,
                                     inner.width(), l.costHeight),
                              Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, costText());
@@ -310,12 +310,12 @@ void TributeSelectionPanel::paintEvent(QPaintEvent*) {
         const QFont nameFont = pixelFont(11);
         for (std::size_t i = 0; i < l.unitLines.size(); ++i) {
             const QRectF line = l.unitLines[i];
-            box(line, rgba(MaterialColors::red.shade(900), 0.4), rgba(MaterialColors::red.shade(700), 0.5), 1, 4);
+            box(line, tributeRgba(MaterialColors::red.shade(900), 0.4), tributeRgba(MaterialColors::red.shade(700), 0.5), 1, 4);
             MaterialIcons::paint(painter, MaterialIcons::close, QRectF(line.left() + 6, line.center().y() - 7, 14, 14),
-                                 14, rgba(MaterialColors::red.shade(400)));
+                                 14, tributeRgba(MaterialColors::red.shade(400)));
             const QRectF text(line.left() + 26, line.top(), line.width() - 32, line.height());
             painter.setFont(nameFont);
-            painter.setPen(rgba(MaterialColors::red.shade(200)));
+            painter.setPen(tributeRgba(MaterialColors::red.shade(200)));
             painter.drawText(
                 text, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetricsF(nameFont).elidedText(names.value(static_cast<int>(i)), Qt::ElideRight, text.width()));

@@ -32,7 +32,7 @@ namespace {
 
 using MaterialColors::grey;
 
-QColor rgba(QRgb rgb, double opacity = 1.0) {
+QColor bodyRgba(QRgb rgb, double opacity = 1.0) {
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
     return color;
@@ -119,7 +119,7 @@ protected:
             return;
         }
         QPainter painter(this);
-        painter.fillRect(rect(), rgba(0xFF000000, m_opacity));
+        painter.fillRect(rect(), bodyRgba(0xFF000000, m_opacity));
     }
 
 private:
@@ -349,13 +349,13 @@ std::vector<BoxShadow> UnifiedGameScreenBody::glowShadows(bool sun, double g) {
         return {};
     }
     const QRgb glow = glowColor(sun).rgba();
-    return {BoxShadow{rgba(glow, 0.7 * g), {}, 20 * g, 8 * g}, BoxShadow{rgba(glow, 0.4 * g), {}, 40 * g, 12 * g}};
+    return {BoxShadow{bodyRgba(glow, 0.7 * g), {}, 20 * g, 8 * g}, BoxShadow{bodyRgba(glow, 0.4 * g), {}, 40 * g, 12 * g}};
 }
 
 std::array<BoxShadow, 2> UnifiedGameScreenBody::tutorialGlowShadows(double v) {
     v = std::round(std::clamp(v, 0.0, 1.0) * 32) / 32;
-    return {BoxShadow{rgba(MaterialColors::cyan.shade(200), 0.35 + 0.45 * v), {}, 18 + 14 * v, 3 + 6 * v},
-            BoxShadow{rgba(0xFFFFFFFF, 0.18 + 0.25 * v), {}, 10 + 8 * v, 1 + 3 * v}};
+    return {BoxShadow{bodyRgba(MaterialColors::cyan.shade(200), 0.35 + 0.45 * v), {}, 18 + 14 * v, 3 + 6 * v},
+            BoxShadow{bodyRgba(0xFFFFFFFF, 0.18 + 0.25 * v), {}, 10 + 8 * v, 1 + 3 * v}};
 }
 
 PreBattleIntroInputs UnifiedGameScreenBody::preBattleIntroInputs(UnifiedGameController& controller) {

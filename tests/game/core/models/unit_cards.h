@@ -2,6 +2,7 @@
 
 // Small card and unit builders for the unit, item and combat tests.
 
+#include "game/core/effect_builder.h"
 #include "game/core/models/unit_on_board.h"
 
 #include <nlohmann/json.hpp>
@@ -39,14 +40,6 @@ inline std::shared_ptr<CardModel> itemCard(const std::string& id, std::optional<
     card->item_config = ItemConfig{};
     card->item_config->slot_type = std::move(slotType);
     return card;
-}
-
-inline CardEffect effectOf(const std::string& trigger, const std::string& name, std::optional<Json> value = {}) {
-    CardEffect effect;
-    effect.trigger = trigger;
-    effect.effect = name;
-    effect.value = std::move(value);
-    return effect;
 }
 
 inline UnitOnBoard unitAt(CardModelPtr card, Position position = Position(5, 5), UnitOptions options = {},

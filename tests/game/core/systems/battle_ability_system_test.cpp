@@ -55,12 +55,12 @@ CardEffect withCostConfig(CardEffect entry, const std::string& type, int64_t amo
 BattleAbility read(const CardEffect& entry) { return BattleAbility::fromEffect(entry); }
 
 // A 7 x 7 board of grass with player1's ability user at (3, 3) in the battle phase.
-struct Match {
+struct AbilityMatch {
     std::unique_ptr<GameState> state;
     std::shared_ptr<UnitOnBoard> user;
     std::map<std::string, CardModelPtr> tokens;
 
-    explicit Match(const CardEffect& ability, int64_t hp = 10, Position at = Position(3, 3)) {
+    explicit AbilityMatch(const CardEffect& ability, int64_t hp = 10, Position at = Position(3, 3)) {
         Json tiles = Json::array();
         for (int row = 0; row < 7; ++row) {
             for (int col = 0; col < 7; ++col) {
@@ -116,7 +116,7 @@ std::vector<std::string> idsOf(const std::vector<std::shared_ptr<UnitOnBoard>>& 
 }
 
 // The cost is untouched and the user can still act.
-void expectNothingPaid(Match& match, size_t handSize = 3, int64_t flow = 5, int64_t hp = 10) {
+void expectNothingPaid(AbilityMatch& match, size_t handSize = 3, int64_t flow = 5, int64_t hp = 10) {
     EXPECT_EQ(match.side().hand.size(), handSize);
     EXPECT_TRUE(match.side().discardPile.empty());
     EXPECT_EQ(match.side().currentFlow, flow);
@@ -225,7 +225,7 @@ TEST(BattleAbilityTest, ParametersRangeAndGetters) {
 }
 
 TEST(BattleAbilityTest, TheFirstBattleAbilityOfTheCardIsTheUnitsAbility) {
-    Match match(battleAbility("apply_buff_self"));
+    AbilityMatch match(battleAbility("apply_buff_self"));
     auto card = unitCard("Twin");
     CardEffect passive;
     passive.trigger = "passive";
@@ -245,19 +245,19 @@ TEST(BattleAbilityTest, TheFirstBattleAbilityOfTheCardIsTheUnitsAbility) {
 
 TEST(BattleAbilityTest, TheCheckRefusesCostsThatCannotBePaid) {
     {
-        Match match(withCost(battleAbility("apply_buff_self"), Json{{"type", "sacrifice_hp"}, {"amount", 3}}), 3);
+        AbilityMatch match(withCost(battleAbility("apply_buff_self"), Json{{"type", "sacrifice_hp"}, {"amount", 3}}), 3);
         const auto check = BattleAbilitySystem::canUseBattleAbility(*match.user, *match.state);
         EXPECT_FALSE(check.canUse);
         EXPECT_EQ(check.reason, "Would kill unit (need 3 HP, have 3)");
         EXPECT_EQ(match.use().message, "Would kill unit (need 3 HP, have 3)");
     }
     {
-        Match match(withCost(battleAbility("apply_buff_self"), Json{{"type", "flow"}, {"amount", 6}}));
+        AbilityMatch match(withCost(battleAbility("apply_buff_self"), Json{{"type", "flow"}, {"amount", 6}}));
         EXPECT_EQ(BattleAbilitySystem::canUseBattleAbility(*match.user, *match.state).reason,
                   "Need 6 Flow, only have 5");
     }
     {
-        Match match(withCost(battleAbility("apply_buff_self"), Json{{"type", "discard"}, {"count", 4}}));
+        AbilityMatch match(withCost(battleAbility("apply_buff_self"), Json{{"type", "discard"}, {"count", 4}}));
         EXPECT_EQ(BattleAbilitySystem::canUseBattleAbility(*match.user, *match.state).reason,
                   "Need 4 cards to discard, only have 3");
         match.side().hand.clear();
@@ -265,7 +265,7 @@ TEST(BattleAbilityTest, TheCheckRefusesCostsThatCannotBePaid) {
                   "No cards in hand to discard");
     }
     {
-        Match match(battleAbility("apply_buff_self"));
+        AbilityMatch match(battleAbility("apply_buff_self"));
         match.user->owner = std::nullopt;
         EXPECT_TRUE(BattleAbilitySystem::canUseBattleAbility(*match.user, *match.state).canUse)
             << "a unit without owner draws on player1's side";
@@ -282,30 +282,30 @@ TEST(BattleAbilityTest, TheCheckRefusesAbilitiesWithNothingToAimAt) {
         {"apply_debuff", "No valid targets in range"},
     };
     for (const auto& entry : cases) {
-        Match match(battleAbility(entry.effect));
+        AbilityMatch match(battleAbility(entry.effect));
         EXPECT_EQ(BattleAbilitySystem::canUseBattleAbility(*match.user, *match.state).reason, entry.reason);
     }
 
-    Match boxed(battleAbility("summon_token"), 10, Position(0, 0));
+    AbilityMatch boxed(battleAbility("summon_token"), 10, Position(0, 0));
     boxed.add("Right", Player::player2, Position(0, 1));
     boxed.setTile(Position(1, 0), TileType::blocked);
     EXPECT_EQ(BattleAbilitySystem::canUseBattleAbility(*boxed.user, *boxed.state).reason,
               "No valid placement positions");
 
-    Match walled(battleAbility("line_aoe_damage"), 10, Position(0, 0));
+    AbilityMatch walled(battleAbility("line_aoe_damage"), 10, Position(0, 0));
     walled.setTile(Position(0, 1), TileType::blocked);
     walled.setTile(Position(1, 0), TileType::blocked);
     EXPECT_EQ(BattleAbilitySystem::canUseBattleAbility(*walled.user, *walled.state).reason,
               "No valid directions for flame wave");
 
-    Match unknown(battleAbility("damage_target"));
+    AbilityMatch unknown(battleAbility("damage_target"));
     EXPECT_TRUE(BattleAbilitySystem::canUseBattleAbility(*unknown.user, *unknown.state).canUse);
 }
 
 // --- Targets, placements and lines ---
 
 TEST(BattleAbilityTest, TokenPlacementsAreTheFreeStandableNeighbours) {
-    Match match(battleAbility("summon_token"));
+    AbilityMatch match(battleAbility("summon_token"));
     EXPECT_EQ(BattleAbilitySystem::getValidTokenPlacements(*match.user, *match.state),
               (std::vector<Position>{{3, 2}, {3, 4}, {2, 3}, {4, 3}}))
         << "left, right, up, down";
@@ -315,7 +315,7 @@ TEST(BattleAbilityTest, TokenPlacementsAreTheFreeStandableNeighbours) {
     match.state->tiles.erase(Position(4, 3));
     EXPECT_EQ(BattleAbilitySystem::getValidTokenPlacements(*match.user, *match.state), (std::vector<Position>{{3, 4}}));
 
-    Match corner(battleAbility("summon_token"), 10, Position(6, 6));
+    AbilityMatch corner(battleAbility("summon_token"), 10, Position(6, 6));
     EXPECT_EQ(BattleAbilitySystem::getValidTokenPlacements(*corner.user, *corner.state),
               (std::vector<Position>{{6, 5}, {5, 6}}));
     const auto check = BattleAbilitySystem::canUseBattleAbility(*corner.user, *corner.state);
@@ -325,7 +325,7 @@ TEST(BattleAbilityTest, TokenPlacementsAreTheFreeStandableNeighbours) {
 
 TEST(BattleAbilityTest, HealTargetsAreHurtUnitsInRangeOfTheAllowedSide) {
     auto entry = battleAbility("heal_target", Json{{"range", 2}});
-    Match match(entry);
+    AbilityMatch match(entry);
     match.user->currentHp = 8;
     auto ally = match.add("Ally", Player::player1, Position(3, 5), 10);
     auto enemy = match.add("Enemy", Player::player2, Position(2, 3), 10);
@@ -359,7 +359,7 @@ TEST(BattleAbilityTest, HealTargetsAreHurtUnitsInRangeOfTheAllowedSide) {
 
 TEST(BattleAbilityTest, DebuffTargetsLeaveOutTheUserStructuresAndFullStacks) {
     auto entry = battleAbility("apply_debuff", Json{{"range", 3}, {"name", "Hex"}, {"max_stacks", 1}});
-    Match match(entry);
+    AbilityMatch match(entry);
     auto ally = match.add("Ally", Player::player1, Position(3, 4));
     auto hexed = match.add("Hexed", Player::player2, Position(3, 2));
     auto castleCard = unitCard("Keep", 20);
@@ -392,7 +392,7 @@ TEST(BattleAbilityTest, DebuffTargetsLeaveOutTheUserStructuresAndFullStacks) {
 
 TEST(BattleAbilityTest, LinesStopAtTheEdgeBlockedTilesWaterAndStructures) {
     auto entry = battleAbility("line_aoe_damage");
-    Match match(entry);
+    AbilityMatch match(entry);
     const auto& state = *match.state;
     match.setTile(Position(1, 3), TileType::blocked);
     match.add("Bystander", Player::player2, Position(3, 5));
@@ -437,7 +437,7 @@ TEST(BattleAbilityTest, AVariableFlowHealTakesTheChosenFlowAndScalesTheHeal) {
         {-3, 1, 3},
     };
     for (const auto& c : cases) {
-        Match match(entry);
+        AbilityMatch match(entry);
         auto hurt = match.add("Hurt", Player::player1, Position(3, 4), 20);
         hurt->currentHp = 5;
         LogCapture capture;
@@ -457,7 +457,7 @@ TEST(BattleAbilityTest, AVariableFlowHealTakesTheChosenFlowAndScalesTheHeal) {
         EXPECT_TRUE(match.user->hasAttacked);
     }
 
-    Match poor(entry);
+    AbilityMatch poor(entry);
     poor.add("Hurt", Player::player1, Position(3, 4), 20)->currentHp = 5;
     poor.side().currentFlow = 2;
     EXPECT_EQ(poor.use(Position(3, 4), {}, 3).message, "Not enough Flow");
@@ -465,7 +465,7 @@ TEST(BattleAbilityTest, AVariableFlowHealTakesTheChosenFlowAndScalesTheHeal) {
 }
 
 TEST(BattleAbilityTest, AHealIsCappedAtMaxHp) {
-    Match match(
+    AbilityMatch match(
         withCost(battleAbility("heal_target", Json{{"heal_amount", 5}}), Json{{"type", "flow"}, {"amount", 2}}));
     auto hurt = match.add("Hurt", Player::player2, Position(2, 3), 10);
     hurt->currentHp = 8;
@@ -479,7 +479,7 @@ TEST(BattleAbilityTest, AHealIsCappedAtMaxHp) {
 TEST(BattleAbilityTest, AWrongAimIsRefusedBeforeAnyCostIsTaken) {
     const auto flow = Json{{"type", "flow"}, {"amount", 2}};
     {
-        Match match(withCost(battleAbility("heal_target", Json{{"range", 1}}), flow));
+        AbilityMatch match(withCost(battleAbility("heal_target", Json{{"range", 1}}), flow));
         match.add("Hurt", Player::player1, Position(3, 4))->currentHp = 3;
         match.add("Far", Player::player1, Position(1, 3))->currentHp = 3;
         EXPECT_EQ(match.use().message, "No target selected");
@@ -488,19 +488,19 @@ TEST(BattleAbilityTest, AWrongAimIsRefusedBeforeAnyCostIsTaken) {
         expectNothingPaid(match);
     }
     {
-        Match match(withCost(battleAbility("apply_debuff", Json{{"range", 1}}), flow));
+        AbilityMatch match(withCost(battleAbility("apply_debuff", Json{{"range", 1}}), flow));
         match.add("Foe", Player::player2, Position(3, 4));
         EXPECT_EQ(match.use(Position(2, 2)).message, "No unit at target position");
         expectNothingPaid(match);
     }
     {
-        Match match(withCost(battleAbility("line_aoe_damage"), Json{{"type", "hp"}, {"amount", 2}}));
+        AbilityMatch match(withCost(battleAbility("line_aoe_damage"), Json{{"type", "hp"}, {"amount", 2}}));
         EXPECT_EQ(match.use().message, "No direction selected");
         EXPECT_EQ(match.use(Position(2, 2)).message, "Invalid direction");
         expectNothingPaid(match);
     }
     {
-        Match match(withCost(battleAbility("damage_target"), flow));
+        AbilityMatch match(withCost(battleAbility("damage_target"), flow));
         match.add("Foe", Player::player2, Position(3, 4));
         EXPECT_EQ(match.use(Position(3, 4)).message, "Unknown battle ability effect: damage_target");
         expectNothingPaid(match);
@@ -509,14 +509,14 @@ TEST(BattleAbilityTest, AWrongAimIsRefusedBeforeAnyCostIsTaken) {
 
 TEST(BattleAbilityTest, ASummonChecksTheTokenBeforeTakingTheCost) {
     const auto discard = Json{{"type", "discard"}, {"count", 1}};
-    Match match(withCost(battleAbility("summon_token", Json{{"token_id", "token_imp"}}), discard));
+    AbilityMatch match(withCost(battleAbility("summon_token", Json{{"token_id", "token_imp"}}), discard));
     const auto card = match.side().hand[0];
     EXPECT_EQ(match.use(std::nullopt, {card}).message, "No target position selected");
     EXPECT_EQ(match.use(Position(1, 1), {card}).message, "Invalid placement position");
     EXPECT_EQ(match.use(Position(3, 4), {card}).message, "Token card not found: token_imp");
     expectNothingPaid(match);
 
-    Match unnamed(withCost(battleAbility("summon_token"), discard));
+    AbilityMatch unnamed(withCost(battleAbility("summon_token"), discard));
     EXPECT_EQ(unnamed.use(Position(3, 4), {unnamed.side().hand[0]}).message, "No token ID specified in ability");
     expectNothingPaid(unnamed);
 
@@ -531,7 +531,7 @@ TEST(BattleAbilityTest, ASummonChecksTheTokenBeforeTakingTheCost) {
 }
 
 TEST(BattleAbilityTest, ASummonPlacesTheTokenForTheUsersSide) {
-    Match match(withCost(battleAbility("summon_token", Json{{"token_id", "token_imp"}}), Json{{"type", "discard"}}));
+    AbilityMatch match(withCost(battleAbility("summon_token", Json{{"token_id", "token_imp"}}), Json{{"type", "discard"}}));
     auto imp = unitCard("Imp", 3);
     imp->rarity = "token";
     CardEffect flying;
@@ -556,7 +556,7 @@ TEST(BattleAbilityTest, ASummonPlacesTheTokenForTheUsersSide) {
 }
 
 TEST(BattleAbilityTest, ADiscardCostOfTwoDiscardsTwoCards) {
-    Match match(withCost(battleAbility("apply_buff_self"), Json{{"type", "discard_card"}, {"count", 2}}));
+    AbilityMatch match(withCost(battleAbility("apply_buff_self"), Json{{"type", "discard_card"}, {"count", 2}}));
     auto& hand = match.side().hand;
     const auto first = hand[0];
     const auto third = hand[2];
@@ -575,7 +575,7 @@ TEST(BattleAbilityTest, ADiscardCostOfTwoDiscardsTwoCards) {
 }
 
 TEST(BattleAbilityTest, ADebuffIsBuiltFromTheParameters) {
-    Match match(battleAbility("apply_debuff", Json{{"range", 2},
+    AbilityMatch match(battleAbility("apply_debuff", Json{{"range", 2},
                                                    {"name", "Frostbite"},
                                                    {"category", "curse"},
                                                    {"duration_mode", "battle_based"},
@@ -610,7 +610,7 @@ TEST(BattleAbilityTest, ADebuffIsBuiltFromTheParameters) {
 }
 
 TEST(BattleAbilityTest, ASelfBuffFallsBackToDefaultsAndAddsItsStatus) {
-    Match match(battleAbility("apply_buff_self", Json{{"category", "holy"}, {"duration_mode", "forever"}}));
+    AbilityMatch match(battleAbility("apply_buff_self", Json{{"category", "holy"}, {"duration_mode", "forever"}}));
     LogCapture capture;
     auto result = match.use();
     ASSERT_TRUE(result.success) << result.message;
@@ -625,7 +625,7 @@ TEST(BattleAbilityTest, ASelfBuffFallsBackToDefaultsAndAddsItsStatus) {
     EXPECT_TRUE(capture.contains("[BattleAbility] Mystic applied Buff to self for 1 turns"));
     EXPECT_EQ(std::count(match.user->statusEffects.begin(), match.user->statusEffects.end(), "Buff"), 1);
 
-    Match phases(
+    AbilityMatch phases(
         battleAbility("apply_buff_self", Json{{"name", "Fury"}, {"duration_mode", "battleBased"}, {"duration", 3}}));
     phases.user->addStatusEffect("Fury");
     result = phases.use();
@@ -636,7 +636,7 @@ TEST(BattleAbilityTest, ASelfBuffFallsBackToDefaultsAndAddsItsStatus) {
 
 TEST(BattleAbilityTest, AFlameWaveMarksItsLineAndDealsNoDamage) {
     // The cost record uses the short word "flow", which is charged like "pay_flow".
-    Match match(withCostConfig(battleAbility("line_aoe_damage", Json{{"damage", 4}}), "flow", 1));
+    AbilityMatch match(withCostConfig(battleAbility("line_aoe_damage", Json{{"damage", 4}}), "flow", 1));
     match.setTile(Position(1, 3), TileType::blocked);
     auto foe = match.add("Foe", Player::player2, Position(2, 3));
     LogCapture capture;

@@ -14,8 +14,8 @@ using test::makeState;
 using test::openBoard;
 using test::place;
 
-struct Fixture {
-    explicit Fixture(std::unique_ptr<GameState> board, uint32_t seed = 7) : state(std::move(board)), random(seed) {}
+struct BerserkFixture {
+    explicit BerserkFixture(std::unique_ptr<GameState> board, uint32_t seed = 7) : state(std::move(board)), random(seed) {}
 
     std::unique_ptr<GameState> state;
     SeededRandom random;
@@ -48,7 +48,7 @@ struct Fixture {
 };
 
 TEST(BerserkSystemTest, AUnitThatIsNeitherBerserkNorFeralWaitsSilently) {
-    Fixture f(openBoard());
+    BerserkFixture f(openBoard());
     auto calm = f.fighter("calm", Player::player1, {7, 7});
     const auto result = f.system.decideAction(*calm, *f.state);
     EXPECT_EQ(result.type, BerserkActionType::wait);
@@ -59,7 +59,7 @@ TEST(BerserkSystemTest, AUnitThatIsNeitherBerserkNorFeralWaitsSilently) {
 }
 
 TEST(BerserkSystemTest, AttacksTheWeakestTargetInRangeRatherThanTheNearest) {
-    Fixture f(openBoard());
+    BerserkFixture f(openBoard());
     auto rager = f.berserker("rager", Player::player1, {7, 7});
     rager->attackRange = 2;
     auto sturdy = f.fighter("sturdy", Player::player2, {7, 8}, 8);
@@ -79,7 +79,7 @@ TEST(BerserkSystemTest, AttacksTheWeakestTargetInRangeRatherThanTheNearest) {
 
 TEST(BerserkSystemTest, ChargesTowardTheNearestTargetAndAttacksWhenTheStepReaches) {
     {
-        Fixture f(openBoard());
+        BerserkFixture f(openBoard());
         auto rager = f.berserker("rager", Player::player1, {7, 7});
         auto foe = f.fighter("foe", Player::player2, {7, 10});
         f.seeAll(Player::player1);
@@ -91,7 +91,7 @@ TEST(BerserkSystemTest, ChargesTowardTheNearestTargetAndAttacksWhenTheStepReache
         EXPECT_TRUE(f.logged("[Berserk]   Moving to " + Position(7, 9).toString() + " to attack foe_card"));
     }
     {
-        Fixture f(openBoard());
+        BerserkFixture f(openBoard());
         auto rager = f.berserker("rager", Player::player1, {7, 7});
         f.fighter("far", Player::player2, {7, 13});
         f.fighter("farther", Player::player2, {0, 0});
@@ -105,7 +105,7 @@ TEST(BerserkSystemTest, ChargesTowardTheNearestTargetAndAttacksWhenTheStepReache
 }
 
 TEST(BerserkSystemTest, UnseenEnemiesAreNoTargets) {
-    Fixture f(openBoard());
+    BerserkFixture f(openBoard());
     auto rager = f.berserker("rager", Player::player1, {7, 7});
     // Stealth gives way only to a viewer next to it (or within its stealth sight).
     auto lurking = f.fighter("lurking", Player::player2, {7, 10});
@@ -124,7 +124,7 @@ TEST(BerserkSystemTest, UnseenEnemiesAreNoTargets) {
 TEST(BerserkSystemTest, MovesFollowRealPathsAroundWalls) {
     // Column 3 is a wall from top to bottom; the target stands beyond it.
     std::vector<std::string> rows(7, "...#...");
-    Fixture f(makeState(rows));
+    BerserkFixture f(makeState(rows));
     auto rager = f.berserker("rager", Player::player1, {3, 2});
     f.fighter("foe", Player::player2, {3, 4});
     f.seeAll(Player::player1);
@@ -143,7 +143,7 @@ TEST(BerserkSystemTest, MovesNeitherWadeAcrossWaterNorJumpUnits) {
     // A river across row 3; a walker may step in but not through.
     std::vector<std::string> rows(7, std::string(7, '.'));
     rows[3] = std::string(7, '~');
-    Fixture f(makeState(rows));
+    BerserkFixture f(makeState(rows));
     auto rager = f.berserker("rager", Player::player2, {2, 3});
     f.fighter("blocker", Player::player1, {1, 3});
     for (const auto& cell : BerserkSystem::moveCandidates(*rager, *f.state)) {
@@ -153,7 +153,7 @@ TEST(BerserkSystemTest, MovesNeitherWadeAcrossWaterNorJumpUnits) {
 }
 
 TEST(BerserkSystemTest, WanderTargetsComeFromTheBoardSize) {
-    Fixture f(openBoard(9));
+    BerserkFixture f(openBoard(9));
     auto one = f.fighter("one", Player::player1, {4, 4});
     auto two = f.fighter("two", Player::player2, {4, 5});
     auto wild = f.fighter("wild", std::nullopt, {4, 6});
@@ -161,14 +161,14 @@ TEST(BerserkSystemTest, WanderTargetsComeFromTheBoardSize) {
     EXPECT_EQ(BerserkSystem::getWanderTarget(*two, *f.state), Position(8, 4));
     EXPECT_EQ(BerserkSystem::getWanderTarget(*wild, *f.state), Position(4, 4));
 
-    Fixture big(openBoard(15));
+    BerserkFixture big(openBoard(15));
     auto bigTwo = big.fighter("two", Player::player3, {4, 5});
     EXPECT_EQ(BerserkSystem::getWanderTarget(*bigTwo, *big.state), Position(14, 7));
 }
 
 TEST(BerserkSystemTest, APassiveFeralNeverAttacksButWanders) {
     for (auto behaviour : {FeralBehavior::passive, FeralBehavior::retaliateOnly, FeralBehavior::hostileAfterAttacked}) {
-        Fixture f(openBoard(9));
+        BerserkFixture f(openBoard(9));
         auto beast = f.fighter("beast", std::nullopt, {0, 0});
         beast->feralBehavior = behaviour;
         f.fighter("prey", Player::player1, {0, 1}, 1);
@@ -182,7 +182,7 @@ TEST(BerserkSystemTest, APassiveFeralNeverAttacksButWanders) {
 }
 
 TEST(BerserkSystemTest, AnAttackedFeralTurnsOnEveryoneItSees) {
-    Fixture f(openBoard());
+    BerserkFixture f(openBoard());
     auto beast = f.fighter("beast", Player::player1, {7, 7});
     beast->feralBehavior = FeralBehavior::hostileAfterAttacked;
     f.fighter("kin", Player::player1, {7, 8}, 2);
@@ -200,7 +200,7 @@ TEST(BerserkSystemTest, AnAttackedFeralTurnsOnEveryoneItSees) {
 }
 
 TEST(BerserkSystemTest, ANeutralSeesOnlyThroughItsOwnSight) {
-    Fixture f(openBoard());
+    BerserkFixture f(openBoard());
     auto beast = f.fighter("beast", std::nullopt, {7, 7});
     beast->feralBehavior = FeralBehavior::hostile;
     f.fighter("prey", Player::player1, {7, 8});
@@ -219,14 +219,14 @@ TEST(BerserkSystemTest, GrassLurkersCreepTowardBushesAndStayInThem) {
     std::vector<std::string> rows(9, std::string(9, '.'));
     rows[1][6] = 'b';
     rows[8][0] = 'h';
-    auto lurkerOf = [](Fixture& f, Position at) {
+    auto lurkerOf = [](BerserkFixture& f, Position at) {
         auto lurker = f.fighter("lurker", std::nullopt, at);
         lurker->feralBehavior = FeralBehavior::passive;
         lurker->addStatusEffect("grass_lurker");
         return lurker;
     };
     {
-        Fixture f(makeState(rows));
+        BerserkFixture f(makeState(rows));
         auto lurker = lurkerOf(f, {4, 4});
         const auto result = f.system.decideAction(*lurker, *f.state);
         EXPECT_EQ(result.type, BerserkActionType::move);
@@ -236,7 +236,7 @@ TEST(BerserkSystemTest, GrassLurkersCreepTowardBushesAndStayInThem) {
         EXPECT_TRUE(f.logged("[Berserk]   No targets visible, lurking toward grass at " + result.moveTo->toString()));
     }
     {
-        Fixture f(makeState(rows));
+        BerserkFixture f(makeState(rows));
         auto lurker = lurkerOf(f, {1, 6});
         const auto result = f.system.decideAction(*lurker, *f.state);
         EXPECT_EQ(result.type, BerserkActionType::wait);
@@ -247,7 +247,7 @@ TEST(BerserkSystemTest, GrassLurkersCreepTowardBushesAndStayInThem) {
 
 TEST(BerserkSystemTest, WaitsWhenItHasMovedOrCannotStep) {
     {
-        Fixture f(openBoard());
+        BerserkFixture f(openBoard());
         auto rager = f.berserker("rager", Player::player1, {7, 7});
         rager->hasMoved = true;
         f.fighter("far", Player::player2, {7, 12});
@@ -259,7 +259,7 @@ TEST(BerserkSystemTest, WaitsWhenItHasMovedOrCannotStep) {
         rows[1] = ".###.";
         rows[2] = ".#.#.";
         rows[3] = ".#.#.";
-        Fixture f(makeState(rows));
+        BerserkFixture f(makeState(rows));
         auto rager = f.berserker("rager", Player::player1, {2, 2});
         // An enemy it does not see plugs the only way out.
         f.fighter("plug", Player::player2, {3, 2});
@@ -274,7 +274,7 @@ TEST(BerserkSystemTest, RandomMovesDrawFromTheSeededGenerator) {
     bool sawUniform = false;
     bool sawCentre = false;
     for (uint32_t seed = 1; seed <= 40 && !(sawUniform && sawCentre); ++seed) {
-        Fixture f(openBoard(), seed);
+        BerserkFixture f(openBoard(), seed);
         auto rager = f.berserker("rager", Player::player1, {2, 2});
         const auto candidates = BerserkSystem::moveCandidates(*rager, *f.state);
         ASSERT_FALSE(candidates.empty());

@@ -9,7 +9,7 @@
 namespace zd {
 namespace {
 
-std::shared_ptr<CardModel> unitCard(int64_t width = 1, int64_t height = 1) {
+std::shared_ptr<CardModel> sizedUnitCard(int64_t width = 1, int64_t height = 1) {
     auto card = std::make_shared<CardModel>();
     card->id = "mover";
     card->name = "Mover";
@@ -33,8 +33,8 @@ const StatusUpdate kAddsWaterlogged{{"waterlogged"}, {}};
 const StatusUpdate kDriesOff{{}, {"waterlogged"}};
 
 TEST(MovementRulesTest, ValidateMoveToTile) {
-    const UnitOnBoard unit = unitOf(unitCard());
-    const UnitOnBoard other = unitOf(unitCard());
+    const UnitOnBoard unit = unitOf(sizedUnitCard());
+    const UnitOnBoard other = unitOf(sizedUnitCard());
     struct Case {
         const char* name;
         Tile tile;
@@ -58,7 +58,7 @@ TEST(MovementRulesTest, ValidateMoveToTile) {
 }
 
 TEST(MovementRulesTest, WaterWaterlogsAndDryLandOrABridgeDries) {
-    const UnitOnBoard unit = unitOf(unitCard());
+    const UnitOnBoard unit = unitOf(sizedUnitCard());
     const TileMap noTiles;
     EXPECT_EQ(getStatusUpdateAfterMove(unit, tileAt(4, 4, TileType::river), noTiles), kAddsWaterlogged);
     EXPECT_EQ(getStatusUpdateAfterMove(unit, tileAt(4, 4, TileType::coast), noTiles), kAddsWaterlogged);
@@ -72,23 +72,23 @@ TEST(MovementRulesTest, FliersHoverersAndSwimmersStayDry) {
     const Tile river = tileAt(4, 4, TileType::river);
     const TileMap noTiles;
 
-    UnitOnBoard flier = unitOf(unitCard());
+    UnitOnBoard flier = unitOf(sizedUnitCard());
     flier.addStatusEffect("flying");
     EXPECT_EQ(getStatusUpdateAfterMove(flier, river, noTiles), kDriesOff);
 
-    auto hoverCard = unitCard();
+    auto hoverCard = sizedUnitCard();
     CardEffect hover;
     hover.trigger = "passive";
     hover.effect = "hover";
     hoverCard->effects.push_back(hover);
     EXPECT_EQ(getStatusUpdateAfterMove(unitOf(hoverCard), river, noTiles), kDriesOff);
 
-    auto swimmerCard = unitCard();
+    auto swimmerCard = sizedUnitCard();
     swimmerCard->stats->movementTerrain = std::vector<std::string>{"river", "grass"};
     EXPECT_EQ(getStatusUpdateAfterMove(unitOf(swimmerCard), river, noTiles), kDriesOff);
 
     // An empty movement-terrain list gives no water movement.
-    auto landlockedCard = unitCard();
+    auto landlockedCard = sizedUnitCard();
     landlockedCard->stats->movementTerrain = std::vector<std::string>{};
     EXPECT_EQ(getStatusUpdateAfterMove(unitOf(landlockedCard), river, noTiles), kAddsWaterlogged);
 }
@@ -100,12 +100,12 @@ TEST(MovementRulesTest, ABuffThatTakesFlyingAwayGroundsOnlyAFlierWhoseCardDoesNo
                                 DurationMode::permanent, 1, 1);
     grounded.removedAbilities = {"flying"};
 
-    UnitOnBoard gifted = unitOf(unitCard());
+    UnitOnBoard gifted = unitOf(sizedUnitCard());
     gifted.addStatusEffect("flying");
     gifted.addDebuff(grounded);
     EXPECT_EQ(getStatusUpdateAfterMove(gifted, river, noTiles), kAddsWaterlogged);
 
-    auto wingedCard = unitCard();
+    auto wingedCard = sizedUnitCard();
     CardEffect flying;
     flying.trigger = "passive";
     flying.effect = "flying";
@@ -123,11 +123,11 @@ TEST(MovementRulesTest, ALargeUnitIsWaterloggedWhenAnyCellOfItsFootprintIsWater)
         }
     }
     tiles.insert_or_assign(Position(5, 5), tileAt(5, 5, TileType::river));
-    const UnitOnBoard big = unitOf(unitCard(2, 2));
+    const UnitOnBoard big = unitOf(sizedUnitCard(2, 2));
     // Anchored at (4, 4) a 2 x 2 unit covers (4..5, 4..5), river included.
     EXPECT_EQ(getStatusUpdateAfterMove(big, *tiles.get(Position(4, 4)), tiles), kAddsWaterlogged);
     // A 1 x 1 unit on the same dry anchor stays dry.
-    EXPECT_EQ(getStatusUpdateAfterMove(unitOf(unitCard()), *tiles.get(Position(4, 4)), tiles), kDriesOff);
+    EXPECT_EQ(getStatusUpdateAfterMove(unitOf(sizedUnitCard()), *tiles.get(Position(4, 4)), tiles), kDriesOff);
     // Cells without tiles are ignored.
     EXPECT_EQ(getStatusUpdateAfterMove(big, tileAt(8, 8, TileType::grass), tiles), kDriesOff);
 }

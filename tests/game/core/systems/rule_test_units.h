@@ -2,6 +2,7 @@
 
 // Small builders of cards and units for the rule system tests.
 
+#include "game/core/effect_builder.h"
 #include "game/core/models/unit_on_board.h"
 #include "models/card_model.h"
 
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace zd::test {
-
-inline CardEffect effectOf(std::string trigger, std::string name, std::optional<Json> value = std::nullopt) {
-    CardEffect effect;
-    effect.trigger = std::move(trigger);
-    effect.effect = std::move(name);
-    effect.value = std::move(value);
-    return effect;
-}
 
 inline EffectCost costOf(std::string type, int64_t amount) {
     EffectCost component;

@@ -63,8 +63,8 @@ std::shared_ptr<CardModel> possessedItem(const std::string& id) {
 }
 
 // A match in player 1's main phase with 3 Flow; player 1 is the human.
-struct HandMatch : GridMatch {
-    HandMatch() {
+struct FlagsMatch : GridMatch {
+    FlagsMatch() {
         game->phase = GamePhase::mainPhase;
         game->currentPlayer = Player::player1;
         game->player1.currentFlow = 3;
@@ -85,11 +85,11 @@ struct HandMatch : GridMatch {
 TEST(HandCardFlags, EachCardShowsWhetherItCanBePlayedNow) {
     struct Case {
         std::string name;
-        std::function<void(HandMatch&)> setUp;
+        std::function<void(FlagsMatch&)> setUp;
         std::vector<std::string> expected;
         bool hintDismissed = false;
     };
-    const auto cheapDearFree = [](HandMatch& m) {
+    const auto cheapDearFree = [](FlagsMatch& m) {
         m.hand({unitCosting("cheap", 1), unitCosting("dear", 5), spellTargeting("free", "self", 0)});
     };
     const std::vector<Case> cases{
@@ -97,25 +97,25 @@ TEST(HandCardFlags, EachCardShowsWhetherItCanBePlayedNow) {
          cheapDearFree,
          {"affordable playable", "", "affordable playable"}},
         {"the opponent's turn: nothing is playable",
-         [&](HandMatch& m) {
+         [&](FlagsMatch& m) {
              cheapDearFree(m);
              m.game->currentPlayer = Player::player2;
          },
          {"affordable", "", "affordable"}},
         {"the battle phase: nothing is playable",
-         [&](HandMatch& m) {
+         [&](FlagsMatch& m) {
              cheapDearFree(m);
              m.game->phase = GamePhase::battlePhase;
          },
          {"affordable", "", "affordable"}},
         {"a summoned unit waits for its cell: nothing is playable",
-         [&](HandMatch& m) {
+         [&](FlagsMatch& m) {
              cheapDearFree(m);
              m.ui->isPlacingSummon = true;
          },
          {"affordable", "", "affordable"}},
         {"an effect's gold cost the side cannot pay",
-         [](HandMatch& m) {
+         [](FlagsMatch& m) {
              auto pricey = spellTargeting("pricey", "self", 1);
              pricey->effects[0].cost_config = EffectCost{"pay_gold", 2};
              m.game->player1.gold = 1;
@@ -123,13 +123,13 @@ TEST(HandCardFlags, EachCardShowsWhetherItCanBePlayedNow) {
          },
          {"", "affordable playable"}},
         {"the selected card",
-         [&](HandMatch& m) {
+         [&](FlagsMatch& m) {
              cheapDearFree(m);
              m.ui->selectedCardIndex = 1;
          },
          {"affordable playable", "selected", "affordable playable"}},
         {"a unit card whose terrain has no free cell beside a builder",
-         [](HandMatch& m) {
+         [](FlagsMatch& m) {
              auto bridge = engineCard("bridge", "unit", 10, [](CardModel& card) {
                  card.stats->placementTerrain = {"river"};
                  card.cost = 1;
@@ -138,10 +138,10 @@ TEST(HandCardFlags, EachCardShowsWhetherItCanBePlayedNow) {
          },
          {"affordable no-placement"}},
         {"a spell against enemies while none is in sight",
-         [](HandMatch& m) { m.hand({spellTargeting("bolt", "target_enemy")}); },
+         [](FlagsMatch& m) { m.hand({spellTargeting("bolt", "target_enemy")}); },
          {"affordable no-targets"}},
         {"a possessed item already carried, and a free one",
-         [](HandMatch& m) {
+         [](FlagsMatch& m) {
              auto carried = possessedItem("carried");
              auto bearer =
                  m.unit("bearer", Player::player1, {5, 1}, [](CardModel& card) { card.stats->item_slots = 1; });
@@ -150,33 +150,33 @@ TEST(HandCardFlags, EachCardShowsWhetherItCanBePlayedNow) {
          },
          {"affordable equipped", "affordable possessed playable"}},
         {"a discard cost being chosen for the middle card",
-         [&](HandMatch& m) {
+         [&](FlagsMatch& m) {
              cheapDearFree(m);
              m.ui->startDiscardCostSelection(m.game->player1.hand[1], 1, 1);
              m.ui->toggleDiscardSelection(2);
          },
          {"affordable playable candidate", "casting", "affordable playable candidate chosen"}},
         {"a story match points at the first card the Flow pays for",
-         [](HandMatch& m) {
+         [](FlagsMatch& m) {
              m.ui->isStoryMode = true;
              m.hand({unitCosting("dear", 5), unitCosting("cheap", 1), unitCosting("cheap2", 1)});
          },
          {"", "affordable playable hint", "affordable playable"}},
         {"a story match after the first ordinary tap",
-         [](HandMatch& m) {
+         [](FlagsMatch& m) {
              m.ui->isStoryMode = true;
              m.hand({unitCosting("cheap", 1)});
          },
          {"affordable playable"},
          true},
         {"a story match whose first affordable card cannot be played points at none",
-         [](HandMatch& m) {
+         [](FlagsMatch& m) {
              m.ui->isStoryMode = true;
              m.hand({spellTargeting("bolt", "target_enemy"), unitCosting("cheap", 1)});
          },
          {"affordable no-targets", "affordable playable"}},
         {"a story match outside the main phase points at none",
-         [](HandMatch& m) {
+         [](FlagsMatch& m) {
              m.ui->isStoryMode = true;
              m.game->phase = GamePhase::battlePhase;
              m.hand({unitCosting("cheap", 1)});
@@ -185,7 +185,7 @@ TEST(HandCardFlags, EachCardShowsWhetherItCanBePlayedNow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HandMatch m;
+        FlagsMatch m;
         c.setUp(m);
         EXPECT_EQ(m.described(c.hintDismissed), c.expected);
     }
@@ -212,7 +212,7 @@ TEST(HandCardFlags, TheShownHandFollowsTheSpectatorsVision) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HandMatch m;
+        FlagsMatch m;
         m.game->player1.hand = {unitCosting("one", 1)};
         m.game->player2.hand = {unitCosting("two_a", 1), unitCosting("two_b", 1)};
         m.game->currentPlayer = c.current;
@@ -228,7 +228,7 @@ TEST(HandCardFlags, TheShownHandFollowsTheSpectatorsVision) {
 
 TEST(HandCardFlags, SpellTargetsCountOnlyWhatTheHumanPlayerMakesOut) {
     enum class Board { empty, ownUnit, enemyInSight, enemyInFog, stealthedEnemyInSight, enemyStructureInSight };
-    const auto build = [](HandMatch& m, Board board) {
+    const auto build = [](FlagsMatch& m, Board board) {
         // Player 1 watches from the bottom row; what stands next to it is in sight, the far
         // corner is not.
         if (board != Board::empty && board != Board::ownUnit) {
@@ -285,19 +285,19 @@ TEST(HandCardFlags, SpellTargetsCountOnlyWhatTheHumanPlayerMakesOut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target + " on board " + std::to_string(static_cast<int>(c.board)));
-        HandMatch m;
+        FlagsMatch m;
         build(m, c.board);
         EXPECT_EQ(hasValidSpellTargets(*spellTargeting("spell", c.target), *m.ui), c.passes);
     }
     // Only an enemy of player 2's sight counts for "any_unit" when player 1 has no unit of its own.
     {
-        HandMatch m;
+        FlagsMatch m;
         m.unit("foe", Player::player2, {0, 6});
         m.game->calculateVisionForBothSides();
         EXPECT_FALSE(hasValidSpellTargets(*spellTargeting("spell", "any_unit"), *m.ui));
     }
     // A card without effects needs no target.
-    HandMatch m;
+    FlagsMatch m;
     EXPECT_TRUE(hasValidSpellTargets(*unitCosting("plain", 1), *m.ui));
 }
 
@@ -323,7 +323,7 @@ TEST(HandCardFlags, TheCardViewOffersDiscardOnlyForTheHumansOwnHandOnItsTurn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HandMatch m;
+        FlagsMatch m;
         m.hand({c.card});
         m.game->currentPlayer = c.current;
         if (c.spectator) {
@@ -333,7 +333,7 @@ TEST(HandCardFlags, TheCardViewOffersDiscardOnlyForTheHumansOwnHandOnItsTurn) {
         EXPECT_EQ(handCardDetail(*m.ui, 0, c.canDiscard), c.expected);
     }
     // An equipped possessed item is marked and never offered for play.
-    HandMatch m;
+    FlagsMatch m;
     auto carried = possessedItem("carried");
     ASSERT_TRUE(m.unit("bearer", Player::player1, {5, 1}, [](CardModel& card) {
                      card.stats->item_slots = 1;
@@ -344,7 +344,7 @@ TEST(HandCardFlags, TheCardViewOffersDiscardOnlyForTheHumansOwnHandOnItsTurn) {
 }
 
 TEST(HandCardFlags, AnEmptyHandAndAMatchNotYetBuiltShowNoCards) {
-    HandMatch m;
+    FlagsMatch m;
     m.game->phase = GamePhase::setup;
     const HandAreaModel model = computeHandAreaModel(*m.ui, false);
     EXPECT_TRUE(model.hand.empty());

@@ -30,21 +30,21 @@ namespace {
 
 using overlay_paint::atOpacity;
 
-QColor rgb(QRgb value) { return QColor::fromRgba(value); }
+QColor opaque(QRgb value) { return QColor::fromRgba(value); }
 
-const QColor kNavyTop = rgb(0xFF14213D);
-const QColor kNavyBottom = rgb(0xFF0A1226);
-const QColor kAmber = rgb(MaterialColors::amber.primary());
-const QColor kGold = rgb(MaterialColors::amber.shade(300));
-const QColor kLoserRed = rgb(MaterialColors::red.shade(300));
-const QColor kChosenGreen = rgb(MaterialColors::green.shade(400));
-const QColor kLightGrey = rgb(MaterialColors::grey.shade(300));
-const QColor kIndigo = rgb(MaterialColors::indigo.primary());
+const QColor kNavyTop = opaque(0xFF14213D);
+const QColor kNavyBottom = opaque(0xFF0A1226);
+const QColor kAmber = opaque(MaterialColors::amber.primary());
+const QColor kGold = opaque(MaterialColors::amber.shade(300));
+const QColor kLoserRed = opaque(MaterialColors::red.shade(300));
+const QColor kChosenGreen = opaque(MaterialColors::green.shade(400));
+const QColor kLightGrey = opaque(MaterialColors::grey.shade(300));
+const QColor kIndigo = opaque(MaterialColors::indigo.primary());
 
 // The measures of the dialog at its design size (before any shrinking), top to bottom.
 constexpr double kMargin = 22;
 constexpr double kTopMargin = 18;
-constexpr double kHeaderHeight = 52;
+constexpr double kGambitHeaderHeight = 52;
 constexpr double kGap = 14;
 constexpr double kVsWidth = 56;
 constexpr double kColumnPadding = 12;
@@ -356,7 +356,7 @@ bool PokerGambitDialogState::actionButtonEnabled() const {
 // ---- size and layout ----
 
 double PokerGambitDialogState::contentHeight() const {
-    double height = kTopMargin + kHeaderHeight + kGap + kColumnHeight + kGap + kBannerHeight + kBottomMargin;
+    double height = kTopMargin + kGambitHeaderHeight + kGap + kColumnHeight + kGap + kBannerHeight + kBottomMargin;
     if (hasActionButton()) {
         height += 12 + kButtonHeight;
     }
@@ -398,7 +398,7 @@ PokerGambitDialogState::Layout PokerGambitDialogState::layout() const {
     Layout layout;
     layout.width = designWidth();
     const double w = layout.width;
-    layout.header = QRectF(kMargin, kTopMargin, w - 2 * kMargin, kHeaderHeight);
+    layout.header = QRectF(kMargin, kTopMargin, w - 2 * kMargin, kGambitHeaderHeight);
     const double columnTop = layout.header.bottom() + kGap;
     const double columnWidth = std::max(0.0, (w - 2 * kMargin - kVsWidth) / 2);
     layout.columns[0] = QRectF(kMargin, columnTop, columnWidth, kColumnHeight);
@@ -547,7 +547,7 @@ void PokerGambitDialogState::_buildHeader(QPainter& painter, const QRectF& box) 
     painter.setPen(atOpacity(Qt::black, 0.55));
     painter.drawText(box.translated(0, 2), Qt::AlignCenter, text);
     QLinearGradient gold(QPointF(0, cy - 14), QPointF(0, cy + 14));
-    gold.setColorAt(0, rgb(MaterialColors::amber.shade(200)));
+    gold.setColorAt(0, opaque(MaterialColors::amber.shade(200)));
     gold.setColorAt(1, kAmber);
     painter.setPen(QPen(QBrush(gold), 1));
     painter.drawText(box, Qt::AlignCenter, text);
@@ -621,7 +621,7 @@ void PokerGambitDialogState::_buildHandColumn(QPainter& painter, const Layout& l
         const QString hintText = QStringLiteral("Tap 3 cards to keep");
         const double hintWidth = QFontMetricsF(hintFont).horizontalAdvance(hintText);
         const QRectF hand(hint.center().x() - (hintWidth + 24) / 2, hint.center().y() - 9, 18, 18);
-        const QColor green = rgb(MaterialColors::green.shade(300));
+        const QColor green = opaque(MaterialColors::green.shade(300));
         MaterialIcons::paint(painter, MaterialIcons::touchApp, hand, 18, green);
         painter.setFont(hintFont);
         painter.setPen(green);
@@ -669,7 +669,7 @@ void PokerGambitDialogState::_buildCardTile(QPainter& painter, const QRectF& box
     } else if (selectable) {
         fillRounded(painter, box, 10, atOpacity(kAmber, 0.10), QPen(atOpacity(kAmber, 0.75), 2));
     } else {
-        fillRounded(painter, box, 10, rgb(0xFF101A30), QPen(atOpacity(Qt::white, 0.10), 1));
+        fillRounded(painter, box, 10, opaque(0xFF101A30), QPen(atOpacity(Qt::white, 0.10), 1));
     }
 
     double x = box.left() + 10;
@@ -686,7 +686,7 @@ void PokerGambitDialogState::_buildCardTile(QPainter& painter, const QRectF& box
         } else {
             fillRounded(painter, badge, 6, kAmber, Qt::NoPen);
             painter.setFont(uiFont(17, QFont::Bold));
-            painter.setPen(rgb(0xFF3E2A00));
+            painter.setPen(opaque(0xFF3E2A00));
             painter.drawText(badge.translated(0, -1), Qt::AlignCenter, QStringLiteral("+"));
         }
         x = badge.right() + 10;
@@ -709,7 +709,7 @@ void PokerGambitDialogState::_buildCardTile(QPainter& painter, const QRectF& box
     }
     const CardModel* source = card.card.get();
     if (source != nullptr && !source->type.empty()) {
-        const QColor karma = rgb(karmaColor(source->karma));
+        const QColor karma = opaque(karmaColor(source->karma));
         QFont typeFont = uiFont(10, QFont::Bold);
         typeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         const QString type = QString::fromStdString(source->type).toUpper();
@@ -728,7 +728,7 @@ void PokerGambitDialogState::_buildCardTile(QPainter& painter, const QRectF& box
         QFont nameFont = uiFont(14, QFont::Medium);
         nameFont.setUnderline(!selectable);
         painter.setFont(nameFont);
-        painter.setPen(rgb(MaterialColors::grey.shade(100)));
+        painter.setPen(opaque(MaterialColors::grey.shade(100)));
         const double width = std::max(0.0, right - x);
         painter.drawText(
             QRectF(x, box.top(), width, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -746,48 +746,48 @@ void PokerGambitDialogState::_buildCardBack(QPainter& painter, const QRectF& box
     // A fine lattice, as on the back of a deck.
     painter.save();
     painter.setClipPath(shape);
-    painter.setPen(QPen(atOpacity(rgb(MaterialColors::indigo.shade(200)), 0.08), 1));
+    painter.setPen(QPen(atOpacity(opaque(MaterialColors::indigo.shade(200)), 0.08), 1));
     for (double d = -box.height(); d < box.width(); d += 10) {
         painter.drawLine(QPointF(box.left() + d, box.bottom()), QPointF(box.left() + d + box.height(), box.top()));
         painter.drawLine(QPointF(box.left() + d, box.top()), QPointF(box.left() + d + box.height(), box.bottom()));
     }
     painter.restore();
-    painter.strokePath(shape, QPen(atOpacity(rgb(MaterialColors::indigo.shade(300)), 0.55), 1));
+    painter.strokePath(shape, QPen(atOpacity(opaque(MaterialColors::indigo.shade(300)), 0.55), 1));
 
     QFont label = uiFont(13);
     label.setItalic(true);
     const QString text = QStringLiteral("Card %1").arg(index + 1);
     const double textWidth = QFontMetricsF(label).horizontalAdvance(text);
     const QRectF icon(box.center().x() - (textWidth + 26) / 2, box.center().y() - 9, 18, 18);
-    MaterialIcons::paint(painter, MaterialIcons::style, icon, 18, rgb(MaterialColors::indigo.shade(200)));
+    MaterialIcons::paint(painter, MaterialIcons::style, icon, 18, opaque(MaterialColors::indigo.shade(200)));
     painter.setFont(label);
-    painter.setPen(rgb(MaterialColors::indigo.shade(100)));
+    painter.setPen(opaque(MaterialColors::indigo.shade(100)));
     painter.drawText(QRectF(icon.right() + 8, box.top(), textWidth + 4, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text);
 }
 
 QColor PokerGambitDialogState::_getSuitColor(const std::string& suit) {
     if (suit == "hearts" || suit == "diamonds") {
-        return rgb(MaterialColors::red.shade(400));
+        return opaque(MaterialColors::red.shade(400));
     }
     if (suit == "clubs" || suit == "spades") {
         return Qt::white;
     }
-    return rgb(MaterialColors::grey.shade(400));
+    return opaque(MaterialColors::grey.shade(400));
 }
 
 void PokerGambitDialogState::_buildVsIndicator(QPainter& painter, const QRectF& box) const {
     const QRectF badge(box.center().x() - 20, box.center().y() - 20, 40, 40);
     painter.save();
     QRadialGradient glow(badge.center(), 34);
-    glow.setColorAt(0, atOpacity(rgb(MaterialColors::red.primary()), 0.35));
-    glow.setColorAt(1, atOpacity(rgb(MaterialColors::red.primary()), 0.0));
+    glow.setColorAt(0, atOpacity(opaque(MaterialColors::red.primary()), 0.35));
+    glow.setColorAt(1, atOpacity(opaque(MaterialColors::red.primary()), 0.0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(glow);
     painter.drawEllipse(badge.center(), 34, 34);
     QLinearGradient fill(badge.topLeft(), badge.bottomLeft());
-    fill.setColorAt(0, rgb(MaterialColors::red.shade(500)));
-    fill.setColorAt(1, rgb(MaterialColors::red.shade(800)));
+    fill.setColorAt(0, opaque(MaterialColors::red.shade(500)));
+    fill.setColorAt(1, opaque(MaterialColors::red.shade(800)));
     painter.setBrush(fill);
     painter.setPen(QPen(atOpacity(Qt::white, 0.7), 1.5));
     painter.drawEllipse(badge);
@@ -805,13 +805,13 @@ void PokerGambitDialogState::_buildResultBanner(QPainter& painter, const QRectF&
     QColor colour;
     char16_t icon;
     if (isTie()) {
-        colour = rgb(MaterialColors::blue.shade(400));
+        colour = opaque(MaterialColors::blue.shade(400));
         icon = MaterialIcons::handshake;
     } else if (opponentWins()) {
-        colour = rgb(MaterialColors::red.shade(400));
+        colour = opaque(MaterialColors::red.shade(400));
         icon = MaterialIcons::sentimentVeryDissatisfied;
     } else {
-        colour = rgb(MaterialColors::green.shade(400));
+        colour = opaque(MaterialColors::green.shade(400));
         icon = MaterialIcons::emojiEvents;
     }
     painter.save();
@@ -842,13 +842,13 @@ void PokerGambitDialogState::_buildActionButton(QPainter& painter, const QRectF&
     painter.setOpacity(std::clamp(_resultAnimation->value(), 0.0, 1.0));
     if (enabled) {
         QLinearGradient fill(box.topLeft(), box.bottomLeft());
-        fill.setColorAt(0, rgb(MaterialColors::green.shade(500)));
-        fill.setColorAt(1, rgb(MaterialColors::green.shade(800)));
-        fillRounded(painter, box, 12, fill, QPen(atOpacity(rgb(MaterialColors::green.shade(200)), 0.6), 1));
+        fill.setColorAt(0, opaque(MaterialColors::green.shade(500)));
+        fill.setColorAt(1, opaque(MaterialColors::green.shade(800)));
+        fillRounded(painter, box, 12, fill, QPen(atOpacity(opaque(MaterialColors::green.shade(200)), 0.6), 1));
     } else {
-        fillRounded(painter, box, 12, rgb(MaterialColors::grey.shade(800)), QPen(atOpacity(Qt::white, 0.08), 1));
+        fillRounded(painter, box, 12, opaque(MaterialColors::grey.shade(800)), QPen(atOpacity(Qt::white, 0.08), 1));
     }
-    const QColor ink = enabled ? QColor(Qt::white) : rgb(MaterialColors::grey.shade(500));
+    const QColor ink = enabled ? QColor(Qt::white) : opaque(MaterialColors::grey.shade(500));
     const QFont font = uiFont(16, QFont::Bold);
     const QString text = actionButtonText();
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text);

@@ -28,7 +28,7 @@ namespace {
 
 using overlay_paint::atOpacity;
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+QColor slotRgba(QRgb value) { return QColor::fromRgba(value); }
 
 QFont textFont(int pixelSize, QFont::Weight weight) {
     QFont font;
@@ -61,7 +61,7 @@ private:
 QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QRgb color) {
     auto* widget = new QLabel(text);
     widget->setFont(textFont(pixelSize, weight));
-    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color).name(QColor::HexArgb)));
+    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(slotRgba(color).name(QColor::HexArgb)));
     return widget;
 }
 
@@ -95,7 +95,7 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
         shape.addRoundedRect(box, 8, 8);
-        painter.fillPath(shape, rgba(MaterialColors::grey.shade(850)));
+        painter.fillPath(shape, slotRgba(MaterialColors::grey.shade(850)));
         painter.setPen(QPen(atOpacity(m_karma, 0.5), 1));
         painter.drawPath(shape);
     }
@@ -138,7 +138,7 @@ QColor SocketSlotRow::colorForSlot(int64_t slotIndex) {
     using namespace MaterialColors;
     static const QRgb colors[] = {cyan.primary(), purple.primary(), orange.primary(), green.primary(), pink.primary()};
     const int64_t index = ((slotIndex % 5) + 5) % 5;
-    return rgba(colors[index]);
+    return slotRgba(colors[index]);
 }
 
 QColor SocketSlotRow::slotColor() const { return colorForSlot(m_slotIndex); }
@@ -164,7 +164,7 @@ void SocketSlotRow::paintEvent(QPaintEvent*) {
 
     QPainterPath shape;
     shape.addRoundedRect(box, kRowRadius, kRowRadius);
-    painter.fillPath(shape, empty ? atOpacity(color, isHovered() ? 0.25 : 0.15) : rgba(grey.shade(800)));
+    painter.fillPath(shape, empty ? atOpacity(color, isHovered() ? 0.25 : 0.15) : slotRgba(grey.shade(800)));
     if (empty && m_ripple && m_ripple->state() == QAbstractAnimation::Running) {
         // The ink spreads from the press point over the whole row and fades as it goes.
         const double t = m_ripple->currentValue().toDouble();
@@ -178,7 +178,7 @@ void SocketSlotRow::paintEvent(QPaintEvent*) {
     }
     QPainterPath edge;
     edge.addRoundedRect(box.adjusted(half, half, -half, -half), kRowRadius - half, kRowRadius - half);
-    painter.setPen(QPen(empty ? color : rgba(grey.shade(600)), border));
+    painter.setPen(QPen(empty ? color : slotRgba(grey.shade(600)), border));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(edge);
     if (empty && hasFocus()) {
@@ -189,10 +189,10 @@ void SocketSlotRow::paintEvent(QPaintEvent*) {
     // The slot number in its circle.
     const QRectF circle(box.left() + kRowPadX, box.center().y() - kCircle / 2, kCircle, kCircle);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(empty ? color : rgba(grey.shade(700)));
+    painter.setBrush(empty ? color : slotRgba(grey.shade(700)));
     painter.drawEllipse(circle);
     painter.setFont(textFont(14, QFont::Bold));
-    painter.setPen(empty ? QColor(Qt::white) : rgba(grey.shade(500)));
+    painter.setPen(empty ? QColor(Qt::white) : slotRgba(grey.shade(500)));
     painter.drawText(circle, Qt::AlignCenter, numberText());
 
     double x = circle.right() + 12;
@@ -207,7 +207,7 @@ void SocketSlotRow::paintEvent(QPaintEvent*) {
         return;
     }
     MaterialIcons::paintNamed(painter, SocketSlotSelectionDialog::kindIcon(*m_occupant),
-                              QRectF(x, box.top(), 16, box.height()), 16, rgba(grey.shade(500)));
+                              QRectF(x, box.top(), 16, box.height()), 16, slotRgba(grey.shade(500)));
     x += 16 + 8;
     const QFont tagFont = textFont(10, QFont::Bold);
     const QString tag = QStringLiteral("OCCUPIED");
@@ -215,15 +215,15 @@ void SocketSlotRow::paintEvent(QPaintEvent*) {
     const QRectF tagBox(right - tagWidth, box.center().y() - 9, tagWidth, 18);
     const QFont nameFont = textFont(14, QFont::Normal);
     painter.setFont(nameFont);
-    painter.setPen(rgba(grey.shade(500)));
+    painter.setPen(slotRgba(grey.shade(500)));
     const double nameWidth = std::max(0.0, tagBox.left() - 8 - x);
     painter.drawText(QRectF(x, box.top(), nameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(nameFont).elidedText(text(), Qt::ElideRight, nameWidth));
     QPainterPath tagShape;
     tagShape.addRoundedRect(tagBox, 4, 4);
-    painter.fillPath(tagShape, rgba(grey.shade(700)));
+    painter.fillPath(tagShape, slotRgba(grey.shade(700)));
     painter.setFont(tagFont);
-    painter.setPen(rgba(grey.shade(400)));
+    painter.setPen(slotRgba(grey.shade(400)));
     painter.drawText(tagBox, Qt::AlignCenter, tag);
 }
 
@@ -263,7 +263,7 @@ std::string SocketSlotSelectionDialog::kindIcon(const CardModel& card) {
     return isOneShotSocket(card) ? "flash_on" : "loop";
 }
 
-QColor SocketSlotSelectionDialog::karmaColorOf(const CardModel& card) { return rgba(karmaColor(card.karma)); }
+QColor SocketSlotSelectionDialog::karmaColorOf(const CardModel& card) { return slotRgba(karmaColor(card.karma)); }
 
 SocketSlotSelectionDialog::SocketSlotSelectionDialog(CardModelPtr card, const PlayerState& player,
                                                      std::function<void(int64_t)> onSlotChosen, QWidget* parent)
@@ -329,7 +329,7 @@ SocketSlotSelectionDialog::SocketSlotSelectionDialog(CardModelPtr card, const Pl
                                          " padding: 8px 16px; font-size: 14px; font-weight: 600; border-radius: 4px; }"
                                          "QPushButton:hover { background: rgba(255, 255, 255, 20); }"
                                          "QPushButton:focus { background: rgba(255, 255, 255, 28); }")
-                              .arg(rgba(blue.shade(200)).name()));
+                              .arg(slotRgba(blue.shade(200)).name()));
     connect(cancel, &QPushButton::clicked, this, &SocketSlotSelectionDialog::cancelRequested);
     m_cancel = cancel;
     actions->addWidget(cancel);
@@ -341,7 +341,7 @@ void SocketSlotSelectionDialog::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    painter.fillPath(shape, rgba(MaterialColors::grey.shade(900)));
+    painter.fillPath(shape, slotRgba(MaterialColors::grey.shade(900)));
     painter.setPen(QPen(atOpacity(karmaColorOf(*m_card), 0.35), 1));
     painter.drawPath(shape);
 }

@@ -18,7 +18,7 @@ constexpr QRgb kMove = 0xFF9C27B0;
 constexpr QRgb kVision = 0xFF00BCD4;
 constexpr QRgb kMana = 0xFF4FC3F7;
 // A card that sets no vision range sees this far.
-constexpr int64_t kDefaultVision = 5;
+constexpr int64_t kStatsDefaultVision = 5;
 } // namespace
 
 StatBadgeWithModifier::StatBadgeWithModifier(QString label, QString text, QColor badgeColor,
@@ -65,7 +65,7 @@ CoreStatsRow::CoreStatsRow(CoreStatsTexts texts, std::optional<CardStats> stats,
     const std::optional<int64_t> baseSpeed = card ? card->speed : std::nullopt;
     const std::optional<int64_t> baseMove = card ? card->move : std::nullopt;
     const std::optional<int64_t> baseVision =
-        card ? std::optional<int64_t>(card->visionRange.value_or(kDefaultVision)) : std::nullopt;
+        card ? std::optional<int64_t>(card->visionRange.value_or(kStatsDefaultVision)) : std::nullopt;
 
     m_inputs.push_back({"HP", std::move(texts.hp), kHp, current(unit ? unit->currentHp : 0), baseHp, true});
     m_inputs.push_back(

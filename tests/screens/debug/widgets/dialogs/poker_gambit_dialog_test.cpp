@@ -425,8 +425,8 @@ TEST_F(PokerGambitDialogTest, TheSizeFollowsTheWindow) {
 
 QColor pixel(const QImage& image, const QPointF& point) { return image.pixelColor(point.toPoint()); }
 bool goldish(QColor c) { return c.red() > 150 && c.green() > 110 && c.blue() < 110; }
-bool reddish(QColor c) { return c.red() > c.green() + 40 && c.red() > c.blue() + 40; }
-bool greenish(QColor c) { return c.green() > c.red() + 30 && c.green() > c.blue() + 20; }
+bool isReddish(QColor c) { return c.red() > c.green() + 40 && c.red() > c.blue() + 40; }
+bool isGreenish(QColor c) { return c.green() > c.red() + 30 && c.green() > c.blue() + 20; }
 // The navy ground is itself blue; an indigo back or a blue rim is much more so.
 bool bluish(QColor c) { return c.blue() > c.red() + 45; }
 // The left column of pixels of a rectangle: where a frame drawn on its edge lies.
@@ -465,7 +465,7 @@ TEST_F(PokerGambitDialogTest, ScreenshotsOfEachState) {
     test::saveShot(choosing, "poker_gambit_win_choosing");
     test::saveShot(test::renderWidget(navigator), "poker_gambit_over_the_window");
     const QRectF chosen = dialog->rowRect(true, 0);
-    EXPECT_TRUE(greenish(pixel(choosing, leftEdge(chosen) - QPointF(1, 0)))) << "a chosen row is green";
+    EXPECT_TRUE(isGreenish(pixel(choosing, leftEdge(chosen) - QPointF(1, 0)))) << "a chosen row is green";
     const QRectF selectable = dialog->rowRect(true, 1);
     EXPECT_TRUE(goldish(pixel(choosing, leftEdge(selectable) - QPointF(1, 0)))) << "a selectable row is amber";
     const QRectF mine = dialog->rowRect(true, 0).adjusted(-12, 0, 12, 0);
@@ -476,7 +476,7 @@ TEST_F(PokerGambitDialogTest, ScreenshotsOfEachState) {
     tapRow(true, 2);
     QImage ready = test::renderWidget(*dialog, false);
     test::saveShot(ready, "poker_gambit_win_ready");
-    EXPECT_TRUE(greenish(pixel(ready, button.topLeft() + QPointF(20, 8))));
+    EXPECT_TRUE(isGreenish(pixel(ready, button.topLeft() + QPointF(20, 8))));
     navigator.closeDialog();
     ASSERT_TRUE(closed());
 
@@ -487,8 +487,8 @@ TEST_F(PokerGambitDialogTest, ScreenshotsOfEachState) {
         std::function<bool(QColor)> bannerColour;
     };
     for (const Ending& e : {Ending{Outcome::tie, false, "poker_gambit_tie", bluish},
-                            Ending{Outcome::opponentWins, false, "poker_gambit_loss", reddish},
-                            Ending{Outcome::playerWins, true, "poker_gambit_win_nobody_chooses", greenish}}) {
+                            Ending{Outcome::opponentWins, false, "poker_gambit_loss", isReddish},
+                            Ending{Outcome::playerWins, true, "poker_gambit_win_nobody_chooses", isGreenish}}) {
         SCOPED_TRACE(e.shot);
         open(contest(e.outcome, e.autoDismiss));
         at(clock.now() + 4000);
