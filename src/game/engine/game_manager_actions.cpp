@@ -190,12 +190,10 @@ GameManager::getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker)
         if (answersToOwner(*attacker) && state.unitsAllied(*attacker, *candidate)) {
             continue;
         }
-        if (!attacker->canAttackUnit(*candidate)) {
-            continue;
-        }
+        // Sight is a lookup and the reach a walk of the attacker's manifests, so sight goes first.
         const bool visible = attacker->owner ? state.isVisibleTo(candidate->position, *attacker->owner)
                                              : neutralSight != nullptr && neutralSight->contains(candidate->position);
-        if (visible) {
+        if (visible && attacker->canAttackUnit(*candidate)) {
             targets.push_back(candidate);
         }
     }
@@ -210,8 +208,8 @@ std::vector<Position> GameManager::getAttackableTileUpgradePositions(const std::
     }
     const GameState& state = *gameState;
     for (const auto& [cell, tile] : state.tiles) {
-        if (tile.upgrade && !state.unitsByCell.contains(cell) && unit->canAttackPosition(cell) &&
-            state.isVisibleTo(cell, *unit->owner)) {
+        if (tile.upgrade && !state.unitsByCell.contains(cell) && state.isVisibleTo(cell, *unit->owner) &&
+            unit->canAttackPosition(cell)) {
             cells.push_back(cell);
         }
     }
