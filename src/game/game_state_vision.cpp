@@ -129,8 +129,9 @@ bool sameEntries(const StatMap& a, const StatMap& b) {
                       [](const auto& x, const auto& y) { return x.first == y.first && x.second == y.second; });
 }
 
-// Most maps compared are empty: that case is answered without a call.
-inline bool sameInOrder(const StatMap& a, const StatMap& b) {
+// Most maps compared are empty: that case is answered without a call (a snapshot check makes
+// some twenty-five of these, so the compiler is told not to call this either).
+[[gnu::always_inline]] inline bool sameInOrder(const StatMap& a, const StatMap& b) {
     return a.size() == b.size() && (a.empty() || sameEntries(a, b));
 }
 
