@@ -469,7 +469,8 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
     // change nothing. Once the last source has left, one more pass runs and takes its bonuses off.
     const auto isSource = [this](const UnitOnBoard* unit) { return unit && !aurasOf(unit->card).auras.empty(); };
     const auto carriesBonuses = [](const UnitOnBoard* unit) { return unit && carriesAuraBonuses(*unit); };
-    if (std::none_of(units.begin(), units.end(), isSource) &&
+    // Sources are looked for from the end: the walls and castles placed first are seldom one.
+    if (std::none_of(units.rbegin(), units.rend(), isSource) &&
         std::none_of(units.begin(), units.end(), carriesBonuses)) {
         return;
     }
