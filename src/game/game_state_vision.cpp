@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -55,8 +56,10 @@ bool hasTrapDetection(const UnitOnBoard& unit) {
     if (!unit.card) {
         return false;
     }
+    // Asked for every unit of both sides on each rebuild: views test the length first.
+    static constexpr std::string_view kTrapDetection = "trap_detection";
     return std::any_of(unit.card->effects.begin(), unit.card->effects.end(), [](const CardEffect& effect) {
-        return effect.trigger == "trap_detection" || effect.effect == "trap_detection";
+        return std::string_view(effect.trigger) == kTrapDetection || std::string_view(effect.effect) == kTrapDetection;
     });
 }
 
