@@ -660,13 +660,17 @@ int64_t GameState::getEffectiveCost(const CardModel& card, Player player) const 
         if (unit->currentHp <= 0) {
             return;
         }
+        // Asked for every card in hand on each look at it: the names are compared as views,
+        // which test the length before the letters.
+        using namespace std::string_view_literals;
         for (const auto& effect : unit->card->effects) {
-            if (effect.trigger != "passive") {
+            if (std::string_view(effect.trigger) != "passive"sv) {
                 continue;
             }
-            if (effect.effect == "spell_cost_reduction" && card.type == "spell") {
+            const std::string_view name = effect.effect;
+            if (name == "spell_cost_reduction"sv && std::string_view(card.type) == "spell"sv) {
                 reduction += effectValueAsInt(effect.value);
-            } else if (effect.effect == "cost_reduction" && effect.target &&
+            } else if (name == "cost_reduction"sv && effect.target &&
                        matchesCostReductionTarget(card, *effect.target)) {
                 reduction += std::llabs(effectValueAsInt(effect.value));
             }

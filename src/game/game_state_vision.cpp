@@ -21,7 +21,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -54,8 +56,10 @@ bool hasTrapDetection(const UnitOnBoard& unit) {
     if (!unit.card) {
         return false;
     }
+    // Asked for every unit of both sides on each rebuild: views test the length first.
+    static constexpr std::string_view kTrapDetection = "trap_detection";
     return std::any_of(unit.card->effects.begin(), unit.card->effects.end(), [](const CardEffect& effect) {
-        return effect.trigger == "trap_detection" || effect.effect == "trap_detection";
+        return std::string_view(effect.trigger) == kTrapDetection || std::string_view(effect.effect) == kTrapDetection;
     });
 }
 
@@ -128,8 +132,9 @@ bool sameEntries(const StatMap& a, const StatMap& b) {
                       [](const auto& x, const auto& y) { return x.first == y.first && x.second == y.second; });
 }
 
-// Most maps compared are empty: that case is answered without a call.
-inline bool sameInOrder(const StatMap& a, const StatMap& b) {
+// Most maps compared are empty: that case is answered without a call (a snapshot check makes
+// some twenty-five of these, so the compiler is told not to call this either).
+[[gnu::always_inline]] inline bool sameInOrder(const StatMap& a, const StatMap& b) {
     return a.size() == b.size() && (a.empty() || sameEntries(a, b));
 }
 
@@ -296,6 +301,19 @@ private:
     std::vector<Test> m_tests;
 };
 
+// The table of a square of the given side (at most SightLines::kMaxSide), built once per
+// process: every match on the board walks the same lines, so it need not record them again.
+std::shared_ptr<const SightLines> sharedSightLines(int side) {
+    static std::mutex guard;
+    static std::array<std::shared_ptr<const SightLines>, SightLines::kMaxSide + 1> tables;
+    const std::lock_guard lock(guard);
+    auto& table = tables[static_cast<std::size_t>(side)];
+    if (!table) {
+        table = std::make_shared<const SightLines>(side);
+    }
+    return table;
+}
+
 } // namespace
 
 // What vision keeps between two rebuilds: the sight grid and what was derived from it, the
@@ -322,7 +340,8 @@ public:
     uint64_t terrainVersion = 0;
     // Per high vision of a viewer: a flag a cell, for the current grid.
     std::vector<std::pair<int64_t, std::vector<uint8_t>>> blocked;
-    std::unique_ptr<SightLines> lines;
+    // Pure geometry of the board square, shared by every match on a square of the same side.
+    std::shared_ptr<const SightLines> lines;
     // Per origin cell of the square, what a viewer of a given reach and height sees from it on
     // the current grid: the cells in range and in line of sight, one bit a cell of the square
     // row by row, the origin left out. A move changes only the mover's origin, so the other
@@ -577,7 +596,7 @@ void GameState::prepareVisionTerrain() {
     }
     if (side != cache.side) {
         cache.side = side;
-        cache.lines = side > 0 && side <= SightLines::kMaxSide ? std::make_unique<SightLines>(side) : nullptr;
+        cache.lines = side > 0 && side <= SightLines::kMaxSide ? sharedSightLines(side) : nullptr;
         cache.sightFrom.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), {});
     } else if (next == cache.terrain) {
         return;

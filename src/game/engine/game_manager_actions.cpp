@@ -180,22 +180,25 @@ GameManager::getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker)
         return targets;
     }
     const GameState& state = *gameState;
-    // A neutral attacker sees with its own eyes; no recorded sight means it sees nothing.
+    // A neutral attacker sees with its own eyes; no recorded sight means it sees nothing. The
+    // sight is looked up once, and the tests go from the cheapest to the walk of the attacker's
+    // manifests; all of them only read, so the order changes no answer.
+    const CellSet* ownSight = attacker->owner ? state.visiblePositions.get(*attacker->owner) : nullptr;
     const OrderedHashSet<Position>* neutralSight =
         attacker->owner ? nullptr : state.neutralVision.get(attacker->instanceId);
+    const auto seen = [&](const Position& cell) {
+        return ownSight != nullptr ? ownSight->contains(cell) : neutralSight != nullptr && neutralSight->contains(cell);
+    };
+    const bool sparesAllies = answersToOwner(*attacker);
     for (const auto& [id, candidate] : state.unitsById) {
-        if (!candidate || candidate->instanceId == attacker->instanceId || candidate->currentHp < 1) {
+        if (!candidate || candidate->currentHp < 1 || !seen(candidate->position) ||
+            candidate->instanceId == attacker->instanceId) {
             continue;
         }
-        if (answersToOwner(*attacker) && state.unitsAllied(*attacker, *candidate)) {
+        if (sparesAllies && state.unitsAllied(*attacker, *candidate)) {
             continue;
         }
-        if (!attacker->canAttackUnit(*candidate)) {
-            continue;
-        }
-        const bool visible = attacker->owner ? state.isVisibleTo(candidate->position, *attacker->owner)
-                                             : neutralSight != nullptr && neutralSight->contains(candidate->position);
-        if (visible) {
+        if (attacker->canAttackUnit(*candidate)) {
             targets.push_back(candidate);
         }
     }
@@ -209,9 +212,13 @@ std::vector<Position> GameManager::getAttackableTileUpgradePositions(const std::
         return cells;
     }
     const GameState& state = *gameState;
+    const CellSet* sight = state.visiblePositions.get(*unit->owner);
+    if (sight == nullptr) {
+        return cells; // a side that sees nothing has no upgrade in sight
+    }
     for (const auto& [cell, tile] : state.tiles) {
-        if (tile.upgrade && !state.unitsByCell.contains(cell) && unit->canAttackPosition(cell) &&
-            state.isVisibleTo(cell, *unit->owner)) {
+        if (tile.upgrade && sight->contains(cell) && !state.unitsByCell.contains(cell) &&
+            unit->canAttackPosition(cell)) {
             cells.push_back(cell);
         }
     }

@@ -90,8 +90,7 @@ public:
         if (inSquare(cell)) {
             return m_slots[slotOf(cell)] - 1;
         }
-        const auto found = std::find(m_order.begin(), m_order.end(), cell);
-        return found == m_order.end() ? -1 : static_cast<int>(found - m_order.begin());
+        return indexOutsideSquare(cell);
     }
 
     size_type size() const { return m_order.size(); }
@@ -108,6 +107,12 @@ public:
     }
 
 private:
+    // Kept out of line, so that the common lookup of a cell of the square stays small enough to
+    // be inlined where vision asks it for every unit.
+    [[gnu::noinline]] int indexOutsideSquare(const Position& cell) const {
+        const auto found = std::find(m_order.begin(), m_order.end(), cell);
+        return found == m_order.end() ? -1 : static_cast<int>(found - m_order.begin());
+    }
     bool inSquare(const Position& cell) const {
         return cell.row >= 0 && cell.col >= 0 && cell.row < m_side && cell.col < m_side;
     }

@@ -109,7 +109,6 @@ bool Tile::isWaterForMovement() const {
 
 bool Tile::causesWaterlogged() const { return isWaterForMovement(); }
 
-bool Tile::blocksVision() const { return type == TileType::bush || (upgrade && upgrade->type == kBush); }
 
 bool Tile::addTrap(const TileTrap& trap) {
     if (getTrapForPlayer(trap.owner)) {

@@ -89,7 +89,8 @@ struct Tile {
     bool causesWaterlogged() const;
     bool canBeEntered() const { return type != TileType::blocked; }
     // A bush tile or a bush upgrade hides what stands behind it.
-    bool blocksVision() const;
+    // Asked for every cell of the board on each rebuild of vision, so it is answered here.
+    bool blocksVision() const { return type == TileType::bush || (upgrade && upgrade->type == "bush"); }
     bool providesConcealment() const { return blocksVision(); }
 
     bool hasTrap() const { return !traps.empty(); }

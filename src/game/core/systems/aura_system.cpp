@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 namespace zd {
 
@@ -231,7 +232,7 @@ std::optional<AuraDefinition> readAura(const CardModel& card, const CardEffect& 
 
 bool isAuraRecord(const BuffDebuffInstance& instance) {
     // The "aura:" prefix is what marks a record as aura-made for the next clear.
-    return instance.sourceCardId && instance.sourceCardId->rfind("aura:", 0) == 0;
+    return instance.sourceCardId && std::string_view(*instance.sourceCardId).starts_with("aura:");
 }
 
 // Whether a recalculation has anything of an earlier one to take off the unit.
@@ -283,17 +284,44 @@ void assignStats(StatMap& to, const StatMap& from) {
 static_assert(sizeof(void*) != 8 || sizeof(BuffDebuffInstance) == 904,
               "a field was added to BuffDebuffInstance: set it in fillAuraRecord, then update this size");
 
+// A recycled record mostly holds the very texts it is given again: those are left as they are.
+void assignText(std::string& to, const std::string& from) {
+    if (to != from) {
+        to = from;
+    }
+}
+
+void assignText(std::optional<std::string>& to, const std::string& from) {
+    if (!to || *to != from) {
+        to = from;
+    }
+}
+
+// The record id: the aura's prefix, the source id, "_" and the target id.
+void assignAuraId(std::string& id, const AuraDefinition& aura, const UnitOnBoard& source, const UnitOnBoard& target) {
+    const std::string_view prefix = aura.idPrefix;
+    const std::string_view from = source.instanceId;
+    const std::string_view to = target.instanceId;
+    const std::string_view held = id;
+    const bool same = held.size() == prefix.size() + from.size() + 1 + to.size() && held.starts_with(prefix) &&
+                      held.substr(prefix.size(), from.size()) == from && held[prefix.size() + from.size()] == '_' &&
+                      held.ends_with(to);
+    if (!same) {
+        id.assign(prefix).append(from).append("_").append(to);
+    }
+}
+
 void fillAuraRecord(BuffDebuffInstance& record, const UnitOnBoard& source, const CardAuras& auras,
                     const AuraDefinition& aura, const UnitOnBoard& target, int64_t battlePhaseNumber,
                     int64_t turnNumber) {
-    record.id.assign(aura.idPrefix).append(source.instanceId).append("_").append(target.instanceId);
+    assignAuraId(record.id, aura, source, target);
     record.type = aura.isDebuff ? BuffDebuffType::debuff : BuffDebuffType::buff;
     record.category = aura.category;
-    record.name.assign(aura.name);
-    record.description = aura.description;
-    record.sourceCardId = auras.sourceCardId;
-    record.sourceName = source.card->name;
-    record.iconId = aura.iconId;
+    assignText(record.name, aura.name);
+    assignText(record.description, aura.description);
+    assignText(record.sourceCardId, auras.sourceCardId);
+    assignText(record.sourceName, source.card->name);
+    assignText(record.iconId, aura.iconId);
     record.durationMode = DurationMode::permanent;
     record.remainingDuration.reset();
     record.maxDuration.reset();
@@ -469,7 +497,8 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
     // change nothing. Once the last source has left, one more pass runs and takes its bonuses off.
     const auto isSource = [this](const UnitOnBoard* unit) { return unit && !aurasOf(unit->card).auras.empty(); };
     const auto carriesBonuses = [](const UnitOnBoard* unit) { return unit && carriesAuraBonuses(*unit); };
-    if (std::none_of(units.begin(), units.end(), isSource) &&
+    // Sources are looked for from the end: the walls and castles placed first are seldom one.
+    if (std::none_of(units.rbegin(), units.rend(), isSource) &&
         std::none_of(units.begin(), units.end(), carriesBonuses)) {
         return;
     }
