@@ -10,10 +10,11 @@ endif()
 
 set(CMAKE_AUTOMOC ON)
 
-# lld links the large test programs in less than half the time of the default linker.
+# lld links the large test programs in less than half the time of the default linker. It
+# cannot read GCC's link-time optimization objects, so such a build keeps the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" ZD_HAVE_LLD)
-if(ZD_HAVE_LLD)
+if(ZD_HAVE_LLD AND NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
     add_link_options(-fuse-ld=lld)
 endif()
 
