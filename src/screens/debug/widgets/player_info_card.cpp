@@ -315,10 +315,24 @@ PlayerInfoCard::~PlayerInfoCard() {
 }
 
 void PlayerInfoCard::setInputs(const PlayerState& playerState, PlayerInfoCardInputs inputs) {
-    m_side = Side::of(playerState);
+    Side side = Side::of(playerState);
+    const bool same = showsTheSame(side, inputs);
+    m_side = std::move(side);
+    // Kept even when nothing is rebuilt: the scrap badge calls the newest tap callback.
     m_inputs = std::move(inputs);
+    if (same) {
+        return;
+    }
     rebuild();
     update();
+}
+
+bool PlayerInfoCard::showsTheSame(const Side& side, const PlayerInfoCardInputs& inputs) const {
+    return m_content != nullptr && size() == m_builtSize && side == m_side &&
+           inputs.isOpponent == m_inputs.isOpponent && static_cast<bool>(inputs.onScrapTap) ==
+           static_cast<bool>(m_inputs.onScrapTap) && inputs.aiPersonality == m_inputs.aiPersonality &&
+           inputs.isCurrentTurn == m_inputs.isCurrentTurn && inputs.playerLabel == m_inputs.playerLabel &&
+           inputs.isRelicActivating == m_inputs.isRelicActivating && inputs.localAvatar == m_inputs.localAvatar;
 }
 
 QColor PlayerInfoCard::fillColor() const {
@@ -404,6 +418,17 @@ void PlayerInfoCard::rebuild() {
     const int m = static_cast<int>(insetFor(h));
     const Band rows = bandFor(h);
     const bool hasRelic = m_side.relicCard != nullptr;
+    // The badge asks the card for its callback at tap time, so a card that keeps its widgets
+    // across new inputs still calls the newest one.
+    std::function<void()> scrapTap;
+    if (m_inputs.onScrapTap) {
+        scrapTap = [this] {
+            if (m_inputs.onScrapTap) {
+                const auto onTap = m_inputs.onScrapTap;
+                onTap();
+            }
+        };
+    }
 
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("content"));
@@ -431,14 +456,14 @@ void PlayerInfoCard::rebuild() {
         column->addStretch(1);
         addName();
         addGap(column, 2);
-        m_statsBar = buildCompactStatsBar(m_side, w, m_inputs.onScrapTap, m_content);
+        m_statsBar = buildCompactStatsBar(m_side, w, scrapTap, m_content);
         column->addWidget(m_statsBar);
         column->addStretch(1);
         break;
     case Band::portrait: {
         column->addWidget(buildPortraitArea(m_content, portraitSizeFor(w, h, hasRelic)), 1);
         addGap(column, 2);
-        m_statsBar = buildCompactStatsBar(m_side, w, m_inputs.onScrapTap, m_content);
+        m_statsBar = buildCompactStatsBar(m_side, w, scrapTap, m_content);
         column->addWidget(m_statsBar);
         if (hasRelic) {
             if (m_relic) {

@@ -60,6 +60,7 @@ public:
     struct HitPoints {
         int64_t current = 0;
         int64_t max = 0;
+        bool operator==(const HitPoints&) const = default;
     };
 
     // What the card shows of the side.
@@ -74,13 +75,15 @@ public:
         CardModelPtr relicCard;
 
         static Side of(const PlayerState& state);
+        bool operator==(const Side&) const = default;
     };
 
     PlayerInfoCard(const PlayerState& playerState, PlayerInfoCardInputs inputs, QWidget* parent = nullptr);
     ~PlayerInfoCard() override;
 
     // A rebuild: the side is read again and the rows laid out afresh; a pulse in progress and
-    // the relic's activation carry on.
+    // the relic's activation carry on. Most notifications of a match change nothing the card
+    // shows: then its widgets stay as they are.
     void setInputs(const PlayerState& playerState, PlayerInfoCardInputs inputs);
 
     const Side& side() const { return m_side; }
@@ -122,6 +125,8 @@ private:
     class PulseLayer;
 
     void rebuild();
+    // Whether the widgets built for the current side and inputs show the same as these would.
+    bool showsTheSame(const Side& side, const PlayerInfoCardInputs& inputs) const;
     void clearContent();
     QWidget* buildPortraitArea(QWidget* parent, double portraitSize);
     void onPulse(const PlayerPulseEvent& event);

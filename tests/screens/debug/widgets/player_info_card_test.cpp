@@ -332,6 +332,59 @@ TEST_F(PlayerInfoCardTest, AnEventArrivingAfterTheCardHasGoneIsIgnored) {
     clock.advance(100);
 }
 
+// The panel hands the card new inputs on every notification of the match; only a change of
+// what it shows lays it out again, and the scrap badge always calls the newest callback.
+TEST_F(PlayerInfoCardTest, NewInputsThatShowTheSameKeepTheWidgets) {
+    auto alice = side(Player::player1, "Alice");
+    alice->championUnit = unitWith("champ", 8, 10, Player::player1);
+    int firstTaps = 0;
+    int laterTaps = 0;
+    PlayerInfoCardInputs in;
+    in.playerLabel = QStringLiteral("P1");
+    in.onScrapTap = [&firstTaps] { ++firstTaps; };
+    auto card = cardOf(*alice, QSize(300, 200), in);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<QWidget> content = part(*card, "content");
+    ASSERT_NE(content, nullptr);
+
+    in.onScrapTap = [&laterTaps] { ++laterTaps; };
+    card->setInputs(*alice, in);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(part(*card, "content"), content.data());
+    QWidget* scrap = badge(*card, "scrapBadge");
+    ASSERT_NE(scrap, nullptr);
+    QTest::mouseClick(scrap, Qt::LeftButton, {}, scrap->rect().center());
+    EXPECT_EQ(firstTaps, 0);
+    EXPECT_EQ(laterTaps, 1);
+
+    struct Change {
+        const char* what;
+        std::function<void(PlayerState&, PlayerInfoCardInputs&)> apply;
+        std::function<void(const PlayerInfoCard&)> check;
+    };
+    const std::vector<Change> changes{
+        {"the champion's hit points", [](PlayerState& s, PlayerInfoCardInputs&) { s.championUnit->currentHp = 3; },
+         [](const PlayerInfoCard& c) { EXPECT_EQ(valueOf(badge(c, "championBadge"))->text(), "3/10"); }},
+        {"the hand", [](PlayerState& s, PlayerInfoCardInputs&) { s.hand.push_back(test::plainCard("drawn")); },
+         [](const PlayerInfoCard& c) { EXPECT_EQ(c.side().handSize, 1); }},
+        {"the turn", [](PlayerState&, PlayerInfoCardInputs& i) { i.isCurrentTurn = true; },
+         [](const PlayerInfoCard& c) { EXPECT_TRUE(c.portraitFrame()->inputs().isActiveTurn); }},
+        {"no tap callback", [](PlayerState&, PlayerInfoCardInputs& i) { i.onScrapTap = nullptr; },
+         [](const PlayerInfoCard& c) { EXPECT_NE(badge(c, "scrapBadge")->cursor().shape(), Qt::PointingHandCursor); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        QPointer<QWidget> before = part(*card, "content");
+        change.apply(*alice, in);
+        card->setInputs(*alice, in);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(before) << "laid out again";
+        ASSERT_NE(part(*card, "content"), nullptr);
+        change.check(*card);
+    }
+}
+
 TEST_F(PlayerInfoCardTest, TheRelicBadgeLivesAcrossRebuildsAndFollowsTheFlag) {
     auto alice = side(Player::player1, "Alice");
     alice->relicCard = test::namedCard("Moonstone", "relic");
