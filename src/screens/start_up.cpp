@@ -232,7 +232,7 @@ QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
     options.serviceName = "Zerith Dromen Client";
     options.reportedPort = 0;
     options.managementHost = "localhost";
-    options.managementPort = 9000;
+    options.managementPort = startOptions.managementPort;
     setManagementLogClient(std::make_unique<ManagementLogClient>(options));
     ManagementLogClient* client = managementLogClient();
     client->commandCallback = makeManagementCommandHandler(*client, exitApp);

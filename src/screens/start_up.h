@@ -15,6 +15,9 @@ struct StartUpOptions {
     std::optional<std::string> appMode;
     // The developer card sync exists only in debug builds of the program.
     bool devCardSync = false;
+    // The loopback port of the management service. A test that starts the program inside its
+    // own process names one that no other test's service listens on.
+    int managementPort = 9000;
 };
 
 // Brings the process-wide services up in their fixed order, then builds the application root

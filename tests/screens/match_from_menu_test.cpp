@@ -39,6 +39,7 @@
 #include "widgets/widget_test_support.h"
 
 #include <QAbstractItemView>
+#include <QTcpServer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -60,6 +61,18 @@
 
 namespace zd {
 namespace {
+
+// A loopback port that nothing listens on: taken from the system and given back at once, so a
+// connection to it is refused.
+int freeLoopbackPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        return 1;
+    }
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
 
 using test::clickableNamed;
 using test::clickNamed;
@@ -127,6 +140,9 @@ public:
         DebugGameplayScreen::setSeedForTesting(kSeed);
         StartUpOptions options;
         options.appMode = m_mode;
+        // Not the management service's port: the test that runs the program as its own process
+        // serves that one, and this program's frames must not reach it.
+        options.managementPort = freeLoopbackPort();
         test::runTask(startUp(&m_window, options), std::chrono::seconds(120));
         m_window.resize(m_size);
         m_window.show();
