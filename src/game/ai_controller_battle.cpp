@@ -29,8 +29,6 @@ constexpr std::string_view kRule = "========================================";
 
 const std::string& nameOf(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
 
-bool isChampion(const UnitOnBoard& unit) { return unit.category == UnitCategory::champion; }
-
 // Neither attacked nor tapped.
 bool canStillAttack(const UnitOnBoard& unit) { return !unit.hasAttacked && !unit.isTapped; }
 bool canStillMove(const UnitOnBoard& unit) { return unit.canMove() && unit.currentHp > 0; }

@@ -41,8 +41,6 @@ std::optional<double> hintNumber(const CardEffect& effect, std::string_view key)
     return std::nullopt;
 }
 
-bool isChampion(const UnitOnBoard& unit) { return unit.category == UnitCategory::champion; }
-
 // The hit points printed on the unit's card; 10 when it has none.
 int64_t printedHp(const UnitOnBoard& unit) {
     return unit.card && unit.card->stats && unit.card->stats->hp > 0 ? unit.card->stats->hp : 10;

@@ -17,9 +17,6 @@ int64_t cardHp(const UnitOnBoard& unit) { return unit.card && unit.card->stats ?
 
 const std::string& cardName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
 
-bool isChampionUnit(const UnitOnBoard& unit) { return unit.category == UnitCategory::champion; }
-bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
-
 bool prefers(const std::vector<AITargetPreference>& preferences, AITargetPreference wanted) {
     return std::find(preferences.begin(), preferences.end(), wanted) != preferences.end();
 }
@@ -79,10 +76,10 @@ UnitPtr AITactics::chooseBestAttackTarget(const UnitOnBoard& attacker, const AIP
 
         // An enemy champion in reach is attacked, unless a champion would die of its answer.
         const auto champion =
-            std::find_if(living.begin(), living.end(), [](const UnitPtr& t) { return isChampionUnit(*t); });
+            std::find_if(living.begin(), living.end(), [](const UnitPtr& t) { return isChampion(*t); });
         if (champion != living.end()) {
             const UnitOnBoard& enemy = **champion;
-            if (!isChampionUnit(attacker) || calculateBasicAttackDamage(attacker, enemy) >= enemy.currentHp ||
+            if (!isChampion(attacker) || calculateBasicAttackDamage(attacker, enemy) >= enemy.currentHp ||
                 calculateBasicAttackDamage(enemy, attacker) < attacker.currentHp) {
                 return *champion;
             }
@@ -148,7 +145,7 @@ ScoreBreakdown AITactics::scoreAttackTarget(const UnitOnBoard& attacker, const A
     const double ratio = static_cast<double>(target.currentHp) / static_cast<double>(cardHp(target));
 
     ScoreBreakdown score;
-    if (isChampionUnit(target)) {
+    if (isChampion(target)) {
         const bool striker = role == AIRole::finisher || role == AIRole::attacker;
         score.add("is_champion", (striker ? 200.0 : 160.0) * targeting.championPriority);
     }
@@ -170,7 +167,7 @@ ScoreBreakdown AITactics::scoreAttackTarget(const UnitOnBoard& attacker, const A
         score.add("low_hp_target", (1.0 - ratio) * 15.0 * targeting.lowHpBonus);
     }
     if (hpAfter) {
-        const bool ownChampion = isChampionUnit(attacker);
+        const bool ownChampion = isChampion(attacker);
         if (*hpAfter > 0 && static_cast<double>(*hpAfter) < 0.3 * static_cast<double>(attacker.currentHp)) {
             const double stake = ownChampion ? protection * 6.0 + 2.0 : 1.0;
             score.add("risky_counter", (1.0 - risk.counterAttackTolerance) * -15.0 * stake);
@@ -189,12 +186,12 @@ ScoreBreakdown AITactics::scoreAttackTarget(const UnitOnBoard& attacker, const A
     if (threat > 6 && role == AIRole::control) {
         score.add("control_high_threat", 10.0);
     }
-    if (target.card && AICardEvaluator::getRole(*target.card) == AIRole::support && !isChampionUnit(target) &&
+    if (target.card && AICardEvaluator::getRole(*target.card) == AIRole::support && !isChampion(target) &&
         !isBuilding(target)) {
         score.add("target_support", 8.0);
     }
     score.add("damage_efficiency", static_cast<double>(damage) / static_cast<double>(target.currentHp) * 5.0);
-    if (!isChampionUnit(target) && !target.isCastle() && !isBuilding(target)) {
+    if (!isChampion(target) && !target.isCastle() && !isBuilding(target)) {
         score.add("unit_priority", targeting.unitPriority * 5.0);
     }
     return score;

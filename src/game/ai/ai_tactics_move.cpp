@@ -17,9 +17,6 @@ namespace {
 
 using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-bool isChampionPiece(const UnitOnBoard& unit) { return unit.category == UnitCategory::champion; }
-bool isBuildingUnit(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
-
 int manhattan(const Position& a, const Position& b) { return std::abs(a.row - b.row) + std::abs(a.col - b.col); }
 int chebyshev(const Position& a, const Position& b) {
     return std::max(std::abs(a.row - b.row), std::abs(a.col - b.col));
@@ -138,7 +135,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     ctx.heatmap = heatmap;
     ctx.current = unit.position;
     ctx.turn = state.turnNumber;
-    ctx.champion = isChampionPiece(unit);
+    ctx.champion = isChampion(unit);
     if (unit.card) {
         ctx.role = AICardEvaluator::getRole(*unit.card);
         ctx.style = AICardEvaluator::getMovementStyle(*unit.card);
@@ -182,7 +179,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     }
     state.forEachPlayerUnit(player, [&](const UnitPtr& other) {
         if (other.get() != &unit && other->instanceId != unit.instanceId && other->currentHp > 0) {
-            ctx.ownOthers.push_back({other->position, isBuildingUnit(*other)});
+            ctx.ownOthers.push_back({other->position, isBuilding(*other)});
         }
     });
 
@@ -199,7 +196,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         record.remembered = rememberedCell(enemy);
         record.confidence = memory.confidence;
         record.visible = memory.isVisible;
-        record.mobile = !isBuildingUnit(enemy);
+        record.mobile = !isBuilding(enemy);
         record.canAttack = enemy.canDeclareAttacks();
         record.range = enemy.attackRange;
         record.reach = enemy.attackRange + enemy.effectiveMoveWithItems();

@@ -54,8 +54,6 @@ std::vector<UnitPtr> unitsAround(const Position& cell, const GameState& state) {
     return found;
 }
 
-bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
-
 } // namespace
 
 EffectResolver::EnemyHits EffectResolver::_damageEnemies(const std::vector<std::shared_ptr<UnitOnBoard>>& candidates,

@@ -20,8 +20,6 @@ namespace {
 
 using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
-
 struct Healed {
     UnitPtr unit;
     int64_t gain = 0;

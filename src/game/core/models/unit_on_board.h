@@ -462,4 +462,8 @@ private:
     std::vector<std::string> expireWhere(const std::function<bool(BuffDebuffInstance&)>& test);
 };
 
+// The kinds of unit the rules and the computer opponent tell apart most often.
+inline bool isChampion(const UnitOnBoard& unit) { return unit.category == UnitCategory::champion; }
+inline bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
+
 } // namespace zd
