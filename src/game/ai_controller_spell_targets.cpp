@@ -187,7 +187,7 @@ std::optional<Position> AIController::_selectStructurePlacement(const CardModel&
             const std::vector<Position> around = cell.allNeighbors();
             if (std::any_of(around.begin(), around.end(), [&state](const Position& next) {
                     const Tile* tile = state.getTile(next);
-                    return tile && (tile->type == TileType::bush || (tile->upgrade && tile->upgrade->type == "bush"));
+                    return tile && tile->isBush();
                 })) {
                 score += 2;
             }

@@ -13,7 +13,6 @@ constexpr std::array<std::string_view, 11> kTileTypeNames = {
     "grass", "stoneFloor", "blocked", "hazard", "water", "river", "bridge", "coast", "ocean", "riverOcean", "bush"};
 
 constexpr std::string_view kWoodBridge = "wood_bridge";
-constexpr std::string_view kBush = "bush";
 
 } // namespace
 
@@ -31,7 +30,7 @@ std::optional<TileType> tileTypeFromName(std::string_view name) {
     return std::nullopt;
 }
 
-TileUpgrade TileUpgrade::bush(std::optional<Player> owner) { return TileUpgrade{std::string(kBush), owner, 5, 5}; }
+TileUpgrade TileUpgrade::bush(std::optional<Player> owner) { return TileUpgrade{std::string(kBushType), owner, 5, 5}; }
 
 TileUpgrade TileUpgrade::woodBridge(std::optional<Player> owner) {
     return TileUpgrade{std::string(kWoodBridge), owner, 8, 8};
@@ -41,7 +40,7 @@ std::string TileUpgrade::displayName() const {
     if (type == kWoodBridge) {
         return "Wood Bridge";
     }
-    if (type == kBush) {
+    if (type == kBushType) {
         return "Bush";
     }
     std::string name = type;
@@ -108,7 +107,6 @@ bool Tile::isWaterForMovement() const {
 }
 
 bool Tile::causesWaterlogged() const { return isWaterForMovement(); }
-
 
 bool Tile::addTrap(const TileTrap& trap) {
     if (getTrapForPlayer(trap.owner)) {

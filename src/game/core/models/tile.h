@@ -31,6 +31,9 @@ struct TileUpgrade {
     int64_t hp = 0;
     int64_t maxHp = 0;
 
+    // The type of a bush upgrade.
+    static constexpr std::string_view kBushType = "bush";
+
     static TileUpgrade bush(std::optional<Player> owner = std::nullopt);
     static TileUpgrade woodBridge(std::optional<Player> owner = std::nullopt);
 
@@ -88,9 +91,11 @@ struct Tile {
     bool isWaterForMovement() const;
     bool causesWaterlogged() const;
     bool canBeEntered() const { return type != TileType::blocked; }
-    // A bush tile or a bush upgrade hides what stands behind it.
-    // Asked for every cell of the board on each rebuild of vision, so it is answered here.
-    bool blocksVision() const { return type == TileType::bush || (upgrade && upgrade->type == "bush"); }
+    // A bush tile, or a bush upgrade on the tile. Asked for every cell of the board on each
+    // rebuild of vision, so it is answered here.
+    bool isBush() const { return type == TileType::bush || (upgrade && upgrade->type == TileUpgrade::kBushType); }
+    // A bush hides what stands behind it.
+    bool blocksVision() const { return isBush(); }
     bool providesConcealment() const { return blocksVision(); }
 
     bool hasTrap() const { return !traps.empty(); }

@@ -22,9 +22,7 @@ void sortByDistanceTo(std::vector<Position>& cells, const Position& goal) {
                      [&goal](const Position& a, const Position& b) { return a.distanceTo(goal) < b.distanceTo(goal); });
 }
 
-bool isBushCell(const Tile& tile) {
-    return tile.type == TileType::bush || (tile.upgrade && tile.upgrade->type == "bush");
-}
+bool isBushCell(const Tile& tile) { return tile.isBush(); }
 
 } // namespace
 

@@ -276,7 +276,7 @@ private:
         if (shown) {
             look.drawsUnit = shown->width == 1 && shown->height == 1;
             look.unitOpacity = BoardCellModel::unitOpacityFor(*shown, m_game, m_viewPlayer);
-            look.inBush = tile && (tile->type == TileType::bush || (tile->upgrade && tile->upgrade->type == "bush"));
+            look.inBush = tile && tile->isBush();
         }
         return look;
     }
