@@ -17,7 +17,6 @@ namespace zd {
 
 namespace {
 
-const std::string kArrow(kSpellStepPrefix);
 constexpr int64_t kDefaultMaxRemoved = 999;
 
 DurationMode durationModeOf(const std::string& text) {
@@ -122,11 +121,11 @@ BuffDebuffInstance BuffDebuffEffectExecutor::_buildFromConfig(const Json& config
 void BuffDebuffEffectExecutor::executeBuff(const CardEffect& effect, const std::shared_ptr<UnitOnBoard>& target,
                                            const CardModel& card) {
     if (!target) {
-        m_state.messages.push_back(kArrow + "Buff fizzled: no valid target");
+        m_state.messages.push_back(kSpellArrow + "Buff fizzled: no valid target");
         return;
     }
     if (!effect.value || !effect.value->is_object()) {
-        m_state.messages.push_back(kArrow + "Buff applied (legacy - effect not fully configured)");
+        m_state.messages.push_back(kSpellArrow + "Buff applied (legacy - effect not fully configured)");
         return;
     }
     const Json& config = *effect.value;
@@ -141,7 +140,7 @@ void BuffDebuffEffectExecutor::executeBuff(const CardEffect& effect, const std::
     _syncBuffDebuffOverlays(*target);
     _play(optionalTextForm(config, "vfx_apply").value_or("buff_apply"), *target);
 
-    std::string line = kArrow + "Applied " + name + " to " + target->card->name;
+    std::string line = kSpellArrow + "Applied " + name + " to " + target->card->name;
     if (const auto summary = statSummary(stats); !summary.empty()) {
         line += " (" + joinText(summary, ", ") + ")";
     }
@@ -163,17 +162,17 @@ void BuffDebuffEffectExecutor::_applyBuffShield(const Json& map, UnitOnBoard& un
     unit.addShield(ShieldEffectExecutor::buildSpellShield(
         amount, optionalTextForm(map, "shield_type").value_or("permanent"), optionalInt(map, "duration"),
         textListOf(entryOf(map, "manifest_filter")), ShieldOptions{}, m_state.turnNumber, card));
-    m_state.messages.push_back(kArrow + "Also applied " + formatNumber(amount) + " shield");
+    m_state.messages.push_back(kSpellArrow + "Also applied " + formatNumber(amount) + " shield");
 }
 
 void BuffDebuffEffectExecutor::executeDebuff(const CardEffect& effect, const std::shared_ptr<UnitOnBoard>& target,
                                              const CardModel& card) {
     if (!target) {
-        m_state.messages.push_back(kArrow + "Debuff fizzled: no valid target");
+        m_state.messages.push_back(kSpellArrow + "Debuff fizzled: no valid target");
         return;
     }
     if (!effect.value || !effect.value->is_object()) {
-        m_state.messages.push_back(kArrow + "Debuff applied (legacy - effect not fully configured)");
+        m_state.messages.push_back(kSpellArrow + "Debuff applied (legacy - effect not fully configured)");
         return;
     }
     const Json& config = *effect.value;
@@ -197,7 +196,7 @@ void BuffDebuffEffectExecutor::executeDebuff(const CardEffect& effect, const std
     _syncBuffDebuffOverlays(*target);
     _play(optionalTextForm(config, "vfx_apply").value_or("debuff_apply"), *target);
 
-    m_state.messages.push_back(kArrow + "Applied " + name + " to " + target->card->name +
+    m_state.messages.push_back(kSpellArrow + "Applied " + name + " to " + target->card->name +
                                (summary.empty() ? "" : " (" + joinText(summary, ", ") + ")") + durationPart(config));
 }
 
@@ -230,45 +229,45 @@ int64_t BuffDebuffEffectExecutor::_removeByCategories(const CardEffect& effect, 
 void BuffDebuffEffectExecutor::executeCleanse(const CardEffect& effect, Player caster,
                                               const std::shared_ptr<UnitOnBoard>& target, const CardModel& card) {
     if (!target) {
-        m_state.messages.push_back(kArrow + "Cleanse fizzled: no valid target");
+        m_state.messages.push_back(kSpellArrow + "Cleanse fizzled: no valid target");
         return;
     }
     if (target->owner != caster) {
-        m_state.messages.push_back(kArrow + "Cleanse fizzled: can only cleanse allies");
+        m_state.messages.push_back(kSpellArrow + "Cleanse fizzled: can only cleanse allies");
         return;
     }
     const int64_t removed = _removeByCategories(effect, *target, true);
     _play(card.impactVfxId().value_or("cleanse_light"), *target);
-    m_state.messages.push_back(removed < 1 ? kArrow + target->card->name + " had no debuffs to cleanse"
-                                           : kArrow + "Cleansed " + formatNumber(removed) + " debuff(s) from " +
+    m_state.messages.push_back(removed < 1 ? kSpellArrow + target->card->name + " had no debuffs to cleanse"
+                                           : kSpellArrow + "Cleansed " + formatNumber(removed) + " debuff(s) from " +
                                                  target->card->name);
 }
 
 void BuffDebuffEffectExecutor::executeDispel(const CardEffect& effect, Player caster,
                                              const std::shared_ptr<UnitOnBoard>& target, const CardModel& card) {
     if (!target) {
-        m_state.messages.push_back(kArrow + "Dispel fizzled: no valid target");
+        m_state.messages.push_back(kSpellArrow + "Dispel fizzled: no valid target");
         return;
     }
     if (target->owner == caster) {
-        m_state.messages.push_back(kArrow + "Dispel fizzled: can only dispel enemies");
+        m_state.messages.push_back(kSpellArrow + "Dispel fizzled: can only dispel enemies");
         return;
     }
     const int64_t removed = _removeByCategories(effect, *target, false);
     _play(card.impactVfxId().value_or("dispel_dark"), *target);
-    m_state.messages.push_back(removed < 1 ? kArrow + target->card->name + " had no buffs to dispel"
-                                           : kArrow + "Dispelled " + formatNumber(removed) + " buff(s) from " +
+    m_state.messages.push_back(removed < 1 ? kSpellArrow + target->card->name + " had no buffs to dispel"
+                                           : kSpellArrow + "Dispelled " + formatNumber(removed) + " buff(s) from " +
                                                  target->card->name);
 }
 
 void BuffDebuffEffectExecutor::executeGrantImmunity(const CardEffect& effect, Player caster,
                                                     const std::shared_ptr<UnitOnBoard>& target, const CardModel& card) {
     if (!target) {
-        m_state.messages.push_back(kArrow + "Divine Intervention fizzled: no valid target");
+        m_state.messages.push_back(kSpellArrow + "Divine Intervention fizzled: no valid target");
         return;
     }
     if (target->owner != caster) {
-        m_state.messages.push_back(kArrow + "Divine Intervention fizzled: can only target allies");
+        m_state.messages.push_back(kSpellArrow + "Divine Intervention fizzled: can only target allies");
         return;
     }
     DurationMode mode = DurationMode::turnBased;
@@ -302,8 +301,8 @@ void BuffDebuffEffectExecutor::executeGrantImmunity(const CardEffect& effect, Pl
     _syncBuffDebuffOverlays(*target);
     _play(card.impactVfxId().value_or("divine_intervention"), *target);
 
-    m_state.messages.push_back(kArrow + target->card->name + " gained Divine Protection (damage immunity" + suffix +
-                               ")");
+    m_state.messages.push_back(kSpellArrow + target->card->name + " gained Divine Protection (damage immunity" +
+                               suffix + ")");
     _log("[DivineIntervention] Applied damage immunity to " + target->card->name + suffix);
 }
 

@@ -17,8 +17,6 @@ namespace zd {
 
 namespace {
 
-const std::string kDamageArrow(kSpellStepPrefix);
-
 std::string nameOf(const UnitOnBoard& unit) { return unit.card->name; }
 
 std::string nameOrNull(const std::shared_ptr<UnitOnBoard>& unit) { return unit ? nameOf(*unit) : "null"; }
@@ -100,7 +98,7 @@ void DamageEffectExecutor::execute(const CardEffect& effect, Player caster, cons
              ", target=" + nameOrNull(target));
         _log(std::string("[SpellDamage]   -> isSingleTarget=") + (single ? "true" : "false") +
              ", isAllEnemies=" + (allEnemies ? "true" : "false"));
-        m_state.messages.push_back(kDamageArrow + "Damage effect fizzled: unknown target type \"" + targetString + "\"");
+        m_state.messages.push_back(kSpellArrow + "Damage effect fizzled: unknown target type \"" + targetString + "\"");
     }
 }
 
@@ -109,7 +107,7 @@ int64_t DamageEffectExecutor::_dealDamage(UnitOnBoard& unit, int64_t damage,
     const int64_t before = unit.currentHp;
     unit.takeRawDamage(damage);
     unit.processOnDamaged(manifest);
-    m_state.messages.push_back(kDamageArrow + "Dealt " + formatNumber(damage) + (manifest ? " " + *manifest : "") +
+    m_state.messages.push_back(kSpellArrow + "Dealt " + formatNumber(damage) + (manifest ? " " + *manifest : "") +
                                " damage to " + nameOf(unit) + " (" + formatNumber(before) + " \u2192 " +
                                formatNumber(unit.currentHp) + ")");
     if (m_hitsplats) {
@@ -128,7 +126,7 @@ void DamageEffectExecutor::_executeSingleTargetDamage(const std::shared_ptr<Unit
     const std::string name = nameOf(*target);
     if (PassiveAbilitySystem::hasImmunity(*target)) {
         _log("[SpellDamage]   -> Target " + name + " is immune to spells!");
-        m_state.messages.push_back(kDamageArrow + name + " is immune to spell effects!");
+        m_state.messages.push_back(kSpellArrow + name + " is immune to spell effects!");
         return;
     }
     const std::string vfxId = impactOr(card, "default_damage");
@@ -145,7 +143,7 @@ void DamageEffectExecutor::_executeSingleTargetDamage(const std::shared_ptr<Unit
     _log("[SpellDamage]   -> Dealt " + formatNumber(damage) + " damage to " + name + " (" + formatNumber(before) +
          " -> " + formatNumber(target->currentHp) + ")");
     if (target->currentHp < 1) {
-        m_state.messages.push_back(kDamageArrow + name + " was destroyed!");
+        m_state.messages.push_back(kSpellArrow + name + " was destroyed!");
         m_state.removeUnit(target);
         _checkGameOver();
     }
@@ -169,7 +167,7 @@ void DamageEffectExecutor::_executeAoeDamage(Player caster, int64_t amount, bool
         _log("[SpellDamage]   -> Vision-based AOE: " + formatNumber(static_cast<int64_t>(candidates.size())) +
              " visible of " + formatNumber(before) + " total enemies");
         if (candidates.empty()) {
-            m_state.messages.push_back(kDamageArrow + "No visible enemies to damage!");
+            m_state.messages.push_back(kSpellArrow + "No visible enemies to damage!");
             return;
         }
     }
@@ -191,7 +189,7 @@ void DamageEffectExecutor::_executeAoeDamage(Player caster, int64_t amount, bool
         }
     }
     for (const auto& unit : destroyed) {
-        m_state.messages.push_back(kDamageArrow + nameOf(*unit) + " was destroyed!");
+        m_state.messages.push_back(kSpellArrow + nameOf(*unit) + " was destroyed!");
         m_state.removeUnit(unit);
     }
     _checkGameOver();
@@ -226,7 +224,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
         const std::string name = nameOf(*unit);
         if (PassiveAbilitySystem::hasImmunity(*unit)) {
             _log("[TileAreaDamage] Center unit " + name + " is immune");
-            m_state.messages.push_back(kDamageArrow + name + " is immune to spell effects!");
+            m_state.messages.push_back(kSpellArrow + name + " is immune to spell effects!");
         } else {
             const int64_t fireDamage = std::max<int64_t>(fire - unit->getEffectiveManifestDef("fire"), 1);
             const int64_t crushDamage = std::max<int64_t>(crush - unit->getEffectiveManifestDef("crush"), 1);
@@ -240,7 +238,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
             _log("[TileAreaDamage] Center hit " + name + ": " + formatNumber(fireDamage) + " fire + " +
                  formatNumber(crushDamage) + " crush = " + formatNumber(total) + " (" + formatNumber(before) + " -> " +
                  formatNumber(unit->currentHp) + ")");
-            m_state.messages.push_back(kDamageArrow + "Meteor struck " + name + " for " + formatNumber(fireDamage) +
+            m_state.messages.push_back(kSpellArrow + "Meteor struck " + name + " for " + formatNumber(fireDamage) +
                                        " fire + " + formatNumber(crushDamage) + " crush damage (" +
                                        formatNumber(before) + " \u2192 " + formatNumber(unit->currentHp) + ")");
             if (m_hitsplats) {
@@ -256,7 +254,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
         const std::string report = tile->upgrade->displayName() + " took " + formatNumber(damage) + " damage" +
                                    (gone ? " \u2014 destroyed!" : "");
         _log("[TileAreaDamage] Center tile upgrade " + report);
-        m_state.messages.push_back(kDamageArrow + report);
+        m_state.messages.push_back(kSpellArrow + report);
         if (gone) {
             tile->upgrade.reset();
             m_state.noteBoardChange();
@@ -281,9 +279,9 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
                 const std::string name = nameOf(*unit);
                 _log("[TileAreaDamage] Splash hit " + name + ": " + formatNumber(damage) + " " + splashType + " (" +
                      formatNumber(before) + " -> " + formatNumber(unit->currentHp) + ")");
-                m_state.messages.push_back(kDamageArrow + "Meteor splash dealt " + formatNumber(damage) + " " + splashType +
-                                           " damage to " + name + " (" + formatNumber(before) + " \u2192 " +
-                                           formatNumber(unit->currentHp) + ")");
+                m_state.messages.push_back(kSpellArrow + "Meteor splash dealt " + formatNumber(damage) + " " +
+                                           splashType + " damage to " + name + " (" + formatNumber(before) +
+                                           " \u2192 " + formatNumber(unit->currentHp) + ")");
                 if (m_hitsplats) {
                     m_hitsplats->showDamage(damage, cell, unit->instanceId, splashType);
                 }
@@ -291,14 +289,14 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
             }
         }
         if (Tile* tile = m_state.getTile(cell); tile && tile->upgrade && tile->upgrade->takeDamage(splash)) {
-            m_state.messages.push_back(kDamageArrow + tile->upgrade->displayName() + " destroyed by meteor splash!");
+            m_state.messages.push_back(kSpellArrow + tile->upgrade->displayName() + " destroyed by meteor splash!");
             tile->upgrade.reset();
             m_state.noteBoardChange();
         }
     }
 
     for (const auto& unit : destroyed) {
-        m_state.messages.push_back(kDamageArrow + nameOf(*unit) + " was destroyed!");
+        m_state.messages.push_back(kSpellArrow + nameOf(*unit) + " was destroyed!");
         m_state.removeUnit(unit);
     }
     m_state.calculateVisionForBothSides();

@@ -10,8 +10,6 @@ namespace zd {
 
 namespace {
 
-const std::string kHealArrow(kSpellStepPrefix);
-
 // The hit points gained.
 int64_t healUnit(UnitOnBoard& unit, int64_t amount) {
     const int64_t before = unit.currentHp;
@@ -36,7 +34,7 @@ void HealEffectExecutor::execute(const CardEffect& effect, Player caster, const 
         if (target) {
             _executeHealSingleTarget(*target, amount, card);
         } else {
-            m_state.messages.push_back(kHealArrow + "Heal fizzled: no valid target");
+            m_state.messages.push_back(kSpellArrow + "Heal fizzled: no valid target");
         }
     }
 }
@@ -48,10 +46,10 @@ void HealEffectExecutor::_executeHealSingleTarget(UnitOnBoard& unit, int64_t amo
     const int64_t before = unit.currentHp;
     const int64_t gained = healUnit(unit, amount);
     if (gained < 1) {
-        m_state.messages.push_back(kHealArrow + unit.card->name + " is already at full HP");
+        m_state.messages.push_back(kSpellArrow + unit.card->name + " is already at full HP");
         return;
     }
-    m_state.messages.push_back(kHealArrow + "Healed " + unit.card->name + " for " + formatNumber(gained) + " HP (" +
+    m_state.messages.push_back(kSpellArrow + "Healed " + unit.card->name + " for " + formatNumber(gained) + " HP (" +
                                formatNumber(before) + " \u2192 " + formatNumber(unit.currentHp) + ")");
     if (m_hitsplats) {
         m_hitsplats->showHealing(gained, unit.position, unit.instanceId);
@@ -71,7 +69,8 @@ void HealEffectExecutor::_executeHealLowestAlly(Player caster, int64_t amount) {
     }
     const int64_t gained = healUnit(*lowest, amount);
     if (gained > 0) {
-        m_state.messages.push_back(kHealArrow + "Healed " + lowest->card->name + " for " + formatNumber(gained) + " HP");
+        m_state.messages.push_back(kSpellArrow + "Healed " + lowest->card->name + " for " + formatNumber(gained) +
+                                   " HP");
         if (m_hitsplats) {
             m_hitsplats->showHealing(gained, lowest->position, lowest->instanceId);
         }
@@ -82,7 +81,8 @@ void HealEffectExecutor::_executeHealAllAllies(Player caster, int64_t amount) {
     for (const auto& unit : m_state.getPlayerUnits(caster)) {
         const int64_t gained = healUnit(*unit, amount);
         if (gained > 0) {
-            m_state.messages.push_back(kHealArrow + "Healed " + unit->card->name + " for " + formatNumber(gained) + " HP");
+            m_state.messages.push_back(kSpellArrow + "Healed " + unit->card->name + " for " + formatNumber(gained) +
+                                       " HP");
             if (m_hitsplats) {
                 m_hitsplats->addHitsplat(HitsplatEvent::healing(gained, unit->position, unit->instanceId));
             }

@@ -16,8 +16,6 @@ namespace zd {
 
 namespace {
 
-const std::string kShieldArrow(kSpellStepPrefix);
-
 std::string capitalised(std::string text) {
     if (!text.empty()) {
         text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
@@ -136,14 +134,14 @@ void ShieldEffectExecutor::execute(const CardEffect& effect, const std::shared_p
 
     if (amount <= 0) {
         _log("[ShieldEffect]   -> Shield fizzled: amount <= 0");
-        m_state.messages.push_back(kShieldArrow + "Shield fizzled: invalid amount");
+        m_state.messages.push_back(kSpellArrow + "Shield fizzled: invalid amount");
         return;
     }
     if (effect.target != "target_ally" && effect.target != "target_unit") {
         return;
     }
     if (!target) {
-        m_state.messages.push_back(kShieldArrow + "Shield fizzled: no valid target");
+        m_state.messages.push_back(kSpellArrow + "Shield fizzled: no valid target");
         return;
     }
     applyToUnit(*target, duration, abilities, manifestAtk, manifestDef, stats, filter, amount, shieldType, card);
@@ -193,7 +191,7 @@ void ShieldEffectExecutor::applyToUnit(UnitOnBoard& unit, std::optional<int64_t>
     if (!grants.grantedAbilities.empty()) {
         parts.push_back(joinText(grants.grantedAbilities, ", "));
     }
-    m_state.messages.push_back(kShieldArrow + "Applied " + formatNumber(amount) + " shield to " + unit.card->name +
+    m_state.messages.push_back(kSpellArrow + "Applied " + formatNumber(amount) + " shield to " + unit.card->name +
                                (parts.empty() ? "" : " (" + joinText(parts, ", ") + ")"));
     _log("[ShieldEffect]   -> Applied " + formatNumber(amount) + " " + shieldType + " shield to " + unit.card->name);
 }

@@ -24,8 +24,6 @@ namespace zd {
 
 namespace {
 
-const std::string kSpecialArrow(kSpellStepPrefix);
-
 std::string number(int64_t value) { return formatNumber(value); }
 
 // The effect's value when it is a text.
@@ -668,6 +666,6 @@ void SpecialSpellEffects::_stateChanged() {
 
 void SpecialSpellEffects::_log(const std::string& text) const { m_executor.log(text); }
 
-void SpecialSpellEffects::_say(const std::string& line) { m_state.messages.push_back(kSpecialArrow + line); }
+void SpecialSpellEffects::_say(const std::string& line) { m_state.messages.push_back(kSpellArrow + line); }
 
 } // namespace zd

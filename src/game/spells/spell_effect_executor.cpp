@@ -18,8 +18,6 @@ namespace zd {
 
 namespace {
 
-const std::string kSpellArrow(kSpellStepPrefix);
-
 bool isOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
     for (const auto candidate : names) {
         if (name == candidate) {
@@ -97,7 +95,7 @@ QCoro::Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activa
 
     for (const CardEffect& effect : card->effects) {
         log("[SpellEffect]   Processing effect: trigger=" + effect.trigger + ", effect=" + effect.effect +
-             ", target=" + effect.target.value_or("null"));
+            ", target=" + effect.target.value_or("null"));
         if (effect.trigger != "on_play") {
             log("[SpellEffect]   -> Skipped (trigger != on_play)");
             continue;
@@ -133,7 +131,7 @@ bool SpellEffectExecutor::_payGoldCost(const CardEffect& effect, Player caster) 
     PlayerState& payer = _casterState(caster);
     if (payer.gold < *amount) {
         log("[SpellEffect]   -> Skipped (insufficient gold: " + formatNumber(payer.gold) + " < " +
-             formatNumber(*amount) + ")");
+            formatNumber(*amount) + ")");
         m_state.messages.push_back(kSpellArrow + "Spell fizzled: not enough Gold");
         return false;
     }
@@ -222,7 +220,7 @@ void SpellEffectExecutor::_executeGainFlowEffect(const CardEffect& effect, Playe
     side.currentFlow = std::clamp<int64_t>(before + amount, 0, std::max<int64_t>(side.maxFlow, 0));
     const int64_t gained = side.currentFlow - before;
     log("[SpellEffect] Gained " + formatNumber(amount) + " Flow (" + formatNumber(before) + " \u2192 " +
-         formatNumber(side.currentFlow) + ")");
+        formatNumber(side.currentFlow) + ")");
     firePlayerVfx(effect, caster, gained, QColor::fromRgba(0xFF6CC4FF), 900, "+" + formatNumber(gained) + " Flow");
     const auto gold = goldCostOf(effect);
     _report(gold ? side.name + " spent " + formatNumber(*gold) + " Gold to gain " + formatNumber(gained) + " Flow"
@@ -251,8 +249,8 @@ void SpellEffectExecutor::_report(const std::string& line, Player caster, Action
 }
 
 void SpellEffectExecutor::firePlayerVfx(const CardEffect& effect, Player player, int64_t amount,
-                                         const QColor& defaultColor, int64_t defaultDurationMs,
-                                         const std::string& defaultLabel) {
+                                        const QColor& defaultColor, int64_t defaultDurationMs,
+                                        const std::string& defaultLabel) {
     QColor color = defaultColor;
     std::optional<std::string> label = defaultLabel;
     int64_t duration = defaultDurationMs;

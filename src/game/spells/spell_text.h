@@ -8,6 +8,8 @@ namespace zd {
 
 // What the spell executors write before every line that reports a step of a spell.
 inline constexpr std::string_view kSpellStepPrefix = "  \u2192 ";
+// The same as a string, for building the lines.
+inline const std::string kSpellArrow(kSpellStepPrefix);
 
 // The player-facing label of a stat key: "slashAtk" reads "Slash ATK"; keys without a label
 // stay as they are.
