@@ -440,8 +440,8 @@ std::shared_ptr<UnitOnBoard> AIController::_chooseSpellDamageTarget(const std::v
     std::stable_sort(ranked.begin(), ranked.end(),
                      [&](const UnitPtr& a, const UnitPtr& b) { return efficiency(*a) > efficiency(*b); });
     const UnitPtr& chosen = ranked.front();
-    _log("  -> Spell target: Best efficiency " + spellUnitName(*chosen) + " (" + std::to_string(perceivedDamage(*chosen)) +
-         " perceived dmg)");
+    _log("  -> Spell target: Best efficiency " + spellUnitName(*chosen) + " (" +
+         std::to_string(perceivedDamage(*chosen)) + " perceived dmg)");
     return chosen;
 }
 

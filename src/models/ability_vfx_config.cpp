@@ -41,7 +41,8 @@ bool AbilityVFXConfig::isEmpty() const {
 }
 
 AbilityVFXConfig AbilityVFXConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<AbilityVFXConfig>(json, path, [](auto& v, auto& s) { visitAbilityVfxConfigFields(v, s); });
+    return cardjson::readRecord<AbilityVFXConfig>(json, path,
+                                                  [](auto& v, auto& s) { visitAbilityVfxConfigFields(v, s); });
 }
 
 Json AbilityVFXConfig::toJson() const {

@@ -14,7 +14,8 @@ template <typename V, typename S> void visitConditionalValueFields(V& v, S& s) {
 } // namespace
 
 ConditionalValue ConditionalValue::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ConditionalValue>(json, path, [](auto& v, auto& s) { visitConditionalValueFields(v, s); });
+    return cardjson::readRecord<ConditionalValue>(json, path,
+                                                  [](auto& v, auto& s) { visitConditionalValueFields(v, s); });
 }
 
 Json ConditionalValue::toJson() const {

@@ -13,7 +13,8 @@ template <typename V, typename S> void visitEffectConditionFields(V& v, S& s) {
 } // namespace
 
 EffectCondition EffectCondition::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<EffectCondition>(json, path, [](auto& v, auto& s) { visitEffectConditionFields(v, s); });
+    return cardjson::readRecord<EffectCondition>(json, path,
+                                                 [](auto& v, auto& s) { visitEffectConditionFields(v, s); });
 }
 
 Json EffectCondition::toJson() const {

@@ -17,7 +17,8 @@ template <typename V, typename S> void visitEffectSfxConfigFields(V& v, S& s) {
 } // namespace
 
 EffectSFXConfig EffectSFXConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<EffectSFXConfig>(json, path, [](auto& v, auto& s) { visitEffectSfxConfigFields(v, s); });
+    return cardjson::readRecord<EffectSFXConfig>(json, path,
+                                                 [](auto& v, auto& s) { visitEffectSfxConfigFields(v, s); });
 }
 
 Json EffectSFXConfig::toJson() const {

@@ -18,7 +18,8 @@ template <typename V, typename S> void visitEffectVfxConfigFields(V& v, S& s) {
 } // namespace
 
 EffectVFXConfig EffectVFXConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<EffectVFXConfig>(json, path, [](auto& v, auto& s) { visitEffectVfxConfigFields(v, s); });
+    return cardjson::readRecord<EffectVFXConfig>(json, path,
+                                                 [](auto& v, auto& s) { visitEffectVfxConfigFields(v, s); });
 }
 
 Json EffectVFXConfig::toJson() const {

@@ -14,7 +14,8 @@ template <typename V, typename S> void visitManifestAttackConfigFields(V& v, S& 
 } // namespace
 
 ManifestAttackConfig ManifestAttackConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ManifestAttackConfig>(json, path, [](auto& v, auto& s) { visitManifestAttackConfigFields(v, s); });
+    return cardjson::readRecord<ManifestAttackConfig>(json, path,
+                                                      [](auto& v, auto& s) { visitManifestAttackConfigFields(v, s); });
 }
 
 Json ManifestAttackConfig::toJson() const {

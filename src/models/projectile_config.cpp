@@ -24,7 +24,8 @@ template <typename V, typename S> void visitProjectileConfigFields(V& v, S& s) {
 } // namespace
 
 ProjectileConfig ProjectileConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ProjectileConfig>(json, path, [](auto& v, auto& s) { visitProjectileConfigFields(v, s); });
+    return cardjson::readRecord<ProjectileConfig>(json, path,
+                                                  [](auto& v, auto& s) { visitProjectileConfigFields(v, s); });
 }
 
 Json ProjectileConfig::toJson() const {

@@ -19,7 +19,8 @@ template <typename V, typename S> void visitStatModTemplateFields(V& v, S& s) {
 } // namespace
 
 StatModTemplate StatModTemplate::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<StatModTemplate>(json, path, [](auto& v, auto& s) { visitStatModTemplateFields(v, s); });
+    return cardjson::readRecord<StatModTemplate>(json, path,
+                                                 [](auto& v, auto& s) { visitStatModTemplateFields(v, s); });
 }
 
 Json StatModTemplate::toJson() const {

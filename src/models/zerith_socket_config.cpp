@@ -14,7 +14,8 @@ template <typename V, typename S> void visitZerithSocketConfigFields(V& v, S& s)
 } // namespace
 
 ZerithSocketConfig ZerithSocketConfig::fromJson(const Json& json, const std::string& path) {
-    return cardjson::readRecord<ZerithSocketConfig>(json, path, [](auto& v, auto& s) { visitZerithSocketConfigFields(v, s); });
+    return cardjson::readRecord<ZerithSocketConfig>(json, path,
+                                                    [](auto& v, auto& s) { visitZerithSocketConfigFields(v, s); });
 }
 
 Json ZerithSocketConfig::toJson() const {

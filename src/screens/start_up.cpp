@@ -260,4 +260,3 @@ QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
 }
 
 } // namespace zd
-

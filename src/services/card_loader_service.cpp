@@ -182,7 +182,7 @@ QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath, Lo
     const auto entry = run.sources.emplace(id, assetPath);
     if (!entry.second) {
         logLoader("Duplicate card id \"" + id + "\" in " + assetPath + ", already read from " + entry.first->second +
-            "; keeping the first");
+                  "; keeping the first");
         co_return false;
     }
     if (run.storedIds.count(id) != 0) {

@@ -39,7 +39,6 @@
 #include "widgets/widget_test_support.h"
 
 #include <QAbstractItemView>
-#include <QTcpServer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -47,6 +46,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -615,8 +615,8 @@ private:
         m_record.controllerDisposed = controller.isNull();
         const auto& lines = m_log.lines();
         for (size_t i = linesBefore; i < lines.size(); ++i) {
-            for (const char* tag : {"[UnifiedGameController]", "[TurnManager]", "[AIController]", "[GameManager]",
-                                    "[DebugGameplay]"}) {
+            for (const char* tag :
+                 {"[UnifiedGameController]", "[TurnManager]", "[AIController]", "[GameManager]", "[DebugGameplay]"}) {
                 if (lines[i].find(tag) != std::string::npos) {
                     m_record.linesAfterBack.push_back(lines[i]);
                 }
@@ -754,7 +754,8 @@ TEST_F(DemoBuildRoad, TheIntroShowsTheVersusBadgeOnBlack) {
     }
     const QPoint centre = shot.rect().center();
     const QColor c = shot.pixelColor(centre);
-    EXPECT_TRUE(c.red() > 150 && c.red() > 2 * c.green() && c.red() > 2 * c.blue()) << test::describePixel(shot, centre);
+    EXPECT_TRUE(c.red() > 150 && c.red() > 2 * c.green() && c.red() > 2 * c.blue())
+        << test::describePixel(shot, centre);
 }
 
 TEST_F(DemoBuildRoad, TheFirstTurnShowsTheSunFrameTheEndTurnButtonAndTheHand) {

@@ -116,7 +116,8 @@ void brassStab(Samples& out, double start, const std::vector<double>& notes, dou
     Samples part;
     for (const double note : notes) {
         addTone(part, 0, 0.35, Wave::saw, constant(midiToHz(note)), musicEnvelope(0.01, 0.1, 0.5, 0.15, 0.35), 1.0);
-        addTone(part, 0, 0.35, Wave::saw, constant(midiToHz(note + 0.07)), musicEnvelope(0.01, 0.1, 0.5, 0.15, 0.35), 0.8);
+        addTone(part, 0, 0.35, Wave::saw, constant(midiToHz(note + 0.07)), musicEnvelope(0.01, 0.1, 0.5, 0.15, 0.35),
+                0.8);
     }
     lowpass(part, [](double t) { return 700 + 3000 * std::exp(-t / 0.06); });
     mixInto(out, part, start, gain);

@@ -231,8 +231,8 @@ void CombatExecutor::_processKillStacksForUnit(const UnitPtr& killer, const Posi
             for (const auto& entry : entries) {
                 joined += (joined.empty() ? "" : ", ") + entry;
             }
-            _message("  → " + item->card->name + " absorbed essence (" + joined + ") [" + numText(item->killStacks) + "/" +
-                     numText(max) + "]");
+            _message("  → " + item->card->name + " absorbed essence (" + joined + ") [" + numText(item->killStacks) +
+                     "/" + numText(max) + "]");
             if (vfxController) {
                 if (const Json* stack = vfxEntry(*item->card, "on_kill_stack")) {
                     const Json* id = entryOf(*stack, "vfx_id");

@@ -354,7 +354,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
         std::ostringstream identity;
         identity << static_cast<const void*>(&gameState);
         sayController(std::string("structuredLog wired: ") + (gameState.structuredLog ? "true" : "false") +
-            " (gameState hash: " + identity.str() + ")");
+                      " (gameState hash: " + identity.str() + ")");
         actionLog.setViewingPlayer(localPlayer());
         if (config.isNetworked()) {
             actionLog.setPlayer1Name(gameState.player1.name);
@@ -421,8 +421,8 @@ void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCat
         }
     }
     gameState.championOverridePlayer = localPlayer();
-    sayController("Champion equipment resolved: mods=" + printedStatMap(gameState.championEquipmentStatMods) + " abilities=[" +
-        printedItems(gameState.championEquipmentAbilities) + "]");
+    sayController("Champion equipment resolved: mods=" + printedStatMap(gameState.championEquipmentStatMods) +
+                  " abilities=[" + printedItems(gameState.championEquipmentAbilities) + "]");
 }
 
 void UnifiedGameController::_rebuildHostHands(const std::vector<CardModelPtr>& cardPool) {
@@ -449,9 +449,9 @@ void UnifiedGameController::_rebuildHostHands(const std::vector<CardModelPtr>& c
     rebuild(gameState.player2, *config.p2DeckCardIds);
     sayController("Rebuilt hands/decks from host-authoritative IDs");
     sayController("P1 hand: " + std::to_string(gameState.player1.hand.size()) +
-        ", deck: " + std::to_string(gameState.player1.deck.size()));
+                  ", deck: " + std::to_string(gameState.player1.deck.size()));
     sayController("P2 hand: " + std::to_string(gameState.player2.hand.size()) +
-        ", deck: " + std::to_string(gameState.player2.deck.size()));
+                  ", deck: " + std::to_string(gameState.player2.deck.size()));
 }
 
 Json UnifiedGameController::blankRectMap(int64_t width, int64_t height) {
@@ -652,7 +652,8 @@ void UnifiedGameController::_buildBattleTriggers() {
         GameState& gameState = *gameManager->gameState;
         gameState.removePlayer(Player::player2, true);
         addedPlayerAIs.erase(Player::player2);
-        sayController("noEnemyAtStart: player2 removed (" + std::to_string(gameState.activePlayers().size()) + " active)");
+        sayController("noEnemyAtStart: player2 removed (" + std::to_string(gameState.activePlayers().size()) +
+                      " active)");
     }
 }
 

@@ -113,8 +113,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     appBar->setObjectName("AppBar");
     appBar->setFixedHeight(56);
     appBar->setContentsMargins(16, 0, 16, 0);
-    appBar->setStyleSheet(
-        QStringLiteral("QLabel#AppBar { background: %1; color: white; font-size: 22px; }").arg(settingsCss(grey.shade(800))));
+    appBar->setStyleSheet(QStringLiteral("QLabel#AppBar { background: %1; color: white; font-size: 22px; }")
+                              .arg(settingsCss(grey.shade(800))));
     outer->addWidget(appBar);
 
     auto* scroll = new QScrollArea;

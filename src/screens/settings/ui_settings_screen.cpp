@@ -31,7 +31,9 @@ QString uiSettingsCss(QRgb rgb) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QRgb settingsOpacity(QRgb rgb, double opacity) { return qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qRound(opacity * 255)); }
+QRgb settingsOpacity(QRgb rgb, double opacity) {
+    return qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qRound(opacity * 255));
+}
 
 // Sliders are continuous; their integer positions are hundredths of the value.
 constexpr double kSliderScale = 100;
@@ -316,7 +318,8 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
         lockTitle->setStyleSheet("color: white;");
         m_lockSubtitle = new QLabel;
         m_lockSubtitle->setObjectName("subtitle");
-        m_lockSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(uiSettingsCss(grey.shade(500))));
+        m_lockSubtitle->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12pt;").arg(uiSettingsCss(grey.shade(500))));
         texts->addWidget(lockTitle);
         texts->addWidget(m_lockSubtitle);
         lock->addLayout(texts, 1);
@@ -429,7 +432,8 @@ QVBoxLayout* UISettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, co
     header->setSpacing(8);
     header->addWidget(settingsIconLabel(icon, grey.shade(400), 20));
     auto* label = new QLabel(title);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(uiSettingsCss(grey.shade(300))));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(uiSettingsCss(grey.shade(300))));
     header->addWidget(label, 1);
     column->addLayout(header);
     if (!subtitle.isEmpty()) {

@@ -505,8 +505,8 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
     } else {
         result.targetPosition = targetPosition;
         result.affectedPositions = line;
-        logLine("[BattleAbility] " + userName + " used Flame Wave targeting " + numText(static_cast<int64_t>(line.size())) +
-                " tiles");
+        logLine("[BattleAbility] " + userName + " used Flame Wave targeting " +
+                numText(static_cast<int64_t>(line.size())) + " tiles");
         result.message = userName + " unleashed Flame Wave!";
     }
 

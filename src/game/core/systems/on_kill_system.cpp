@@ -66,7 +66,9 @@ StatSlot slotOf(const std::string& stat) {
 const std::string& cardName(const UnitOnBoard& unit) { return unit.card->name; }
 
 // The effect's value as an integer (a fraction truncated), else the fallback.
-int64_t killAmountOf(const CardEffect& effect, int64_t fallback) { return truncatedInt(effect.value).value_or(fallback); }
+int64_t killAmountOf(const CardEffect& effect, int64_t fallback) {
+    return truncatedInt(effect.value).value_or(fallback);
+}
 
 std::string upperCase(std::string text) {
     for (char& c : text) {

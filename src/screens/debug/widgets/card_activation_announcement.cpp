@@ -149,7 +149,8 @@ std::optional<QString> CardActivationAnnouncement::targetChipText() const {
 QSizeF CardActivationAnnouncement::cardSize() const {
     const QFontMetricsF label(labelFont());
     const QFontMetricsF name(nameFont());
-    double content = std::max(kPreviewWidth, kAnnouncementIconSize + 10 + label.horizontalAdvance(typeLabel(m_info.type)));
+    double content =
+        std::max(kPreviewWidth, kAnnouncementIconSize + 10 + label.horizontalAdvance(typeLabel(m_info.type)));
     content = std::max(content, name.horizontalAdvance(m_playerName));
     double height = kPadding + kAnnouncementIconSize + 8 + name.height() + 15 + kPreviewHeight + kPadding;
     if (const auto chip = targetChipText()) {
@@ -202,19 +203,20 @@ void CardActivationAnnouncement::paintCard(QPainter& painter, const QRectF& box)
     painter.drawRoundedRect(box, kAnnouncementRadius, kAnnouncementRadius);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(kind, kBorder));
-    painter.drawRoundedRect(box.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2), kAnnouncementRadius - kBorder / 2,
-                            kAnnouncementRadius - kBorder / 2);
+    painter.drawRoundedRect(box.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2),
+                            kAnnouncementRadius - kBorder / 2, kAnnouncementRadius - kBorder / 2);
 
     double y = box.top() + kPadding;
     const QString label = typeLabel(m_info.type);
     const QFont lf = labelFont();
     const double labelWidth = QFontMetricsF(lf).horizontalAdvance(label);
     const double rowLeft = box.center().x() - (kAnnouncementIconSize + 10 + labelWidth) / 2;
-    MaterialIcons::paint(painter, typeIcon(m_info.type), QRectF(rowLeft, y, kAnnouncementIconSize, kAnnouncementIconSize), kAnnouncementIconSize, kind);
+    MaterialIcons::paint(painter, typeIcon(m_info.type),
+                         QRectF(rowLeft, y, kAnnouncementIconSize, kAnnouncementIconSize), kAnnouncementIconSize, kind);
     painter.setFont(lf);
     painter.setPen(kind);
-    painter.drawText(QRectF(rowLeft + kAnnouncementIconSize + 10, y, labelWidth + 4, kAnnouncementIconSize), Qt::AlignLeft | Qt::AlignVCenter,
-                     label);
+    painter.drawText(QRectF(rowLeft + kAnnouncementIconSize + 10, y, labelWidth + 4, kAnnouncementIconSize),
+                     Qt::AlignLeft | Qt::AlignVCenter, label);
     y += kAnnouncementIconSize + 8;
 
     const QFont nf = nameFont();

@@ -85,8 +85,8 @@ std::string GameStatusPanel::formatPhase(GamePhase phase) {
 
 GameStatusPanel::PhaseChip GameStatusPanel::buildPhaseChip(GamePhase phase) {
     const auto chip = [](QString text, std::optional<char16_t> icon, const MaterialSwatch& family, int light) {
-        return PhaseChip{std::move(text), icon, statusAlpha(family.shade(800), 0.6), statusAlpha(family.shade(light), 0.3),
-                         QColor::fromRgba(family.shade(light))};
+        return PhaseChip{std::move(text), icon, statusAlpha(family.shade(800), 0.6),
+                         statusAlpha(family.shade(light), 0.3), QColor::fromRgba(family.shade(light))};
     };
     switch (phase) {
     case GamePhase::battlePhase:

@@ -329,10 +329,11 @@ void PlayerInfoCard::setInputs(const PlayerState& playerState, PlayerInfoCardInp
 
 bool PlayerInfoCard::showsTheSame(const Side& side, const PlayerInfoCardInputs& inputs) const {
     return m_content != nullptr && size() == m_builtSize && side == m_side &&
-           inputs.isOpponent == m_inputs.isOpponent && static_cast<bool>(inputs.onScrapTap) ==
-           static_cast<bool>(m_inputs.onScrapTap) && inputs.aiPersonality == m_inputs.aiPersonality &&
-           inputs.isCurrentTurn == m_inputs.isCurrentTurn && inputs.playerLabel == m_inputs.playerLabel &&
-           inputs.isRelicActivating == m_inputs.isRelicActivating && inputs.localAvatar == m_inputs.localAvatar;
+           inputs.isOpponent == m_inputs.isOpponent &&
+           static_cast<bool>(inputs.onScrapTap) == static_cast<bool>(m_inputs.onScrapTap) &&
+           inputs.aiPersonality == m_inputs.aiPersonality && inputs.isCurrentTurn == m_inputs.isCurrentTurn &&
+           inputs.playerLabel == m_inputs.playerLabel && inputs.isRelicActivating == m_inputs.isRelicActivating &&
+           inputs.localAvatar == m_inputs.localAvatar;
 }
 
 QColor PlayerInfoCard::fillColor() const {

@@ -369,7 +369,8 @@ void ItemActivationButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     using namespace MaterialColors;
     const QRectF box = QRectF(rect());
-    const QColor fill = m_affordable ? atOpacity(buttonRgba(teal.shade(800)), 0.3) : atOpacity(buttonRgba(grey.shade(800)), 0.3);
+    const QColor fill =
+        m_affordable ? atOpacity(buttonRgba(teal.shade(800)), 0.3) : atOpacity(buttonRgba(grey.shade(800)), 0.3);
     const QColor border = buttonRgba(m_affordable ? teal.shade(400) : grey.shade(600));
     const QColor nameInk = m_affordable ? QColor(Qt::white) : buttonRgba(grey.shade(500));
     const QColor descriptionInk = buttonRgba(m_affordable ? grey.shade(400) : grey.shade(600));

@@ -214,7 +214,8 @@ protected:
         painter.fillPath(shape, atOpacity(popupRgba(orange.shade(900)), 0.35));
         painter.setPen(QPen(popupRgba(orange.primary()), 1));
         painter.drawPath(shape);
-        MaterialIcons::paintNamed(painter, "link", QRectF(kPadX, 0, kIcon, height()), kIcon, popupRgba(orange.primary()));
+        MaterialIcons::paintNamed(painter, "link", QRectF(kPadX, 0, kIcon, height()), kIcon,
+                                  popupRgba(orange.primary()));
         painter.setFont(textFont());
         painter.setPen(popupRgba(orange.primary()));
         painter.drawText(QRectF(kPadX + kIcon + kGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -409,7 +410,8 @@ QWidget* SelectionPopupBuilders::buildCardActionPopup(QWidget* context, const Ca
     row.add(socketButton).gap(10).add(buildCloseButton(true));
     children.push_back(row.take());
 
-    return buildPopupCard(std::move(children), QString::fromStdString(card->name), popupRgba(karmaColor(card->karma)), true);
+    return buildPopupCard(std::move(children), QString::fromStdString(card->name), popupRgba(karmaColor(card->karma)),
+                          true);
 }
 
 void SelectionPopupBuilders::showSocketSlotDialog(QWidget* context, const CardModelPtr& card, const PlayerState& player,
@@ -1010,8 +1012,8 @@ QWidget* SelectionPopupBuilders::buildBattleMenu(const UnitPtr& unit, const Batt
     }
     if (rules.hasItems) {
         second
-            .add(actionButton("ItemsButton", "inventory_2", QStringLiteral("ITEMS"), popupRgba(teal.shade(700)), true, false,
-                              [state] { state->showItemsMenu(); }))
+            .add(actionButton("ItemsButton", "inventory_2", QStringLiteral("ITEMS"), popupRgba(teal.shade(700)), true,
+                              false, [state] { state->showItemsMenu(); }))
             .gap(6);
     }
     second.add(actionButton("WaitButton", "hourglass_empty", QStringLiteral("WAIT"), popupRgba(orange.shade(700)), true,
@@ -1069,7 +1071,8 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
         children.push_back(header.take());
         if (menu.items.empty()) {
             children.push_back(spacer(4));
-            children.push_back(textLabel(QStringLiteral("No items equipped"), 10, popupRgba(grey.primary()), false, true));
+            children.push_back(
+                textLabel(QStringLiteral("No items equipped"), 10, popupRgba(grey.primary()), false, true));
         } else {
             children.push_back(spacer(8));
             for (const MainPhaseItemRow& item : menu.items) {
@@ -1087,7 +1090,8 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
                     if (any) {
                         detail.gap(4);
                     }
-                    detail.add(textLabel(QStringLiteral("HP: %1").arg(*item.possessedHp), 9, popupRgba(purple.shade(300))));
+                    detail.add(
+                        textLabel(QStringLiteral("HP: %1").arg(*item.possessedHp), 9, popupRgba(purple.shade(300))));
                     any = true;
                 }
                 if (any) {
@@ -1119,8 +1123,8 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
                 auto* spacerWidget = new QWidget;
                 spacerWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
                 auto* row = boxedRow(
-                    atOpacity(popupRgba(grey.shade(800)), 0.7), popupRgba(item.possessed ? purple.shade(400) : teal.shade(700)),
-                    1, 6, QMargins(8, 6, 8, 6), 0,
+                    atOpacity(popupRgba(grey.shade(800)), 0.7),
+                    popupRgba(item.possessed ? purple.shade(400) : teal.shade(700)), 1, 6, QMargins(8, 6, 8, 6), 0,
                     {emojiLabel(getItemSlotIcon(*item.card), 14), spacer(0), text.take(), spacerWidget, action});
                 row->layout()->setSpacing(6);
                 row->setObjectName(QStringLiteral("ItemRow"));
@@ -1234,7 +1238,8 @@ QWidget* SelectionPopupBuilders::buildUnitAbilitiesMenuPopup(const UnitPtr& unit
             auto* name = textLabel(QString::fromStdString(card->name + " (" + std::to_string(card->cost) + "\u26A1)"),
                                    11, chosen ? QColor(Qt::white) : popupRgba(grey.shade(300)));
             name->setMaximumWidth(200);
-            auto* row = boxedRow(chosen ? atOpacity(popupRgba(amber.primary()), 0.2) : atOpacity(popupRgba(grey.shade(800)), 0.6),
+            auto* row = boxedRow(chosen ? atOpacity(popupRgba(amber.primary()), 0.2)
+                                        : atOpacity(popupRgba(grey.shade(800)), 0.6),
                                  popupRgba(chosen ? amber.primary() : grey.shade(600)), chosen ? 2 : 1, 6,
                                  QMargins(8, 6, 8, 6), 8, {mark, name});
             row->setObjectName(QStringLiteral("DiscardRow"));
@@ -1417,7 +1422,8 @@ QWidget* SelectionPopupBuilders::buildAbilityCostSelectionPopup(const UnitPtr& u
     std::vector<QWidget*> children;
     children.push_back(textLabel(QStringLiteral("Zerith Mend"), 12, popupRgba(teal.shade(200)), true));
     children.push_back(spacer(4));
-    children.push_back(textLabel(QStringLiteral("Flow: %1").arg(choice.flowAvailable), 11, popupRgba(lightBlue.shade(200))));
+    children.push_back(
+        textLabel(QStringLiteral("Flow: %1").arg(choice.flowAvailable), 11, popupRgba(lightBlue.shade(200))));
     children.push_back(spacer(6));
     Column amounts;
     auto onSelected = m_inputs.onAbilityCostSelected;
@@ -1441,11 +1447,12 @@ QWidget* SelectionPopupBuilders::buildAbilityCostSelectionPopup(const UnitPtr& u
     children.push_back(amounts.take());
     children.push_back(spacer(4));
     auto onCancelled = m_inputs.onAbilityCostCancelled;
-    auto* cancel = new CompactActionButton("close", QStringLiteral("CANCEL"), popupRgba(grey.shade(700)), [onCancelled] {
-        if (onCancelled) {
-            onCancelled();
-        }
-    });
+    auto* cancel =
+        new CompactActionButton("close", QStringLiteral("CANCEL"), popupRgba(grey.shade(700)), [onCancelled] {
+            if (onCancelled) {
+                onCancelled();
+            }
+        });
     cancel->setObjectName(QStringLiteral("CancelButton"));
     children.push_back(cancel);
     return buildCompactAttackPopup(std::move(children));
@@ -1453,16 +1460,17 @@ QWidget* SelectionPopupBuilders::buildAbilityCostSelectionPopup(const UnitPtr& u
 
 QWidget* SelectionPopupBuilders::buildWallDemolishPopup(const UnitPtr& wall) const {
     auto onDemolish = m_inputs.onDemolishWall;
-    auto* demolish = actionButton(
-        "DemolishButton", "broken_image", QStringLiteral("DEMOLISH"), popupRgba(MaterialColors::red.shade(800)), true, false,
-        thenDismiss(
-            [onDemolish, wall] {
-                logLine(std::string("[WallPopup] DEMOLISH pressed, onDemolishWall=") + (onDemolish ? "SET" : "NULL"));
-                if (onDemolish) {
-                    onDemolish(wall);
-                }
-            },
-            m_inputs.onDismiss));
+    auto* demolish = actionButton("DemolishButton", "broken_image", QStringLiteral("DEMOLISH"),
+                                  popupRgba(MaterialColors::red.shade(800)), true, false,
+                                  thenDismiss(
+                                      [onDemolish, wall] {
+                                          logLine(std::string("[WallPopup] DEMOLISH pressed, onDemolishWall=") +
+                                                  (onDemolish ? "SET" : "NULL"));
+                                          if (onDemolish) {
+                                              onDemolish(wall);
+                                          }
+                                      },
+                                      m_inputs.onDismiss));
     return buildPopupCard({demolish}, QStringLiteral("Wall"), popupRgba(MaterialColors::grey.primary()));
 }
 
@@ -1479,9 +1487,9 @@ QWidget* SelectionPopupBuilders::buildBerserkedUnitPopup(const UnitPtr& unit) co
     auto* badgeText = textLabel(berserked.feral ? QStringLiteral("FERAL") : QStringLiteral("BERSERKED"), 12,
                                 popupRgba(deepOrange.shade(200)), true);
     badgeText->setObjectName(QStringLiteral("BerserkBadge"));
-    auto* badge =
-        boxedRow(atOpacity(popupRgba(deepOrange.shade(900)), 0.5), popupRgba(deepOrange.primary()), 1, 6, QMargins(8, 4, 10, 4),
-                 6, {new IconBox("psychology_alt", 16, popupRgba(deepOrange.shade(200))), badgeText});
+    auto* badge = boxedRow(atOpacity(popupRgba(deepOrange.shade(900)), 0.5), popupRgba(deepOrange.primary()), 1, 6,
+                           QMargins(8, 4, 10, 4), 6,
+                           {new IconBox("psychology_alt", 16, popupRgba(deepOrange.shade(200))), badgeText});
     auto* note = textLabel(berserked.acting ? QStringLiteral("Acting autonomously...")
                                             : QStringLiteral("This unit acts on its own"),
                            10, popupRgba(grey.primary()), false, true);

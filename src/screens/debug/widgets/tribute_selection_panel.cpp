@@ -263,8 +263,10 @@ void TributeSelectionPanel::paintEvent(QPaintEvent*) {
     // The counter.
     const bool ready = isReady();
     const double borderWidth = clampd(3 * m_sx, 1.5, 3);
-    box(l.counter, ready ? tributeRgba(MaterialColors::green.shade(900), 0.5) : tributeRgba(MaterialColors::grey.shade(800)),
-        ready ? tributeRgba(MaterialColors::green.shade(500)) : tributeRgba(MaterialColors::grey.shade(600)), borderWidth, 10);
+    box(l.counter,
+        ready ? tributeRgba(MaterialColors::green.shade(900), 0.5) : tributeRgba(MaterialColors::grey.shade(800)),
+        ready ? tributeRgba(MaterialColors::green.shade(500)) : tributeRgba(MaterialColors::grey.shade(600)),
+        borderWidth, 10);
     {
         const QFont countFont = pixelFont(clampd(36 * m_sx, 18, 36), true);
         const QFont unitsFont = pixelFont(clampd(12 * m_sx, 8, 12));
@@ -310,7 +312,8 @@ void TributeSelectionPanel::paintEvent(QPaintEvent*) {
         const QFont nameFont = pixelFont(11);
         for (std::size_t i = 0; i < l.unitLines.size(); ++i) {
             const QRectF line = l.unitLines[i];
-            box(line, tributeRgba(MaterialColors::red.shade(900), 0.4), tributeRgba(MaterialColors::red.shade(700), 0.5), 1, 4);
+            box(line, tributeRgba(MaterialColors::red.shade(900), 0.4),
+                tributeRgba(MaterialColors::red.shade(700), 0.5), 1, 4);
             MaterialIcons::paint(painter, MaterialIcons::close, QRectF(line.left() + 6, line.center().y() - 7, 14, 14),
                                  14, tributeRgba(MaterialColors::red.shade(400)));
             const QRectF text(line.left() + 26, line.top(), line.width() - 32, line.height());

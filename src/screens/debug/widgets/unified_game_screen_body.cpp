@@ -349,7 +349,8 @@ std::vector<BoxShadow> UnifiedGameScreenBody::glowShadows(bool sun, double g) {
         return {};
     }
     const QRgb glow = glowColor(sun).rgba();
-    return {BoxShadow{bodyRgba(glow, 0.7 * g), {}, 20 * g, 8 * g}, BoxShadow{bodyRgba(glow, 0.4 * g), {}, 40 * g, 12 * g}};
+    return {BoxShadow{bodyRgba(glow, 0.7 * g), {}, 20 * g, 8 * g},
+            BoxShadow{bodyRgba(glow, 0.4 * g), {}, 40 * g, 12 * g}};
 }
 
 std::array<BoxShadow, 2> UnifiedGameScreenBody::tutorialGlowShadows(double v) {

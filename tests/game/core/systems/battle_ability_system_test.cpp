@@ -245,7 +245,8 @@ TEST(BattleAbilityTest, TheFirstBattleAbilityOfTheCardIsTheUnitsAbility) {
 
 TEST(BattleAbilityTest, TheCheckRefusesCostsThatCannotBePaid) {
     {
-        AbilityMatch match(withCost(battleAbility("apply_buff_self"), Json{{"type", "sacrifice_hp"}, {"amount", 3}}), 3);
+        AbilityMatch match(withCost(battleAbility("apply_buff_self"), Json{{"type", "sacrifice_hp"}, {"amount", 3}}),
+                           3);
         const auto check = BattleAbilitySystem::canUseBattleAbility(*match.user, *match.state);
         EXPECT_FALSE(check.canUse);
         EXPECT_EQ(check.reason, "Would kill unit (need 3 HP, have 3)");
@@ -531,7 +532,8 @@ TEST(BattleAbilityTest, ASummonChecksTheTokenBeforeTakingTheCost) {
 }
 
 TEST(BattleAbilityTest, ASummonPlacesTheTokenForTheUsersSide) {
-    AbilityMatch match(withCost(battleAbility("summon_token", Json{{"token_id", "token_imp"}}), Json{{"type", "discard"}}));
+    AbilityMatch match(
+        withCost(battleAbility("summon_token", Json{{"token_id", "token_imp"}}), Json{{"type", "discard"}}));
     auto imp = unitCard("Imp", 3);
     imp->rarity = "token";
     CardEffect flying;
@@ -576,13 +578,13 @@ TEST(BattleAbilityTest, ADiscardCostOfTwoDiscardsTwoCards) {
 
 TEST(BattleAbilityTest, ADebuffIsBuiltFromTheParameters) {
     AbilityMatch match(battleAbility("apply_debuff", Json{{"range", 2},
-                                                   {"name", "Frostbite"},
-                                                   {"category", "curse"},
-                                                   {"duration_mode", "battle_based"},
-                                                   {"duration", 2},
-                                                   {"stats", {{"atk", -2.8}, {"speed", -1}}},
-                                                   {"icon_id", "debuff_frost"},
-                                                   {"max_stacks", 3}}));
+                                                          {"name", "Frostbite"},
+                                                          {"category", "curse"},
+                                                          {"duration_mode", "battle_based"},
+                                                          {"duration", 2},
+                                                          {"stats", {{"atk", -2.8}, {"speed", -1}}},
+                                                          {"icon_id", "debuff_frost"},
+                                                          {"max_stacks", 3}}));
     match.state->turnNumber = 4;
     auto foe = match.add("Foe", Player::player2, Position(3, 5));
     LogCapture capture;

@@ -15,7 +15,8 @@ using test::openBoard;
 using test::place;
 
 struct BerserkFixture {
-    explicit BerserkFixture(std::unique_ptr<GameState> board, uint32_t seed = 7) : state(std::move(board)), random(seed) {}
+    explicit BerserkFixture(std::unique_ptr<GameState> board, uint32_t seed = 7)
+        : state(std::move(board)), random(seed) {}
 
     std::unique_ptr<GameState> state;
     SeededRandom random;

@@ -61,7 +61,8 @@ private:
 QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QRgb color) {
     auto* widget = new QLabel(text);
     widget->setFont(textFont(pixelSize, weight));
-    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(slotRgba(color).name(QColor::HexArgb)));
+    widget->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(slotRgba(color).name(QColor::HexArgb)));
     return widget;
 }
 
