@@ -37,17 +37,8 @@ void UnifiedGameController::handleBattlePhaseUnitTurn(UnitPtr unit) {
         selectionPopupRect.reset();
         state->selectUnit(unit, false);
     } else if (const GameState* gameState = gameManager->gameState.get()) {
-        std::optional<Player> viewer;
-        if (state->isSpectatorMode) {
-            if (state->visionMode == SpectatorVisionMode::player1Vision) {
-                viewer = Player::player1;
-            } else if (state->visionMode == SpectatorVisionMode::player2Vision) {
-                viewer = Player::player2;
-            }
-        } else {
-            viewer = state->humanPlayer;
-        }
-        if (!viewer || gameState->isVisibleTo(unit->position, *viewer)) {
+        // The acting unit's card is shown only to a viewer who makes the unit out.
+        if (gameState->isUnitSeenBy(*unit, state->visionPlayer())) {
             const std::string owner = unit->owner ? gameManager->getPlayerName(*unit->owner) : "Neutral";
             state->setViewingCard(unit->card, owner);
         }

@@ -448,7 +448,7 @@ std::vector<UnifiedGameController::UnitPtr> UnifiedGameController::getValidSpell
     const CardEffect& first = card.effects.front();
     const Player player = gameState->currentPlayer;
     const Player opponent = opponentOf(player);
-    const auto seen = [&](const UnitPtr& unit) { return gameState->isVisibleTo(unit->position, player); };
+    const auto seen = [&](const UnitPtr& unit) { return gameState->isUnitSeenBy(*unit, player); };
     const auto notChampion = [](const UnitPtr& unit) { return unit->category != UnitCategory::champion; };
 
     std::vector<UnitPtr> targets;

@@ -140,7 +140,7 @@ QCoro::Task<void> UnifiedGameController::processRemoteBattleUnit(UnitPtr unit) {
             ", remotePlayer=" + (remoteController ? sideName(remoteController->remotePlayer) : "null"));
 
     const Player viewer = config.localPlayerNumber == 1 ? Player::player1 : Player::player2;
-    const bool seen = gameState.isVisibleTo(unit->position, viewer) && !gameState.isUnitConcealed(*unit, viewer);
+    const bool seen = gameState.isUnitSeenBy(*unit, viewer);
     if (config.player1IsHuman || config.player2IsHuman) {
         const PlayerState* ownerState = gameState.playerStateOrNull(owner);
         const std::string ownerName =

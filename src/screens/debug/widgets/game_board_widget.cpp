@@ -247,6 +247,15 @@ void GameBoardWidget::ensureContent(bool camera) {
     }
 }
 
+ViewSightTest GameBoardWidget::viewSightTest() {
+    // The layers are children of this widget's content, so the widget outlives every call.
+    return [this](const Position& cell, const std::string* unitId) {
+        const DebugGameplayState* ui = m_inputs.gameplayState;
+        const GameState* game = ui ? ui->gameManager.gameState.get() : nullptr;
+        return game == nullptr || game->isCellEventSeenBy(cell, unitId, ui->visionPlayer());
+    };
+}
+
 void GameBoardWidget::syncControllers() {
     const auto corner = [this](const Position& cell) { return tileToScreen(cell.row, cell.col); };
     if (m_inputs.vfxController != m_vfxFor || (m_vfxFor && !m_vfx)) {
@@ -257,6 +266,7 @@ void GameBoardWidget::syncControllers() {
             auto* vfx = new VfxRenderer(
                 *m_inputs.vfxController, [this](int row, int col) { return tileToScreen(row, col); },
                 QSizeF(m_layout.tileWidth, m_layout.tileHeight), m_content, m_ticker);
+            vfx->setSightTest(viewSightTest());
             vfx->show();
             m_vfx = vfx;
         }
@@ -269,6 +279,7 @@ void GameBoardWidget::syncControllers() {
             m_hitsplats = new HitsplatOverlay(
                 *m_inputs.hitsplatController,
                 [this](const Position& cell) { return floatingNumberAnchor(cell.row, cell.col); }, m_content);
+            m_hitsplats->setSightTest(viewSightTest());
             m_hitsplats->show();
         }
     }
@@ -279,6 +290,7 @@ void GameBoardWidget::syncControllers() {
         if (m_inputs.socketNotificationController) {
             m_sockets = new SocketNotificationOverlay(*m_inputs.socketNotificationController, corner,
                                                       m_layout.tileWidth, m_content);
+            m_sockets->setSightTest(viewSightTest());
             m_sockets->show();
         }
     }

@@ -4,6 +4,7 @@
 #include "game/core/systems/draw_vfx_info.h"
 #include "screens/debug/widgets/visual_position.h"
 #include "widgets/ticker.h"
+#include "widgets/view_sight.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -165,6 +166,9 @@ private:
     void ensureContent(bool camera);
     void dropContent();
     void syncControllers();
+    // What the effect, number and notice layers ask as each thing starts: whether the view
+    // player sees its cell and unit, answered from the game state at that moment.
+    ViewSightTest viewSightTest();
     void updateGeometryOfLayers(bool tileChanged);
     void updateUnits();
     void updateOverlayInputs();

@@ -180,7 +180,11 @@ std::optional<GameStatusPanel::ModeLine> GameStatusPanel::currentModeLine() cons
     if (!m_game) {
         return std::nullopt;
     }
-    return buildModeStatus(*m_game, m_mode, m_localPlayer);
+    ModeLine line = buildModeStatus(*m_game, m_mode, m_localPlayer);
+    if (line.kind == ModeLineKind::turnOwner && m_game->phase == GamePhase::gameOver) {
+        return std::nullopt;
+    }
+    return line;
 }
 
 int GameStatusPanel::heightFor(double scale, bool compact) {
@@ -269,7 +273,11 @@ void GameStatusPanel::paintEvent(QPaintEvent*) {
              s.chipInsetX);
     y += chipH + s.gapAfterChip;
 
-    const ModeLine line = buildModeStatus(*m_game, m_mode, m_localPlayer);
+    const std::optional<ModeLine> shownLine = currentModeLine();
+    if (!shownLine) {
+        return;
+    }
+    const ModeLine& line = *shownLine;
     const QRectF lineBox(0, y, w, modeHeight(s));
     switch (line.kind) {
     case ModeLineKind::turnOwner:

@@ -69,6 +69,11 @@ std::vector<Position> popupAvoidedCells(const GameState& state, std::optional<Pl
             return;
         }
         const bool own = visionPlayer && unit->owner == visionPlayer;
+        // A unit the vision player cannot make out is not there for the popup either: moving
+        // aside for it would show where it stands.
+        if (!own && visionPlayer && state.isUnitConcealed(*unit, visionPlayer)) {
+            return;
+        }
         for (const Position& cell : unit->getOccupiedPositions()) {
             if (!seen || own || seen->contains(cell)) {
                 cells.push_back(cell);

@@ -42,7 +42,9 @@ inline constexpr double kSelectionPopupWidth = 320;
 inline constexpr double kSelectionPopupHeight = 120;
 
 // The cells the popup keeps clear of: every cell a unit covers, except walls, and, when the
-// match is seen through one side's eyes, only cells that side sees or where its own units stand.
+// match is seen through one side's eyes, only cells that side sees or where its own units stand,
+// and never those of a unit concealed from that side (the popup is placed as if it were not
+// there).
 std::vector<Position> popupAvoidedCells(const GameState& state, std::optional<Player> visionPlayer);
 
 // The popup's top-left corner for the anchor (the selected element's rectangle in the body) with

@@ -268,6 +268,8 @@ TEST_F(GameBoardWidgetTest, AClickOverARunningEffectAndASocketPopUpReachesTheCel
     glow.layers = {layer};
     VfxDatabase::fillForTesting({glow});
     open(7, 7, {7 * 65 + 15, 7 * 65 + 15});
+    // The person sees the cells: effects and notices in the fog are not drawn.
+    match->unit("scout", Player::player1, {5, 2}, [](CardModel& card) { card.stats->visionRange = 3; });
     match->manager.vfxController()->play("glow", {3, 2});
     match->manager.socketNotificationController()->showNotification(nullptr, "Trap Socket", "Deals 2", "black", {4, 2});
     deliver();

@@ -5,6 +5,7 @@
 #include "screens/debug/widgets/zerith_phase_indicator.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/widget_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,31 @@ TEST(GameStatusPanelMode, TheModeLineFollowsModeAndTurnOwner) {
         EXPECT_EQ(line.ink.rgba(), c.ink);
     }
     EXPECT_EQ(GameStatusPanel::buildTurnOwner(true, Qt::green, "X", QStringLiteral("MINE")).text, "MINE");
+}
+
+TEST(GameStatusPanelMode, OnceTheMatchIsOverNobodysTurnIsShown) {
+    test::GridMatch match;
+    match.game->phase = GamePhase::gameOver;
+    GameStatusPanel panel;
+    panel.resize(220, GameStatusPanel::heightFor(1.0, false));
+    for (const Player current : {Player::player1, Player::player2}) {
+        match.game->currentPlayer = current;
+        for (const GameStatusMode mode : {GameStatusMode::playerVsAi, GameStatusMode::multiplayer}) {
+            panel.setInputs(match.game, mode, Player::player1, 1.0, false);
+            EXPECT_FALSE(panel.currentModeLine().has_value());
+            EXPECT_EQ(panel.currentChip()->text, "GAME OVER");
+        }
+    }
+    // Nothing below the chip: no "AI THINKING..." pill in orange.
+    panel.setInputs(match.game, GameStatusMode::playerVsAi, Player::player1, 1.0, false);
+    const QImage image = test::renderWidget(panel);
+    test::saveShot(image, "game_status_game_over");
+    const int orange = test::countPixels(image, QRect(0, image.height() * 3 / 4, image.width(), image.height() / 4),
+                                         [](QColor c) { return c.red() > 180 && c.green() > 90 && c.blue() < 60; });
+    EXPECT_EQ(orange, 0);
+    // The spectator's and the story's lines say no turn and stay.
+    panel.setInputs(match.game, GameStatusMode::aiVsAi, std::nullopt, 1.0, false);
+    EXPECT_EQ(panel.currentModeLine()->text, "SPECTATING");
 }
 
 TEST(GameStatusPanelSizes, EachSizeStopsAtItsOwnMinimum) {
