@@ -64,6 +64,42 @@ TEST(ControllerCellTapTest, AnUnreachableCellSaysSoAndThenFollowsTheSelectionRul
     EXPECT_TRUE(battle.sent.bodies.empty());
 }
 
+TEST(ControllerCellTapTest, AWalkIntoAHiddenUnitIsRefusedAndChangesNothing) {
+    BattleTap battle([](CardModel& card) {
+        card.stats->move = 3;
+        card.stats->visionRange = 3;
+    });
+    GameState& s = *battle.c->gameManager->gameState;
+    auto sneak =
+        test::place(s, {"sneak", Player::player2, {8, 5}, [](CardModel& card) { card.stats->stealth = true; }});
+    s.calculateVisionForBothSides();
+    ASSERT_TRUE(s.isVisibleTo(sneak->position, Player::player1));
+    ASSERT_TRUE(s.isUnitConcealed(*sneak, Player::player1));
+    // The person's green area has no hole where the hidden unit stands.
+    const auto seen = battle.c->gameManager->getValidMovePositions(battle.mover, Player::player1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Position(8, 5)), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Position(7, 5)), 1);
+    battle.c->state->showMoves = true;
+    // Onto the hidden unit, and through it to the cell behind (no way round within three steps).
+    for (const Position target : {Position(8, 5), Position(7, 5)}) {
+        SCOPED_TRACE(target.toString());
+        battle.shown.texts.clear();
+        battle.tap(target);
+        EXPECT_EQ(battle.shown.texts, (std::vector<std::string>{"Cannot move unit there"}));
+        EXPECT_FALSE(battle.c->movementAnimator->isAnimating());
+        EXPECT_EQ(battle.mover->position, Position(10, 5));
+        EXPECT_FALSE(battle.mover->hasMoved);
+        EXPECT_EQ(battle.c->state->selectedUnit(), battle.mover) << "the selection stays";
+        EXPECT_TRUE(battle.sent.bodies.empty());
+        EXPECT_TRUE(s.isUnitConcealed(*sneak, Player::player1)) << "nothing reveals it";
+    }
+    // A cell whose way is clear still walks.
+    battle.shown.texts.clear();
+    battle.tap({9, 5});
+    EXPECT_TRUE(battle.shown.texts.empty());
+    EXPECT_TRUE(battle.c->movementAnimator->isAnimating());
+}
+
 TEST(ControllerCellTapTest, AMultiCellUnitMovesWhenAnyCellOfADestinationsFootprintIsTapped) {
     BattleTap battle([](CardModel& card) {
         card.stats->width = 2;
