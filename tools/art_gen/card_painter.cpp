@@ -44,8 +44,9 @@ QColor atValue(const QColor& color, double value, double saturation = -1) {
     float s = 0;
     float v = 0;
     color.getHsvF(&h, &s, &v);
-    return QColor::fromHsvF(h < 0 ? 0 : h, saturation < 0 ? s : static_cast<float>(saturation),
-                            static_cast<float>(std::clamp(value, 0.0, 1.0)));
+    // A grey has no hue to saturate: it stays a grey.
+    const float chroma = h < 0 ? 0.0f : saturation < 0 ? s : static_cast<float>(saturation);
+    return QColor::fromHsvF(h < 0 ? 0 : h, chroma, static_cast<float>(std::clamp(value, 0.0, 1.0)));
 }
 
 QColor withAlpha(QColor color, int alpha) {
@@ -536,11 +537,12 @@ void paintFigure(QPainter& painter, const QImage& mask, const QRectF& box, QPoin
     painter.drawImage(0, 0, body);
 }
 
-// A small medallion with the emblem, in the corner away from the light.
+// A small medallion with the emblem, high on the side away from the light; in from the edge, so
+// a tall card face that crops the picture's sides still shows it whole.
 void paintEmblem(QPainter& painter, const IconSet& icons, const std::string& emblem, QPointF light, const QColor& disc,
                  const QColor& ring, const QColor& figure, double radius) {
-    const double x = light.x() > 0.1 ? kSize * 0.2 : kSize * 0.8;
-    const QPointF centre(x, kSize * 0.2);
+    const double x = light.x() > 0.1 ? kSize * 0.28 : kSize * 0.72;
+    const QPointF centre(x, kSize * 0.24);
     QImage shadow = blankLayer();
     {
         QPainter layer(&shadow);
@@ -783,7 +785,8 @@ QImage paintCardArt(const CardLook& look, const ArtSpec& spec, const IconSet& ic
         paintPlinth(painter, placed.bottom(), stone, light);
         paintGroundShadow(painter, placed, light, 0.6);
     } else if (look.kind == FigureKind::cloth) {
-        paintCloth(painter, dice, placed.bottom(), atValue(look.karma, 0.5, 0.7), atValue(palette, 0.95, 0.6), light);
+        paintCloth(painter, dice, placed.bottom(), atValue(mix(look.karma, palette, 0.35), 0.5, 0.7),
+                   atValue(palette, 0.95, 0.6), light);
         paintGroundShadow(painter, placed, light, 0.5);
     } else {
         paintSpellGlow(painter, dice, mask, placed, atValue(mix(palette, look.accent, 0.25), 1.0, 0.6));
@@ -797,8 +800,8 @@ QImage paintCardArt(const CardLook& look, const ArtSpec& spec, const IconSet& ic
     paintFigure(painter, mask, placed, light, tones, 5);
 
     if (!spec.emblem.empty()) {
-        paintEmblem(painter, icons, spec.emblem, light, atValue(look.karma, 0.3, 0.7), atValue(look.accent, 0.95),
-                    atValue(mix(palette, Qt::white, 0.3), 1.0, 0.4), 52);
+        paintEmblem(painter, icons, spec.emblem, light, atValue(mix(look.karma, palette, 0.3), 0.3, 0.7),
+                    atValue(look.accent, 0.95), atValue(mix(palette, Qt::white, 0.3), 1.0, 0.4), 52);
     }
     paintGrain(painter, dice);
     paintVignette(painter);
