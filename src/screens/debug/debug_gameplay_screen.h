@@ -61,7 +61,7 @@ public:
         std::optional<GameModeConfig> config{};
         // Close the screen with a DuelOutcome when the match ends.
         bool popOnGameOver = false;
-        std::vector<BattleBeat> battleBeats{};
+        BattleBeatList battleBeats{};
         std::optional<PostBattleBeats> postBattleBeats{};
     };
 
@@ -90,6 +90,9 @@ public:
     void retry();
     // Disposes the running match and starts a new one (the match screen's restart).
     void newGame();
+    // Escape on the match: closes the layout settings overlay or else the selection popup (its
+    // cancel while a choice runs); false when neither is open. It never leaves the match.
+    bool closeOpenPopupOrOverlay();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

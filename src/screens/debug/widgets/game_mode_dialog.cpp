@@ -2,6 +2,7 @@
 
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
+#include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "widgets/fullscreen_aware_mixin.h"
 #include "widgets/material_colors.h"
@@ -313,7 +314,8 @@ void GameModeDialog::rebuild() {
         scroll->setStyleSheet(QStringLiteral(
             "QScrollArea { background: transparent; }"
             "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-            "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 0.25); border-radius: 3px; min-height: 24px; }"
+            "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 0.25); border-radius: 3px; min-height: "
+            "24px; }"
             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
@@ -751,6 +753,7 @@ QWidget* GameModeDialog::buildFooter(QWidget* parent) {
     row->addWidget(cancel);
     row->addWidget(start);
     connect(cancel, &QPushButton::clicked, this, &GameModeDialog::cancelRequested);
+    NavExt::setBackControl(this, cancel);
     connect(start, &QPushButton::clicked, this, [this] {
         if (canStart()) {
             emit startRequested();
