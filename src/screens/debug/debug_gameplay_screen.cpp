@@ -663,7 +663,7 @@ void DebugGameplayScreen::resizeEvent(QResizeEvent* event) {
     }
 }
 
-StoryEpisode makeDuelEpisode(std::vector<BattleBeat> battleBeats, std::optional<PostBattleBeats> postBattleBeats) {
+StoryEpisode makeDuelEpisode(BattleBeatList battleBeats, std::optional<PostBattleBeats> postBattleBeats) {
     StoryScene scene;
     scene.id = "duel_battle";
     scene.type = SceneType::battle;

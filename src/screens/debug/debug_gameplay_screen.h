@@ -61,7 +61,7 @@ public:
         std::optional<GameModeConfig> config{};
         // Close the screen with a DuelOutcome when the match ends.
         bool popOnGameOver = false;
-        std::vector<BattleBeat> battleBeats{};
+        BattleBeatList battleBeats{};
         std::optional<PostBattleBeats> postBattleBeats{};
     };
 

@@ -187,14 +187,22 @@ TEST(DuelOutcome, AFinishedMatchGivesTheOutcomeAsThePlayerSeesIt) {
 struct StoryRecord {
     std::vector<std::string> calls;
     std::optional<Completer<void>> battleComplete;
+    StoryBeatList victoryBeats;
 };
 
 class RecordingStory : public DuelStoryPlayer {
 public:
     explicit RecordingStory(StoryRecord& record) : m_record(record) {}
     void loadEpisode(const StoryEpisode& episode) override {
-        m_record.calls.push_back("load " + episode.id + " " + episode.scenes.at(0).id +
-                                 " beats=" + std::to_string(episode.scenes.at(0).battleBeats.size()));
+        const StoryScene& scene = episode.scenes.at(0);
+        std::string beats;
+        for (const BattleBeatPtr& beat : scene.battleBeats) {
+            beats += " " + beat->id;
+        }
+        m_record.calls.push_back("load " + episode.id + " \"" + episode.title + "\" order " +
+                                 std::to_string(episode.order) + " " + scene.id + " " +
+                                 std::string(toString(scene.type)) + " beats:" + beats);
+        m_record.victoryBeats = scene.postBattleBeats ? scene.postBattleBeats->victory : StoryBeatList{};
     }
     void markBattleUiReady() override { m_record.calls.push_back("ready"); }
     QCoro::Task<void> onBattleComplete(bool victory) override {
@@ -415,7 +423,16 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         options.config = GameModeConfig::debugGameplay(nullptr, {}, true, {});
         options.popOnGameOver = true;
         if (withBeats) {
-            options.postBattleBeats = PostBattleBeats{};
+            BattleBeat greeting;
+            greeting.id = "duel_greeting";
+            greeting.trigger.type = TriggerType::turnStart;
+            options.battleBeats.add(std::move(greeting));
+            PostBattleBeats after;
+            StoryBeat farewell;
+            farewell.type = BeatType::narrator;
+            farewell.text = "Well fought.";
+            after.victory.add(std::move(farewell));
+            options.postBattleBeats = std::move(after);
         }
         auto* screen = new DebugGameplayScreen(std::move(options));
         std::optional<std::any> result;
@@ -426,7 +443,11 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
         EXPECT_EQ(screen->hasStoryPlayer(), withBeats);
         if (withBeats) {
-            EXPECT_EQ(record.calls, (std::vector<std::string>{"load duel duel_battle beats=0", "ready", "attach"}));
+            EXPECT_EQ(record.calls,
+                      (std::vector<std::string>{"load duel \"Duel\" order 0 duel_battle battle beats: duel_greeting",
+                                                "ready", "attach"}));
+            ASSERT_EQ(record.victoryBeats.size(), 1u);
+            EXPECT_EQ(record.victoryBeats[0]->text, "Well fought.");
         }
         endMatchWithVictory(*screen->controller());
         // Several state changes after the end start one close.
