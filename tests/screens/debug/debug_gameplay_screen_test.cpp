@@ -492,6 +492,8 @@ TEST_F(DebugGameplayScreenTest, BackToMenuAndNewGameAskFirstMidMatchAndActAtOnce
         const QImage shot = test::renderWidget(*navigator);
         test::saveShot(shot, "leave_match_question");
         QTest::keyClick(question, Qt::Key_Escape);
+        // The answer reaches the screen on a later step of the loop.
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
         EXPECT_EQ(leaveQuestion(*navigator), nullptr);
         EXPECT_EQ(navigator->routeNames(), inMatch);
         EXPECT_EQ(screen->controller(), first.data());
@@ -503,7 +505,7 @@ TEST_F(DebugGameplayScreenTest, BackToMenuAndNewGameAskFirstMidMatchAndActAtOnce
         ASSERT_NE(question, nullptr);
         EXPECT_EQ(question->stayButton()->text(), "Stay");
         question->stayButton()->click();
-        QCoreApplication::processEvents();
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
         EXPECT_EQ(leaveQuestion(*navigator), nullptr);
         EXPECT_EQ(screen->controller(), first.data());
     }
