@@ -730,8 +730,8 @@ TEST_F(DemoBuildRoad, ACardWasCastThroughTheHandAndABattleActionTakenThroughTheP
     EXPECT_GE(record().battlePopupActions, 1);
 }
 
-TEST_F(DemoBuildRoad, BackReplacesOnlyTheMatchAndLeavesNothingRunning) {
-    EXPECT_EQ(record().routesAfterBack, (std::vector<std::string>{"/main-menu", "/main-menu"}));
+TEST_F(DemoBuildRoad, BackReturnsToTheMenuBeneathAndLeavesNothingRunning) {
+    EXPECT_EQ(record().routesAfterBack, std::vector<std::string>{"/main-menu"});
     EXPECT_TRUE(record().screenDestroyed);
     EXPECT_TRUE(record().controllerDisposed);
     EXPECT_TRUE(record().linesAfterBack.empty()) << record().linesAfterBack.front();

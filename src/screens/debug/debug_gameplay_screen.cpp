@@ -16,6 +16,7 @@
 #include "screens/debug/widgets/debug_gameplay_action_panel.h"
 #include "screens/debug/widgets/match_banners.h"
 #include "screens/debug/widgets/match_overlays.h"
+#include "screens/debug/widgets/popup_buttons.h"
 #include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
@@ -220,6 +221,7 @@ DebugGameplayScreen::DebugGameplayScreen(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
     setObjectName("DebugGameplayScreen");
     m_fullscreen = std::make_unique<FullscreenAwareMixin>(this, [this] { _rebuild(); });
+    Navigator::setEscapeAction(this, [this] { closeOpenPopupOrOverlay(); });
     _rebuild();
     detach(_startGame(), "debug gameplay start");
 }
@@ -464,6 +466,31 @@ QCoro::Task<void> DebugGameplayScreen::_closeWithOutcome(DuelOutcome outcome) {
     }
 }
 
+bool DebugGameplayScreen::closeOpenPopupOrOverlay() {
+    auto* body = qobject_cast<UnifiedGameScreenBody*>(m_content.data());
+    if (body == nullptr) {
+        return false;
+    }
+    if (body->isLayoutSettingsOpen()) {
+        body->closeLayoutSettings();
+        return true;
+    }
+    QWidget* layer = body->layerWidget(BodyLayer::selectionPopup);
+    if (layer == nullptr) {
+        return false;
+    }
+    // The popup's own way out: the cancel of a choice in progress, else its close.
+    for (const char* name : {"CancelButton", "CloseButton"}) {
+        for (QWidget* widget : layer->findChildren<QWidget*>(QString::fromLatin1(name))) {
+            auto* control = dynamic_cast<PressableControl*>(widget);
+            if (control != nullptr && widget->isVisibleTo(layer) && control->trigger()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void DebugGameplayScreen::_showError(const std::string& message) {
     if (Navigator* navigator = Navigator::of(this)) {
         navigator->showSnackBar(QString::fromStdString(message), 4000, QColor::fromRgba(MaterialColors::red.primary()));
@@ -669,7 +696,7 @@ void DebugGameplayScreen::resizeEvent(QResizeEvent* event) {
     }
 }
 
-StoryEpisode makeDuelEpisode(std::vector<BattleBeat> battleBeats, std::optional<PostBattleBeats> postBattleBeats) {
+StoryEpisode makeDuelEpisode(BattleBeatList battleBeats, std::optional<PostBattleBeats> postBattleBeats) {
     StoryScene scene;
     scene.id = "duel_battle";
     scene.type = SceneType::battle;

@@ -61,7 +61,7 @@ public:
         std::optional<GameModeConfig> config{};
         // Close the screen with a DuelOutcome when the match ends.
         bool popOnGameOver = false;
-        std::vector<BattleBeat> battleBeats{};
+        BattleBeatList battleBeats{};
         std::optional<PostBattleBeats> postBattleBeats{};
     };
 
@@ -92,6 +92,9 @@ public:
     void newGame();
     // A match is shown and not over: leaving it loses it, so "Back to Menu" and "New Game" ask.
     bool isMatchInProgress() const;
+    // Escape on the match: closes the layout settings overlay or else the selection popup (its
+    // cancel while a choice runs); false when neither is open. It never leaves the match.
+    bool closeOpenPopupOrOverlay();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
+#include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "widgets/fullscreen_aware_mixin.h"
 #include "widgets/material_colors.h"
@@ -783,6 +784,7 @@ QWidget* GameModeDialog::buildFooter(QWidget* parent) {
     row->addWidget(cancel);
     row->addWidget(start);
     connect(cancel, &QPushButton::clicked, this, &GameModeDialog::cancelRequested);
+    NavExt::setBackControl(this, cancel);
     connect(start, &QPushButton::clicked, this, [this] {
         if (canStart()) {
             emit startRequested();

@@ -6,7 +6,6 @@
 #include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -93,8 +92,10 @@ LeaveMatchDialog::LeaveMatchDialog(QWidget* parent) : QWidget(parent) {
 
     connect(m_stay, &QPushButton::clicked, this, [this] { _answer(false); });
     connect(m_leave, &QPushButton::clicked, this, [this] { _answer(true); });
-    // Stay is the safe answer: it holds the focus, so Enter does not drop the match either.
+    // Stay is the safe answer: it holds the focus, so Enter does not drop the match either, and
+    // the navigator's one Escape key cancels the dialog with it.
     setFocusProxy(m_stay);
+    Navigator::setEscapeAction(this, [this] { _answer(false); });
     adjustSize();
 }
 
@@ -119,15 +120,6 @@ void LeaveMatchDialog::_answer(bool leave) {
     if (Navigator* navigator = Navigator::of(this)) {
         navigator->closeDialog(this, std::any(leave));
     }
-}
-
-void LeaveMatchDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        _answer(false);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void LeaveMatchDialog::paintEvent(QPaintEvent*) {

@@ -26,8 +26,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Escape is the dialog's cancel: Stay.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void _answer(bool leave);
