@@ -332,6 +332,8 @@ private:
     // Built on the game state; the executors below are built on it.
     std::unique_ptr<MatchContext> m_context;
     std::unique_ptr<SetupExecutor> m_setupExecutor;
+    // The winner has been told (message and log line) for this match.
+    bool m_gameOverReported = false;
     std::unique_ptr<GameStartExecutor> m_gameStartExecutor;
     std::unique_ptr<SummonExecutor> m_summonExecutor;
     std::unique_ptr<SpellEffectExecutor> m_spellEffectExecutor;

@@ -272,6 +272,12 @@ QCoro::Task<bool> UnifiedGameController::_tryTapAttack(UnitPtr attacker, Positio
             _showMessage("Target out of " + *manifest + " range");
             co_return true;
         }
+        // Only a unit the attack offers (seen, in reach, an enemy) is struck: a tap on anything else,
+        // such as a wall remembered in the fog, selects it instead of attacking it unasked.
+        const std::vector<UnitPtr> targets = gameManager->getValidAttackTargets(attacker);
+        if (std::find(targets.begin(), targets.end(), defender) == targets.end()) {
+            co_return false;
+        }
         error = co_await gameManager->attackWithUnitAnimated(attacker, defender, manifest);
         if (!life) {
             co_return true;
@@ -313,6 +319,12 @@ void UnifiedGameController::_placePendingSummon(const Position& tapped) {
     state->isPlacingSummon = false;
     state->summonPlacementCard.reset();
     state->validSummonPositions.clear();
+    // The info panel goes on with the unit just placed, as it stands now (no popup on it).
+    if (const UnitPtr* placed = gameManager->gameState->unitsByCell.get(target);
+        placed && *placed && (*placed)->card == card) {
+        state->selectUnit(*placed, false);
+        selectionPopupRect.reset();
+    }
     notifyListeners();
 }
 

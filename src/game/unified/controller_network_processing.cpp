@@ -46,6 +46,10 @@ std::string sideName(std::optional<Player> player) { return player ? std::string
 } // namespace
 
 void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
+    // An offline match has no peer to tell; only a networked match that lost its hook warns.
+    if (!config.isNetworked()) {
+        return;
+    }
     if (!onLocalAction) {
         logLine("[Network] WARNING: broadcastLocalAction called but onLocalAction is NULL! Message: " +
                 std::string(message.type()));

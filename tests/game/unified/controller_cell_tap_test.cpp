@@ -139,6 +139,26 @@ TEST(ControllerCellTapTest, AnAttackTypeOutOfRangeKeepsTheSelection) {
     EXPECT_TRUE(battle.sent.bodies.empty());
 }
 
+TEST(ControllerCellTapTest, APlacedSummonIsSelectedWithItsCurrentNumbersAndNoPopup) {
+    auto c = builtMatch(personAgainstComputer());
+    // Something looked at before: the enemy's card.
+    c->state->setViewingCard(test::plainCard("enemy_king"), "p2");
+    c->selectionPopupRect = QRectF(0, 0, 10, 10);
+    auto card = test::plainCard("pilgrim");
+    c->pendingSummonCard = card;
+    c->state->isPlacingSummon = true;
+    c->state->summonPlacementCard = card;
+    c->state->validSummonPositions = {Position(12, 7)};
+    test::runTask(c->onCellTap(Position(12, 7), nullptr));
+    ASSERT_EQ(c->pendingSummonCard, nullptr) << "the summon was placed";
+    const UnitOnBoardPtr placed = c->state->selectedUnit();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->card, card);
+    EXPECT_EQ(placed->position, Position(12, 7));
+    EXPECT_FALSE(c->state->selectedUnitIsEnemy);
+    EXPECT_FALSE(c->selectionPopupRect);
+}
+
 TEST(ControllerCellTapTest, BlockedInputAndTheActivationOverlayIgnoreEveryTap) {
     BattleTap battle;
     battle.c->state->showMoves = true;
@@ -204,14 +224,15 @@ TEST(ControllerCellTapTest, SetupTapsPlaceTheChampionThenTheCastleAndStartTurnsO
     test::runTask(c->onCellTap(champions.front(), nullptr));
     EXPECT_EQ(shown.texts, std::vector<std::string>{});
     ASSERT_EQ(c->sounds, (std::vector<std::string>{"unit_summon_white"}));
-    ASSERT_EQ(sent.actions(), (std::vector<std::string>{"place_champion"}));
+    // An offline match has no peer to tell.
+    ASSERT_TRUE(sent.actions().empty());
     ASSERT_EQ(setup->subPhase, SetupSubPhase::placeCastle);
 
     const std::vector<Position> castles = c->gameManager->getValidCastlePositions();
     ASSERT_FALSE(castles.empty());
     test::runTask(c->onCellTap(castles.front(), nullptr));
     EXPECT_EQ(c->sounds, (std::vector<std::string>{"unit_summon_white", "unit_summon_neutral"}));
-    EXPECT_EQ(sent.actions(), (std::vector<std::string>{"place_champion", "place_castle"}));
+    EXPECT_TRUE(sent.actions().empty());
     EXPECT_EQ(c->turnProcessingStarted, setup->subPhase == SetupSubPhase::complete);
 }
 

@@ -58,6 +58,8 @@ struct GameBoardInputs {
     std::shared_ptr<UnitOnBoard> actingUnit;
     bool hasPendingSummon = false;
     bool hideSetupHighlights = false;
+    // The board's aspect lock: cells as wide as they are high.
+    bool squareCells = false;
     // The card-draw notification on show, whose player it is, and its end.
     std::optional<DrawVfxInfo> activeDrawNotification;
     std::optional<std::string> drawNotificationPlayerName;
@@ -109,7 +111,7 @@ public:
         // Cells smaller than a pixel are neither drawn nor tapped.
         bool drawsCells = false;
     };
-    static Layout layoutFor(QSizeF area, int boardWidth, int boardHeight);
+    static Layout layoutFor(QSizeF area, int boardWidth, int boardHeight, bool squareCells = false);
 
     // Makes the draw notification layer; null makes none.
     using DrawNotificationFactory = std::function<QWidget*(const DrawNotificationRequest&, QWidget* parent)>;
@@ -160,6 +162,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Where the board's content sits: the whole widget, or the middle for a smaller board.
+    QRect contentRect() const;
 
 private:
     void rebuild();

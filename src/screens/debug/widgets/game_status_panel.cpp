@@ -119,8 +119,12 @@ GameStatusPanel::ModeLine GameStatusPanel::buildModeStatus(const GameState& game
     const QColor mine = QColor::fromRgba(MaterialColors::green.primary());
     const QColor theirs = QColor::fromRgba(MaterialColors::orange.primary());
     switch (mode) {
-    case GameStatusMode::playerVsAi:
-        return buildTurnOwner(isMyTurn, isMyTurn ? mine : theirs, QStringLiteral("AI THINKING..."));
+    case GameStatusMode::playerVsAi: {
+        // The mulligan is the person's own decision whoever the current player is: the computer
+        // is thinking only when it is its turn to decide.
+        const bool personDecides = isMyTurn || (localPlayer && game.phase == GamePhase::mulligan);
+        return buildTurnOwner(personDecides, personDecides ? mine : theirs, QStringLiteral("AI THINKING..."));
+    }
     case GameStatusMode::multiplayer: {
         const QString name =
             QString::fromStdString(game.getCurrentPlayerState().name).toUpper() + QStringLiteral("'S TURN");

@@ -11,12 +11,15 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace zd {
 
 class GameState;
+class UnitOnBoard;
+using UnitOnBoardPtr = std::shared_ptr<UnitOnBoard>;
 
 // The body's layout as far as the popup needs it.
 struct PopupLayout {
@@ -47,10 +50,19 @@ inline constexpr double kSelectionPopupHeight = 120;
 // there).
 std::vector<Position> popupAvoidedCells(const GameState& state, std::optional<Player> visionPlayer);
 
+// The cells that must stay in view while the popup acts on the selected unit: the units beside it
+// (among the avoided cells, so walls and what the viewer cannot see are left out) and the cells of
+// its attack targets.
+std::vector<Position> popupKeptClearCells(const UnitOnBoard& selected, const std::vector<Position>& avoided,
+                                          const std::vector<UnitOnBoardPtr>& attackTargets);
+
 // The popup's top-left corner for the anchor (the selected element's rectangle in the body) with
 // the avoided cells given as rectangles in the body. popupHeight is the popup's real height: the
 // chosen top is raised until that height fits above the screen's bottom margin (never above 8).
+// The first place beside the element (above, right, left, below) that covers no avoided cell is
+// taken; when each covers one, keepClear decides: the place, beside the element or one cell further
+// out, that covers the fewest of those cells (then the fewest avoided ones); without any, above.
 QPointF placeSelectionPopup(const PopupLayout& layout, const QRectF& anchor, const std::vector<QRectF>& occupied,
-                            double popupHeight = kSelectionPopupHeight);
+                            double popupHeight = kSelectionPopupHeight, const std::vector<QRectF>& keepClear = {});
 
 } // namespace zd

@@ -82,6 +82,7 @@ TEST(GameStatusPanelMode, TheModeLineFollowsModeAndTurnOwner) {
         GameStatusPanel::ModeLineKind kind;
         const char* text;
         QRgb ink;
+        GamePhase phase = GamePhase::mainPhase;
     };
     using Kind = GameStatusPanel::ModeLineKind;
     using namespace MaterialColors;
@@ -90,6 +91,11 @@ TEST(GameStatusPanelMode, TheModeLineFollowsModeAndTurnOwner) {
          green.primary()},
         {"computer's turn", GameStatusMode::playerVsAi, Player::player1, Player::player2, Kind::turnOwner,
          "AI THINKING...", orange.primary()},
+        // The mulligan is the person's decision, whoever holds the current-player mark.
+        {"person's mulligan", GameStatusMode::playerVsAi, Player::player1, Player::player2, Kind::turnOwner,
+         "YOUR TURN", green.primary(), GamePhase::mulligan},
+        {"computer's turn after the mulligan", GameStatusMode::playerVsAi, Player::player1, Player::player2,
+         Kind::turnOwner, "AI THINKING...", orange.primary(), GamePhase::setup},
         {"no local player", GameStatusMode::playerVsAi, std::nullopt, Player::player1, Kind::turnOwner,
          "AI THINKING...", orange.primary()},
         {"own networked turn", GameStatusMode::multiplayer, Player::player1, Player::player1, Kind::turnOwner,
@@ -104,6 +110,7 @@ TEST(GameStatusPanelMode, TheModeLineFollowsModeAndTurnOwner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         match.game->currentPlayer = c.current;
+        match.game->phase = c.phase;
         const auto line = GameStatusPanel::buildModeStatus(*match.game, c.mode, c.local);
         EXPECT_EQ(line.kind, c.kind);
         EXPECT_EQ(line.text.toStdString(), c.text);
