@@ -343,7 +343,9 @@ void UnifiedGameController::handleUnitSelection(UnitPtr unit) {
                 selectionPopupRect.reset();
             }
         } else if (phase == GamePhase::battlePhase) {
-            if (unit != waitingBattleUnit) {
+            // The acting unit's menu opens only when it has something to do: one that has not
+            // is about to pass by itself.
+            if (unit != waitingBattleUnit || !_hasPossibleBattleAction(unit)) {
                 selectionPopupRect.reset();
             }
         } else {
