@@ -271,6 +271,51 @@ TEST_F(BannersTest, AResponseWindowWaitingOnThePersonOffersItsEffectsAndPass) {
     EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
 }
 
+// The person's standby phase, as the turn loop runs it: a quick spell in hand is offered in the
+// standby window on the same banner, and PASS ends the phase.
+TEST_F(BannersTest, TheStandbyWindowOffersThePersonsEffectsAndPassEndsThePhase) {
+    auto quick = test::namedCard("Quick Ward", "spell");
+    CardEffect effect;
+    effect.trigger = "quick";
+    effect.effect = "draw_cards";
+    effect.value = Json(1);
+    quick->effects.push_back(effect);
+    game().player1.hand.push_back(quick);
+    game().phase = GamePhase::drawPhase;
+    game().currentPlayer = Player::player1;
+    open();
+    TurnManager& turns = *controller->gameManager->turnManager;
+    detach(controller->gameManager->startTurnProcessing(), "standbyBannerTest");
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        return test::spinUntil([&] {
+            clock.advance(50);
+            return done();
+        });
+    };
+
+    // The draw phase's window offers the spell first: the person passes it.
+    ASSERT_TRUE(waitFor([&] { return !controller->offeredResponseEffects().empty(); }));
+    ASSERT_EQ(game().phase, GamePhase::drawPhase);
+    notify();
+    ASSERT_NE(button("PASS"), nullptr);
+    QTest::mouseClick(button("PASS"), Qt::LeftButton);
+
+    ASSERT_TRUE(waitFor([&] { return turns.isWaitingForStandby && !controller->offeredResponseEffects().empty(); }));
+    EXPECT_EQ(game().phase, GamePhase::standbyPhase);
+    notify();
+    ASSERT_NE(layer<ResponseWindowBanner>(BodyLayer::responseWindow), nullptr);
+    ASSERT_NE(button("USE Quick Ward"), nullptr);
+    QPushButton* pass = button("PASS");
+    ASSERT_NE(pass, nullptr);
+    savePng(grab(), "standby_window.png");
+    QTest::mouseClick(pass, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return game().phase == GamePhase::mainPhase; }));
+    EXPECT_FALSE(turns.isWaitingForStandby);
+    notify();
+    EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
+    controller->dispose();
+}
+
 TEST_F(BannersTest, ASmallWindowMakesEverythingCompact) {
     game().phase = GamePhase::mulligan;
     UnifiedGameScreenBody& b = open({400, 450});
