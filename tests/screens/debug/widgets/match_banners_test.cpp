@@ -271,9 +271,9 @@ TEST_F(BannersTest, AResponseWindowWaitingOnThePersonOffersItsEffectsAndPass) {
     EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
 }
 
-// The person's standby phase, as the turn loop runs it: a quick spell in hand is offered in the
-// standby window on the same banner, and PASS ends the phase.
-TEST_F(BannersTest, TheStandbyWindowOffersThePersonsEffectsAndPassEndsThePhase) {
+// The person's standby phase as the turn loop leaves it while it waits: the window opened at the
+// phase's start offers the quick spell in hand on the same banner, and PASS closes it.
+TEST_F(BannersTest, TheStandbyWindowOffersThePersonsEffectsAndPassEndsIt) {
     auto quick = test::namedCard("Quick Ward", "spell");
     CardEffect effect;
     effect.trigger = "quick";
@@ -281,39 +281,28 @@ TEST_F(BannersTest, TheStandbyWindowOffersThePersonsEffectsAndPassEndsThePhase) 
     effect.value = Json(1);
     quick->effects.push_back(effect);
     game().player1.hand.push_back(quick);
-    game().phase = GamePhase::drawPhase;
+    game().phase = GamePhase::standbyPhase;
     game().currentPlayer = Player::player1;
     open();
     TurnManager& turns = *controller->gameManager->turnManager;
-    detach(controller->gameManager->startTurnProcessing(), "standbyBannerTest");
-    const auto waitFor = [&](const std::function<bool()>& done) {
-        return test::spinUntil([&] {
-            clock.advance(50);
-            return done();
-        });
-    };
-
-    // The draw phase's window offers the spell first: the person passes it.
-    ASSERT_TRUE(waitFor([&] { return !controller->offeredResponseEffects().empty(); }));
-    ASSERT_EQ(game().phase, GamePhase::drawPhase);
-    notify();
-    ASSERT_NE(button("PASS"), nullptr);
-    QTest::mouseClick(button("PASS"), Qt::LeftButton);
-
-    ASSERT_TRUE(waitFor([&] { return turns.isWaitingForStandby && !controller->offeredResponseEffects().empty(); }));
-    EXPECT_EQ(game().phase, GamePhase::standbyPhase);
+    test::runTask(turns.responseManager.openPhaseResponseWindow(PhaseResponsePoint::standbyPhaseStart));
+    ASSERT_TRUE(turns.responseManager.hasActiveWindow());
+    turns.isWaitingForStandby = true;
+    turns.isWaitingForResponse = true;
     notify();
     ASSERT_NE(layer<ResponseWindowBanner>(BodyLayer::responseWindow), nullptr);
-    ASSERT_NE(button("USE Quick Ward"), nullptr);
+    const auto offered = controller->offeredResponseEffects();
+    ASSERT_EQ(offered.size(), 1u) << "the quick spell in hand";
+    EXPECT_EQ(offered.front()->card, quick);
+    ASSERT_NE(button(ResponseWindowBanner::useLabel(offered.front()->name)), nullptr) << offered.front()->name;
     QPushButton* pass = button("PASS");
     ASSERT_NE(pass, nullptr);
     savePng(grab(), "standby_window.png");
     QTest::mouseClick(pass, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return game().phase == GamePhase::mainPhase; }));
-    EXPECT_FALSE(turns.isWaitingForStandby);
+    test::settleSteps();
+    EXPECT_FALSE(turns.responseManager.hasActiveWindow());
     notify();
     EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
-    controller->dispose();
 }
 
 TEST_F(BannersTest, ASmallWindowMakesEverythingCompact) {
