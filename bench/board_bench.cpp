@@ -1,7 +1,7 @@
 // The whole board view of a 15 × 15 match painted into a 1920 × 1080 image: the built-in board
-// with both sides' walls and tile art, twenty units around the middle (the human's able to act,
-// so they glow), a selected fighter acting in the battle phase with its moves and attacks shown
-// and its selection pulsing, fog of war and the night tint, and every overlay layer idle.
+// with both sides' walls and tile art, twenty units around the middle wearing the painted art of
+// shipped unit cards (the human's able to act, so they glow), a selected fighter acting in the battle phase with its
+// moves and attacks shown and its selection pulsing, fog of war and the night tint, and every overlay layer idle.
 // Figures: a full paint after the match changed (the board is given new inputs, so every cell
 // is painted again), and one frame of a walk (a unit one step further: the cells come from the
 // kept picture, the walking unit and the layers over it are painted where it was and is).
@@ -49,6 +49,23 @@ std::shared_ptr<zd::CardModel> unitCard(const std::string& id, int64_t move) {
     return card;
 }
 
+// A soldier wearing the painted art of the shipped unit card "unit_<karma>_<number>".
+zd::CardModelPtr paintedSoldier(int index) {
+    static const std::vector<std::string> art = [] {
+        std::vector<std::string> paths;
+        for (const char* karma : {"white", "black"}) {
+            for (const int number : {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}) {
+                paths.push_back("assets/card_art/minor_arcana/unit_" + std::string(karma) + "_0" +
+                                std::to_string(number) + ".jpg");
+            }
+        }
+        return paths;
+    }();
+    auto card = unitCard("soldier" + std::to_string(index), 2);
+    card->art = zd::CardArt{art[static_cast<std::size_t>(index) % art.size()], false};
+    return card;
+}
+
 std::vector<zd::CardModelPtr> deck(const std::string& prefix) {
     std::vector<zd::CardModelPtr> cards;
     for (int i = 0; i < 20; ++i) {
@@ -78,9 +95,8 @@ struct BoardScene {
         state.currentPlayer = Player::player1;
         // Turn 4: the first night turn of the cycle.
         state.turnNumber = 4;
-        const zd::CardModelPtr soldier = unitCard("soldier", 2);
         zd::bench::spreadUnits(state, {.count = 19, .firstRow = 4, .lastRow = 10, .columnShift = 1, .endColumn = 14},
-                               [&](int) { return soldier; });
+                               paintedSoldier);
         runner = std::make_shared<zd::UnitOnBoard>(unitCard("runner", 4), "runner", Player::player1, Position(7, 7));
         zd::bench::placeNearMiddle(state, runner);
         state.calculateVisionForBothSides();

@@ -2,6 +2,7 @@
 # Installs every Debian package the project builds, runs and tests with.
 # Idempotent: does nothing when all packages are already present.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config lld
@@ -22,16 +23,28 @@ for pkg in "${PACKAGES[@]}"; do
         missing+=("$pkg")
     fi
 done
-
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+# Debian's npm installs the icon set below; a machine whose node already brings an npm of its
+# own keeps it (Debian's package would conflict with that node).
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        SUDO="sudo"
+    fi
+    echo "Installing: ${missing[*]}"
+    $SUDO apt-get update
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# The game icon set the card art generator paints its silhouettes from (build time only), at the
+# version pinned in tools/art_gen/package-lock.json, into tools/art_gen/node_modules (ignored by
+# git). It is data: no install scripts run. Installed again only when the pinned version changes.
+ICONS=tools/art_gen/node_modules/@iconify-json/game-icons
+PINNED=$(sed -n '/"node_modules\/@iconify-json\/game-icons"/,/}/s/.*"version": "\([^"]*\)".*/\1/p' tools/art_gen/package-lock.json)
+if ! grep -qs "\"version\": \"$PINNED\"" "$ICONS/package.json"; then
+    echo "Installing the game icon set $PINNED with npm"
+    npm ci --prefix tools/art_gen --ignore-scripts --no-audit --no-fund
+fi

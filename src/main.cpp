@@ -10,6 +10,9 @@
 #include <QMainWindow>
 
 int main(int argc, char* argv[]) {
+    // Toolkit errors are reported from the very first step, the making of the application
+    // object included.
+    zd::installToolkitErrorHandler();
     // The audio libraries open on a worker thread while the toolkit and the services start.
     zd::SdlAudioEngine::preloadLibraries();
     QApplication app(argc, argv);

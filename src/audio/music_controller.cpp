@@ -22,12 +22,12 @@ namespace zd {
 
 namespace {
 
-std::unique_ptr<MusicController>& globalController() {
+std::unique_ptr<MusicController>& globalMusicController() {
     static std::unique_ptr<MusicController> controller;
     return controller;
 }
 
-const char* flag(bool value) { return value ? "true" : "false"; }
+const char* musicFlag(bool value) { return value ? "true" : "false"; }
 
 AudioEngine& engine() { return AudioController::instance().engine(); }
 
@@ -91,7 +91,7 @@ private:
 } // namespace
 
 MusicController& MusicController::instance() {
-    auto& controller = globalController();
+    auto& controller = globalMusicController();
     if (!controller) {
         controller = std::make_unique<MusicController>(TimerSource::real());
     }
@@ -99,8 +99,8 @@ MusicController& MusicController::instance() {
 }
 
 void MusicController::resetForTesting(TimerSource& timers) {
-    globalController().reset();
-    globalController() = std::make_unique<MusicController>(timers);
+    globalMusicController().reset();
+    globalMusicController() = std::make_unique<MusicController>(timers);
 }
 
 MusicController::MusicController(TimerSource& timers)
@@ -244,7 +244,7 @@ QCoro::Task<void> MusicController::startTrack(AudioSourcePtr source, MusicContex
     // A looping context with several tracks changes tracks instead of looping one.
     const bool engineLoop = context.loop && context.tracks.size() <= 1;
     log("Playing music: targetVol=" + formatNumber(target) + ", fadeMs=" + formatNumber(fadeMs) +
-        ", loop=" + flag(engineLoop) + ", tracks=" + formatNumber(static_cast<int64_t>(context.tracks.size())));
+        ", loop=" + musicFlag(engineLoop) + ", tracks=" + formatNumber(static_cast<int64_t>(context.tracks.size())));
     if (target <= 0 && !muted) {
         log("WARNING: \"" + context.name +
             "\" will be SILENT — targetVol is 0 but audio is not muted. context.volume=" +

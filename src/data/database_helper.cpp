@@ -685,23 +685,31 @@ QCoro::Task<std::optional<int64_t>> DatabaseHelper::saveDeck(SaveDeckRequest dec
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<SqlRow>> DatabaseHelper::findDeckRow(std::string where, nlohmann::ordered_json arg) {
+    QueryOptions options;
+    options.where = where;
+    options.whereArgs.push_back(arg);
+    auto rows = co_await query("local_decks", std::move(options));
+    if (rows.empty()) {
+        co_return std::nullopt;
+    }
+    co_return std::move(rows.front());
+}
+
 QCoro::Task<std::optional<SavedDeck>> DatabaseHelper::loadDeckWhere(std::string where, nlohmann::ordered_json arg,
                                                                     std::string what) {
-    std::vector<SqlRow> rows;
+    std::optional<SqlRow> row;
     try {
-        QueryOptions options;
-        options.where = where;
-        options.whereArgs.push_back(arg);
-        rows = co_await query("local_decks", std::move(options));
+        row = co_await findDeckRow(where, arg);
     } catch (const std::exception& error) {
         log("ERROR: Failed to load deck " + what + ": " + error.what());
         co_return std::nullopt;
     }
-    if (rows.empty()) {
+    if (!row) {
         co_return std::nullopt;
     }
     try {
-        co_return parseDeckRow(rows.front());
+        co_return parseDeckRow(*row);
     } catch (const std::exception& error) {
         log("ERROR: Skipping unreadable deck " + what + ": " + error.what());
     }
@@ -714,6 +722,16 @@ QCoro::Task<std::optional<SavedDeck>> DatabaseHelper::loadDeck(std::string deckN
 
 QCoro::Task<std::optional<SavedDeck>> DatabaseHelper::loadDeckById(int64_t deckId) {
     co_return co_await loadDeckWhere("deck_id = ?", deckId, "#" + std::to_string(deckId));
+}
+
+QCoro::Task<std::optional<SavedDeck>> DatabaseHelper::readDeck(std::string deckName) {
+    const std::string where = "deck_name = ?";
+    const nlohmann::ordered_json name = deckName;
+    const std::optional<SqlRow> row = co_await findDeckRow(where, name);
+    if (!row) {
+        co_return std::nullopt;
+    }
+    co_return parseDeckRow(*row);
 }
 
 QCoro::Task<std::vector<SqlRow>> DatabaseHelper::getAllDecks() {
@@ -759,6 +777,10 @@ SavedDeck DatabaseHelper::parseDeckRow(const SqlRow& row) {
         }
         const auto& cardId = entry["card_id"].get_ref<const std::string&>();
         const auto quantity = entry["quantity"].get<int64_t>();
+        if (quantity < 1 || quantity > kMaxSavedCardCount) {
+            throw std::runtime_error("deck_contents entry holds a count outside 1.." +
+                                     std::to_string(kMaxSavedCardCount) + ": " + entry.dump());
+        }
         auto found = std::find_if(deck.cardCounts.begin(), deck.cardCounts.end(),
                                   [&](const auto& pair) { return pair.first == cardId; });
         if (found != deck.cardCounts.end()) {

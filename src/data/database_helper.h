@@ -96,6 +96,9 @@ class DatabaseHelper {
 public:
     static constexpr int kSchemaVersion = 5;
     static constexpr const char* kDatabaseName = "zerith_dromen.db";
+    // The most copies of one card a saved deck row may hold; a stored count outside 1 to this is
+    // a damaged row (no deck rule reaches it, and a sum of unchecked counts could overflow).
+    static constexpr int64_t kMaxSavedCardCount = 10000;
 
     static DatabaseHelper& instance();
 
@@ -144,11 +147,16 @@ public:
     QCoro::Task<std::optional<int64_t>> saveDeck(SaveDeckRequest deck);
     QCoro::Task<std::optional<SavedDeck>> loadDeck(std::string deckName);
     QCoro::Task<std::optional<SavedDeck>> loadDeckById(int64_t deckId);
+    // The saved deck of that name, or nothing when no row has it. Unlike loadDeck it reports
+    // nothing itself: a database error or a row of the wrong shape is thrown (std::exception),
+    // for callers that tell the player why.
+    QCoro::Task<std::optional<SavedDeck>> readDeck(std::string deckName);
     // The raw rows, newest updated_at first.
     QCoro::Task<std::vector<SqlRow>> getAllDecks();
     QCoro::Task<int> deleteDeck(std::string deckName);
 
-    // Decodes one local_decks row; throws std::exception when its stored lists are malformed.
+    // Decodes one local_decks row; throws std::exception when its stored lists are malformed or a
+    // card count lies outside 1 to kMaxSavedCardCount.
     static SavedDeck parseDeckRow(const SqlRow& row);
 
     // The database folder and the main file (the factory must be installed).
@@ -161,6 +169,8 @@ private:
     DatabaseHelper() = default;
     QCoro::Task<std::optional<SavedDeck>> loadDeckWhere(std::string where, nlohmann::ordered_json arg,
                                                         std::string what);
+    // The first local_decks row matching; throws on a database error.
+    QCoro::Task<std::optional<SqlRow>> findDeckRow(std::string where, nlohmann::ordered_json arg);
 };
 
 // The current local time as ISO-8601 text without a zone: milliseconds, or microseconds when

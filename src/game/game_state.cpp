@@ -84,7 +84,7 @@ Json merchantsStronghold() {
         {"description", "A fortified trading post where information flows like gold. The merchants within ensure you "
                         "start each battle well-prepared."},
         {"card_number", "C06/006"},
-        {"art", Json{{"imagePath", "assets/card_art/minor_arcana/image(13).jpg"}, {"isTemp", true}}}};
+        {"art", Json{{"imagePath", "assets/card_art/major_arcana/castle_jack_diamonds.jpg"}, {"isTemp", false}}}};
 }
 
 Json warBastion() {
@@ -114,7 +114,7 @@ Json warBastion() {
         {"description",
          "A fortress built for conquest, not defense. Warriors who fight near its walls strike with enhanced fury."},
         {"card_number", "C03/006"},
-        {"art", Json{{"imagePath", "assets/card_art/minor_arcana/image(17).jpg"}, {"isTemp", true}}}};
+        {"art", Json{{"imagePath", "assets/card_art/major_arcana/castle_queen_clubs.jpg"}, {"isTemp", false}}}};
 }
 
 Json plainWall() {

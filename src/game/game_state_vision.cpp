@@ -852,6 +852,30 @@ bool GameState::isUnitConcealed(const UnitOnBoard& unit, std::optional<Player> v
                           [&unit](const UnitOnBoard& other) { return chebyshev(other.position, unit.position) <= 1; });
 }
 
+bool GameState::isUnitSeenBy(const UnitOnBoard& unit, std::optional<Player> viewer) const {
+    if (!viewer || unit.owner == viewer) {
+        return true;
+    }
+    return isVisibleTo(unit.position, *viewer) && !isUnitConcealed(unit, viewer);
+}
+
+bool GameState::isCellEventSeenBy(const Position& cell, const std::string* unitId, std::optional<Player> viewer) const {
+    if (!viewer) {
+        return true;
+    }
+    if (unitId != nullptr) {
+        if (const UnitOnBoardPtr* unit = unitsById.get(*unitId); unit != nullptr && *unit) {
+            if ((*unit)->owner == viewer) {
+                return true;
+            }
+            if (isUnitConcealed(**unit, viewer)) {
+                return false;
+            }
+        }
+    }
+    return isVisibleTo(cell, *viewer);
+}
+
 std::vector<UnitOnBoardPtr> GameState::getVisibleEnemyUnits(Player player) const {
     std::vector<UnitOnBoardPtr> visible;
     const auto addIfSeen = [&](const UnitOnBoardPtr& unit) {

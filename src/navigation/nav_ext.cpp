@@ -2,11 +2,17 @@
 
 #include "navigation/navigator.h"
 
+#include <QAbstractButton>
+#include <QPointer>
+
 namespace zd::NavExt {
 
 bool toMainMenu(QWidget* context) {
     auto* navigator = Navigator::of(context);
-    return navigator != nullptr && navigator->pushReplacementNamed("/main-menu");
+    if (navigator == nullptr) {
+        return false;
+    }
+    return navigator->popUntil("/main-menu") || navigator->pushReplacementNamed("/main-menu");
 }
 
 bool backOrFallback(QWidget* context, const std::string& fallback) {
@@ -18,6 +24,14 @@ bool backOrFallback(QWidget* context, const std::string& fallback) {
         return navigator->pop();
     }
     return navigator->pushReplacementNamed(fallback);
+}
+
+void setBackControl(QWidget* page, QAbstractButton* control) {
+    Navigator::setEscapeAction(page, [control = QPointer<QAbstractButton>(control)] {
+        if (control && control->isEnabled()) {
+            control->click();
+        }
+    });
 }
 
 } // namespace zd::NavExt

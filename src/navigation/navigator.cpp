@@ -48,6 +48,25 @@ protected:
     }
 };
 
+// Holds an escape action as a child of its owner, so that it goes with the owner.
+class EscapeActionHolder : public QObject {
+public:
+    EscapeActionHolder(QObject* owner, std::function<void()> action) : QObject(owner), run(std::move(action)) {}
+    std::function<void()> run;
+};
+
+EscapeActionHolder* escapeActionOf(const QWidget* owner) {
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    for (QObject* child : owner->children()) {
+        if (auto* holder = dynamic_cast<EscapeActionHolder*>(child)) {
+            return holder;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
@@ -214,6 +233,69 @@ bool Navigator::pop(std::any result) {
     return true;
 }
 
+bool Navigator::popUntil(const std::string& name) {
+    if (m_routes.size() < 2) {
+        return false;
+    }
+    std::size_t target = m_routes.size() - 1;
+    while (target > 0 && m_routes[target - 1].name != name) {
+        --target;
+    }
+    if (target == 0) {
+        return false;
+    }
+    // The routes between the top and the target go at once; the top one leaves as for a pop.
+    finishTransition();
+    while (m_routes.size() > target + 1) {
+        Route covered = m_routes[m_routes.size() - 2];
+        m_routes.erase(m_routes.end() - 2);
+        if (covered.result) {
+            covered.result->complete(std::any{});
+        }
+        if (covered.page) {
+            covered.page->deleteLater();
+        }
+    }
+    return pop();
+}
+
+void Navigator::setEscapeAction(QWidget* owner, std::function<void()> action) {
+    if (owner == nullptr) {
+        return;
+    }
+    if (EscapeActionHolder* holder = escapeActionOf(owner)) {
+        holder->run = std::move(action);
+        return;
+    }
+    new EscapeActionHolder(owner, std::move(action));
+}
+
+bool Navigator::hasEscapeAction(const QWidget* owner) {
+    const EscapeActionHolder* holder = escapeActionOf(owner);
+    return holder != nullptr && holder->run;
+}
+
+bool Navigator::handleEscape() {
+    if (!m_dialogs.empty()) {
+        Dialog& dialog = *m_dialogs.back();
+        if (EscapeActionHolder* holder = escapeActionOf(dialog.content); holder && holder->run) {
+            // The action may close the dialog and delete its content.
+            const std::function<void()> action = holder->run;
+            action();
+        } else if (dialog.dismissible) {
+            closeDialog(dialog.content);
+        }
+        // A dialog takes Escape whatever it does with it: the page beneath never sees it.
+        return true;
+    }
+    if (EscapeActionHolder* holder = escapeActionOf(currentPage()); holder && holder->run) {
+        const std::function<void()> action = holder->run;
+        action();
+        return true;
+    }
+    return false;
+}
+
 void Navigator::finishTransition() {
     if (m_transition) {
         auto transition = m_transition;
@@ -345,11 +427,25 @@ void Navigator::resizeEvent(QResizeEvent*) {
     layoutLayers();
 }
 
+void Navigator::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* top = window();
+    if (top != this && top != m_keyWindow) {
+        if (m_keyWindow) {
+            m_keyWindow->removeEventFilter(this);
+        }
+        m_keyWindow = top;
+        top->installEventFilter(this);
+    }
+}
+
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && !m_dialogs.empty()) {
+    // Keys that no widget took come up through the navigator, or reach the window alone when
+    // nothing has the focus.
+    if (event->type() == QEvent::KeyPress && (watched == this || watched == m_keyWindow)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && m_dialogs.back()->dismissible) {
-            closeDialog(m_dialogs.back()->content);
+        if (key->key() == Qt::Key_Escape && handleEscape()) {
+            key->accept();
             return true;
         }
     }

@@ -64,6 +64,9 @@ public:
     // Pops the top route, handing result to whoever pushed it for one; false when it is the
     // only route.
     bool pop(std::any result = {});
+    // Pops every route above the nearest route named name beneath the top one, the top route
+    // leaving as it does for a pop; false, and nothing changes, when no route beneath has that name.
+    bool popUntil(const std::string& name);
 
     QWidget* currentPage() const;
     std::string currentRouteName() const;
@@ -80,6 +83,15 @@ public:
     bool closeDialog(QWidget* content = nullptr, std::any result = {});
     int dialogCount() const { return static_cast<int>(m_dialogs.size()); }
 
+    // Escape is the navigator's one key for leaving. With a dialog open it runs the dialog's
+    // escape action (its cancel) or, for a dismissible dialog, closes it, and goes no further;
+    // else it runs the top page's escape action (its back control). A widget that has a use of
+    // its own for Escape takes the key first. The action lives as long as owner.
+    static void setEscapeAction(QWidget* owner, std::function<void()> action);
+    static bool hasEscapeAction(const QWidget* owner);
+    // What Escape does now; false when it does nothing.
+    bool handleEscape();
+
     // Shows text in a bar at the bottom for a while, on the given background (the default is
     // the usual dark grey); a new bar replaces the one shown.
     void showSnackBar(const QString& text, int durationMs = 4000, const QColor& background = QColor(0x32, 0x32, 0x32));
@@ -91,6 +103,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -120,6 +133,9 @@ private:
     QPointer<CosmicFadeTransition> m_transition;
     QPointer<QWidget> m_transitionPage; // the page the transition draws, kept beneath the top page
     QPointer<QLabel> m_snackBar;
+    // The window the navigator sits in: a key pressed while nothing in it has the focus reaches
+    // only the window, so the navigator listens there too.
+    QPointer<QWidget> m_keyWindow;
 };
 
 } // namespace zd

@@ -81,9 +81,9 @@ QLabel* badge(const QString& text, QRgb color, char16_t icon = 0) {
 }
 
 // The 9 x 9 board, painted in one widget; a click on a cell reports its position.
-class BoardGrid : public QWidget {
+class PlainBoardGrid : public QWidget {
 public:
-    explicit BoardGrid(GameplayScreen* screen) : m_screen(screen) {
+    explicit PlainBoardGrid(GameplayScreen* screen) : m_screen(screen) {
         setObjectName("board");
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -493,6 +493,7 @@ void GameplayScreen::rebuild() {
         auto* back = new QPushButton("Back to Menu");
         back->setObjectName("backButton");
         connect(back, &QPushButton::clicked, this, [this] { NavExt::toMainMenu(this); });
+        NavExt::setBackControl(this, back);
         column->addWidget(back, 0, Qt::AlignCenter);
         column->addStretch(1);
     } else {
@@ -532,7 +533,7 @@ QWidget* GameplayScreen::buildMatchView() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new BoardGrid(this));
+    scroll->setWidget(new PlainBoardGrid(this));
     column->addWidget(scroll, 1);
     column->addWidget(buildPlayerInfoBar(false));
     column->addWidget(buildHandArea());
@@ -546,9 +547,8 @@ QWidget* GameplayScreen::buildPlayerInfoBar(bool opponent) {
     auto* bar = new QWidget;
     bar->setObjectName(opponent ? "opponentInfoBar" : "playerInfoBar");
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("QWidget#%1 { background: %2; border-bottom: 1px solid %3; }")
-            .arg(bar->objectName(), css((opponent ? red : blue).shade(900)), css(grey.shade(700))));
+    bar->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-bottom: 1px solid %3; }")
+                           .arg(bar->objectName(), css((opponent ? red : blue).shade(900)), css(grey.shade(700))));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);

@@ -24,6 +24,7 @@ PlaceholderPage::PlaceholderPage(std::string routeName, QWidget* parent)
     auto* back = new QPushButton(QString::fromStdString(zd::tr("common.back")), this);
     back->setObjectName("back");
     connect(back, &QPushButton::clicked, this, [this] { NavExt::backOrFallback(this, "/main-menu"); });
+    NavExt::setBackControl(this, back);
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addStretch();
 }

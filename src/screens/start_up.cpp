@@ -42,6 +42,7 @@ namespace {
 bool fullscreenSwitchOn() { return lowerCase(build_config::fullscreen) == "true"; }
 
 QtMessageHandler g_defaultMessageHandler = nullptr;
+bool g_toolkitHandlerInstalled = false;
 
 // Errors the toolkit reports go to the console and the management log, then on to the
 // toolkit's own presentation.
@@ -195,9 +196,19 @@ std::vector<StartStep> serviceSteps(ManagementLogClient* client, bool devCardSyn
 
 } // namespace
 
-QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
-    // Toolkit errors are reported before anything else happens.
+void installToolkitErrorHandler() {
+    // A second install would hand every message on to this handler itself, for ever.
+    if (g_toolkitHandlerInstalled) {
+        return;
+    }
+    g_toolkitHandlerInstalled = true;
     g_defaultMessageHandler = qInstallMessageHandler(toolkitErrorHandler);
+}
+
+QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
+    // Toolkit errors are reported before anything else happens (the program's entry has
+    // installed the handler already, before the application object was made).
+    installToolkitErrorHandler();
 
     if (startOptions.appMode) {
         AppModeConfig::initialize(*startOptions.appMode);

@@ -20,6 +20,12 @@ struct StartUpOptions {
     int managementPort = 9000;
 };
 
+// Makes the start-up's handler of the errors the toolkit reports the toolkit's message handler,
+// once per process: it prints and logs critical and fatal messages, then hands every message on
+// to the handler it replaced. The program's entry calls it before the application object
+// exists; startUp calls it too (it does nothing the second time).
+void installToolkitErrorHandler();
+
 // Brings the process-wide services up in their fixed order, then builds the application root
 // into the window. Only a failure to build the root is thrown; every other step reports its
 // failure and the start goes on.

@@ -18,8 +18,8 @@ using namespace overlay_paint;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kMarksPi = std::numbers::pi;
+constexpr double kMarksTwoPi = 2.0 * std::numbers::pi;
 
 // Where the badges sit, from the unit's top-left corner; they do not grow with the footprint.
 const QPointF kBuffBadge(8, 8);
@@ -54,10 +54,10 @@ void MultiUnitOverlayPainter::_paintShieldOverlay(QPainter& p, const UnitOverlay
     const double intensity = shieldIntensity(overlay);
     const double time = m_inputs.timeSeconds;
     const ShieldOverlayConfig config;
-    const double pulse = 0.92 + 0.08 * std::sin(config.pulseSpeed * time * kTwoPi);
+    const double pulse = 0.92 + 0.08 * std::sin(config.pulseSpeed * time * kMarksTwoPi);
     // Reduced to one turn: the wall clock's seconds are large, and arcs take angles in whole
     // sixteenths of a degree.
-    const double rotation = std::fmod(time * config.rotationSpeed, 360.0) * kPi / 180.0;
+    const double rotation = std::fmod(time * config.rotationSpeed, 360.0) * kMarksPi / 180.0;
     _drawShieldGlowRing(p, place.centre, pulse, intensity);
     _drawShieldArcs(p, place.centre, pulse, rotation, intensity);
     _drawShieldParticles(p, place.centre, pulse, rotation, intensity);
@@ -74,16 +74,16 @@ void MultiUnitOverlayPainter::_drawShieldArcs(QPainter& p, QPointF centre, doubl
                                               double intensity) const {
     const double radius = ShieldOverlayConfig{}.radius * pulse;
     const QRectF circle(centre.x() - radius, centre.y() - radius, 2.0 * radius, 2.0 * radius);
-    constexpr double kSweep = 0.175 * kPi;
+    constexpr double kSweep = 0.175 * kMarksPi;
     p.save();
     p.setPen(QPen(atOpacity(shieldColor(), 0.25 * intensity), 1.5, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     for (int k = 0; k < 8; ++k) {
-        const double start = k / 8.0 * kTwoPi + rotation;
+        const double start = k / 8.0 * kMarksTwoPi + rotation;
         // The painter's arcs turn anticlockwise in sixteenths of a degree; these turn clockwise
         // on screen.
-        p.drawArc(circle, static_cast<int>(std::lround(-start * 180.0 / kPi * 16.0)),
-                  static_cast<int>(std::lround(-kSweep * 180.0 / kPi * 16.0)));
+        p.drawArc(circle, static_cast<int>(std::lround(-start * 180.0 / kMarksPi * 16.0)),
+                  static_cast<int>(std::lround(-kSweep * 180.0 / kMarksPi * 16.0)));
     }
     p.restore();
 }
@@ -95,7 +95,7 @@ void MultiUnitOverlayPainter::_drawShieldParticles(QPainter& p, QPointF centre, 
     const QColor pale = blend(Qt::white, cyan, 0.5);
     const double size = config.particleSize * pulse;
     for (int k = 0; k < config.particleCount; ++k) {
-        const double angle = static_cast<double>(k) / config.particleCount * kTwoPi + rotation;
+        const double angle = static_cast<double>(k) / config.particleCount * kMarksTwoPi + rotation;
         const double distance = config.radius * pulse + 2.0 * std::sin(0.8 * k + 3.0 * m_inputs.timeSeconds);
         const QPointF at = centre + QPointF(std::cos(angle), std::sin(angle)) * distance;
         fillRadialCircle(p, at, 3.0 * size,
@@ -133,7 +133,7 @@ void MultiUnitOverlayPainter::_paintBuffOverlay(QPainter& p, const UnitOverlay& 
         return;
     }
     const QColor color = overlay.effectiveColor();
-    const double pulse = 0.9 + 0.1 * std::sin(m_inputs.timeSeconds * config.pulseSpeed * kTwoPi);
+    const double pulse = 0.9 + 0.1 * std::sin(m_inputs.timeSeconds * config.pulseSpeed * kMarksTwoPi);
     fillBlurredCircle(p, kBuffBadge, 6.0, 4.0, atOpacity(color, 0.3 * pulse));
     fillCircle(p, kBuffBadge, 5.0, atOpacity(color, 0.6 * pulse));
     if (const auto icon = BuffIconRegistry::getIconOrCategoryFallback(config.iconId, config.category)) {
@@ -155,7 +155,7 @@ void MultiUnitOverlayPainter::_drawGenericBuffArrow(QPainter& p, QPointF at) con
 void MultiUnitOverlayPainter::_paintFlameBuffOverlay(QPainter& p, const UnitOverlay& overlay,
                                                      const Place& place) const {
     const double time = m_inputs.timeSeconds;
-    const double pulse = 0.7 + 0.3 * std::sin(1.2 * time * kTwoPi);
+    const double pulse = 0.7 + 0.3 * std::sin(1.2 * time * kMarksTwoPi);
     const double cellWidth = m_inputs.cellSize.width();
     const QPointF c = place.centre;
 
@@ -174,7 +174,7 @@ void MultiUnitOverlayPainter::_paintFlameBuffOverlay(QPainter& p, const UnitOver
         const double b = std::sin(3.7 * t + 0.5);
         const double sway = std::sin(1.5 * t);
         const double height = (10.0 * flicker * (0.7 + 0.3 * b) + 8.0) * pulse;
-        const double angle = k / 10.0 * kTwoPi;
+        const double angle = k / 10.0 * kMarksTwoPi;
         const QPointF base(c.x() + ring * std::cos(angle), c.y() + ring * std::sin(angle));
         const QPointF tip(c.x() + (ring - 3.0) * std::cos(angle) + 3.0 * sway, base.y() - height);
         _drawSingleFlame(p, base, tip, height, flicker);
@@ -222,7 +222,7 @@ void MultiUnitOverlayPainter::_drawFlameEmbers(QPainter& p, QPointF centre, doub
         if (radius < 0.3) {
             continue;
         }
-        const double angle = k / 6.0 * kTwoPi + 0.3 * time;
+        const double angle = k / 6.0 * kMarksTwoPi + 0.3 * time;
         const QPointF at = centre + QPointF(std::cos(angle), std::sin(angle)) * (0.8 * ringRadius) +
                            QPointF(4.0 * std::sin(2.0 * k + 3.0 * time) * life, -15.0 * life);
         fillBlurredCircle(
@@ -264,7 +264,7 @@ void MultiUnitOverlayPainter::_paintStatusOverlay(QPainter& p, const UnitOverlay
     }
     const BuffDebuffOverlayConfig& config = *overlay.buffDebuffConfig;
     const QColor color = overlay.effectiveColor();
-    const double pulse = 0.85 + 0.15 * std::sin(m_inputs.timeSeconds * statusPulseFrequency(overlay) * kTwoPi);
+    const double pulse = 0.85 + 0.15 * std::sin(m_inputs.timeSeconds * statusPulseFrequency(overlay) * kMarksTwoPi);
     fillBlurredCircle(p, kStatusBadge, 7.8, 5.0, atOpacity(color, 0.35 * pulse));
     fillCircle(p, kStatusBadge, 6.0, atOpacity(color, 0.65 * pulse));
     if (const auto icon = BuffIconRegistry::getIconOrCategoryFallback(config.iconId, config.category)) {

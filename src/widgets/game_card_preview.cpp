@@ -8,6 +8,7 @@
 #include "widgets/shadow_paint.h"
 #include "widgets/temp_art_overlay.h"
 
+#include <QCache>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace zd {
@@ -25,6 +27,44 @@ namespace {
 QColor withAlpha(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
     return color;
+}
+
+// The name of a face as it is drawn: its glyphs from the text box's corner, and their shadow
+// blurred once into an image at the device's scale. A hand repaints its faces often and their
+// names seldom change, so neither the shaping nor the blur is done again for the same name.
+struct NameText {
+    QPainterPath glyphs;
+    QImage shadow;
+    QRectF shadowBox; // where the shadow image lies, from the text box's corner
+};
+
+const NameText& nameText(const QStringList& lines, const QFont& font, QSizeF box, double deviceScale) {
+    static QCache<QString, NameText> cache(256);
+    const auto keyed = [](double value) { return QString::number(std::llround(value * 64.0)); };
+    const QString key = lines.join(QChar(0x1F)) + QChar(0x1E) + font.key() + QChar(0x1E) + keyed(box.width()) + 'x' +
+                        keyed(box.height()) + '@' + keyed(deviceScale);
+    if (const NameText* kept = cache.object(key)) {
+        return *kept;
+    }
+    auto text = std::make_unique<NameText>();
+    text->glyphs = centredTextPath(lines, font, QRectF(QPointF(0, 0), box));
+    const BoxShadow shadow{QColor(Qt::black), {}, 4, 0};
+    const double reach = shadowReach(shadow) + 1;
+    text->shadowBox = text->glyphs.boundingRect().adjusted(-reach, -reach, reach, reach);
+    const QSize pixels(std::max(1, static_cast<int>(std::ceil(text->shadowBox.width() * deviceScale))),
+                       std::max(1, static_cast<int>(std::ceil(text->shadowBox.height() * deviceScale))));
+    text->shadow = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    text->shadow.fill(Qt::transparent);
+    {
+        QPainter layer(&text->shadow);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.scale(deviceScale, deviceScale);
+        layer.translate(-text->shadowBox.topLeft());
+        paintPathShadow(layer, text->glyphs, shadow);
+    }
+    NameText* kept = text.get();
+    cache.insert(key, text.release());
+    return *kept;
 }
 
 QFont faceFont(double pixelSize, bool bold) {
@@ -281,11 +321,15 @@ void GameCardPreview::paintNameBar(QPainter& painter, const QRectF& box) const {
     painter.save();
     painter.fillRect(bar, shade);
     const QRectF textBox(box.left() + inner, box.bottom() - inner - textHeight, textWidth, textHeight);
-    const QPainterPath glyphs = centredTextPath(lines, nameFont, textBox);
-    paintPathShadow(painter, glyphs, BoxShadow{QColor(Qt::black), {}, 4, 0});
+    const QTransform device = painter.deviceTransform();
+    const double deviceScale = std::max(1e-3, std::sqrt(std::abs(device.determinant())));
+    const NameText& text = nameText(lines, nameFont, textBox.size(), deviceScale);
+    painter.translate(textBox.topLeft());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(text.shadowBox, text.shadow);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawPath(glyphs);
+    painter.drawPath(text.glyphs);
     painter.restore();
 }
 

@@ -182,6 +182,22 @@ UnitArtFrame UnitArt::frame() const {
     return stateFrame(m_flags, m_owner);
 }
 
+UnitArt::DrawnValues UnitArt::drawnValues() const {
+    DrawnValues values;
+    values.variant = m_variant;
+    values.owner = m_owner.rgba();
+    values.leader = isLeader();
+    values.stats = statsText();
+    values.hp = m_unit.currentHp;
+    const ManaBar mana(m_unit);
+    values.mana = mana.mana();
+    values.maxMana = mana.maxMana();
+    if (const CardArt* art = artOf(m_unit)) {
+        values.artPath = art->imagePath;
+    }
+    return values;
+}
+
 bool UnitArt::isLeader() const {
     return m_unit.category == UnitCategory::champion || (m_unit.card && m_unit.card->is_starting_unit.value_or(false));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -45,6 +46,9 @@ class ManaBar {
 public:
     ManaBar(const UnitOnBoard& unit, double height = 5, double bottomOffset = 12);
 
+    int64_t mana() const { return m_mana; }
+    int64_t maxMana() const { return m_maxMana; }
+
     // Maximum mana of 1 or more.
     bool visible() const { return m_maxMana >= 1; }
     // The filled share, current mana clamped to 0..maximum over the maximum (0 when hidden).
@@ -69,6 +73,21 @@ private:
 // changes nothing.
 class UnitArt {
 public:
+    // Everything of the unit that paint draws, so that two equal values draw the same tile (with
+    // the same flags and box): a painter that keeps its tiles repaints one only when they differ.
+    // What paint reads from the unit belongs here too.
+    struct DrawnValues {
+        UnitArtVariant variant = UnitArtVariant::unit;
+        QRgb owner = 0;
+        bool leader = false;
+        QString stats;
+        int64_t hp = 0;
+        int64_t mana = 0;
+        int64_t maxMana = 0;
+        std::string artPath;
+        bool operator==(const DrawnValues&) const = default;
+    };
+
     UnitArt(const UnitOnBoard& unit, UnitArtFlags flags = {});
 
     // "castle_building" is a castle whatever its category; a building is drawn with its art when
@@ -93,6 +112,7 @@ public:
     QString statsText() const;
     // How far the glows reach beyond the box.
     double glowReach() const;
+    DrawnValues drawnValues() const;
 
     void paint(QPainter& painter, const QRectF& box) const;
 

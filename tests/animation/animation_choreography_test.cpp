@@ -24,7 +24,7 @@
 namespace zd::test {
 namespace {
 
-VfxDefinition effectOf(const std::string& id) {
+VfxDefinition choreographyEffect(const std::string& id) {
     VfxDefinition definition;
     definition.id = id;
     definition.total_duration = 1.0;
@@ -53,10 +53,13 @@ class AnimationChoreographyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AnimationConfig::resetForTests();
-        VfxDatabase::fillForTesting({effectOf("swing"), effectOf("bolt_cast"), effectOf("bolt"), effectOf("fall"),
-                                     effectOf("bones"), effectOf("sock"), effectOf("chain"), effectOf("aura"),
-                                     effectOf("rise"), effectOf("attack_slash"), effectOf("attack_generic"),
-                                     effectOf("damage_received"), effectOf("level_up_white"), effectOf("glint_sun")});
+        VfxDatabase::fillForTesting({choreographyEffect("swing"), choreographyEffect("bolt_cast"),
+                                     choreographyEffect("bolt"), choreographyEffect("fall"),
+                                     choreographyEffect("bones"), choreographyEffect("sock"),
+                                     choreographyEffect("chain"), choreographyEffect("aura"),
+                                     choreographyEffect("rise"), choreographyEffect("attack_slash"),
+                                     choreographyEffect("attack_generic"), choreographyEffect("damage_received"),
+                                     choreographyEffect("level_up_white"), choreographyEffect("glint_sun")});
         started = vfx.onEffectStarted().listen([this](const VfxInstance& instance) {
             events.push_back("play " + instance.definition->id + " at " + cell(instance.target) +
                              (instance.source ? " from " + cell(*instance.source) : ""));

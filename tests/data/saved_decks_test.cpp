@@ -143,5 +143,47 @@ TEST(SavedDecks, RepeatedCardIdsKeepTheLastCount) {
     EXPECT_EQ(deck.relicCardIds, std::nullopt);
 }
 
+TEST(SavedDecks, CountsOutsideOneToTenThousandAreADamagedRow) {
+    const struct {
+        const char* quantity;
+        bool reads;
+    } cases[] = {{"1", true},
+                 {"10000", true},
+                 {"0", false},
+                 {"-3", false},
+                 {"10001", false},
+                 {"9223372036854775807", false},
+                 {"18446744073709551615", false},
+                 {"-9223372036854775808", false}};
+    for (const auto& c : cases) {
+        SqlRow row = {{"deck_id", 1},         {"deck_name", "d"},        {"king_card_id", "k"}, {"castle_card_id", ""},
+                      {"relic_card_ids", ""}, {"socket_slots", nullptr}, {"total_cards", 0},    {"is_valid", 0},
+                      {"created_at", "c"},    {"updated_at", "u"}};
+        row["deck_contents"] =
+            std::string(R"([{"card_id":"a","quantity":2},{"card_id":"b","quantity":)") + c.quantity + "}]";
+        if (c.reads) {
+            EXPECT_EQ(DatabaseHelper::parseDeckRow(row).cardCounts.back().second, std::stoll(c.quantity));
+        } else {
+            EXPECT_THROW((void)DatabaseHelper::parseDeckRow(row), std::exception) << c.quantity;
+        }
+    }
+}
+
+TEST(SavedDecks, ReadingADeckThrowsWhereLoadingLogs) {
+    test::TempDatabase temp;
+    auto& db = temp.db();
+    ASSERT_TRUE(runTask(db.saveDeck({.deckName = "Fine", .kingCardId = "k", .cardCounts = {{"a", 2}}})));
+    runTask(db.database())
+        ->exec("INSERT INTO local_decks (deck_name, king_card_id, deck_contents, created_at, "
+               "updated_at) VALUES ('Broken', 'k', '[{\"card_id\":\"a\",\"quantity\":0}]', 't', 't')");
+    EXPECT_EQ(runTask(db.readDeck("Fine"))->cardCounts, (CardCounts{{"a", 2}}));
+    EXPECT_EQ(runTask(db.readDeck("Nobody")), std::nullopt);
+    LogCapture log;
+    EXPECT_THROW(runTask(db.readDeck("Broken")), std::exception);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(runTask(db.loadDeck("Broken")), std::nullopt);
+    EXPECT_TRUE(log.contains("[DatabaseHelper] ERROR: Skipping unreadable deck \"Broken\": "));
+}
+
 } // namespace
 } // namespace zd

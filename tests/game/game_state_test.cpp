@@ -225,8 +225,9 @@ TEST_F(GameStateTest, DefaultCastlesStandInForMissingCastleCards) {
     EXPECT_EQ(merchant->cost, 10);
     EXPECT_EQ(merchant->rarity, "legendary");
     ASSERT_TRUE(merchant->art);
-    EXPECT_EQ(merchant->art->imagePath, "assets/card_art/minor_arcana/image(13).jpg");
-    EXPECT_TRUE(merchant->art->isTemp);
+    // The built-in castles show the painted art of the shipped castle cards of the same id.
+    EXPECT_EQ(merchant->art->imagePath, "assets/card_art/major_arcana/castle_jack_diamonds.jpg");
+    EXPECT_FALSE(merchant->art->isTemp);
     ASSERT_TRUE(merchant->stats);
     EXPECT_EQ(merchant->stats->hp, 25);
     EXPECT_EQ(merchant->stats->visionRange, 5);
@@ -247,7 +248,7 @@ TEST_F(GameStateTest, DefaultCastlesStandInForMissingCastleCards) {
         EXPECT_EQ(bastion->name, "War Bastion");
         EXPECT_EQ(bastion->karma, "black");
         EXPECT_EQ(bastion->card_number, "C03/006");
-        EXPECT_EQ(bastion->art->imagePath, "assets/card_art/minor_arcana/image(17).jpg");
+        EXPECT_EQ(bastion->art->imagePath, "assets/card_art/major_arcana/castle_queen_clubs.jpg");
         EXPECT_EQ(bastion->stats->visionRange, 3);
         EXPECT_EQ(bastion->stats->heroRank, "queen");
         EXPECT_EQ(bastion->stats->suit, "clubs");

@@ -4,12 +4,16 @@
 #include "support/manual_clock.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace zd {
 namespace {
@@ -84,11 +88,22 @@ TEST_F(NavigatorTest, BackOrFallbackAndToMainMenu) {
     navigator.pushNamed("/settings");
     EXPECT_TRUE(NavExt::backOrFallback(navigator.currentPage(), "/splash"));
     EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
-    // toMainMenu replaces only the top route.
+    // toMainMenu pops back to the nearest menu beneath, however many routes lie above it.
     navigator.pushNamed("/splash");
     navigator.pushNamed("/settings");
     EXPECT_TRUE(NavExt::toMainMenu(navigator.currentPage()));
-    EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"/main-menu", "/splash", "/main-menu"}));
+    EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
+    EXPECT_TRUE(navigator.currentPage()->isVisible());
+    // With no menu beneath it replaces only the top route.
+    navigator.pushReplacementNamed("/splash");
+    navigator.pushNamed("/settings");
+    EXPECT_TRUE(NavExt::toMainMenu(navigator.currentPage()));
+    EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"/splash", "/main-menu"}));
+    // Only routes beneath the top count: the menu on top is replaced by a fresh one.
+    QWidget* menu = navigator.currentPage();
+    EXPECT_TRUE(NavExt::toMainMenu(menu));
+    EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"/splash", "/main-menu"}));
+    EXPECT_NE(navigator.currentPage(), menu);
     EXPECT_FALSE(NavExt::toMainMenu(nullptr));
 }
 
@@ -255,6 +270,126 @@ TEST_F(NavigatorTest, ARoutePushedForAResultGetsTheValueItIsPoppedWith) {
             navigator.pop();
         }
     }
+}
+
+// A page that takes Escape itself, as a text field or a popup with a use for the key would.
+class EscapeTaker : public QLabel {
+public:
+    EscapeTaker() : QLabel("taker") { setFocusPolicy(Qt::StrongFocus); }
+    int taken = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            ++taken;
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+};
+
+TEST_F(NavigatorTest, EscapeRunsTheTopDialogsOrElseTheTopPagesEscapeAction) {
+    struct Case {
+        const char* name;
+        bool pageAction;
+        std::optional<bool> dialogDismissible; // none: no dialog
+        bool dialogAction;
+        // What Escape did: the page's action, the dialog's action, the dialog closed, the key handled.
+        int page, dialog;
+        bool closed, handled;
+    };
+    const Case cases[] = {
+        {"a page with a back control", true, std::nullopt, false, 1, 0, false, true},
+        {"a page without one", false, std::nullopt, false, 0, 0, false, false},
+        {"a dialog's cancel, never the page beneath", true, false, true, 0, 1, false, true},
+        {"a dismissible dialog without a cancel closes", true, true, false, 0, 0, true, true},
+        {"a dialog that cannot be dismissed keeps the key from the page", true, false, false, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigator.pushReplacementNamed("/settings");
+        int page = 0;
+        int dialog = 0;
+        if (c.pageAction) {
+            Navigator::setEscapeAction(navigator.currentPage(), [&] { ++page; });
+        }
+        std::any result = 1;
+        bool done = false;
+        std::optional<QCoro::Task<void>> task;
+        QWidget* target = navigator.currentPage();
+        if (c.dialogDismissible) {
+            auto* content = new QLabel("dialog");
+            target = content;
+            if (c.dialogAction) {
+                Navigator::setEscapeAction(content, [&] { ++dialog; });
+            }
+            task.emplace(awaitDialog(&navigator, content, *c.dialogDismissible, &result, &done));
+        }
+        EXPECT_EQ(Navigator::hasEscapeAction(navigator.currentPage()), c.pageAction);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &escape);
+        // A closed dialog's awaiter resumes on a later step of the event loop.
+        if (c.closed) {
+            test::spinUntil([&] { return done; });
+        } else {
+            settle();
+        }
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(dialog, c.dialog);
+        EXPECT_EQ(done, c.closed);
+        EXPECT_EQ(escape.isAccepted(), c.handled);
+        if (done) {
+            EXPECT_FALSE(result.has_value());
+        }
+        while (navigator.closeDialog()) {
+        }
+        // The awaiter writes into this round's locals: it must have finished before they go.
+        if (task) {
+            test::runTask(std::move(*task));
+        }
+    }
+}
+
+TEST_F(NavigatorTest, EscapeReachesThePageFromTheWindowAndYieldsToAWidgetThatTakesIt) {
+    QWidget window;
+    window.resize(640, 360);
+    auto* inner = new Navigator(&window);
+    inner->setRoutes({{"/settings", [] { return labelled("settings"); }}, {"/taker", [] { return new EscapeTaker; }}});
+    inner->resize(640, 360);
+    window.show();
+    inner->pushNamed("/settings");
+    int page = 0;
+    Navigator::setEscapeAction(inner->currentPage(), [&] { ++page; });
+    // Nothing has the focus: the key reaches the window alone.
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(page, 1);
+
+    inner->pushNamed("/taker");
+    auto* taker = static_cast<EscapeTaker*>(inner->currentPage());
+    Navigator::setEscapeAction(taker, [&] { ++page; });
+    QTest::keyClick(taker, Qt::Key_Escape);
+    EXPECT_EQ(taker->taken, 1);
+    EXPECT_EQ(page, 1) << "the widget's own use of Escape comes first";
+}
+
+TEST_F(NavigatorTest, PopUntilLeavesTheNamedRouteOnTopAndCompletesTheRoutesItRemoves) {
+    navigator.pushNamed("/main-menu");
+    navigator.pushNamed("/settings");
+    std::optional<std::any> covered;
+    auto waiting = [](Navigator* nav, std::optional<std::any>* out) -> QCoro::Task<void> {
+        *out = co_await nav->pushForResult(labelled("covered"), "/covered");
+    }(&navigator, &covered);
+    navigator.pushNamed("/splash");
+    EXPECT_FALSE(navigator.popUntil("/nowhere"));
+    EXPECT_EQ(navigator.routeNames().size(), 4u);
+    EXPECT_TRUE(navigator.popUntil("/main-menu"));
+    EXPECT_EQ(navigator.routeNames(), std::vector<std::string>{"/main-menu"});
+    EXPECT_TRUE(navigator.currentPage()->isVisible());
+    test::runTask(std::move(waiting));
+    ASSERT_TRUE(covered.has_value());
+    EXPECT_FALSE(covered->has_value()) << "a route removed on the way gives no result";
+    EXPECT_FALSE(navigator.popUntil("/main-menu")) << "only routes beneath the top count";
 }
 
 } // namespace

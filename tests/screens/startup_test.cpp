@@ -1,12 +1,15 @@
 // Runs the real program offscreen and talks to it as the management service would.
 
 #include "platform/files.h"
+#include "platform/log.h"
+#include "screens/start_up.h"
 #include "support/test_support.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <QtGlobal>
 
 #include <nlohmann/json.hpp>
 
@@ -123,6 +126,35 @@ TEST_F(ProgramRun, StartsAloneThenObeysTheManagementStopCommand) {
         stopped += frame.value("type", "") == "status" && frame.value("status", "") == "stopped" ? 1 : 0;
     }
     EXPECT_EQ(stopped, 2);
+}
+
+// The handler is the entry's first step: a toolkit error raised while the application object
+// is made (here no display platform can be loaded) is already reported as the program's own.
+TEST_F(ProgramRun, AToolkitErrorWhileTheApplicationObjectIsMadeIsReported) {
+    setEnv("QT_QPA_PLATFORM", "no_such_platform");
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(test::spinUntil([&] { return program.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+    output += program.readAll().toStdString();
+    EXPECT_NE(output.find("[GameClient] QT TOOLKIT ERROR: "), std::string::npos) << output;
+    EXPECT_NE(output.find("[GameClient] Stack trace: "), std::string::npos) << output;
+    EXPECT_EQ(output.find("[GameClient] App mode: "), std::string::npos) << "nothing else started";
+}
+
+// Installing the handler again (every start-up of a test program does) keeps the one handler: a
+// second one would hand each message on to itself for ever.
+TEST(ToolkitErrorHandler, IsInstalledOnceAndReportsEachCriticalMessageOnce) {
+    installToolkitErrorHandler();
+    installToolkitErrorHandler();
+    LogCapture capture;
+    qCritical("the toolkit broke");
+    qWarning("a plain warning");
+    int reported = 0;
+    for (const std::string& line : capture.lines()) {
+        reported += line == "[GameClient] QT TOOLKIT ERROR: the toolkit broke" ? 1 : 0;
+        EXPECT_EQ(line.find("a plain warning"), std::string::npos) << "warnings go to the toolkit alone";
+    }
+    EXPECT_EQ(reported, 1);
 }
 
 } // namespace

@@ -6,13 +6,90 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace zd::test {
+
+namespace {
+
+// The loop of spinUntil checks its limit between events; a handler that never gives the loop back
+// (a call that spins for ever) would hang the test program instead. This watchdog, the one thread
+// of the test support, ends the program with the waiter's limit once the clock on the wall is well
+// past the innermost limit, at any time scale.
+class LoopWatchdog {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Time that one event may take beyond the limit (a slow step under the sanitizers).
+    static constexpr std::chrono::seconds kGrace{30};
+
+    static LoopWatchdog& instance() {
+        static auto* watchdog = new LoopWatchdog; // never destroyed: its thread outlives main
+        return *watchdog;
+    }
+
+    void enter(std::chrono::milliseconds limit) {
+        std::lock_guard lock(m_mutex);
+        m_waits.push_back({Clock::now() + limit + kGrace, limit});
+        if (!m_thread.joinable()) {
+            m_thread = std::thread([this] { watch(); });
+            m_thread.detach();
+        }
+        m_wake.notify_one();
+    }
+    void leave() {
+        std::lock_guard lock(m_mutex);
+        m_waits.pop_back();
+    }
+
+private:
+    struct Wait {
+        Clock::time_point deadline;
+        std::chrono::milliseconds limit;
+    };
+
+    void watch() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_waits.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const Wait wait = m_waits.back();
+            if (Clock::now() >= wait.deadline) {
+                std::fprintf(stderr,
+                             "spinUntil: the wait of %lld ms is %lld s past its limit and the event loop has not "
+                             "come back (a call that never returns); stopping the test program\n",
+                             static_cast<long long>(wait.limit.count()), static_cast<long long>(kGrace.count()));
+                std::fflush(stderr);
+                std::abort();
+            }
+            m_wake.wait_until(lock, wait.deadline);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Wait> m_waits;
+    std::thread m_thread;
+};
+
+} // namespace
 
 std::string fixturePath(const std::string& relative) { return std::string(ZD_FIXTURES_DIR) + "/" + relative; }
 
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
+    LoopWatchdog::instance().enter(limit);
+    struct Leave {
+        ~Leave() { LoopWatchdog::instance().leave(); }
+    } leave;
     while (!done()) {
         const auto left = limit.count() - clock.elapsed();
         if (left <= 0) {

@@ -4,6 +4,9 @@
 #include "screens/debug/widgets/hand_area_widget.h"
 
 #include <QApplication>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWindow>
 
@@ -129,13 +132,29 @@ QImage grabWindow(QWidget* window) { return window->window()->grab().toImage(); 
 
 std::string describePixel(const QImage& image, QPoint point) {
     char text[64];
-    std::snprintf(text, sizeof text, "%s at (%d, %d)",
-                  image.pixelColor(point).name().toStdString().c_str(), point.x(), point.y());
+    std::snprintf(text, sizeof text, "%s at (%d, %d)", image.pixelColor(point).name().toStdString().c_str(), point.x(),
+                  point.y());
     return text;
 }
 
 int colorDistance(QColor a, QColor b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+QPoint sliderTrackPoint(const QSlider& slider, double fraction) {
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    QStyle* style = slider.style();
+    const QRect groove = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
+    const QRect handle = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+    const double span = groove.width() - handle.width();
+    return QPoint(groove.x() + handle.width() / 2 + qRound(fraction * span), slider.height() / 2);
 }
 
 } // namespace zd::test

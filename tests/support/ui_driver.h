@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class QSlider;
+
 namespace zd {
 class GameBoardWidget;
 class HandAreaWidget;
@@ -50,6 +52,10 @@ bool clickAt(QWidget* widget, QPoint localPoint);
 bool click(QWidget* widget);
 // The control with the accessible name, clicked at its centre; false when none can be reached.
 bool clickNamed(const QString& accessibleName);
+
+// The point of a horizontal slider's track (in the slider's coordinates) that stands for the
+// fraction 0 … 1 of its range: where a press puts the handle's centre at that value.
+QPoint sliderTrackPoint(const QSlider& slider, double fraction);
 
 // A click at the centre of a board cell as the board shows it now.
 bool clickCell(GameBoardWidget& board, const Position& cell);

@@ -1,11 +1,15 @@
-// Paints the game's placeholder card art as JPEG files into an assets folder, the board's tile
-// art (three variants of every terrain and tile upgrade, and the bush drawn over a hidden unit),
-// a portrait for every "portraitPath" that a computer personality names, the picture shown for a
-// card without art ("placeholder.png") and the face-down card back ("card_back.png"):
-//   zd_art_gen <assets folder> [<stamp file>] [--personalities <folder>]
-// Every picture is abstract and drawn from its own fixed seed (a portrait's from its path), so
-// each run writes the same pictures. The stamp file, when named, is written last, for the build
-// to know the set is done.
+// Paints the game's pictures into an assets folder: the art of every card and a portrait for
+// every computer personality (silhouettes of the game icon set, composed by hand-authored hints),
+// the credits of that set, the board's tile art (three variants of every terrain and tile
+// upgrade, and the bush drawn over a hidden unit), the picture shown for a card without art
+// ("placeholder.png") and the face-down card back ("card_back.png"):
+//   zd_art_gen <assets folder> [<stamp file>] --icons <icon set folder> --mapping <card_art.json>
+//              --cards <cards folder> --personalities <folder> [--only <id>,<id>...]
+// Every picture is drawn from its own fixed seed, so each run writes the same bytes. A card without
+// a mapping entry, an entry that names no card or personality, or an icon the set lacks stops the
+// run with a line that says which. --only paints just the named cards and portraits (the tile art
+// and the rest are skipped). The stamp file, when named, is written last, for the build to know the
+// set is done.
 
 #include <QColor>
 #include <QDir>
@@ -19,221 +23,31 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include "card_painter.h"
+#include "dice.h"
+#include "icon_set.h"
+#include "utils/card_colors.h"
 #include "utils/color_text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
-#include <random>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A small seeded source of reals in [0, 1) (mt19937's output is fixed by the standard).
-class Dice {
-public:
-    explicit Dice(std::uint32_t seed) : m_engine(seed) {}
-    double next() { return static_cast<double>(m_engine()) / 4294967296.0; }
-    double between(double low, double high) { return low + (high - low) * next(); }
-
-private:
-    std::mt19937 m_engine;
-};
-
-struct Picture {
-    const char* file; // under the assets folder
-    std::uint32_t seed;
-    int hue; // the picture's ruling hue, 0..359
-};
-
-// The temporary art of the built-in castle cards.
-const std::vector<Picture> kPictures = {
-    {"card_art/minor_arcana/image(13).jpg", 13, 205},
-    {"card_art/minor_arcana/image(17).jpg", 17, 28},
-    {"card_art/minor_arcana/image(21).jpg", 21, 280},
-};
+using zd::art::Dice;
+using zd::art::seedOf;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 448;
-
-QImage paintPicture(const Picture& picture) {
-    Dice dice(picture.seed);
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    // A deep sky in the ruling hue.
-    QLinearGradient sky(0, 0, 0, kHeight);
-    sky.setColorAt(0, QColor::fromHsv(picture.hue, 160, 70));
-    sky.setColorAt(1, QColor::fromHsv((picture.hue + 30) % 360, 200, 25));
-    painter.fillRect(image.rect(), sky);
-
-    // Soft glowing orbs.
-    for (int i = 0; i < 7; ++i) {
-        const QPointF centre(dice.between(0, kWidth), dice.between(0, kHeight * 0.7));
-        const double radius = dice.between(30, 110);
-        QRadialGradient glow(centre, radius);
-        const int hue = (picture.hue + static_cast<int>(dice.between(-40, 40)) + 360) % 360;
-        glow.setColorAt(0, QColor::fromHsv(hue, 120, 255, 150));
-        glow.setColorAt(1, QColor::fromHsv(hue, 200, 120, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(glow);
-        painter.drawEllipse(centre, radius, radius);
-    }
-
-    // Layered ridges rising from the foot, darker toward the front.
-    for (int layer = 0; layer < 4; ++layer) {
-        QPainterPath ridge;
-        const double base = kHeight * (0.55 + 0.1 * layer);
-        ridge.moveTo(0, kHeight);
-        ridge.lineTo(0, base);
-        const double phase = dice.between(0, 6.283);
-        const double height = dice.between(20, 60);
-        for (int x = 0; x <= kWidth; x += 8) {
-            ridge.lineTo(x, base - height * std::sin(phase + x / dice.between(40, 60)) - dice.between(0, 6));
-        }
-        ridge.lineTo(kWidth, kHeight);
-        ridge.closeSubpath();
-        painter.setBrush(QColor::fromHsv((picture.hue + 200) % 360, 90, 90 - 18 * layer));
-        painter.drawPath(ridge);
-    }
-
-    // A ring of thin light across the middle.
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromHsv(picture.hue, 60, 255, 140), 2.5));
-    const double ring = dice.between(60, 90);
-    painter.drawEllipse(QPointF(kWidth / 2.0, kHeight * 0.4), ring, ring);
-    return image;
-}
-
-// ---- portraits ----
-
-struct Portrait {
-    std::string path; // as the personality names it
-    QColor primary;
-    QColor secondary;
-    QColor accent;
-};
-
-// A colour text read as the portraits read it; grey when it is not hexadecimal.
-QColor colorOf(const std::string& text) { return QColor::fromRgba(zd::parseColorText(text).value_or(0xFF9E9E9E)); }
-
-// FNV-1a of the path: each portrait keeps its own seed whatever else is listed.
-std::uint32_t seedOf(const std::string& text) {
-    std::uint32_t hash = 2166136261u;
-    for (const unsigned char c : text) {
-        hash = (hash ^ c) * 16777619u;
-    }
-    return hash;
-}
-
-void collectPortraits(const nlohmann::json& value, std::vector<Portrait>& out) {
-    if (value.is_object()) {
-        const auto path = value.find("portraitPath");
-        if (path != value.end() && path->is_string() && !path->get<std::string>().empty()) {
-            const auto text = [&](const char* key, const char* fallback) {
-                const auto found = value.find(key);
-                return found != value.end() && found->is_string() ? found->get<std::string>() : std::string(fallback);
-            };
-            out.push_back({path->get<std::string>(), colorOf(text("primaryColor", "#808080")),
-                           colorOf(text("secondaryColor", "#606060")), colorOf(text("accentColor", "#A0A0A0"))});
-        }
-        for (const auto& [key, inner] : value.items()) {
-            collectPortraits(inner, out);
-        }
-    } else if (value.is_array()) {
-        for (const auto& inner : value) {
-            collectPortraits(inner, out);
-        }
-    }
-}
-
-constexpr int kPortraitSize = 256;
-
-// A hooded figure against a wash of the character's colours, with a halo and drifting motes.
-QImage paintPortrait(const Portrait& portrait) {
-    Dice dice(seedOf(portrait.path));
-    const double s = kPortraitSize;
-    QImage image(kPortraitSize, kPortraitSize, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    QLinearGradient wash(0, 0, s, s);
-    wash.setColorAt(0, portrait.secondary.darker(180));
-    wash.setColorAt(1, portrait.primary.darker(260));
-    painter.fillRect(image.rect(), wash);
-
-    const QPointF head(s * dice.between(0.45, 0.55), s * dice.between(0.36, 0.42));
-    QRadialGradient halo(head, s * 0.42);
-    QColor light = portrait.accent;
-    light.setAlpha(150);
-    halo.setColorAt(0, light);
-    light.setAlpha(0);
-    halo.setColorAt(1, light);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(halo);
-    painter.drawEllipse(head, s * 0.42, s * 0.42);
-
-    for (int i = 0; i < 18; ++i) {
-        QColor mote = portrait.accent;
-        mote.setAlpha(static_cast<int>(dice.between(60, 200)));
-        painter.setBrush(mote);
-        const double r = dice.between(1.5, 4.5);
-        painter.drawEllipse(QPointF(dice.between(0, s), dice.between(0, s * 0.8)), r, r);
-    }
-
-    // Shoulders and hood, then the face in shadow.
-    const double shoulder = s * dice.between(0.34, 0.42);
-    QPainterPath body;
-    body.moveTo(head.x() - shoulder, s);
-    body.cubicTo(head.x() - shoulder, s * 0.7, head.x() - s * 0.2, s * 0.6, head.x(), s * 0.58);
-    body.cubicTo(head.x() + s * 0.2, s * 0.6, head.x() + shoulder, s * 0.7, head.x() + shoulder, s);
-    body.closeSubpath();
-    painter.setBrush(portrait.primary.darker(130));
-    painter.drawPath(body);
-
-    const double hood = s * dice.between(0.16, 0.2);
-    QPainterPath cowl;
-    cowl.addEllipse(head, hood, hood * 1.2);
-    painter.setBrush(portrait.primary);
-    painter.drawPath(cowl);
-    painter.setBrush(portrait.secondary.darker(220));
-    painter.drawEllipse(head + QPointF(0, hood * 0.15), hood * 0.62, hood * 0.8);
-
-    // Two points of light for eyes and a clasp at the throat.
-    painter.setBrush(portrait.accent);
-    const double eye = hood * 0.09;
-    painter.drawEllipse(head + QPointF(-hood * 0.25, hood * 0.1), eye, eye);
-    painter.drawEllipse(head + QPointF(hood * 0.25, hood * 0.1), eye, eye);
-    painter.drawEllipse(QPointF(head.x(), s * 0.66), hood * 0.14, hood * 0.14);
-    return image;
-}
-
-// The same figure written as a vector image (a portrait path ending in ".svg").
-std::string portraitSvg(const Portrait& portrait) {
-    const auto hex = [](const QColor& c) { return c.name(QColor::HexRgb).toStdString(); };
-    std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
-        << "  <defs><linearGradient id=\"w\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"><stop offset=\"0\" stop-color=\""
-        << hex(portrait.secondary.darker(180)) << "\"/><stop offset=\"1\" stop-color=\""
-        << hex(portrait.primary.darker(260)) << "\"/></linearGradient></defs>\n"
-        << "  <rect width=\"256\" height=\"256\" fill=\"url(#w)\"/>\n"
-        << "  <circle cx=\"128\" cy=\"100\" r=\"100\" fill=\"" << hex(portrait.accent) << "\" opacity=\"0.3\"/>\n"
-        << "  <path d=\"M30 256 C30 180 80 150 128 148 C176 150 226 180 226 256 Z\" fill=\""
-        << hex(portrait.primary.darker(130)) << "\"/>\n"
-        << "  <ellipse cx=\"128\" cy=\"100\" rx=\"46\" ry=\"55\" fill=\"" << hex(portrait.primary) << "\"/>\n"
-        << "  <ellipse cx=\"128\" cy=\"107\" rx=\"29\" ry=\"37\" fill=\"" << hex(portrait.secondary.darker(220))
-        << "\"/>\n"
-        << "  <circle cx=\"116\" cy=\"104\" r=\"4\" fill=\"" << hex(portrait.accent) << "\"/>\n"
-        << "  <circle cx=\"140\" cy=\"104\" r=\"4\" fill=\"" << hex(portrait.accent) << "\"/>\n"
-        << "</svg>\n";
-    return svg.str();
-}
 
 // ---- tile art ----
 
@@ -522,52 +336,6 @@ bool writeTileArt(const QDir& assets) {
     return true;
 }
 
-// Writes a portrait for every path the personality files in the folder name. A path is written
-// inside the assets folder only; one that would leave it is skipped. False when a file cannot be
-// written.
-bool writePortraits(const QDir& assets, const QString& personalities) {
-    std::vector<Portrait> portraits;
-    QDirIterator files(personalities, {"*.json"}, QDir::Files);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        std::ifstream in(file.toStdString());
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto json = nlohmann::json::parse(text.str(), nullptr, false);
-        if (json.is_discarded()) {
-            std::cerr << "skipping unreadable " << file.toStdString() << "\n";
-            continue;
-        }
-        collectPortraits(json, portraits);
-    }
-    for (const Portrait& portrait : portraits) {
-        QString relative = QDir::cleanPath(QString::fromStdString(portrait.path));
-        if (relative.startsWith("assets/")) {
-            relative = relative.mid(7);
-        }
-        if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.split('/').contains("..")) {
-            // Left for the portrait content test to report; the rest are still painted.
-            std::cerr << "refusing portrait path " << portrait.path << "\n";
-            continue;
-        }
-        const QString file = assets.filePath(relative);
-        QDir().mkpath(QFileInfo(file).path());
-        bool written = false;
-        if (relative.endsWith(".svg")) {
-            QFile out(file);
-            const std::string svg = portraitSvg(portrait);
-            written = out.open(QIODevice::WriteOnly) && out.write(svg.data(), static_cast<qint64>(svg.size())) >= 0;
-        } else {
-            written = paintPortrait(portrait).save(file);
-        }
-        if (!written) {
-            std::cerr << "could not write " << file.toStdString() << "\n";
-            return false;
-        }
-    }
-    return true;
-}
-
 // The picture of a card without art of its own: a dusky frame around a faint eight-pointed star,
 // so that a missing picture reads as "art to come" rather than as a broken file.
 QImage paintPlaceholder() {
@@ -675,44 +443,311 @@ bool writeCardPictures(const QDir& assets) {
     return true;
 }
 
+// ---- card art and portraits ----
+
+std::optional<nlohmann::json> readJsonFile(const QString& file) {
+    std::ifstream in(file.toStdString(), std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    if (json.is_discarded()) {
+        return std::nullopt;
+    }
+    return json;
+}
+
+std::string textAt(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) {
+        return {};
+    }
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// Every stop of the run says what is wrong in one line, beginning with the program's name.
+void fail(const std::string& why) { std::cerr << "zd_art_gen: " << why << "\n"; }
+
+// One mapping entry; nothing (after saying why) when it is malformed or names an icon the set lacks.
+std::optional<zd::art::ArtSpec> specOf(const std::string& id, const nlohmann::json& entry,
+                                       const zd::art::IconSet& icons, bool portrait) {
+    if (!entry.is_object()) {
+        fail("card_art.json: the entry of \"" + id + "\" is not an object");
+        return std::nullopt;
+    }
+    zd::art::ArtSpec spec{textAt(entry, "icon"), textAt(entry, "emblem"), textAt(entry, "palette"),
+                          textAt(entry, "background"), textAt(entry, "light")};
+    if (spec.icon.empty()) {
+        fail("card_art.json: \"" + id + "\" names no icon");
+        return std::nullopt;
+    }
+    for (const std::string& icon : {spec.icon, spec.emblem}) {
+        if (!icon.empty() && !icons.has(icon)) {
+            fail("card_art.json: \"" + id + "\" names the icon \"" + icon +
+                 "\", which the game icon set does not have");
+            return std::nullopt;
+        }
+    }
+    if (const auto wrong = zd::art::checkHints(spec, portrait)) {
+        fail("card_art.json: \"" + id + "\": " + *wrong);
+        return std::nullopt;
+    }
+    return spec;
+}
+
+struct CardFile {
+    std::string id;
+    std::string folder; // the card file's folder under the cards folder
+    zd::art::CardLook look;
+};
+
+zd::art::FigureKind kindOf(const nlohmann::json& card) {
+    const std::string type = textAt(card, "type");
+    if (type == "spell") {
+        return zd::art::FigureKind::spell;
+    }
+    if (type == "item" || type == "relic" || type == "equipment") {
+        return zd::art::FigureKind::plinth;
+    }
+    if (type == "zerith_socket" || type == "socket" || type == "trap") {
+        return zd::art::FigureKind::cloth;
+    }
+    return zd::art::FigureKind::creature;
+}
+
+// The card files of the cards folder, by id; nothing when one cannot be read.
+std::optional<std::vector<CardFile>> readCards(const QString& cardsFolder) {
+    std::vector<CardFile> cards;
+    QDirIterator files(cardsFolder, {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const auto card = readJsonFile(file);
+        if (!card || textAt(*card, "id").empty()) {
+            fail("cannot read the card id of " + file.toStdString());
+            return std::nullopt;
+        }
+        CardFile entry;
+        entry.id = textAt(*card, "id");
+        entry.folder = QFileInfo(file).dir().dirName().toStdString();
+        std::string suit = textAt(*card, "suit");
+        if (suit.empty() && card->contains("stats")) {
+            suit = textAt((*card)["stats"], "suit");
+        }
+        entry.look.id = entry.id;
+        entry.look.kind = kindOf(*card);
+        entry.look.karma = QColor::fromRgba(zd::karmaColor(textAt(*card, "karma")));
+        if (!suit.empty()) {
+            entry.look.suit = QColor::fromRgba(zd::suitColor(suit));
+        }
+        cards.push_back(std::move(entry));
+    }
+    std::sort(cards.begin(), cards.end(), [](const CardFile& a, const CardFile& b) { return a.id < b.id; });
+    return cards;
+}
+
+bool wanted(const std::vector<std::string>& only, const std::string& id) {
+    return only.empty() || std::find(only.begin(), only.end(), id) != only.end();
+}
+
+// A picture path that stays inside the assets folder: "assets/" is dropped, and nothing is given
+// for an absolute path or one that climbs out.
+std::optional<QString> insideAssets(const std::string& path) {
+    QString relative = QDir::cleanPath(QString::fromStdString(path));
+    if (relative.startsWith("assets/")) {
+        relative = relative.mid(7);
+    }
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.split('/').contains("..")) {
+        return std::nullopt;
+    }
+    return relative;
+}
+
+bool save(const QImage& image, const QString& file, const char* format, int quality) {
+    QDir().mkpath(QFileInfo(file).path());
+    if (!image.save(file, format, quality)) {
+        fail("could not write " + file.toStdString());
+        return false;
+    }
+    return true;
+}
+
+bool writeCardArt(const QDir& assets, const std::vector<CardFile>& cards, const nlohmann::json& mapping,
+                  const zd::art::IconSet& icons, const std::vector<std::string>& only) {
+    bool ok = true;
+    for (const CardFile& card : cards) {
+        if (!mapping.contains(card.id)) {
+            fail("card_art.json has no entry for the card \"" + card.id + "\" (" + card.folder + ")");
+            ok = false;
+        }
+    }
+    for (const auto& [id, entry] : mapping.items()) {
+        if (std::none_of(cards.begin(), cards.end(), [&](const CardFile& card) { return card.id == id; })) {
+            fail("card_art.json names \"" + id + "\", which is no card");
+            ok = false;
+        }
+    }
+    if (!ok) {
+        return false;
+    }
+    for (const CardFile& card : cards) {
+        const auto spec = specOf(card.id, mapping[card.id], icons, false);
+        if (!spec) {
+            return false;
+        }
+        if (!wanted(only, card.id)) {
+            continue;
+        }
+        zd::art::CardLook look = card.look;
+        look.accent = look.suit.isValid() ? look.suit : zd::art::paletteColor(spec->palette);
+        const QString file =
+            assets.filePath(QString::fromStdString("card_art/" + card.folder + "/" + card.id + ".jpg"));
+        if (!save(zd::art::paintCardArt(look, *spec, icons), file, "JPG", 90)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A colour text read as the portraits read it; grey when it is not hexadecimal.
+QColor colorOf(const std::string& text) { return QColor::fromRgba(zd::parseColorText(text).value_or(0xFF9E9E9E)); }
+
+// Paints the portrait that each personality file names ("portraitPath" of its character's
+// appearance), from the mapping's entry for the personality's id.
+bool writePortraits(const QDir& assets, const QString& personalities, const nlohmann::json& mapping,
+                    const zd::art::IconSet& icons, const std::vector<std::string>& only) {
+    QStringList files = QDir(personalities).entryList({"*.json"}, QDir::Files, QDir::Name);
+    std::vector<std::string> ids;
+    for (const QString& name : files) {
+        const QString file = QDir(personalities).filePath(name);
+        const auto json = readJsonFile(file);
+        const std::string id = json ? textAt(*json, "id") : std::string();
+        if (id.empty()) {
+            fail("cannot read the personality id of " + file.toStdString());
+            return false;
+        }
+        ids.push_back(id);
+        const nlohmann::json character = json->value("character", nlohmann::json::object());
+        const nlohmann::json appearance =
+            character.is_object() ? character.value("appearance", nlohmann::json::object()) : nlohmann::json::object();
+        const std::string path = textAt(appearance, "portraitPath");
+        if (path.empty()) {
+            continue;
+        }
+        if (!mapping.contains(id)) {
+            fail("card_art.json has no portrait entry for the personality \"" + id + "\"");
+            return false;
+        }
+        const auto spec = specOf(id, mapping[id], icons, true);
+        if (!spec) {
+            return false;
+        }
+        const auto relative = insideAssets(path);
+        if (!relative) {
+            fail("the portrait path \"" + path + "\" of \"" + id + "\" leaves the assets folder");
+            return false;
+        }
+        if (!wanted(only, id)) {
+            continue;
+        }
+        const auto colour = [&](const char* key, const char* fallback) {
+            const std::string text = textAt(appearance, key);
+            return colorOf(text.empty() ? fallback : text);
+        };
+        const QImage image =
+            zd::art::paintPortraitArt(id, *spec, colour("primaryColor", "#808080"), colour("secondaryColor", "#606060"),
+                                      colour("accentColor", "#A0A0A0"), icons);
+        const bool jpeg = relative->endsWith(".jpg") || relative->endsWith(".jpeg");
+        if (!save(image, assets.filePath(*relative), jpeg ? "JPG" : "PNG", jpeg ? 90 : -1)) {
+            return false;
+        }
+    }
+    for (const auto& [id, entry] : mapping.items()) {
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+            fail("card_art.json has a portrait for \"" + id + "\", which is no personality");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeCredits(const QDir& assets, const QString& iconFolder) {
+    const auto credits = zd::art::iconSetCredits(iconFolder);
+    if (!credits) {
+        fail("cannot read the game icon set's package metadata in " + iconFolder.toStdString());
+        return false;
+    }
+    QFile out(assets.filePath("CREDITS.txt"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(credits->data(), static_cast<qint64>(credits->size())) < 0) {
+        fail("could not write " + out.fileName().toStdString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QString personalities;
+    QString iconFolder;
+    QString mappingFile;
+    QString cardsFolder;
+    std::vector<std::string> only;
     std::vector<QString> positional;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == "--personalities" && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--personalities" && hasValue) {
             personalities = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--icons" && hasValue) {
+            iconFolder = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--mapping" && hasValue) {
+            mappingFile = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--cards" && hasValue) {
+            cardsFolder = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--only" && hasValue) {
+            for (const QString& id : QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts)) {
+                only.push_back(id.toStdString());
+            }
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.empty()) {
-        std::cerr << "usage: zd_art_gen <assets folder> [<stamp file>] [--personalities <folder>]\n";
+    if (positional.empty() || iconFolder.isEmpty() || mappingFile.isEmpty() || cardsFolder.isEmpty() ||
+        personalities.isEmpty()) {
+        std::cerr << "usage: zd_art_gen <assets folder> [<stamp file>] --icons <icon set folder> --mapping "
+                     "<card_art.json> --cards <cards folder> --personalities <folder> [--only <id>,...]\n";
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QDir assets(positional[0]);
-    for (const Picture& picture : kPictures) {
-        const QString file = assets.filePath(QString::fromLatin1(picture.file));
-        QDir().mkpath(QFileInfo(file).path());
-        if (!paintPicture(picture).save(file, "JPG", 90)) {
-            std::cerr << "could not write " << file.toStdString() << "\n";
-            return 1;
-        }
-    }
-    if (!writeTileArt(assets) || !writeCardPictures(assets)) {
+
+    zd::art::IconSet icons;
+    if (const auto missing = icons.load(iconFolder)) {
+        fail("the game icon set (npm package @iconify-json/game-icons) is missing: " + *missing +
+             ". Run scripts/install-deps.sh, which installs it with npm ci into tools/art_gen/node_modules.");
         return 1;
     }
-    if (!personalities.isEmpty() && !writePortraits(assets, personalities)) {
+    const auto mapping = readJsonFile(mappingFile);
+    if (!mapping || !mapping->is_object() || !mapping->contains("cards") || !(*mapping)["cards"].is_object() ||
+        !mapping->contains("portraits") || !(*mapping)["portraits"].is_object()) {
+        fail("cannot read " + mappingFile.toStdString() + " (an object with \"cards\" and \"portraits\")");
+        return 1;
+    }
+    const auto cards = readCards(cardsFolder);
+    if (!cards || !writeCardArt(assets, *cards, (*mapping)["cards"], icons, only) ||
+        !writePortraits(assets, personalities, (*mapping)["portraits"], icons, only)) {
+        return 1;
+    }
+    if (only.empty() && (!writeTileArt(assets) || !writeCardPictures(assets) || !writeCredits(assets, iconFolder))) {
         return 1;
     }
     if (positional.size() > 1) {
         QFile stamp(positional[1]);
         if (!stamp.open(QIODevice::WriteOnly) || stamp.write("done\n") < 0) {
-            std::cerr << "could not write the stamp\n";
+            fail("could not write the stamp");
             return 1;
         }
     }

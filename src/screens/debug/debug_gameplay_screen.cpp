@@ -1,5 +1,7 @@
 #include "screens/debug/debug_gameplay_screen.h"
 
+#include "screens/debug/widgets/dialogs/leave_match_dialog.h"
+
 #include "config/launch_config.h"
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
@@ -14,6 +16,7 @@
 #include "screens/debug/widgets/debug_gameplay_action_panel.h"
 #include "screens/debug/widgets/match_banners.h"
 #include "screens/debug/widgets/match_overlays.h"
+#include "screens/debug/widgets/popup_buttons.h"
 #include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
@@ -218,6 +221,7 @@ DebugGameplayScreen::DebugGameplayScreen(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
     setObjectName("DebugGameplayScreen");
     m_fullscreen = std::make_unique<FullscreenAwareMixin>(this, [this] { _rebuild(); });
+    Navigator::setEscapeAction(this, [this] { closeOpenPopupOrOverlay(); });
     _rebuild();
     detach(_startGame(), "debug gameplay start");
 }
@@ -462,6 +466,31 @@ QCoro::Task<void> DebugGameplayScreen::_closeWithOutcome(DuelOutcome outcome) {
     }
 }
 
+bool DebugGameplayScreen::closeOpenPopupOrOverlay() {
+    auto* body = qobject_cast<UnifiedGameScreenBody*>(m_content.data());
+    if (body == nullptr) {
+        return false;
+    }
+    if (body->isLayoutSettingsOpen()) {
+        body->closeLayoutSettings();
+        return true;
+    }
+    QWidget* layer = body->layerWidget(BodyLayer::selectionPopup);
+    if (layer == nullptr) {
+        return false;
+    }
+    // The popup's own way out: the cancel of a choice in progress, else its close.
+    for (const char* name : {"CancelButton", "CloseButton"}) {
+        for (QWidget* widget : layer->findChildren<QWidget*>(QString::fromLatin1(name))) {
+            auto* control = dynamic_cast<PressableControl*>(widget);
+            if (control != nullptr && widget->isVisibleTo(layer) && control->trigger()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void DebugGameplayScreen::_showError(const std::string& message) {
     if (Navigator* navigator = Navigator::of(this)) {
         navigator->showSnackBar(QString::fromStdString(message), 4000, QColor::fromRgba(MaterialColors::red.primary()));
@@ -598,9 +627,10 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
     // A world duel's result feeds the campaign: no developer commands there.
     const bool developerCommands = !m_options.popOnGameOver;
     options.actionPanelBuilder = [this, developerCommands](UnifiedGameScreenBody& body) -> QWidget* {
+        // Both drop the running match, so mid-match they ask first.
         auto* panel = new DebugGameplayActionPanel(ActionPanelCallbacks::forController(
-            body.controller(), [this] { _later([this] { newGame(); }); }, [this] { NavExt::toMainMenu(this); },
-            developerCommands));
+            body.controller(), [this] { _leaveMatchThen([this] { _later([this] { newGame(); }); }); },
+            [this] { _leaveMatchThen([this] { NavExt::toMainMenu(this); }); }, developerCommands));
         UnifiedGameController* controller = &body.controller();
         connect(&body, &UnifiedGameScreenBody::refreshed, panel,
                 [panel, controller] { panel->setController(controller); });
@@ -620,6 +650,36 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
     return body;
 }
 
+bool DebugGameplayScreen::isMatchInProgress() const {
+    const GameState* state =
+        m_controller && m_controller->gameManager ? m_controller->gameManager->gameState.get() : nullptr;
+    return m_page == Page::match && state != nullptr && state->phase != GamePhase::gameOver && !state->isGameOver();
+}
+
+void DebugGameplayScreen::_leaveMatchThen(std::function<void()> action) {
+    if (!isMatchInProgress()) {
+        action();
+        return;
+    }
+    if (m_askingToLeave) {
+        return;
+    }
+    m_askingToLeave = true;
+    detach(_askToLeave(std::move(action)), "leave match question");
+}
+
+QCoro::Task<void> DebugGameplayScreen::_askToLeave(std::function<void()> action) {
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool leave = co_await LeaveMatchDialog::ask(this);
+    if (!*alive) {
+        co_return;
+    }
+    m_askingToLeave = false;
+    if (leave) {
+        action();
+    }
+}
+
 void DebugGameplayScreen::_later(std::function<void()> action) {
     // Restarts and retries come from buttons on the page they replace: they run once the press
     // has been handled, so the page is never deleted under its own button.
@@ -636,7 +696,7 @@ void DebugGameplayScreen::resizeEvent(QResizeEvent* event) {
     }
 }
 
-StoryEpisode makeDuelEpisode(std::vector<BattleBeat> battleBeats, std::optional<PostBattleBeats> postBattleBeats) {
+StoryEpisode makeDuelEpisode(BattleBeatList battleBeats, std::optional<PostBattleBeats> postBattleBeats) {
     StoryScene scene;
     scene.id = "duel_battle";
     scene.type = SceneType::battle;

@@ -5,7 +5,7 @@
 // that shows the beats over the match. The story engine provides them through a factory; a
 // host without one plays its duels without beats.
 
-#include "game/story/story_records.h"
+#include "game/story/story_episode.h"
 #include "platform/async.h"
 
 #include <functional>
@@ -47,6 +47,6 @@ struct DuelStoryFactory {
 };
 
 // The one-scene episode that carries a duel's beats to the story player.
-StoryEpisode makeDuelEpisode(std::vector<BattleBeat> battleBeats, std::optional<PostBattleBeats> postBattleBeats);
+StoryEpisode makeDuelEpisode(BattleBeatList battleBeats, std::optional<PostBattleBeats> postBattleBeats);
 
 } // namespace zd

@@ -2,13 +2,16 @@
 
 #include "audio/sound_manager.h"
 #include "config/app_mode_config.h"
+#include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "screens/settings/ui_settings_screen.h"
 #include "services/management_log_client.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/slider_press.h"
 #include "widgets/toggle_switch.h"
 
 #include <QComboBox>
@@ -20,6 +23,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSlider>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -109,12 +113,19 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* appBar = new QLabel(text("settings.title"));
+    // App bar: the way back, then the title.
+    auto* appBar = new QWidget;
     appBar->setObjectName("AppBar");
+    appBar->setAttribute(Qt::WA_StyledBackground);
     appBar->setFixedHeight(56);
-    appBar->setContentsMargins(16, 0, 16, 0);
-    appBar->setStyleSheet(QStringLiteral("QLabel#AppBar { background: %1; color: white; font-size: 22px; }")
-                              .arg(settingsCss(grey.shade(800))));
+    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(settingsCss(grey.shade(800))));
+    auto* bar = new QHBoxLayout(appBar);
+    bar->setContentsMargins(4, 0, 16, 0);
+    bar->addWidget(appBarBackButton(this, [this] { NavExt::backOrFallback(this, "/main-menu"); }));
+    auto* title = new QLabel(text("settings.title"));
+    title->setObjectName("AppBarTitle");
+    title->setStyleSheet("color: white; font-size: 22px;");
+    bar->addWidget(title, 1);
     outer->addWidget(appBar);
 
     auto* scroll = new QScrollArea;
@@ -371,6 +382,7 @@ QSlider* SettingsScreen::makeAudioSlider(QWidget* section, char16_t icon, const 
     Tile tile = makeTile(section, icon, title, "");
     tile.subtitle->hide();
     auto* slider = new QSlider(Qt::Horizontal);
+    setPressSetsValue(slider);
     slider->setObjectName("slider");
     slider->setRange(0, kSliderSteps);
     slider->setStyleSheet(

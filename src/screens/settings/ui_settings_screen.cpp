@@ -3,8 +3,10 @@
 #include "navigation/navigator.h"
 #include "platform/async.h"
 #include "services/management_log_client.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/slider_press.h"
 #include "widgets/toggle_switch.h"
 
 #include <QHBoxLayout>
@@ -60,18 +62,6 @@ QLabel* settingsIconLabel(char16_t glyph, QRgb color, int size) {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(uiSettingsCss(color)));
     label->setFixedSize(size, size);
     return label;
-}
-
-QToolButton* appBarButton(char16_t glyph, const QString& tooltip, const QString& name) {
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setText(QString(QChar(glyph)));
-    button->setFont(MaterialIcons::font(24));
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setStyleSheet("QToolButton { color: white; border: none; padding: 8px; }");
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 } // namespace
@@ -182,13 +172,11 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
     appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(uiSettingsCss(grey.shade(800))));
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(4, 0, 8, 0);
-    auto* back = appBarButton(0xE5C4 /* arrow back */, "Back", "backButton");
-    connect(back, &QToolButton::clicked, this, [this] {
+    bar->addWidget(appBarBackButton(this, [this] {
         if (auto* nav = Navigator::of(this)) {
             nav->pop();
         }
-    });
-    bar->addWidget(back);
+    }));
     auto* title = new QLabel("UI Layout Settings");
     title->setStyleSheet("color: white; font-size: 22px;");
     bar->addWidget(title, 1);
@@ -483,6 +471,7 @@ void UISettingsScreen::addSlider(QVBoxLayout* into, const QString& label, QRgb c
     column->addLayout(header);
 
     auto* slider = new QSlider(Qt::Horizontal);
+    setPressSetsValue(slider);
     slider->setObjectName("slider:" + label);
     slider->setRange(static_cast<int>(std::lround(min * kSliderScale)),
                      static_cast<int>(std::lround(max * kSliderScale)));

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -174,61 +175,100 @@ void OrbitingMoonsPainter::paintMoon(SplashCanvas& canvas, const OrbitingMoonDat
     }
 }
 
+namespace {
+
+// The numeral's face at full strength: the soft coloured numeral, the crisp white one over its
+// coloured and dark shadows, cut to the face's circle, on an image as large as the face whose
+// centre is the moon's. radius is in device pixels and scale is device pixels per logical pixel.
+QImage renderNumeralFace(const std::string& numeral, const QColor& color, double radius, double scale) {
+    const QString text = QString::fromStdString(numeral);
+    const int half = static_cast<int>(std::ceil(0.95 * radius)) + 1;
+    QImage face(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    QPainter layer(&face);
+    layer.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(half, half);
+    const double base = 1.4 * radius * OrbitingMoonsPainter::numeralSizeFactor(numeral);
+    auto fill = [](const QPainterPath& path, const QColor& c) {
+        return [&path, c](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawPath(path);
+        };
+    };
+
+    // A soft coloured numeral underneath ...
+    const QPainterPath soft = numeralPath(text, base, QFont::Normal, 1.0 * scale, centre);
+    paintBlurred(layer, 0.12 * radius, soft.boundingRect(), fill(soft, colorAt(color, 0.7)));
+
+    // ... and the crisp white one over it, with a coloured and a dark shadow.
+    const QPainterPath crisp = numeralPath(text, 0.9 * base, QFont::DemiBold, 0.5 * scale, centre);
+    paintBlurred(layer, sigmaForBlurRadius(0.2 * radius), crisp.boundingRect(), fill(crisp, colorAt(color, 0.9)));
+    paintBlurred(layer, sigmaForBlurRadius(1.5 * scale), crisp.boundingRect(), fill(crisp, colorAt(kBlack, 0.3)));
+    fill(crisp, colorAt(kWhite, 0.95))(layer);
+
+    // Cut to the face.
+    layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    layer.setPen(Qt::NoPen);
+    layer.setBrush(Qt::white);
+    layer.drawEllipse(centre, 0.95 * radius, 0.95 * radius);
+    return face;
+}
+
+// The faces drawn so far, by numeral, colour and whole device pixels of radius: the three blurs
+// of a face are made once, not on every frame, while the moon's size changes only slowly.
+const QImage& numeralFace(const std::string& numeral, const QColor& color, int radius, double scale) {
+    struct Key {
+        std::string numeral;
+        QRgb color;
+        int radius;
+        int64_t scale; // in thousandths
+        bool operator<(const Key& other) const {
+            return std::tie(numeral, color, radius, scale) <
+                   std::tie(other.numeral, other.color, other.radius, other.scale);
+        }
+    };
+    static std::map<Key, QImage> faces;
+    // A scene has a dozen numerals, each seen at a few sizes; a long run or many window sizes
+    // start the cache afresh instead of letting it grow.
+    constexpr size_t kMostFaces = 96;
+    const Key key{numeral, color.rgba(), radius, std::llround(scale * 1000.0)};
+    if (const auto found = faces.find(key); found != faces.end()) {
+        return found->second;
+    }
+    if (faces.size() >= kMostFaces) {
+        faces.clear();
+    }
+    return faces.emplace(key, renderNumeralFace(numeral, color, radius, scale)).first->second;
+}
+
+} // namespace
+
 void OrbitingMoonsPainter::paintNumeral(QPainter& painter, const std::string& numeral, const QColor& color,
                                         QPointF centre, double radius, double strength) const {
-    const QString text = QString::fromStdString(numeral);
-    const double base = 1.4 * radius * numeralSizeFactor(numeral);
     const double h = strength;
-
-    // The numerals are drawn on a scratch image of the face, cut to the face's circle and then
-    // laid over the moon: the same as drawing each clipped in turn, as drawing over is associative.
     const QTransform toDevice = painter.combinedTransform();
-    const QRect face =
-        toDevice.mapRect(QRectF(centre.x() - 0.95 * radius, centre.y() - 0.95 * radius, 1.9 * radius, 1.9 * radius))
-            .toAlignedRect()
-            .adjusted(-1, -1, 1, 1);
-    // Over a buffer kept from call to call, exactly the face's size, so only that much is cleared.
-    thread_local std::vector<uint32_t> buffer;
-    const size_t pixels = static_cast<size_t>(face.width()) * static_cast<size_t>(face.height());
-    if (buffer.size() < pixels) {
-        buffer.resize(pixels);
+    const double scale = std::hypot(toDevice.m11(), toDevice.m12());
+    const double deviceRadius = radius * scale;
+    if (deviceRadius < 0.5) {
+        return;
     }
-    std::fill_n(buffer.begin(), pixels, 0u);
-    QImage scratch(reinterpret_cast<uchar*>(buffer.data()), face.width(), face.height(), face.width() * 4,
-                   QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter layer(&scratch);
-        layer.setRenderHint(QPainter::Antialiasing);
-        layer.setTransform(toDevice * QTransform::fromTranslate(-face.x(), -face.y()));
-        auto fill = [](const QPainterPath& path, const QColor& c) {
-            return [&path, c](QPainter& p) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(c);
-                p.drawPath(path);
-            };
-        };
-
-        // A soft coloured numeral underneath ...
-        const QPainterPath soft = numeralPath(text, base, QFont::Normal, 1.0, centre);
-        paintBlurred(layer, 0.12 * radius, soft.boundingRect(), fill(soft, colorAt(color, 0.7 * h)));
-
-        // ... and the crisp white one over it, with a coloured and a dark shadow.
-        const QPainterPath crisp = numeralPath(text, 0.9 * base, QFont::DemiBold, 0.5, centre);
-        paintBlurred(layer, sigmaForBlurRadius(0.2 * radius), crisp.boundingRect(),
-                     fill(crisp, colorAt(color, 0.9 * h)));
-        paintBlurred(layer, sigmaForBlurRadius(1.5), crisp.boundingRect(), fill(crisp, colorAt(kBlack, 0.3 * h)));
-        fill(crisp, colorAt(kWhite, 0.95 * h))(layer);
-
-        // Cut to the face.
-        layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        layer.setPen(Qt::NoPen);
-        layer.setBrush(Qt::white);
-        layer.drawEllipse(centre, 0.95 * radius, 0.95 * radius);
-    }
+    // The face kept for the nearest whole radius, drawn at the moon's own size and at the
+    // numeral's strength.
+    const int keptRadius = std::max(1, static_cast<int>(std::lround(deviceRadius)));
+    const QImage& face = numeralFace(numeral, color, keptRadius, scale);
+    const double fit = deviceRadius / keptRadius;
+    const QPointF at = toDevice.map(centre);
     painter.save();
     painter.resetTransform();
-    painter.drawImage(face.topLeft(), scratch);
-    painter.setTransform(toDevice);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(painter.opacity() * h);
+    painter.drawImage(QRectF(at.x() - face.width() * fit / 2.0, at.y() - face.height() * fit / 2.0, face.width() * fit,
+                             face.height() * fit),
+                      face);
+    painter.restore();
+
+    painter.save();
     QPainterPath circle;
     circle.addEllipse(centre, 0.95 * radius, 0.95 * radius);
     painter.setClipPath(circle, Qt::IntersectClip);

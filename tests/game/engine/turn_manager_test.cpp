@@ -557,6 +557,38 @@ TEST_F(TurnFixture, BattleOrderBySpeedAtkNameWithAStableTieBreak) {
     (void)fast;
 }
 
+TEST_F(TurnFixture, ABuildingTakesABattleTurnOnlyWithAnAttackOfItsOwn) {
+    struct Case {
+        const char* name;
+        UnitCategory category;
+        int64_t ownAtk;
+        // What a "+1 ATK to every friendly unit" socket lends it.
+        int64_t lentAtk;
+        bool acts;
+    };
+    const std::vector<Case> cases{
+        {"a wall under the banner", UnitCategory::building, 0, 1, false},
+        {"a wall", UnitCategory::building, 0, 0, false},
+        {"a tower", UnitCategory::building, 2, 0, true},
+        {"a tower under the banner", UnitCategory::building, 2, 1, true},
+        {"a unit without attack power", UnitCategory::unit, 0, 0, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "u_case" + std::to_string(row);
+        const Position cell(5, 2 + row++);
+        auto unit = std::make_shared<UnitOnBoard>(engineCard(id), id, Player::player1, cell,
+                                                  UnitOptions{}.withCategory(c.category));
+        unit->atk = c.ownAtk;
+        unit->layer(StatLayerId::socket).atk = c.lentAtk;
+        ASSERT_TRUE(state->placeUnit(unit, cell));
+        const auto order = turns.buildSharedBattleOrder();
+        EXPECT_EQ(std::find(order.begin(), order.end(), unit) != order.end(), c.acts);
+        state->removeUnit(unit);
+    }
+}
+
 TEST_F(TurnFixture, HumanUnitTurnsAndAChampionKilledMidBattle) {
     computers = {Player::player2};
     auto fighter = placeUnit("u_fighter", Player::player1, Position(10, 5), 5, 3, "Fighter");

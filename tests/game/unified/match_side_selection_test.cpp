@@ -59,7 +59,7 @@ std::vector<CardModelPtr> joined(std::initializer_list<std::vector<CardModelPtr>
 
 std::string idOf(const CardModelPtr& card) { return card ? card->id : "none"; }
 
-std::vector<std::string> idsOf(const std::vector<CardModelPtr>& cards) {
+std::vector<std::string> deckIdsOf(const std::vector<CardModelPtr>& cards) {
     std::vector<std::string> ids;
     for (const auto& card : cards) {
         ids.push_back(card->id);
@@ -330,7 +330,7 @@ TEST(MatchSideSelectionTest, DecksComeFromTheHostTheSelectionOrTheBuilder) {
              .p2DeckCardIds = std::vector<std::string>{}});
         LogCapture log;
         const auto sides = select(pool, config);
-        EXPECT_EQ(idsOf(sides.player1.deck), (std::vector<std::string>{"spell_1", "unit_3", "spell_1"}));
+        EXPECT_EQ(deckIdsOf(sides.player1.deck), (std::vector<std::string>{"spell_1", "unit_3", "spell_1"}));
         EXPECT_TRUE(sides.player2.deck.empty());
         EXPECT_TRUE(log.contains("[UnifiedGameController] P1 deck: 3 cards (from host)"));
         EXPECT_TRUE(log.contains("[UnifiedGameController] P2 deck: 0 cards (from host)"));
@@ -384,8 +384,8 @@ TEST(MatchSideSelectionTest, DrawsTheChoiceGeneratorInItsFixedOrder) {
         EXPECT_EQ(idOf(sides.player2.castle), idOf(castles[1]));
         EXPECT_EQ(idOf(sides.player1.relic), idOf(relics[0]));
         EXPECT_EQ(idOf(sides.player2.relic), idOf(relics[1]));
-        EXPECT_EQ(idsOf(sides.player2.deck), idsOf(localDeck));
-        EXPECT_EQ(idsOf(sides.player1.deck), idsOf(opposingDeck));
+        EXPECT_EQ(deckIdsOf(sides.player2.deck), deckIdsOf(localDeck));
+        EXPECT_EQ(deckIdsOf(sides.player1.deck), deckIdsOf(opposingDeck));
     }
 }
 
@@ -515,7 +515,7 @@ TEST(RandomDeckBuilderTest, AShortPoolIsPaddedToSixtyWithUnits) {
     // Without units nothing pads the deck.
     SeededRandom again(11);
     const auto spellsOnly = RandomDeckBuilder::buildDeck({spellCard("s0"), spellCard("s1"), trapCard("t")}, again);
-    EXPECT_EQ(idsOf(spellsOnly).size(), 4u);
+    EXPECT_EQ(deckIdsOf(spellsOnly).size(), 4u);
     SeededRandom empty(11);
     EXPECT_TRUE(RandomDeckBuilder::buildDeck({}, empty).empty());
 }

@@ -9,6 +9,10 @@
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/debug_gameplay_action_panel.h"
+#include "screens/debug/widgets/dialogs/leave_match_dialog.h"
+#include "screens/debug/widgets/panel_button.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/test_cards.h"
@@ -16,7 +20,10 @@
 #include "widgets/ticker.h"
 #include "widgets/widget_test_support.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -183,14 +190,22 @@ TEST(DuelOutcome, AFinishedMatchGivesTheOutcomeAsThePlayerSeesIt) {
 struct StoryRecord {
     std::vector<std::string> calls;
     std::optional<Completer<void>> battleComplete;
+    StoryBeatList victoryBeats;
 };
 
 class RecordingStory : public DuelStoryPlayer {
 public:
     explicit RecordingStory(StoryRecord& record) : m_record(record) {}
     void loadEpisode(const StoryEpisode& episode) override {
-        m_record.calls.push_back("load " + episode.id + " " + episode.scenes.at(0).id +
-                                 " beats=" + std::to_string(episode.scenes.at(0).battleBeats.size()));
+        const StoryScene& scene = episode.scenes.at(0);
+        std::string beats;
+        for (const BattleBeatPtr& beat : scene.battleBeats) {
+            beats += " " + beat->id;
+        }
+        m_record.calls.push_back("load " + episode.id + " \"" + episode.title + "\" order " +
+                                 std::to_string(episode.order) + " " + scene.id + " " +
+                                 std::string(toString(scene.type)) + " beats:" + beats);
+        m_record.victoryBeats = scene.postBattleBeats ? scene.postBattleBeats->victory : StoryBeatList{};
     }
     void markBattleUiReady() override { m_record.calls.push_back("ready"); }
     QCoro::Task<void> onBattleComplete(bool victory) override {
@@ -228,6 +243,7 @@ protected:
     }
     ~DebugGameplayScreenTest() override {
         navigator.reset();
+        Ticker::instance().useRealTime();
         DebugGameplayScreen::setSeedForTesting(std::nullopt);
         DebugGameplayScreen::setStoryFactory({});
         setTimeScale(1);
@@ -260,6 +276,11 @@ TEST_F(DebugGameplayScreenTest, ASelectionStartsTheMatchWithItsOpponentAndSide) 
     selection.aiPersonalityId = chosen->id;
     selection.aiName = chosen->character.name;
     selection.side = PlayerSide::moon;
+    // Every animation of the page runs on the manual clock from its start: a fade-in begun on the
+    // real clock would be read against the manual one and never end (or end at once), depending
+    // on how long the test program has run.
+    Ticker::instance().useTimeSource(timers, [this] { return timers.now(); });
+    Ticker::instance().setFrameIntervalMs(10);
     DebugGameplayScreen* screen = open({selection});
     EXPECT_EQ(screen->page(), DebugGameplayScreen::Page::loading);
     waitForStart(screen);
@@ -278,12 +299,9 @@ TEST_F(DebugGameplayScreenTest, ASelectionStartsTheMatchWithItsOpponentAndSide) 
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->size(), screen->size());
     // The intro ends at once at time scale 0; the body's fade-in runs on the frame ticker.
-    Ticker::instance().useTimeSource(timers, [this] { return timers.now(); });
-    Ticker::instance().setFrameIntervalMs(10);
     navigator->show();
     timers.advance(2500);
     const QImage shot = test::renderWidget(*screen);
-    Ticker::instance().useRealTime();
     test::saveShot(shot, "debug_gameplay_match_page");
     EXPECT_GT(test::countPixels(shot, shot.rect(), [](QColor c) { return c.lightness() > 60; }), 10000)
         << "the match page is not blank";
@@ -408,7 +426,16 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         options.config = GameModeConfig::debugGameplay(nullptr, {}, true, {});
         options.popOnGameOver = true;
         if (withBeats) {
-            options.postBattleBeats = PostBattleBeats{};
+            BattleBeat greeting;
+            greeting.id = "duel_greeting";
+            greeting.trigger.type = TriggerType::turnStart;
+            options.battleBeats.add(std::move(greeting));
+            PostBattleBeats after;
+            StoryBeat farewell;
+            farewell.type = BeatType::narrator;
+            farewell.text = "Well fought.";
+            after.victory.add(std::move(farewell));
+            options.postBattleBeats = std::move(after);
         }
         auto* screen = new DebugGameplayScreen(std::move(options));
         std::optional<std::any> result;
@@ -419,7 +446,11 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
         EXPECT_EQ(screen->hasStoryPlayer(), withBeats);
         if (withBeats) {
-            EXPECT_EQ(record.calls, (std::vector<std::string>{"load duel duel_battle beats=0", "ready", "attach"}));
+            EXPECT_EQ(record.calls,
+                      (std::vector<std::string>{"load duel \"Duel\" order 0 duel_battle battle beats: duel_greeting",
+                                                "ready", "attach"}));
+            ASSERT_EQ(record.victoryBeats.size(), 1u);
+            EXPECT_EQ(record.victoryBeats[0]->text, "Well fought.");
         }
         endMatchWithVictory(*screen->controller());
         // Several state changes after the end start one close.
@@ -458,6 +489,126 @@ TEST_F(DebugGameplayScreenTest, AMenuMatchNeverClosesItself) {
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/debug-gameplay"}));
+}
+
+// The question on screen, once the press has been handled, or null.
+LeaveMatchDialog* leaveQuestion(Navigator& navigator) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* dialog : navigator.findChildren<LeaveMatchDialog*>()) {
+        if (dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(DebugGameplayScreenTest, BackToMenuAndNewGameAskFirstMidMatchAndActAtOnceAfterGameOver) {
+    navigator->show();
+    DebugGameplayScreen* screen = open({});
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    auto* panel = screen->findChild<DebugGameplayActionPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const std::vector<std::string> inMatch{"/main-menu", "/debug-gameplay"};
+    QPointer<UnifiedGameController> first(screen->controller());
+
+    {
+        SCOPED_TRACE("Back to Menu, then Escape: the match stays");
+        panel->backButton()->click();
+        LeaveMatchDialog* question = leaveQuestion(*navigator);
+        ASSERT_NE(question, nullptr);
+        const QImage shot = test::renderWidget(*navigator);
+        test::saveShot(shot, "leave_match_question");
+        QTest::keyClick(question, Qt::Key_Escape);
+        // The answer reaches the screen on a later step of the loop.
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(leaveQuestion(*navigator), nullptr);
+        EXPECT_EQ(navigator->routeNames(), inMatch);
+        EXPECT_EQ(screen->controller(), first.data());
+    }
+    {
+        SCOPED_TRACE("New Game, then Stay");
+        panel->newGameButton()->click();
+        LeaveMatchDialog* question = leaveQuestion(*navigator);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->stayButton()->text(), "Stay");
+        question->stayButton()->click();
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(leaveQuestion(*navigator), nullptr);
+        EXPECT_EQ(screen->controller(), first.data());
+    }
+    {
+        SCOPED_TRACE("New Game, then Leave: a new match");
+        panel->newGameButton()->click();
+        LeaveMatchDialog* question = leaveQuestion(*navigator);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->leaveButton()->text(), "Leave");
+        question->leaveButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return first.isNull(); }));
+        waitForStart(screen);
+        ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    }
+    {
+        SCOPED_TRACE("after game over both act at once");
+        QPointer<UnifiedGameController> ended(screen->controller());
+        endMatchWithVictory(*ended);
+        screen->findChild<DebugGameplayActionPanel*>()->newGameButton()->click();
+        EXPECT_EQ(leaveQuestion(*navigator), nullptr);
+        ASSERT_TRUE(spinUntil([&] { return ended.isNull(); }));
+        waitForStart(screen);
+        ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+        endMatchWithVictory(*screen->controller());
+        panel = screen->findChild<DebugGameplayActionPanel*>();
+        ASSERT_NE(panel, nullptr);
+        panel->backButton()->click();
+        EXPECT_EQ(leaveQuestion(*navigator), nullptr);
+        ASSERT_TRUE(spinUntil([&] { return navigator->routeNames() == std::vector<std::string>{"/main-menu"}; }));
+    }
+}
+
+TEST_F(DebugGameplayScreenTest, EscapeClosesOnlyTheOverlayAndLeavingTwiceReturnsToTheOneMenuBeneath) {
+    QWidget* menu = navigator->currentPage();
+    navigator->show();
+    const std::vector<std::string> inMatch{"/main-menu", "/debug-gameplay"};
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("match " + std::to_string(round));
+        GameModeSelection selection;
+        selection.side = PlayerSide::sun;
+        QPointer<DebugGameplayScreen> screen = open({selection});
+        waitForStart(screen);
+        ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match) << screen->errorText().toStdString();
+        auto* body = screen->findChild<UnifiedGameScreenBody*>("UnifiedGameScreenBody");
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return !body->isShowingIntro(); }, std::chrono::seconds(30)));
+
+        // Escape closes the open overlay, and with nothing open it does nothing at all.
+        body->openLayoutSettings();
+        QTest::keyClick(screen, Qt::Key_Escape);
+        EXPECT_FALSE(body->isLayoutSettingsOpen());
+        EXPECT_EQ(navigator->routeNames(), inMatch);
+        QTest::keyClick(screen, Qt::Key_Escape);
+        EXPECT_EQ(navigator->routeNames(), inMatch);
+        EXPECT_EQ(navigator->currentPage(), screen.data());
+
+        QAbstractButton* back = nullptr;
+        for (auto* button : screen->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == "Back to Menu" && button->isVisibleTo(screen)) {
+                back = button;
+            }
+        }
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(back, Qt::LeftButton);
+        // A running match asks first.
+        LeaveMatchDialog* question = leaveQuestion(*navigator);
+        ASSERT_NE(question, nullptr);
+        question->leaveButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return navigator->routeNames() == std::vector<std::string>{"/main-menu"}; }));
+        navigator->finishTransition();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{"/main-menu"});
+        EXPECT_EQ(navigator->currentPage(), menu) << "the menu beneath, not a new one over it";
+        EXPECT_TRUE(screen.isNull());
+    }
 }
 
 } // namespace

@@ -7,20 +7,24 @@
 #include "navigation/navigator.h"
 #include "platform/localization.h"
 #include "platform/preferences.h"
+#include "screens/placeholder_page.h"
 #include "screens/settings/ui_settings_screen.h"
 #include "support/fake_audio_engine.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/test_support.h"
+#include "support/ui_driver.h"
 #include "widgets/material_colors.h"
 #include "widgets/toggle_switch.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +262,97 @@ TEST_F(SettingsScreenTest, RendersGreyAppBarOverADarkeningPage) {
     const QColor bottom = image.pixelColor(4, 715);
     EXPECT_GT(top.lightness(), bottom.lightness() + 10);
     EXPECT_LT(bottom.lightness(), 8);
+}
+
+TEST_F(SettingsScreenTest, EveryPageWithABackControlLeavesByItsArrowAndByEscape) {
+    enum class Way { arrow, escape };
+    struct Case {
+        const char* name;
+        std::vector<const char*> routes; // pushed in turn; "layout" is the layout editor from its tile
+        const char* control;             // the object name of the page's back control
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"settings over the menu", {"/main-menu", "/settings"}, "backButton", {"/main-menu"}},
+        {"settings as the only route falls back to the menu", {"/settings"}, "backButton", {"/main-menu"}},
+        {"the layout editor returns to settings",
+         {"/main-menu", "/settings", "layout"},
+         "backButton",
+         {"/main-menu", "/settings"}},
+        {"a placeholder page over the menu", {"/main-menu", "/lan-mode"}, "back", {"/main-menu"}},
+    };
+    for (const Case& c : cases) {
+        for (const Way way : {Way::arrow, Way::escape}) {
+            SCOPED_TRACE(std::string(c.name) + (way == Way::arrow ? ", by the arrow" : ", by Escape"));
+            navigator = std::make_unique<Navigator>();
+            navigator->setRoutes({{"/main-menu", [] { return new QLabel("menu"); }},
+                                  {"/settings", [] { return new SettingsScreen(); }},
+                                  {"/lan-mode", [] { return new PlaceholderPage("/lan-mode"); }}});
+            navigator->resize(1280, 720);
+            navigator->show();
+            for (const char* route : c.routes) {
+                if (std::string(route) == "layout") {
+                    click(tile("Panel Sizes"));
+                } else {
+                    navigator->pushNamed(route);
+                }
+            }
+            navigator->finishTransition();
+            QWidget* page = navigator->currentPage();
+            ASSERT_NE(page, nullptr);
+            auto* control = page->findChild<QAbstractButton*>(c.control);
+            ASSERT_NE(control, nullptr);
+            EXPECT_TRUE(control->isVisibleTo(navigator.get()));
+            if (qobject_cast<QToolButton*>(control) != nullptr) {
+                EXPECT_EQ(control->toolTip(), "Back");
+            }
+            if (way == Way::arrow) {
+                QTest::mouseClick(control, Qt::LeftButton);
+            } else {
+                QTest::keyClick(page, Qt::Key_Escape);
+            }
+            navigator->finishTransition();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(navigator->routeNames(), c.after);
+        }
+    }
+}
+
+TEST_F(SettingsScreenTest, APressOnAVolumeTrackSetsTheValueUnderThePointerAndTheKeysKeepTheirSteps) {
+    ASSERT_NE(open(), nullptr);
+    struct Case {
+        const char* tile;
+        double fraction;
+        double stored;
+        const char* shown;
+        double (SoundManager::*read)() const;
+    };
+    // From 100 %: a page step would land on 50 % whatever the point.
+    const Case cases[] = {
+        {"Master Volume", 0.8, 0.8, "80%", &SoundManager::masterVolume},
+        {"Master Volume", 0.26, 0.25, "25%", &SoundManager::masterVolume},
+        {"Music Volume", 0.0, 0.0, "0%", &SoundManager::musicVolume},
+        {"Sound Effects Volume", 0.62, 0.6, "60%", &SoundManager::sfxVolume},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tile) + " at " + std::to_string(c.fraction));
+        auto* slider = tile(c.tile)->findChild<QSlider*>("slider");
+        ASSERT_NE(slider, nullptr);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, test::sliderTrackPoint(*slider, c.fraction));
+        test::spinUntil([&] { return std::abs((SoundManager::instance().*c.read)() - c.stored) < 1e-9; });
+        EXPECT_NEAR((SoundManager::instance().*c.read)(), c.stored, 1e-9);
+        EXPECT_EQ(childText(c.tile, "trailing"), c.shown);
+    }
+    // The keys still move by one step of 0.05 (the master stands at 0.25 now).
+    auto* master = tile("Master Volume")->findChild<QSlider*>("slider");
+    master->setFocus();
+    QTest::keyClick(master, Qt::Key_Right);
+    test::spinUntil([] { return std::abs(SoundManager::instance().masterVolume() - 0.3) < 1e-9; });
+    EXPECT_NEAR(SoundManager::instance().masterVolume(), 0.3, 1e-9);
+    QTest::keyClick(master, Qt::Key_Left);
+    QTest::keyClick(master, Qt::Key_Left);
+    test::spinUntil([] { return std::abs(SoundManager::instance().masterVolume() - 0.2) < 1e-9; });
+    EXPECT_NEAR(SoundManager::instance().masterVolume(), 0.2, 1e-9);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/test_support.h"
+#include "support/ui_driver.h"
 #include "widgets/material_colors.h"
 #include "widgets/toggle_switch.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace zd {
@@ -245,6 +247,31 @@ TEST_F(UISettingsScreenTest, RendersEachPreviewPanelInItsColour) {
         EXPECT_NEAR(seen.red(), want.red(), 3);
         EXPECT_NEAR(seen.green(), want.green(), 3);
         EXPECT_NEAR(seen.blue(), want.blue(), 3);
+    }
+}
+
+TEST_F(UISettingsScreenTest, APressOnALayoutTrackSetsTheValueUnderThePointer) {
+    ASSERT_NE(open(), nullptr);
+    struct Case {
+        const char* slider;
+        double fraction;
+        double expected; // min + fraction × (max − min); a page step would move 10 % of the range
+        double (UISettings::*read)() const;
+    };
+    const Case cases[] = {
+        {"Info Panel", 0.5, 16.5, &UISettings::infoPanelPercent},
+        {"Action Panel", 0.9, 282, &UISettings::actionPanelWidth},
+        {"Game Area", 0.2, 65, &UISettings::gameAreaPercent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        QSlider* s = slider(c.slider);
+        ASSERT_NE(s, nullptr);
+        QTest::mouseClick(s, Qt::LeftButton, {}, test::sliderTrackPoint(*s, c.fraction));
+        QCoreApplication::processEvents();
+        // One pixel of the track is worth at most a few hundredths of the range here.
+        const double pixel = (s->maximum() - s->minimum()) / 100.0 / std::max(1, s->width() - 16);
+        EXPECT_NEAR((UISettings::instance().*c.read)(), c.expected, 2 * pixel + 0.011);
     }
 }
 

@@ -48,6 +48,7 @@ struct CellHighlightTests {
     bool setup = false;
     bool deployment = false;
     bool hoverPreview = false;
+    bool operator==(const CellHighlightTests&) const = default;
 };
 
 struct BoardCellLook {
@@ -77,6 +78,8 @@ struct BoardCellLook {
     double unitOpacity = 1;
     // A unit is shown on a bush tile or under a bush upgrade.
     bool inBush = false;
+    // The same unit with the same looks; what the unit's tile draws of it is compared apart.
+    bool operator==(const BoardCellLook&) const = default;
 };
 
 // Everything one build reads; the gameplay state leads to the game manager and the game state.

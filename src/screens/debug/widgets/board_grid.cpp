@@ -78,14 +78,20 @@ void BoardGrid::build(BoardGridInputs inputs) {
         return;
     }
     m_reused = false;
+    const bool sameSize = m_built && inputs.tileWidth == m_builtTileWidth && inputs.tileHeight == m_builtTileHeight;
     m_inputs = std::move(inputs);
     const int width = std::max(0, m_inputs.boardWidth);
     const int height = std::max(0, m_inputs.boardHeight);
     const std::string key = "grid_" + m_inputs.layoutKey + "_" + std::to_string(width) + "x" + std::to_string(height);
+    bool sameGrid = sameSize;
     if (key != m_gridKey || m_cells.size() != size_t(width) * height) {
         m_gridKey = key;
         m_cells.assign(size_t(width) * height, CellState{});
+        sameGrid = false;
     }
+    const std::vector<BoardCellLook> previousLooks = std::move(m_looks);
+    const std::vector<std::optional<UnitArt::DrawnValues>> previousDrawn = std::move(m_drawn);
+    const double previousGlowReach = m_glowReach;
 
     BoardLookInputs lookInputs;
     lookInputs.gameplayState = m_inputs.gameplayState;
@@ -119,7 +125,9 @@ void BoardGrid::build(BoardGridInputs inputs) {
     m_builtTileWidth = m_inputs.tileWidth;
     m_builtTileHeight = m_inputs.tileHeight;
     m_glowReach = 0;
-    for (const BoardCellLook& look : m_looks) {
+    m_drawn.assign(m_looks.size(), std::nullopt);
+    for (size_t i = 0; i < m_looks.size(); ++i) {
+        const BoardCellLook& look = m_looks[i];
         if (look.drawsUnit && look.shownUnit) {
             UnitArtFlags flags;
             flags.canAct = look.canAct;
@@ -128,7 +136,9 @@ void BoardGrid::build(BoardGridInputs inputs) {
             flags.isActing = look.acting;
             flags.isTributeTarget = look.tests.tributeCandidate;
             flags.isTributeSelected = look.tests.tributeChosen;
-            m_glowReach = std::max(m_glowReach, UnitArt(*look.shownUnit, flags).glowReach());
+            const UnitArt art(*look.shownUnit, flags);
+            m_glowReach = std::max(m_glowReach, art.glowReach());
+            m_drawn[i] = art.drawnValues();
             if (look.tests.selection) {
                 m_glowReach = std::max(m_glowReach, static_cast<double>(SelectedGlow::glowMargin()));
             }
@@ -136,7 +146,19 @@ void BoardGrid::build(BoardGridInputs inputs) {
     }
     resize(sizeHint());
     updateAnimations();
-    invalidate(rect());
+    // Only the cells that look otherwise are painted again; a glow that reaches further or less
+    // far, or a new grid, repaints the whole.
+    if (!sameGrid || m_glowReach != previousGlowReach || previousLooks.size() != m_looks.size()) {
+        invalidate(rect());
+        return;
+    }
+    QRegion changed;
+    for (size_t i = 0; i < m_looks.size(); ++i) {
+        if (!(m_looks[i] == previousLooks[i]) || m_drawn[i] != previousDrawn[i]) {
+            changed += reachOf(m_looks[i].position).toAlignedRect();
+        }
+    }
+    invalidate(changed);
 }
 
 void BoardGrid::retarget(Fade& fade, double target, bool changed, int64_t nowUs) {
@@ -430,7 +452,8 @@ void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t i
         if (look.tests.selection) {
             SelectedGlow::paintGlow(painter, box, SelectedGlow::pulseAt(m_pulse.value()));
         }
-        UnitArt(*look.shownUnit, flags).paint(painter, box);
+        paintUnitTile(painter, UnitArt(*look.shownUnit, flags),
+                      m_drawn.size() > index && m_drawn[index] ? &*m_drawn[index] : nullptr, flags, box);
         painter.restore();
     }
     if (look.shownUnit && look.inBush) {
@@ -452,6 +475,56 @@ void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t i
         painter.drawRect(box.adjusted(1, 1, -1, -1));
         painter.restore();
     }
+}
+
+void BoardGrid::paintUnitTile(QPainter& painter, const UnitArt& art, const UnitArt::DrawnValues* drawn,
+                              const UnitArtFlags& flags, const QRectF& box) const {
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const bool plain = drawn != nullptr && device.type() <= QTransform::TxScale && scale > 0 &&
+                       std::abs(device.m22() - scale) < 1e-9 && !box.isEmpty();
+    if (!plain) {
+        art.paint(painter, box);
+        return;
+    }
+    // The picture starts on a whole device pixel; the tile lies in it at the box's own fraction
+    // of a pixel (to an eighth), so the picture is copied pixel for pixel.
+    const QRectF deviceBox = device.mapRect(box);
+    const int margin = static_cast<int>(std::ceil(art.glowReach() * scale)) + 2;
+    const QPointF corner(std::floor(deviceBox.left()), std::floor(deviceBox.top()));
+    const QPointF fraction(std::round((deviceBox.left() - corner.x()) * 8) / 8,
+                           std::round((deviceBox.top() - corner.y()) * 8) / 8);
+    const auto keyed = [](double value) { return std::to_string(std::llround(value * 64.0)); };
+    const std::string key =
+        std::to_string(static_cast<int>(drawn->variant)) + '|' + std::to_string(drawn->owner) + '|' +
+        (drawn->leader ? "L" : "-") + '|' + drawn->stats.toStdString() + '|' + std::to_string(drawn->hp) + '|' +
+        std::to_string(drawn->mana) + '/' + std::to_string(drawn->maxMana) + '|' + drawn->artPath + '|' +
+        (flags.canAct ? "a" : "-") + (flags.isMoving ? "m" : "-") + (flags.isTargeted ? "t" : "-") +
+        (flags.isAttackTarget ? "k" : "-") + (flags.isActing ? "c" : "-") + (flags.isTributeTarget ? "r" : "-") +
+        (flags.isTributeSelected ? "s" : "-") + '|' + keyed(box.width()) + 'x' + keyed(box.height()) + '@' +
+        keyed(scale) + '+' + keyed(fraction.x()) + ',' + keyed(fraction.y());
+    auto found = m_unitTiles.find(key);
+    if (found == m_unitTiles.end()) {
+        // A handful of pictures per unit; a zoom of the camera starts them afresh.
+        static constexpr size_t kMostKept = 512;
+        if (m_unitTiles.size() >= kMostKept) {
+            m_unitTiles.clear();
+        }
+        const QSize pixels(static_cast<int>(std::ceil(fraction.x() + deviceBox.width())) + 2 * margin,
+                           static_cast<int>(std::ceil(fraction.y() + deviceBox.height())) + 2 * margin);
+        QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter tile(&picture);
+        tile.setRenderHints(painter.renderHints());
+        tile.translate(margin + fraction.x(), margin + fraction.y());
+        tile.scale(scale, scale);
+        art.paint(tile, QRectF(QPointF(0, 0), box.size()));
+        tile.end();
+        found = m_unitTiles.emplace(key, std::move(picture)).first;
+    }
+    const QImage& picture = found->second;
+    const QPointF at = device.inverted().map(corner - QPointF(margin, margin));
+    painter.drawImage(QRectF(at, QSizeF(picture.width() / scale, picture.height() / scale)), picture);
 }
 
 void BoardGrid::mouseMoveEvent(QMouseEvent* event) {

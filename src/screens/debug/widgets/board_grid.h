@@ -4,6 +4,7 @@
 #include "screens/debug/widgets/board_cell_model.h"
 #include "widgets/animation_clock.h"
 #include "widgets/ticker.h"
+#include "widgets/unit_art_widget.h"
 
 #include <QImage>
 #include <QRect>
@@ -127,6 +128,11 @@ private:
     void paintCells(QPainter& painter, const QRegion& region);
     // The cells' boxes grown by how far their glows reach.
     QRectF reachOf(const Position& cell) const;
+    // Draws the cell's unit tile from the kept pictures of unit tiles (made on first use for what
+    // the tile draws, its flags, its size and its place within a device pixel), or directly where
+    // the painter turns or stretches unevenly.
+    void paintUnitTile(QPainter& painter, const UnitArt& art, const UnitArt::DrawnValues* drawn,
+                       const UnitArtFlags& flags, const QRectF& box) const;
     // Draws packaged tile art covering the box; false, drawing nothing, when there is none.
     bool paintTileArt(QPainter& painter, const std::string& assetPath, const QRectF& box) const;
     // Marks part of the kept image as stale and asks for a repaint of it.
@@ -139,6 +145,9 @@ private:
     bool m_reused = false;
     std::string m_gridKey;
     std::vector<BoardCellLook> m_looks;
+    // What each cell's unit tile draws of its unit (none where the cell draws no unit), so that a
+    // build repaints only the cells whose looks or tiles changed.
+    std::vector<std::optional<UnitArt::DrawnValues>> m_drawn;
     std::vector<CellState> m_cells;
     std::set<std::string> m_builtWalkingIds;
     double m_builtTileWidth = 0;
@@ -154,6 +163,8 @@ private:
     // Tile art scaled for a cell, by path and size in device pixels. Tile art comes from the
     // packaged assets only and does not change while the game runs, so it is looked up once.
     mutable std::map<std::pair<std::string, std::pair<int, int>>, QImage> m_tileArt;
+    // Unit tiles as pictures, by what they draw, their flags, size and sub-pixel place.
+    mutable std::map<std::string, QImage> m_unitTiles;
     // How far beyond its box a cell's unit glows.
     double m_glowReach = 0;
     int64_t m_paintedCells = 0;

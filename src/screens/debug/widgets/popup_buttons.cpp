@@ -99,6 +99,14 @@ void PressableControl::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+bool PressableControl::trigger() {
+    if (!takesPresses()) {
+        return false;
+    }
+    press();
+    return true;
+}
+
 void PressableControl::keyPressEvent(QKeyEvent* event) {
     if (isActivationKey(*event) && takesPresses()) {
         event->accept();

@@ -30,6 +30,9 @@ public:
 
     bool isHovered() const { return m_hovered; }
     bool isHeld() const { return m_held; }
+    // Runs the action as a press would (a key that stands for it, such as Escape for a cancel);
+    // false when the control takes no press now. The control may be gone afterwards.
+    bool trigger();
 
 protected:
     virtual bool takesPresses() const = 0;

@@ -8,6 +8,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/shadow_paint.h"
+#include "widgets/slider_press.h"
 #include "widgets/toggle_switch.h"
 
 #include <QHBoxLayout>
@@ -390,6 +391,7 @@ QWidget* UISettingsOverlay::_buildCompactSlider(QRgb color, const QString& label
     column->addLayout(header);
 
     auto* slider = new QSlider(Qt::Horizontal);
+    setPressSetsValue(slider);
     slider->setObjectName("slider:" + label);
     slider->setRange(static_cast<int>(std::lround(min * kSliderScale)),
                      static_cast<int>(std::lround(max * kSliderScale)));

@@ -2,6 +2,7 @@
 
 #include "screens/debug/widgets/board_test_match.h"
 #include "services/tile_art_manager.h"
+#include "support/ui_driver.h"
 #include "widgets/widget_test_support.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -218,6 +220,38 @@ TEST_F(BoardGridTest, RenderedGridShowsTerrainFogAndSelection) {
     EXPECT_LT(selected.blue(), 0x50) << "the yellow tint over grass: the grid draws no 2 x 2 unit";
     const QColor unit = at({4, 1});
     EXPECT_NE(unit.rgba(), 0xFF3D7A3Du) << "a 1 x 1 unit is drawn in its cell";
+}
+
+TEST_F(BoardGridTest, ABuildRepaintsOnlyTheCellsThatLookOtherwise) {
+    match.unit("scout", Player::player1, {4, 0}, [](CardModel& c) { c.stats->visionRange = 4; });
+    auto imp = match.unit("imp", Player::player1, {4, 2}, [](CardModel& c) { c.stats->visionRange = 1; });
+    grid.build(inputs());
+    const QImage first = test::renderWidget(grid);
+    const auto paintedBy = [&](const std::function<void()>& change) {
+        change();
+        grid.build(inputs());
+        const int64_t before = grid.paintedCellCount();
+        test::renderWidget(grid);
+        return grid.paintedCellCount() - before;
+    };
+    EXPECT_EQ(paintedBy([] {}), 0) << "nothing changed: the kept picture is shown as it is";
+    // A unit's live number is part of what its cell draws: that cell (and the few its glow
+    // reaches) is painted again, not the board.
+    const int64_t afterHit = paintedBy([&] { imp->currentHp -= 1; });
+    EXPECT_GT(afterHit, 0);
+    EXPECT_LT(afterHit, 10);
+    // Back at its first hit points, the cell shows again what it showed first.
+    imp->currentHp += 1;
+    grid.build(inputs());
+    const QImage again = test::renderWidget(grid);
+    const QRect cell = grid.cellRect({4, 2}).toAlignedRect();
+    int differing = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            differing += test::colorDistance(first.pixelColor(x, y), again.pixelColor(x, y)) > 2 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,21 @@ TEST_F(HandStrip, RendersTenCardsWithTheSelectedAndDiscardChosenOnesGlowing) {
     };
     EXPECT_GT(test::countPixels(onTurn, beside(2), yellowish), 0);
     EXPECT_GT(test::countPixels(onTurn, beside(4), reddish), 0);
+    // Every face in sight shows its painted art, not the type icon on a flat fill.
+    for (int64_t index = 0; index < 10; ++index) {
+        const QRectF face = strip->cardRect(index);
+        if (face.right() > strip->width()) {
+            break;
+        }
+        std::set<QRgb> colours;
+        const QPoint middle = face.center().toPoint();
+        for (int dy = -6; dy <= 6; ++dy) {
+            for (int dx = -6; dx <= 6; ++dx) {
+                colours.insert(onTurn.pixel(middle + QPoint(dx, dy)));
+            }
+        }
+        EXPECT_GT(colours.size(), 20u) << "card " << index;
+    }
     const auto bright = [](QColor c) { return c.lightness() > 180; };
     const QRect chevron = strip->arrowBox(1).toAlignedRect().adjusted(4, 10, -4, -10);
     EXPECT_GT(test::countPixels(onTurn, chevron, bright), 10);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,12 +36,12 @@ CardModelPtr artCard(const std::string& name, const std::string& path, bool temp
 class PreBattleOverlayTest : public test::ManualFrames {
 protected:
     PreBattleOverlayTest()
-        : one(artCard("Aurelion the Dawnwarden", "assets/card_art/minor_arcana/image(17).jpg", true), {},
+        : one(artCard("Aurelion the Dawnwarden", "assets/card_art/major_arcana/hero_queen_hearts.jpg", true), {},
               Player::player1, "Kael"),
           two(test::namedCard("Nyx", "unit"), {}, Player::player2, "Vela") {
         one.deck = test::namedCards(20, "d");
         one.hand = test::namedCards(5, "h");
-        one.castleCard = artCard("Sunspire Keep", "assets/card_art/minor_arcana/image(13).jpg", true);
+        one.castleCard = artCard("Sunspire Keep", "assets/card_art/major_arcana/castle_king_hearts.jpg", true);
         one.relicCard = test::namedCard("Ember Crown", "relic");
         two.deck = test::namedCards(18, "e");
         inputs.player1 = &one;
@@ -181,6 +182,37 @@ TEST_F(PreBattleOverlayTest, RendersTheSidesFaceToFace) {
     const QColor blue = frameColour(right, right.right() - 1);
     EXPECT_GT(blue.blue(), 200);
     EXPECT_LT(blue.red(), 110);
+}
+
+// The computer's side shows its painted portrait, and the champion its painted art: far more
+// colours in the panel's upper part than the portrait's colour fallback gives.
+TEST_F(PreBattleOverlayTest, ShowsTheOpponentsPortraitAndTheChampionsArt) {
+    const auto coloursInPanel = [this](const std::string& portraitPath, const std::string& name) {
+        auto character = personality("Veyra");
+        character->character.appearance.portraitPath = portraitPath;
+        inputs.player2Personality = character;
+        QWidget host;
+        host.resize(1280, 720);
+        auto* overlay = new PreBattleOverlay(inputs, {}, &host);
+        overlay->setGeometry(host.rect());
+        host.show();
+        clock.advance(3000);
+        QCoreApplication::processEvents();
+        const QImage image = test::renderWidget(host);
+        test::saveShot(image, name);
+        const QRect top = overlay->panelRect(1).toAlignedRect().adjusted(0, 0, 0, 0);
+        std::set<QRgb> colours;
+        for (int y = top.top(); y < top.top() + top.height() * 2 / 5; ++y) {
+            for (int x = top.left(); x <= top.right(); ++x) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        return colours.size();
+    };
+    const std::size_t fallback = coloursInPanel("", "pre_battle_overlay_no_portrait");
+    const std::size_t painted = coloursInPanel("portraits/arcana_13_death.png", "pre_battle_overlay_portrait");
+    EXPECT_GT(painted, 1000u);
+    EXPECT_GT(painted, fallback * 3);
 }
 
 TEST_F(PreBattleOverlayTest, RendersASmallWindowWithoutCuttingPanels) {

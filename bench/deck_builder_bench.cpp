@@ -1,0 +1,117 @@
+// The deck builder's work on every keystroke and every rebuild. The card browser's list: a search
+// text, a type and a karma filter and a sort by name over pools of 500 and 5,000 cards (what the
+// controller's applyFilters runs before it notifies). And one rebuild of the deck panel: its
+// queries of a 100-card deck over a 500-card pool (validation with its errors and warnings, the
+// size, and the type, suit, karma and cost distributions).
+
+#include "screens/deck_builder/deck_builder_controller.h"
+#include "screens/deck_builder/models/deck_draft.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zd::CardModel;
+using zd::CardModelPtr;
+
+// A pool shaped like the shipped cards: mostly units, then spells, items, sockets, a few heroes,
+// castles, relics and tokens; names built from syllables, seven karma and suit mixes, costs 0 to 7.
+zd::DeckCardPool makePool(int count) {
+    static const char* const syllables[] = {"ar", "bel", "cor", "dan", "el",  "fen", "gar", "hal",
+                                            "is", "jor", "kel", "lun", "mor", "nar", "os",  "pel"};
+    static const char* const phrases[] = {"Deals fire damage to a unit.", "Restores two hit points.",
+                                          "Draws a card when it enters.", "Grants a shield to an ally.",
+                                          "Moves again after an attack.", "Burns every adjacent enemy."};
+    static const char* const karma[] = {"white", "black", "neutral"};
+    static const char* const suits[] = {"diamonds", "clubs", "spades", "hearts"};
+    static const char* const rarities[] = {"common", "uncommon", "rare", "epic", "legendary"};
+    auto pool = std::make_shared<std::vector<CardModelPtr>>();
+    for (int i = 0; i < count; ++i) {
+        auto card = std::make_shared<CardModel>();
+        card->id = "card_" + std::to_string(i);
+        const auto syllable = [&](int n) { return std::string(syllables[(i / n) % 16]); };
+        card->name = syllable(1) + syllable(16) + " " + syllable(7) + syllable(3);
+        card->name[0] = static_cast<char>(card->name[0] - 'a' + 'A');
+        card->description = phrases[i % 6];
+        card->karma = karma[i % 3];
+        card->cost = i % 8;
+        card->rarity = i % 50 == 49 ? "token" : rarities[(i / 3) % 5];
+        const int kind = i % 20;
+        if (kind < 11) {
+            card->type = "unit";
+            card->stats = zd::CardStats{};
+            card->stats->hp = 5 + i % 10;
+            card->stats->suit = suits[i % 4];
+            card->stats->isHeroUnit = kind == 0;
+            card->stats->is_castle = kind == 1;
+        } else if (kind < 15) {
+            card->type = "spell";
+        } else if (kind < 17) {
+            card->type = kind == 15 ? "item" : "equipment";
+        } else if (kind < 19) {
+            card->type = "zerith_socket";
+        } else {
+            card->type = "relic";
+        }
+        pool->push_back(std::move(card));
+    }
+    return pool;
+}
+
+void BM_ApplyFilters(benchmark::State& state) {
+    const zd::DeckCardPool pool = makePool(static_cast<int>(state.range(0)));
+    const zd::CardFilters filters{
+        .searchQuery = "Fire", .typeFilter = "unit", .karmaFilter = "white", .sortBy = "name"};
+    size_t listed = 0;
+    for (auto _ : state) {
+        std::vector<CardModelPtr> cards = zd::filterAndSortCards(*pool, filters);
+        listed = cards.size();
+        benchmark::DoNotOptimize(cards);
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_ApplyFilters)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// A 100-card deck of 40 cards over the first 500 of the pool: units, spells, items and sockets
+// of two and three copies, with the three choices made.
+void BM_DeckPanelQueries(benchmark::State& state) {
+    const zd::DeckCardPool pool = makePool(500);
+    zd::CardCounts counts;
+    int64_t total = 0;
+    for (size_t i = 0; total < 100; i += 7) {
+        const CardModelPtr& card = (*pool)[i % pool->size()];
+        if (card->rarity == "token" || card->type == "relic") {
+            continue;
+        }
+        const int64_t copies = std::min<int64_t>(total % 2 == 0 ? 3 : 2, 100 - total);
+        counts.emplace_back(card->id, copies);
+        total += copies;
+    }
+    const zd::DeckDraft draft(pool, {.deckName = "Bench",
+                                     .selectedChampionId = "card_0",
+                                     .selectedCastleId = "card_1",
+                                     .selectedRelicId = "card_19",
+                                     .cardCounts = counts});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(draft.validationIssues());
+        benchmark::DoNotOptimize(draft.errors());
+        benchmark::DoNotOptimize(draft.warnings());
+        benchmark::DoNotOptimize(draft.isValid());
+        benchmark::DoNotOptimize(draft.totalCards());
+        benchmark::DoNotOptimize(draft.typeDistribution());
+        benchmark::DoNotOptimize(draft.suitDistribution());
+        benchmark::DoNotOptimize(draft.karmaDistribution());
+        benchmark::DoNotOptimize(draft.costCurve());
+    }
+    state.counters["entries"] = static_cast<double>(counts.size());
+    state.counters["cards"] = static_cast<double>(draft.totalCards());
+}
+BENCHMARK(BM_DeckPanelQueries)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
