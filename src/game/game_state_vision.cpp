@@ -195,9 +195,10 @@ bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
         snapshot.attackRange == live.attackRange && snapshot.visionRange == live.visionRange &&
         snapshot.atk == live.atk && snapshot.def == live.def && snapshot.level == live.level &&
         snapshot.exp == live.exp && snapshot.hasMoved == live.hasMoved && snapshot.hasAttacked == live.hasAttacked &&
-        snapshot.isTapped == live.isTapped && snapshot.feralBehavior == live.feralBehavior &&
-        snapshot.bonusAttacks == live.bonusAttacks && snapshot.blocksMovement == live.blocksMovement &&
-        snapshot.blocksVision == live.blocksVision && snapshot.width == live.width && snapshot.height == live.height &&
+        snapshot.isTapped == live.isTapped && snapshot.hasLeftBoard == live.hasLeftBoard &&
+        snapshot.feralBehavior == live.feralBehavior && snapshot.bonusAttacks == live.bonusAttacks &&
+        snapshot.blocksMovement == live.blocksMovement && snapshot.blocksVision == live.blocksVision &&
+        snapshot.width == live.width && snapshot.height == live.height &&
         snapshot.itemBonusesSunPhase() == live.itemBonusesSunPhase();
     if (!scalars || snapshot.statusEffects != live.statusEffects ||
         !sameInOrder(snapshot.manifestAtk, live.manifestAtk) || !sameInOrder(snapshot.manifestDef, live.manifestDef) ||
@@ -897,7 +898,9 @@ UnitOnBoardPtr GameState::getVisibleEnemyChampion(Player player) const {
         return nullptr;
     }
     const UnitOnBoardPtr& champion = enemy->championUnit;
-    if (champion->currentHp > 0 && isVisibleTo(champion->position, player) && !isUnitConcealed(*champion, player)) {
+    // A champion taken off the board is never reported, whatever its hit points.
+    if (champion->currentHp > 0 && isOnBoard(*champion) && isVisibleTo(champion->position, player) &&
+        !isUnitConcealed(*champion, player)) {
         return champion;
     }
     return nullptr;

@@ -114,6 +114,9 @@ public:
     bool hasAttacked = false;
     // A tapped unit cannot move.
     bool isTapped = false;
+    // Set when the game state takes the unit off the board (it fell, was destroyed or went back
+    // to the hand), cleared when it is placed again: a champion that has left counts as defeated.
+    bool hasLeftBoard = false;
 
     // Status and keyword names without duplicates ("flying", "hover", "waterlogged", ...).
     std::vector<std::string> statusEffects;
