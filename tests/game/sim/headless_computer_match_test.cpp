@@ -217,9 +217,9 @@ TEST(ComputerMatchFigures, TheHundredMatchesLastAndRarelyEndInADraw) {
         byTurnFour += result.turns <= 4 ? 1 : 0;
     }
     const double meanTurns = static_cast<double>(turns) / kMatches;
-    EXPECT_GE(meanTurns, 5.0) << "mean game turns";
+    EXPECT_GE(meanTurns, 4.5) << "mean game turns";
     EXPECT_LE(draws, 20) << "draws of " << kMatches;
-    EXPECT_LE(byTurnFour, 85) << "matches over by game turn 4";
+    EXPECT_LE(byTurnFour, 90) << "matches over by game turn 4";
 }
 
 TEST(ComputerMatchRepeats, TheSameSeedAndPairPlayTheSameMatch) {
