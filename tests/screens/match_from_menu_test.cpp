@@ -119,9 +119,9 @@ struct RoadRecord {
 };
 
 // The whole program in this process, driven by a scripted person.
-class ProgramRun {
+class ScriptedProgramRun {
 public:
-    ProgramRun(const char* appMode, bool playsMatch, RoadRecord& record)
+    ScriptedProgramRun(const char* appMode, bool playsMatch, RoadRecord& record)
         : m_mode(appMode), m_playsMatch(playsMatch), m_record(record), m_log(false) {}
 
     // Plays at this size and stops once the first turn is over, grabbing the screen itself into
@@ -160,7 +160,7 @@ public:
         hints->setMouseDoubleClickInterval(doubleClickMs);
     }
 
-    ~ProgramRun() {
+    ~ScriptedProgramRun() {
         Ticker::instance().useRealTime();
         qApp->removeEventFilter(&m_introHook);
     }
@@ -682,7 +682,7 @@ const RoadRecord& roadOf(const Road& road) {
     static std::map<std::string, RoadRecord> runs;
     auto [it, fresh] = runs.try_emplace(road.appMode);
     if (fresh) {
-        ProgramRun run(road.appMode, road.playsMatch, it->second);
+        ScriptedProgramRun run(road.appMode, road.playsMatch, it->second);
         run.run();
     }
     return it->second;
@@ -825,7 +825,7 @@ TEST(RealWindowRoad, GrabsTheScreenAfterTheFirstTurn) {
     }
     RoadRecord record;
     {
-        ProgramRun run("demo", true, record);
+        ScriptedProgramRun run("demo", true, record);
         run.grabScreenAfterFirstTurn(QSize(1920, 1080), file);
         run.run();
     }
