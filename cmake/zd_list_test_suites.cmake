@@ -19,10 +19,16 @@ foreach(line IN LISTS lines)
     if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
         set(suite "${CMAKE_MATCH_1}")
         set(name "${TEST_PREFIX}${suite}")
+        # A fresh build folder has no timings yet; the suites known to be long start first so
+        # that none of them is left running alone at the end of a parallel run.
+        set(cost "")
+        if(NOT LONG_SUITES STREQUAL "" AND suite MATCHES "${LONG_SUITES}")
+            set(cost " COST 1000")
+        endif()
         string(APPEND content
                "add_test([=[${name}]=] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
                "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKDIR}]==]"
-               " ENVIRONMENT [==[${environment}]==])\n")
+               " ENVIRONMENT [==[${environment}]==]${cost})\n")
     endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

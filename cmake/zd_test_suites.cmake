@@ -7,6 +7,10 @@
 # The suites are listed after each build by running the program with --gtest_list_tests, the
 # way CMake's own discovery does it.
 
+# Suites (a regular expression over their names) that run longest: the end-to-end roads, the
+# seeded match series and the animated pages.
+set(ZD_LONG_TEST_SUITES "Road$|Matches$|MatchGroups$|^SplashScreenTest$|^MainMenuTest$|^GameplayScreenTest$")
+
 set(ZD_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/zd_list_test_suites.cmake)
 
 function(zd_discover_test_suites target prefix workdir environment)
@@ -18,6 +22,7 @@ function(zd_discover_test_suites target prefix workdir environment)
         BYPRODUCTS ${ctest_file}
         COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>" -D "TEST_PREFIX=${prefix}"
                 -D "TEST_WORKDIR=${workdir}" -D "TEST_ENVIRONMENT=${environment}" -D "CTEST_FILE=${ctest_file}"
+                -D "LONG_SUITES=${ZD_LONG_TEST_SUITES}"
                 -P ${ZD_TEST_SUITES_SCRIPT}
         VERBATIM)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})

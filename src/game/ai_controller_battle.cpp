@@ -206,12 +206,26 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
         }
     }
 
+    // A champion trades itself for its target only when neither staying nor any cell it may still
+    // move to keeps it out of lethal reach.
+    const auto cornered = [this](const std::shared_ptr<UnitOnBoard>& acting) {
+        if (!isChampion(*acting)) {
+            return false;
+        }
+        std::vector<Position> cells{acting->position};
+        if (canStillMove(*acting)) {
+            const std::vector<Position> moves = gameManager.getValidMovePositions(acting);
+            cells.insert(cells.end(), moves.begin(), moves.end());
+        }
+        return !AITactics::championCanStayAlive(aiPlayer, *gameManager.gameState, *acting, cells);
+    };
+
     // --- The attack, and a step back out of reach after it ---
     {
         const std::vector<UnitPtr> targets = gameManager.getValidAttackTargets(unit);
         _log("Attack targets in range: " + std::to_string(targets.size()));
         if (!targets.empty() && canStillAttack(*unit)) {
-            const AttackChoice choice = AITactics::chooseBestAttackWithManifest(*unit, shaped, targets);
+            const AttackChoice choice = AITactics::chooseBestAttackWithManifest(*unit, shaped, targets, cornered(unit));
             if (choice.target) {
                 co_await _delay(config.stepDelayMs);
                 if (!_alive(guard, this)) {
@@ -284,7 +298,8 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
                         if (targets.empty()) {
                             _log("No attack targets after move - turn ends");
                         } else {
-                            const AttackChoice choice = AITactics::chooseBestAttackWithManifest(*unit, shaped, targets);
+                            const AttackChoice choice =
+                                AITactics::chooseBestAttackWithManifest(*unit, shaped, targets, cornered(unit));
                             if (choice.target) {
                                 _log("ATTACKING " + nameOf(*choice.target) + " after move" +
                                      manifestSuffix(choice.manifest));
@@ -447,7 +462,9 @@ QCoro::Task<bool> AIController::_useBattleAbilityAI(std::shared_ptr<UnitOnBoard>
             }
         }
 
-        if (!cell && kind != "summon_token" && ability->target && *ability->target != "self") {
+        // A line ability always needs a direction; without one worth taking it is not used.
+        const bool needsCell = kind == "line_aoe_damage" || (ability->target && *ability->target != "self");
+        if (!cell && kind != "summon_token" && needsCell) {
             _log("  No valid target for battle ability");
             co_return false;
         }

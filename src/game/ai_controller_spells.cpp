@@ -7,6 +7,7 @@
 #include "game/ai/ai_decision_logger.h"
 #include "game/ai_controller.h"
 #include "game/card_activation_manager.h"
+#include "game/chain/effect_resolver.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/network/game_message.h"
@@ -338,7 +339,11 @@ std::shared_ptr<UnitOnBoard> AIController::_selectSpellTarget(const CardModel& s
         candidates = state.getVisibleEnemyUnits(aiPlayer);
         _log("  -> Visible enemy targets for spell: " + std::to_string(candidates.size()));
     } else if (isOneOf(kind, {"target_ally", "ally_unit"})) {
+        // Only units that fight: a building or a wall gains nothing from a support spell.
         candidates = state.getPlayerUnits(aiPlayer);
+        std::erase_if(candidates, [](const UnitPtr& unit) {
+            return isBuilding(*unit) || !unit->isNonStructure() || unit->currentHp <= 0;
+        });
     } else if (kind == "any_non_champion_unit") {
         return _selectKarmicBalanceTarget();
     } else {
@@ -357,6 +362,16 @@ std::shared_ptr<UnitOnBoard> AIController::_selectSpellTarget(const CardModel& s
                                 [&manifests](const std::string& manifest) {
                                     return std::find(manifests.begin(), manifests.end(), manifest) != manifests.end();
                                 });
+        });
+    }
+    // A cleanse or a dispel goes only to a unit that carries something it would take away.
+    for (const CardEffect& effect : spell.effects) {
+        const bool dispel = effect.effect == "dispel_buffs";
+        if (effect.trigger != "on_play" || (!dispel && effect.effect != "cleanse_debuffs")) {
+            continue;
+        }
+        std::erase_if(candidates, [&effect, dispel](const UnitPtr& unit) {
+            return EffectResolver::dispellableIds(*unit, effect.value, dispel).empty();
         });
     }
     if (candidates.empty()) {

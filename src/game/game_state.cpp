@@ -501,6 +501,7 @@ bool GameState::placeUnit(UnitOnBoardPtr unit, const Position& position) {
         }
     }
     unit->position = position;
+    unit->hasLeftBoard = false;
     unit->width = std::max<int64_t>(unit->width, 1);
     unit->height = std::max<int64_t>(unit->height, 1);
     registerCells(unit);
@@ -594,6 +595,7 @@ void GameState::removeUnit(UnitOnBoardPtr unit) {
         return;
     }
     unregister(*unit);
+    unit->hasLeftBoard = true;
     if (unit->category != UnitCategory::building) {
         PlayerState& side = unit->owner == Player::player1 ? player1 : player2;
         side.discardPile.push_back(unit->card);
@@ -620,6 +622,7 @@ bool GameState::returnUnitToHand(UnitOnBoardPtr unit) {
     }
     if (isOnBoard(*unit)) {
         unregister(*unit);
+        unit->hasLeftBoard = true;
     } else {
         // The pile removeUnit used; the card comes back from it so it is never in two places.
         PlayerState& side = unit->owner == Player::player1 ? player1 : player2;

@@ -272,6 +272,16 @@ public:
     // Hidden from the viewer by stealth, invisibility or a bush it cannot see into; never from
     // its owner.
     bool isUnitConcealed(const UnitOnBoard& unit, std::optional<Player> viewer) const;
+    // The one rule of hidden information: whether the viewer makes the unit out now. Its own
+    // units always; any other unit when its anchor cell is in the viewer's sight and it is not
+    // concealed from the viewer. Without a viewer (a spectator's "All" view) every unit. Target
+    // lists, popups, log lines and the board's layers all ask this.
+    bool isUnitSeenBy(const UnitOnBoard& unit, std::optional<Player> viewer) const;
+    // Whether something shown at the cell (an effect, a number, a notice), about the unit with
+    // that id when one is given, may be shown to the viewer: never about a unit the viewer cannot
+    // make out, else when the cell is in the viewer's sight or the unit is the viewer's own.
+    // Everything without a viewer.
+    bool isCellEventSeenBy(const Position& cell, const std::string* unitId, std::optional<Player> viewer) const;
     // The enemies on cells the side sees that are not concealed from it.
     std::vector<UnitOnBoardPtr> getVisibleEnemyUnits(Player player) const;
     UnitOnBoardPtr getVisibleEnemyChampion(Player player) const;

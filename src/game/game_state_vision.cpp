@@ -195,9 +195,10 @@ bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
         snapshot.attackRange == live.attackRange && snapshot.visionRange == live.visionRange &&
         snapshot.atk == live.atk && snapshot.def == live.def && snapshot.level == live.level &&
         snapshot.exp == live.exp && snapshot.hasMoved == live.hasMoved && snapshot.hasAttacked == live.hasAttacked &&
-        snapshot.isTapped == live.isTapped && snapshot.feralBehavior == live.feralBehavior &&
-        snapshot.bonusAttacks == live.bonusAttacks && snapshot.blocksMovement == live.blocksMovement &&
-        snapshot.blocksVision == live.blocksVision && snapshot.width == live.width && snapshot.height == live.height &&
+        snapshot.isTapped == live.isTapped && snapshot.hasLeftBoard == live.hasLeftBoard &&
+        snapshot.feralBehavior == live.feralBehavior && snapshot.bonusAttacks == live.bonusAttacks &&
+        snapshot.blocksMovement == live.blocksMovement && snapshot.blocksVision == live.blocksVision &&
+        snapshot.width == live.width && snapshot.height == live.height &&
         snapshot.itemBonusesSunPhase() == live.itemBonusesSunPhase();
     if (!scalars || snapshot.statusEffects != live.statusEffects ||
         !sameInOrder(snapshot.manifestAtk, live.manifestAtk) || !sameInOrder(snapshot.manifestDef, live.manifestDef) ||
@@ -851,6 +852,30 @@ bool GameState::isUnitConcealed(const UnitOnBoard& unit, std::optional<Player> v
                           [&unit](const UnitOnBoard& other) { return chebyshev(other.position, unit.position) <= 1; });
 }
 
+bool GameState::isUnitSeenBy(const UnitOnBoard& unit, std::optional<Player> viewer) const {
+    if (!viewer || unit.owner == viewer) {
+        return true;
+    }
+    return isVisibleTo(unit.position, *viewer) && !isUnitConcealed(unit, viewer);
+}
+
+bool GameState::isCellEventSeenBy(const Position& cell, const std::string* unitId, std::optional<Player> viewer) const {
+    if (!viewer) {
+        return true;
+    }
+    if (unitId != nullptr) {
+        if (const UnitOnBoardPtr* unit = unitsById.get(*unitId); unit != nullptr && *unit) {
+            if ((*unit)->owner == viewer) {
+                return true;
+            }
+            if (isUnitConcealed(**unit, viewer)) {
+                return false;
+            }
+        }
+    }
+    return isVisibleTo(cell, *viewer);
+}
+
 std::vector<UnitOnBoardPtr> GameState::getVisibleEnemyUnits(Player player) const {
     std::vector<UnitOnBoardPtr> visible;
     const auto addIfSeen = [&](const UnitOnBoardPtr& unit) {
@@ -873,7 +898,9 @@ UnitOnBoardPtr GameState::getVisibleEnemyChampion(Player player) const {
         return nullptr;
     }
     const UnitOnBoardPtr& champion = enemy->championUnit;
-    if (champion->currentHp > 0 && isVisibleTo(champion->position, player) && !isUnitConcealed(*champion, player)) {
+    // A champion taken off the board is never reported, whatever its hit points.
+    if (champion->currentHp > 0 && isOnBoard(*champion) && isVisibleTo(champion->position, player) &&
+        !isUnitConcealed(*champion, player)) {
         return champion;
     }
     return nullptr;

@@ -122,9 +122,14 @@ void MainMenuScreen::initializeAnimations() {
     m_entryController = new AnimationClock(milliseconds(1400), this, m_ticker);
     m_ambientController = new AnimationClock(milliseconds(4000), this, m_ticker);
     m_backgroundController = new AnimationClock(milliseconds(8000), this, m_ticker);
-    for (AnimationClock* clock : {m_entryController, m_ambientController, m_backgroundController}) {
-        connect(clock, &AnimationClock::changed, this, [this] { rebuild(); });
-    }
+    connect(m_entryController, &AnimationClock::changed, this, [this] { rebuild(); });
+    // The two endless pulses repaint only what they change, and only when it looks different.
+    connect(m_ambientController, &AnimationClock::changed, this, [this] { onAmbientFrame(); });
+    connect(m_backgroundController, &AnimationClock::changed, this, [this] {
+        if (backgroundTop().rgba() != m_paintedBackgroundTop) {
+            update();
+        }
+    });
     m_ambientController->repeat(true);
     m_backgroundController->repeat(true);
 
@@ -363,7 +368,7 @@ void MainMenuScreen::layoutDevSection(Layout& l, const QRectF& share) {
 
 void MainMenuScreen::layoutCorners(const Layout&) {
     const double opacity = devGroupOpacity();
-    const double a = m_ambientController->value();
+    const double a = shownAmbient();
     const QSize pill = m_returnButton->sizeHint();
     m_returnButton->setDesignGeometry(QRectF(QPointF(16, height() - 16 - pill.height()), QSizeF(pill)), QSizeF(pill));
     m_returnButton->setOpacity(opacity);
@@ -460,10 +465,45 @@ void MainMenuScreen::paintEvent(QPaintEvent*) {
     paintCornerGlows(painter);
 }
 
+QColor MainMenuScreen::backgroundTop() const {
+    return mixColors(colors::deepPurple.shade(900), colors::deepPurple.shade(800),
+                     0.3 * m_backgroundController->value());
+}
+
+double MainMenuScreen::shownAmbient() const {
+    // The glow changes in steps too small to see between them.
+    return std::round(m_ambientController->value() * kAmbientSteps) / kAmbientSteps;
+}
+
+QRegion MainMenuScreen::ambientRegion() const {
+    const Layout& l = m_layout;
+    // The emblem's two glows reach (20 + 20) s beyond it, blurred over up to 60 s more.
+    const double reach = (40.0 + 3.0 * 30.0) * l.s * l.headerZoom;
+    QRegion region(l.emblem.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+    // The corner glows: three sigmas of a blur of at most 18 px beyond the buttons themselves.
+    const int margin = 3 * 9 + 4;
+    for (const QWidget* corner : {static_cast<const QWidget*>(m_returnButton), static_cast<const QWidget*>(m_sfxToggle),
+                                  static_cast<const QWidget*>(m_musicToggle)}) {
+        region += corner->geometry().adjusted(-margin, -margin, margin, margin);
+    }
+    return region;
+}
+
+void MainMenuScreen::onAmbientFrame() {
+    const double shown = shownAmbient();
+    if (shown == m_paintedAmbient) {
+        return;
+    }
+    m_paintedAmbient = shown;
+    layoutCorners(m_layout);
+    update(ambientRegion());
+}
+
 void MainMenuScreen::paintBackground(QPainter& painter) {
-    const double b = m_backgroundController->value();
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, mixColors(colors::deepPurple.shade(900), colors::deepPurple.shade(800), 0.3 * b));
+    const QColor top = backgroundTop();
+    m_paintedBackgroundTop = top.rgba();
+    gradient.setColorAt(0.0, top);
     gradient.setColorAt(1.0, QColor::fromRgba(colors::black));
     painter.fillRect(rect(), gradient);
 }
@@ -481,7 +521,7 @@ void MainMenuScreen::paintHeader(QPainter& painter) {
     const double g = l.emblemSize;
 
     // The emblem: sparkles in two pulsing glows.
-    const double a = m_ambientController->value();
+    const double a = shownAmbient();
     const double k = 0.4 * a + 0.3;
     painter.save();
     painter.setOpacity(opacity * m_logoFade->value());
@@ -566,7 +606,7 @@ void MainMenuScreen::paintCornerGlows(QPainter& painter) {
     if (opacity <= 0.0) {
         return;
     }
-    const double a = m_ambientController->value();
+    const double a = shownAmbient();
     const double sigma = sigmaForBlurRadius(6.0 * a + 12.0);
     const QColor glow = pulseGlowColor(a, opacity);
     // The pill's glow: its shape grown by the spread of one pixel, blurred.

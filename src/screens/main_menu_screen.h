@@ -5,6 +5,7 @@
 #include "widgets/ticker.h"
 
 #include <QRectF>
+#include <QRegion>
 #include <QRgb>
 #include <QWidget>
 
@@ -117,14 +118,27 @@ private:
     void navigateToSplash();
     void toggleMute(bool music);
 
+    // The background's top colour now; it moves with the slow background pulse.
+    QColor backgroundTop() const;
+    // The ambient pulse as drawn: in kAmbientSteps steps each way.
+    double shownAmbient() const;
+    // What the ambient pulse changes: the emblem with its glows and the corners with theirs.
+    QRegion ambientRegion() const;
+    void onAmbientFrame();
+
     void paintBackground(QPainter& painter);
     void paintHeader(QPainter& painter);
     void paintDevHeading(QPainter& painter);
     void paintFooter(QPainter& painter);
     void paintCornerGlows(QPainter& painter);
 
+    static constexpr double kAmbientSteps = 48.0;
+
     Ticker& m_ticker;
     bool m_isExiting = false;
+    // What the last frame drew, so that a pulse step that looks the same repaints nothing.
+    double m_paintedAmbient = -1.0;
+    QRgb m_paintedBackgroundTop = 0;
     Layout m_layout;
 
     AnimationClock* m_entryController;

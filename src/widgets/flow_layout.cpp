@@ -113,7 +113,10 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
         if (item->isEmpty()) {
             continue;
         }
-        const QSize hint = item->sizeHint();
+        // An item is never wider than a row: one that would be gets the row's width (its own text
+        // then shortens itself) instead of running past the edge.
+        const QSize natural = item->sizeHint();
+        const QSize hint(std::min(natural.width(), std::max(0, area.width())), natural.height());
         if (!rowEmpty && x + m_spacing + hint.width() > area.right() + 1) {
             placeRow();
             x = area.x();

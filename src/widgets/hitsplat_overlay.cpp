@@ -235,6 +235,9 @@ void HitsplatOverlay::setAnchorFunction(AnchorFunction anchorFor) {
 }
 
 void HitsplatOverlay::onAdded(const HitsplatEvent& event) {
+    if (!viewSees(m_sees, event.position, &event.unitId)) {
+        return;
+    }
     m_shown.put(event.id, event);
     rebuild();
 }

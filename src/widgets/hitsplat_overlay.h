@@ -7,6 +7,7 @@
 #include "platform/lifetime.h"
 #include "widgets/animation_clock.h"
 #include "widgets/shown_widgets.h"
+#include "widgets/view_sight.h"
 
 #include <QImage>
 #include <QPointF>
@@ -99,6 +100,9 @@ public:
     // A new mapping from cells to points (the board moved or was resized): every number slides
     // to its new place.
     void setAnchorFunction(AnchorFunction anchorFor);
+    // Numbers announced from now on on a cell, or about a unit, the view player cannot see are
+    // not shown.
+    void setSightTest(ViewSightTest sees) { m_sees = std::move(sees); }
 
     const std::vector<std::pair<std::string, HitsplatEvent>>& shownEvents() const { return m_shown.entries(); }
     HitsplatWidget* widgetFor(const std::string& id) const { return m_shown.widgetFor(id); }
@@ -111,6 +115,7 @@ private:
     const HitsplatController& m_controller;
     LifeGuard m_controllerLife;
     AnchorFunction m_anchorFor;
+    ViewSightTest m_sees;
     ShownWidgets<HitsplatEvent, HitsplatWidget> m_shown;
     BroadcastSubscription<HitsplatEvent> m_addedSubscription;
     BroadcastSubscription<std::string> m_removedSubscription;

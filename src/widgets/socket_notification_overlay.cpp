@@ -444,7 +444,20 @@ void SocketNotificationOverlay::resizeEvent(QResizeEvent*) {
     }
 }
 
+void SocketNotificationOverlay::setSightTest(ViewSightTest sees) {
+    m_sees = std::move(sees);
+    SocketNotificationController::Notifications kept = m_shown.entries();
+    std::erase_if(kept, [this](const auto& entry) { return !viewSees(m_sees, entry.second.position); });
+    if (kept.size() != m_shown.entries().size()) {
+        m_shown.setEntries(std::move(kept));
+        rebuild();
+    }
+}
+
 void SocketNotificationOverlay::onAdded(const SocketNotificationEvent& event) {
+    if (!viewSees(m_sees, event.position)) {
+        return;
+    }
     m_shown.put(event.id, event);
     rebuild();
 }

@@ -6,6 +6,7 @@
 #include "platform/broadcast_stream.h"
 #include "widgets/animation_clock.h"
 #include "widgets/shown_widgets.h"
+#include "widgets/view_sight.h"
 
 #include <QColor>
 #include <QImage>
@@ -169,6 +170,9 @@ public:
                               QWidget* parent = nullptr);
 
     void setCellGeometry(CornerFunction cornerFor, double cellSize);
+    // Pop-ups over a cell the view player cannot see are not shown: those shown now go, and so
+    // do the ones that come later.
+    void setSightTest(ViewSightTest sees);
 
     const SocketNotificationController::Notifications& shownNotifications() const { return m_shown.entries(); }
     SocketNotificationPopup* popupFor(const std::string& id) const { return m_shown.widgetFor(id); }
@@ -183,6 +187,7 @@ private:
 
     CornerFunction m_cornerFor;
     double m_cellSize;
+    ViewSightTest m_sees;
     ShownWidgets<SocketNotificationEvent, SocketNotificationPopup> m_shown;
     BroadcastSubscription<SocketNotificationEvent> m_addedSubscription;
     BroadcastSubscription<std::string> m_removedSubscription;

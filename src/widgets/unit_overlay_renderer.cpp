@@ -102,7 +102,13 @@ void UnitOverlayRenderer::_rebuild() {
 void UnitOverlayRenderer::_updateFrames() {
     const bool wanted = !m_collected.overlays.empty() && isVisible();
     if (wanted && !m_frames.active()) {
-        m_frames = Ticker::instance().subscribe([this](int64_t) { update(); });
+        // Each frame repaints only where overlays are drawn: the rest of the board lies still.
+        m_frames = Ticker::instance().subscribe([this](int64_t) {
+            const QRect painted = MultiUnitOverlayPainter(m_collected).paintedBounds().toAlignedRect();
+            if (!painted.isEmpty()) {
+                update(painted.adjusted(-1, -1, 1, 1));
+            }
+        });
     } else if (!wanted && m_frames.active()) {
         m_frames.cancel();
     }

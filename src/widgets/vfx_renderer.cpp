@@ -57,6 +57,10 @@ void VfxRenderer::onEffectStarted(const VfxInstance& instance) {
     if (!instance.definition) {
         return;
     }
+    const std::string* unitId = instance.targetUnitId ? &*instance.targetUnitId : nullptr;
+    if (!viewSees(m_sees, instance.target, unitId)) {
+        return;
+    }
     auto state = std::make_unique<EffectState>(EffectState::forInstance(
         instance.withScreenPositions(cellCentre(instance.source), cellCentre(instance.target)), m_particleSeed));
     const auto found =

@@ -5,6 +5,7 @@
 #include "vfx/vfx_instance.h"
 #include "vfx/vfx_painter.h"
 #include "widgets/ticker.h"
+#include "widgets/view_sight.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -42,6 +43,9 @@ public:
 
     // A new cell mapping (the board was laid out again): effects started from now on use it.
     void setCellGeometry(CellToScreen cellToScreen, QSizeF cellSize);
+    // Effects started from now on whose target cell (or target unit) the view player cannot see
+    // are not shown.
+    void setSightTest(ViewSightTest sees) { m_sees = std::move(sees); }
 
     // The effects shown, in start order.
     std::vector<std::string> effectIds() const;
@@ -70,6 +74,7 @@ private:
     VfxClock& m_clock;
     CellToScreen m_cellToScreen;
     QSizeF m_cellSize;
+    ViewSightTest m_sees;
     Ticker& m_ticker;
     std::vector<std::pair<std::string, std::unique_ptr<EffectState>>> m_effects;
     std::optional<VfxScreenConfig> m_screenConfig;

@@ -395,6 +395,13 @@ TEST(VisionTest, ChampionAndCastleQuestions) {
     champion->statusEffects.clear();
     champion->currentHp = 0;
     EXPECT_FALSE(state->getVisibleEnemyChampion(Player::player1)) << "a dead champion";
+    // Taken off the board, it is never reported, whatever its hit points say; nor is it standing.
+    champion->currentHp = 2;
+    state->removeUnit(champion);
+    champion->currentHp = 2;
+    EXPECT_FALSE(state->getVisibleEnemyChampion(Player::player1)) << "a champion taken off the board";
+    EXPECT_TRUE(state->checkGameOver().isGameOver);
+    EXPECT_EQ(state->getWinner(), Player::player1);
 
     castle->addStatusEffect("Stealthed");
     EXPECT_EQ(state->getVisibleEnemyCastle(Player::player1), castle) << "a castle in sight is never hidden";

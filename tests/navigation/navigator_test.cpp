@@ -328,7 +328,12 @@ TEST_F(NavigatorTest, EscapeRunsTheTopDialogsOrElseTheTopPagesEscapeAction) {
         EXPECT_EQ(Navigator::hasEscapeAction(navigator.currentPage()), c.pageAction);
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &escape);
-        settle();
+        // A closed dialog's awaiter resumes on a later step of the event loop.
+        if (c.closed) {
+            test::spinUntil([&] { return done; });
+        } else {
+            settle();
+        }
         EXPECT_EQ(page, c.page);
         EXPECT_EQ(dialog, c.dialog);
         EXPECT_EQ(done, c.closed);
@@ -338,7 +343,10 @@ TEST_F(NavigatorTest, EscapeRunsTheTopDialogsOrElseTheTopPagesEscapeAction) {
         }
         while (navigator.closeDialog()) {
         }
-        settle();
+        // The awaiter writes into this round's locals: it must have finished before they go.
+        if (task) {
+            test::runTask(std::move(*task));
+        }
     }
 }
 

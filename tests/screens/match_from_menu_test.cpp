@@ -46,6 +46,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,8 @@ using test::clickNamed;
 
 // The match's seed: the computer's personality is the list's first, the person plays Sun.
 constexpr uint32_t kSeed = 5;
+// The double-click interval while the script plays: every click on the hand waits it out.
+constexpr int kScriptDoubleClickMs = 120;
 // A match past this turn stops the run with its seed and its last picture.
 constexpr int64_t kTurnGuard = 30;
 // The longest the whole road may take on the clock on the wall.
@@ -138,6 +141,11 @@ public:
         Ticker::instance().setFrameIntervalMs(100);
         m_clock.setLongestStepMs(100);
         DebugGameplayScreen::setSeedForTesting(kSeed);
+        // The hand and the opponent list tell a tap from a double click by real time, and the
+        // script waits that time out after such a click: a short interval keeps the waits short.
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int doubleClickMs = hints->mouseDoubleClickInterval();
+        hints->setMouseDoubleClickInterval(kScriptDoubleClickMs);
         StartUpOptions options;
         options.appMode = m_mode;
         // Not the management service's port: the test that runs the program as its own process
@@ -149,6 +157,7 @@ public:
         road();
         m_record.console = m_log.lines();
         DebugGameplayScreen::setSeedForTesting(std::nullopt);
+        hints->setMouseDoubleClickInterval(doubleClickMs);
     }
 
     ~ProgramRun() {

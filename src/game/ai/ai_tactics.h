@@ -55,16 +55,27 @@ public:
 
     // The target of chooseBestAttackTarget and the damage type of chooseBestAttackManifest for it.
     static AttackChoice chooseBestAttackWithManifest(const UnitOnBoard& attacker, const AIPersonality* personality,
-                                                     const std::vector<std::shared_ptr<UnitOnBoard>>& targets);
-    // Of the living targets: an enemy champion in reach first (a champion attacker holds back
-    // when the answer would kill it), then the castle for a personality that cares for castles,
-    // nothing at all for one set on champion or castle when only harmless units are in reach;
-    // else the highest score of scoreAttackTarget, the earlier target of equals. Null: no attack.
-    static std::shared_ptr<UnitOnBoard>
-    chooseBestAttackTarget(const UnitOnBoard& attacker, const AIPersonality* personality,
-                           const std::vector<std::shared_ptr<UnitOnBoard>>& targets);
+                                                     const std::vector<std::shared_ptr<UnitOnBoard>>& targets,
+                                                     bool championCornered = false);
+    // Of the living targets, a champion attacker first leaves out each whose forecast answer
+    // (the attack plan the engine resolves) would kill it: always when the target survives, and
+    // for a trade that kills both unless championCornered (no move and no wait keeps it out of
+    // lethal reach); each is logged "CHAMPION ATTACK BLOCKED: ...". Then an enemy champion in
+    // reach, then the castle for a personality that cares for castles, nothing at all for one
+    // set on champion or castle when only harmless units are in reach; else the highest score
+    // of scoreAttackTarget, the earlier target of equals. Null: no attack.
+    static std::shared_ptr<UnitOnBoard> chooseBestAttackTarget(const UnitOnBoard& attacker,
+                                                               const AIPersonality* personality,
+                                                               const std::vector<std::shared_ptr<UnitOnBoard>>& targets,
+                                                               bool championCornered = false);
+    // Whether a champion standing on one of the cells would be out of lethal reach of the enemies
+    // the player knows of (seen, or remembered with confidence 0.5 or more): the summed damage
+    // of those whose range plus move reaches the cell stays below its hit points.
+    static bool championCanStayAlive(Player player, const GameState& state, const UnitOnBoard& champion,
+                                     const std::vector<Position>& cells);
     // The named terms of attacking one living target: its kind, the kill, its threat and health,
-    // the counter the attacker would take, the fit of the roles and the damage dealt.
+    // the counter the attacker would take (forecast with the attack plan the engine resolves, so
+    // a killed target without first strike still answers), the fit of the roles and the damage dealt.
     static ScoreBreakdown scoreAttackTarget(const UnitOnBoard& attacker, const AIPersonality& personality,
                                             const UnitOnBoard& target);
     // For a unit with several basic-attack damage types, the one that deals the target the most

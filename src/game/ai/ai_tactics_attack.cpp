@@ -35,6 +35,29 @@ std::vector<ScoredOption> rankedForLog(std::vector<ScoredOption> options) {
     return options;
 }
 
+// The damage type chooseBestAttackManifest settles on, without its log: the most damage of the
+// choices of a unit with several, the earlier of equals; none for a unit with one.
+std::optional<std::string> quietManifestChoice(const UnitOnBoard& attacker, const UnitOnBoard& target) {
+    if (!hasMultipleAttackOptions(attacker)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    int64_t bestDamage = 0;
+    for (const auto& [manifest, damage] : getAttackDamageOptions(attacker, target)) {
+        if (!best || damage > bestDamage) {
+            best = manifest;
+            bestDamage = damage;
+        }
+    }
+    return best;
+}
+
+// The attack as the engine would resolve it: the damage type the computer picks and the one
+// attack plan, so that a counter that lands on a killed target without first strike is seen.
+CombatResult forecastChosenAttack(const UnitOnBoard& attacker, const UnitOnBoard& target) {
+    return forecastAttack(attacker, target, planAttack(attacker, target, quietManifestChoice(attacker, target)));
+}
+
 UnitPtr firstLiving(const std::vector<UnitPtr>& targets) {
     for (const auto& target : targets) {
         if (target && target->currentHp > 0) {
@@ -47,9 +70,9 @@ UnitPtr firstLiving(const std::vector<UnitPtr>& targets) {
 } // namespace
 
 AttackChoice AITactics::chooseBestAttackWithManifest(const UnitOnBoard& attacker, const AIPersonality* personality,
-                                                     const std::vector<UnitPtr>& targets) {
+                                                     const std::vector<UnitPtr>& targets, bool championCornered) {
     AttackChoice choice;
-    choice.target = chooseBestAttackTarget(attacker, personality, targets);
+    choice.target = chooseBestAttackTarget(attacker, personality, targets, championCornered);
     if (choice.target) {
         choice.manifest = chooseBestAttackManifest(attacker, *choice.target);
     }
@@ -57,7 +80,7 @@ AttackChoice AITactics::chooseBestAttackWithManifest(const UnitOnBoard& attacker
 }
 
 UnitPtr AITactics::chooseBestAttackTarget(const UnitOnBoard& attacker, const AIPersonality* personality,
-                                          const std::vector<UnitPtr>& targets) {
+                                          const std::vector<UnitPtr>& targets, bool championCornered) {
     try {
         if (targets.empty()) {
             return nullptr;
@@ -74,17 +97,28 @@ UnitPtr AITactics::chooseBestAttackTarget(const UnitOnBoard& attacker, const AIP
             return nullptr;
         }
 
-        // An enemy champion in reach is attacked, unless a champion would die of its answer.
+        // A champion never attacks into an answer that kills it while the target lives; a trade
+        // that kills both it takes only when nothing else it may do keeps it alive.
+        if (isChampion(attacker)) {
+            std::erase_if(living, [&attacker, championCornered](const UnitPtr& target) {
+                const CombatResult forecast = forecastChosenAttack(attacker, *target);
+                if (!forecast.attackerDied || (forecast.defenderDied && championCornered)) {
+                    return false;
+                }
+                AIDecisionLogger::log("CHAMPION ATTACK BLOCKED: Attacking " + cardName(*target) +
+                                      " would kill our champion!");
+                return true;
+            });
+            if (living.empty()) {
+                return nullptr;
+            }
+        }
+
+        // An enemy champion still in reach is attacked.
         const auto champion =
             std::find_if(living.begin(), living.end(), [](const UnitPtr& t) { return isChampion(*t); });
         if (champion != living.end()) {
-            const UnitOnBoard& enemy = **champion;
-            if (!isChampion(attacker) || calculateBasicAttackDamage(attacker, enemy) >= enemy.currentHp ||
-                calculateBasicAttackDamage(enemy, attacker) < attacker.currentHp) {
-                return *champion;
-            }
-            AIDecisionLogger::log("CHAMPION ATTACK BLOCKED: Attacking " + cardName(enemy) +
-                                  " would kill our champion!");
+            return *champion;
         }
 
         const auto castle = std::find_if(living.begin(), living.end(), [](const UnitPtr& t) { return t->isCastle(); });
@@ -132,15 +166,14 @@ ScoreBreakdown AITactics::scoreAttackTarget(const UnitOnBoard& attacker, const A
     const AIRole role = attacker.card ? AICardEvaluator::getRole(*attacker.card) : AIRole::attacker;
     const int64_t threat = target.card ? AICardEvaluator::getThreatLevel(*target.card) : 1;
 
-    // The forecast: the hit, the kill, and the counter of a survivor that is no building.
-    const int64_t damage = calculateBasicAttackDamage(attacker, target);
-    const bool kill = damage >= target.currentHp;
+    // The forecast of the attack the engine would resolve: the hit, the kill, and the counter,
+    // which lands on a killed target too unless the attacker strikes first.
+    const CombatResult forecast = forecastChosenAttack(attacker, target);
+    const int64_t damage = forecast.toDefender;
+    const bool kill = forecast.defenderDied;
     std::optional<int64_t> hpAfter;
-    if (!kill && !isBuilding(target)) {
-        const int64_t counter = calculateCounterDamage(target, attacker);
-        if (counter >= 1) {
-            hpAfter = attacker.currentHp - counter;
-        }
+    if (forecast.toAttacker >= 1 && !isBuilding(target)) {
+        hpAfter = attacker.currentHp + forecast.lifesteal - forecast.toAttacker;
     }
     const double ratio = static_cast<double>(target.currentHp) / static_cast<double>(cardHp(target));
 

@@ -40,7 +40,8 @@ struct EnemyRecord {
     int64_t range = 0;
     // Its range plus its move: how far it threatens within one turn.
     int64_t reach = 0;
-    // Its basic attack on the moving unit.
+    // Its best basic attack on the moving unit wherever the unit stands: the danger of a cell
+    // counts it when the cell is within the enemy's range (or reach) of where it stands.
     int64_t damage = 0;
 };
 
@@ -201,7 +202,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         record.range = enemy.attackRange;
         record.reach = enemy.attackRange + enemy.effectiveMoveWithItems();
         if (record.canAttack) {
-            record.damage = calculateBasicAttackDamage(enemy, unit);
+            record.damage = calculateThreatDamage(enemy, unit);
         }
         if (record.mobile) {
             ctx.anyMobileEnemy = true;
@@ -621,6 +622,34 @@ std::vector<ScoredOption> AITactics::scoreMovePositions(Player player, const AIG
     return options;
 }
 
+bool AITactics::championCanStayAlive(Player player, const GameState& state, const UnitOnBoard& champion,
+                                     const std::vector<Position>& cells) {
+    struct Threat {
+        Position at;
+        int64_t reach = 0;
+        double damage = 0.0;
+    };
+    std::vector<Threat> threats;
+    for (const AIUnitMemory& memory : state.getKnownEnemyUnitsForAI(player)) {
+        if (!memory.unit || memory.unit->currentHp < 1 || memory.confidence < 0.5 ||
+            !memory.unit->canDeclareAttacks()) {
+            continue;
+        }
+        const UnitOnBoard& enemy = *memory.unit;
+        threats.push_back({memory.position, enemy.attackRange + enemy.effectiveMoveWithItems(),
+                           static_cast<double>(calculateThreatDamage(enemy, champion)) * memory.confidence});
+    }
+    return std::any_of(cells.begin(), cells.end(), [&](const Position& cell) {
+        double danger = 0.0;
+        for (const Threat& threat : threats) {
+            if (threat.reach >= manhattan(cell, threat.at)) {
+                danger += threat.damage;
+            }
+        }
+        return std::lround(danger) < champion.currentHp;
+    });
+}
+
 std::optional<Position>
 AITactics::chooseBestMovePosition(Player player, const AIGoalManager& goals, const ThreatHeatmap* heatmap,
                                   const AIPersonality* personality, const std::vector<Position>& candidates,
@@ -651,7 +680,17 @@ AITactics::chooseBestMovePosition(Player player, const AIGoalManager& goals, con
             AIDecisionLogger::logPositionScores(&options[*best], {}, {});
         }
         if (options[*best].score < -10.0) {
-            return std::nullopt;
+            // A champion whose every cell is costly still leaves its own cell for a better one:
+            // standing still where the danger is worse would hand the match away.
+            if (!isChampion(unit) ||
+                std::find(candidates.begin(), candidates.end(), unit.position) != candidates.end()) {
+                return std::nullopt;
+            }
+            const std::vector<ScoredOption> staying =
+                scoreMovePositions(player, goals, heatmap, shaped, {unit.position}, stance, state, unit);
+            if (staying.empty() || !(options[*best].score > staying.front().score)) {
+                return std::nullopt;
+            }
         }
         return candidates[*best];
     } catch (const std::exception& error) {

@@ -159,6 +159,11 @@ std::shared_ptr<UnitOnBoard> EffectResolver::getCurrentUnit(const std::shared_pt
     return nullptr;
 }
 
+std::shared_ptr<UnitOnBoard> EffectResolver::_aidTarget(const ChainLink& link, const GameState& state) {
+    UnitOnBoardPtr target = getCurrentUnit(link.targetUnit, state);
+    return target && target->currentHp > 0 ? target : nullptr;
+}
+
 bool EffectResolver::_sourceUnitExists(const UnitOnBoard& unit, const GameState& state) {
     const UnitOnBoardPtr* current = state.unitsByCell.get(unit.position);
     return current && *current && (*current)->instanceId == unit.instanceId && (*current)->currentHp > 0;

@@ -69,6 +69,11 @@ public:
     // chain links fetch their units through it too.
     static std::shared_ptr<UnitOnBoard> getCurrentUnit(const std::shared_ptr<UnitOnBoard>& unit,
                                                        const GameState& state);
+    // The ids of the target's buffs (dispel) or debuffs (cleanse) that an effect with this value
+    // removes: dispellable records of the value's "categories" (every category without a list),
+    // at most "max_removed" of them, in list order.
+    static std::vector<std::string> dispellableIds(const UnitOnBoard& target, const std::optional<Json>& value,
+                                                   bool buffs);
 
 private:
     // Lets tests reach the shared helpers below.
@@ -90,6 +95,10 @@ private:
     static std::optional<int64_t> _getIntValue(const std::optional<Json>& value);
     // The same unit is still at its cell and alive.
     static bool _sourceUnitExists(const UnitOnBoard& unit, const GameState& state);
+    // The link's target as it stands on the board now, when a heal, shield or buff may still
+    // reach it: null once it has left the board or while it is at 0 hit points or below and so
+    // on its way off it (a death trigger's heal must not bring a fallen unit back).
+    static std::shared_ptr<UnitOnBoard> _aidTarget(const ChainLink& link, const GameState& state);
     // The event facts a handler reads: the link's own copy when it has one, else the effect's.
     // The two are never merged. Null when neither has any.
     static const ContextMap* _contextOf(const ChainLink& link);
@@ -135,7 +144,8 @@ private:
     // any other text is false.
     static bool _checkComparison(int64_t actual, const std::string& comparison, int64_t expected);
 
-    // Healing: heals by amount (honouring overheal) and returns the hit points gained.
+    // Healing: heals by amount (honouring overheal) and returns the hit points gained; a unit at
+    // 0 hit points or below gains nothing.
     static int64_t _healUnit(UnitOnBoard& unit, int64_t amount, bool overheal);
     // One heal that raised hit points: what a (possibly delayed) healing number needs.
     struct HealRecord {

@@ -107,7 +107,7 @@ BuffDebuffInstance EffectResolver::_buffFromValue(const Json& value, const Activ
 }
 
 EffectResolutionResult EffectResolver::_resolveApplyBuff(const ChainLink& link, GameState& state) {
-    UnitPtr target = getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = _aidTarget(link, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -241,7 +241,7 @@ EffectResolutionResult EffectResolver::_resolveApplyDebuff(const ChainLink& link
 }
 
 EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link, GameState& state) {
-    UnitPtr target = getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = _aidTarget(link, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -326,15 +326,12 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
     return EffectResolutionResult::succeeded(message, std::move(data));
 }
 
-EffectResolutionResult EffectResolver::_removeDispellable(const ChainLink& link, GameState& state, bool buffs) {
-    UnitPtr target = getCurrentUnit(link.targetUnit, state);
-    if (!target) {
-        return EffectResolutionResult::fizzled("Target no longer exists");
-    }
+std::vector<std::string> EffectResolver::dispellableIds(const UnitOnBoard& target, const std::optional<Json>& value,
+                                                        bool buffs) {
     const BuffDebuffCategory fallback = buffs ? BuffDebuffCategory::magical : BuffDebuffCategory::curse;
     std::vector<BuffDebuffCategory> categories;
     int64_t limit = 999;
-    if (const std::optional<Json>& value = link.effect->value; value && value->is_object()) {
+    if (value && value->is_object()) {
         if (const Json* list = entryOf(*value, "categories"); list && list->is_array()) {
             for (const Json& item : *list) {
                 categories.push_back(buffCategoryFromName(textForm(item)).value_or(fallback));
@@ -347,7 +344,7 @@ EffectResolutionResult EffectResolver::_removeDispellable(const ChainLink& link,
     }
 
     std::vector<std::string> chosen;
-    for (const BuffDebuffInstance& record : buffs ? target->buffs : target->debuffs) {
+    for (const BuffDebuffInstance& record : buffs ? target.buffs : target.debuffs) {
         if (static_cast<int64_t>(chosen.size()) >= limit) {
             break;
         }
@@ -356,6 +353,15 @@ EffectResolutionResult EffectResolver::_removeDispellable(const ChainLink& link,
             chosen.push_back(record.id);
         }
     }
+    return chosen;
+}
+
+EffectResolutionResult EffectResolver::_removeDispellable(const ChainLink& link, GameState& state, bool buffs) {
+    UnitPtr target = getCurrentUnit(link.targetUnit, state);
+    if (!target) {
+        return EffectResolutionResult::fizzled("Target no longer exists");
+    }
+    const std::vector<std::string> chosen = dispellableIds(*target, link.effect->value, buffs);
     for (const std::string& id : chosen) {
         if (buffs) {
             target->removeBuff(id);
@@ -387,7 +393,7 @@ EffectResolutionResult EffectResolver::_resolveCleanseDebuffs(const ChainLink& l
 }
 
 EffectResolutionResult EffectResolver::_resolveGrantDamageImmunity(const ChainLink& link, GameState& state) {
-    UnitPtr target = getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = _aidTarget(link, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }

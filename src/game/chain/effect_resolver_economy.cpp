@@ -28,13 +28,16 @@ struct Healed {
 } // namespace
 
 int64_t EffectResolver::_healUnit(UnitOnBoard& unit, int64_t amount, bool overheal) {
+    if (unit.currentHp <= 0) {
+        return 0;
+    }
     const int64_t before = unit.currentHp;
     unit.heal(amount, overheal);
     return unit.currentHp - before;
 }
 
 EffectResolutionResult EffectResolver::_resolveHealTarget(const ChainLink& link, GameState& state) {
-    UnitPtr target = getCurrentUnit(link.targetUnit, state);
+    UnitPtr target = _aidTarget(link, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -72,7 +75,7 @@ EffectResolutionResult EffectResolver::_resolveHealLowestAlly(const ChainLink& l
     // Lowest current hit points, not the most missing; the earlier unit wins a tie.
     UnitPtr chosen;
     for (const UnitPtr& unit : state.getPlayerUnits(side)) {
-        if (isBuilding(*unit) || (source && unit->instanceId == source->instanceId)) {
+        if (isBuilding(*unit) || unit->currentHp <= 0 || (source && unit->instanceId == source->instanceId)) {
             continue;
         }
         if (!chosen || unit->currentHp < chosen->currentHp) {

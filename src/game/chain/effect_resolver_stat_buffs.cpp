@@ -159,7 +159,7 @@ EffectResolutionResult EffectResolver::_resolveBuffStartingChampionHp(const Chai
 }
 
 EffectResolutionResult EffectResolver::_resolveBuffTarget(const ChainLink& link, GameState& state) {
-    const UnitPtr target = getCurrentUnit(link.targetUnit, state);
+    const UnitPtr target = _aidTarget(link, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -178,7 +178,7 @@ EffectResolutionResult EffectResolver::_resolveBuffTarget(const ChainLink& link,
 }
 
 EffectResolutionResult EffectResolver::_resolveBuffStats(const ChainLink& link, GameState& state) {
-    const UnitPtr target = getCurrentUnit(link.targetUnit, state);
+    const UnitPtr target = _aidTarget(link, state);
     if (!target) {
         return EffectResolutionResult::fizzled("Target no longer exists");
     }
@@ -222,7 +222,7 @@ EffectResolutionResult EffectResolver::_resolveBuffAdjacent(const ChainLink& lin
             continue;
         }
         const UnitPtr& unit = *found;
-        if (unit->owner != source->owner || unit->instanceId == source->instanceId ||
+        if (unit->owner != source->owner || unit->instanceId == source->instanceId || unit->currentHp <= 0 ||
             !seen.insert(unit->instanceId).second) {
             continue;
         }

@@ -526,7 +526,7 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
     m_state.calculateVisionForBothSides();
     m_state.messages.push_back(name + " summoned " + card->name + " at " + position.toString());
     if (m_state.structuredLog) {
-        m_state.structuredLog->logSummon(card->name, position.toString(), player == Player::player1, card);
+        m_state.structuredLog->logSummon(card->name, cellTextForLog(m_state, *unit), player == Player::player1, card);
     }
     if (m_chainController) {
         detach(m_chainController->onUnitSummoned(unit, card), "onUnitSummoned");

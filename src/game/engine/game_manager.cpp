@@ -145,6 +145,7 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
                     PlayerStateOptions{}.withCastleCard(options.player1Castle));
     PlayerState two(std::move(player2Champion), player2Deck, Player::player2, player2Name,
                     PlayerStateOptions{}.withCastleCard(options.player2Castle));
+    m_gameOverReported = false;
     gameState = std::make_unique<GameState>(std::move(one), std::move(two), m_random, options.boardWidth,
                                             options.boardHeight, options.mapJson);
     _dealOpening(options);
@@ -408,6 +409,12 @@ void GameManager::checkGameOver() {
     if (!winner) {
         return;
     }
+    gameState->phase = GamePhase::gameOver;
+    // Every action that may end the match asks; the result is told once.
+    if (m_gameOverReported) {
+        return;
+    }
+    m_gameOverReported = true;
     const std::string winnerName = *winner == Player::player1 ? gameState->player1.name : gameState->player2.name;
     gameState->messages.push_back(reason.value_or(winnerName + " wins!"));
     if (gameState->structuredLog) {

@@ -245,8 +245,15 @@ public:
     // The acting unit walks to a cell it can reach this battle turn; vision and auras follow.
     std::optional<std::string> moveUnit(std::shared_ptr<UnitOnBoard> unit, const Position& target);
     // The route to a cell for a unit that can move now, whatever the phase; nothing without one.
-    std::optional<PathResult> getPathTo(const std::shared_ptr<UnitOnBoard>& unit, const Position& target) const;
-    std::vector<Position> getValidMovePositions(const std::shared_ptr<UnitOnBoard>& unit) const;
+    // With asSeenBy, the route that side believes in: units it cannot make out count as absent
+    // (the route may then run into one, and the move would be refused).
+    std::optional<PathResult> getPathTo(const std::shared_ptr<UnitOnBoard>& unit, const Position& target,
+                                        std::optional<Player> asSeenBy = std::nullopt) const;
+    // The cells the acting unit may move to. With asSeenBy, the cells that side believes it may
+    // move to: units it cannot make out count as absent, so the person's highlights show no hole
+    // where a hidden enemy stands. The computer asks without it and keeps its own memory rules.
+    std::vector<Position> getValidMovePositions(const std::shared_ptr<UnitOnBoard>& unit,
+                                                std::optional<Player> asSeenBy = std::nullopt) const;
     std::vector<std::shared_ptr<UnitOnBoard>> getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker) const;
     // The empty cells with a tile upgrade that the acting unit reaches and its owner sees.
     std::vector<Position> getAttackableTileUpgradePositions(const std::shared_ptr<UnitOnBoard>& unit) const;
@@ -325,6 +332,8 @@ private:
     // Built on the game state; the executors below are built on it.
     std::unique_ptr<MatchContext> m_context;
     std::unique_ptr<SetupExecutor> m_setupExecutor;
+    // The winner has been told (message and log line) for this match.
+    bool m_gameOverReported = false;
     std::unique_ptr<GameStartExecutor> m_gameStartExecutor;
     std::unique_ptr<SummonExecutor> m_summonExecutor;
     std::unique_ptr<SpellEffectExecutor> m_spellEffectExecutor;

@@ -128,46 +128,48 @@ std::optional<std::string> GameManager::moveUnit(std::shared_ptr<UnitOnBoard> un
     if (!Pathfinder(state).reachable(*unit)->contains(target)) {
         return "Cannot move unit there";
     }
-    const Position from = unit->position;
+    // The move is told to the log's side when it makes the unit out where it left or where it
+    // arrives, each cell named only where it did.
+    const std::optional<std::string> leftFrom = cellTextForLog(state, *unit);
     if (!state.moveUnit(unit, target)) {
         return "Cannot move unit there";
     }
     state.calculateVisionForBothSides();
     recalculateAuras();
 
-    GameActionLog* log = state.structuredLog.data();
-    const std::optional<Player> viewer = log ? log->viewingPlayer() : std::nullopt;
-    const bool seen = !viewer || unit->owner == viewer || state.isVisibleTo(from, *viewer) ||
-                      state.isVisibleTo(unit->position, *viewer);
-    if (seen) {
+    const std::optional<std::string> arrivedAt = cellTextForLog(state, *unit);
+    if (leftFrom || arrivedAt) {
         const std::string& name = unit->card->name;
         addMessage(state, name + " moved to " + unit->position.toString());
-        if (log) {
-            log->logMovement(name, from.toString(), unit->position.toString(), ownedByPlayer1(*unit), unit->card);
+        if (GameActionLog* log = state.structuredLog.data()) {
+            log->logMovement(name, leftFrom, arrivedAt, ownedByPlayer1(*unit), unit->card);
         }
     }
     return std::nullopt;
 }
 
-std::optional<PathResult> GameManager::getPathTo(const std::shared_ptr<UnitOnBoard>& unit,
-                                                 const Position& target) const {
+std::optional<PathResult> GameManager::getPathTo(const std::shared_ptr<UnitOnBoard>& unit, const Position& target,
+                                                 std::optional<Player> asSeenBy) const {
     if (_checkUnitOnBoard(unit) || !unit->canMove()) {
         return std::nullopt;
     }
-    PathResult result = Pathfinder(*gameState).findPath(*unit, target);
+    const Pathfinder search = asSeenBy ? Pathfinder(*gameState, *asSeenBy) : Pathfinder(*gameState);
+    PathResult result = search.findPath(*unit, target);
     if (!result.found) {
         return std::nullopt;
     }
     return result;
 }
 
-std::vector<Position> GameManager::getValidMovePositions(const std::shared_ptr<UnitOnBoard>& unit) const {
+std::vector<Position> GameManager::getValidMovePositions(const std::shared_ptr<UnitOnBoard>& unit,
+                                                         std::optional<Player> asSeenBy) const {
     if (_checkUnitOnBoard(unit) || !unit->canMove() || gameState->phase != GamePhase::battlePhase ||
         turnManager->currentBattleUnit.get() != unit.get()) {
         return {};
     }
     // The same search answers the move that follows, as long as nothing on the board changes.
-    return Pathfinder(*gameState).reachable(*unit)->cells();
+    const Pathfinder search = asSeenBy ? Pathfinder(*gameState, *asSeenBy) : Pathfinder(*gameState);
+    return search.reachable(*unit)->cells();
 }
 
 // --- Attack queries ---
@@ -198,7 +200,9 @@ GameManager::getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker)
         if (sparesAllies && state.unitsAllied(*attacker, *candidate)) {
             continue;
         }
-        if (attacker->canAttackUnit(*candidate)) {
+        // A unit the attacker's side cannot make out on a seen cell (stealth, invisibility, a
+        // bush) is no target either: the side would learn of it from the list.
+        if (attacker->canAttackUnit(*candidate) && !state.isUnitConcealed(*candidate, attacker->owner)) {
             targets.push_back(candidate);
         }
     }
@@ -459,13 +463,15 @@ std::optional<std::string> GameManager::useActivatedAbilityWithPlacement(std::sh
     state.placeUnit(token, position);
     const std::string line = unit->card->name + " summoned " + tokenCard->name + " at " + position.toString();
     addMessage(state, line);
-    if (GameActionLog* log = state.structuredLog.data()) {
-        log->logSummon(tokenCard->name, position.toString(), ownedByPlayer1(*unit), tokenCard);
-    }
     if (animationHelper) {
         detach(animationHelper->playSummonVfx(tokenCard, position), "tokenSummonVfx");
     }
     state.calculateVisionForBothSides();
+    // After the sight is worked out again: the entry names the cell only to a side that sees
+    // the token there.
+    if (GameActionLog* log = state.structuredLog.data()) {
+        log->logSummon(tokenCard->name, cellTextForLog(state, *token), ownedByPlayer1(*unit), tokenCard);
+    }
     recalculateAuras();
     return std::nullopt;
 }

@@ -187,7 +187,7 @@ std::optional<std::string> GameManager::_playUnit(const CardModelPtr& card, cons
     state.calculateVisionForBothSides();
     state.messages.push_back(side.name + " played " + card->name + " at " + position.toString());
     if (state.structuredLog) {
-        state.structuredLog->logSummon(card->name, position.toString(), player == Player::player1, card);
+        state.structuredLog->logSummon(card->name, cellTextForLog(state, *unit), player == Player::player1, card);
     }
     return std::nullopt;
 }

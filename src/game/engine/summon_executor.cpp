@@ -175,7 +175,7 @@ std::optional<std::string> SummonExecutor::placeUnitAfterCast(const CardModelPtr
         _log("[SummonExecutor] WARNING: structuredLog is NULL when summoning " + card->name +
              "! (gameState hash: " + identity.str() + ")");
     } else {
-        m_state.structuredLog->logSummon(card->name, position.toString(), player == Player::player1, card);
+        m_state.structuredLog->logSummon(card->name, cellTextForLog(m_state, *unit), player == Player::player1, card);
     }
     if (m_chainController) {
         detach(m_chainController->onUnitSummoned(unit, card), "onUnitSummoned");

@@ -482,16 +482,25 @@ QCoro::Task<void> TurnManager::_processStandbyPhase() {
 }
 
 QCoro::Task<void> TurnManager::_waitForPhaseEnd() {
-    // The human ends the phase through endStandbyPhase.
+    // The optional effects are offered in a response window at the start of the standby phase,
+    // the same window the person answers at every other phase point: a use or PASS
+    // (passResponseWindow, or endStandbyPhase) moves it on, and the phase ends when it closes.
+    // With nothing the person could use now no window opens and the phase ends at once.
+    const LifeGuard run = _run.guard();
+    co_await responseManager.openPhaseResponseWindow(PhaseResponsePoint::standbyPhaseStart);
+    _checkRun(run);
+    if (!responseManager.hasActiveWindow()) {
+        co_return;
+    }
     isWaitingForStandby = true;
     logLine("[TurnManager] Standby: waiting for " + side(gameState->currentPlayer) + " to end the standby phase");
-    co_await _waitOn(_phaseEndSignal);
+    co_await _waitForResponseWindow();
     isWaitingForStandby = false;
 }
 
 void TurnManager::endStandbyPhase() {
-    if (isWaitingForStandby && _phaseEndSignal) {
-        _phaseEndSignal->complete();
+    if (isWaitingForStandby && isWaitingForResponse) {
+        passResponseWindow();
     }
 }
 
@@ -1063,8 +1072,7 @@ void TurnManager::_interruptRun() {
     // The run's pauses end with its life, and every wait for a human is answered with the
     // interruption: each waiting step resumes, finds its run over and ends.
     _run.renew();
-    for (std::optional<Signal>* slot :
-         {&_responseWindowSignal, &_actionSignal, &_phaseEndSignal, &_battleActionSignal}) {
+    for (std::optional<Signal>* slot : {&_responseWindowSignal, &_actionSignal, &_battleActionSignal}) {
         if (*slot && !(*slot)->isCompleted()) {
             (*slot)->completeError(std::make_exception_ptr(TurnInterrupted(kGameReset)));
         }

@@ -96,7 +96,9 @@ public:
     bool isWaitingForBattleAction = false;
     // True while a local human's phase response window waits for that human.
     bool isWaitingForResponse = false;
-    // True while a local human's standby phase waits to be ended.
+    // True while a local human's standby phase offers its optional effects in the response
+    // window opened at the phase's start (isWaitingForResponse tells whether it waits on the
+    // human now).
     bool isWaitingForStandby = false;
     UnitPtr currentBattleUnit;
     int64_t currentBattleIndex = 0;
@@ -107,7 +109,8 @@ public:
     QCoro::Task<void> processTurn();
     // Ends the main phase of a local human.
     void endMainPhase();
-    // Ends a local human's standby phase (its optional effects unused).
+    // Ends a local human's standby phase, its optional effects unused: the person passes the
+    // standby window. Nothing while the loop waits on no such window.
     void endStandbyPhase();
     // The local human passes in the open phase response window.
     void passResponseWindow();
@@ -209,7 +212,6 @@ private:
 
     std::optional<Signal> _responseWindowSignal;
     std::optional<Signal> _actionSignal;
-    std::optional<Signal> _phaseEndSignal;
     std::optional<Signal> _battleActionSignal;
     std::vector<UnitPtr> _battleOrder;
     std::optional<bool> _lastSunPhase;

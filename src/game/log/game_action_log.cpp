@@ -1,10 +1,20 @@
 #include "game/log/game_action_log.h"
 
+#include "game/core/models/unit_on_board.h"
+#include "game/game_state.h"
 #include "platform/number_format.h"
 
 #include <nlohmann/json.hpp>
 
 namespace zd {
+
+std::optional<std::string> cellTextForLog(const GameState& state, const UnitOnBoard& unit) {
+    const GameActionLog* log = state.structuredLog.data();
+    if (log != nullptr && !state.isUnitSeenBy(unit, log->viewingPlayer())) {
+        return std::nullopt;
+    }
+    return unit.position.toString();
+}
 
 GameActionLog::GameActionLog(QObject* parent) : QObject(parent) {}
 
@@ -31,10 +41,14 @@ std::string GameActionLog::actorText(bool isPlayer1) const {
     return isViewingSide(isPlayer1) ? "You" : "Enemy";
 }
 
-void GameActionLog::logSummon(const std::string& cardName, const std::string& positionText, bool isPlayer1,
-                              CardModelPtr card) {
+void GameActionLog::logSummon(const std::string& cardName, const std::optional<std::string>& positionText,
+                              bool isPlayer1, CardModelPtr card) {
+    std::optional<std::string> details;
+    if (positionText) {
+        details = "at " + *positionText;
+    }
     log(ActionCategory::summon, actorText(isPlayer1) + " summoned " + cardName,
-        GameActionOptions().withCard(std::move(card)).withDetails("at " + positionText).withIsPlayer1(isPlayer1));
+        GameActionOptions().withCard(std::move(card)).withDetails(std::move(details)).withIsPlayer1(isPlayer1));
 }
 
 void GameActionLog::logSpell(const std::string& cardName, const std::optional<std::string>& targetText, bool isPlayer1,
@@ -47,10 +61,14 @@ void GameActionLog::logSpell(const std::string& cardName, const std::optional<st
         GameActionOptions().withCard(std::move(card)).withDetails(std::move(details)).withIsPlayer1(isPlayer1));
 }
 
-void GameActionLog::logMovement(const std::string& unitName, const std::string& fromText, const std::string& toText,
-                                bool isPlayer1, CardModelPtr card) {
+void GameActionLog::logMovement(const std::string& unitName, const std::optional<std::string>& fromText,
+                                const std::optional<std::string>& toText, bool isPlayer1, CardModelPtr card) {
+    std::optional<std::string> details;
+    if (fromText && toText) {
+        details = *fromText + " → " + *toText;
+    }
     log(ActionCategory::movement, unitName + " moved",
-        GameActionOptions().withCard(std::move(card)).withDetails(fromText + " → " + toText).withIsPlayer1(isPlayer1));
+        GameActionOptions().withCard(std::move(card)).withDetails(std::move(details)).withIsPlayer1(isPlayer1));
 }
 
 void GameActionLog::logAttack(const std::string& attackerName, const std::string& targetName, bool isPlayer1,

@@ -44,6 +44,14 @@ struct GameActionOptions {
 // written from the point of view of the viewing side ("You"/"Enemy"), or neutrally ("P1"/"P2")
 // without one; when both player names are known they are used instead. Every new entry emits
 // changed(), synchronously and after the entry is in the list.
+class GameState;
+class UnitOnBoard;
+
+// The cell text ("Position(r, c)") of the unit for an entry of the state's action log, or none
+// when the log's viewing side does not make the unit out (GameState::isUnitSeenBy): an entry
+// about another side's unit never tells where a fogged or concealed unit stands.
+std::optional<std::string> cellTextForLog(const GameState& state, const UnitOnBoard& unit);
+
 class GameActionLog : public QObject {
     Q_OBJECT
 
@@ -71,11 +79,16 @@ public:
     // Appends one entry and notifies the listeners; every other entry operation ends here.
     void log(ActionCategory category, std::string message, GameActionOptions options = {});
 
-    void logSummon(const std::string& cardName, const std::string& positionText, bool isPlayer1, CardModelPtr card);
+    // Without a position text (the viewing side does not make the unit out) the entry names no
+    // cell.
+    void logSummon(const std::string& cardName, const std::optional<std::string>& positionText, bool isPlayer1,
+                   CardModelPtr card);
     void logSpell(const std::string& cardName, const std::optional<std::string>& targetText, bool isPlayer1,
                   CardModelPtr card);
-    void logMovement(const std::string& unitName, const std::string& fromText, const std::string& toText,
-                     bool isPlayer1, CardModelPtr card);
+    // The details name both cells, or none when either is missing (a cell the viewing side did
+    // not see the unit on).
+    void logMovement(const std::string& unitName, const std::optional<std::string>& fromText,
+                     const std::optional<std::string>& toText, bool isPlayer1, CardModelPtr card);
     void logAttack(const std::string& attackerName, const std::string& targetName, bool isPlayer1, CardModelPtr card);
     void logDeath(const std::string& unitName, bool isPlayer1, CardModelPtr card);
     void logEffect(const std::string& message, bool isPlayer1, CardModelPtr card);

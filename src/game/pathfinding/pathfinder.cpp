@@ -90,9 +90,23 @@ std::shared_ptr<const PathNode> PriorityQueue::removeFirst() {
     return node;
 }
 
+Pathfinder::Pathfinder(const GameState& state, Player sightOf) : m_state(state) {
+    state.forEachUnit([&](const UnitOnBoardPtr& unit) {
+        if (unit && !state.isUnitSeenBy(*unit, sightOf)) {
+            const auto cells = unit->getOccupiedPositions();
+            m_unseenCells.insert(m_unseenCells.end(), cells.begin(), cells.end());
+        }
+    });
+}
+
 int Pathfinder::boardSize() const { return std::max(m_state.boardWidth, m_state.boardHeight); }
 
-const UnitOnBoard* Pathfinder::unitAt(const Position& cell) const { return unitFrom(m_state.unitsByCell.get(cell)); }
+const UnitOnBoard* Pathfinder::unitAt(const Position& cell) const {
+    if (!m_unseenCells.empty() && std::find(m_unseenCells.begin(), m_unseenCells.end(), cell) != m_unseenCells.end()) {
+        return nullptr;
+    }
+    return unitFrom(m_state.unitsByCell.get(cell));
+}
 
 bool Pathfinder::isWaterForMovement(const Position& cell) const {
     const Tile* tile = m_state.tiles.get(cell);
@@ -322,6 +336,7 @@ ReachabilityCache::Key Pathfinder::cacheKey(const UnitOnBoard& unit) const {
     key.swimmer = unit.hasWaterMovement();
     key.terrain = unit.movementTerrain();
     key.boardSize = boardSize();
+    key.unseenCells = m_unseenCells;
     if (key.flier) {
         // A flier is stopped only by other fliers, whose flying may come and go with any buff.
         for (const auto& [id, other] : m_state.unitsById) {

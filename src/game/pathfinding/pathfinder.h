@@ -124,6 +124,9 @@ public:
         std::optional<std::vector<std::string>> terrain;
         int boardSize = 0;
         std::vector<const UnitOnBoard*> fliersOnBoard;
+        // The cells a sighted search takes for free (units its side cannot make out); empty for
+        // the plain search.
+        std::vector<Position> unseenCells;
 
         friend bool operator==(const Key&, const Key&) = default;
     };
@@ -150,6 +153,11 @@ private:
 class Pathfinder {
 public:
     explicit Pathfinder(const GameState& state) : m_state(state) {}
+    // A search as the side sees the board: a unit the side cannot make out
+    // (GameState::isUnitSeenBy: fogged, stealthed, invisible or hidden in a bush) counts as
+    // absent, so its cells look free. The person's move highlights and taps use it; the
+    // engine's move is held to the plain search, which sees every unit.
+    Pathfinder(const GameState& state, Player sightOf);
 
     PathResult findPath(const UnitOnBoard& unit, const Position& target) const;
     // Every cell the unit may end its move on within its effective move, with the route found to
@@ -178,6 +186,8 @@ private:
     bool terrainAllows(const UnitOnBoard& unit, const Position& cell) const;
 
     const GameState& m_state;
+    // The cells of the units the sighted search's side cannot make out, in board order.
+    std::vector<Position> m_unseenCells;
 };
 
 } // namespace zd

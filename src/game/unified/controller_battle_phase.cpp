@@ -33,27 +33,20 @@ void UnifiedGameController::handleBattlePhaseUnitTurn(UnitPtr unit) {
     state->activeBattleUnit = unit;
     // A person plays the unit here (a remote player's unit is the peer's to select).
     const bool localHuman = _isHumanSide(unit->owner) && !config.isPlayerRemote(playerNumber(unit->owner));
-    if (localHuman) {
+    // A unit with nothing to do gets no popup: it passes once the engine waits for it.
+    const bool offersActions = localHuman && _hasPossibleBattleAction(unit);
+    if (offersActions) {
         selectionPopupRect.reset();
         state->selectUnit(unit, false);
     } else if (const GameState* gameState = gameManager->gameState.get()) {
-        std::optional<Player> viewer;
-        if (state->isSpectatorMode) {
-            if (state->visionMode == SpectatorVisionMode::player1Vision) {
-                viewer = Player::player1;
-            } else if (state->visionMode == SpectatorVisionMode::player2Vision) {
-                viewer = Player::player2;
-            }
-        } else {
-            viewer = state->humanPlayer;
-        }
-        if (!viewer || gameState->isVisibleTo(unit->position, *viewer)) {
+        // The acting unit's card is shown only to a viewer who makes the unit out.
+        if (gameState->isUnitSeenBy(*unit, state->visionPlayer())) {
             const std::string owner = unit->owner ? gameManager->getPlayerName(*unit->owner) : "Neutral";
             state->setViewingCard(unit->card, owner);
         }
     }
     notifyListeners();
-    if (localHuman) {
+    if (offersActions) {
         // Once the frame is drawn, the popup may anchor on the selected unit.
         const LifeGuard life = m_life.guard();
         postToLoop([this, life, unit]() {
@@ -64,10 +57,54 @@ void UnifiedGameController::handleBattlePhaseUnitTurn(UnitPtr unit) {
     }
 }
 
+bool UnifiedGameController::_hasPossibleBattleAction(const UnitPtr& unit) const {
+    const GameState* gameState = gameManager->gameState.get();
+    if (!gameState) {
+        return false;
+    }
+    // The rules answer only for the acting unit of a battle phase; anything else is left to the
+    // person.
+    if (gameState->phase != GamePhase::battlePhase || gameManager->turnManager->currentBattleUnit != unit) {
+        return true;
+    }
+    if (unit->canMove() && !gameManager->getValidMovePositions(unit).empty()) {
+        return true;
+    }
+    return _canStillAct(unit);
+}
+
+void UnifiedGameController::handleWaitingForBattleAction() {
+    const UnitPtr unit = waitingBattleUnit;
+    if (!unit || isDisposed || !_isHumanSide(unit->owner) || config.isPlayerRemote(playerNumber(unit->owner))) {
+        return;
+    }
+    if (_hasPossibleBattleAction(unit)) {
+        // The turn's start hooks may have given it something to do after all.
+        if (state->selectedUnit() != unit) {
+            state->selectUnit(unit, false);
+            notifyListeners();
+        }
+        return;
+    }
+    // The engine starts listening for the action right after this hook: wait as WAIT does, one
+    // loop step later.
+    const LifeGuard life = m_life.guard();
+    postToLoop([this, life, unit]() {
+        if (life && !isDisposed && waitingBattleUnit == unit) {
+            logLine(std::string(kTag) + unit->card->name + " has no possible action, passing");
+            _passBattleTurn();
+        }
+    });
+}
+
 void UnifiedGameController::onWaitBattleAction() {
     if (announcingPhase || showActivationOverlay || !waitingBattleUnit) {
         return;
     }
+    _passBattleTurn();
+}
+
+void UnifiedGameController::_passBattleTurn() {
     broadcastLocalAction(GameActionMessage({.action = "skip_battle"}));
     gameManager->skipBattleAction();
     state->clearSelection(true);

@@ -232,7 +232,15 @@ void UnifiedGameController::onCastCard() {
         modeStarted();
     };
     if (model.isItem()) {
-        return startTargeting(gameState->getPlayerUnits(state->humanPlayer), 1, "No valid targets for " + model.name,
+        // Only a unit the item rules let hold it (item slots, restrictions, a free slot) is
+        // offered: walls and the castle have no item slots.
+        std::vector<UnitPtr> bearers;
+        for (const UnitPtr& unit : gameState->getPlayerUnits(state->humanPlayer)) {
+            if (unit->canEquipItem(model)) {
+                bearers.push_back(unit);
+            }
+        }
+        return startTargeting(std::move(bearers), 1, "No valid targets for " + model.name,
                               [&](auto chosen) { state->startSpellTargeting(card, std::move(chosen)); });
     }
     if (model.requiresFaceUpZerithSocketTarget()) {
@@ -448,7 +456,7 @@ std::vector<UnifiedGameController::UnitPtr> UnifiedGameController::getValidSpell
     const CardEffect& first = card.effects.front();
     const Player player = gameState->currentPlayer;
     const Player opponent = opponentOf(player);
-    const auto seen = [&](const UnitPtr& unit) { return gameState->isVisibleTo(unit->position, player); };
+    const auto seen = [&](const UnitPtr& unit) { return gameState->isUnitSeenBy(*unit, player); };
     const auto notChampion = [](const UnitPtr& unit) { return unit->category != UnitCategory::champion; };
 
     std::vector<UnitPtr> targets;

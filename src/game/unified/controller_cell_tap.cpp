@@ -216,7 +216,9 @@ QCoro::Task<void> UnifiedGameController::onCellTap(Position position, UnitPtr un
 }
 
 bool UnifiedGameController::_tryTapMove(const UnitPtr& unit, const Position& tapped) {
-    const std::vector<Position> destinations = gameManager->getValidMovePositions(unit);
+    // The person chooses among the cells its side believes it may reach, the ones the board
+    // shows green: a unit the side cannot make out is not in the way there.
+    const std::vector<Position> destinations = gameManager->getValidMovePositions(unit, unit->owner);
     std::optional<Position> target;
     if (contains(destinations, tapped)) {
         target = tapped;
@@ -225,6 +227,19 @@ bool UnifiedGameController::_tryTapMove(const UnitPtr& unit, const Position& tap
     }
     if (!target || !movementAnimator) {
         return false;
+    }
+    // A hidden unit in the way: the engine's own route must be as short as the one the side
+    // sees, or the walk would run into the hidden unit (or show it by a detour). No rule lets a
+    // walk bump into a unit and stop short, so such a move is refused as the engine refuses a
+    // cell out of reach: the unit stays, keeps its move, and the hidden unit stays hidden.
+    if (unit->owner) {
+        const std::optional<PathResult> believed = gameManager->getPathTo(unit, *target, unit->owner);
+        const std::optional<PathResult> real = gameManager->getPathTo(unit, *target);
+        if (!believed || !real || real->cost != believed->cost ||
+            !contains(gameManager->getValidMovePositions(unit), *target)) {
+            _showMessage("Cannot move unit there");
+            return true;
+        }
     }
     // The move goes to the peer once the walk and the engine's move have succeeded.
     m_tappedMoveUnitId = unit->instanceId;
@@ -256,6 +271,12 @@ QCoro::Task<bool> UnifiedGameController::_tryTapAttack(UnitPtr attacker, Positio
         if (manifest && attacker->getAttackRangeForManifest(*manifest) < attacker->minAttackDistanceToUnit(*defender)) {
             _showMessage("Target out of " + *manifest + " range");
             co_return true;
+        }
+        // Only a unit the attack offers (seen, in reach, an enemy) is struck: a tap on anything else,
+        // such as a wall remembered in the fog, selects it instead of attacking it unasked.
+        const std::vector<UnitPtr> targets = gameManager->getValidAttackTargets(attacker);
+        if (std::find(targets.begin(), targets.end(), defender) == targets.end()) {
+            co_return false;
         }
         error = co_await gameManager->attackWithUnitAnimated(attacker, defender, manifest);
         if (!life) {
@@ -298,6 +319,12 @@ void UnifiedGameController::_placePendingSummon(const Position& tapped) {
     state->isPlacingSummon = false;
     state->summonPlacementCard.reset();
     state->validSummonPositions.clear();
+    // The info panel goes on with the unit just placed, as it stands now (no popup on it).
+    if (const UnitPtr* placed = gameManager->gameState->unitsByCell.get(target);
+        placed && *placed && (*placed)->card == card) {
+        state->selectUnit(*placed, false);
+        selectionPopupRect.reset();
+    }
     notifyListeners();
 }
 
@@ -316,7 +343,9 @@ void UnifiedGameController::handleUnitSelection(UnitPtr unit) {
                 selectionPopupRect.reset();
             }
         } else if (phase == GamePhase::battlePhase) {
-            if (unit != waitingBattleUnit) {
+            // The acting unit's menu opens only when it has something to do: one that has not
+            // is about to pass by itself.
+            if (unit != waitingBattleUnit || !_hasPossibleBattleAction(unit)) {
                 selectionPopupRect.reset();
             }
         } else {

@@ -46,6 +46,10 @@ std::string sideName(std::optional<Player> player) { return player ? std::string
 } // namespace
 
 void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
+    // An offline match has no peer to tell; only a networked match that lost its hook warns.
+    if (!config.isNetworked()) {
+        return;
+    }
     if (!onLocalAction) {
         logLine("[Network] WARNING: broadcastLocalAction called but onLocalAction is NULL! Message: " +
                 std::string(message.type()));
@@ -140,7 +144,7 @@ QCoro::Task<void> UnifiedGameController::processRemoteBattleUnit(UnitPtr unit) {
             ", remotePlayer=" + (remoteController ? sideName(remoteController->remotePlayer) : "null"));
 
     const Player viewer = config.localPlayerNumber == 1 ? Player::player1 : Player::player2;
-    const bool seen = gameState.isVisibleTo(unit->position, viewer) && !gameState.isUnitConcealed(*unit, viewer);
+    const bool seen = gameState.isUnitSeenBy(*unit, viewer);
     if (config.player1IsHuman || config.player2IsHuman) {
         const PlayerState* ownerState = gameState.playerStateOrNull(owner);
         const std::string ownerName =

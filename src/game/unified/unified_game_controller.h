@@ -391,7 +391,8 @@ public:
     // --- Battle phase (controller_battle_phase.cpp) ---
     // The engine's hook at the start of each unit's battle turn.
     void handleBattlePhaseUnitTurn(UnitPtr unit);
-    void handleWaitingForBattleAction() {}
+    // The engine waits for the local player's unit: one with nothing it could do passes by itself.
+    void handleWaitingForBattleAction();
     void onWaitBattleAction();
     void onAttackTypeSelected(const std::string& attackType);
     QCoro::Task<void> onUseBattleAbility(UnitPtr unit);
@@ -423,6 +424,11 @@ private:
     bool _isHumanSide(std::optional<Player> player) const;
     // A unit whose walk has ended may still attack, use its battle ability or an item.
     bool _canStillAct(const UnitPtr& unit) const;
+    // At the start of its battle turn: a move, an attack target, a usable battle ability or an
+    // item to activate.
+    bool _hasPossibleBattleAction(const UnitPtr& unit) const;
+    // WAIT for the acting unit: tells the peer, ends the turn and clears the selection.
+    void _passBattleTurn();
     // Called once a tapped move of a person's unit has been committed.
     void _afterHumanMoveCommitted(const UnitPtr& unit, const Position& target);
     void _resolveChampionEquipment(const ChampionEquipmentCatalog& catalog);

@@ -1,5 +1,7 @@
 #include "screens/debug/debug_gameplay_screen.h"
 
+#include "screens/debug/widgets/dialogs/leave_match_dialog.h"
+
 #include "config/launch_config.h"
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
@@ -625,9 +627,10 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
     // A world duel's result feeds the campaign: no developer commands there.
     const bool developerCommands = !m_options.popOnGameOver;
     options.actionPanelBuilder = [this, developerCommands](UnifiedGameScreenBody& body) -> QWidget* {
+        // Both drop the running match, so mid-match they ask first.
         auto* panel = new DebugGameplayActionPanel(ActionPanelCallbacks::forController(
-            body.controller(), [this] { _later([this] { newGame(); }); }, [this] { NavExt::toMainMenu(this); },
-            developerCommands));
+            body.controller(), [this] { _leaveMatchThen([this] { _later([this] { newGame(); }); }); },
+            [this] { _leaveMatchThen([this] { NavExt::toMainMenu(this); }); }, developerCommands));
         UnifiedGameController* controller = &body.controller();
         connect(&body, &UnifiedGameScreenBody::refreshed, panel,
                 [panel, controller] { panel->setController(controller); });
@@ -645,6 +648,36 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
         m_storyOverlay = storyFactory().makeDialogueOverlay(*m_storyPlayer, this);
     }
     return body;
+}
+
+bool DebugGameplayScreen::isMatchInProgress() const {
+    const GameState* state =
+        m_controller && m_controller->gameManager ? m_controller->gameManager->gameState.get() : nullptr;
+    return m_page == Page::match && state != nullptr && state->phase != GamePhase::gameOver && !state->isGameOver();
+}
+
+void DebugGameplayScreen::_leaveMatchThen(std::function<void()> action) {
+    if (!isMatchInProgress()) {
+        action();
+        return;
+    }
+    if (m_askingToLeave) {
+        return;
+    }
+    m_askingToLeave = true;
+    detach(_askToLeave(std::move(action)), "leave match question");
+}
+
+QCoro::Task<void> DebugGameplayScreen::_askToLeave(std::function<void()> action) {
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool leave = co_await LeaveMatchDialog::ask(this);
+    if (!*alive) {
+        co_return;
+    }
+    m_askingToLeave = false;
+    if (leave) {
+        action();
+    }
 }
 
 void DebugGameplayScreen::_later(std::function<void()> action) {

@@ -90,6 +90,8 @@ public:
     void retry();
     // Disposes the running match and starts a new one (the match screen's restart).
     void newGame();
+    // A match is shown and not over: leaving it loses it, so "Back to Menu" and "New Game" ask.
+    bool isMatchInProgress() const;
     // Escape on the match: closes the layout settings overlay or else the selection popup (its
     // cancel while a choice runs); false when neither is open. It never leaves the match.
     bool closeOpenPopupOrOverlay();
@@ -111,6 +113,9 @@ private:
     QWidget* _buildMatchPage();
     void _log(const std::string& level, const std::string& text) const;
     void _later(std::function<void()> action);
+    // Runs action at once when no match is in progress, else after "Leave" in the question.
+    void _leaveMatchThen(std::function<void()> action);
+    QCoro::Task<void> _askToLeave(std::function<void()> action);
 
     Options m_options;
     std::unique_ptr<FullscreenAwareMixin> m_fullscreen;
@@ -123,6 +128,7 @@ private:
     std::optional<Completer<void>> m_startDone;
     // The started match's generation: a start that finds a newer one running gives up.
     int m_generation = 0;
+    bool m_askingToLeave = false;
 
     Page m_page = Page::loading;
     QPointer<QWidget> m_content;

@@ -58,7 +58,22 @@ UnitOnBoardPtr DebugGameplayState::selectedUnit() const {
         return nullptr;
     }
     const UnitOnBoardPtr* unit = state->unitsByCell.get(*selectedUnitPosition);
-    return unit ? *unit : nullptr;
+    if (!unit || !*unit) {
+        return nullptr;
+    }
+    // A unit that the viewer cannot make out on the selected cell (one that stepped onto it in
+    // the fog, or a concealed one) is no selection: the cell and the info panel stay as if empty.
+    // A building the viewer remembers there stays selectable: the panel shows it as last seen.
+    const std::optional<Player> viewer = visionPlayer();
+    if (state->isUnitSeenBy(**unit, viewer)) {
+        return *unit;
+    }
+    const UnitOnBoardPtr remembered = state->getLastKnownBuilding(*selectedUnitPosition);
+    if (remembered && remembered->instanceId == (*unit)->instanceId &&
+        state->isBuildingFogged(*selectedUnitPosition, *viewer)) {
+        return *unit;
+    }
+    return nullptr;
 }
 
 void DebugGameplayState::setSelectedUnit(const UnitOnBoardPtr& unit) {

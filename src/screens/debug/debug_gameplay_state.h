@@ -142,7 +142,8 @@ public:
     SpectatorVisionMode visionMode = SpectatorVisionMode::showAll;
 
     // --- Derived values ---
-    // The unit on the board at selectedUnitPosition, or null.
+    // The unit on the board at selectedUnitPosition, or null; null too for a unit the viewer
+    // (visionPlayer) cannot make out, so a kept selection never names a hidden unit.
     UnitOnBoardPtr selectedUnit() const;
     // Stores the unit's cell (none for null); notifies nobody.
     void setSelectedUnit(const UnitOnBoardPtr& unit);

@@ -337,6 +337,17 @@ TEST(AIControllerBattle, AbilitiesWithoutAnAffordableCostOrATargetAreNotUsed) {
         EXPECT_FALSE(runTask(controller->_useBattleAbilityAI(pyro)));
         EXPECT_TRUE(capture.contains(kTag + "  No valid target for battle ability"));
     }
+    // Written without a target kind, a line still needs a direction worth taking.
+    CardEffect bare = wave;
+    bare.target.reset();
+    auto torch = match.add(withEffects({"torch", Player::player2, {3, 1}}, {bare}));
+    match.manager.turnManager->currentBattleUnit = torch;
+    {
+        LogCapture capture;
+        EXPECT_FALSE(runTask(controller->_useBattleAbilityAI(torch)));
+        EXPECT_TRUE(capture.contains(kTag + "  No valid target for battle ability"));
+        EXPECT_FALSE(capture.contains(kTag + "  USING BATTLE ABILITY: line_aoe_damage"));
+    }
     // An enemy in a line draws the aim there, past a friend elsewhere.
     match.add({"target", Player::player1, {3, 5}, 0, 0, 10, 2});
     EXPECT_EQ(controller->_selectBestLineAoeDirection(*pyro, ability), Position(3, 4));

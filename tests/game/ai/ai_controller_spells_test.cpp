@@ -1,5 +1,7 @@
 #include "game/ai_controller.h"
 
+#include "game/core/models/buff_debuff_instance.h"
+
 #include "main_phase_match.h"
 #include "models/effect_cost.h"
 #include "platform/number_format.h"
@@ -566,6 +568,62 @@ TEST(AIControllerSpells, TheSpellTargetComesFromTheTargetKindAndTheFilters) {
         const UnitOnBoardPtr chosen = controller->_selectSpellTarget(*c.spell);
         EXPECT_EQ(chosen ? chosen->card->name : std::string(), c.chosen) << c.name;
         EXPECT_TRUE(inOrder(decisionLines(capture), c.expected)) << c.name;
+    }
+}
+
+// A support spell looks after units that fight, and a cleanse or a dispel needs something to take.
+TEST(AIControllerSpells, SupportSpellsLeaveOutWallsAndNeedSomethingToRemove) {
+    const auto record = [](const std::string& id, BuffDebuffType type) {
+        return BuffDebuffInstance(id, type, BuffDebuffCategory::magical, id, DurationMode::endOfTurn, 1, 0);
+    };
+    struct Case {
+        const char* name;
+        CardModelPtr spell;
+        bool pageCursed;
+        bool archerBlessed;
+        // The expected unit's id; empty for none.
+        std::string chosen;
+    };
+    const std::vector<Case> cases = {
+        {"a buff with nobody hurt goes to the first ally that fights",
+         aiSpell("ward", "apply_buff", "target_ally", 3, "support"), false, false, "knight"},
+        {"a heal with nobody hurt skips the wall too", aiSpell("mend", "heal", "ally_unit", 3, "support"), false, false,
+         "knight"},
+        {"a cleanse with no debuff anywhere", aiSpell("purify", "cleanse_debuffs", "target_ally", 3, "support"), false,
+         false, ""},
+        {"a cleanse goes to the one carrying a debuff",
+         aiSpell("purify", "cleanse_debuffs", "target_ally", 3, "support"), true, false, "page"},
+        {"a dispel with no buffed enemy", aiSpell("unravel", "dispel_buffs", "target_enemy_unit", 3, "control"), false,
+         false, ""},
+        {"a dispel goes to the enemy carrying a buff",
+         aiSpell("unravel", "dispel_buffs", "target_enemy_unit", 3, "control"), false, true, "archer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPhaseMatch match;
+        auto wall = match.unit("wall", match.side, {1, 0}, [](CardModel& card) {
+            card.name = "wall";
+            card.stats->is_structure = true;
+        });
+        wall->currentHp = 4;
+        match.walker("knight", {1, 1});
+        auto page = match.walker("page", {1, 5});
+        if (c.pageCursed) {
+            page->addDebuff(record("curse", BuffDebuffType::debuff));
+        }
+        match.unit("mage", Player::player1, {6, 6}, [](CardModel& card) { card.name = "mage"; });
+        auto archer = match.unit("archer", Player::player1, {6, 4}, [](CardModel& card) { card.name = "archer"; });
+        if (c.archerBlessed) {
+            archer->addBuff(record("blessing", BuffDebuffType::buff));
+        }
+        seeEverything(match);
+        auto controller = match.controller();
+        LogCapture capture;
+        const UnitOnBoardPtr chosen = controller->_selectSpellTarget(*c.spell);
+        EXPECT_EQ(chosen ? chosen->card->name : std::string(), c.chosen);
+        if (c.chosen.empty()) {
+            EXPECT_TRUE(inOrder(decisionLines(capture), {"  -> No valid visible targets for spell"}));
+        }
     }
 }
 

@@ -34,33 +34,87 @@ TEST(AITacticsAttack, NoLivingTargetGivesNoAttack) {
     EXPECT_FALSE(choice.manifest);
 }
 
-TEST(AITacticsAttack, AnEnemyChampionInReachComesFirstUnlessItsAnswerKillsOurChampion) {
+TEST(AITacticsAttack, AnEnemyChampionInReachComesFirstForAnyOtherUnit) {
     auto state = openBoard();
-    // The enemy champion would kill a 3-HP attacker; a weak unit beside it dies to one hit.
     auto enemyChampion = fighter(*state, {"tyrant", Player::player1, {7, 8}, 9, 0, 20, {}, UnitCategory::champion});
     auto weakling = fighter(*state, {"weakling", Player::player1, {6, 7}, 0, 0, 10, 1});
-
+    // Its answer kills the soldier, which still trades itself for a hit on the champion.
     auto soldier = fighter(*state, {"soldier", Player::player2, {7, 7}, 2, 0, 10, 3});
     EXPECT_EQ(AITactics::chooseBestAttackTarget(*soldier, nullptr, {weakling, enemyChampion}), enemyChampion);
+}
 
-    // A champion attacker facing a lethal answer holds back and scores the champion as a target.
-    auto ourChampion = fighter(*state, {"regent", Player::player2, {8, 8}, 2, 0, 10, 9, UnitCategory::champion});
-    LogCapture capture;
-    EXPECT_EQ(AITactics::chooseBestAttackTarget(*ourChampion, nullptr, {weakling, enemyChampion}), weakling);
-    EXPECT_TRUE(logged(capture, "[AIController] CHAMPION ATTACK BLOCKED: Attacking tyrant would kill our champion!"));
-    EXPECT_TRUE(logged(capture, "[AIController] CHOSEN: weakling"));
-    const auto terms =
-        termsOf(AITactics::scoreAttackTarget(*ourChampion, AIPersonality::sharedDefault(), *enemyChampion).terms);
+// A champion's attack as the engine resolves it: the counter lands on a killed target too unless
+// the champion strikes first. An answer that would kill the champion drops that target; a trade
+// that kills both is taken only when the champion is cornered.
+TEST(AITacticsAttack, AChampionNeverAttacksIntoALethalAnswer) {
+    struct Case {
+        const char* name;
+        int64_t ownHp;
+        int64_t enemyHp;
+        bool firstStrike;
+        bool withOtherTarget;
+        bool cornered;
+        const char* expected; // null: no attack
+        bool blocked;
+    };
+    const std::vector<Case> cases = {
+        {"lethal answer, another target", 9, 20, false, true, false, "weakling", true},
+        {"lethal answer, no other target", 9, 20, false, false, false, nullptr, true},
+        {"lethal answer even when cornered, target survives", 9, 20, false, false, true, nullptr, true},
+        {"trade that kills both", 9, 2, false, true, false, "weakling", true},
+        {"trade that kills both, no other target", 9, 2, false, false, false, nullptr, true},
+        {"trade that kills both while cornered", 9, 2, false, true, true, "tyrant", false},
+        {"first strike kills before the answer", 9, 2, true, false, false, "tyrant", false},
+        {"first strike does not kill: the answer lands", 9, 20, true, false, false, nullptr, true},
+        {"the answer leaves it standing", 10, 20, false, true, false, "tyrant", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = openBoard();
+        auto enemyChampion =
+            fighter(*state, {"tyrant", Player::player1, {7, 8}, 9, 0, 20, c.enemyHp, UnitCategory::champion});
+        auto weakling = fighter(*state, {"weakling", Player::player1, {6, 7}, 0, 0, 10, 1});
+        auto ours = fighter(*state, {"regent", Player::player2, {7, 7}, 2, 0, 10, c.ownHp, UnitCategory::champion});
+        if (c.firstStrike) {
+            ours->addStatusEffect("first_strike");
+        }
+        Units targets = {enemyChampion};
+        if (c.withOtherTarget) {
+            targets.insert(targets.begin(), weakling);
+        }
+        LogCapture capture;
+        const UnitOnBoardPtr chosen = AITactics::chooseBestAttackTarget(*ours, nullptr, targets, c.cornered);
+        if (c.expected) {
+            ASSERT_NE(chosen, nullptr);
+            EXPECT_EQ(chosen->card->name, c.expected);
+        } else {
+            EXPECT_EQ(chosen, nullptr);
+        }
+        EXPECT_EQ(logged(capture, "[AIController] CHAMPION ATTACK BLOCKED: Attacking tyrant would kill our champion!"),
+                  c.blocked);
+    }
+}
+
+TEST(AITacticsAttack, TheCounterOnAKilledTargetIsScored) {
+    auto state = openBoard();
+    // The raider kills the guard, whose answer still lands and kills the raider.
+    auto guard = fighter(*state, {"guard", Player::player1, {7, 8}, 6, 0, 10, 2});
+    auto raider = fighter(*state, {"raider", Player::player2, {7, 7}, 5, 0, 10, 4});
+    auto terms = termsOf(AITactics::scoreAttackTarget(*raider, AIPersonality::sharedDefault(), *guard).terms);
+    EXPECT_TRUE(terms.count("will_kill"));
+    EXPECT_TRUE(terms.count("suicide_attack"));
+    // Striking first, the raider kills the guard before it answers.
+    raider->addStatusEffect("first_strike");
+    terms = termsOf(AITactics::scoreAttackTarget(*raider, AIPersonality::sharedDefault(), *guard).terms);
+    EXPECT_TRUE(terms.count("will_kill"));
+    EXPECT_FALSE(terms.count("suicide_attack"));
+    // A champion that would die of it carries the heavy term.
+    auto regent = fighter(*state, {"regent", Player::player2, {8, 8}, 5, 0, 10, 4, UnitCategory::champion});
+    auto sentry = fighter(*state, {"sentry", Player::player1, {8, 9}, 6, 0, 10, 2});
+    terms = termsOf(AITactics::scoreAttackTarget(*regent, AIPersonality::sharedDefault(), *sentry).terms);
     ASSERT_TRUE(terms.count("champion_suicide_attack"));
     EXPECT_DOUBLE_EQ(terms.at("champion_suicide_attack"),
                      -1000.0 * (AIPersonality::sharedDefault().strategy.championProtection * 0.8 + 0.6));
-
-    // A champion that would survive the answer, or that kills outright, attacks.
-    ourChampion->currentHp = 10;
-    EXPECT_EQ(AITactics::chooseBestAttackTarget(*ourChampion, nullptr, {weakling, enemyChampion}), enemyChampion);
-    ourChampion->currentHp = 9;
-    enemyChampion->currentHp = 2;
-    EXPECT_EQ(AITactics::chooseBestAttackTarget(*ourChampion, nullptr, {weakling, enemyChampion}), enemyChampion);
 }
 
 TEST(AITacticsAttack, TheCastleIsTakenWithoutScoringFromHalfPriority) {
@@ -241,20 +295,6 @@ TEST(AITacticsAttack, EachTermIsRecordedOnlyWhenItsConditionHolds) {
             sum += value;
         }
         EXPECT_NEAR(score.total, sum, 1e-9);
-    }
-}
-
-// A unit that strikes with every listed damage type at the given ATK and reach 1.
-void giveManifests(UnitOnBoard& unit, const std::vector<std::pair<std::string, int64_t>>& manifests) {
-    auto card = std::make_shared<CardModel>(*unit.card);
-    card->stats->basicAttackManifests.clear();
-    for (const auto& [name, atk] : manifests) {
-        card->stats->basicAttackManifests.push_back(name);
-    }
-    unit.card = card;
-    unit.basicAttackManifests = card->stats->basicAttackManifests;
-    for (const auto& [name, atk] : manifests) {
-        unit.setManifestAtk(name, atk);
     }
 }
 

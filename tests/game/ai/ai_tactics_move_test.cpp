@@ -3,6 +3,7 @@
 #include "battle_test_units.h"
 #include "game/ai/ai_unit_goals.h"
 #include "game/ai/territory_scoring.h"
+#include "game/core/systems/combat_system.h"
 #include "game/game_state.h"
 #include "support/test_support.h"
 
@@ -278,6 +279,89 @@ TEST(AITacticsMove, AChampionWeighsTheDamageThatCanReachItAndStaysOutOfALethalZo
             EXPECT_EQ(board.choose(*champion, cells, nullptr), std::nullopt) << "every cell is below -10: it stays";
         }
     }
+}
+
+// The danger of a cell is what each threat deals the mover standing there, reach measured from
+// the threat to the cell: a fighter with damage types two cells from the mover's own cell, out of
+// its range there, still threatens every cell it can walk to.
+TEST(AITacticsMove, TheDangerOfACellCountsAThreatThatMustStillWalkToIt) {
+    struct Case {
+        const char* name;
+        bool manifests;
+        int64_t range;
+        bool champion;
+        Position current;
+        Position cell;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain fighter against a champion", false, 1, true, {5, 7}, {5, 7}, "champion_lethal_danger"},
+        {"fighter with damage types against a champion", true, 1, true, {5, 7}, {5, 7}, "champion_lethal_danger"},
+        {"shooter with damage types, in range of the cell only", true, 3, false, {2, 7}, {4, 7}, "fortified_kill_zone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveBoard board;
+        FighterSpec mover = wideSight(idle("mover", c.current));
+        mover.move = 0;
+        if (c.champion) {
+            mover.category = UnitCategory::champion;
+        }
+        auto unit = board.add(mover);
+        auto threat = board.add({"slayer",
+                                 Player::player1,
+                                 {7, 7},
+                                 10,
+                                 0,
+                                 10,
+                                 {},
+                                 UnitCategory::unit,
+                                 "attacker",
+                                 "aggressive",
+                                 1,
+                                 3,
+                                 c.range});
+        if (c.manifests) {
+            giveManifests(*threat, {{"fire", 10}});
+            ASSERT_EQ(calculateBasicAttackDamage(*threat, *unit), 0) << "out of its range from the mover's own cell";
+        }
+        board.see();
+        const auto options = board.score(*unit, {c.cell}, AIPersonality::sharedDefault());
+        ASSERT_EQ(options.size(), 1U);
+        EXPECT_TRUE(term(options.front(), c.expected)) << c.expected;
+    }
+}
+
+TEST(AITacticsMove, AChampionLeavesAWorseCellEvenWhenEveryCellIsCostly) {
+    MoveBoard board;
+    FighterSpec regent = wideSight(idle("regent", {5, 7}));
+    regent.category = UnitCategory::champion;
+    auto champion = board.add(regent);
+    // Both reach the champion's own cell; only the slayer reaches (4, 7).
+    board.add({"slayer", Player::player1, {7, 7}, 12, 0, 10, {}, UnitCategory::unit, "attacker", "aggressive", 1, 3});
+    board.add({"guard", Player::player1, {5, 8}, 12, 0, 10, {}, UnitCategory::unit, "attacker", "aggressive", 1, 0});
+    board.see();
+    const auto options = board.score(*champion, {{4, 7}}, AIPersonality::sharedDefault());
+    ASSERT_EQ(options.size(), 1U);
+    ASSERT_LT(options.front().score, -10.0);
+    EXPECT_EQ(board.choose(*champion, {{4, 7}}, nullptr), Position(4, 7));
+}
+
+TEST(AITacticsMove, AChampionIsCorneredWhenEveryCellItMayTakeIsWithinLethalReach) {
+    MoveBoard board;
+    FighterSpec regent = wideSight(idle("regent", {5, 7}));
+    regent.category = UnitCategory::champion;
+    auto champion = board.add(regent);
+    auto slayer = board.add(
+        {"slayer", Player::player1, {7, 7}, 12, 0, 10, {}, UnitCategory::unit, "attacker", "aggressive", 1, 3});
+    giveManifests(*slayer, {{"fire", 12}});
+    board.see();
+    // Reach 4 (move 3, range 1): (5,7) and (4,7) are in it, (1,7) is not.
+    EXPECT_FALSE(AITactics::championCanStayAlive(Player::player2, *board.state, *champion, {{5, 7}, {4, 7}}));
+    EXPECT_TRUE(AITactics::championCanStayAlive(Player::player2, *board.state, *champion, {{5, 7}, {1, 7}}));
+    slayer->atk = 3;
+    slayer->setManifestAtk("fire", 3);
+    EXPECT_TRUE(AITactics::championCanStayAlive(Player::player2, *board.state, *champion, {{5, 7}}));
 }
 
 TEST(AITacticsMove, AStationaryUnitWakesOnlyForAnEnemyInSightWithinTwoCells) {

@@ -75,6 +75,20 @@ inline UnitOnBoardPtr fighter(GameState& state, const FighterSpec& spec) {
     return unit;
 }
 
+// The unit strikes with every listed damage type at the given ATK, within its card's attack range.
+inline void giveManifests(UnitOnBoard& unit, const std::vector<std::pair<std::string, int64_t>>& manifests) {
+    auto card = std::make_shared<CardModel>(*unit.card);
+    card->stats->basicAttackManifests.clear();
+    for (const auto& [name, atk] : manifests) {
+        card->stats->basicAttackManifests.push_back(name);
+    }
+    unit.card = card;
+    unit.basicAttackManifests = card->stats->basicAttackManifests;
+    for (const auto& [name, atk] : manifests) {
+        unit.setManifestAtk(name, atk);
+    }
+}
+
 inline AIPersonalityPtr shapedPersonality(const std::function<void(AIPersonality&)>& change = nullptr) {
     AIPersonality personality = AIPersonality::defaultPersonality();
     if (change) {

@@ -88,6 +88,42 @@ TEST_F(ContinuousSocketSystemTest, TwoSocketsStackOnOwnUnitsOnlyWithOneAuraEach)
     EXPECT_FALSE(aura.canBeDispelled);
 }
 
+TEST_F(ContinuousSocketSystemTest, ABannersFlatAtkShowsOnAManifestFighterButMakesNoWallAFighter) {
+    socket(Player::player1, 0, "Battle Banner", {passive("modify_stat", "all_friendly_units", 1, "atk")});
+    auto slasher = test::place(*state, {.id = "slasher", .position = {5, 5}, .card = [](CardModel& card) {
+                                            card.stats->slashAtk = 4;
+                                            card.stats->stabAtk = 2;
+                                            card.stats->basicAttackManifests = {"slash"};
+                                        }});
+    auto wall = test::place(*state, {.id = "wall",
+                                     .position = {7, 7},
+                                     .card = [](CardModel& card) { card.stats->is_structure = true; },
+                                     .options = UnitOptions{}.withCategory(UnitCategory::building)});
+    auto tower = test::place(*state, {.id = "tower",
+                                      .position = {9, 9},
+                                      .card =
+                                          [](CardModel& card) {
+                                              card.stats->is_structure = true;
+                                              card.stats->atk = 2;
+                                              card.stats->attackRange = 3;
+                                          },
+                                      .options = UnitOptions{}.withCategory(UnitCategory::building)});
+    ASSERT_FALSE(wall->canDeclareAttacks());
+
+    system.applyPassiveModifiers();
+
+    // "Slash 4" becomes 5; a manifest that is no basic attack keeps its value.
+    EXPECT_EQ(slasher->getEffectiveManifestAtk("slash"), 5);
+    EXPECT_EQ(slasher->effectiveManifestAtk().at("slash"), 5);
+    EXPECT_EQ(slasher->getEffectiveManifestAtk("stab"), 2);
+    EXPECT_EQ(slasher->effectiveManifestAtk().at("stab"), 2);
+    // The wall holds the +1 but still has no attack of its own; the tower keeps its own.
+    EXPECT_EQ(wall->effectiveAtkWithItems(), 1);
+    EXPECT_FALSE(wall->canDeclareAttacks());
+    EXPECT_TRUE(tower->canDeclareAttacks());
+    EXPECT_EQ(tower->effectiveAtkWithItems(), 3);
+}
+
 TEST_F(ContinuousSocketSystemTest, ManifestMapsStructuresAndUnusableValues) {
     socket(Player::player1, 0, "Forge",
            {passive("modify_manifest_stats", "all_friendly_non_structures", Json{{"fireAtk", 2}, {"slashDef", 1}}),

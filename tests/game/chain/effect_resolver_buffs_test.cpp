@@ -247,5 +247,41 @@ TEST_F(ResolverBuffsTest, EveryBuffActionFizzlesWhenItsTargetHasLeft) {
     }
 }
 
+// A unit at 0 hit points is still on its cell while its death is dealt with (a "when your unit
+// dies" trigger resolves then): nothing that helps may bring it back or dress it up.
+TEST_F(ResolverBuffsTest, NoHealShieldOrBuffReachesAUnitThatHasFallen) {
+    struct Case {
+        const char* action;
+        std::optional<Json> value;
+        bool targeted;
+    };
+    const std::vector<Case> cases = {
+        {"heal_target", Json(5), true},
+        {"heal_all_allies", Json(5), false},
+        {"heal_lowest_ally", Json(5), false},
+        {"apply_shield", Json{{"amount", 3}}, true},
+        {"apply_buff", Json{{"name", "Might"}, {"atk", 2}}, true},
+        {"grant_damage_immunity", std::nullopt, true},
+        {"buff_target", Json{{"hp", 4}}, true},
+        {"buff_stats", Json{{"atk", 2}, {"def", 2}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        SetUp();
+        UnitPtr fallen = unit("fallen", Position(5, 5));
+        fallen->currentHp = 0;
+        const int64_t atk = fallen->atk;
+        const EffectResolutionResult result = c.targeted ? run({.action = c.action, .value = c.value, .target = fallen})
+                                                         : run({.action = c.action, .value = c.value});
+        EXPECT_EQ(fallen->currentHp, 0);
+        EXPECT_TRUE(fallen->shields.empty());
+        EXPECT_TRUE(fallen->buffs.empty());
+        EXPECT_EQ(fallen->atk, atk);
+        if (c.targeted) {
+            EXPECT_EQ(result.message, "Effect fizzled: Target no longer exists");
+        }
+    }
+}
+
 } // namespace
 } // namespace zd::test

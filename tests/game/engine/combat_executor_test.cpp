@@ -289,6 +289,22 @@ TEST(CombatExecutorForms, TheForecastAndBothFormsDealTheSameDamage) {
              k.effects.push_back(effectOf("passive", "first_strike"));
          },
          [](CardModel& k) { stats(k, 6, 8); }, nullptr, 6, 0},
+        // A socket's "+1 ATK" reaches a manifest fighter's basic attack: 8 + 1 - 2; the
+        // defender's counter of 5 - 1 gets nothing from it.
+        {"a flat socket ATK on a manifest fighter",
+         [](CardModel& k) {
+             stats(k, 20, 0);
+             k.stats->slashAtk = 8;
+             k.stats->slashDef = 1;
+             k.stats->basicAttackManifests = {"slash"};
+         },
+         [](CardModel& k) {
+             stats(k, 20, 0);
+             k.stats->slashAtk = 5;
+             k.stats->slashDef = 2;
+             k.stats->basicAttackManifests = {"slash"};
+         },
+         [](UnitOnBoard& a, UnitOnBoard&) { a.layer(StatLayerId::socket).atk = 1; }, 7, 4},
         {"a chosen manifest", shortFire, [](CardModel& k) { stats(k, 20, 0); },
          [](UnitOnBoard&, UnitOnBoard& d) { d.layer(StatLayerId::aura).damageReduction = 1; }, 4, 0, Position(4, 5),
          "fire"},

@@ -398,24 +398,69 @@ TEST_F(TurnFixture, HumanCanUseAnOfferedEffectInTheWindow) {
     ASSERT_TRUE(spinUntil([&] { return loopDone; }));
 }
 
-TEST_F(TurnFixture, HumanOptionalStandbyEffectEndsOnRequest) {
-    computers = {Player::player2};
-    state->player1.hand.push_back(engineCard("quick_spell", "spell", 0, [](CardModel& card) {
-        CardEffect effect;
-        effect.trigger = "quick";
-        effect.effect = "draw_cards";
-        card.effects.push_back(effect);
-    }));
-    startLoop();
-    // The quick spell is also offered in the draw phase's window: the human passes it.
-    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForResponse || turns.isWaitingForStandby; }));
-    if (turns.isWaitingForResponse) {
+// A person's optional standby effects are offered in the window opened at the start of the phase,
+// the one the match screen shows as a "USE " button per effect and "PASS": each answer ends the
+// phase.
+TEST_F(TurnFixture, HumanStandbyEffectsAreOfferedInAWindowAndEveryAnswerEndsThePhase) {
+    enum class Answer { endStandby, pass, use };
+    for (const Answer answer : {Answer::endStandby, Answer::pass, Answer::use}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        SetUp();
+        lines.clear();
+        loopDone = false;
+        LogCapture log;
+        computers = {Player::player2};
+        state->player1.hand.push_back(engineCard("quick_spell", "spell", 0, [](CardModel& card) {
+            CardEffect effect;
+            effect.trigger = "quick";
+            effect.effect = "draw_cards";
+            card.effects.push_back(effect);
+        }));
+        startLoop();
+        // The quick spell is also offered in the draw phase's window: the person passes it.
+        ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForResponse; }));
+        ASSERT_EQ(state->phase, GamePhase::drawPhase);
         turns.passResponseWindow();
+        ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForStandby && turns.isWaitingForResponse; }));
+        EXPECT_EQ(state->phase, GamePhase::standbyPhase);
+        EXPECT_TRUE(log.contains("[TurnManager] Standby: waiting for player1 to end the standby phase"));
+        const auto offered = turns.offeredResponseEffects();
+        ASSERT_EQ(offered.size(), 1u);
+        switch (answer) {
+        case Answer::endStandby:
+            turns.endStandbyPhase();
+            break;
+        case Answer::pass:
+            turns.passResponseWindow();
+            break;
+        case Answer::use:
+            turns.activateResponseEffect(offered.front());
+            break;
+        }
+        ASSERT_TRUE(spinUntil([&] { return state->phase == GamePhase::mainPhase; }));
+        EXPECT_FALSE(turns.isWaitingForStandby);
+        turns.reset();
+        ASSERT_TRUE(spinUntil([&] { return loopDone; }));
     }
-    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForStandby; }));
-    EXPECT_EQ(state->phase, GamePhase::standbyPhase);
-    turns.endStandbyPhase();
-    ASSERT_TRUE(spinUntil([&] { return state->phase == GamePhase::mainPhase; }));
+}
+
+TEST_F(TurnFixture, AStandbyWithNothingUsableNowDoesNotWait) {
+    computers = {Player::player2};
+    // An optional effect worded for the turn's start that no standby window can offer.
+    auto champion = state->player1.championUnit;
+    auto card = std::make_shared<CardModel>(*champion->card);
+    CardEffect effect;
+    effect.trigger = "each_turn_start";
+    effect.effect = "draw_cards";
+    effect.description = "At the start of each turn you may draw a card.";
+    card->effects.push_back(effect);
+    champion->card = card;
+    LogCapture log;
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return turns.isWaitingForPlayerAction || turns.isWaitingForStandby; }));
+    EXPECT_EQ(state->phase, GamePhase::mainPhase);
+    EXPECT_FALSE(turns.isWaitingForStandby);
+    EXPECT_FALSE(log.contains("[TurnManager] Standby: waiting for player1 to end the standby phase"));
     turns.reset();
     ASSERT_TRUE(spinUntil([&] { return loopDone; }));
 }
@@ -510,6 +555,38 @@ TEST_F(TurnFixture, BattleOrderBySpeedAtkNameWithAStableTieBreak) {
     (void)b;
     (void)twin2;
     (void)fast;
+}
+
+TEST_F(TurnFixture, ABuildingTakesABattleTurnOnlyWithAnAttackOfItsOwn) {
+    struct Case {
+        const char* name;
+        UnitCategory category;
+        int64_t ownAtk;
+        // What a "+1 ATK to every friendly unit" socket lends it.
+        int64_t lentAtk;
+        bool acts;
+    };
+    const std::vector<Case> cases{
+        {"a wall under the banner", UnitCategory::building, 0, 1, false},
+        {"a wall", UnitCategory::building, 0, 0, false},
+        {"a tower", UnitCategory::building, 2, 0, true},
+        {"a tower under the banner", UnitCategory::building, 2, 1, true},
+        {"a unit without attack power", UnitCategory::unit, 0, 0, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "u_case" + std::to_string(row);
+        const Position cell(5, 2 + row++);
+        auto unit = std::make_shared<UnitOnBoard>(engineCard(id), id, Player::player1, cell,
+                                                  UnitOptions{}.withCategory(c.category));
+        unit->atk = c.ownAtk;
+        unit->layer(StatLayerId::socket).atk = c.lentAtk;
+        ASSERT_TRUE(state->placeUnit(unit, cell));
+        const auto order = turns.buildSharedBattleOrder();
+        EXPECT_EQ(std::find(order.begin(), order.end(), unit) != order.end(), c.acts);
+        state->removeUnit(unit);
+    }
 }
 
 TEST_F(TurnFixture, HumanUnitTurnsAndAChampionKilledMidBattle) {

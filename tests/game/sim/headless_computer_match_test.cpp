@@ -201,6 +201,27 @@ INSTANTIATE_TEST_SUITE_P(SeedsFrom26, ComputerMatchGroups, ::testing::Values(26u
 INSTANTIATE_TEST_SUITE_P(SeedsFrom51, ComputerMatchGroups, ::testing::Values(51u));
 INSTANTIATE_TEST_SUITE_P(SeedsFrom76, ComputerMatchGroups, ::testing::Values(76u));
 
+// The same 100 matches as one group, held to a floor on how long they last and how rarely both
+// sides fall at once: a computer that trades its champion away again shows here first.
+TEST(ComputerMatchFigures, TheHundredMatchesLastAndRarelyEndInADraw) {
+    int64_t turns = 0;
+    int64_t draws = 0;
+    int64_t byTurnFour = 0;
+    constexpr uint32_t kMatches = 100;
+    for (uint32_t seed = 1; seed <= kMatches; ++seed) {
+        LogCapture quiet;
+        const HeadlessMatchResult result = runHeadlessMatch(cards(), pairedMatch(seed));
+        ASSERT_TRUE(result.finished) << "seed " << seed;
+        turns += result.turns;
+        draws += result.winner ? 0 : 1;
+        byTurnFour += result.turns <= 4 ? 1 : 0;
+    }
+    const double meanTurns = static_cast<double>(turns) / kMatches;
+    EXPECT_GE(meanTurns, 5.0) << "mean game turns";
+    EXPECT_LE(draws, 20) << "draws of " << kMatches;
+    EXPECT_LE(byTurnFour, 85) << "matches over by game turn 4";
+}
+
 TEST(ComputerMatchRepeats, TheSameSeedAndPairPlayTheSameMatch) {
     const auto play = [](uint32_t seed) {
         LogCapture quiet;

@@ -172,6 +172,48 @@ TEST(ControllerBattlePhaseTest, WaitingEndsTheUnitsTurnAndTellsThePeer) {
     EXPECT_EQ(turn.sent.bodies.size(), 1u);
 }
 
+TEST(ControllerBattlePhaseTest, AUnitWithNothingToDoPassesByItselfWithoutAPopup) {
+    struct Case {
+        const char* name;
+        int64_t move;
+        Position foe;
+        bool passes;
+    };
+    // The acting unit stands at (10, 5) with a slash of 3 that reaches one cell.
+    const std::vector<Case> cases{
+        {"rooted, no target in reach", 0, {2, 2}, true},
+        {"rooted, a foe beside it", 0, {10, 6}, false},
+        {"free to move, no target", 2, {2, 2}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        GameModeConfig config = GameModeConfig::lanHost(std::string("Host"), std::string("Guest"));
+        config.customMap = true;
+        auto c = builtMatch(config);
+        GameState& s = *c->gameManager->gameState;
+        s.phase = GamePhase::battlePhase;
+        auto actor = test::place(s, {"actor", Player::player1, {10, 5}, [&](CardModel& card) {
+                                         card.stats->slashAtk = 3;
+                                         card.stats->basicAttackManifests = {"slash"};
+                                         card.stats->move = test.move;
+                                         card.stats->visionRange = 3;
+                                     }});
+        test::place(s, {"foe", Player::player2, test.foe});
+        s.calculateVisionForBothSides();
+        c->gameManager->turnManager->currentBattleUnit = actor;
+        SentActions sent;
+        sent.attach(*c);
+
+        c->handleBattlePhaseUnitTurn(actor);
+        // No popup is offered for a turn that has nothing in it.
+        EXPECT_EQ(c->state->selectedUnit() == actor, !test.passes);
+        c->handleWaitingForBattleAction();
+        settleSteps();
+        EXPECT_EQ(sent.actions() == std::vector<std::string>{"skip_battle"}, test.passes);
+        EXPECT_EQ(c->waitingBattleUnit == nullptr, test.passes);
+    }
+}
+
 TEST(ControllerBattlePhaseTest, BattleAbilityRefusalsAndTheirTexts) {
     {
         BattleTurn turn;

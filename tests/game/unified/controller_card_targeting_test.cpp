@@ -156,10 +156,11 @@ TEST(ControllerCardTargetingTest, CastingTheSelectedCardStartsItsModeOrRefuses) 
          },
          "discard",
          {}},
-        {"an item offers every local unit",
+        {"an item offers every local unit that can hold it, never a wall",
          [](HeldTimeController&, GameState& s) {
-             unitAt(s, "mine", Player::player1, {13, 6});
-             unitAt(s, "foe", Player::player2, {12, 6});
+             unitAt(s, "mine", Player::player1, {13, 6}, [](CardModel& card) { card.stats->item_slots = 2; });
+             unitAt(s, "wall", Player::player1, {13, 7}, [](CardModel& card) { card.stats->is_structure = true; });
+             unitAt(s, "foe", Player::player2, {12, 6}, [](CardModel& card) { card.stats->item_slots = 2; });
              return test::namedCard("sword", "item");
          },
          "unit",

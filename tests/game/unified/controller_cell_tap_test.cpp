@@ -64,6 +64,42 @@ TEST(ControllerCellTapTest, AnUnreachableCellSaysSoAndThenFollowsTheSelectionRul
     EXPECT_TRUE(battle.sent.bodies.empty());
 }
 
+TEST(ControllerCellTapTest, AWalkIntoAHiddenUnitIsRefusedAndChangesNothing) {
+    BattleTap battle([](CardModel& card) {
+        card.stats->move = 3;
+        card.stats->visionRange = 3;
+    });
+    GameState& s = *battle.c->gameManager->gameState;
+    auto sneak =
+        test::place(s, {"sneak", Player::player2, {8, 5}, [](CardModel& card) { card.stats->stealth = true; }});
+    s.calculateVisionForBothSides();
+    ASSERT_TRUE(s.isVisibleTo(sneak->position, Player::player1));
+    ASSERT_TRUE(s.isUnitConcealed(*sneak, Player::player1));
+    // The person's green area has no hole where the hidden unit stands.
+    const auto seen = battle.c->gameManager->getValidMovePositions(battle.mover, Player::player1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Position(8, 5)), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Position(7, 5)), 1);
+    battle.c->state->showMoves = true;
+    // Onto the hidden unit, and through it to the cell behind (no way round within three steps).
+    for (const Position target : {Position(8, 5), Position(7, 5)}) {
+        SCOPED_TRACE(target.toString());
+        battle.shown.texts.clear();
+        battle.tap(target);
+        EXPECT_EQ(battle.shown.texts, (std::vector<std::string>{"Cannot move unit there"}));
+        EXPECT_FALSE(battle.c->movementAnimator->isAnimating());
+        EXPECT_EQ(battle.mover->position, Position(10, 5));
+        EXPECT_FALSE(battle.mover->hasMoved);
+        EXPECT_EQ(battle.c->state->selectedUnit(), battle.mover) << "the selection stays";
+        EXPECT_TRUE(battle.sent.bodies.empty());
+        EXPECT_TRUE(s.isUnitConcealed(*sneak, Player::player1)) << "nothing reveals it";
+    }
+    // A cell whose way is clear still walks.
+    battle.shown.texts.clear();
+    battle.tap({9, 5});
+    EXPECT_TRUE(battle.shown.texts.empty());
+    EXPECT_TRUE(battle.c->movementAnimator->isAnimating());
+}
+
 TEST(ControllerCellTapTest, AMultiCellUnitMovesWhenAnyCellOfADestinationsFootprintIsTapped) {
     BattleTap battle([](CardModel& card) {
         card.stats->width = 2;
@@ -101,6 +137,26 @@ TEST(ControllerCellTapTest, AnAttackTypeOutOfRangeKeepsTheSelection) {
     EXPECT_EQ(battle.shown.texts, (std::vector<std::string>{"Target out of melee range"}));
     EXPECT_EQ(battle.c->state->selectedUnit(), battle.mover);
     EXPECT_TRUE(battle.sent.bodies.empty());
+}
+
+TEST(ControllerCellTapTest, APlacedSummonIsSelectedWithItsCurrentNumbersAndNoPopup) {
+    auto c = builtMatch(personAgainstComputer());
+    // Something looked at before: the enemy's card.
+    c->state->setViewingCard(test::plainCard("enemy_king"), "p2");
+    c->selectionPopupRect = QRectF(0, 0, 10, 10);
+    auto card = test::plainCard("pilgrim");
+    c->pendingSummonCard = card;
+    c->state->isPlacingSummon = true;
+    c->state->summonPlacementCard = card;
+    c->state->validSummonPositions = {Position(12, 7)};
+    test::runTask(c->onCellTap(Position(12, 7), nullptr));
+    ASSERT_EQ(c->pendingSummonCard, nullptr) << "the summon was placed";
+    const UnitOnBoardPtr placed = c->state->selectedUnit();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->card, card);
+    EXPECT_EQ(placed->position, Position(12, 7));
+    EXPECT_FALSE(c->state->selectedUnitIsEnemy);
+    EXPECT_FALSE(c->selectionPopupRect);
 }
 
 TEST(ControllerCellTapTest, BlockedInputAndTheActivationOverlayIgnoreEveryTap) {
@@ -168,14 +224,15 @@ TEST(ControllerCellTapTest, SetupTapsPlaceTheChampionThenTheCastleAndStartTurnsO
     test::runTask(c->onCellTap(champions.front(), nullptr));
     EXPECT_EQ(shown.texts, std::vector<std::string>{});
     ASSERT_EQ(c->sounds, (std::vector<std::string>{"unit_summon_white"}));
-    ASSERT_EQ(sent.actions(), (std::vector<std::string>{"place_champion"}));
+    // An offline match has no peer to tell.
+    ASSERT_TRUE(sent.actions().empty());
     ASSERT_EQ(setup->subPhase, SetupSubPhase::placeCastle);
 
     const std::vector<Position> castles = c->gameManager->getValidCastlePositions();
     ASSERT_FALSE(castles.empty());
     test::runTask(c->onCellTap(castles.front(), nullptr));
     EXPECT_EQ(c->sounds, (std::vector<std::string>{"unit_summon_white", "unit_summon_neutral"}));
-    EXPECT_EQ(sent.actions(), (std::vector<std::string>{"place_champion", "place_castle"}));
+    EXPECT_TRUE(sent.actions().empty());
     EXPECT_EQ(c->turnProcessingStarted, setup->subPhase == SetupSubPhase::complete);
 }
 

@@ -652,7 +652,7 @@ TEST(UnifiedGameControllerTest, AnimatedMoveBeforeTheMatchIsBuiltIsRefused) {
 // --- The network peer ---
 
 TEST(UnifiedGameControllerTest, DiscardIsSentAsOneActionWithTheIdsJoined) {
-    auto c = readyMatch(personOnPlayer1());
+    auto c = readyMatch(GameModeConfig::lanHost(std::string("Me"), std::string("Guest")));
     Outbox outbox;
     outbox.attach(*c);
     c->broadcastDiscard({});
@@ -706,12 +706,29 @@ TEST(UnifiedGameControllerTest, AHandCardDiscardedByThePlayerReachesThePeerOnlyI
     }
 }
 
-TEST(UnifiedGameControllerTest, LocalMatchOnlyWarnsWhenAnActionWouldGoToThePeer) {
-    LogCapture log;
-    auto c = readyMatch(personOnPlayer1());
-    c->broadcastLocalAction(GameActionMessage::endPhase());
-    EXPECT_TRUE(
-        hasLine(log, "[Network] WARNING: broadcastLocalAction called but onLocalAction is NULL! Message: game_action"));
+TEST(UnifiedGameControllerTest, OnlyANetworkedMatchThatLostItsHookWarnsAboutABroadcast) {
+    const std::string warning =
+        "[Network] WARNING: broadcastLocalAction called but onLocalAction is NULL! Message: game_action";
+    {
+        SCOPED_TRACE("an offline match tries no broadcast, even with a hook set");
+        LogCapture log;
+        auto c = readyMatch(personOnPlayer1());
+        Outbox outbox;
+        outbox.attach(*c);
+        c->broadcastLocalAction(GameActionMessage::endPhase());
+        c->onLocalAction = nullptr;
+        c->broadcastLocalAction(GameActionMessage::endPhase());
+        EXPECT_TRUE(outbox.kinds.empty());
+        EXPECT_FALSE(hasLine(log, warning));
+    }
+    {
+        SCOPED_TRACE("a networked match without its hook");
+        LogCapture log;
+        auto c = readyMatch(GameModeConfig::lanHost(std::string("Me"), std::string("Guest")));
+        c->onLocalAction = nullptr;
+        c->broadcastLocalAction(GameActionMessage::endPhase());
+        EXPECT_TRUE(hasLine(log, warning));
+    }
 }
 
 // The peer's side: each turn part waits until the test lets it end.

@@ -9,6 +9,9 @@
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/debug_gameplay_action_panel.h"
+#include "screens/debug/widgets/dialogs/leave_match_dialog.h"
+#include "screens/debug/widgets/panel_button.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
@@ -488,6 +491,81 @@ TEST_F(DebugGameplayScreenTest, AMenuMatchNeverClosesItself) {
     EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/debug-gameplay"}));
 }
 
+// The question on screen, once the press has been handled, or null.
+LeaveMatchDialog* leaveQuestion(Navigator& navigator) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* dialog : navigator.findChildren<LeaveMatchDialog*>()) {
+        if (dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(DebugGameplayScreenTest, BackToMenuAndNewGameAskFirstMidMatchAndActAtOnceAfterGameOver) {
+    navigator->show();
+    DebugGameplayScreen* screen = open({});
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    auto* panel = screen->findChild<DebugGameplayActionPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const std::vector<std::string> inMatch{"/main-menu", "/debug-gameplay"};
+    QPointer<UnifiedGameController> first(screen->controller());
+
+    {
+        SCOPED_TRACE("Back to Menu, then Escape: the match stays");
+        panel->backButton()->click();
+        LeaveMatchDialog* question = leaveQuestion(*navigator);
+        ASSERT_NE(question, nullptr);
+        const QImage shot = test::renderWidget(*navigator);
+        test::saveShot(shot, "leave_match_question");
+        QTest::keyClick(question, Qt::Key_Escape);
+        // The answer reaches the screen on a later step of the loop.
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(leaveQuestion(*navigator), nullptr);
+        EXPECT_EQ(navigator->routeNames(), inMatch);
+        EXPECT_EQ(screen->controller(), first.data());
+    }
+    {
+        SCOPED_TRACE("New Game, then Stay");
+        panel->newGameButton()->click();
+        LeaveMatchDialog* question = leaveQuestion(*navigator);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->stayButton()->text(), "Stay");
+        question->stayButton()->click();
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(leaveQuestion(*navigator), nullptr);
+        EXPECT_EQ(screen->controller(), first.data());
+    }
+    {
+        SCOPED_TRACE("New Game, then Leave: a new match");
+        panel->newGameButton()->click();
+        LeaveMatchDialog* question = leaveQuestion(*navigator);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->leaveButton()->text(), "Leave");
+        question->leaveButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return first.isNull(); }));
+        waitForStart(screen);
+        ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    }
+    {
+        SCOPED_TRACE("after game over both act at once");
+        QPointer<UnifiedGameController> ended(screen->controller());
+        endMatchWithVictory(*ended);
+        screen->findChild<DebugGameplayActionPanel*>()->newGameButton()->click();
+        EXPECT_EQ(leaveQuestion(*navigator), nullptr);
+        ASSERT_TRUE(spinUntil([&] { return ended.isNull(); }));
+        waitForStart(screen);
+        ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+        endMatchWithVictory(*screen->controller());
+        panel = screen->findChild<DebugGameplayActionPanel*>();
+        ASSERT_NE(panel, nullptr);
+        panel->backButton()->click();
+        EXPECT_EQ(leaveQuestion(*navigator), nullptr);
+        ASSERT_TRUE(spinUntil([&] { return navigator->routeNames() == std::vector<std::string>{"/main-menu"}; }));
+    }
+}
+
 TEST_F(DebugGameplayScreenTest, EscapeClosesOnlyTheOverlayAndLeavingTwiceReturnsToTheOneMenuBeneath) {
     QWidget* menu = navigator->currentPage();
     navigator->show();
@@ -520,6 +598,11 @@ TEST_F(DebugGameplayScreenTest, EscapeClosesOnlyTheOverlayAndLeavingTwiceReturns
         }
         ASSERT_NE(back, nullptr);
         QTest::mouseClick(back, Qt::LeftButton);
+        // A running match asks first.
+        LeaveMatchDialog* question = leaveQuestion(*navigator);
+        ASSERT_NE(question, nullptr);
+        question->leaveButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return navigator->routeNames() == std::vector<std::string>{"/main-menu"}; }));
         navigator->finishTransition();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{"/main-menu"});

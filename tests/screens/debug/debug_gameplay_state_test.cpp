@@ -723,6 +723,9 @@ TEST(DebugGameplayStateTest, ReadsTheHandAndUnitsOfTheMatch) {
     Match match;
     auto& state = *match.state;
     state.selectUnit(match.enemy, true);
+    // An enemy the player does not see is no selection; once its cell is in sight, it is.
+    EXPECT_EQ(state.selectedUnit(), nullptr);
+    match.manager.gameState->visiblePositions[Player::player1] = CellSet{match.enemy->position};
     EXPECT_EQ(state.selectedUnit(), match.enemy);
     // The unit is looked up where it stands, not kept.
     match.manager.gameState->removeUnit(match.enemy);

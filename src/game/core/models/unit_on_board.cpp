@@ -275,12 +275,30 @@ int64_t UnitOnBoard::effectiveMoveWithItems() const {
 
 int64_t UnitOnBoard::getManifestAtk(const std::string& type) const { return statOf(manifestAtk, type); }
 
+int64_t UnitOnBoard::flatAtkBonusFor(const std::string& type) const {
+    if (!hasManifestStats() || !listContains(basicAttackManifests, type)) {
+        return 0;
+    }
+    return layerSum(LayerTotals::atk, &StatLayer::atk);
+}
+
 int64_t UnitOnBoard::getEffectiveManifestAtk(const std::string& type) const {
-    return statOf(manifestAtk, type) + layerEntrySum(LayerTotals::manifestAtk, &StatLayer::manifestAtk, type);
+    return statOf(manifestAtk, type) + layerEntrySum(LayerTotals::manifestAtk, &StatLayer::manifestAtk, type) +
+           flatAtkBonusFor(type);
 }
 
 StatMap UnitOnBoard::effectiveManifestAtk() const {
-    return withLayers(manifestAtk, LayerTotals::manifestAtkMap, &StatLayer::manifestAtk);
+    StatMap total = withLayers(manifestAtk, LayerTotals::manifestAtkMap, &StatLayer::manifestAtk);
+    if (hasManifestStats()) {
+        StatMap flat;
+        for (const std::string& manifest : basicAttackManifests) {
+            if (const int64_t bonus = flatAtkBonusFor(manifest); bonus != 0) {
+                flat.insert_or_assign(manifest, bonus);
+            }
+        }
+        addStatsInto(total, flat);
+    }
+    return total;
 }
 
 int64_t UnitOnBoard::getManifestDef(const std::string& type) const { return statOf(manifestDef, type); }
@@ -1172,8 +1190,24 @@ void UnitOnBoard::levelUp() {
 
 // --- Attack manifests ---
 
+bool UnitOnBoard::hasOwnAttack() const {
+    if (attackRange <= 0) {
+        return false;
+    }
+    if (hasManifestStats()) {
+        return std::any_of(basicAttackManifests.begin(), basicAttackManifests.end(),
+                           [this](const std::string& m) { return getManifestAtk(m) > 0; });
+    }
+    return atk > 0;
+}
+
 bool UnitOnBoard::canDeclareAttacks() const {
     if (attackRange <= 0) {
+        return false;
+    }
+    // A building strikes only with an attack its own card gives it (a tower): an aura or buff
+    // that lends every friendly unit ATK does not make a wall or a castle a fighter.
+    if (category == UnitCategory::building && !hasOwnAttack()) {
         return false;
     }
     if (hasManifestStats()) {

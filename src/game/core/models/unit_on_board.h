@@ -114,6 +114,9 @@ public:
     bool hasAttacked = false;
     // A tapped unit cannot move.
     bool isTapped = false;
+    // Set when the game state takes the unit off the board (it fell, was destroyed or went back
+    // to the hand), cleared when it is placed again: a champion that has left counts as defeated.
+    bool hasLeftBoard = false;
 
     // Status and keyword names without duplicates ("flying", "hover", "waterlogged", ...).
     std::vector<std::string> statusEffects;
@@ -261,10 +264,16 @@ public:
     int64_t effectiveMoveWithItems() const;
 
     int64_t getManifestAtk(const std::string& type) const;
-    // Base and every layer, gold scaling included.
+    // Base and every layer, gold scaling included; a basic-attack manifest also gains the flat
+    // ATK bonuses (flatAtkBonusFor).
     int64_t getEffectiveManifestAtk(const std::string& type) const;
-    // Base keys first, then new keys in layer order; gold scaling left out.
+    // Base keys first, then new keys in layer order, then the flat ATK bonuses on the basic-attack
+    // manifests; gold scaling left out.
     StatMap effectiveManifestAtk() const;
+    // A flat ATK bonus (a socket, aura, buff, item or kill bonus naming plain ATK) reaches a
+    // manifest fighter through its basic-attack manifests, so "+1 ATK to every friendly unit" counts
+    // for it as well: the sum of the layers' flat ATK for such a manifest, else 0.
+    int64_t flatAtkBonusFor(const std::string& type) const;
     int64_t getManifestDef(const std::string& type) const;
     int64_t getEffectiveManifestDef(const std::string& type) const;
     StatMap effectiveManifestDef() const;
@@ -409,8 +418,12 @@ public:
     // --- Attack manifests ---
 
     // A positive attack range and some attack power: a listed basic-attack manifest with
-    // effective ATK above 0 for a manifest fighter, else effective ATK above 0.
+    // effective ATK above 0 for a manifest fighter, else effective ATK above 0. A building also
+    // needs an attack of its own (hasOwnAttack).
     bool canDeclareAttacks() const;
+    // A positive attack range and attack power from the unit's own values (card and levels),
+    // without any bonus layer.
+    bool hasOwnAttack() const;
     // The configured reach of the manifest; 1 without one.
     int64_t getAttackRangeForManifest(const std::string& manifest) const;
     // The least attack distance between any own cell and any cell of the other unit.

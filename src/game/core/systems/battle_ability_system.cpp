@@ -19,6 +19,12 @@ namespace {
 
 std::string numText(int64_t value) { return formatNumber(value); }
 
+// A side's unit never targets a unit concealed from its side (stealth, invisibility, a bush):
+// the list would tell the side it is there. An ownerless user keeps every unit in range.
+bool userSees(const GameState& state, const UnitOnBoard& user, const UnitOnBoard& candidate) {
+    return !user.owner || !state.isUnitConcealed(candidate, user.owner);
+}
+
 std::optional<int64_t> paramInt(const Json& params, std::string_view key) {
     const Json* entry = entryOf(params, key);
     return entry ? truncatedInt(*entry) : std::nullopt;
@@ -545,6 +551,9 @@ std::vector<std::shared_ptr<UnitOnBoard>> BattleAbilitySystem::getValidHealTarge
         if ((alliesOnly && !sameSide) || (enemiesOnly && sameSide)) {
             continue;
         }
+        if (!userSees(state, unit, *candidate)) {
+            continue;
+        }
         if (candidate->currentHp < candidate->maxHp()) {
             targets.push_back(candidate);
         }
@@ -580,6 +589,9 @@ std::vector<std::shared_ptr<UnitOnBoard>> BattleAbilitySystem::getValidDebuffTar
             }
         }
         if (name && singleStack && candidate->hasDebuffNamed(*name)) {
+            continue;
+        }
+        if (!userSees(state, unit, *candidate)) {
             continue;
         }
         targets.push_back(candidate);

@@ -24,10 +24,12 @@ struct ManifestHit {
     int64_t damage = 0;
 };
 
-// The in-range manifest with the most damage against this defender; the first listed wins a tie.
-std::optional<ManifestHit> bestManifestHit(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+// Of the listed manifests, the one with the most damage against this defender; the first listed
+// wins a tie.
+std::optional<ManifestHit> bestHitOf(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                                     const std::vector<std::string>& manifests) {
     std::optional<ManifestHit> best;
-    for (const auto& manifest : attacker.getManifestsInRangeOfUnit(defender)) {
+    for (const auto& manifest : manifests) {
         const int64_t damage = std::max<int64_t>(1, attacker.getEffectiveManifestAtk(manifest) +
                                                         attacker.getCombatConditionalManifestAtk(manifest, defender) -
                                                         defender.getEffectiveManifestDef(manifest));
@@ -36,6 +38,11 @@ std::optional<ManifestHit> bestManifestHit(const UnitOnBoard& attacker, const Un
         }
     }
     return best;
+}
+
+// The in-range manifest with the most damage against this defender; the first listed wins a tie.
+std::optional<ManifestHit> bestManifestHit(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    return bestHitOf(attacker, defender, attacker.getManifestsInRangeOfUnit(defender));
 }
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
@@ -92,6 +99,14 @@ int64_t calculateBasicAttackDamage(const UnitOnBoard& attacker, const UnitOnBoar
         return plainDamage(attacker, defender);
     }
     const auto best = bestManifestHit(attacker, defender);
+    return best ? best->damage : 0;
+}
+
+int64_t calculateThreatDamage(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
+    if (!fightsWithManifests(attacker)) {
+        return plainDamage(attacker, defender);
+    }
+    const auto best = bestHitOf(attacker, defender, attacker.basicAttackManifests);
     return best ? best->damage : 0;
 }
 

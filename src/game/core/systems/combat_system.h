@@ -84,6 +84,10 @@ struct AttackPlan {
 // One hit of the attacker's basic attack: plain ATK - DEF, or the best in-range manifest
 // (conditional buff ATK included, first listed on a tie); 0 when no manifest reaches.
 int64_t calculateBasicAttackDamage(const UnitOnBoard& attacker, const UnitOnBoard& defender);
+// One hit of the attacker's basic attack as though the defender stood in its reach: plain
+// ATK - DEF, or the best of all its basic-attack manifests. What a threat deals a unit that moves
+// next to it; the reach itself is the caller's test.
+int64_t calculateThreatDamage(const UnitOnBoard& attacker, const UnitOnBoard& defender);
 // What the defender strikes back with; 0 for a building, out of range or without attack power.
 int64_t calculateCounterDamage(const UnitOnBoard& defender, const UnitOnBoard& attacker);
 // The choice of calculateBasicAttackDamage as {type: damage}: {"physical": n} for a plain

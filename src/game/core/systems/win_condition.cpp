@@ -28,7 +28,8 @@ GameOverResult checkGameOverForPlayers(const std::vector<const PlayerState*>& pl
         }
         teamsInPlay.insert(state->teamId);
         std::optional<std::string> defeat;
-        if (state->championUnit && state->championUnit->currentHp <= 0) {
+        // A champion taken off the board has fallen whatever its hit points say.
+        if (state->championUnit && (state->championUnit->currentHp <= 0 || state->championUnit->hasLeftBoard)) {
             defeat = state->name + "'s Champion was defeated!";
         } else if (state->castleDestroyed()) {
             defeat = state->name + "'s Castle was destroyed!";

@@ -27,7 +27,8 @@ struct GameOverResult {
     bool operator==(const GameOverResult&) const = default;
 };
 
-// A side is out when its champion has fallen (hp 0 or less) or its castle is destroyed; the
+// A side is out when its champion has fallen (hp 0 or less, or taken off the board) or its
+// castle is destroyed; the
 // match ends when one team is left standing (it wins) or none (a draw). A match whose sides
 // all share one team never ends by this rule. The reason names the first fallen side in list
 // order, its champion before its castle. Null entries are skipped.

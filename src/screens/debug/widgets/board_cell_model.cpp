@@ -156,7 +156,10 @@ private:
             m_selectedSize = unitSize(*m_selected);
             m_selectedCells = m_selected->getOccupiedPositions();
             if (m_ui.showMoves) {
-                m_moveAnchors = m_manager.getValidMovePositions(m_selected);
+                // The viewer's own unit moves over the board as the viewer sees it: a cell
+                // holding a unit it cannot make out is as green as an empty one.
+                const bool ownUnit = m_viewPlayer && m_selected->owner == m_viewPlayer;
+                m_moveAnchors = m_manager.getValidMovePositions(m_selected, ownUnit ? m_viewPlayer : std::nullopt);
                 insertFootprints(m_sets.moves, m_moveAnchors, m_selectedSize);
                 if (!m_selectedSize.single()) {
                     for (const Position& own : m_selectedCells) {

@@ -302,7 +302,8 @@ void DebugGameplayActionPanel::relayout() {
         const double debugHeight = clampd(160 * sy, 60, 160);
         // The developer commands work only in the person's own turn.
         const std::function<void()> none;
-        m_debug->setInputs(state, myTurn ? m_callbacks.onDraw : none, myTurn ? m_callbacks.onAddFlow : none);
+        m_debug->setInputs(state, myTurn ? m_callbacks.onDraw : none, myTurn ? m_callbacks.onAddFlow : none,
+                           m_callbacks.onDraw || m_callbacks.onAddFlow);
         m_debug->setGeometry(QRectF(inset, bottom - debugHeight, inner, debugHeight).toRect());
         bottom -= debugHeight;
     }

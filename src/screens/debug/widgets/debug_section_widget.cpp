@@ -331,14 +331,17 @@ DebugSectionWidget::DebugSectionWidget(QWidget* parent)
 }
 
 void DebugSectionWidget::setInputs(DebugGameplayState* gameplayState, std::function<void()> onDraw,
-                                   std::function<void()> onAddFlow) {
+                                   std::function<void()> onAddFlow, bool commandsShown) {
     m_state = gameplayState;
     m_onDraw = std::move(onDraw);
     m_onAddFlow = std::move(onAddFlow);
+    m_commandsShown = commandsShown;
     refresh();
 }
 
 void DebugSectionWidget::refresh() {
+    m_draw->setVisible(m_commandsShown);
+    m_addFlow->setVisible(m_commandsShown);
     m_draw->setEnabled(static_cast<bool>(m_onDraw));
     m_addFlow->setEnabled(static_cast<bool>(m_onAddFlow));
     m_stats->setText(m_state ? QString::fromStdString(buildPlayerStatsText(*m_state)) : QString());

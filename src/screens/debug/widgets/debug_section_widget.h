@@ -59,7 +59,11 @@ public:
 
     explicit DebugSectionWidget(QWidget* parent = nullptr);
 
-    void setInputs(DebugGameplayState* gameplayState, std::function<void()> onDraw, std::function<void()> onAddFlow);
+    // commandsShown: whether this match offers the two developer commands at all; where they
+    // would never do anything (a demo or release build, a world duel) their buttons are left out,
+    // while absent callbacks in a match that has them (outside the person's turn) only disable them.
+    void setInputs(DebugGameplayState* gameplayState, std::function<void()> onDraw, std::function<void()> onAddFlow,
+                   bool commandsShown = true);
 
     // s → 2^(5s − 4), held within 1/16 .. 2.
     static double sliderToMultiplier(double position);
@@ -85,6 +89,7 @@ private:
     std::function<void()> m_onAddFlow;
     PanelButton* m_draw;
     PanelButton* m_addFlow;
+    bool m_commandsShown = true;
     QLabel* m_stats;
     AnimationSpeedSlider* m_slider;
     QScrollArea* m_descriptionArea;

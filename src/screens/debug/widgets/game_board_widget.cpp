@@ -18,6 +18,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,7 @@ int wholePixels(double length) { return std::max(0, static_cast<int>(std::ceil(l
 
 } // namespace
 
-GameBoardWidget::Layout GameBoardWidget::layoutFor(QSizeF area, int boardWidth, int boardHeight) {
+GameBoardWidget::Layout GameBoardWidget::layoutFor(QSizeF area, int boardWidth, int boardHeight, bool squareCells) {
     Layout layout;
     const double W = area.width();
     const double H = area.height();
@@ -80,6 +81,12 @@ GameBoardWidget::Layout GameBoardWidget::layoutFor(QSizeF area, int boardWidth, 
     if (std::max(boardWidth, boardHeight) <= kLargestPlainBoard) {
         layout.tileWidth = (W - 2 * kMargin - (w - 1)) / w;
         layout.tileHeight = (H - 2 * kMargin - (h - 1)) / h;
+        if (squareCells) {
+            // The aspect lock: square cells of the smaller side, the board centred in the area.
+            layout.tileWidth = layout.tileHeight = std::min(layout.tileWidth, layout.tileHeight);
+            layout.contentSize = QSizeF(std::min(W, w * layout.tileWidth + 2 * kMargin + (w - 1)),
+                                        std::min(H, h * layout.tileHeight + 2 * kMargin + (h - 1)));
+        }
         // With no room for a pixel per cell the cells are neither drawn nor tapped: turning a
         // point into a cell would divide by a pitch of zero or less.
         layout.drawsCells = layout.tileWidth >= 1 && layout.tileHeight >= 1;
@@ -89,6 +96,9 @@ GameBoardWidget::Layout GameBoardWidget::layoutFor(QSizeF area, int boardWidth, 
     const double standard = kLargestPlainBoard;
     layout.tileWidth = std::max(kSmallestCameraTile, (W - 2 * kMargin - (standard - 1)) / standard);
     layout.tileHeight = std::max(kSmallestCameraTile, (H - 2 * kMargin - (standard - 1)) / standard);
+    if (squareCells) {
+        layout.tileWidth = layout.tileHeight = std::min(layout.tileWidth, layout.tileHeight);
+    }
     layout.cameraEngaged = true;
     layout.drawsCells = true;
     layout.contentSize =
@@ -169,13 +179,29 @@ QRectF GameBoardWidget::cellRectOnWidget(const Position& cell) const {
 
 void GameBoardWidget::resizeEvent(QResizeEvent*) { rebuild(); }
 
+QRect GameBoardWidget::contentRect() const {
+    // Square cells can leave the board narrower or lower than the area: it sits in the middle.
+    const int w = std::min(width(), wholePixels(m_layout.contentSize.width()));
+    const int h = std::min(height(), wholePixels(m_layout.contentSize.height()));
+    return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
 void GameBoardWidget::paintEvent(QPaintEvent* event) {
-    // The content or the camera covers the whole board when there is one.
+    // The content or the camera covers the board; the area beside a centred board is filled.
+    QRegion uncovered(event->rect());
+    if (m_camera) {
+        return;
+    }
     if (m_content) {
+        uncovered -= m_content->geometry();
+    }
+    if (uncovered.isEmpty()) {
         return;
     }
     QPainter painter(this);
-    painter.fillRect(event->rect(), QColor::fromRgba(kBackground));
+    for (const QRect& part : uncovered) {
+        painter.fillRect(part, QColor::fromRgba(kBackground));
+    }
 }
 
 void GameBoardWidget::reportFollowCam() const {
@@ -223,7 +249,7 @@ void GameBoardWidget::ensureContent(bool camera) {
             m_camera->setGeometry(0, 0, width(), height());
             m_camera->setSizes(QSizeF(size()), m_layout.contentSize);
         } else {
-            m_content->setGeometry(rect());
+            m_content->setGeometry(contentRect());
         }
         return;
     }
@@ -242,9 +268,18 @@ void GameBoardWidget::ensureContent(bool camera) {
         m_camera->show();
     } else {
         content->setParent(this);
-        content->setGeometry(rect());
+        content->setGeometry(contentRect());
         content->show();
     }
+}
+
+ViewSightTest GameBoardWidget::viewSightTest() {
+    // The layers are children of this widget's content, so the widget outlives every call.
+    return [this](const Position& cell, const std::string* unitId) {
+        const DebugGameplayState* ui = m_inputs.gameplayState;
+        const GameState* game = ui ? ui->gameManager.gameState.get() : nullptr;
+        return game == nullptr || game->isCellEventSeenBy(cell, unitId, ui->visionPlayer());
+    };
 }
 
 void GameBoardWidget::syncControllers() {
@@ -257,6 +292,7 @@ void GameBoardWidget::syncControllers() {
             auto* vfx = new VfxRenderer(
                 *m_inputs.vfxController, [this](int row, int col) { return tileToScreen(row, col); },
                 QSizeF(m_layout.tileWidth, m_layout.tileHeight), m_content, m_ticker);
+            vfx->setSightTest(viewSightTest());
             vfx->show();
             m_vfx = vfx;
         }
@@ -269,6 +305,7 @@ void GameBoardWidget::syncControllers() {
             m_hitsplats = new HitsplatOverlay(
                 *m_inputs.hitsplatController,
                 [this](const Position& cell) { return floatingNumberAnchor(cell.row, cell.col); }, m_content);
+            m_hitsplats->setSightTest(viewSightTest());
             m_hitsplats->show();
         }
     }
@@ -279,6 +316,7 @@ void GameBoardWidget::syncControllers() {
         if (m_inputs.socketNotificationController) {
             m_sockets = new SocketNotificationOverlay(*m_inputs.socketNotificationController, corner,
                                                       m_layout.tileWidth, m_content);
+            m_sockets->setSightTest(viewSightTest());
             m_sockets->show();
         }
     }
@@ -459,7 +497,8 @@ void GameBoardWidget::restack() {
 void GameBoardWidget::rebuild() {
     const GameState* game = m_inputs.gameplayState ? m_inputs.gameplayState->gameManager.gameState.get() : nullptr;
     const Layout previous = m_layout;
-    m_layout = layoutFor(QSizeF(size()), game ? game->boardWidth : 0, game ? game->boardHeight : 0);
+    m_layout =
+        layoutFor(QSizeF(size()), game ? game->boardWidth : 0, game ? game->boardHeight : 0, m_inputs.squareCells);
     if (!game) {
         dropContent();
         update();

@@ -4,6 +4,7 @@
 #include "game/core/systems/draw_vfx_info.h"
 #include "screens/debug/widgets/visual_position.h"
 #include "widgets/ticker.h"
+#include "widgets/view_sight.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -57,6 +58,8 @@ struct GameBoardInputs {
     std::shared_ptr<UnitOnBoard> actingUnit;
     bool hasPendingSummon = false;
     bool hideSetupHighlights = false;
+    // The board's aspect lock: cells as wide as they are high.
+    bool squareCells = false;
     // The card-draw notification on show, whose player it is, and its end.
     std::optional<DrawVfxInfo> activeDrawNotification;
     std::optional<std::string> drawNotificationPlayerName;
@@ -108,7 +111,7 @@ public:
         // Cells smaller than a pixel are neither drawn nor tapped.
         bool drawsCells = false;
     };
-    static Layout layoutFor(QSizeF area, int boardWidth, int boardHeight);
+    static Layout layoutFor(QSizeF area, int boardWidth, int boardHeight, bool squareCells = false);
 
     // Makes the draw notification layer; null makes none.
     using DrawNotificationFactory = std::function<QWidget*(const DrawNotificationRequest&, QWidget* parent)>;
@@ -159,12 +162,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Where the board's content sits: the whole widget, or the middle for a smaller board.
+    QRect contentRect() const;
 
 private:
     void rebuild();
     void ensureContent(bool camera);
     void dropContent();
     void syncControllers();
+    // What the effect, number and notice layers ask as each thing starts: whether the view
+    // player sees its cell and unit, answered from the game state at that moment.
+    ViewSightTest viewSightTest();
     void updateGeometryOfLayers(bool tileChanged);
     void updateUnits();
     void updateOverlayInputs();

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -26,6 +27,9 @@
 namespace zd {
 
 namespace {
+
+// The body's vertical scroll bar (6 px) and a gap beside it.
+constexpr int kScrollBarReserve = 8;
 
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
@@ -281,7 +285,7 @@ void GameModeDialog::rebuild() {
     }
     const double s = scale();
     const QSize screen = screenSize();
-    const int width = px(0.9 * screen.width(), 280, 420);
+    int width = px(0.9 * screen.width(), 280, 420);
     const int maxHeight = static_cast<int>(0.85 * screen.height());
     setFixedWidth(width);
 
@@ -294,7 +298,15 @@ void GameModeDialog::rebuild() {
     column->addWidget(buildHeader(content));
 
     QWidget* body = buildBody(content);
-    const int bodyWidth = width - 2 * pad;
+    // The body never runs past the dialog's right edge: where its controls need more than the
+    // dialog's usual width (a long opponent name, the preview's tags), the dialog grows, up to
+    // the window less a margin. The scroll bar's 6 px and its gap are kept free as well.
+    const int needed = body->minimumSizeHint().width() + 2 * pad + kScrollBarReserve;
+    if (needed > width) {
+        width = std::min(needed, std::max(width, screen.width() - 32));
+        setFixedWidth(width);
+    }
+    const int bodyWidth = width - 2 * pad - kScrollBarReserve;
     int bodyHeight = body->sizeHint().height();
     if (body->layout() && body->layout()->hasHeightForWidth()) {
         bodyHeight = std::max(bodyHeight, body->layout()->totalHeightForWidth(bodyWidth));
@@ -503,7 +515,27 @@ QComboBox* makeList(QWidget* parent, const QString& hint, int fontSize, const QC
     auto* list = new QComboBox(parent);
     list->setPlaceholderText(hint);
     list->setCursor(Qt::PointingHandCursor);
-    list->setView(new QListView(list));
+    // The list takes the width it is given; a long entry is shortened instead of widening the dialog.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(14);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* view = new QListView(list);
+    // The open list wears the dialog's colours, not the platform's grey.
+    view->setStyleSheet(
+        QStringLiteral("QListView { color: white; background: #263238; border: 1px solid %1;"
+                       " outline: 0; padding: 2px; }"
+                       "QListView::item { padding: 4px 8px; color: white; }"
+                       "QListView::item:hover { background: %2; }"
+                       "QListView::item:selected { background: %3; color: white; }")
+            .arg(css(withAlpha(accent, 0.6)), css(withAlpha(accent, 0.2)), css(withAlpha(accent, 0.35))));
+    QPalette colours = view->palette();
+    colours.setColor(QPalette::Base, QColor(0x26, 0x32, 0x38));
+    colours.setColor(QPalette::Window, QColor(0x26, 0x32, 0x38));
+    colours.setColor(QPalette::Text, Qt::white);
+    colours.setColor(QPalette::Highlight, withAlpha(accent, 0.35));
+    colours.setColor(QPalette::HighlightedText, Qt::white);
+    view->setPalette(colours);
+    list->setView(view);
     QFont font = list->font();
     font.setPixelSize(fontSize);
     list->setFont(font);
@@ -637,7 +669,6 @@ QWidget* GameModeDialog::buildOpponentPreview(QWidget* parent) {
         bioFont.setPixelSize(px(10 * s, 8, 10));
         bioFont.setItalic(true);
         text->setFont(bioFont);
-        text->setMaximumHeight(QFontMetrics(bioFont).lineSpacing() * 2 + 2);
         text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(css(rgb(MaterialColors::grey.shade(400)))));
         row->addWidget(text, 1);
     }

@@ -119,8 +119,12 @@ GameStatusPanel::ModeLine GameStatusPanel::buildModeStatus(const GameState& game
     const QColor mine = QColor::fromRgba(MaterialColors::green.primary());
     const QColor theirs = QColor::fromRgba(MaterialColors::orange.primary());
     switch (mode) {
-    case GameStatusMode::playerVsAi:
-        return buildTurnOwner(isMyTurn, isMyTurn ? mine : theirs, QStringLiteral("AI THINKING..."));
+    case GameStatusMode::playerVsAi: {
+        // The mulligan is the person's own decision whoever the current player is: the computer
+        // is thinking only when it is its turn to decide.
+        const bool personDecides = isMyTurn || (localPlayer && game.phase == GamePhase::mulligan);
+        return buildTurnOwner(personDecides, personDecides ? mine : theirs, QStringLiteral("AI THINKING..."));
+    }
     case GameStatusMode::multiplayer: {
         const QString name =
             QString::fromStdString(game.getCurrentPlayerState().name).toUpper() + QStringLiteral("'S TURN");
@@ -180,7 +184,11 @@ std::optional<GameStatusPanel::ModeLine> GameStatusPanel::currentModeLine() cons
     if (!m_game) {
         return std::nullopt;
     }
-    return buildModeStatus(*m_game, m_mode, m_localPlayer);
+    ModeLine line = buildModeStatus(*m_game, m_mode, m_localPlayer);
+    if (line.kind == ModeLineKind::turnOwner && m_game->phase == GamePhase::gameOver) {
+        return std::nullopt;
+    }
+    return line;
 }
 
 int GameStatusPanel::heightFor(double scale, bool compact) {
@@ -269,7 +277,11 @@ void GameStatusPanel::paintEvent(QPaintEvent*) {
              s.chipInsetX);
     y += chipH + s.gapAfterChip;
 
-    const ModeLine line = buildModeStatus(*m_game, m_mode, m_localPlayer);
+    const std::optional<ModeLine> shownLine = currentModeLine();
+    if (!shownLine) {
+        return;
+    }
+    const ModeLine& line = *shownLine;
     const QRectF lineBox(0, y, w, modeHeight(s));
     switch (line.kind) {
     case ModeLineKind::turnOwner:

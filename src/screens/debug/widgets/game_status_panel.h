@@ -68,6 +68,8 @@ public:
     // "CYCLE n", or nothing when compact.
     QString cycleText() const;
     std::optional<PhaseChip> currentChip() const;
+    // None once the match is over and the line would say whose turn it is: the phase chip's
+    // "GAME OVER" stands alone.
     std::optional<ModeLine> currentModeLine() const;
     double scale() const { return m_scale; }
     bool isCompact() const { return m_compact; }

@@ -6,9 +6,7 @@
 #include "game/engine/summon_executor.h"
 #include "game/game_state.h"
 #include "screens/debug/debug_gameplay_state.h"
-
-#include <initializer_list>
-#include <string_view>
+#include "screens/debug/widgets/popup_rules.h"
 
 namespace zd {
 
@@ -16,35 +14,10 @@ namespace {
 
 const GameState* gameOf(const DebugGameplayState& state) { return state.gameManager.gameState.get(); }
 
-bool isOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
-    for (std::string_view word : words) {
-        if (text == word) {
-            return true;
-        }
-    }
-    return false;
-}
-
-Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
-
 bool isPossessedItem(const CardModel& card) { return card.isItem() && card.item_config && card.item_config->possessed; }
 
 bool isEquippedPossessedItem(const GameState& game, const CardModel& card, Player player) {
     return isPossessedItem(card) && game.isPossessedItemEquipped(card.id, player);
-}
-
-// An enemy unit the human player makes out now; structures count only when allowed.
-bool seesAnEnemy(const GameState& game, Player us, bool structuresCount) {
-    return game.anyPlayerUnit(opponentOf(us), [&](const UnitOnBoard& unit) {
-        if (!structuresCount && unit.card && unit.card->stats && unit.card->stats->is_structure) {
-            return false;
-        }
-        return game.isVisibleTo(unit.position, us) && !game.isUnitConcealed(unit, us);
-    });
-}
-
-bool hasOwnUnit(const GameState& game, Player us) {
-    return game.anyPlayerUnit(us, [](const UnitOnBoard&) { return true; });
 }
 
 // Units needing no special cell can always be placed; the others need a free cell next to a
@@ -79,25 +52,8 @@ std::optional<Player> shownHandPlayer(const DebugGameplayState& state) {
 }
 
 bool hasValidSpellTargets(const CardModel& card, const DebugGameplayState& state) {
-    const std::optional<std::string> target = card.targetingRequirement();
     const GameState* game = gameOf(state);
-    if (!target || !game) {
-        return true;
-    }
-    const Player us = state.humanPlayer;
-    if (isOneOf(*target, {"enemy_unit", "target_enemy", "target_enemy_unit"})) {
-        return seesAnEnemy(*game, us, true);
-    }
-    if (isOneOf(*target, {"ally_unit", "target_ally", "target_ally_unit"})) {
-        return hasOwnUnit(*game, us);
-    }
-    if (isOneOf(*target, {"any_unit", "target_unit"})) {
-        return hasOwnUnit(*game, us) || seesAnEnemy(*game, us, true);
-    }
-    if (*target == "all_visible_enemies") {
-        return seesAnEnemy(*game, us, false);
-    }
-    return true;
+    return !game || zd::hasValidSpellTargets(*game, card, state.humanPlayer);
 }
 
 bool canAffordCard(const GameState& game, const PlayerState& side, Player player, const CardModel& card) {

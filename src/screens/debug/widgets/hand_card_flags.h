@@ -58,9 +58,8 @@ struct HandAreaModel {
 // everything); anyone else sees the human player's own hand.
 std::optional<Player> shownHandPlayer(const DebugGameplayState& state);
 
-// Whether the card's first effect finds a target now, always from the human player's side: an
-// enemy is a unit of the other of player 1 and player 2 that stands on a cell the human player
-// sees and is not concealed from it, so a stealthed enemy on a seen cell counts as not there.
+// Whether the card's first effect finds a target now, always from the human player's side: the
+// popup's test (popup_rules.h), so the hand strip and the CAST button never disagree.
 bool hasValidSpellTargets(const CardModel& card, const DebugGameplayState& state);
 
 // The side can pay the card's effective cost from its Flow, and its effect costs.

@@ -125,26 +125,14 @@ BattleChipInfo battleChipInfo(const GameState& game, const UnitOnBoard& unit, Pl
         info.ownerText = unit.owner == Player::player1 ? game.player1.name : game.player2.name;
     }
     if (!info.hidden) {
-        const int64_t speed = unit.card && unit.card->stats ? unit.card->stats->speed.value_or(0) : 0;
-        info.speedText = "SPD " + std::to_string(speed);
+        // The speed the unit has now, with its items, buffs and auras, as its panel shows it.
+        info.speedText = "SPD " + std::to_string(unit.effectiveSpeedWithItems());
     }
     return info;
 }
 
-QPointF battleChipPosition(Position unitCell, QSizeF body, QSizeF chip, int handFlex, int gameAreaFlex,
-                           double actionPanelWidth) {
-    double y = 8;
-    if (unitCell.row < 8) {
-        const int flexes = handFlex + gameAreaFlex;
-        const double handShare = flexes > 0 ? body.height() * handFlex / flexes : 0;
-        const double lift = std::clamp(handShare, 60.0, 200.0);
-        y = body.height() - lift - chip.height();
-    }
-    double x = 8;
-    if (unitCell.col <= 7) {
-        x = body.width() - (actionPanelWidth + 8) - chip.width();
-    }
-    return {x, y};
+QPointF battleChipPosition(QSizeF body, QSizeF chip, double actionPanelWidth) {
+    return {body.width() - (actionPanelWidth + 8) - chip.width(), 8};
 }
 
 TargetingStripLayout targetingStripLayout(double bodyWidth, double actionPanelWidth) {

@@ -114,11 +114,10 @@ struct BattleChipInfo {
 BattleChipInfo battleChipInfo(const GameState& game, const UnitOnBoard& unit, Player humanPlayer, bool spectator,
                               SpectatorVisionMode visionMode, int64_t battleIndex, std::size_t battleOrderLength);
 
-// The chip's top-left corner in a body of that size: at the bottom over the hand for a unit in
-// the upper half, else at the top; at the left for a unit in the right half, else at the right
-// clear of the action panel.
-QPointF battleChipPosition(Position unitCell, QSizeF body, QSizeF chip, int handFlex, int gameAreaFlex,
-                           double actionPanelWidth);
+// The chip's top-left corner in a body of that size: 8 px from the top, its right edge clear of the
+// action panel. It keeps that one corner whichever unit acts, so it never jumps over the info
+// panel's text on the left as the turns go round.
+QPointF battleChipPosition(QSizeF body, QSizeF chip, double actionPanelWidth);
 
 // ---- the targeting strips ----
 

@@ -361,8 +361,9 @@ void ResponseWindowBanner::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     paintBannerBox(painter, m_box, 16, bannerColors(BannerTone::amber));
     double y = m_box.top() + kResponsePad;
-    paintText(painter, QRectF(m_box.left(), y, m_box.width(), kResponseTitleSize * 1.3), QStringLiteral("RESPONSE WINDOW"),
-              kResponseTitleSize, true, Qt::white, Qt::AlignCenter, QColor(0, 0, 0, 120));
+    paintText(painter, QRectF(m_box.left(), y, m_box.width(), kResponseTitleSize * 1.3),
+              QStringLiteral("RESPONSE WINDOW"), kResponseTitleSize, true, Qt::white, Qt::AlignCenter,
+              QColor(0, 0, 0, 120));
     y += kResponseTitleSize * 1.3 + 4;
     paintText(painter, QRectF(m_box.left(), y, m_box.width(), kResponseSubtitleSize * 1.4),
               QStringLiteral("Use an effect now, or pass"), kResponseSubtitleSize, false, QColor(255, 255, 255, 225),
@@ -408,8 +409,7 @@ QSizeF BattlePhaseChip::chipSize() const {
 
 QRectF BattlePhaseChip::chipRect() const {
     const QSizeF chip = chipSize();
-    const QPointF at = battleChipPosition(m_inputs.unitCell, QSizeF(size()), chip, m_inputs.handFlex,
-                                          m_inputs.gameAreaFlex, m_inputs.actionPanelWidth);
+    const QPointF at = battleChipPosition(QSizeF(size()), chip, m_inputs.actionPanelWidth);
     return {at, chip};
 }
 
@@ -658,10 +658,7 @@ std::optional<BattlePhaseChip::Inputs> chipInputsOf(const UnifiedGameController&
     BattlePhaseChip::Inputs inputs;
     inputs.info = battleChipInfo(*game, *c.waitingBattleUnit, ui->humanPlayer, ui->isSpectatorMode, ui->visionMode,
                                  c.gameManager->currentBattleIndex(), c.gameManager->battleOrder().size());
-    inputs.unitCell = c.waitingBattleUnit->position;
     const UISettings& settings = UISettings::instance();
-    inputs.handFlex = settings.handAreaFlex();
-    inputs.gameAreaFlex = settings.gameAreaFlex();
     inputs.actionPanelWidth = UnifiedGameScreenBody::effectiveActionPanelWidth(bodyWidth, settings.actionPanelWidth());
     return inputs;
 }

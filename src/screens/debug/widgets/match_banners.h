@@ -127,15 +127,12 @@ private:
     double m_styledTextSize = -1;
 };
 
-// The acting unit of the battle phase, in a corner away from the unit.
+// The acting unit of the battle phase, in the top-right corner of the board's row.
 class BattlePhaseChip : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
         BattleChipInfo info;
-        Position unitCell;
-        int handFlex = 160;
-        int gameAreaFlex = 840;
         double actionPanelWidth = 200;
     };
     explicit BattlePhaseChip(Inputs inputs, QWidget* parent = nullptr);

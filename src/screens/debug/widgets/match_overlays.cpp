@@ -142,25 +142,33 @@ QPointF popupPosition(UnifiedGameScreenBody& body, const QRectF& globalAnchor, d
                        UnifiedGameScreenBody::effectiveActionPanelWidth(screen.width(), settings.actionPanelWidth())};
     const QRectF anchor(QPointF(body.mapFromGlobal(globalAnchor.topLeft().toPoint())), globalAnchor.size());
     std::vector<QRectF> occupied;
+    std::vector<QRectF> keepClear;
     if (const GameState* game = c.gameManager ? c.gameManager->gameState.get() : nullptr) {
         const std::optional<Player> vision = c.state ? c.state->visionPlayer() : std::nullopt;
         const std::vector<Position> cells = popupAvoidedCells(*game, vision);
-        // The fixed 15 x 15 layout matches the board only while it shows the whole default board;
-        // any other board, or the follow camera, places cells through the board view itself.
+        // Cells are placed through the board view itself whenever there is one: the square cells
+        // of the aspect lock, another board size or the follow camera all differ from the fixed
+        // 15 x 15 layout, which stands in only without a board.
         auto* board = qobject_cast<GameBoardWidget*>(body.panel(BodyPanel::gameBoard));
-        const bool defaultBoard = game->boardWidth == GameState::kDefaultBoardSize &&
-                                  game->boardHeight == GameState::kDefaultBoardSize &&
-                                  (!board || board->camera() == nullptr);
+        const auto cellBox = [&](const Position& cell) {
+            if (!board) {
+                return layout.defaultCellRect(cell);
+            }
+            const QRectF box = board->cellRectOnWidget(cell);
+            return QRectF(QPointF(board->mapTo(&body, box.topLeft().toPoint())), box.size());
+        };
         for (const Position& cell : cells) {
-            if (defaultBoard || !board) {
-                occupied.push_back(layout.defaultCellRect(cell));
-            } else {
-                const QRectF box = board->cellRectOnWidget(cell);
-                occupied.emplace_back(QPointF(board->mapTo(&body, box.topLeft().toPoint())), box.size());
+            occupied.push_back(cellBox(cell));
+        }
+        // The selected unit's neighbours and attack targets stay in view above all.
+        if (const UnifiedGameController::UnitPtr selected = c.state ? c.state->selectedUnit() : nullptr) {
+            for (const Position& cell :
+                 popupKeptClearCells(*selected, cells, c.gameManager->getValidAttackTargets(selected))) {
+                keepClear.push_back(cellBox(cell));
             }
         }
     }
-    return placeSelectionPopup(layout, anchor, occupied, popupHeight);
+    return placeSelectionPopup(layout, anchor, occupied, popupHeight, keepClear);
 }
 
 GameResultType resultTypeFor(bool player1Human, bool player2Human, Player humanPlayer, const std::string& player1Name,

@@ -11,12 +11,15 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace zd {
 
 class GameState;
+class UnitOnBoard;
+using UnitOnBoardPtr = std::shared_ptr<UnitOnBoard>;
 
 // The body's layout as far as the popup needs it.
 struct PopupLayout {
@@ -42,13 +45,24 @@ inline constexpr double kSelectionPopupWidth = 320;
 inline constexpr double kSelectionPopupHeight = 120;
 
 // The cells the popup keeps clear of: every cell a unit covers, except walls, and, when the
-// match is seen through one side's eyes, only cells that side sees or where its own units stand.
+// match is seen through one side's eyes, only cells that side sees or where its own units stand,
+// and never those of a unit concealed from that side (the popup is placed as if it were not
+// there).
 std::vector<Position> popupAvoidedCells(const GameState& state, std::optional<Player> visionPlayer);
+
+// The cells that must stay in view while the popup acts on the selected unit: the units beside it
+// (among the avoided cells, so walls and what the viewer cannot see are left out) and the cells of
+// its attack targets.
+std::vector<Position> popupKeptClearCells(const UnitOnBoard& selected, const std::vector<Position>& avoided,
+                                          const std::vector<UnitOnBoardPtr>& attackTargets);
 
 // The popup's top-left corner for the anchor (the selected element's rectangle in the body) with
 // the avoided cells given as rectangles in the body. popupHeight is the popup's real height: the
 // chosen top is raised until that height fits above the screen's bottom margin (never above 8).
+// The first place beside the element (above, right, left, below) that covers no avoided cell is
+// taken; when each covers one, keepClear decides: the place, beside the element or one cell further
+// out, that covers the fewest of those cells (then the fewest avoided ones); without any, above.
 QPointF placeSelectionPopup(const PopupLayout& layout, const QRectF& anchor, const std::vector<QRectF>& occupied,
-                            double popupHeight = kSelectionPopupHeight);
+                            double popupHeight = kSelectionPopupHeight, const std::vector<QRectF>& keepClear = {});
 
 } // namespace zd

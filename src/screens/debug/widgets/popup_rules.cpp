@@ -168,7 +168,7 @@ bool hasValidSpellTargets(const GameState& gameState, const CardModel& card, Pla
     const Player opponent = localPlayer == Player::player1 ? Player::player2 : Player::player1;
     const auto opponentInSight = [&](bool structuresCount) {
         return gameState.anyPlayerUnit(opponent, [&](const UnitOnBoard& unit) {
-            return (structuresCount || !isStructure(unit)) && gameState.isVisibleTo(unit.position, localPlayer);
+            return (structuresCount || !isStructure(unit)) && gameState.isUnitSeenBy(unit, localPlayer);
         });
     };
     const auto hasOwnUnit = [&] {

@@ -84,7 +84,9 @@ struct HandCardMenuRules {
 std::optional<HandCardMenuRules> handCardMenuRules(const DebugGameplayState& state, const CardModelPtr& card);
 
 // Whether the target of the card's first effect has a candidate the local player may pick: an
-// opposing unit on a cell the player sees, or a unit of the player's own, as the target asks.
+// opposing unit the player makes out (GameState::isUnitSeenBy: a stealthed, invisible or
+// bush-hidden enemy on a seen cell counts as not there), or a unit of the player's own, as the
+// target asks. The hand strip asks the same.
 bool hasValidSpellTargets(const GameState& gameState, const CardModel& card, Player localPlayer);
 
 // ---- the menus of a selected own unit ----

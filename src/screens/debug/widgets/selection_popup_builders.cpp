@@ -457,6 +457,17 @@ QLabel* textLabel(const QString& text, int pixelSize, const QColor& color, bool 
     return label;
 }
 
+// Wraps the label's text within maxWidth and gives it the height of all its lines, so that a
+// layout that does not ask for the height at a width (a row) cannot cut its top and bottom.
+void fitWrappedPopupLabel(QLabel* label, int maxWidth) {
+    const QFontMetrics metrics(label->font());
+    const int width = std::min(maxWidth, metrics.horizontalAdvance(label->text()) + 1);
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    label->setFixedHeight(metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, label->text()).height() +
+                          1);
+}
+
 // A Material icon at a fixed size.
 class IconBox : public QWidget {
 public:
@@ -1149,9 +1160,7 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitPtr& unit) co
             Column text;
             auto* name = textLabel(QString::fromStdString(ability.name), 11,
                                    ability.usable ? QColor(Qt::white) : popupRgba(grey.primary()), true);
-            name->setWordWrap(true);
-            name->setMaximumWidth(170);
-            name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
+            fitWrappedPopupLabel(name, 170);
             text.add(name);
             if (ability.costLabel) {
                 text.add(textLabel(QString::fromStdString(*ability.costLabel), 9, tone));
@@ -1213,8 +1222,7 @@ QWidget* SelectionPopupBuilders::buildUnitAbilitiesMenuPopup(const UnitPtr& unit
     auto onDismiss = m_inputs.onDismiss;
     std::vector<QWidget*> children;
     auto* description = textLabel(QString::fromStdString(discard.description), 10, popupRgba(amber.shade(300)));
-    description->setWordWrap(true);
-    description->setMaximumWidth(240);
+    fitWrappedPopupLabel(description, 240);
     children.push_back(description);
     children.push_back(spacer(8));
 

@@ -636,6 +636,7 @@ GameBoardInputs UnifiedGameScreenBody::_boardInputs() const {
     inputs.actingUnit = c->waitingBattleUnit;
     inputs.hasPendingSummon = c->pendingSummonCard != nullptr;
     inputs.hideSetupHighlights = m_options.hideSetupGuidance;
+    inputs.squareCells = UISettings::instance().lockAspectRatio();
     inputs.activeDrawNotification = c->activeDrawNotification;
     inputs.drawNotificationPlayerName = c->drawNotificationPlayerName;
     inputs.onDrawNotificationComplete = [c] { c->onDrawNotificationComplete(); };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -55,6 +57,25 @@ TEST(WinConditionTest, ADestroyedCastleLosesTooButTheChampionIsNamedFirst) {
 
     red.withChampionHp(-3);
     EXPECT_EQ(check({&blue, &red}), GameOverResult::victory(Player::player1, "Red's Champion was defeated!"));
+}
+
+TEST(WinConditionTest, AChampionTakenOffTheBoardHasFallenWhateverItsHitPoints) {
+    struct Case {
+        int64_t hp;
+        bool leftBoard;
+        bool over;
+    };
+    for (const Case& c : std::vector<Case>{{2, true, true}, {0, false, true}, {2, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.hp) + (c.leftBoard ? " off the board" : " on the board"));
+        Side blue(Player::player1, "Blue");
+        Side red(Player::player2, "Red");
+        blue.withChampionHp(4);
+        red.withChampionHp(c.hp);
+        red.state.championUnit->hasLeftBoard = c.leftBoard;
+        EXPECT_EQ(check({&blue, &red}), c.over
+                                            ? GameOverResult::victory(Player::player1, "Red's Champion was defeated!")
+                                            : GameOverResult::notOver());
+    }
 }
 
 TEST(WinConditionTest, BothSidesFallingAtOnceIsADraw) {

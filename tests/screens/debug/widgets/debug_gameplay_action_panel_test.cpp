@@ -129,6 +129,21 @@ TEST_F(ActionPanelTest, TheComputersTurnHasNoEndTurnAndNoDeveloperCommands) {
     EXPECT_EQ(backs, 1);
 }
 
+TEST_F(ActionPanelTest, AMatchWithoutDeveloperCommandsShowsNoButtonsForThem) {
+    // A demo or release build, or a world duel: the commands are never handed over.
+    callbacks.onDraw = nullptr;
+    callbacks.onAddFlow = nullptr;
+    panel = std::make_unique<DebugGameplayActionPanel>(callbacks, nullptr, clock);
+    show(200, 800);
+    ASSERT_TRUE(panel->debugSection()->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->debugSection()->drawButton()->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->debugSection()->addFlowButton()->isVisibleTo(panel.get()));
+    // The person's own turn changes nothing about that.
+    match.game->currentPlayer = Player::player2;
+    refresh();
+    EXPECT_FALSE(panel->debugSection()->drawButton()->isVisibleTo(panel.get()));
+}
+
 TEST_F(ActionPanelTest, TheTributePanelCountsTheChosenUnitsAndSummonsWhenReady) {
     auto card = std::make_shared<CardModel>(*test::plainCard("Titan"));
     card->cast_cost = CastCost{};

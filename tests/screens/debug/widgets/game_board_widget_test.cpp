@@ -172,6 +172,30 @@ TEST_F(GameBoardWidgetTest, TileSizeAndFollowCameraByAreaAndBoard) {
     EXPECT_TRUE(taps.empty());
 }
 
+TEST_F(GameBoardWidgetTest, TheAspectLockMakesSquareCellsOnACentredBoardThatTapsStillFind) {
+    open(15, 15, {990, 780});
+    GameBoardInputs locked = inputs();
+    locked.squareCells = true;
+    board->setInputs(locked);
+    const auto& layout = board->layout();
+    // 64 x 50 cells become 50 x 50; the board, 15 × 51 − 1 + 16 = 780 px wide, sits in the middle.
+    EXPECT_DOUBLE_EQ(layout.tileWidth, 50);
+    EXPECT_DOUBLE_EQ(layout.tileHeight, 50);
+    const QRectF cell = board->cellRectOnWidget({0, 0});
+    EXPECT_EQ(cell.width(), cell.height());
+    EXPECT_DOUBLE_EQ(cell.left(), (990 - 780) / 2 + 8);
+    const QRectF last = board->cellRectOnWidget({14, 14});
+    EXPECT_LE(last.right(), 990 - (990 - 780) / 2);
+    // A click on a cell as drawn reaches that cell.
+    clickAt(board->cellRectOnWidget({3, 9}).center());
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0].first, Position(3, 9));
+    const QImage shot = test::renderWidget(*board);
+    test::saveShot(shot, "board_square_cells");
+    // Beside the board the background shows, not a stretched cell.
+    EXPECT_EQ(shot.pixelColor(20, 390), QColor::fromRgba(GameBoardWidget::kBackground));
+}
+
 TEST_F(GameBoardWidgetTest, CellsAnchorsAndWalkingUnitsFollowTheTileGrid) {
     open(10, 15, {990, 525});
     auto walker = match->unit("walker", Player::player1, {2, 3});
@@ -268,6 +292,8 @@ TEST_F(GameBoardWidgetTest, AClickOverARunningEffectAndASocketPopUpReachesTheCel
     glow.layers = {layer};
     VfxDatabase::fillForTesting({glow});
     open(7, 7, {7 * 65 + 15, 7 * 65 + 15});
+    // The person sees the cells: effects and notices in the fog are not drawn.
+    match->unit("scout", Player::player1, {5, 2}, [](CardModel& card) { card.stats->visionRange = 3; });
     match->manager.vfxController()->play("glow", {3, 2});
     match->manager.socketNotificationController()->showNotification(nullptr, "Trap Socket", "Deals 2", "black", {4, 2});
     deliver();

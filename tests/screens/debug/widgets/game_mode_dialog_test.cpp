@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,51 @@ TEST_F(GameModeDialogTest, AChosenOpponentAndSideMakeTheSelection) {
     tap(tile(*dialog, "Random Opponent"));
     EXPECT_EQ(dialog->selection().aiPersonalityId, std::nullopt);
     EXPECT_EQ(dialog->findChild<QWidget*>("GameModePreview"), nullptr);
+}
+
+TEST_F(GameModeDialogTest, TheChosenOpponentsDialogFitsItsContentAtEveryWindowSize) {
+    for (const QSize screen : {QSize(1280, 720), QSize(1920, 1080)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + " x " + std::to_string(screen.height()));
+        auto dialog = loaded(true, screen);
+        const auto all = AIPersonalityManager::instance().enabled();
+        ASSERT_FALSE(all.empty());
+        tap(tile(*dialog, "Choose Opponent"));
+        // The personality with the longest name and biography is the hardest to fit.
+        AIPersonalityPtr longest = all.front();
+        for (const AIPersonalityPtr& p : all) {
+            if (p->character.name.size() + p->character.lore.shortBio.size() >
+                longest->character.name.size() + longest->character.lore.shortBio.size()) {
+                longest = p;
+            }
+        }
+        dialog->pickPersonality(longest->id);
+        dialog->findChild<QPushButton*>("GameModeSide_moon")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialog->resize(dialog->minimumSize());
+        dialog->QWidget::show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(dialog->findChild<QWidget*>("GameModePreview"), nullptr);
+        EXPECT_LE(dialog->width(), screen.width());
+        // No control runs past the box it sits in.
+        for (QWidget* child : dialog->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(dialog.get()) || !child->parentWidget() ||
+                qobject_cast<QScrollBar*>(child) != nullptr) {
+                continue;
+            }
+            const QRect inParent = child->geometry();
+            const QRect room = child->parentWidget()->rect();
+            EXPECT_LE(inParent.right(), room.right())
+                << child->metaObject()->className() << " " << child->objectName().toStdString() << " in "
+                << child->parentWidget()->objectName().toStdString();
+            EXPECT_GE(inParent.left(), room.left()) << child->objectName().toStdString();
+        }
+        const QImage shot = test::renderWidget(*dialog, false);
+        test::saveShot(shot, "game_mode_dialog_fit_" + std::to_string(screen.width()));
+        // The Moon chip is on the dialog, text and all: its right part is not the background.
+        auto* moon = dialog->findChild<QPushButton*>("GameModeSide_moon");
+        const QPoint right = moon->mapTo(dialog.get(), QPoint(moon->width() - 4, moon->height() / 2));
+        EXPECT_LT(right.x(), shot.width());
+    }
 }
 
 TEST_F(GameModeDialogTest, StarsTagsAndSizesFollowTheTables) {

@@ -5,6 +5,7 @@
 #include "screens/debug/widgets/zerith_phase_indicator.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/widget_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,7 @@ TEST(GameStatusPanelMode, TheModeLineFollowsModeAndTurnOwner) {
         GameStatusPanel::ModeLineKind kind;
         const char* text;
         QRgb ink;
+        GamePhase phase = GamePhase::mainPhase;
     };
     using Kind = GameStatusPanel::ModeLineKind;
     using namespace MaterialColors;
@@ -89,6 +91,11 @@ TEST(GameStatusPanelMode, TheModeLineFollowsModeAndTurnOwner) {
          green.primary()},
         {"computer's turn", GameStatusMode::playerVsAi, Player::player1, Player::player2, Kind::turnOwner,
          "AI THINKING...", orange.primary()},
+        // The mulligan is the person's decision, whoever holds the current-player mark.
+        {"person's mulligan", GameStatusMode::playerVsAi, Player::player1, Player::player2, Kind::turnOwner,
+         "YOUR TURN", green.primary(), GamePhase::mulligan},
+        {"computer's turn after the mulligan", GameStatusMode::playerVsAi, Player::player1, Player::player2,
+         Kind::turnOwner, "AI THINKING...", orange.primary(), GamePhase::setup},
         {"no local player", GameStatusMode::playerVsAi, std::nullopt, Player::player1, Kind::turnOwner,
          "AI THINKING...", orange.primary()},
         {"own networked turn", GameStatusMode::multiplayer, Player::player1, Player::player1, Kind::turnOwner,
@@ -103,12 +110,38 @@ TEST(GameStatusPanelMode, TheModeLineFollowsModeAndTurnOwner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         match.game->currentPlayer = c.current;
+        match.game->phase = c.phase;
         const auto line = GameStatusPanel::buildModeStatus(*match.game, c.mode, c.local);
         EXPECT_EQ(line.kind, c.kind);
         EXPECT_EQ(line.text.toStdString(), c.text);
         EXPECT_EQ(line.ink.rgba(), c.ink);
     }
     EXPECT_EQ(GameStatusPanel::buildTurnOwner(true, Qt::green, "X", QStringLiteral("MINE")).text, "MINE");
+}
+
+TEST(GameStatusPanelMode, OnceTheMatchIsOverNobodysTurnIsShown) {
+    test::GridMatch match;
+    match.game->phase = GamePhase::gameOver;
+    GameStatusPanel panel;
+    panel.resize(220, GameStatusPanel::heightFor(1.0, false));
+    for (const Player current : {Player::player1, Player::player2}) {
+        match.game->currentPlayer = current;
+        for (const GameStatusMode mode : {GameStatusMode::playerVsAi, GameStatusMode::multiplayer}) {
+            panel.setInputs(match.game, mode, Player::player1, 1.0, false);
+            EXPECT_FALSE(panel.currentModeLine().has_value());
+            EXPECT_EQ(panel.currentChip()->text, "GAME OVER");
+        }
+    }
+    // Nothing below the chip: no "AI THINKING..." pill in orange.
+    panel.setInputs(match.game, GameStatusMode::playerVsAi, Player::player1, 1.0, false);
+    const QImage image = test::renderWidget(panel);
+    test::saveShot(image, "game_status_game_over");
+    const int orange = test::countPixels(image, QRect(0, image.height() * 3 / 4, image.width(), image.height() / 4),
+                                         [](QColor c) { return c.red() > 180 && c.green() > 90 && c.blue() < 60; });
+    EXPECT_EQ(orange, 0);
+    // The spectator's and the story's lines say no turn and stay.
+    panel.setInputs(match.game, GameStatusMode::aiVsAi, std::nullopt, 1.0, false);
+    EXPECT_EQ(panel.currentModeLine()->text, "SPECTATING");
 }
 
 TEST(GameStatusPanelSizes, EachSizeStopsAtItsOwnMinimum) {

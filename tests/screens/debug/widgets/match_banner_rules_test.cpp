@@ -227,27 +227,33 @@ TEST(BattleChip, HidingAndTextsByViewer) {
     }
 }
 
-TEST(BattleChip, SitsAwayFromTheUnit) {
+TEST(BattleChip, ShowsTheSpeedTheUnitHasNow) {
+    LogSilence quiet;
+    ChipBoard board(false);
+    StatLayer& items = board.own->layer(StatLayerId::item);
+    items.speed = 1;
+    board.own->layer(StatLayerId::socket).speed = 1;
+    const BattleChipInfo info = battleChipInfo(*board.game, *board.own, Player::player1, false,
+                                               SpectatorVisionMode::showAll, /*battleIndex=*/0, /*length=*/4);
+    EXPECT_EQ(info.speedText, "SPD " + std::to_string(board.own->effectiveSpeedWithItems()));
+    EXPECT_EQ(board.own->effectiveSpeedWithItems(), board.own->speed + 2);
+}
+
+TEST(BattleChip, KeepsTheTopRightCornerClearOfTheActionPanel) {
     struct Case {
         const char* name;
-        Position cell;
         QSizeF body;
+        double actionPanel;
         QPointF topLeft;
     };
-    // A 200 x 50 chip; hand flex 160 of 1000; an action panel of 200 px.
+    // A 200 x 50 chip.
     const Case cases[] = {
-        // 800 x 0.16 = 128 px above the bottom, over the hand; left for the right half.
-        {"row 3, column 12: bottom left", {3, 12}, {1280, 800}, {8, 800 - 128 - 50}},
-        {"row 10, column 2: top right clear of the panel", {10, 2}, {1280, 800}, {1280 - 208 - 200, 8}},
-        {"row 7 is still the upper half", {7, 8}, {1280, 800}, {8, 622}},
-        {"row 8, column 7: top right", {8, 7}, {1280, 800}, {872, 8}},
-        // The lift stays within 60 .. 200 px.
-        {"a low window lifts 60 px", {0, 14}, {1280, 300}, {8, 300 - 60 - 50}},
-        {"a tall window lifts 200 px", {0, 14}, {1280, 2000}, {8, 2000 - 200 - 50}},
+        {"1280 x 800, a 200 px action panel", {1280, 800}, 200, {1280 - 208 - 200, 8}},
+        {"1920 x 1080, a 300 px action panel", {1920, 1080}, 300, {1920 - 308 - 200, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QPointF at = battleChipPosition(c.cell, c.body, QSizeF(200, 50), 160, 840, 200);
+        const QPointF at = battleChipPosition(c.body, QSizeF(200, 50), c.actionPanel);
         EXPECT_NEAR(at.x(), c.topLeft.x(), 1e-9);
         EXPECT_NEAR(at.y(), c.topLeft.y(), 1e-9);
     }

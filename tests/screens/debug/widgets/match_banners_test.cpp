@@ -271,6 +271,40 @@ TEST_F(BannersTest, AResponseWindowWaitingOnThePersonOffersItsEffectsAndPass) {
     EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
 }
 
+// The person's standby phase as the turn loop leaves it while it waits: the window opened at the
+// phase's start offers the quick spell in hand on the same banner, and PASS closes it.
+TEST_F(BannersTest, TheStandbyWindowOffersThePersonsEffectsAndPassEndsIt) {
+    auto quick = test::namedCard("Quick Ward", "spell");
+    CardEffect effect;
+    effect.trigger = "quick";
+    effect.effect = "draw_cards";
+    effect.value = Json(1);
+    quick->effects.push_back(effect);
+    game().player1.hand.push_back(quick);
+    game().phase = GamePhase::standbyPhase;
+    game().currentPlayer = Player::player1;
+    open();
+    TurnManager& turns = *controller->gameManager->turnManager;
+    test::runTask(turns.responseManager.openPhaseResponseWindow(PhaseResponsePoint::standbyPhaseStart));
+    ASSERT_TRUE(turns.responseManager.hasActiveWindow());
+    turns.isWaitingForStandby = true;
+    turns.isWaitingForResponse = true;
+    notify();
+    ASSERT_NE(layer<ResponseWindowBanner>(BodyLayer::responseWindow), nullptr);
+    const auto offered = controller->offeredResponseEffects();
+    ASSERT_EQ(offered.size(), 1u) << "the quick spell in hand";
+    EXPECT_EQ(offered.front()->card, quick);
+    ASSERT_NE(button(ResponseWindowBanner::useLabel(offered.front()->name)), nullptr) << offered.front()->name;
+    QPushButton* pass = button("PASS");
+    ASSERT_NE(pass, nullptr);
+    savePng(grab(), "standby_window.png");
+    QTest::mouseClick(pass, Qt::LeftButton);
+    test::settleSteps();
+    EXPECT_FALSE(turns.responseManager.hasActiveWindow());
+    notify();
+    EXPECT_EQ(body->layerWidget(BodyLayer::responseWindow), nullptr);
+}
+
 TEST_F(BannersTest, ASmallWindowMakesEverythingCompact) {
     game().phase = GamePhase::mulligan;
     UnifiedGameScreenBody& b = open({400, 450});

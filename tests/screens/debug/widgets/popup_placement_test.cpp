@@ -158,6 +158,64 @@ TEST(PlacementOfSelectionPopup, PicksTheFirstPlaceClearOfUnits) {
     }
 }
 
+TEST(PlacementOfSelectionPopup, AnEnemyBesideTheActingUnitStaysUncoveredWhenNoPlaceIsFree) {
+    const PopupLayout standard = defaultLayout();
+    const QRectF unit = standard.defaultCellRect(Position(7, 10));
+    const auto boxes = [&](const std::vector<Position>& cells) {
+        std::vector<QRectF> out;
+        for (const Position& cell : cells) {
+            out.push_back(standard.defaultCellRect(cell));
+        }
+        return out;
+    };
+    // Units on every side, as in a gate between walls: the enemy champion stands right above.
+    const std::vector<Position> around{Position(6, 10), Position(7, 11), Position(7, 8), Position(8, 10)};
+    const double w = unit.width();
+    const double h = unit.height();
+    struct Case {
+        const char* name;
+        std::vector<Position> others;
+        std::vector<Position> keepClear;
+        QPointF expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing that matters: above, over the enemy", {}, {}, QPointF(unit.center().x() - 160, unit.top() - 132)},
+        // Every place beside the unit covers someone: one cell further up covers no one.
+        {"the enemy above must stay in view: one cell further up",
+         {},
+         {Position(6, 10)},
+         QPointF(unit.center().x() - 160, unit.top() - h - 132)},
+        // With a unit there too, the place one cell further right is the one that covers no one.
+        {"and a unit two rows up: one cell further right",
+         {Position(5, 10)},
+         {Position(6, 10), Position(7, 11)},
+         QPointF(unit.right() + w + 12, unit.center().y() - 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Position> occupied = around;
+        occupied.insert(occupied.end(), c.others.begin(), c.others.end());
+        const std::vector<QRectF> matter = boxes(c.keepClear);
+        const QPointF at = placeSelectionPopup(standard, unit, boxes(occupied), 120, matter);
+        EXPECT_NEAR(at.x(), c.expected.x(), 0.01);
+        EXPECT_NEAR(at.y(), c.expected.y(), 0.01);
+        const QRectF box(at, QSizeF(kSelectionPopupWidth, kSelectionPopupHeight));
+        for (const QRectF& cell : matter) {
+            EXPECT_FALSE(box.intersects(cell));
+        }
+    }
+}
+
+TEST(PopupKeptClearCells, TheSelectedUnitsNeighboursAndTargets) {
+    auto state = test::openBoard(15);
+    auto acting = test::place(*state, {.id = "acting", .position = Position(7, 10)});
+    auto target = test::place(*state, {.id = "target", .owner = Player::player2, .position = Position(5, 10)});
+    // Among the avoided cells: a neighbour, a diagonal neighbour, a far unit and the unit itself.
+    const std::vector<Position> avoided{Position(7, 10), Position(6, 10), Position(8, 11), Position(1, 1)};
+    const std::vector<Position> kept = popupKeptClearCells(*acting, avoided, {target});
+    EXPECT_EQ(kept, (std::vector<Position>{Position(6, 10), Position(8, 11), Position(5, 10)}));
+}
+
 TEST(PlacementOfSelectionPopup, BoxesThatOnlyTouchDoNotOverlap) {
     const PopupLayout layout = defaultLayout();
     const QRectF anchor(600, 400, 40, 40);
@@ -177,6 +235,11 @@ TEST(PopupAvoidedCells, SkipsWallsAndUnitsTheViewerCannotSee) {
     test::place(*state,
                 {.id = "wall", .owner = Player::player1, .position = Position(0, 2), .card = [](CardModel& card) {
                      card.id = "wall_structure";
+                 }});
+    // The walls a castle is built with are the wall token.
+    test::place(*state,
+                {.id = "token", .owner = Player::player1, .position = Position(0, 3), .card = [](CardModel& card) {
+                     card.id = "token_wall";
                  }});
     state->calculateVision(Player::player1);
     state->calculateVision(Player::player2);

@@ -340,6 +340,51 @@ TEST_F(UnitPopupOnScreen, TheMainPhaseMenuAndItsDiscardChoice) {
     EXPECT_EQ(match.ui->selectedUnit(), unit);
 }
 
+TEST_F(UnitPopupOnScreen, ALongAbilityTextKeepsEveryLineInTheRowAndInItsDiscardChoice) {
+    const QString barter = QStringLiteral("Barter: discard a card to gain 2 Flow, once per turn.");
+    match.fighter(
+        [&](CardModel& card) {
+            card.stats->item_slots = 3;
+            card.effects.push_back(test::activatedAbility("discard_for_flow", "discard_card", 1, barter.toStdString()));
+        },
+        false);
+    match.me().hand = {test::unitCard(2), test::spellCard(1)};
+    const auto wholeText = [&](const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        QLabel* shown = nullptr;
+        for (QLabel* label : popup->menu()->findChildren<QLabel*>()) {
+            if (label->text() == name) {
+                shown = label;
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        const QFontMetrics metrics(shown->font());
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, shown->width(), 1 << 16), Qt::TextWordWrap, shown->text());
+        EXPECT_GT(needed.height(), metrics.lineSpacing()) << "the text wraps";
+        EXPECT_GE(shown->height(), needed.height()) << "no line is cut";
+        // The row holding it is tall enough for it too.
+        const QPoint bottom = shown->mapTo(popup->menu(), QPoint(0, shown->height()));
+        EXPECT_LE(bottom.y(), popup->menu()->height());
+    };
+    show();
+    wholeText(barter);
+    test::saveShot(shot(), "unit_popup_long_ability");
+    click(find("UseAbilityButton"));
+    ASSERT_TRUE(match.ui->showingUnitAbilitiesMenu);
+    popup->refresh();
+    settle();
+    test::saveShot(shot(), "unit_popup_long_ability_discard");
+    bool described = false;
+    for (QLabel* label : popup->menu()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("Barter"))) {
+            described = true;
+            wholeText(label->text());
+        }
+    }
+    EXPECT_TRUE(described);
+}
+
 TEST_F(UnitPopupOnScreen, ABattleOnlyItemShowsItsChipAndNoUse) {
     auto unit = match.fighter([](CardModel& card) { card.stats->item_slots = 2; }, false);
     unit->equippedItems.insert_or_assign(0, EquippedItem(test::battleOnlyItem("Field Tonic")));

@@ -77,7 +77,6 @@ AuraBuffChip::AuraBuffChip(const BuffDebuffInstance& effect, bool isBuff, QWidge
     addGap(content(), 3);
     m_label = new InfoPanelLabel(labelFor(effect), infoPanelFont(9, true), colour, this, true);
     content()->addWidget(m_label, 1, Qt::AlignVCenter);
-    setMaximumWidth(kMaxWidth);
     setToolTip(tooltipFor(effect));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }

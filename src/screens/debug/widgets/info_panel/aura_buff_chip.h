@@ -11,13 +11,12 @@ class InfoPanelIcon;
 class InfoPanelLabel;
 
 // A buff or debuff an aura put on the unit: an up or down arrow and a short label of what it
-// does, on one line, the chip at most 150 wide. The tooltip names it and its source.
+// does, on one line, as wide as its text; only a row narrower than that shortens it with "…".
+// The tooltip names it and its source.
 class AuraBuffChip final : public InfoPanelBox {
     Q_OBJECT
 public:
     AuraBuffChip(const BuffDebuffInstance& effect, bool isBuff, QWidget* parent);
-
-    static constexpr int kMaxWidth = 150;
 
     // Its modifiers ("+2 Fire ATK, +1 Slash DEF, +1 Speed"); without any, the amount its
     // description names ("+2 HP/turn", "-1 DMG taken"); else its name.

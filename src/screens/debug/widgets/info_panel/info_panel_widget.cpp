@@ -40,6 +40,18 @@ InfoPanelSelection InfoPanelSelection::of(const DebugGameplayState& state) {
     selection.selectedUnit = state.selectedUnit();
     selection.selectedUnitIsEnemy = state.selectedUnitIsEnemy;
     selection.selectedCard = state.selectedCard();
+    if (state.isPlacingSummon && state.summonPlacementCard) {
+        selection.placingCard = state.summonPlacementCard;
+    } else {
+        for (const CardModelPtr& aimed :
+             {state.spellTargetingCard, state.spellTileTargetingCard, state.swapTargetingCard,
+              state.zerithSocketTargetingCard, state.dualZerithSocketTargetingCard}) {
+            if (aimed) {
+                selection.placingCard = aimed;
+                break;
+            }
+        }
+    }
     selection.viewingCard = state.viewingCard;
     selection.viewingSource = state.viewingCardSource;
     selection.selectedTile = state.selectedTilePosition;
@@ -71,6 +83,12 @@ InfoPanelContent InfoPanelWidget::chooseContent(const InfoPanelSelection& select
     if (selection.selectedCard) {
         content.kind = Kind::handCard;
         content.card = selection.selectedCard;
+        return content;
+    }
+    // A card on its way to the board comes before whatever was looked at earlier.
+    if (selection.placingCard) {
+        content.kind = Kind::handCard;
+        content.card = selection.placingCard;
         return content;
     }
     if (selection.viewingCard) {

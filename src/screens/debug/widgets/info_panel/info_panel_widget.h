@@ -44,6 +44,9 @@ struct InfoPanelSelection {
     UnitOnBoardPtr selectedUnit;
     bool selectedUnitIsEnemy = false;
     CardModelPtr selectedCard;
+    // The card being placed or aimed: a summon waiting for its cell, a spell or item waiting for
+    // its target.
+    CardModelPtr placingCard;
     CardModelPtr viewingCard;
     std::optional<std::string> viewingSource;
     std::optional<Position> selectedTile;

@@ -223,7 +223,6 @@ TEST(AuraBuffChip, TheLabelNamesTheModifiersElseTheDescribedAmountElseTheName) {
     AuraBuffChip chip(sourced, false, nullptr);
     EXPECT_EQ(chip.toolTip(), "Healing Aura\nFrom: Cleric");
     EXPECT_EQ(chip.arrow()->name(), "arrow_downward");
-    EXPECT_LE(chip.sizeHint().boundedTo(chip.maximumSize()).width(), AuraBuffChip::kMaxWidth);
     EXPECT_EQ(AuraBuffChip::tooltipFor(instance("Plain")), "Plain\n");
 }
 

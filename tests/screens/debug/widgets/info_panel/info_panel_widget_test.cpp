@@ -21,6 +21,7 @@ TEST(InfoPanelWidget, ContentChoiceFirstMatchWins) {
     const CardModelPtr castle = test::castleUnitCard("castle");
     const CardModelPtr hand = test::namedCard("hand_spell");
     const CardModelPtr viewed = test::namedCard("viewed_spell");
+    const CardModelPtr placing = test::namedCard("pilgrim_blade", "item");
     const auto unit = std::make_shared<UnitOnBoard>(test::plainCard("soldier"), "u1", Player::player1, Position(2, 2));
 
     struct Case {
@@ -36,6 +37,8 @@ TEST(InfoPanelWidget, ContentChoiceFirstMatchWins) {
         Kind kind;
         CardModelPtr card;
         std::optional<std::string> heading;
+        // A card on its way to the board (a summon's cell, an item's bearer).
+        bool placingCard = false;
     };
     const std::vector<Case> cases{
         {"champion placement over a selected unit", GamePhase::setup, SetupSubPhase::placeChampion, true, true, false,
@@ -54,6 +57,8 @@ TEST(InfoPanelWidget, ContentChoiceFirstMatchWins) {
          Kind::enemyUnit, nullptr, std::nullopt},
         {"a hand card wins over a viewed card", GamePhase::mainPhase, SetupSubPhase::complete, true, false, false, true,
          true, true, Kind::handCard, hand, std::nullopt},
+        {"a card being placed wins over what was looked at before", GamePhase::mainPhase, SetupSubPhase::complete, true,
+         false, false, false, true, true, Kind::handCard, placing, std::nullopt, true},
         {"a viewed card wins over a tile", GamePhase::mainPhase, SetupSubPhase::complete, true, false, false, false,
          true, true, Kind::viewingCard, viewed, "Mira"},
         {"a tile", GamePhase::mainPhase, SetupSubPhase::complete, true, false, false, false, false, true, Kind::tile,
@@ -72,6 +77,7 @@ TEST(InfoPanelWidget, ContentChoiceFirstMatchWins) {
         selection.selectedUnitIsEnemy = c.enemy;
         selection.selectedCard = c.handCard ? hand : nullptr;
         selection.viewingCard = c.viewedCard ? viewed : nullptr;
+        selection.placingCard = c.placingCard ? placing : nullptr;
         selection.viewingSource = c.viewedCard ? std::optional<std::string>("Mira") : std::nullopt;
         selection.selectedTile = c.tile ? std::optional<Position>(Position(4, 5)) : std::nullopt;
         const InfoPanelContent content = InfoPanelWidget::chooseContent(selection);
