@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 namespace zd {
 namespace {
@@ -173,7 +174,7 @@ TEST_F(SocketOverlayTest, TheEntranceFadesSlidesAndGrowsOver400Ms) {
     EXPECT_EQ(popup->restingRect().topLeft(), placed.topLeft());
 }
 
-TEST_F(SocketOverlayTest, AWhitePopUpForAShippedCardHasAGoldBannerOverTheFallbackArt) {
+TEST_F(SocketOverlayTest, AWhitePopUpForAShippedCardHasAGoldBannerOverItsPaintedArt) {
     const auto text = AssetBundle::instance().loadString("assets/cards/minor_arcana/socket_white_056.json");
     ASSERT_TRUE(text.has_value());
     const CardModelPtr ward = std::make_shared<const CardModel>(CardModel::fromJsonText(*text, "socket_white_056"));
@@ -195,12 +196,16 @@ TEST_F(SocketOverlayTest, AWhitePopUpForAShippedCardHasAGoldBannerOverTheFallbac
     EXPECT_GT(banner.red(), 200);
     EXPECT_GT(banner.green(), 150);
     EXPECT_LT(banner.blue(), 90);
-    // Under it the fallback art: plain grey.
+    // Under it the card's painted art, not the plain grey of the fallback.
     const double bannerHeight = TriggeredBanner(QColor(0xFFFFD700)).height();
-    const QColor art = image.pixelColor((rest.topLeft() + QPointF(32, bannerHeight + 34)).toPoint());
-    EXPECT_NEAR(art.red(), 0x42, 6);
-    EXPECT_NEAR(art.green(), 0x42, 6);
-    EXPECT_NEAR(art.blue(), 0x42, 6);
+    const QPoint artAt = (rest.topLeft() + QPointF(32, bannerHeight + 34)).toPoint();
+    std::set<QRgb> colours;
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            colours.insert(image.pixel(artAt + QPoint(dx, dy)));
+        }
+    }
+    EXPECT_GT(colours.size(), 10u);
 
     // The black one, over the top-right cell, sits below it, pushed in from the right edge, with a
     // violet frame.

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,7 +277,15 @@ TEST_F(PlayerPanelColumnTest, RendersBothHalves) {
     const QRect top = rectOf(col.foeCard());
     const QRect bottom = rectOf(col.allyCard());
     EXPECT_GT(test::countPixels(image, top, reddish), 50);
-    EXPECT_LT(test::countPixels(image, top, bluish), 20);
+    // The computer's painted portrait inside the card has colours of its own: the side's colour
+    // is told by the card's frame, its outer ring.
+    const auto ring = [&](const QRect& card, const std::function<bool(QColor)>& test) {
+        return test::countPixels(image, QRect(card.left(), card.top(), card.width(), 4), test) +
+               test::countPixels(image, QRect(card.left(), card.bottom() - 3, card.width(), 4), test) +
+               test::countPixels(image, QRect(card.left(), card.top() + 4, 4, card.height() - 8), test) +
+               test::countPixels(image, QRect(card.right() - 3, card.top() + 4, 4, card.height() - 8), test);
+    };
+    EXPECT_LT(ring(top, bluish), 20);
     EXPECT_GT(test::countPixels(image, bottom, bluish), 50);
     EXPECT_LT(test::countPixels(image, bottom, reddish), 20);
 
