@@ -344,9 +344,9 @@ TEST_F(BannersTest, TheActingUnitChipNamesTheUnitInItsCorner) {
     EXPECT_EQ(chip->inputs().info.unitText, "Raider");
     EXPECT_EQ(chip->inputs().info.speedText, "SPD 5");
     EXPECT_EQ(chip->inputs().info.ownerText, game().player1.name);
-    // Upper half, right half: bottom left, just over the hand.
-    EXPECT_DOUBLE_EQ(chip->chipRect().left(), 8);
-    EXPECT_NEAR(chip->chipRect().bottom(), 800 - 800 * 0.16, 1e-9);
+    // The chip keeps the top-right corner, wherever the unit stands.
+    EXPECT_GT(chip->chipRect().left(), 400);
+    EXPECT_LT(chip->chipRect().bottom(), 400);
     const QImage image = grab();
     savePng(image, "acting_unit_chip.png");
     const QColor fill = image.pixelColor(QPoint(int(chip->chipRect().left()) + 4, int(chip->chipRect().center().y())));
