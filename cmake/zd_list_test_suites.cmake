@@ -25,6 +25,12 @@ foreach(line IN LISTS lines)
         if(NOT LONG_SUITES STREQUAL "" AND suite MATCHES "${LONG_SUITES}")
             set(cost " COST 1000")
         endif()
+        # An end-to-end road plays a whole match through the window under the sanitizers; on a
+        # loaded machine it needs more than the run's default limit. Its own wall-clock guard
+        # (below this one) still names the seed and the turn where it stalled.
+        if(suite MATCHES "Road$")
+            string(APPEND cost " TIMEOUT 900")
+        endif()
         string(APPEND content
                "add_test([=[${name}]=] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
                "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKDIR}]==]"

@@ -81,8 +81,10 @@ using test::clickNamed;
 constexpr uint32_t kSeed = 5;
 // A match past this turn stops the run with its seed and its last picture.
 constexpr int64_t kTurnGuard = 30;
-// The longest the whole road may take on the clock on the wall.
-constexpr auto kWallLimit = std::chrono::seconds(280);
+// The longest the whole road may take on the clock on the wall: a guard against a stalled match,
+// not a speed check, so it leaves room for a loaded machine under the sanitizers. CTest's own
+// limit for the roads is longer still, so this one is the one that reports.
+constexpr auto kWallLimit = std::chrono::seconds(780);
 constexpr int kStepMs = 50;
 
 const char* const kTimeOutLines[] = {"[CardActivationManager] waitForDisplayComplete timed out after 5s",

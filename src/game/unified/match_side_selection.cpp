@@ -308,33 +308,50 @@ MatchSideSelection selectMatchSides(const std::vector<CardModelPtr>& cardPool, c
     return {std::move(sides), std::nullopt};
 }
 
-std::vector<CardModelPtr> RandomDeckBuilder::buildDeck(const std::vector<CardModelPtr>& deckPool,
-                                                       SeededRandom& random) {
-    std::vector<CardModelPtr> units;
-    std::vector<CardModelPtr> spells;
-    std::vector<CardModelPtr> sockets;
-    std::vector<CardModelPtr> items;
+RandomDeckBuilder::PoolByKind RandomDeckBuilder::shuffledPoolByKind(const std::vector<CardModelPtr>& deckPool,
+                                                                    SeededRandom& random) {
+    PoolByKind kinds;
     for (const auto& card : deckPool) {
         if (!card || card->isToken() || card->isRelic()) {
             continue;
         }
         if (card->isUnit() && (!card->stats || (!card->stats->isHeroUnit && !card->stats->is_castle))) {
-            units.push_back(card);
+            kinds.units.push_back(card);
         }
         if (card->type == "spell") {
-            spells.push_back(card);
+            kinds.spells.push_back(card);
         }
         if (card->isSocket()) {
-            sockets.push_back(card);
+            kinds.sockets.push_back(card);
         }
         if (card->isItem()) {
-            items.push_back(card);
+            kinds.items.push_back(card);
         }
     }
-    random.shuffle(units);
-    random.shuffle(spells);
-    random.shuffle(sockets);
-    random.shuffle(items);
+    random.shuffle(kinds.units);
+    random.shuffle(kinds.spells);
+    random.shuffle(kinds.sockets);
+    random.shuffle(kinds.items);
+    return kinds;
+}
+
+std::vector<CardModelPtr> RandomDeckBuilder::itemsKillersFirst(const std::vector<CardModelPtr>& items,
+                                                               SeededRandom& random) {
+    std::vector<CardModelPtr> killItems;
+    std::vector<CardModelPtr> otherItems;
+    for (const auto& item : items) {
+        (paysOffOnKills(*item) ? killItems : otherItems).push_back(item);
+    }
+    random.shuffle(killItems);
+    random.shuffle(otherItems);
+    killItems.insert(killItems.end(), otherItems.begin(), otherItems.end());
+    return killItems;
+}
+
+std::vector<CardModelPtr> RandomDeckBuilder::buildDeck(const std::vector<CardModelPtr>& deckPool,
+                                                       SeededRandom& random) {
+    PoolByKind kinds = shuffledPoolByKind(deckPool, random);
+    const std::vector<CardModelPtr>& units = kinds.units;
 
     const int64_t size = generateBiasedDeckSize(random);
     const Targets targets = targetsForSize(size);
@@ -345,20 +362,9 @@ std::vector<CardModelPtr> RandomDeckBuilder::buildDeck(const std::vector<CardMod
     int64_t itemCount = 0;
     int64_t socketCount = 0;
     fillToTarget(deck, units, 3, targets.units, unitCount);
-    fillToTarget(deck, spells, 2, targets.spells, spellCount);
-
-    // Items that pay off when their bearer kills come first.
-    std::vector<CardModelPtr> killItems;
-    std::vector<CardModelPtr> otherItems;
-    for (const auto& item : items) {
-        (paysOffOnKills(*item) ? killItems : otherItems).push_back(item);
-    }
-    random.shuffle(killItems);
-    random.shuffle(otherItems);
-    killItems.insert(killItems.end(), otherItems.begin(), otherItems.end());
-    fillToTarget(deck, killItems, 1, targets.items, itemCount);
-
-    fillToTarget(deck, sockets, 2, targets.sockets, socketCount);
+    fillToTarget(deck, kinds.spells, 2, targets.spells, spellCount);
+    fillToTarget(deck, itemsKillersFirst(kinds.items, random), 1, targets.items, itemCount);
+    fillToTarget(deck, kinds.sockets, 2, targets.sockets, socketCount);
 
     // A pool short of cards still gives a playable deck.
     while (static_cast<int64_t>(deck.size()) < kMinDeckSize && !units.empty()) {

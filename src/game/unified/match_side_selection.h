@@ -78,6 +78,19 @@ public:
     // Units 60 %, spells 25 %, items 5 % of the size (halves rounded away from zero), sockets
     // the rest.
     static Targets targetsForSize(int64_t size);
+
+    // The pool cut into the kinds a random deck is built from, each kind shuffled in this order:
+    // units (neither heroes nor castles), spells, sockets, items; tokens and relics never.
+    struct PoolByKind {
+        std::vector<CardModelPtr> units;
+        std::vector<CardModelPtr> spells;
+        std::vector<CardModelPtr> sockets;
+        std::vector<CardModelPtr> items;
+    };
+    static PoolByKind shuffledPoolByKind(const std::vector<CardModelPtr>& deckPool, SeededRandom& random);
+    // The items in the order a random deck takes them: those that pay off when their bearer kills
+    // first, each group shuffled.
+    static std::vector<CardModelPtr> itemsKillersFirst(const std::vector<CardModelPtr>& items, SeededRandom& random);
 };
 
 } // namespace zd

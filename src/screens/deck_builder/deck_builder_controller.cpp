@@ -111,11 +111,6 @@ int compareForBrowserSort(const CardModel& a, const CardModel& b, const std::str
 
 // --- The random deck ---
 
-bool rewardsEquippedKills(const CardModel& card) {
-    return std::any_of(card.effects.begin(), card.effects.end(),
-                       [](const CardEffect& effect) { return effect.trigger == "on_equipped_unit_kills"; });
-}
-
 // Walks the shuffled cards towards the target: each card takes what is still missing, at least
 // one and at most perCard copies, never more than its own limit.
 void setRandomDeckCopies(DeckDraft& deck, const std::vector<CardModelPtr>& cards, int64_t target, int64_t perCard) {
@@ -135,25 +130,16 @@ void setRandomDeckCopies(DeckDraft& deck, const std::vector<CardModelPtr>& cards
 
 // One copy of each item, the ones that reward a kill first, until the target; an item whose
 // limit allows no copy is passed over.
-void placeRandomDeckItems(DeckDraft& deck, const std::vector<CardModelPtr>& items, int64_t target,
-                          SeededRandom& random) {
-    std::vector<CardModelPtr> killers;
-    std::vector<CardModelPtr> others;
-    for (const CardModelPtr& item : items) {
-        (rewardsEquippedKills(*item) ? killers : others).push_back(item);
-    }
-    random.shuffle(killers);
-    random.shuffle(others);
+// Items take one copy each, within their own limit, in the order given.
+void placeRandomDeckItems(DeckDraft& deck, const std::vector<CardModelPtr>& items, int64_t target) {
     int64_t placed = 0;
-    for (const auto* part : {&killers, &others}) {
-        for (const CardModelPtr& item : *part) {
-            if (placed >= target) {
-                return;
-            }
-            if (DeckDraft::getMaxCopies(*item) >= 1) {
-                deck.setCardCount(item->id, 1);
-                ++placed;
-            }
+    for (const CardModelPtr& item : items) {
+        if (placed >= target) {
+            return;
+        }
+        if (DeckDraft::getMaxCopies(*item) >= 1) {
+            deck.setCardCount(item->id, 1);
+            ++placed;
         }
     }
 }
@@ -380,39 +366,15 @@ void DeckBuilderController::buildRandomDeck(SeededRandom& random) {
         deck.selectedRelicId = relics.front()->id;
     }
 
-    std::vector<CardModelPtr> units;
-    std::vector<CardModelPtr> spells;
-    std::vector<CardModelPtr> sockets;
-    std::vector<CardModelPtr> items;
-    for (const CardModelPtr& card : deck.cardPool()) {
-        if (!card || !isBrowsableCard(*card)) {
-            continue;
-        }
-        if (card->isUnit() && !(card->stats && (card->stats->isHeroUnit || card->stats->is_castle))) {
-            units.push_back(card);
-        }
-        if (card->type == "spell") {
-            spells.push_back(card);
-        }
-        if (card->isSocket()) {
-            sockets.push_back(card);
-        }
-        if (card->isItem()) {
-            items.push_back(card);
-        }
-    }
-    random.shuffle(units);
-    random.shuffle(spells);
-    random.shuffle(sockets);
-    random.shuffle(items);
+    const RandomDeckBuilder::PoolByKind kinds = RandomDeckBuilder::shuffledPoolByKind(deck.cardPool(), random);
 
     const int64_t size = RandomDeckBuilder::deckSizeForRoll(random.nextDouble());
     const RandomDeckBuilder::Targets targets = RandomDeckBuilder::targetsForSize(size);
-    setRandomDeckCopies(deck, units, targets.units, 3);
-    setRandomDeckCopies(deck, spells, targets.spells, 2);
-    placeRandomDeckItems(deck, items, targets.items, random);
-    setRandomDeckCopies(deck, sockets, targets.sockets, 2);
-    topUpRandomDeckUnits(deck, units, random);
+    setRandomDeckCopies(deck, kinds.units, targets.units, 3);
+    setRandomDeckCopies(deck, kinds.spells, targets.spells, 2);
+    placeRandomDeckItems(deck, RandomDeckBuilder::itemsKillersFirst(kinds.items, random), targets.items);
+    setRandomDeckCopies(deck, kinds.sockets, targets.sockets, 2);
+    topUpRandomDeckUnits(deck, kinds.units, random);
 
     deck.deckName = "Random Deck";
     markChanged();

@@ -255,7 +255,11 @@ TEST(PopupMenuChoice, WhichMenuTheSelectionLeadsTo) {
         m.ui->selectCard(0);
     };
     const auto selectOwn = [](HandMatch& m) { m.ui->selectUnit(m.ownUnit(), false); };
-    const auto selectEnemy = [](HandMatch& m) { m.ui->selectUnit(m.enemy(true), true); };
+    // The enemy stands beside the own unit, so the player sees it.
+    const auto selectEnemy = [](HandMatch& m) {
+        m.ownUnit();
+        m.ui->selectUnit(m.enemy(true), true);
+    };
     const auto selectSocket = [](HandMatch& m) { m.ui->selectedSocketSlotForCast = 2; };
     const std::vector<MenuCase> cases = {
         {"nothing selected", [](HandMatch&) {}, PopupMenuKind::none},

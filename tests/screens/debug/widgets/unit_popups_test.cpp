@@ -446,13 +446,16 @@ TEST_F(UnitPopupOnScreen, AnEnemyInSightAndInFog) {
     ASSERT_EQ(popup->menuKind(), PopupMenuKind::enemyUnit);
     EXPECT_EQ(find<QLabel>("EnemyLine")->text(), QStringLiteral("Bob \u2022 ATK 3 / HP 5"));
     test::saveShot(shot(), "unit_popup_enemy");
-    // Out of sight it reads as last seen, even as its hit points change.
+    // Once it has walked into the fog, its new cell reads as empty: no menu tells the player that
+    // a unit stands there, nor its name or hit points. (What the player remembers of it is the
+    // menu rules' "Last Known" line.)
     match.game->relocateUnit(enemy, {8, 14});
     match.game->calculateVisionForBothSides();
     match.ui->selectUnit(enemy, true);
     enemy->currentHp = 1;
     popup->refresh();
-    EXPECT_EQ(find<QLabel>("EnemyLine")->text(), QStringLiteral("Bob (Last Known) \u2022 ATK 3 / HP 5"));
+    EXPECT_EQ(popup->menuKind(), PopupMenuKind::none);
+    EXPECT_EQ(find<QLabel>("EnemyLine"), nullptr);
 }
 
 TEST_F(UnitPopupOnScreen, TheSocketedCardMenu) {

@@ -1,4 +1,5 @@
 #include "screens/debug/widgets/info_panel/info_panel_scaling.h"
+#include "widgets/retired_widget.h"
 
 #include <QLayout>
 #include <QPointer>
@@ -41,7 +42,7 @@ void InfoPanelScaling::setPanel(QWidget* panel) {
     if (m_panel == panel) {
         return;
     }
-    delete m_panel;
+    retireWidget(m_panel);
     m_panel = panel;
     if (m_panel) {
         layout()->addWidget(m_panel);
@@ -110,7 +111,7 @@ void InfoPanelSection::clearContent() {
     delete layout();
     const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
-        delete child;
+        retireWidget(child);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "screens/debug/widgets/info_panel/info_panel_scrollable.h"
 #include "screens/debug/widgets/info_panel/level_section.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,9 @@ TEST(InfoPanelScaling, AChangedScaleLaysOutEverySectionBelowTheHolderAgain) {
     EXPECT_EQ(descriptionInset(*description), 7);
     EXPECT_EQ(description->builtScale(), 0.85);
     // A section built by another is built anew by it, with the new scale.
+    // The old bar leaves the section at once and is deleted once the event loop runs again.
+    EXPECT_TRUE(!oldBar || (!level->isAncestorOf(oldBar) && !oldBar->isVisible())) << "the old bar left the section";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(oldBar) << "the old experience bar is gone";
     ASSERT_NE(level->expBar(), nullptr);
     EXPECT_EQ(level->expBar()->builtScale(), 0.85);
