@@ -1,0 +1,83 @@
+// A soul attack file's text through the attack reader, then written and read again: what was
+// written must read back as the same attack, and be written the same way again.
+
+#include "fuzz_support.h"
+#include "platform/json_text.h"
+#include "platform/log.h"
+#include "soul_core/soul_attack_def.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Two writes agree when their keys and values agree, numbers up to the rounding that turning a
+// box's centre and size into its edges and back may leave.
+bool sameWrite(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number()) {
+        if (a.is_number_float() != b.is_number_float()) {
+            return false;
+        }
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        if (std::isnan(x) || std::isnan(y)) {
+            return std::isnan(x) && std::isnan(y);
+        }
+        return x == y || std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    }
+    if (a.type() != b.type() || a.size() != b.size()) {
+        return false;
+    }
+    if (a.is_object()) {
+        auto left = a.begin();
+        auto right = b.begin();
+        for (; left != a.end(); ++left, ++right) {
+            if (left.key() != right.key() || !sameWrite(*left, *right)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameWrite(a[i], b[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return a == b;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Unknown kinds and modes log on every read; no one reads those lines here.
+    const zd::LogSilence quiet;
+    zd::fuzz::readCatchingRefusals([&] {
+        const zd::SoulAttackDef def =
+            zd::SoulAttackDef::fromJson(zd::parseJsonText(zd::fuzz::textOf(data, size), "fuzz.json"));
+        Json written = def.toJson();
+        try {
+            const zd::SoulAttackDef again = zd::SoulAttackDef::fromJson(written);
+            // The one value the writer keeps that its reader turns: the placeholder phase's "free".
+            for (auto& phase : written["phases"]) {
+                if (phase["soulMode"] == "free") {
+                    phase["soulMode"] = "heart";
+                }
+            }
+            if (!sameWrite(again.toJson(), written)) {
+                std::abort();
+            }
+        } catch (...) {
+            // A written attack that its own reader refuses is a finding too.
+            std::abort();
+        }
+    });
+    return 0;
+}
