@@ -1,0 +1,126 @@
+#pragma once
+
+// One soul attack run, played deterministically from its definition, its seed and the sequence of
+// ticks it is given. The host feeds it one input per displayed frame and hears what happens
+// through onEvent; the painters read its public state.
+
+#include "platform/random.h"
+#include "soul_core/soul_attack_def.h"
+#include "soul_core/soul_geometry.h"
+#include "soul_core/soul_input.h"
+#include "soul_core/soul_result.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace zd {
+
+// In this order: the host maps the first nine to sound keys by position.
+enum class SoulSimEventType {
+    hit,
+    graze,
+    heal,
+    revive,
+    playerShot,
+    targetDestroyed,
+    noteHit,
+    noteMissed,
+    laserFire,
+    phaseStart,
+    dialogueLine,
+};
+
+struct SoulSimEvent {
+    SoulSimEventType type = SoulSimEventType::hit;
+    std::optional<int64_t> damage;
+    std::optional<int64_t> amount;
+    std::optional<int64_t> phaseIndex;
+    std::optional<SoulDialogueLine> line;
+
+    bool operator==(const SoulSimEvent&) const = default;
+};
+
+class SoulSim {
+public:
+    using EventCallback = std::function<void(const SoulSimEvent&)>;
+
+    // Enters the first phase, so onEvent hears phaseStart 0 before the constructor returns.
+    // maxHp becomes the larger of maxHp and startHp; neither is clamped otherwise.
+    SoulSim(SoulAttackDef def, int64_t maxHp, EventCallback onEvent, bool reviveOnDeath, int64_t seed, int64_t startHp);
+    SoulSim(const SoulSim&) = delete;
+    SoulSim& operator=(const SoulSim&) = delete;
+
+    // Advances by dt seconds of frame time (at most 0.25) in substeps of at most 1/30 s. Does
+    // nothing after the end, for a dt that is not above 0, or when called from inside onEvent.
+    void tick(const SoulInput& input, double dt);
+    // Ends the run as aborted unless it has ended already.
+    void abort();
+
+    // The current phase's soulMode text.
+    const std::string& soulMode() const { return currentPhase().soulMode; }
+    // The last line of the phase, in list order, whose time window holds now; none when none does.
+    const SoulDialogueLine* activeDialogue() const;
+    const SoulPhaseDef& currentPhase() const { return def.phases[static_cast<std::size_t>(phaseIndex)]; }
+
+    const SoulAttackDef def;
+    int64_t phaseIndex = 0;
+    // Seconds since the current phase began.
+    double phaseTime = 0;
+    // Seconds since the run began.
+    double elapsed = 0;
+    // The box the soul is held in now.
+    SoulRect arena;
+    // Centre of the soul.
+    SoulVec soulPos;
+    double invulnLeft = 0;
+    int64_t hp = 0;
+    int64_t maxHp = 0;
+    int64_t hits = 0;
+    int64_t damageTaken = 0;
+    int64_t grazeCount = 0;
+    int64_t healedTotal = 0;
+    int64_t revives = 0;
+    // Phase time of the last rhythm note judgement, and whether it was a hit.
+    double lastNoteAt = -99;
+    bool lastNoteHit = false;
+    std::optional<SoulAttackResult> result;
+
+private:
+    friend struct SoulSimTestPeer;
+
+    enum class Movement { free, spade, club };
+
+    void _emit(const SoulSimEvent& event);
+    void _subStep(const SoulInput& input, bool jumpEdge, double step);
+    void _enterPhase(int64_t index, bool initial);
+    void _updateArena();
+    void _moveSoul(const SoulInput& input, bool jumpEdge, double step);
+    // True when this hit ended the run.
+    bool _applyHit(int64_t damage);
+    void _applyHeal(int64_t amount);
+    void _updateDialogue();
+    void _finish(SoulOutcome outcome);
+
+    // The mode games and the bullets, run in this order after the soul has moved.
+    void _updateDiamond(const SoulInput& input, double step);
+    void _updateClub(const SoulInput& input);
+    void _fireEmitters();
+    void _fireEvents();
+    void _updateLasers(double step);
+    void _updateBullets(double step);
+
+    EventCallback onEvent;
+    bool reviveOnDeath;
+    SeededRandom _rng;
+    SoulRect _arenaFrom;
+    double _soulVy = 0;
+    int64_t _dialogueIndex = -1;
+    double _shotCooldown = 0;
+    SoulVec _clubOffset;
+    Movement _movement = Movement::free;
+    // Inside onEvent: a tick then returns at once, since it would change pools being walked.
+    int _dispatching = 0;
+};
+
+} // namespace zd

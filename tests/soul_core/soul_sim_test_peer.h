@@ -1,0 +1,20 @@
+#pragma once
+
+// The simulation's private steps, reached by its tests only.
+
+#include "soul_core/soul_sim.h"
+
+namespace zd {
+
+struct SoulSimTestPeer {
+    static bool applyHit(SoulSim& sim, int64_t damage) { return sim._applyHit(damage); }
+    static void applyHeal(SoulSim& sim, int64_t amount) { sim._applyHeal(amount); }
+    static void moveSoul(SoulSim& sim, const SoulInput& input, bool jumpEdge, double step) {
+        sim._moveSoul(input, jumpEdge, step);
+    }
+    static double soulVy(const SoulSim& sim) { return sim._soulVy; }
+    static void setSoulVy(SoulSim& sim, double vy) { sim._soulVy = vy; }
+    static SoulVec clubOffset(const SoulSim& sim) { return sim._clubOffset; }
+};
+
+} // namespace zd
