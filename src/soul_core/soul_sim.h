@@ -6,6 +6,7 @@
 
 #include "platform/random.h"
 #include "soul_core/soul_attack_def.h"
+#include "soul_core/soul_bullets.h"
 #include "soul_core/soul_geometry.h"
 #include "soul_core/soul_input.h"
 #include "soul_core/soul_result.h"
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ranges>
+#include <vector>
 
 namespace zd {
 
@@ -41,9 +44,19 @@ struct SoulSimEvent {
     bool operator==(const SoulSimEvent&) const = default;
 };
 
+// A rhythm note still to be judged, with the seconds until it is due (negative once it is late).
+struct SoulPendingNote {
+    const SoulNoteDef& note;
+    double untilSec;
+};
+
 class SoulSim {
 public:
     using EventCallback = std::function<void(const SoulSimEvent&)>;
+
+    static constexpr std::size_t kMaxBullets = 512;
+    static constexpr std::size_t kMaxShots = 96;
+    static constexpr std::size_t kMaxTargets = 64;
 
     // Enters the first phase, so onEvent hears phaseStart 0 before the constructor returns.
     // maxHp becomes the larger of maxHp and startHp; neither is clamped otherwise.
@@ -62,6 +75,29 @@ public:
     // The last line of the phase, in list order, whose time window holds now; none when none does.
     const SoulDialogueLine* activeDialogue() const;
     const SoulPhaseDef& currentPhase() const { return def.phases[static_cast<std::size_t>(phaseIndex)]; }
+
+    // Views over the pools, in pool order (lasers in start order), computed on each use without
+    // a copy; they are not valid after the next tick.
+    auto activeBullets() const { return _bullets.records() | std::views::filter(&SoulBullet::active); }
+    auto activeShots() const { return _shots.records() | std::views::filter(&SoulShot::active); }
+    auto activeTargets() const { return _targets.records() | std::views::filter(&SoulTarget::active); }
+    auto activeLasers() const {
+        return _lasers | std::views::filter([](const ActiveLaser& laser) { return laser.state() != LaserState::done; });
+    }
+    // The open notes of the phase from leadSec before their time until they are judged.
+    auto pendingNotes() const {
+        const SoulPhaseDef& phase = currentPhase();
+        return std::views::iota(std::size_t{0}, phase.notes.size()) | std::views::filter([this, &phase](std::size_t i) {
+                   if (_noteResults[i] != NoteResult::open) {
+                       return false;
+                   }
+                   const double untilSec = phase.notes[i].atSec - phaseTime;
+                   return !(untilSec > phase.rhythm.leadSec) && untilSec >= -phase.rhythm.windowSec;
+               }) |
+               std::views::transform([this, &phase](std::size_t i) {
+                   return SoulPendingNote{phase.notes[i], phase.notes[i].atSec - phaseTime};
+               });
+    }
 
     const SoulAttackDef def;
     int64_t phaseIndex = 0;
@@ -90,7 +126,22 @@ private:
     friend struct SoulSimTestPeer;
 
     enum class Movement { free, spade, club };
+    enum class Pattern { linear, aimed, radialBurst, spiral, wall };
+    enum class NoteResult { open, hit, missed };
 
+    struct EmitterState {
+        const SoulEmitterDef* def = nullptr;
+        Pattern pattern = Pattern::linear;
+        // Phase time of the next volley.
+        double nextAt = 0;
+        int64_t volleys = 0;
+        // A schedule so far back that adding the interval no longer moves it fires no more.
+        bool finished = false;
+
+        bool operator==(const EmitterState&) const = default;
+    };
+
+    static Pattern patternOf(const std::string& name);
     void _emit(const SoulSimEvent& event);
     void _subStep(const SoulInput& input, bool jumpEdge, double step);
     void _enterPhase(int64_t index, bool initial);
@@ -109,6 +160,11 @@ private:
     void _fireEvents();
     void _updateLasers(double step);
     void _updateBullets(double step);
+    void _fireVolley(EmitterState& state);
+    void _fireWall(EmitterState& state, const ResolvedBullet& resolved);
+    SoulBullet* _acquireBullet() { return _bullets.acquire(); }
+    SoulShot* _acquireShot() { return _shots.acquire(); }
+    SoulTarget* _acquireTarget() { return _targets.acquire(); }
 
     EventCallback onEvent;
     bool reviveOnDeath;
@@ -119,6 +175,16 @@ private:
     double _shotCooldown = 0;
     SoulVec _clubOffset;
     Movement _movement = Movement::free;
+    SoulPool<SoulBullet, kMaxBullets> _bullets;
+    std::vector<ActiveLaser> _lasers;
+    std::vector<EmitterState> _emitterStates;
+    std::vector<bool> _eventFired;
+    SoulPool<SoulShot, kMaxShots> _shots;
+    SoulPool<SoulTarget, kMaxTargets> _targets;
+    std::vector<bool> _waveDone;
+    // Per wave, which members have been spawned (or lost to a full pool).
+    std::vector<std::vector<bool>> _waveSpawned;
+    std::vector<NoteResult> _noteResults;
     // Inside onEvent: a tick then returns at once, since it would change pools being walked.
     int _dispatching = 0;
 };

@@ -15,6 +15,13 @@ struct SoulSimTestPeer {
     static double soulVy(const SoulSim& sim) { return sim._soulVy; }
     static void setSoulVy(SoulSim& sim, double vy) { sim._soulVy = vy; }
     static SoulVec clubOffset(const SoulSim& sim) { return sim._clubOffset; }
+    static const std::vector<SoulBullet>& bullets(const SoulSim& sim) { return sim._bullets.records(); }
+    static const std::vector<SoulShot>& shots(const SoulSim& sim) { return sim._shots.records(); }
+    static const std::vector<SoulTarget>& targets(const SoulSim& sim) { return sim._targets.records(); }
+    static const std::vector<ActiveLaser>& lasers(const SoulSim& sim) { return sim._lasers; }
+    static std::size_t liveBullets(const SoulSim& sim) { return sim._bullets.live(); }
+    static int64_t volleys(const SoulSim& sim, std::size_t emitter) { return sim._emitterStates[emitter].volleys; }
+    static double nextAt(const SoulSim& sim, std::size_t emitter) { return sim._emitterStates[emitter].nextAt; }
 };
 
 } // namespace zd
