@@ -1,10 +1,13 @@
 // A soul attack file's text through the attack reader, then written and read again: what was
-// written must read back as the same attack, and be written the same way again.
+// written must read back as the same attack, and be written the same way again. Each attack
+// read is then played for ten seconds of simulated time with input taken from the same bytes;
+// its pools never hold more than their caps.
 
 #include "fuzz_support.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
 #include "soul_core/soul_attack_def.h"
+#include "soul_core/soul_sim.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +57,33 @@ bool sameWrite(const Json& a, const Json& b) {
     return a == b;
 }
 
+// Ten seconds of frames of 1/60 s, each frame's keys and direction from one byte of the input.
+void play(const zd::SoulAttackDef& def, const uint8_t* data, size_t size) {
+    zd::SoulSim sim(
+        def, 20, [](const zd::SoulSimEvent&) {}, size % 2 == 0, static_cast<int64_t>(size), 20);
+    for (int frame = 0; frame < 600 && !sim.result; ++frame) {
+        const uint8_t bits = size == 0 ? 0 : data[static_cast<size_t>(frame) % size];
+        zd::SoulInput input;
+        input.move = {static_cast<double>(bits % 3) - 1, (bits & 4) ? 1.0 : 0.0};
+        input.jumpPressed = (bits & 8) != 0;
+        input.actionPressed = (bits & 16) != 0;
+        input.actionHeld = (bits & 32) != 0;
+        input.leftPressed = (bits & 64) != 0;
+        input.rightPressed = (bits & 128) != 0;
+        input.downPressed = (bits & 3) == 3;
+        sim.tick(input, 1.0 / 60);
+        if (std::ranges::distance(sim.activeBullets()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxBullets) ||
+            std::ranges::distance(sim.activeShots()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxShots) ||
+            std::ranges::distance(sim.activeTargets()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxTargets)) {
+            std::abort();
+        }
+        for (const auto& note : sim.pendingNotes()) {
+            (void)note;
+        }
+        (void)std::ranges::distance(sim.activeLasers());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!sameWrite(again.toJson(), written)) {
                 std::abort();
             }
+            play(again, data, size);
         } catch (...) {
             // A written attack that its own reader refuses is a finding too.
             std::abort();
