@@ -148,6 +148,7 @@ void BM_SoulClubFrame(benchmark::State& state) {
     std::unique_ptr<SoulSim> sim;
     int frame = 0;
     double sum = 0;
+    int64_t walked = 0;
     for (auto _ : state) {
         if (frame % 1200 == 0) {
             state.PauseTiming();
@@ -162,10 +163,12 @@ void BM_SoulClubFrame(benchmark::State& state) {
         sim->tick(input, kFrame);
         for (const zd::SoulPendingNote& pending : sim->pendingNotes()) {
             sum += pending.untilSec + static_cast<double>(pending.note.lane.size());
+            ++walked;
         }
         ++frame;
     }
     benchmark::DoNotOptimize(sum);
+    state.counters["pendingPerFrame"] = frame > 0 ? static_cast<double>(walked) / frame : 0;
 }
 BENCHMARK(BM_SoulClubFrame)->Unit(benchmark::kMicrosecond);
 

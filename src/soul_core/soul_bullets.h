@@ -7,7 +7,9 @@
 #include "soul_core/soul_geometry.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +119,63 @@ struct SoulTarget {
     bool integrate(const SoulRect& arena, double step);
 
     bool operator==(const SoulTarget&) const = default;
+};
+
+// The records of a list that pass a test, in list order, found as they are walked: no copy, and
+// not valid once the list changes. (A view of our own rather than std::views::filter: clang 14,
+// which builds the fuzz targets, cannot compile the standard library's views.)
+template <typename T, typename Pred> class SoulFilterView {
+public:
+    class iterator {
+    public:
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using reference = const T&;
+        using pointer = const T*;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        iterator(const T* at, const T* end, const Pred* pred) : m_at(at), m_end(end), m_pred(pred) { skip(); }
+        reference operator*() const { return *m_at; }
+        pointer operator->() const { return m_at; }
+        iterator& operator++() {
+            ++m_at;
+            skip();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        void skip() {
+            while (m_at != m_end && !(*m_pred)(*m_at)) {
+                ++m_at;
+            }
+        }
+        const T* m_at = nullptr;
+        const T* m_end = nullptr;
+        const Pred* m_pred = nullptr;
+    };
+
+    SoulFilterView(const std::vector<T>& items, Pred pred)
+        : m_begin(items.data()), m_end(items.data() + items.size()), m_pred(std::move(pred)) {}
+    iterator begin() const { return iterator(m_begin, m_end, &m_pred); }
+    iterator end() const { return iterator(m_end, m_end, &m_pred); }
+    bool empty() const { return begin() == end(); }
+
+private:
+    const T* m_begin;
+    const T* m_end;
+    Pred m_pred;
+};
+
+// The records whose active flag is set.
+struct SoulIsActive {
+    template <typename T> bool operator()(const T& record) const { return record.active; }
 };
 
 // Records that grow on demand up to a cap and are never removed: a record is taken as the first

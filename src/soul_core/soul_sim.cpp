@@ -622,7 +622,8 @@ void SoulSim::_fireEvents() {
 
 void SoulSim::_updateLasers(double step) {
     const double soulRadius = def.soul.radius;
-    for (ActiveLaser& laser : _lasers) {
+    for (std::size_t i = 0; i < _lasers.size(); ++i) {
+        ActiveLaser& laser = _lasers[i];
         const LaserState before = laser.state();
         laser.elapsed += step;
         const bool hurting = laser.state() == LaserState::active;

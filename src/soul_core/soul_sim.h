@@ -13,8 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
-#include <ranges>
 #include <vector>
 
 namespace zd {
@@ -78,26 +78,59 @@ public:
 
     // Views over the pools, in pool order (lasers in start order), computed on each use without
     // a copy; they are not valid after the next tick.
-    auto activeBullets() const { return _bullets.records() | std::views::filter(&SoulBullet::active); }
-    auto activeShots() const { return _shots.records() | std::views::filter(&SoulShot::active); }
-    auto activeTargets() const { return _targets.records() | std::views::filter(&SoulTarget::active); }
-    auto activeLasers() const {
-        return _lasers | std::views::filter([](const ActiveLaser& laser) { return laser.state() != LaserState::done; });
-    }
+    auto activeBullets() const { return SoulFilterView<SoulBullet, SoulIsActive>(_bullets.records(), {}); }
+    auto activeShots() const { return SoulFilterView<SoulShot, SoulIsActive>(_shots.records(), {}); }
+    auto activeTargets() const { return SoulFilterView<SoulTarget, SoulIsActive>(_targets.records(), {}); }
+    auto activeLasers() const { return SoulFilterView<ActiveLaser, LaserNotDone>(_lasers, {}); }
+
     // The open notes of the phase from leadSec before their time until they are judged.
-    auto pendingNotes() const {
-        const SoulPhaseDef& phase = currentPhase();
-        return std::views::iota(std::size_t{0}, phase.notes.size()) | std::views::filter([this, &phase](std::size_t i) {
-                   if (_noteResults[i] != NoteResult::open) {
-                       return false;
-                   }
-                   const double untilSec = phase.notes[i].atSec - phaseTime;
-                   return !(untilSec > phase.rhythm.leadSec) && untilSec >= -phase.rhythm.windowSec;
-               }) |
-               std::views::transform([this, &phase](std::size_t i) {
-                   return SoulPendingNote{phase.notes[i], phase.notes[i].atSec - phaseTime};
-               });
-    }
+    class PendingNotes {
+    public:
+        class iterator {
+        public:
+            using value_type = SoulPendingNote;
+            using difference_type = std::ptrdiff_t;
+            using reference = SoulPendingNote;
+            using iterator_concept = std::forward_iterator_tag;
+            using iterator_category = std::input_iterator_tag;
+
+            iterator() = default;
+            iterator(const SoulSim* sim, std::size_t index) : m_sim(sim), m_index(index) { skip(); }
+            SoulPendingNote operator*() const {
+                const SoulNoteDef& note = m_sim->currentPhase().notes[m_index];
+                return {note, note.atSec - m_sim->phaseTime};
+            }
+            iterator& operator++() {
+                ++m_index;
+                skip();
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator before = *this;
+                ++*this;
+                return before;
+            }
+            bool operator==(const iterator& other) const { return m_index == other.m_index; }
+
+        private:
+            void skip() {
+                const SoulPhaseDef& phase = m_sim->currentPhase();
+                while (m_index < phase.notes.size() && !m_sim->_isPending(m_index)) {
+                    ++m_index;
+                }
+            }
+            const SoulSim* m_sim = nullptr;
+            std::size_t m_index = 0;
+        };
+
+        explicit PendingNotes(const SoulSim& sim) : m_sim(&sim) {}
+        iterator begin() const { return iterator(m_sim, 0); }
+        iterator end() const { return iterator(m_sim, m_sim->currentPhase().notes.size()); }
+
+    private:
+        const SoulSim* m_sim;
+    };
+    PendingNotes pendingNotes() const { return PendingNotes(*this); }
 
     const SoulAttackDef def;
     int64_t phaseIndex = 0;
@@ -141,7 +174,20 @@ private:
         bool operator==(const EmitterState&) const = default;
     };
 
+    struct LaserNotDone {
+        bool operator()(const ActiveLaser& laser) const { return laser.state() != LaserState::done; }
+    };
+
     static Pattern patternOf(const std::string& name);
+    // An open note from leadSec before its time until a window's width after it.
+    bool _isPending(std::size_t index) const {
+        const SoulPhaseDef& phase = currentPhase();
+        if (_noteResults[index] != NoteResult::open) {
+            return false;
+        }
+        const double untilSec = phase.notes[index].atSec - phaseTime;
+        return !(untilSec > phase.rhythm.leadSec) && untilSec >= -phase.rhythm.windowSec;
+    }
     void _emit(const SoulSimEvent& event);
     void _subStep(const SoulInput& input, bool jumpEdge, double step);
     void _enterPhase(int64_t index, bool initial);

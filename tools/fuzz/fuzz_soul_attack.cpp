@@ -57,6 +57,14 @@ bool sameWrite(const Json& a, const Json& b) {
     return a == b;
 }
 
+template <typename View> std::ptrdiff_t countOf(const View& view) {
+    std::ptrdiff_t n = 0;
+    for (auto it = view.begin(); it != view.end(); ++it) {
+        ++n;
+    }
+    return n;
+}
+
 // Ten seconds of frames of 1/60 s, each frame's keys and direction from one byte of the input.
 void play(const zd::SoulAttackDef& def, const uint8_t* data, size_t size) {
     zd::SoulSim sim(
@@ -72,15 +80,15 @@ void play(const zd::SoulAttackDef& def, const uint8_t* data, size_t size) {
         input.rightPressed = (bits & 128) != 0;
         input.downPressed = (bits & 3) == 3;
         sim.tick(input, 1.0 / 60);
-        if (std::ranges::distance(sim.activeBullets()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxBullets) ||
-            std::ranges::distance(sim.activeShots()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxShots) ||
-            std::ranges::distance(sim.activeTargets()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxTargets)) {
+        if (countOf(sim.activeBullets()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxBullets) ||
+            countOf(sim.activeShots()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxShots) ||
+            countOf(sim.activeTargets()) > static_cast<std::ptrdiff_t>(zd::SoulSim::kMaxTargets)) {
             std::abort();
         }
         for (const auto& note : sim.pendingNotes()) {
             (void)note;
         }
-        (void)std::ranges::distance(sim.activeLasers());
+        (void)countOf(sim.activeLasers());
     }
 }
 
