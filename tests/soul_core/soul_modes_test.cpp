@@ -281,6 +281,82 @@ TEST(SoulDiamondTest, AMemberWithoutARecordIsLostForGood) {
     EXPECT_EQ(std::ranges::distance(sim->activeTargets()), 40) << "a later wave finds records again";
 }
 
+TEST(SoulPhaseChangeTest, BulletsAndLasersCarryOverOnlyWhenAskedAndShotsAndTargetsNever) {
+    SoulPhaseDef shooter = soulPhase("diamond", 1, "shoot");
+    SoulEmitterDef e;
+    e.pattern = "linear";
+    e.pos = {-100, -100};
+    e.endSec = 0;
+    e.count = 4;
+    e.bullet.speed = 0;
+    shooter.emitters = {e};
+    SoulEventDef laser;
+    laser.type = "laser";
+    laser.telegraphSec = 100;
+    laser.from = {-160, -100};
+    laser.to = {160, -100};
+    shooter.events = {laser};
+    SoulWaveDef wave;
+    wave.from = {100, 80};
+    wave.velocity = {0, 0};
+    wave.count = 2;
+    wave.spacingSec = 0;
+    shooter.waves = {wave};
+    SoulPhaseDef carried = shooter;
+    carried.id = "carried";
+    carried.carryOverBullets = true;
+    carried.emitters.clear();
+    carried.events.clear();
+    SoulPhaseDef cleared = soulPhase("heart", 5, "cleared");
+    test::SoulEventLog log;
+    auto sim = makeModeSim(soulAttack({shooter, carried, cleared}), log);
+    SoulInput held;
+    held.actionHeld = true;
+    sim->tick(held, kExactStep);
+    EXPECT_EQ(std::ranges::distance(sim->activeBullets()), 4);
+    EXPECT_EQ(std::ranges::distance(sim->activeLasers()), 1);
+    EXPECT_EQ(std::ranges::distance(sim->activeShots()), 1);
+    EXPECT_EQ(std::ranges::distance(sim->activeTargets()), 2);
+    while (sim->phaseIndex == 0) {
+        sim->tick({}, kExactStep);
+    }
+    EXPECT_EQ(std::ranges::distance(sim->activeBullets()), 4) << "carried over";
+    EXPECT_EQ(std::ranges::distance(sim->activeLasers()), 1);
+    // The carried phase's own wave comes at once; the old shots and targets are gone.
+    EXPECT_EQ(std::ranges::distance(sim->activeShots()), 0);
+    EXPECT_EQ(std::ranges::distance(sim->activeTargets()), 2);
+    EXPECT_EQ(SoulSimTestPeer::targets(*sim).size(), 2u) << "the new wave reused the first records";
+    while (sim->phaseIndex == 1) {
+        sim->tick({}, kExactStep);
+    }
+    EXPECT_EQ(std::ranges::distance(sim->activeBullets()), 0);
+    EXPECT_EQ(std::ranges::distance(sim->activeLasers()), 0);
+    EXPECT_EQ(std::ranges::distance(sim->activeTargets()), 0);
+    EXPECT_EQ(SoulSimTestPeer::bullets(*sim).size(), 4u) << "records stay in the pool";
+}
+
+TEST(SoulPoolTest, TheFirstFreeRecordInPoolOrderIsTakenAndAFullPoolAnswersNone) {
+    SoulPool<SoulShot, 3> pool;
+    SoulShot* a = pool.acquire();
+    a->reset(1, {}, {}, 1);
+    SoulShot* b = pool.acquire();
+    b->reset(1, {}, {}, 1);
+    SoulShot* c = pool.acquire();
+    c->reset(1, {}, {}, 1);
+    EXPECT_EQ(pool.acquire(), nullptr);
+    pool.release(1);
+    pool.release(1);
+    EXPECT_EQ(pool.live(), 2u);
+    SoulShot* again = pool.acquire();
+    EXPECT_EQ(again, b) << "the freed middle record, not a new one";
+    again->reset(1, {}, {}, 1);
+    pool.release(2);
+    pool.release(0);
+    EXPECT_EQ(pool.acquire(), a);
+    EXPECT_EQ(pool.records().size(), 3u);
+    EXPECT_EQ(pool.records().data(), a) << "reserved at the cap, so no record moved";
+}
+
 // One attack using every pattern, behaviour, laser, path, note and wave.
 SoulAttackDef everything(bool jitter) {
     SoulAttackDef def;
