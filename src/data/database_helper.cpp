@@ -1,5 +1,6 @@
 #include "data/database_helper.h"
 
+#include "data/local_date_time.h"
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
 #include "platform/json_text.h"
@@ -812,24 +813,7 @@ SavedDeck DatabaseHelper::parseDeckRow(const SqlRow& row) {
     return deck;
 }
 
-std::string currentLocalIsoTime() {
-    const auto now = std::chrono::system_clock::now();
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
-    const int64_t fraction = micros % 1000000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    char tail[16];
-    if (fraction % 1000 == 0) {
-        std::snprintf(tail, sizeof tail, ".%03lld", static_cast<long long>(fraction / 1000));
-    } else {
-        std::snprintf(tail, sizeof tail, ".%06lld", static_cast<long long>(fraction));
-    }
-    return std::string(text) + tail;
-}
+std::string currentLocalIsoTime() { return formatLocalIsoTime(currentLocalDateTime()); }
 
 bool ensureDatabaseDirectory(const std::string& folder) {
     const QString path = QString::fromStdString(folder);

@@ -36,9 +36,9 @@ constexpr int64_t kOpponentSocketBonus = 200;
 constexpr int kZoneFirstCol = 5;
 constexpr int kZoneLastCol = 9;
 
-Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
+Player targetOpponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
 
-std::string unitName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
+std::string targetUnitName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
 
 bool onBoard(const Position& cell, int bound) {
     return cell.row >= 0 && cell.col >= 0 && cell.row < bound && cell.col < bound;
@@ -367,7 +367,7 @@ int64_t AIController::_scoreSocket(const SocketedCard& socketed, int64_t turn) {
 std::optional<std::pair<AIController::SocketTarget, AIController::SocketTarget>>
 AIController::_selectDualZerithSocketTargets() const {
     const GameState& state = *gameManager.gameState;
-    const Player opponent = opponentOf(aiPlayer);
+    const Player opponent = targetOpponentOf(aiPlayer);
     struct Candidate {
         SocketTarget target;
         int64_t score;
@@ -400,7 +400,7 @@ AIController::_selectDualZerithSocketTargets() const {
 
 std::optional<AIController::SocketTarget> AIController::_selectZerithSocketTarget(bool faceUpOnly) const {
     const GameState& state = *gameManager.gameState;
-    const Player opponent = opponentOf(aiPlayer);
+    const Player opponent = targetOpponentOf(aiPlayer);
     std::optional<SocketTarget> best;
     int64_t bestScore = -1;
     if (const PlayerState* side = state.playerStateOrNull(opponent)) {
@@ -458,7 +458,7 @@ AIController::_selectSwapTargets() const {
     };
     const UnitPtr ownChampion = championOf(ownUnits);
     // Seen or not: the computer knows where the enemy champion stands.
-    const UnitPtr enemyChampion = championOf(state.getPlayerUnits(opponentOf(aiPlayer)));
+    const UnitPtr enemyChampion = championOf(state.getPlayerUnits(targetOpponentOf(aiPlayer)));
 
     std::optional<std::pair<UnitPtr, UnitPtr>> best;
     int64_t bestScore = 0;
@@ -484,7 +484,7 @@ AIController::_selectSwapTargets() const {
             if (threatOf(*mine) < 3 && threat < 3) {
                 score -= 20;
             }
-            _log("  Swap candidate: " + unitName(*mine) + " <-> " + unitName(*theirs) +
+            _log("  Swap candidate: " + targetUnitName(*mine) + " <-> " + targetUnitName(*theirs) +
                  " score=" + std::to_string(score));
             if (score > bestScore) {
                 bestScore = score;

@@ -75,7 +75,7 @@ UnitPtr unitOnBoard(const GameState& state, const std::string& instanceId) {
     return nullptr;
 }
 
-std::string cardName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
+std::string goalUnitName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
 
 // The unit's first battle ability that makes it stealthed or invisible.
 const CardEffect* stealthAbilityOf(const UnitOnBoard& unit) {
@@ -163,7 +163,7 @@ void AIGoalManager::_assignNewGoals(const GameState& state, Player player, const
                 setGoal(unit->instanceId, AIUnitGoal{AIGoalType::stealthApproach, StealthApproachPhase::activateStealth,
                                                      target->instanceId, target->position, turns, 0});
                 AIDecisionLogger::logVerbose([&] {
-                    return cardName(*unit) + " assigned stealth approach goal \u2192 " + cardName(*target) +
+                    return goalUnitName(*unit) + " assigned stealth approach goal \u2192 " + goalUnitName(*target) +
                            " (dist: " + std::to_string(unit->position.chebyshevDistanceTo(target->position)) +
                            ", turns: " + std::to_string(turns) + ")";
                 });
@@ -176,7 +176,7 @@ void AIGoalManager::_assignNewGoals(const GameState& state, Player player, const
                 setGoal(unit->instanceId, AIUnitGoal{AIGoalType::stealthApproach, StealthApproachPhase::readyToStrike,
                                                      target->instanceId, target->position, kStrikeGoalTurns, 0});
                 AIDecisionLogger::logVerbose([&] {
-                    return cardName(*unit) + " already stealthed near " + cardName(*target) +
+                    return goalUnitName(*unit) + " already stealthed near " + goalUnitName(*target) +
                            " \u2192 assigned readyToStrike (dist: " +
                            std::to_string(unit->position.chebyshevDistanceTo(target->position)) + ")";
                 });

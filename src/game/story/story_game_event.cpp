@@ -14,6 +14,19 @@ Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*te
 
 std::string printed(const std::optional<std::string>& text) { return text.value_or("null"); }
 
+// A unit's death seen from one side: the event concerns `player`, names the dead unit, and its data
+// holds the killer's card and the other side's owner under `otherSideKey`.
+StoryGameEvent killEvent(TriggerType type, std::optional<Player> player, const std::string& deadCardId,
+                         const std::optional<std::string>& killerCardId, const char* otherSideKey,
+                         std::optional<Player> otherSide) {
+    StoryGameEvent event;
+    event.type = type;
+    event.player = player;
+    event.unitId = deadCardId;
+    event.data = Json{{"killerUnitId", textOrNull(killerCardId)}, {otherSideKey, sideOrNull(otherSide)}};
+    return event;
+}
+
 } // namespace
 
 StoryGameEvent StoryGameEvent::turnStart(Player player, int64_t turn) {
@@ -69,31 +82,19 @@ StoryGameEvent StoryGameEvent::attackDeclared(Player attackerOwner, const std::s
 StoryGameEvent StoryGameEvent::unitDeath(std::optional<Player> killerOwner,
                                          const std::optional<std::string>& killerCardId, Player deadOwner,
                                          const std::string& deadCardId) {
-    StoryGameEvent event;
-    event.type = TriggerType::unitDeath;
-    event.player = deadOwner;
-    event.unitId = deadCardId;
-    event.data = Json{{"killerUnitId", textOrNull(killerCardId)}, {"killerOwner", sideOrNull(killerOwner)}};
-    return event;
+    return killEvent(TriggerType::unitDeath, deadOwner, deadCardId, killerCardId, "killerOwner", killerOwner);
 }
 
 StoryGameEvent StoryGameEvent::unitKill(std::optional<Player> killerOwner,
                                         const std::optional<std::string>& killerCardId, Player deadOwner,
                                         const std::string& deadCardId) {
-    StoryGameEvent event;
-    event.type = TriggerType::unitKill;
-    event.player = killerOwner;
-    event.unitId = deadCardId;
-    event.data = Json{{"killerUnitId", textOrNull(killerCardId)}, {"victimOwner", sideOrNull(deadOwner)}};
-    return event;
+    return killEvent(TriggerType::unitKill, killerOwner, deadCardId, killerCardId, "victimOwner", deadOwner);
 }
 
 StoryGameEvent StoryGameEvent::firstBlood(std::optional<Player> killerOwner,
                                           const std::optional<std::string>& killerCardId, Player deadOwner,
                                           const std::string& deadCardId) {
-    StoryGameEvent event = unitDeath(killerOwner, killerCardId, deadOwner, deadCardId);
-    event.type = TriggerType::firstBlood;
-    return event;
+    return killEvent(TriggerType::firstBlood, deadOwner, deadCardId, killerCardId, "killerOwner", killerOwner);
 }
 
 StoryGameEvent StoryGameEvent::setupChampion(Player player) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <limits>
 
 namespace zd {
@@ -98,6 +99,18 @@ double readNumber(const Json& value, const std::string& path) {
     return value.get<double>();
 }
 
+int64_t readTruncatedInteger(const Json& value, const std::string& path) {
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        return readInteger(value, path);
+    }
+    const double number = std::trunc(readNumber(value, path));
+    // 2^63 is the first value past the range; every double below it converts exactly.
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
+        fail(path, "number " + value.dump() + " is outside the signed 64-bit range");
+    }
+    return static_cast<int64_t>(number);
+}
+
 bool readFlag(const Json& value, const std::string& path) {
     if (!value.is_boolean()) {
         failKind(path, "a boolean", value);
@@ -157,6 +170,11 @@ std::optional<int64_t> StoryFields::integer(std::string_view key, std::string_vi
 std::optional<double> StoryFields::number(std::string_view key, std::string_view alias) const {
     const Found found = find(key, alias);
     return found ? std::optional(readNumber(*found.value, found.path)) : std::nullopt;
+}
+
+std::optional<int64_t> StoryFields::truncatedInteger(std::string_view key, std::string_view alias) const {
+    const Found found = find(key, alias);
+    return found ? std::optional(readTruncatedInteger(*found.value, found.path)) : std::nullopt;
 }
 
 std::optional<bool> StoryFields::flag(std::string_view key, std::string_view alias) const {

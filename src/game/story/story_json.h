@@ -56,6 +56,9 @@ Json parseObjectText(std::string_view text, const std::string& source);
 std::string readText(const Json& value, const std::string& path);
 int64_t readInteger(const Json& value, const std::string& path);
 double readNumber(const Json& value, const std::string& path);
+// Any number cut to its integer part (2.9 gives 2, -2.9 gives -2); one beyond the signed 64-bit
+// range fails like a value of the wrong kind.
+int64_t readTruncatedInteger(const Json& value, const std::string& path);
 bool readFlag(const Json& value, const std::string& path);
 const Json& readObject(const Json& value, const std::string& path);
 const Json& readList(const Json& value, const std::string& path);
@@ -82,6 +85,7 @@ public:
     std::optional<std::string> text(std::string_view key, std::string_view alias = {}) const;
     std::optional<int64_t> integer(std::string_view key, std::string_view alias = {}) const;
     std::optional<double> number(std::string_view key, std::string_view alias = {}) const;
+    std::optional<int64_t> truncatedInteger(std::string_view key, std::string_view alias = {}) const;
     std::optional<bool> flag(std::string_view key, std::string_view alias = {}) const;
     // An object kept as it stands.
     OptionalJson object(std::string_view key, std::string_view alias = {}) const;

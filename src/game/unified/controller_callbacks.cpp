@@ -32,7 +32,7 @@ namespace zd {
 
 namespace {
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
+std::string callbackFlagText(bool value) { return value ? "true" : "false"; }
 
 std::string addressText(const void* pointer) {
     std::ostringstream out;
@@ -156,9 +156,10 @@ void UnifiedGameController::wireCallbacks() {
         const bool isRemote = config.isPlayerRemote(number);
         const bool result = isAI || isRemote;
         if (config.isNetworked()) {
-            logLine("[Callbacks] isPlayerAI(" + std::string(toString(player)) + ") → playerNum=" +
-                    std::to_string(number) + ", localPlayerNumber=" + std::to_string(config.localPlayerNumber) +
-                    ", isAI=" + boolText(isAI) + ", isRemote=" + boolText(isRemote) + " → " + boolText(result));
+            logLine(
+                "[Callbacks] isPlayerAI(" + std::string(toString(player)) + ") → playerNum=" + std::to_string(number) +
+                ", localPlayerNumber=" + std::to_string(config.localPlayerNumber) + ", isAI=" + callbackFlagText(isAI) +
+                ", isRemote=" + callbackFlagText(isRemote) + " → " + callbackFlagText(result));
         }
         return result;
     };
@@ -175,7 +176,8 @@ void UnifiedGameController::wireCallbacks() {
         const bool isRemote = config.isPlayerRemote(owner);
         logLine("[Callbacks] onAIBattleUnit: " + unit->card->name + " (" + unit->instanceId +
                 ") owner=" + std::to_string(owner) + ", localPlayerNumber=" + std::to_string(config.localPlayerNumber) +
-                ", isRemote=" + boolText(isRemote) + ", networkMode=" + std::string(toString(config.networkMode)));
+                ", isRemote=" + callbackFlagText(isRemote) +
+                ", networkMode=" + std::string(toString(config.networkMode)));
         if (isRemote) {
             return processRemoteBattleUnit(unit);
         }

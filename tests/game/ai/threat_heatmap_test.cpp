@@ -47,11 +47,11 @@ struct HeatmapBoard {
 };
 
 // Cell (row, col) to its value.
-using Cells = std::map<std::pair<int, int>, double>;
+using HeatCells = std::map<std::pair<int, int>, double>;
 
 // Every cell of the board with a value other than 0, and the cells just off it.
-Cells nonZero(const ThreatHeatmap& heatmap, bool suspicion = false) {
-    Cells cells;
+HeatCells nonZero(const ThreatHeatmap& heatmap, bool suspicion = false) {
+    HeatCells cells;
     for (int row = -1; row <= heatmap.size(); ++row) {
         for (int col = -1; col <= heatmap.size(); ++col) {
             const double value = suspicion ? heatmap.getSuspicion({row, col}) : heatmap.getThreat({row, col});
@@ -63,7 +63,7 @@ Cells nonZero(const ThreatHeatmap& heatmap, bool suspicion = false) {
     return cells;
 }
 
-void expectCells(const Cells& actual, const Cells& expected, const std::string& label) {
+void expectCells(const HeatCells& actual, const HeatCells& expected, const std::string& label) {
     ASSERT_EQ(actual.size(), expected.size()) << label;
     for (const auto& [cell, value] : expected) {
         ASSERT_TRUE(actual.contains(cell)) << label << " (" << cell.first << ", " << cell.second << ")";
@@ -73,7 +73,7 @@ void expectCells(const Cells& actual, const Cells& expected, const std::string& 
 
 // One enemy with reach 2 and damage 4 in the corner: full value on its cell, falling by a third
 // per step, nothing beyond the reach or off the board.
-const Cells kCornerDiamond = {
+const HeatCells kCornerDiamond = {
     {{0, 0}, 4.0},       {{0, 1}, 8.0 / 3.0}, {{1, 0}, 8.0 / 3.0},
     {{0, 2}, 4.0 / 3.0}, {{1, 1}, 4.0 / 3.0}, {{2, 0}, 4.0 / 3.0},
 };
@@ -97,7 +97,7 @@ TEST(ThreatHeatmap, ARememberedEnemyCountsAtItsLastCellByConfidence) {
     board.watcher->visionRange = 0;
     const ThreatHeatmap heatmap = board.compute();
 
-    Cells half;
+    HeatCells half;
     for (const auto& [cell, value] : kCornerDiamond) {
         half[cell] = value * 0.5;
     }

@@ -17,8 +17,8 @@ using test::pointersTo;
 using test::unitAt;
 using test::unitCard;
 
-struct Fixture {
-    explicit Fixture(uint32_t seed = 1) : random(seed) {}
+struct HealFixture {
+    explicit HealFixture(uint32_t seed = 1) : random(seed) {}
 
     SeededRandom random;
     std::vector<std::string> lines;
@@ -42,7 +42,7 @@ TEST(EndOfBattlePhaseSystemTest, HealsTheLowestAllyAndBreaksTiesFromTheSeededGen
     Json params{{"heal_amount", 2}, {"aura_range", 2}};
     std::set<std::string> chosen;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
-        Fixture f(seed);
+        HealFixture f(seed);
         std::vector<UnitOnBoard> units{healer(params), ally("a", {5, 6}, 3), ally("b", {4, 5}, 3),
                                        ally("c", {6, 6}, 5)};
         auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
@@ -61,7 +61,7 @@ TEST(EndOfBattlePhaseSystemTest, HealsTheLowestAllyAndBreaksTiesFromTheSeededGen
 }
 
 TEST(EndOfBattlePhaseSystemTest, WithoutRandomTieBreakTheFirstTiedAllyIsHealedAndTheGeneratorRests) {
-    Fixture f;
+    HealFixture f;
     std::vector<UnitOnBoard> units{healer(Json{{"random_on_tie", false}}), ally("a", {5, 6}, 3), ally("b", {4, 5}, 3)};
     auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
     EXPECT_EQ(result.healedAmounts, (StatMap{{"a", 1}}));
@@ -73,7 +73,7 @@ TEST(EndOfBattlePhaseSystemTest, WithoutRandomTieBreakTheFirstTiedAllyIsHealedAn
 }
 
 TEST(EndOfBattlePhaseSystemTest, RangeIsMeasuredDiagonallyAndOnlyAlliesCount) {
-    Fixture f;
+    HealFixture f;
     std::vector<UnitOnBoard> units{healer(Json(3)), ally("far", {7, 7}, 1), ally("enemy", {5, 6}, 1, Player::player2),
                                    ally("near", {6, 6}, 8)};
     auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
@@ -83,7 +83,7 @@ TEST(EndOfBattlePhaseSystemTest, RangeIsMeasuredDiagonallyAndOnlyAlliesCount) {
 
 TEST(EndOfBattlePhaseSystemTest, FullAlliesAreSkippedUnlessAsked) {
     {
-        Fixture f;
+        HealFixture f;
         std::vector<UnitOnBoard> units{healer(Json(2)), ally("full", {5, 6}, 10)};
         auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
         EXPECT_TRUE(result.healedAmounts.empty());
@@ -91,7 +91,7 @@ TEST(EndOfBattlePhaseSystemTest, FullAlliesAreSkippedUnlessAsked) {
         EXPECT_TRUE(f.logged("[EndOfBattlePhaseSystem]     No valid targets found"));
     }
     {
-        Fixture f;
+        HealFixture f;
         std::vector<UnitOnBoard> units{healer(Json{{"exclude_full_hp", false}}), ally("full", {5, 6}, 10)};
         auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
         EXPECT_EQ(result.healedAmounts, (StatMap{{"full", 0}}));
@@ -100,7 +100,7 @@ TEST(EndOfBattlePhaseSystemTest, FullAlliesAreSkippedUnlessAsked) {
 }
 
 TEST(EndOfBattlePhaseSystemTest, ADeadSourceDoesNothing) {
-    Fixture f;
+    HealFixture f;
     std::vector<UnitOnBoard> units{healer(Json(2)), ally("hurt", {5, 6}, 1)};
     units[0].currentHp = 0;
     auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
@@ -114,7 +114,7 @@ UnitOnBoard blaster(const std::string& id, Json value, std::optional<Player> own
 }
 
 TEST(EndOfBattlePhaseSystemTest, TwoSourcesWearAnEnemyDownAndTheDeadAreNotHitAgain) {
-    Fixture f;
+    HealFixture f;
     std::vector<UnitOnBoard> units{blaster("one", Json(2)), blaster("two", Json(2)),
                                    ally("foe", {9, 9}, 3, Player::player2), blaster("three", Json(1))};
     auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
@@ -124,7 +124,7 @@ TEST(EndOfBattlePhaseSystemTest, TwoSourcesWearAnEnemyDownAndTheDeadAreNotHitAga
 }
 
 TEST(EndOfBattlePhaseSystemTest, OwnerlessAndOwnedUnitsAreEnemiesOfEachOther) {
-    Fixture f;
+    HealFixture f;
     std::vector<UnitOnBoard> units{blaster("wild", Json(1), std::nullopt), ally("mine", {3, 3}, 5),
                                    ally("other_wild", {4, 4}, 5, std::nullopt)};
     auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
@@ -133,7 +133,7 @@ TEST(EndOfBattlePhaseSystemTest, OwnerlessAndOwnedUnitsAreEnemiesOfEachOther) {
 }
 
 TEST(EndOfBattlePhaseSystemTest, AnImmuneUnitIsNotReportedAsDamaged) {
-    Fixture f;
+    HealFixture f;
     std::vector<UnitOnBoard> units{blaster("one", Json(2)), ally("ward", {3, 3}, 5, Player::player2)};
     units[1].addStatusEffect("damage_immune");
     auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
@@ -160,7 +160,7 @@ TEST(EndOfBattlePhaseSystemTest, DamageAmountsReadFromTheValue) {
     }
     EXPECT_EQ(EndOfBattlePhaseSystem::parseIntValue(std::nullopt), 0);
 
-    Fixture f;
+    HealFixture f;
     std::vector<UnitOnBoard> units{blaster("fizzle", Json("2")), ally("foe", {3, 3}, 5, Player::player2)};
     auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
     EXPECT_EQ(result.damageAmounts, (StatMap{{"foe", 0}}));
@@ -168,7 +168,7 @@ TEST(EndOfBattlePhaseSystemTest, DamageAmountsReadFromTheValue) {
 }
 
 TEST(EndOfBattlePhaseSystemTest, UnknownEffectsAreLoggedAndPassedOver) {
-    Fixture f;
+    HealFixture f;
     std::vector<UnitOnBoard> units{
         unitAt(unitCard("odd", "Odd", {effectOf("end_of_battle_phase", "sing")}), "odd", Player::player1, {1, 1})};
     auto result = f.system.processEndOfBattlePhaseEffects(pointersTo(units));
