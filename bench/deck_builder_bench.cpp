@@ -2,12 +2,35 @@
 // text, a type and a karma filter and a sort by name over pools of 500 and 5,000 cards (what the
 // controller's applyFilters runs before it notifies). And one rebuild of the deck panel: its
 // queries of a 100-card deck over a 500-card pool (validation with its errors and warnings, the
-// size, and the type, suit, karma and cost distributions).
+// size, and the type, suit, karma and cost distributions). And the card browser as a player
+// meets it: one wheel step of the grid at 1200 x 900 (six columns over 500 cards, their faces
+// already painted once), and one keystroke in the search box up to the painted browser at
+// 1920 x 1080.
 
 #include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/models/deck_draft.h"
+#include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
+#include "screens/deck_builder/widgets/card_browser/card_filter_bar.h"
+#include "screens/deck_builder/widgets/card_browser/card_grid.h"
+
+#include "data/database_helper.h"
+#include "platform/async.h"
+#include "platform/files.h"
+#include "platform/preferences.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -112,6 +135,101 @@ void BM_DeckPanelQueries(benchmark::State& state) {
 }
 BENCHMARK(BM_DeckPanelQueries)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+// A throwaway local data folder for the controller's database.
+class DataFolder {
+public:
+    DataFolder() {
+        if (!m_dir.isValid()) {
+            std::fprintf(stderr, "cannot make a temporary folder\n");
+            std::abort();
+        }
+        zd::setLocalDataFolderOverride(m_dir.path().toStdString());
+        zd::Preferences::resetInstance();
+        zd::DatabaseHelper::resetForTesting();
+        zd::DatabaseHelper::initializeDatabaseFactory();
+    }
+    ~DataFolder() {
+        zd::DatabaseHelper::resetForTesting();
+        zd::Preferences::resetInstance();
+        zd::setLocalDataFolderOverride(std::nullopt);
+    }
 
-BENCHMARK_MAIN();
+private:
+    QTemporaryDir m_dir;
+};
+
+// A started controller over the pool, with a few cards in the draft so tiles carry badges.
+std::unique_ptr<zd::DeckBuilderController> startedController(const zd::DeckCardPool& pool) {
+    auto controller = std::make_unique<zd::DeckBuilderController>();
+    controller->cardSource = [pool]() {
+        zd::Completer<std::vector<CardModelPtr>> done;
+        done.complete(*pool);
+        return done.future();
+    };
+    QCoro::waitFor(controller->initialize());
+    for (size_t i = 0; i < pool->size(); i += 9) {
+        controller->addCard((*pool)[i]);
+    }
+    return controller;
+}
+
+void paint(QWidget& widget, QImage& frame) { widget.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren); }
+
+void BM_CardGridScrollStep(benchmark::State& state) {
+    const DataFolder data;
+    const auto controller = startedController(makePool(500));
+    zd::CardGrid grid(controller.get());
+    grid.resize(1200, 900);
+    grid.show();
+    QImage frame(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = grid.verticalScrollBar();
+    // Every face painted once, as after a first pass over the list.
+    for (int value = 0; value <= bar->maximum(); value += bar->singleStep()) {
+        bar->setValue(value);
+        paint(grid, frame);
+    }
+    const int start = bar->maximum() / 2;
+    const int step = bar->singleStep() * QApplication::wheelScrollLines();
+    bool down = true;
+    for (auto _ : state) {
+        bar->setValue(down ? start + step : start);
+        down = !down;
+        paint(grid, frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["columns"] = grid.columns();
+    state.counters["tiles"] = grid.tilePoolSize();
+}
+BENCHMARK(BM_CardGridScrollStep)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeystrokeToPaintedGrid(benchmark::State& state) {
+    const DataFolder data;
+    const auto controller = startedController(makePool(500));
+    zd::CardBrowserPanel panel(controller.get());
+    panel.resize(1920, 1080);
+    panel.show();
+    QCoreApplication::processEvents();
+    QImage frame(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    QLineEdit* field = panel.filterBar()->searchField();
+    const auto key = [field](bool type) {
+        QKeyEvent press(QEvent::KeyPress, type ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                        type ? QStringLiteral("a") : QString());
+        QCoreApplication::sendEvent(field, &press);
+    };
+    // Both lists' faces painted once.
+    for (int i = 0; i < 2; ++i) {
+        key(i == 0);
+        paint(panel, frame);
+    }
+    bool type = true;
+    for (auto _ : state) {
+        key(type);
+        type = !type;
+        paint(panel, frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["listed"] = static_cast<double>(controller->filteredCards().size());
+}
+BENCHMARK(BM_SearchKeystrokeToPaintedGrid)->Unit(benchmark::kMillisecond);
+
+} // namespace
