@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,6 +55,7 @@ CardTile::CardTile(QWidget* parent) : CardTile(Inputs{}, parent) {}
 CardTile::CardTile(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)) {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     m_holdTimer.setSingleShot(true);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
         if (m_pressed != Qt::LeftButton) {
@@ -160,6 +162,12 @@ void CardTile::paintEvent(QPaintEvent*) {
         painter.setPen(QColor(255, 255, 255, 179));
         painter.drawText(strip, Qt::AlignCenter, stripText());
     }
+
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    }
 }
 
 void CardTile::setHovered(bool hovered) {
@@ -224,6 +232,37 @@ void CardTile::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     call(pressed == Qt::LeftButton ? m_inputs.onTap : m_inputs.onSecondaryTap);
+}
+
+void CardTile::keyPressEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        call(m_inputs.onTap);
+        return;
+    case Qt::Key_Menu:
+        event->accept();
+        call(m_inputs.onSecondaryTap);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void CardTile::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void CardTile::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void CardTile::call(const Callback& callback) {

@@ -16,7 +16,8 @@ namespace zd {
 // deck holds the card, and while the pointer is over it a strip saying whether a click adds
 // another copy. A click, a right click and a long press (a press held for the platform's
 // press-and-hold interval without moving, which is then no click) call the callbacks it was
-// given. It knows no controller: every deck builder and the world map's card views use it.
+// given; with the keyboard focus, Enter or Space is a click and the menu key a right click. It
+// knows no controller: every deck builder and the world map's card views use it.
 //
 // Faces are painted once per card, size and pixel density and kept: the face's own painting
 // blurs its text shadows, and a grid shows some thirty of them in a frame.
@@ -62,6 +63,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setHovered(bool hovered);

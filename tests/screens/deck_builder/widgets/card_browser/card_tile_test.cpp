@@ -75,6 +75,8 @@ TEST_F(CardTileGestures, EachGestureCallsItsOwnCallbackOnce) {
              QTest::mouseRelease(t.tile, Qt::LeftButton, {}, QPoint(80, 120));
          },
          {}},
+        {"Enter with the focus", [](auto& t) { QTest::keyClick(t.tile, Qt::Key_Return); }, {"tap"}},
+        {"the menu key with the focus", [](auto& t) { QTest::keyClick(t.tile, Qt::Key_Menu); }, {"secondary"}},
         {"a release outside the tile is no tap",
          [](auto& t) {
              t.holdFor(60000);
