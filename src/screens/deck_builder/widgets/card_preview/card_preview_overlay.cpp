@@ -92,9 +92,10 @@ void CardPreviewOverlay::rebuild() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                       "QScrollBar:vertical { background: transparent; width: 6px; border: none; }"
+    // Only the scroll bar is styled: a style sheet on the area would restyle every section in it.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; border: none; }"
                        "QScrollBar::handle:vertical { background: #616161; border-radius: 3px; min-height: 24px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
@@ -133,6 +134,8 @@ void CardPreviewOverlay::rebuild() {
     }
     sections->addStretch(1);
     m_scroll->setWidget(m_body);
+    // The area fills its content's background; the panel's own shows through instead.
+    m_body->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_footer = new card_preview::CardFooter(

@@ -390,6 +390,10 @@ TEST_F(CardPreviewOverlayTest, RenderedHeroWithEveryStatsRow) {
     test::saveShot(shot, "card_preview_hero_every_row");
     EXPECT_EQ(overlay->panelRect().height(), 720 - 2 * CardPreviewOverlay::kMargin);
     EXPECT_NE(find<QWidget>("stats"), nullptr);
+    // The body lies on the panel's own grey 900, also where it scrolls.
+    auto* description = find<QWidget>("description");
+    const QColor body = shot.pixelColor(description->mapTo(&page, QPoint(description->width() - 3, 2)));
+    EXPECT_EQ(body.rgb(), QColor::fromRgba(grey.shade(900)).rgb()) << body.name().toStdString();
     // The border in amber, the karma colour of white.
     const QColor border = shot.pixelColor(overlay->panelRect().left() + 1, overlay->panelRect().center().y());
     EXPECT_GT(border.red(), 200) << border.name().toStdString();
