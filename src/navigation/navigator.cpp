@@ -392,7 +392,10 @@ void Navigator::showSnackBar(const QString& text, int durationMs, const QColor& 
     if (m_snackBar) {
         m_snackBar->deleteLater();
     }
-    auto* bar = new QLabel(text, this);
+    // Plain text always: messages carry names from card and deck files, whose markup is shown as typed.
+    auto* bar = new QLabel(this);
+    bar->setTextFormat(Qt::PlainText);
+    bar->setText(text);
     bar->setObjectName("SnackBar");
     bar->setWordWrap(true);
     bar->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);

@@ -155,6 +155,17 @@ inline constexpr char16_t replay = 0xE042;       // a circular arrow
 inline constexpr char16_t trendingDown = 0xE8E3; // a falling line
 inline constexpr char16_t trendingUp = 0xE8E5;   // a rising line
 
+// The deck builder's card browser.
+inline constexpr char16_t arrowDropDown = 0xE5C5; // a small downward triangle
+inline constexpr char16_t clearAll = 0xE0B8;      // three staggered lines
+inline constexpr char16_t search = 0xE8B6;        // a magnifying glass
+inline constexpr char16_t searchOff = 0xEA76;     // a crossed-out magnifying glass
+
+// The card preview.
+inline constexpr char16_t add = 0xE145;        // a plus sign
+inline constexpr char16_t loop = 0xE028;       // a circular arrow
+inline constexpr char16_t starBorder = 0xE83A; // an outlined star
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.

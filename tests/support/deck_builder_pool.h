@@ -10,6 +10,8 @@
 #include "platform/json_text.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -51,6 +53,29 @@ inline CardModelPtr deckFixtureCard(const std::string& id) {
         }
     }
     throw std::runtime_error("no fixture card " + id);
+}
+
+// A browser-sized pool of count cards: the pool's own cards in file order, then copies of its
+// listable cards (no token or relic) under new ids and numbered names ("Ash Guard 2") until count.
+inline std::vector<CardModelPtr> deckFixtureCardsUpTo(size_t count) {
+    std::vector<CardModelPtr> own = deckFixtureCards();
+    std::vector<CardModelPtr> cards(own.begin(),
+                                    own.begin() + static_cast<std::ptrdiff_t>(std::min(count, own.size())));
+    std::vector<CardModelPtr> listable;
+    for (const CardModelPtr& card : own) {
+        if (!card->isToken() && !card->isRelic()) {
+            listable.push_back(card);
+        }
+    }
+    for (size_t round = 2; cards.size() < count; ++round) {
+        for (size_t i = 0; i < listable.size() && cards.size() < count; ++i) {
+            auto copy = std::make_shared<CardModel>(*listable[i]);
+            copy->id += "_" + std::to_string(round);
+            copy->name += " " + std::to_string(round);
+            cards.push_back(std::move(copy));
+        }
+    }
+    return cards;
 }
 
 // Card id to card text, for CardLoaderService::loadCardsFromJsonStrings.

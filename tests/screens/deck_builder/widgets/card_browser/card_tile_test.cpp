@@ -1,0 +1,132 @@
+#include "screens/deck_builder/widgets/card_browser/card_tile.h"
+
+#include "card_browser_test_support.h"
+
+#include <QGuiApplication>
+#include <QStyleHints>
+
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using MaterialColors::green;
+using MaterialColors::red;
+
+// A tile alone, as the story deck builder and the world map use it, with callbacks that write
+// down what they were called for.
+class CardTileGestures : public ::testing::Test {
+public:
+    CardTileGestures() : interval(QGuiApplication::styleHints()->mousePressAndHoldInterval()) {
+        host.resize(200, 260);
+        tile = new CardTile({.card = test::deckFixtureCard("u_ember_titan"),
+                             .copies = 1,
+                             .limit = 4,
+                             .onTap = [this] { calls.push_back("tap"); },
+                             .onSecondaryTap = [this] { calls.push_back("secondary"); },
+                             .onLongPress = [this] { calls.push_back("long"); }},
+                            &host);
+        tile->setGeometry(10, 10, 180, 250);
+        host.show();
+    }
+    ~CardTileGestures() override { QGuiApplication::styleHints()->setMousePressAndHoldInterval(interval); }
+    void holdFor(int intervalMs) { QGuiApplication::styleHints()->setMousePressAndHoldInterval(intervalMs); }
+
+    const int interval;
+    test::BrowserPage host;
+    CardTile* tile = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST_F(CardTileGestures, EachGestureCallsItsOwnCallbackOnce) {
+    const struct {
+        const char* gesture;
+        std::function<void(CardTileGestures&)> run;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"click", [](auto& t) { QTest::mouseClick(t.tile, Qt::LeftButton); }, {"tap"}},
+        {"right click", [](auto& t) { QTest::mouseClick(t.tile, Qt::RightButton); }, {"secondary"}},
+        {"a press held past the interval is no tap",
+         [](auto& t) {
+             t.holdFor(0);
+             QTest::mousePress(t.tile, Qt::LeftButton);
+             test::settleEvents();
+             QTest::mouseRelease(t.tile, Qt::LeftButton);
+         },
+         {"long"}},
+        {"a press released early is a tap",
+         [](auto& t) {
+             t.holdFor(60000);
+             QTest::mousePress(t.tile, Qt::LeftButton);
+             test::settleEvents();
+             QTest::mouseRelease(t.tile, Qt::LeftButton);
+             test::settleEvents();
+         },
+         {"tap"}},
+        {"a press that moves away is neither",
+         [](auto& t) {
+             t.holdFor(0);
+             QTest::mousePress(t.tile, Qt::LeftButton, {}, QPoint(20, 20));
+             QMouseEvent move(QEvent::MouseMove, QPointF(80, 120), t.tile->mapToGlobal(QPointF(80, 120)), Qt::NoButton,
+                              Qt::LeftButton, {});
+             QCoreApplication::sendEvent(t.tile, &move);
+             test::settleEvents();
+             QTest::mouseRelease(t.tile, Qt::LeftButton, {}, QPoint(80, 120));
+         },
+         {}},
+        {"Enter with the focus", [](auto& t) { QTest::keyClick(t.tile, Qt::Key_Return); }, {"tap"}},
+        {"the menu key with the focus", [](auto& t) { QTest::keyClick(t.tile, Qt::Key_Menu); }, {"secondary"}},
+        {"a release outside the tile is no tap",
+         [](auto& t) {
+             t.holdFor(60000);
+             QTest::mousePress(t.tile, Qt::LeftButton, {}, QPoint(20, 20));
+             QTest::mouseRelease(t.tile, Qt::LeftButton, {}, QPoint(400, 20));
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        c.run(*this);
+        EXPECT_EQ(calls, c.calls) << c.gesture;
+    }
+}
+
+TEST_F(CardTileGestures, HoverShowsTheStripUntilThePointerLeaves) {
+    const auto stripPixel = [this] {
+        const QImage shot = test::renderWidget(host);
+        return shot.pixelColor(tile->x() + 6, tile->y() + tile->height() - 3);
+    };
+    const QColor before = stripPixel();
+    QEnterEvent enter(QPointF(5, 5), tile->mapToGlobal(QPointF(5, 5)), tile->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(tile, &enter);
+    EXPECT_TRUE(tile->isHovered());
+    EXPECT_EQ(tile->stripText(), QStringLiteral("Click to add"));
+    const QColor during = stripPixel();
+    EXPECT_LT(during.lightness(), before.lightness() / 3 + 4) << during.name().toStdString();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(tile, &leave);
+    EXPECT_FALSE(tile->isHovered());
+    EXPECT_EQ(stripPixel(), before);
+    // A tile handed another card starts unhovered.
+    QCoreApplication::sendEvent(tile, &enter);
+    tile->setInputs({.card = test::deckFixtureCard("u_ash_guard")});
+    EXPECT_FALSE(tile->isHovered());
+}
+
+TEST_F(CardTileGestures, FacesArePaintedOncePerCardAndSize) {
+    CardTile::clearFaceCache();
+    const int before = CardTile::facePaintCount();
+    test::renderWidget(host);
+    test::renderWidget(host);
+    EXPECT_EQ(CardTile::facePaintCount(), before + 1);
+    tile->setInputs({.card = tile->card(), .copies = 3, .limit = 4});
+    test::renderWidget(host);
+    EXPECT_EQ(CardTile::facePaintCount(), before + 1);
+    tile->resize(120, 166);
+    test::renderWidget(host);
+    EXPECT_EQ(CardTile::facePaintCount(), before + 2);
+}
+
+} // namespace
+} // namespace zd
