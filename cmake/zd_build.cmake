@@ -35,7 +35,8 @@ endif()
 # CMake's own batches name their sources by absolute path, so the batches of two clones differ
 # in text and the compiler cache serves neither from the other. zd_relative_batches (called once
 # every target exists) writes the same batches, in the same order, naming each source relative
-# to the batch file: the same text in every checkout.
+# to the batch file: the same text in every checkout. A source marked SKIP_UNITY_BUILD_INCLUSION
+# compiles alone, as CMake's own batches would have it.
 function(zd_relative_batches dir)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
@@ -56,7 +57,12 @@ function(zd_relative_batches dir)
         foreach(source IN LISTS sources)
             if(source MATCHES "\\.(cpp|cxx|cc)$")
                 cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
-                list(APPEND compiled ${source})
+                get_source_file_property(alone ${source} DIRECTORY ${source_dir} SKIP_UNITY_BUILD_INCLUSION)
+                if(alone)
+                    list(APPEND kept ${source})
+                else()
+                    list(APPEND compiled ${source})
+                endif()
             else()
                 list(APPEND kept ${source})
             endif()

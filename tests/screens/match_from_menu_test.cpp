@@ -31,6 +31,7 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/my_app.h"
 #include "screens/start_up.h"
+#include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
@@ -46,7 +47,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -62,18 +62,7 @@
 namespace zd {
 namespace {
 
-// A loopback port that nothing listens on: taken from the system and given back at once, so a
-// connection to it is refused.
-int freeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) {
-        return 1;
-    }
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
+using test::freeLoopbackPort;
 using test::clickableNamed;
 using test::clickNamed;
 

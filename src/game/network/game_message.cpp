@@ -17,6 +17,8 @@ namespace {
 // characters could forge or break log lines, and a peer may send a very long text.
 constexpr std::size_t kMaxErrorBytes = 240;
 
+} // namespace
+
 std::string printableForLog(std::string_view text) {
     std::string out;
     out.reserve(text.size() < kMaxErrorBytes ? text.size() : kMaxErrorBytes);
@@ -50,6 +52,8 @@ std::string printableForLog(std::string_view text) {
     }
     return out;
 }
+
+namespace {
 
 template <typename T> struct IsOptional : std::false_type {};
 template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};

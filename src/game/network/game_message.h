@@ -41,6 +41,11 @@ using MessagePosition = OrderedStringMap<int64_t>;
 
 MessagePosition messagePosition(int64_t row, int64_t col);
 
+// Text a peer sent, made fit for one log line: control characters escaped and the length cut at
+// 240 bytes (on a whole UTF-8 sequence, followed by "..."), so a peer can neither forge nor flood
+// log lines.
+std::string printableForLog(std::string_view text);
+
 // A message that could not be read. Any text taken from the received message is quoted with
 // its control characters escaped and its length bounded, so the error can go into a log line.
 class GameMessageError : public std::runtime_error {

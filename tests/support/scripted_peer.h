@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace zd::test {
+
+// The other end of a peer connection in tests: a real WebSocket server on 127.0.0.1 (a port the
+// system picks), no mock of the network. It accepts or refuses connections, sends text, binary,
+// oversized or malformed frames on cue, closes, and records what it received and how many
+// connections it saw. Every wait is bounded in time.
+class ScriptedPeer {
+public:
+    ScriptedPeer();
+    ~ScriptedPeer();
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+    int port() const { return m_port; }
+    // "ws://127.0.0.1:<port>"
+    std::string url() const;
+
+    // Stops listening (a connection to the port is then refused) or listens again on the same port.
+    void setRefusing(bool refusing);
+    // Answers every text frame with the same text, as soon as it arrives.
+    void setEcho(bool echo) { m_echo = echo; }
+
+    // To the latest connection that is still open; false when there is none.
+    bool sendText(const std::string& text);
+    bool sendBinary(const std::string& bytes);
+    // Closes every open connection from this side.
+    void closeAll();
+
+    // Connections accepted since the peer was made.
+    int connectionCount() const { return m_connections; }
+    int openConnections() const;
+    const std::vector<std::string>& received() const { return m_received; }
+    void clearReceived() { m_received.clear(); }
+
+    // Spins the event loop until the condition holds, at most the given time; true when it holds.
+    bool waitForConnections(int count, int limitMs = 5000) const;
+    bool waitForReceived(std::size_t count, int limitMs = 5000) const;
+
+private:
+    void listen();
+    void accept();
+
+    std::unique_ptr<QWebSocketServer> m_server;
+    std::vector<QWebSocket*> m_sockets;
+    std::vector<std::string> m_received;
+    int m_port = 0;
+    int m_connections = 0;
+    bool m_echo = false;
+};
+
+} // namespace zd::test
