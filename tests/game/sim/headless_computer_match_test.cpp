@@ -201,25 +201,30 @@ INSTANTIATE_TEST_SUITE_P(SeedsFrom26, ComputerMatchGroups, ::testing::Values(26u
 INSTANTIATE_TEST_SUITE_P(SeedsFrom51, ComputerMatchGroups, ::testing::Values(51u));
 INSTANTIATE_TEST_SUITE_P(SeedsFrom76, ComputerMatchGroups, ::testing::Values(76u));
 
-// The same 100 matches as one group, held to a floor on how long they last and how rarely both
-// sides fall at once: a computer that trades its champion away again shows here first.
+// The same 100 matches as one group, held to the figures a computer that guards its champion
+// reaches: at least 8 game turns on average, fewer than 3 in 100 draws and fewer than 10 in 100
+// over by game turn 4. A computer that trades its champion away again shows here first.
 TEST(ComputerMatchFigures, TheHundredMatchesLastAndRarelyEndInADraw) {
     int64_t turns = 0;
     int64_t draws = 0;
     int64_t byTurnFour = 0;
     constexpr uint32_t kMatches = 100;
     for (uint32_t seed = 1; seed <= kMatches; ++seed) {
-        LogCapture quiet;
-        const HeadlessMatchResult result = runHeadlessMatch(cards(), pairedMatch(seed));
+        // Only the outcome is read: no line of the match is built, which keeps the hundred
+        // long matches quick.
+        LogSilence quiet;
+        HeadlessMatchOptions options = pairedMatch(seed);
+        options.keepLogs = false;
+        const HeadlessMatchResult result = runHeadlessMatch(cards(), options);
         ASSERT_TRUE(result.finished) << "seed " << seed;
         turns += result.turns;
         draws += result.winner ? 0 : 1;
         byTurnFour += result.turns <= 4 ? 1 : 0;
     }
     const double meanTurns = static_cast<double>(turns) / kMatches;
-    EXPECT_GE(meanTurns, 4.5) << "mean game turns";
-    EXPECT_LE(draws, 20) << "draws of " << kMatches;
-    EXPECT_LE(byTurnFour, 90) << "matches over by game turn 4";
+    EXPECT_GE(meanTurns, 8.0) << "mean game turns";
+    EXPECT_LT(draws, 3) << "draws of " << kMatches;
+    EXPECT_LT(byTurnFour, 10) << "matches over by game turn 4";
 }
 
 TEST(ComputerMatchRepeats, TheSameSeedAndPairPlayTheSameMatch) {
