@@ -218,7 +218,10 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     }
 
     const StrategyConfig& strategy = personality.strategy;
-    const int64_t maxHp = unit.card && unit.card->stats ? unit.card->stats->hp : 10;
+    // The share of the unit's own maximum, bonuses included: against the printed hit points a
+    // champion that started with extra hit points would count as unhurt until it had lost them all.
+    const int64_t printed = unit.card && unit.card->stats ? unit.card->stats->hp : 10;
+    const int64_t maxHp = unit.card && unit.card->stats ? std::max(unit.maxHp(), printed) : printed;
     ctx.v = static_cast<double>(unit.currentHp) / static_cast<double>(maxHp > 0 ? maxHp : 10);
     ctx.w = strategy.championProtection;
     ctx.u = 1.6 * ctx.w + 0.2;
@@ -419,14 +422,17 @@ void scorePursuit(const MoveContext& ctx, const Position& p, ScoreBreakdown& sco
         score.add("crowded_position", positioning.clusterPenalty * -5.0);
     }
     if (ctx.stance == StrategicStance::aggressive || strikerRole(ctx.role)) {
+        // A champion presses only as far as its pursuit factor lets it: a striker champion that
+        // retreats would otherwise still be drawn at full weight toward the enemy champion.
+        const double press = ctx.champion ? ctx.aa : 1.0;
         if (ctx.enemyChampionAlive && ctx.confE > 0.2) {
-            const double pull = (10 - manhattan(p, ctx.enemyChampionAt)) * 4.0 * ctx.aggression * ctx.confE;
+            const double pull = (10 - manhattan(p, ctx.enemyChampionAt)) * 4.0 * ctx.aggression * ctx.confE * press;
             if (pull > 0) {
                 score.add("aggro_champion_proximity", pull);
             }
         }
         const int gained = ctx.player == Player::player1 ? c.row - p.row : p.row - c.row;
-        const double advance = gained * 3.0 * positioning.forwardBias * ctx.aggression;
+        const double advance = gained * 3.0 * positioning.forwardBias * ctx.aggression * press;
         if (advance > 0) {
             score.add("aggressive_advance", advance);
         }

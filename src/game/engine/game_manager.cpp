@@ -406,15 +406,17 @@ void GameManager::checkGameOver() {
     }
     const std::optional<Player> winner = gameState->getWinner();
     const std::optional<std::string> reason = gameState->getGameOverReason();
-    if (!winner) {
-        return;
-    }
+    // A draw ends the match too: an action that fells both sides must not leave play running.
     gameState->phase = GamePhase::gameOver;
     // Every action that may end the match asks; the result is told once.
     if (m_gameOverReported) {
         return;
     }
     m_gameOverReported = true;
+    if (!winner) {
+        gameState->messages.push_back(reason.value_or("Game over"));
+        return;
+    }
     const std::string winnerName = *winner == Player::player1 ? gameState->player1.name : gameState->player2.name;
     gameState->messages.push_back(reason.value_or(winnerName + " wins!"));
     if (gameState->structuredLog) {

@@ -37,6 +37,12 @@ TurnManager::TurnManager(ResponseManager& responseManager) : responseManager(res
 void TurnManager::setGameState(GameState* state) {
     gameState = state;
     responseManager.gameState = state;
+    m_missedDraws.clear();
+}
+
+int64_t TurnManager::missedDraws(Player player) const {
+    const auto found = m_missedDraws.find(player);
+    return found == m_missedDraws.end() ? 0 : found->second;
 }
 
 void TurnManager::_log(const std::string& line) const {
@@ -419,9 +425,18 @@ QCoro::Task<void> TurnManager::_processDrawPhase() {
     if (state.drawCard()) {
         _log(state.name + " drew a card");
     } else {
-        // An empty deck costs the side Flow cap at its turn start; the draw itself deals no
-        // damage, and the line says only what happened.
+        // An empty deck costs the side Flow cap at its turn start, and each draw it misses costs
+        // its champion one hit point more than the last, so a match whose decks have run out
+        // still comes to an end, even against a healer. Nothing shields it: the loss is not
+        // damage a unit can be immune to.
         _log(state.name + " has no card to draw (deck out)");
+        const int64_t missed = ++m_missedDraws[state.player];
+        if (const auto& champion = state.championUnit; champion && champion->currentHp > 0) {
+            const int64_t loss = std::min(missed, champion->currentHp);
+            champion->currentHp -= loss;
+            _log(state.name + " takes " + num(missed) + " damage (deck out)");
+            gameState->messages.push_back(state.name + "'s Champion loses " + num(loss) + " HP: the deck is empty");
+        }
         _checkGameOver();
     }
     if (gameState->phase == GamePhase::gameOver) {

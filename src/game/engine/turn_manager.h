@@ -103,7 +103,11 @@ public:
     UnitPtr currentBattleUnit;
     int64_t currentBattleIndex = 0;
 
+    // A new match starts the count of missed draws afresh.
     void setGameState(GameState* state);
+    // How many draw phases found the side's deck empty in this match; the n-th costs its
+    // champion n hit points.
+    int64_t missedDraws(Player player) const;
     // Runs the game-turn loop until gameOver or an interruption; returns at once when a loop
     // already runs. Errors other than an interruption reach the caller.
     QCoro::Task<void> processTurn();
@@ -146,6 +150,8 @@ public:
 
 private:
     using Signal = Completer<void>;
+
+    std::map<Player, int64_t> m_missedDraws;
 
     // --- Steps of the loop ---
     QCoro::Task<void> _checkForZerithShift();

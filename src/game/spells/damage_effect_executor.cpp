@@ -66,7 +66,8 @@ std::optional<std::string> DamageEffectExecutor::getDamageManifest(const CardEff
 }
 
 void DamageEffectExecutor::checkGameOver(GameState& state) {
-    if (!state.isGameOver() || !state.getWinner()) {
+    // A spell that fells both champions ends the match as a draw: play must not go on after it.
+    if (!state.isGameOver() || state.phase == GamePhase::gameOver) {
         return;
     }
     state.messages.push_back(state.getGameOverReason().value_or("Game Over!"));

@@ -232,6 +232,55 @@ TEST(AITacticsMove, AHurtChampionFallsBackAndStopsChasing) {
     }
 }
 
+// A champion's press toward the enemy (the pull to the enemy champion and the advance) follows
+// its pursuit factor like the other pursuit terms, so a striker champion that falls back is not
+// drawn forward at full weight; an ordinary striker presses whatever its health. A champion's
+// health is a share of its own maximum, bonus hit points included.
+TEST(AITacticsMove, AChampionPressesOnlyAsFarAsItsPursuitFactorLetsIt) {
+    struct Case {
+        const char* name;
+        UnitCategory category;
+        int64_t currentHp;
+        int64_t bonusHp;
+        bool presses;
+    };
+    const auto personality = shapedPersonality([](AIPersonality& p) {
+        p.strategy.retreatHealthThreshold = 0.2;
+        p.strategy.championProtection = 0.5;
+    });
+    // The champion's threshold is 0.4 (as above); a plain attacker's is 0.2.
+    const Case cases[] = {
+        {"a healthy striker champion", UnitCategory::champion, 20, 0, true},
+        {"a striker champion that falls back", UnitCategory::champion, 7, 0, false},
+        // 9 of 25 is below 0.4; of the printed 20 it would not be.
+        {"a champion hurt below its threshold of a raised maximum", UnitCategory::champion, 9, 5, false},
+        {"a hurt striker that is no champion", UnitCategory::unit, 7, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveBoard board;
+        board.state->turnNumber = 6;
+        FighterSpec striker = wideSight({"striker", Player::player2, {5, 7}});
+        striker.category = c.category;
+        striker.hp = 20;
+        striker.currentHp = c.currentHp;
+        auto unit = board.add(striker);
+        unit->layer(StatLayerId::permanent).hp += c.bonusHp;
+        board.add({"usurper", Player::player1, {10, 7}, 1, 0, 10, {}, UnitCategory::champion});
+        board.see();
+        const auto options = board.score(*unit, {{6, 7}}, *personality);
+        ASSERT_EQ(options.size(), 1u);
+        for (const char* name : {"aggro_champion_proximity", "aggressive_advance"}) {
+            if (c.presses) {
+                ASSERT_TRUE(term(options[0], name)) << name;
+                EXPECT_GT(*term(options[0], name), 0.0) << name;
+            } else {
+                EXPECT_EQ(term(options[0], name), std::nullopt) << name;
+            }
+        }
+    }
+}
+
 TEST(AITacticsMove, AChampionWeighsTheDamageThatCanReachItAndStaysOutOfALethalZone) {
     struct Case {
         int64_t enemyAtk;

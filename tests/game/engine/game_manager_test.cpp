@@ -237,18 +237,45 @@ TEST(GameManagerTest, AiConfigPresets) {
     EXPECT_DOUBLE_EQ(manager.aiConfig().retreatHealthThreshold, 0.35);
 }
 
-TEST(GameManagerTest, GameOverNeedsAWinner) {
+// A fallen side ends the match with a winner; both sides falling at once ends it as a draw,
+// never leaving play running. Nothing fallen changes nothing.
+TEST(GameManagerTest, GameOverEndsTheMatchWithAWinnerOrADraw) {
+    struct Case {
+        const char* name;
+        int64_t player1Hp;
+        int64_t player2Hp;
+        GamePhase phase;
+        std::optional<Player> winner;
+    };
+    const Case cases[] = {
+        {"nobody falls", 10, 10, GamePhase::drawPhase, std::nullopt},
+        {"player 2 falls", 10, 0, GamePhase::gameOver, Player::player1},
+        {"both fall", 0, 0, GamePhase::gameOver, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameManager manager;
+        InitializeGameOptions options;
+        options.debugMode = true;
+        options.player1IsAI = true;
+        initializeEngine(manager, options);
+        manager.endMulliganPhase();
+        ASSERT_EQ(manager.gameState->phase, GamePhase::drawPhase);
+
+        manager.gameState->player1.championUnit->currentHp = c.player1Hp;
+        manager.gameState->player2.championUnit->currentHp = c.player2Hp;
+        const std::size_t messages = manager.gameState->messages.size();
+        manager.checkGameOver();
+        manager.checkGameOver();
+        EXPECT_EQ(manager.gameState->phase, c.phase);
+        EXPECT_EQ(manager.gameState->getWinner(), c.winner);
+        // The result is told once, however often the check runs.
+        EXPECT_EQ(manager.gameState->messages.size(), messages + (c.phase == GamePhase::gameOver ? 1 : 0));
+    }
     GameManager manager;
     InitializeGameOptions options;
     options.debugMode = true;
-    options.player1IsAI = true;
     initializeEngine(manager, options);
-    manager.endMulliganPhase();
-    ASSERT_EQ(manager.gameState->phase, GamePhase::drawPhase);
-
-    manager.gameState->player2.championUnit->currentHp = 0;
-    manager.checkGameOver();
-    EXPECT_EQ(manager.gameState->phase, GamePhase::gameOver);
     EXPECT_EQ(manager.getPlayerName(Player::player3), "Bob");
 }
 

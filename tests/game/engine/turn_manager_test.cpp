@@ -465,18 +465,39 @@ TEST_F(TurnFixture, AStandbyWithNothingUsableNowDoesNotWait) {
     ASSERT_TRUE(spinUntil([&] { return loopDone; }));
 }
 
-TEST_F(TurnFixture, DeckOutClaimsNoDamage) {
+// Each missed draw costs one hit point more than the last, so a healer cannot outlast it.
+TEST_F(TurnFixture, DeckOutCostsTheChampionMoreWithEveryMissedDraw) {
     state->player1.deck.clear();
-    const int64_t hp = state->player1.championUnit->currentHp;
+    state->player1.championUnit->currentHp = 10;
+    const int64_t otherHp = state->player2.championUnit->currentHp;
+    // Stopped as turn 2's first draw phase opens: its draw still runs, so Alice misses two.
     stopAtTurn = 2;
     startLoop();
     ASSERT_TRUE(spinUntil([&] { return loopDone; }));
     EXPECT_TRUE(logged("Alice has no card to draw (deck out)"));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("takes 1 damage") != std::string::npos; }),
-              0);
-    EXPECT_EQ(state->player1.championUnit->currentHp, hp);
+    EXPECT_TRUE(logged("Alice takes 1 damage (deck out)"));
+    EXPECT_TRUE(logged("Alice takes 2 damage (deck out)"));
+    EXPECT_EQ(turns.missedDraws(Player::player1), 2);
+    EXPECT_EQ(turns.missedDraws(Player::player2), 0);
+    EXPECT_EQ(state->player1.championUnit->currentHp, 7);
+    EXPECT_EQ(state->player2.championUnit->currentHp, otherHp);
     EXPECT_TRUE(logged("Bob drew a card"));
+    EXPECT_FALSE(logged("Bob takes 1 damage (deck out)"));
+}
+
+// Two sides that can no longer reach each other still finish: the side whose deck ran out
+// loses its champion to the missed draws, and no later phase is entered.
+TEST_F(TurnFixture, DeckOutThatTakesTheChampionsLastHitPointEndsTheGame) {
+    state->player1.deck.clear();
+    state->player1.championUnit->currentHp = 1;
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+    EXPECT_TRUE(logged("Alice takes 1 damage (deck out)"));
+    EXPECT_EQ(state->player1.championUnit->currentHp, 0);
+    EXPECT_EQ(state->phase, GamePhase::gameOver);
+    EXPECT_EQ(state->getWinner(), Player::player2);
+    EXPECT_EQ(events.back(), "phase:gameOver");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "phase:mainPhase"), 0);
 }
 
 TEST_F(TurnFixture, ComputerTrimsItsHandLastCardFirst) {

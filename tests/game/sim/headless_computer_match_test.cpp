@@ -178,13 +178,21 @@ HeadlessMatchOptions pairedMatch(uint32_t seed) {
     return computerMatch(HandfulCase{seed, player1, player2});
 }
 
-// 100 seeded matches in four groups, each its own suite, so the groups run side by side as four
-// test processes.
+// 100 seeded matches in ten groups, each its own suite, so the groups run side by side as ten
+// test processes. Each group is also held to the figures a computer that guards its champion
+// reaches: at least 8 game turns on average, at most 1 draw and at most 1 match over by game turn
+// 4 in its 10. A computer that trades its champion away again shows here first. (The figures are
+// held per group: one process replaying all hundred long matches would outlast a test suite's
+// time limit in a sanitizer build.)
 class ComputerMatchGroups : public ::testing::TestWithParam<uint32_t> {};
 
-TEST_P(ComputerMatchGroups, EveryMatchEndsWithAResultAndNoFault) {
+TEST_P(ComputerMatchGroups, EveryMatchEndsWithAResultAndNoFaultAndTheGroupLasts) {
     const uint32_t first = GetParam();
-    for (uint32_t seed = first; seed < first + 25; ++seed) {
+    constexpr uint32_t kMatches = 10;
+    int64_t turns = 0;
+    int64_t draws = 0;
+    int64_t byTurnFour = 0;
+    for (uint32_t seed = first; seed < first + kMatches; ++seed) {
         LogCapture quiet;
         const HeadlessMatchResult result = runHeadlessMatch(cards(), pairedMatch(seed));
         EXPECT_TRUE(result.finished) << "seed " << seed << ": " << result.error.value_or("") << "\n"
@@ -193,34 +201,25 @@ TEST_P(ComputerMatchGroups, EveryMatchEndsWithAResultAndNoFault) {
         EXPECT_TRUE(result.winnerText && !result.winnerText->empty()) << "seed " << seed;
         EXPECT_TRUE(result.gameOverReason && !result.gameOverReason->empty()) << "seed " << seed;
         EXPECT_TRUE(result.faults.empty()) << "seed " << seed << ": " << result.faults.front();
+        turns += result.turns;
+        draws += result.finished && !result.winner ? 1 : 0;
+        byTurnFour += result.turns <= 4 ? 1 : 0;
     }
+    EXPECT_GE(static_cast<double>(turns) / kMatches, 8.0) << "mean game turns";
+    EXPECT_LE(draws, 1) << "draws of " << kMatches;
+    EXPECT_LE(byTurnFour, 1) << "matches over by game turn 4 of " << kMatches;
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedsFrom1, ComputerMatchGroups, ::testing::Values(1u));
-INSTANTIATE_TEST_SUITE_P(SeedsFrom26, ComputerMatchGroups, ::testing::Values(26u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom11, ComputerMatchGroups, ::testing::Values(11u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom21, ComputerMatchGroups, ::testing::Values(21u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom31, ComputerMatchGroups, ::testing::Values(31u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom41, ComputerMatchGroups, ::testing::Values(41u));
 INSTANTIATE_TEST_SUITE_P(SeedsFrom51, ComputerMatchGroups, ::testing::Values(51u));
-INSTANTIATE_TEST_SUITE_P(SeedsFrom76, ComputerMatchGroups, ::testing::Values(76u));
-
-// The same 100 matches as one group, held to a floor on how long they last and how rarely both
-// sides fall at once: a computer that trades its champion away again shows here first.
-TEST(ComputerMatchFigures, TheHundredMatchesLastAndRarelyEndInADraw) {
-    int64_t turns = 0;
-    int64_t draws = 0;
-    int64_t byTurnFour = 0;
-    constexpr uint32_t kMatches = 100;
-    for (uint32_t seed = 1; seed <= kMatches; ++seed) {
-        LogCapture quiet;
-        const HeadlessMatchResult result = runHeadlessMatch(cards(), pairedMatch(seed));
-        ASSERT_TRUE(result.finished) << "seed " << seed;
-        turns += result.turns;
-        draws += result.winner ? 0 : 1;
-        byTurnFour += result.turns <= 4 ? 1 : 0;
-    }
-    const double meanTurns = static_cast<double>(turns) / kMatches;
-    EXPECT_GE(meanTurns, 4.5) << "mean game turns";
-    EXPECT_LE(draws, 20) << "draws of " << kMatches;
-    EXPECT_LE(byTurnFour, 90) << "matches over by game turn 4";
-}
+INSTANTIATE_TEST_SUITE_P(SeedsFrom61, ComputerMatchGroups, ::testing::Values(61u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom71, ComputerMatchGroups, ::testing::Values(71u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom81, ComputerMatchGroups, ::testing::Values(81u));
+INSTANTIATE_TEST_SUITE_P(SeedsFrom91, ComputerMatchGroups, ::testing::Values(91u));
 
 TEST(ComputerMatchRepeats, TheSameSeedAndPairPlayTheSameMatch) {
     const auto play = [](uint32_t seed) {

@@ -180,5 +180,36 @@ TEST_F(DamageEffectExecutorTest, TheMeteorSettingsAndTheBoardEdge) {
     EXPECT_TRUE(logged("[TileAreaDamage] Center=Position(0, 0), fire=2, crush=3, splash=3"));
 }
 
+// A main-phase spell that fells a champion ends the match there and then, with its result, and
+// one that fells both champions ends it as a draw instead of letting play go on.
+TEST_F(DamageEffectExecutorTest, AMeteorThatFellsAChampionEndsTheMatchWithItsResult) {
+    struct Case {
+        const char* name;
+        int64_t ownChampionHp; // beside the struck cell, so the splash reaches it
+        std::optional<Player> winner;
+        const char* reason;
+        Position struck;
+    };
+    const Case cases[] = {
+        {"the enemy champion falls", 5, Player::player1, "Two's Champion was defeated!", {5, 5}},
+        {"both champions fall", 1, std::nullopt, "All remaining sides were defeated simultaneously!", {9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->phase = GamePhase::mainPhase;
+        state->messages.clear();
+        const std::string tag = std::to_string(c.struck.row);
+        state->player2.championUnit = unit("Enemy Champion " + tag, Player::player2, c.struck, 3);
+        state->player1.championUnit =
+            unit("Own Champion " + tag, Player::player1, {c.struck.row + 1, c.struck.col}, c.ownChampionHp);
+        cast(spellCard({{{"trigger", "on_play"}, {"effect", "damage_tile_area"}}}),
+             CardActivationTargets{}.withTargetPosition(c.struck));
+        EXPECT_EQ(state->phase, GamePhase::gameOver);
+        EXPECT_EQ(state->getWinner(), c.winner);
+        EXPECT_EQ(state->messages.back(), c.reason);
+        EXPECT_EQ(std::count(state->messages.begin(), state->messages.end(), c.reason), 1);
+    }
+}
+
 } // namespace
 } // namespace zd::test
