@@ -4,6 +4,7 @@
 // displayed frame (1/60 s) and one of the longest frame the clock takes (0.25 s, eight substeps).
 // And a rhythm phase of 400 notes, ticked with its pending notes walked as the painter does.
 
+#include "soul_bench_attacks.h"
 #include "soul_core/soul_sim.h"
 
 #include <benchmark/benchmark.h>
@@ -19,66 +20,6 @@ using zd::SoulSim;
 
 constexpr double kFrame = 1.0 / 60;
 
-SoulAttackDef fullPools() {
-    SoulAttackDef def;
-    def.id = "bench_full";
-    SoulPhaseDef phase;
-    phase.id = "swarm";
-    phase.soulMode = "diamond";
-    phase.durationSec = 1e9;
-    // A weapon that keeps its 96 shots in the air: slow shots, fired as fast as the clamp allows.
-    phase.weapon.cooldownSec = 0.03;
-    phase.weapon.speed = 50;
-    phase.weapon.damage = 0;
-    for (int i = 0; i < 40; ++i) {
-        zd::SoulEmitterDef e;
-        e.id = "e" + std::to_string(i);
-        const char* patterns[] = {"radialBurst", "spiral", "linear", "aimed"};
-        e.pattern = patterns[i % 4];
-        e.pos = {-140.0 + 7 * i, -90.0 + 4 * (i % 10)};
-        e.intervalSec = kFrame;
-        e.count = 64;
-        e.spreadDeg = 120;
-        e.angularVelocityDeg = 37;
-        e.aimJitterDeg = i % 4 == 3 ? 15 : 0;
-        e.bullet.speed = 90;
-        e.bullet.radius = 4;
-        e.bullet.lifetimeSec = 1e9;
-        if (i % 2 == 0) {
-            e.bullet.behavior = "homing";
-            e.bullet.homingTurnRateDeg = 120;
-            e.bullet.homingDurationSec = 1e9;
-        } else {
-            e.bullet.behavior = "bounce";
-            e.bullet.maxBounces = 2147483647;
-        }
-        phase.emitters.push_back(e);
-    }
-    for (int i = 0; i < 2; ++i) {
-        zd::SoulWaveDef wave;
-        wave.count = 32;
-        wave.spacingSec = 0;
-        wave.from = {100, i == 0 ? -75.0 : 75.0};
-        wave.laneSpread = 40;
-        wave.velocity = {0, 0};
-        wave.hp = 99;
-        wave.bobAmp = 8;
-        phase.waves.push_back(wave);
-    }
-    for (int i = 0; i < 16; ++i) {
-        zd::SoulEventDef laser;
-        laser.type = "laser";
-        laser.from = {-150, 60.0 + i};
-        laser.to = {150, 40.0 + i};
-        // Half of them warn for ever, half hurt for ever, beside the soul's path.
-        laser.telegraphSec = i % 2 == 0 ? 1e9 : 0;
-        laser.activeSec = 1e9;
-        phase.events.push_back(laser);
-    }
-    def.phases = {phase};
-    return def;
-}
-
 SoulInput firing() {
     SoulInput input;
     input.actionHeld = true;
@@ -87,7 +28,7 @@ SoulInput firing() {
 
 std::unique_ptr<SoulSim> filledSim(benchmark::State& state) {
     auto sim = std::make_unique<SoulSim>(
-        fullPools(), 100, [](const zd::SoulSimEvent&) {}, true, 7, 100);
+        zd::bench::fullPools(), 100, [](const zd::SoulSimEvent&) {}, true, 7, 100);
     // Frames of exactly the cooldown fire a shot in every substep, 100 in a shot's 3 s of life,
     // which fills the 96 records; frames of 1/60 s fire every other substep and hold 90.
     for (int i = 0; i < 140; ++i) {
