@@ -144,11 +144,42 @@ void SoulStageChrome::paintBehind(QPainter& painter, QSizeF size, const QRectF& 
     painter.setRenderHint(QPainter::Antialiasing, true);
     _paintBackdrop(painter, size, arena, dressing, mode, pulse, time);
     _paintFloor(painter, deck, arena, dressing, pulse);
-    _paintHouse(painter, size, deck, fade);
-    _paintWings(painter, size, deck, arena, dressing, fade);
+    _ensureLayers(painter, size, deck, arena, mode, dressing, fade);
+    painter.drawImage(QPointF(0, 0), m_houseAndWings);
     _paintBeams(painter, arena, dressing, pulse);
-    _paintValance(painter, size, fade);
+    painter.drawImage(QPointF(0, 0), m_valanceLayer);
     painter.restore();
+}
+
+void SoulStageChrome::_ensureLayers(const QPainter& painter, QSizeF size, const QRectF& deck, const QRectF& arena,
+                                    std::string_view mode, const SoulSuitDressing& dressing, double fade) {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    LayerKey key{size, ratio, arena, std::string(mode), fade};
+    if (m_layerKey == key) {
+        return;
+    }
+    m_layerKey = std::move(key);
+    ++m_layerBuilds;
+    const auto layer = [ratio](QSizeF logical) {
+        QImage image((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    m_houseAndWings = layer(size);
+    {
+        QPainter layerPainter(&m_houseAndWings);
+        layerPainter.setRenderHint(QPainter::Antialiasing, true);
+        _paintHouse(layerPainter, size, deck, fade);
+        _paintWings(layerPainter, size, deck, arena, dressing, fade);
+    }
+    // The valance with its tassels hangs no lower than 1.35 d and a tassel's length.
+    m_valanceLayer = layer(QSizeF(size.width(), std::min(size.height(), 1.35 * _valanceDepth + 14)));
+    {
+        QPainter layerPainter(&m_valanceLayer);
+        layerPainter.setRenderHint(QPainter::Antialiasing, true);
+        _paintValance(layerPainter, size, fade);
+    }
 }
 
 void SoulStageChrome::_ensureHouse(QSizeF size) {

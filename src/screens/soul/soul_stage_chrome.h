@@ -5,6 +5,7 @@
 // front the lip with its footlights. It holds no game state; every frame it is handed the canvas,
 // the arena rectangle, the mode name and the animation values.
 
+#include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
@@ -54,11 +55,16 @@ public:
     static SoulShadowShape soulShadowShape(QPointF soul, double floorY, double scale);
     static void soulShadow(QPainter& painter, QPointF soul, double floorY, double scale);
 
-    // How often the valance outline was built (tests).
+    // How often the valance outline was built, and the still layers drawn (tests).
     int valanceBuilds() const { return m_valanceBuilds; }
+    int layerBuilds() const { return m_layerBuilds; }
 
 private:
     void _ensureHouse(QSizeF size);
+    // The house and wings, and the valance, depend only on the size, the arena, the mode and the
+    // fade: they are drawn into images when one of those changes and copied on every other frame.
+    void _ensureLayers(const QPainter& painter, QSizeF size, const QRectF& deck, const QRectF& arena,
+                       std::string_view mode, const SoulSuitDressing& dressing, double fade);
     void _buildValance(QSizeF size);
     static void _paintBackdrop(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
                                std::string_view mode, double pulse, double time);
@@ -81,6 +87,20 @@ private:
     double _valanceDepth = 0;
     QPainterPath _valancePath;
     int m_valanceBuilds = 0;
+
+    struct LayerKey {
+        QSizeF size;
+        qreal pixelRatio = 1;
+        QRectF arena;
+        std::string mode;
+        double fade = 0;
+
+        bool operator==(const LayerKey&) const = default;
+    };
+    std::optional<LayerKey> m_layerKey;
+    QImage m_houseAndWings;
+    QImage m_valanceLayer;
+    int m_layerBuilds = 0;
 };
 
 } // namespace zd

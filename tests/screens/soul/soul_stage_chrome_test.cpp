@@ -91,8 +91,12 @@ TEST(SoulStageChromeTest, BuildsTheValanceOncePerWindowSize) {
     QImage image = canvas(QSizeF(1600, 900));
     QPainter painter(&image);
     chrome.paintBehind(painter, kWindow, kArena, "heart", 1, 0, 0);
+    EXPECT_EQ(chrome.layerBuilds(), 1);
+    chrome.paintBehind(painter, kWindow, kArena, "heart", 1, 0.7, 5);
+    EXPECT_EQ(chrome.layerBuilds(), 1) << "the pulse and the clock leave the still layers alone";
     chrome.paintBehind(painter, kWindow, kArena, "spade", 0.5, 0.3, 2);
     EXPECT_EQ(chrome.valanceBuilds(), 1);
+    EXPECT_EQ(chrome.layerBuilds(), 2) << "a new mode and fade draw them again";
     chrome.paintBehind(painter, QSizeF(1600, 900), kArena, "heart", 1, 0, 0);
     chrome.paintBehind(painter, QSizeF(1600, 900), kArena, "heart", 1, 0, 0);
     EXPECT_EQ(chrome.valanceBuilds(), 2);
