@@ -29,7 +29,7 @@ foreach(line IN LISTS lines)
         # loaded machine it needs more than the run's default limit. Its own wall-clock guard
         # (below this one) still names the seed and the turn where it stalled.
         if(suite MATCHES "Road$")
-            string(APPEND cost " TIMEOUT 900")
+            string(APPEND cost " TIMEOUT 1500")
         endif()
         string(APPEND content
                "add_test([=[${name}]=] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"

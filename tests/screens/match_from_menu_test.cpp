@@ -68,12 +68,14 @@ using test::clickNamed;
 
 // The match's seed: the computer's personality is the list's first, the person plays Sun.
 constexpr uint32_t kSeed = 5;
-// A match past this turn stops the run with its seed and its last picture.
-constexpr int64_t kTurnGuard = 30;
+// A match past this turn stops the run with its seed and its last picture. A computer that guards
+// its champion makes matches of some thirty turns; a side that can no longer draw loses its
+// champion well before this one.
+constexpr int64_t kTurnGuard = 90;
 // The longest the whole road may take on the clock on the wall: a guard against a stalled match,
 // not a speed check, so it leaves room for a loaded machine under the sanitizers. CTest's own
 // limit for the roads is longer still, so this one is the one that reports.
-constexpr auto kWallLimit = std::chrono::seconds(780);
+constexpr auto kWallLimit = std::chrono::seconds(1380);
 constexpr int kStepMs = 50;
 
 const char* const kTimeOutLines[] = {"[CardActivationManager] waitForDisplayComplete timed out after 5s",
