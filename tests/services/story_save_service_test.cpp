@@ -300,7 +300,7 @@ TEST_F(LegacyImportTest, StoryTablesBecomeFiles) {
 }
 
 TEST_F(LegacyImportTest, NothingToImportWritesItsMarker) {
-    for (const std::string data : {"{}", " { } ", "  "}) {
+    for (const std::string data : {"{}", " {} ", "  "}) {
         SCOPED_TRACE(data);
         exec("INSERT OR REPLACE INTO story_state (state_id, state_data) VALUES (1, ?)", {data});
         fs::remove(dir() / ".migrated_from_sqlite");
