@@ -15,6 +15,15 @@ set(ZD_LAUNCH_AI_SPEED "" CACHE STRING "Computer-against-computer: speed number 
 set(ZD_LAUNCH_AI_VISION "" CACHE STRING "Computer-against-computer: vision word (empty: none)")
 set(ZD_LAUNCH_PLAYER_SIDE "" CACHE STRING "Match against the computer: the person's side (sun/p1/player1, moon/p2/player2, random; empty: random)")
 set(ZD_FULLSCREEN "false" CACHE STRING "Start in full screen (true/false)")
+# The demo build's stamp: the time a build folder is first configured, in milliseconds since the
+# epoch. Kept in the cache, so a rebuild keeps it and a new build folder makes a new one.
+if(NOT DEFINED CACHE{ZD_DEMO_BUILD_STAMP})
+    string(TIMESTAMP zd_stamp_seconds "%s" UTC)
+    string(TIMESTAMP zd_stamp_micros "%f" UTC)
+    string(SUBSTRING "${zd_stamp_micros}" 0 3 zd_stamp_millis)
+    set(ZD_DEMO_BUILD_STAMP "${zd_stamp_seconds}${zd_stamp_millis}" CACHE STRING
+        "Demo build stamp: a new one wipes local data on a demo build's first start")
+endif()
 
 # Values become C++ string literals: escape backslashes and quotes.
 function(zd_cpp_string out value)
@@ -26,7 +35,7 @@ endfunction()
 
 foreach(name APP_MODE LAUNCH_TARGET LAUNCH_VARS LAUNCH_FLAGS LAUNCH_STORY_SLOT LAUNCH_SCENARIO_ID LAUNCH_AI_RANDOM_P1
              LAUNCH_AI_RANDOM_P2 LAUNCH_AI_AUTO_RESTART LAUNCH_AI_SPEED LAUNCH_AI_VISION
-             LAUNCH_PLAYER_SIDE FULLSCREEN)
+             LAUNCH_PLAYER_SIDE FULLSCREEN DEMO_BUILD_STAMP)
     zd_cpp_string(ZD_${name}_LITERAL "${ZD_${name}}")
 endforeach()
 

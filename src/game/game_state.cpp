@@ -196,7 +196,7 @@ bool matchesCostReductionTarget(const CardModel& card, const std::string& target
     return target == "all_spells" || target == "spells";
 }
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
+std::string stateBoolText(bool value) { return value ? "true" : "false"; }
 
 std::string listText(const std::vector<std::string>& items) {
     std::string text = "[";
@@ -520,7 +520,7 @@ void GameState::logPlacement(const UnitOnBoard& unit) const {
     logLine("[GameState] Placed unit: " + unit.card->name);
     logLine("[GameState]   attackRange: " + formatNumber(unit.attackRange));
     logLine("[GameState]   basicAttackManifests: " + listText(unit.basicAttackManifests));
-    logLine("[GameState]   hasManifestStats: " + boolText(unit.hasManifestStats()));
+    logLine("[GameState]   hasManifestStats: " + stateBoolText(unit.hasManifestStats()));
     logLine("[GameState]   currentManifestAtk: " + mapText(unit.manifestAtk));
     if (!unit.basicAttackManifests.empty()) {
         logLine("[GameState]   Manifest ATK values:");
@@ -528,7 +528,7 @@ void GameState::logPlacement(const UnitOnBoard& unit) const {
             logLine("[GameState]     - " + manifest + ": " + formatNumber(unit.getEffectiveManifestAtk(manifest)));
         }
     }
-    logLine("[GameState]   ✓ canDeclareAttacks: " + boolText(unit.canDeclareAttacks()));
+    logLine("[GameState]   ✓ canDeclareAttacks: " + stateBoolText(unit.canDeclareAttacks()));
     logLine("[GameState] === END DEBUG ===");
 }
 

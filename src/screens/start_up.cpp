@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "screens/my_app.h"
 #include "services/card_loader_service.h"
+#include "services/demo_reset_service.h"
 #include "services/management_log_client.h"
 #include "services/map_loader.h"
 #include "services/tile_art_manager.h"
@@ -121,6 +122,15 @@ std::vector<StartStep> serviceSteps(ManagementLogClient* client, bool devCardSyn
                          }
                      },
                      FailureKind::quiet, "[GameClient] Failed to connect to Management GUI: ", ""});
+    steps.push_back({"demo reset",
+                     []() -> QCoro::Task<void> {
+                         if (co_await DemoResetService::maybeReset()) {
+                             logLine("[GameClient] Demo data reset for newly deployed build");
+                             managementLog("info", "Demo data reset for newly deployed build");
+                         }
+                     },
+                     FailureKind::warning,
+                     "[GameClient] Demo reset check failed (non-fatal): ", "Demo reset check failed: "});
     steps.push_back({"database",
                      []() -> QCoro::Task<void> {
                          logLine("[GameClient] Initializing database...");

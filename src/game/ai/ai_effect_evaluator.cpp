@@ -46,7 +46,7 @@ int64_t printedHp(const UnitOnBoard& unit) {
     return unit.card && unit.card->stats && unit.card->stats->hp > 0 ? unit.card->stats->hp : 10;
 }
 
-Player opponentPlayer(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
+Player evaluatedOpponent(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
 
 } // namespace
 
@@ -289,7 +289,7 @@ double AIEffectEvaluator::_scoreStealthAbility(const UnitOnBoard& unit, const Ga
     if (ambush) {
         const int64_t speed = unit.card->stats ? unit.card->stats->speed.value_or(2) : 2;
         const int64_t reach = 3 * speed;
-        const auto enemies = state.getPlayerUnits(opponentPlayer(player));
+        const auto enemies = state.getPlayerUnits(evaluatedOpponent(player));
         const bool viableTarget = std::any_of(enemies.begin(), enemies.end(), [&](const auto& enemy) {
             return enemy->currentHp > 0 && (isChampion(*enemy) || enemy->isCastle()) &&
                    enemy->position.chebyshevDistanceTo(unit.position) <= reach;

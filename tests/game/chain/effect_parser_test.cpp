@@ -13,7 +13,7 @@
 namespace zd {
 namespace {
 
-CardEffect cardEffect(std::string trigger, std::string action = "deal_damage") {
+CardEffect parsedCardEffect(std::string trigger, std::string action = "deal_damage") {
     CardEffect e;
     e.trigger = std::move(trigger);
     e.effect = std::move(action);
@@ -63,7 +63,7 @@ TEST(EffectParserTest, TriggerDecidesKindAndSpeed) {
         {"", EffectType::triggerOptional, SpellSpeed::speed1},
     };
     for (const Case& c : cases) {
-        auto parsed = EffectParser::parseCardEffect(cardEffect(c.trigger), Player::player1, card({}));
+        auto parsed = EffectParser::parseCardEffect(parsedCardEffect(c.trigger), Player::player1, card({}));
         ASSERT_NE(parsed, nullptr) << c.trigger;
         EXPECT_EQ(parsed->type, c.type) << c.trigger;
         EXPECT_EQ(parsed->speed, c.speed) << c.trigger;
@@ -71,10 +71,10 @@ TEST(EffectParserTest, TriggerDecidesKindAndSpeed) {
 }
 
 TEST(EffectParserTest, PassiveAndContinuousEffectsNeverReachTheChain) {
-    EXPECT_EQ(EffectParser::parseCardEffect(cardEffect("passive"), Player::player1, card({})), nullptr);
-    EXPECT_EQ(EffectParser::parseCardEffect(cardEffect("continuous"), Player::player1, card({})), nullptr);
-    auto mixed = card({cardEffect("passive", "flying"), cardEffect("on_death", "damage_killer"),
-                       cardEffect("continuous", "aura"), cardEffect("when_attacked", "heal_target")});
+    EXPECT_EQ(EffectParser::parseCardEffect(parsedCardEffect("passive"), Player::player1, card({})), nullptr);
+    EXPECT_EQ(EffectParser::parseCardEffect(parsedCardEffect("continuous"), Player::player1, card({})), nullptr);
+    auto mixed = card({parsedCardEffect("passive", "flying"), parsedCardEffect("on_death", "damage_killer"),
+                       parsedCardEffect("continuous", "aura"), parsedCardEffect("when_attacked", "heal_target")});
     auto effects = EffectParser::getCardEffects(mixed, Player::player2);
     ASSERT_EQ(effects.size(), 2u);
     EXPECT_EQ(effects[0]->action, "damage_killer");
@@ -84,14 +84,14 @@ TEST(EffectParserTest, PassiveAndContinuousEffectsNeverReachTheChain) {
 }
 
 TEST(EffectParserTest, TrapCardEffectsAreFast) {
-    auto parsed = EffectParser::parseCardEffect(cardEffect("on_play"), Player::player1, card({}, "trap"));
+    auto parsed = EffectParser::parseCardEffect(parsedCardEffect("on_play"), Player::player1, card({}, "trap"));
     ASSERT_NE(parsed, nullptr);
     EXPECT_EQ(parsed->type, EffectType::triggerMandatory);
     EXPECT_EQ(parsed->speed, SpellSpeed::speed2);
 }
 
 TEST(EffectParserTest, EffectCarriesTheCardEffectsFields) {
-    CardEffect e = cardEffect("on_summon", "heal_adjacent");
+    CardEffect e = parsedCardEffect("on_summon", "heal_adjacent");
     e.description = "Mends its neighbours";
     e.target = "ally_unit";
     e.value = Json{{"amount", 3}, {"radius", 1}};
@@ -116,7 +116,7 @@ TEST(EffectParserTest, EffectCarriesTheCardEffectsFields) {
     EXPECT_FALSE(parsed->contextData.has_value());
 
     // Absent parts stay absent; the description is empty text.
-    auto bare = EffectParser::parseCardEffect(cardEffect("on_death", "draw"), Player::player1, c);
+    auto bare = EffectParser::parseCardEffect(parsedCardEffect("on_death", "draw"), Player::player1, c);
     EXPECT_EQ(bare->description, "");
     EXPECT_FALSE(bare->target.has_value());
     EXPECT_FALSE(bare->value.has_value());
@@ -134,13 +134,13 @@ TEST(EffectParserTest, ActionNamesAreTitled) {
                                                                     {"", ""},
                                                                     {"already_Big", "Already Big"}};
     for (const auto& [action, title] : cases) {
-        auto parsed = EffectParser::parseCardEffect(cardEffect("on_kill", action), Player::player1, card({}));
+        auto parsed = EffectParser::parseCardEffect(parsedCardEffect("on_kill", action), Player::player1, card({}));
         EXPECT_EQ(parsed->name, "Ember Imp - " + title) << action;
     }
 }
 
 TEST(EffectParserTest, UnitEffectsNeedAnOwner) {
-    auto c = card({cardEffect("when_opponent_summons"), cardEffect("in_response", "negate_effect")});
+    auto c = card({parsedCardEffect("when_opponent_summons"), parsedCardEffect("in_response", "negate_effect")});
     auto neutral = std::make_shared<UnitOnBoard>(c, "wild_1", std::nullopt, Position(7, 7));
     EXPECT_TRUE(EffectParser::getUnitEffects(neutral).empty());
     EXPECT_TRUE(EffectParser::getUnitEffects(nullptr).empty());
@@ -160,8 +160,9 @@ TEST(EffectParserTest, UnitEffectsNeedAnOwner) {
 // The filtered form stamps only what it keeps: the same effects, in the same order and with the
 // same owner and source, as filtering the whole list afterwards.
 TEST(EffectParserTest, UnitEffectsWhereKeepsWhatAFilterOfTheWholeListKeeps) {
-    auto c = card({cardEffect("when_opponent_summons"), cardEffect("in_response", "negate_effect"),
-                   cardEffect("passive", "boost"), cardEffect("quick_play", "heal"), cardEffect("on_standby")});
+    auto c = card({parsedCardEffect("when_opponent_summons"), parsedCardEffect("in_response", "negate_effect"),
+                   parsedCardEffect("passive", "boost"), parsedCardEffect("quick_play", "heal"),
+                   parsedCardEffect("on_standby")});
     const auto isFastEffect = [](const ActivatableEffect& effect) { return isFast(effect.speed); };
     auto neutral = std::make_shared<UnitOnBoard>(c, "wild_1", std::nullopt, Position(7, 7));
     EXPECT_TRUE(EffectParser::getUnitEffectsWhere(neutral, isFastEffect).empty());
@@ -195,7 +196,7 @@ TEST(EffectParserTest, UnitEffectsWhereKeepsWhatAFilterOfTheWholeListKeeps) {
 
 TEST(EffectParserTest, KeptParseGivesEqualButDistinctEffectsPerCall) {
     EffectParser::clearCache();
-    auto c = card({cardEffect("on_summon"), cardEffect("when_attacked", "heal_target")});
+    auto c = card({parsedCardEffect("on_summon"), parsedCardEffect("when_attacked", "heal_target")});
     auto unitA = std::make_shared<UnitOnBoard>(c, "imp_a", Player::player1, Position(0, 0));
     auto unitB = std::make_shared<UnitOnBoard>(c, "imp_b", Player::player2, Position(0, 1));
 
@@ -226,8 +227,8 @@ TEST(EffectParserTest, KeptParseGivesEqualButDistinctEffectsPerCall) {
 TEST(EffectParserTest, KeptParseBelongsToOneCardRecord) {
     EffectParser::clearCache();
     // Another record with the same id but other effects is parsed for itself.
-    auto oldCard = card({cardEffect("on_summon", "draw_cards")});
-    auto newCard = card({cardEffect("on_death", "damage_killer")});
+    auto oldCard = card({parsedCardEffect("on_summon", "draw_cards")});
+    auto newCard = card({parsedCardEffect("on_death", "damage_killer")});
     EXPECT_EQ(EffectParser::getCardEffects(oldCard, Player::player1)[0]->action, "draw_cards");
     EXPECT_EQ(EffectParser::getCardEffects(newCard, Player::player1)[0]->action, "damage_killer");
 
@@ -238,14 +239,14 @@ TEST(EffectParserTest, KeptParseBelongsToOneCardRecord) {
         auto* built = new (spot) CardModel(*card(std::move(effects)));
         return std::shared_ptr<CardModel>(built, [](CardModel* c) { c->~CardModel(); });
     };
-    auto first = inSpot({cardEffect("on_summon", "draw_cards")});
+    auto first = inSpot({parsedCardEffect("on_summon", "draw_cards")});
     EXPECT_EQ(EffectParser::getCardEffects(first, Player::player1)[0]->action, "draw_cards");
     std::weak_ptr<CardModel> watch = first;
     first.reset();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(EffectParser::cachedCardCount(), 2u); // the two records above
 
-    auto second = inSpot({cardEffect("on_kill", "gain_gold")});
+    auto second = inSpot({parsedCardEffect("on_kill", "gain_gold")});
     auto effects = EffectParser::getCardEffects(second, Player::player2);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0]->action, "gain_gold");

@@ -11,7 +11,7 @@ namespace zd {
 
 namespace {
 
-const std::string kTag = "[EndOfBattlePhaseSystem] ";
+const std::string kEndOfBattleTag = "[EndOfBattlePhaseSystem] ";
 
 struct HealParameters {
     int64_t amount = 1;
@@ -43,7 +43,7 @@ EndOfBattlePhaseSystem::EndOfBattlePhaseSystem(SeededRandom& random, RuleLogCall
 
 void EndOfBattlePhaseSystem::_log(const std::string& text) const {
     if (m_log) {
-        m_log(kTag + text);
+        m_log(kEndOfBattleTag + text);
     }
 }
 
