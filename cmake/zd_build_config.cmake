@@ -15,6 +15,7 @@ set(ZD_LAUNCH_AI_SPEED "" CACHE STRING "Computer-against-computer: speed number 
 set(ZD_LAUNCH_AI_VISION "" CACHE STRING "Computer-against-computer: vision word (empty: none)")
 set(ZD_LAUNCH_PLAYER_SIDE "" CACHE STRING "Match against the computer: the person's side (sun/p1/player1, moon/p2/player2, random; empty: random)")
 set(ZD_FULLSCREEN "false" CACHE STRING "Start in full screen (true/false)")
+set(ZD_ONLINE_API_URL "" CACHE STRING "Online service address of demo and release builds (https:// only; empty: none)")
 
 # Values become C++ string literals: escape backslashes and quotes.
 function(zd_cpp_string out value)
@@ -26,7 +27,7 @@ endfunction()
 
 foreach(name APP_MODE LAUNCH_TARGET LAUNCH_VARS LAUNCH_FLAGS LAUNCH_STORY_SLOT LAUNCH_SCENARIO_ID LAUNCH_AI_RANDOM_P1
              LAUNCH_AI_RANDOM_P2 LAUNCH_AI_AUTO_RESTART LAUNCH_AI_SPEED LAUNCH_AI_VISION
-             LAUNCH_PLAYER_SIDE FULLSCREEN)
+             LAUNCH_PLAYER_SIDE FULLSCREEN ONLINE_API_URL)
     zd_cpp_string(ZD_${name}_LITERAL "${ZD_${name}}")
 endforeach()
 
