@@ -111,10 +111,16 @@ TEST_F(AuthServiceOnlineTest, AuthenticatedRequestsWithoutATokenFailBeforeSendin
 class AuthServiceScriptedTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_mode = AppModeConfig::current();
+        AppModeConfig::initialize("debug");
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
         AuthService::resetForTesting(responder.baseUrl());
     }
-    void TearDown() override { AuthService::resetForTesting({}); }
+    void TearDown() override {
+        AuthService::resetForTesting({});
+        AppModeConfig::initialize(m_mode == AppMode::demo ? "demo" : m_mode == AppMode::release ? "release" : "debug");
+    }
+    AppMode m_mode = AppMode::debug;
     AuthService& auth() { return AuthService::instance(); }
 
     test::TempDataFolder dataFolder;

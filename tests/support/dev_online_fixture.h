@@ -4,6 +4,7 @@
 // temporary folder, with the process-wide AuthService pointed at it and an in-memory secure
 // store. Every online test starts from here.
 
+#include "config/app_mode_config.h"
 #include "dev_online_service.h"
 #include "online_store.h"
 #include "platform/secure_store.h"
@@ -22,6 +23,9 @@ namespace zd::test {
 class DevOnlineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The development service speaks plain HTTP, which only a debug build's client sends.
+        m_mode = AppModeConfig::current();
+        AppModeConfig::initialize("debug");
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
         dev_online::DevOnlineService::Options options;
         options.dataDir = m_serviceDir.path().toStdString();
@@ -39,6 +43,7 @@ protected:
         AuthService::resetForTesting({});
         service.reset();
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
+        AppModeConfig::initialize(m_mode == AppMode::demo ? "demo" : m_mode == AppMode::release ? "release" : "debug");
     }
 
     // The game's cards, read once for the test program.
@@ -54,6 +59,7 @@ protected:
     int64_t clockSeconds = 1'800'000'000;
     QTemporaryDir m_serviceDir;
     std::unique_ptr<dev_online::DevOnlineService> service;
+    AppMode m_mode = AppMode::debug;
 };
 
 } // namespace zd::test
