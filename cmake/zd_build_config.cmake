@@ -24,6 +24,7 @@ if(NOT DEFINED CACHE{ZD_DEMO_BUILD_STAMP})
     set(ZD_DEMO_BUILD_STAMP "${zd_stamp_seconds}${zd_stamp_millis}" CACHE STRING
         "Demo build stamp: a new one wipes local data on a demo build's first start")
 endif()
+set(ZD_ONLINE_API_URL "" CACHE STRING "Online service address of demo and release builds (https:// only; empty: none)")
 
 # Values become C++ string literals: escape backslashes and quotes.
 function(zd_cpp_string out value)
@@ -35,9 +36,14 @@ endfunction()
 
 foreach(name APP_MODE LAUNCH_TARGET LAUNCH_VARS LAUNCH_FLAGS LAUNCH_STORY_SLOT LAUNCH_SCENARIO_ID LAUNCH_AI_RANDOM_P1
              LAUNCH_AI_RANDOM_P2 LAUNCH_AI_AUTO_RESTART LAUNCH_AI_SPEED LAUNCH_AI_VISION
-             LAUNCH_PLAYER_SIDE FULLSCREEN DEMO_BUILD_STAMP)
+             LAUNCH_PLAYER_SIDE FULLSCREEN ONLINE_API_URL DEMO_BUILD_STAMP)
     zd_cpp_string(ZD_${name}_LITERAL "${ZD_${name}}")
 endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_config.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/config/build_config.h
                @ONLY)
+# The stamp differs in every new build folder, so it has a header of its own that only the demo
+# reset reads: in the shared header it would change every compile and defeat the compiler cache of
+# a fresh clone.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/demo_build_stamp.h.in
+               ${CMAKE_CURRENT_BINARY_DIR}/generated/config/demo_build_stamp.h @ONLY)

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config lld
-    qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-httpserver-dev
     qcoro-qt6-dev
     nlohmann-json3-dev
     libsqlitecpp-dev libsqlite3-dev

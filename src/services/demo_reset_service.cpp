@@ -2,6 +2,7 @@
 
 #include "config/app_mode_config.h"
 #include "config/build_config.h"
+#include "config/demo_build_stamp.h"
 #include "data/database_helper.h"
 #include "platform/log.h"
 #include "platform/preferences.h"

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #   tools/fuzz/run.sh [seconds per target, default 60] [target ...]
 # Targets: card_json board_map battle_triggers battle_scenario preferences saved_deck personality vfx json_text
-# story_episode soul_attack world_data ai_deck game_message (default: all).
+# story_episode soul_attack world_data ai_deck game_message online_replies (default: all).
 # Needs clang++ and its fuzzer runtime (Debian: clang, libclang-rt-14-dev); not part of CI.
 # The build goes to build-fuzz/, the growing corpus and any crash input to build-fuzz/fuzz/.
 # Exits non-zero when a target finds a crash, a leak or a timeout.
@@ -13,7 +13,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(card_json board_map battle_triggers battle_scenario preferences saved_deck personality vfx json_text
-        story_episode soul_attack world_data ai_deck game_message)
+        story_episode soul_attack world_data ai_deck game_message online_replies)
 fi
 if ! command -v clang++ >/dev/null; then
     echo "clang++ is not installed" >&2
@@ -38,6 +38,7 @@ seeds_for() {
     vfx) echo assets/vfx tests/fixtures/vfx ;;
     json_text) echo assets/cards assets/maps tools/fuzz/seeds tests/fixtures ;;
     story_episode) echo assets/story tools/fuzz/seeds/story_episode tests/fixtures/story_episode ;;
+    online_replies) echo tools/fuzz/seeds/online_replies ;;
     soul_attack) echo assets/soul_attacks tools/fuzz/seeds/soul_attack tests/fixtures/soul_attack ;;
     world_data) echo assets/world_maps assets/npcs assets/objects tools/fuzz/seeds/world_data tests/fixtures/world_zone \
         tests/fixtures/world_npc tests/fixtures/world_object ;;

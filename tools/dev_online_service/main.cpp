@@ -1,0 +1,59 @@
+// The development online service: the REST API of online play on 127.0.0.1, for running
+// online play and its tests on one machine. Not part of the game.
+
+#include "dev_online_service.h"
+#include "online_store.h"
+
+#include "platform/log.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("zd_dev_online_service");
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Zerith Dromen development online service (loopback only)");
+    parser.addHelpOption();
+    QCommandLineOption dataDir("data-dir", "Folder of the service's database.", "folder",
+                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QCommandLineOption apiPort("api-port", "Port of the REST API on 127.0.0.1 (0 picks a free one).", "port", "5000");
+    QCommandLineOption iterations("hash-iterations", "PBKDF2 iterations of a password hash (at least 1000).", "count",
+                                  QString::number(zd::dev_online::kDefaultHashIterations));
+    QCommandLineOption tokenHours("token-hours", "Hours a login token stays valid.", "hours", "24");
+    parser.addOptions({dataDir, apiPort, iterations, tokenHours});
+    parser.process(app);
+
+    bool portOk = false;
+    bool iterationsOk = false;
+    bool hoursOk = false;
+    zd::dev_online::DevOnlineService::Options options;
+    options.dataDir = parser.value(dataDir).toStdString();
+    const uint port = parser.value(apiPort).toUInt(&portOk);
+    options.hashIterations = parser.value(iterations).toInt(&iterationsOk);
+    options.tokenHours = parser.value(tokenHours).toInt(&hoursOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "--api-port must be a port number\n");
+        return 2;
+    }
+    if (!iterationsOk || options.hashIterations < zd::dev_online::kMinHashIterations) {
+        std::fprintf(stderr, "--hash-iterations must be at least %d\n", zd::dev_online::kMinHashIterations);
+        return 2;
+    }
+    if (!hoursOk || options.tokenHours < 1) {
+        std::fprintf(stderr, "--token-hours must be at least 1\n");
+        return 2;
+    }
+    options.apiPort = uint16_t(port);
+    zd::dev_online::DevOnlineService service(options, zd::dev_online::CardCatalogue::fromAssets());
+    std::string error;
+    if (!service.start(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace zd::dev_online {
+
+// The least PBKDF2 iteration count the service accepts (tests use it to stay fast).
+inline constexpr int kMinHashIterations = 1000;
+inline constexpr int kDefaultHashIterations = 310000;
+
+// A password's slow salted hash: PBKDF2-HMAC-SHA256 over a 16-byte random salt.
+QByteArray hashPassword(const std::string& password, const QByteArray& salt, int iterations);
+QByteArray newSalt();
+// Compares in time that depends on the lengths only.
+bool equalInConstantTime(const QByteArray& left, const QByteArray& right);
+// 32 random bytes as base64url text, and the SHA-256 under which a token is kept.
+std::string newToken();
+std::string tokenDigest(const std::string& token);
+
+struct Account {
+    int64_t id = 0;
+    std::string username;
+    std::string email;
+    int64_t currentElo = 1000;
+    int64_t peakElo = 1000;
+    int64_t totalMatchesPlayed = 0;
+    int64_t totalWins = 0;
+    int64_t totalLosses = 0;
+};
+
+struct StoredDeck {
+    int64_t id = 0;
+    std::string name;
+    int64_t cardCount = 0;
+};
+
+// The service's one SQLite file: accounts, tokens (kept as their digest only) and decks. Every
+// statement binds its values; each request's writes run in one transaction.
+class OnlineStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    // Opens or creates "<dataDir>/dev_online_service.sqlite"; throws std::exception on failure.
+    OnlineStore(const std::string& dataDir, int hashIterations);
+    ~OnlineStore();
+
+    // The new account's id, or nothing when the name is taken (ignoring case).
+    std::optional<int64_t> createAccount(const std::string& username, const std::string& email,
+                                         const std::string& password);
+    // The account whose name (ignoring case) and password match. One hash is computed either way.
+    std::optional<Account> checkLogin(const std::string& username, const std::string& password);
+    std::optional<Account> account(int64_t id);
+    // The password hash and salt stored for an account (tests check they differ between accounts).
+    std::optional<std::pair<QByteArray, QByteArray>> storedHash(int64_t id);
+
+    // Issues a token for the account valid until expiresAt (seconds since the epoch).
+    std::string issueToken(int64_t accountId, int64_t expiresAt);
+    // The account a token belongs to, when it is known and not expired at now.
+    std::optional<int64_t> tokenOwner(const std::string& token, int64_t now);
+
+    std::vector<StoredDeck> decks(int64_t accountId);
+    int64_t createDeck(int64_t accountId, const nlohmann::ordered_json& deck);
+    // False when the deck is unknown or belongs to another account.
+    bool updateDeck(int64_t accountId, int64_t deckId, const nlohmann::ordered_json& deck);
+
+private:
+    std::unique_ptr<SQLite::Database> m_db;
+    int m_hashIterations;
+    QByteArray m_dummySalt;
+};
+
+} // namespace zd::dev_online
