@@ -1,5 +1,7 @@
 #include "screens/deck_builder/widgets/card_browser/browser_look.h"
 
+#include "screens/deck_builder/deck_builder_controller.h"
+
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -46,6 +48,19 @@ void styleBrowserMenu(QComboBox& comboBox) {
                             .arg(grey.shade(200) & 0xFFFFFF, 6, 16, QChar('0'))
                             .arg(grey.shade(700) & 0xFFFFFF, 6, 16, QChar('0'))
                             .arg(grey.shade(700) & 0xFFFFFF, 6, 16, QChar('0')));
+}
+
+bool followController(QWidget* part, QPointer<DeckBuilderController>& current, QMetaObject::Connection& subscription,
+                      DeckBuilderController* next, const std::function<void()>& onChanged) {
+    if (next == current && subscription) {
+        return false;
+    }
+    QObject::disconnect(subscription);
+    current = next;
+    if (next) {
+        subscription = QObject::connect(next, &DeckBuilderController::changed, part, onChanged);
+    }
+    return true;
 }
 
 } // namespace zd

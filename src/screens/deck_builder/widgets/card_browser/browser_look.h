@@ -6,14 +6,20 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMetaObject>
+#include <QPointer>
 #include <QRgb>
 #include <QString>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
 class QWidget;
 
 namespace zd {
+
+class DeckBuilderController;
 
 QFont browserFont(int pixelSize, bool bold = false, bool italic = false);
 
@@ -25,5 +31,11 @@ QLabel* browserIconLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* par
 
 // The drop-down's menu on grey 800 with light 13-px entries.
 void styleBrowserMenu(QComboBox& comboBox);
+
+// Moves a part's subscription to the next controller: onChanged runs on each of its changed()
+// signals while the part lives. Answers false when the part already follows that controller, so
+// the caller refreshes only on a real switch.
+bool followController(QWidget* part, QPointer<DeckBuilderController>& current, QMetaObject::Connection& subscription,
+                      DeckBuilderController* next, const std::function<void()>& onChanged);
 
 } // namespace zd

@@ -72,13 +72,8 @@ CardBrowserPanel::CardBrowserPanel(DeckBuilderController* controller, QWidget* p
 }
 
 void CardBrowserPanel::setController(DeckBuilderController* controller) {
-    if (controller == m_controller && m_subscription) {
+    if (!followController(this, m_controller, m_subscription, controller, [this] { refresh(); })) {
         return;
-    }
-    disconnect(m_subscription);
-    m_controller = controller;
-    if (controller) {
-        m_subscription = connect(controller, &DeckBuilderController::changed, this, [this] { refresh(); });
     }
     m_filterBar->setController(controller);
     m_grid->setController(controller);

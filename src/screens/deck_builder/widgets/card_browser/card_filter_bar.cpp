@@ -227,15 +227,9 @@ CardFilterBar::CardFilterBar(DeckBuilderController* controller, QWidget* parent)
 }
 
 void CardFilterBar::setController(DeckBuilderController* controller) {
-    if (controller == m_controller && m_subscription) {
-        return;
+    if (followController(this, m_controller, m_subscription, controller, [this] { refresh(); })) {
+        refresh();
     }
-    disconnect(m_subscription);
-    m_controller = controller;
-    if (controller) {
-        m_subscription = connect(controller, &DeckBuilderController::changed, this, [this] { refresh(); });
-    }
-    refresh();
 }
 
 void CardFilterBar::refresh() {

@@ -70,15 +70,9 @@ CardGrid::CardGrid(DeckBuilderController* controller, QWidget* parent) : QAbstra
 }
 
 void CardGrid::setController(DeckBuilderController* controller) {
-    if (controller == m_controller && m_subscription) {
-        return;
+    if (followController(this, m_controller, m_subscription, controller, [this] { refresh(); })) {
+        refresh();
     }
-    disconnect(m_subscription);
-    m_controller = controller;
-    if (controller) {
-        m_subscription = connect(controller, &DeckBuilderController::changed, this, [this] { refresh(); });
-    }
-    refresh();
 }
 
 int CardGrid::columnsForWidth(int width) { return std::clamp(width / 160, 2, 6); }
