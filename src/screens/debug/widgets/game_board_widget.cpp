@@ -12,6 +12,7 @@
 #include "screens/debug/widgets/board_grid.h"
 #include "screens/debug/widgets/board_unit_layer.h"
 #include "widgets/hitsplat_overlay.h"
+#include "widgets/retired_widget.h"
 #include "widgets/socket_notification_overlay.h"
 #include "widgets/unit_overlay_renderer.h"
 #include "widgets/vfx_renderer.h"
@@ -55,13 +56,6 @@ protected:
 };
 
 // Deleted on a later step: the layer may be the one whose event brought the new inputs.
-void retire(QWidget* widget) {
-    if (widget) {
-        widget->hide();
-        widget->deleteLater();
-    }
-}
-
 int wholePixels(double length) { return std::max(0, static_cast<int>(std::ceil(length))); }
 
 } // namespace
@@ -221,9 +215,9 @@ void GameBoardWidget::reportFollowCam() const {
 void GameBoardWidget::dropContent() {
     // The camera owns the content; without one the board does.
     if (m_camera) {
-        retire(m_camera);
+        retireWidget(m_camera);
     } else {
-        retire(m_content);
+        retireWidget(m_content);
     }
     m_camera = nullptr;
     m_content = nullptr;
@@ -285,7 +279,7 @@ ViewSightTest GameBoardWidget::viewSightTest() {
 void GameBoardWidget::syncControllers() {
     const auto corner = [this](const Position& cell) { return tileToScreen(cell.row, cell.col); };
     if (m_inputs.vfxController != m_vfxFor || (m_vfxFor && !m_vfx)) {
-        retire(m_vfx);
+        retireWidget(m_vfx);
         m_vfx = nullptr;
         m_vfxFor = m_inputs.vfxController;
         if (m_inputs.vfxController) {
@@ -298,7 +292,7 @@ void GameBoardWidget::syncControllers() {
         }
     }
     if (m_inputs.hitsplatController != m_hitsplatsFor || (m_hitsplatsFor && !m_hitsplats)) {
-        retire(m_hitsplats);
+        retireWidget(m_hitsplats);
         m_hitsplats = nullptr;
         m_hitsplatsFor = m_inputs.hitsplatController;
         if (m_inputs.hitsplatController) {
@@ -310,7 +304,7 @@ void GameBoardWidget::syncControllers() {
         }
     }
     if (m_inputs.socketNotificationController != m_socketsFor || (m_socketsFor && !m_sockets)) {
-        retire(m_sockets);
+        retireWidget(m_sockets);
         m_sockets = nullptr;
         m_socketsFor = m_inputs.socketNotificationController;
         if (m_inputs.socketNotificationController) {
@@ -458,7 +452,7 @@ void GameBoardWidget::updateOverlayInputs() {
 
 void GameBoardWidget::updateDrawNotification() {
     if (!m_inputs.activeDrawNotification || !m_drawFactory) {
-        retire(m_drawNotification);
+        retireWidget(m_drawNotification);
         m_drawNotification = nullptr;
         m_drawKey.clear();
         return;
@@ -468,7 +462,7 @@ void GameBoardWidget::updateDrawNotification() {
     if (key == m_drawKey && m_drawNotification) {
         return;
     }
-    retire(m_drawNotification);
+    retireWidget(m_drawNotification);
     DrawNotificationRequest request;
     request.notification = info;
     request.playerName = m_inputs.drawNotificationPlayerName.value_or("Opponent");
