@@ -15,6 +15,7 @@
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "screens/avatar_builder/services/avatar_service.h"
 #include "screens/my_app.h"
 #include "services/card_loader_service.h"
 #include "services/demo_reset_service.h"
@@ -201,6 +202,16 @@ std::vector<StartStep> serviceSteps(ManagementLogClient* client, bool devCardSyn
                      },
                      FailureKind::warning,
                      "[GameClient] WARNING: Audio initialization failed: ", "Audio initialization failed: "});
+    steps.push_back({"avatar",
+                     []() -> QCoro::Task<void> {
+                         logLine("[GameClient] Initializing avatar system...");
+                         co_await AvatarService::instance().initialize();
+                         const std::string count = std::to_string(AvatarService::instance().itemRegistry()->size());
+                         managementLog("info", "Avatar system initialized: " + count + " items loaded");
+                         logLine("[GameClient] Avatar system initialized: " + count + " items");
+                     },
+                     FailureKind::warning,
+                     "[GameClient] WARNING: Avatar initialization failed: ", "Avatar initialization failed: "});
     return steps;
 }
 

@@ -84,6 +84,9 @@ TEST_F(ProgramRun, StartsAloneThenObeysTheManagementStopCommand) {
         EXPECT_NE(output.find("[GameClient] Audio system initialized: 18 sound spots"), std::string::npos) << output;
         EXPECT_LT(output.find("Initializing VFX database..."), output.find("Initializing audio system..."));
         EXPECT_LT(output.find("Initializing audio system..."), output.find("Building MyApp widget"));
+        EXPECT_NE(output.find("[GameClient] Avatar system initialized: 44 items"), std::string::npos) << output;
+        EXPECT_LT(output.find("Audio system initialized"), output.find("Initializing avatar system..."));
+        EXPECT_LT(output.find("Avatar system initialized"), output.find("Building MyApp widget"));
     }
     program.kill();
     program.waitForFinished(5000);

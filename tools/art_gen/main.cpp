@@ -4,11 +4,12 @@
 // upgrade, and the bush drawn over a hidden unit), the picture shown for a card without art
 // ("placeholder.png") and the face-down card back ("card_back.png"):
 //   zd_art_gen <assets folder> [<stamp file>] --icons <icon set folder> --mapping <card_art.json>
-//              --cards <cards folder> --personalities <folder> [--only <id>,<id>...]
+//              --cards <cards folder> --personalities <folder> [--avatar <avatar folder>] [--only <id>,<id>...]
 // Every picture is drawn from its own fixed seed, so each run writes the same bytes. A card without
 // a mapping entry, an entry that names no card or personality, or an icon the set lacks stops the
 // run with a line that says which. --only paints just the named cards and portraits (the tile art
-// and the rest are skipped). The stamp file, when named, is written last, for the build to know the
+// and the rest are skipped). --avatar paints the avatar's bodies, items, masks and thumbnails from
+// that folder's config and item manifests. The stamp file, when named, is written last, for the build to know the
 // set is done.
 
 #include <QColor>
@@ -23,6 +24,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include "avatar_art.h"
 #include "card_painter.h"
 #include "dice.h"
 #include "icon_set.h"
@@ -693,6 +695,7 @@ int main(int argc, char** argv) {
     QString iconFolder;
     QString mappingFile;
     QString cardsFolder;
+    QString avatarFolder;
     std::vector<std::string> only;
     std::vector<QString> positional;
     for (int i = 1; i < argc; ++i) {
@@ -704,6 +707,8 @@ int main(int argc, char** argv) {
             iconFolder = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--mapping" && hasValue) {
             mappingFile = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--avatar" && hasValue) {
+            avatarFolder = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--cards" && hasValue) {
             cardsFolder = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--only" && hasValue) {
@@ -742,6 +747,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (only.empty() && (!writeTileArt(assets) || !writeCardPictures(assets) || !writeCredits(assets, iconFolder))) {
+        return 1;
+    }
+    if (only.empty() && !avatarFolder.isEmpty() && !zd::art::writeAvatarArt(assets, avatarFolder)) {
         return 1;
     }
     if (positional.size() > 1) {
