@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #   tools/fuzz/run.sh [seconds per target, default 60] [target ...]
 # Targets: card_json board_map battle_triggers battle_scenario preferences saved_deck personality vfx json_text
-# story_episode soul_attack world_data ai_deck game_message online_replies avatar_files (default: all).
+# story_episode soul_attack world_data ai_deck game_message online_replies avatar_files lan_announce
+# (default: all).
 # Needs clang++ and its fuzzer runtime (Debian: clang, libclang-rt-14-dev); not part of CI.
 # The build goes to build-fuzz/, the growing corpus and any crash input to build-fuzz/fuzz/.
 # Exits non-zero when a target finds a crash, a leak or a timeout.
@@ -13,7 +14,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(card_json board_map battle_triggers battle_scenario preferences saved_deck personality vfx json_text
-        story_episode soul_attack world_data ai_deck game_message online_replies avatar_files)
+        story_episode soul_attack world_data ai_deck game_message online_replies avatar_files lan_announce)
 fi
 if ! command -v clang++ >/dev/null; then
     echo "clang++ is not installed" >&2
@@ -46,6 +47,7 @@ seeds_for() {
     game_message) echo tools/fuzz/seeds/game_message tests/fixtures/game_message ;;
     avatar_files) echo assets/avatar tests/fixtures/avatar tests/fixtures/avatar_config tests/fixtures/avatar_manifest \
         tests/fixtures/avatar_loadout ;;
+    lan_announce) echo tools/fuzz/seeds/lan_announce tools/fuzz/seeds/game_message ;;
     esac
 }
 

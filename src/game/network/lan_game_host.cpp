@@ -1,0 +1,348 @@
+#include "game/network/lan_game_host.h"
+
+#include "game/network/game_connection.h"
+#include "game/network/game_message.h"
+#include "platform/async.h"
+#include "platform/log.h"
+#include "platform/random.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QString>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <stdexcept>
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+constexpr const char* kLanHostTag = "[LanGameHost] ";
+// How long stopHosting waits for the client to answer the close.
+constexpr int kLanHostCloseWaitMs = 2000;
+
+void lanHostLog(const std::string& message) { logLine(kLanHostTag + message); }
+
+// The class name of a message kind, as the host's log line names what it does not handle.
+std::string lanMessageClassName(std::string_view type) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {JoinRequest::kType, "JoinRequest"},
+        {JoinAccepted::kType, "JoinAccepted"},
+        {JoinRejected::kType, "JoinRejected"},
+        {LanAnnounce::kType, "LanAnnounce"},
+        {GameSetupMessage::kType, "GameSetupMessage"},
+        {PlayerReady::kType, "PlayerReady"},
+        {GameStartMessage::kType, "GameStartMessage"},
+        {GameActionMessage::kType, "GameActionMessage"},
+        {ActionResultMessage::kType, "ActionResultMessage"},
+        {PhaseChangeMessage::kType, "PhaseChangeMessage"},
+        {CardDrawnMessage::kType, "CardDrawnMessage"},
+        {OpponentDrewMessage::kType, "OpponentDrewMessage"},
+        {StateHashMessage::kType, "StateHashMessage"},
+        {GameOverMessage::kType, "GameOverMessage"},
+        {UnitTurnMessage::kType, "UnitTurnMessage"},
+        {BattleOrderMessage::kType, "BattleOrderMessage"},
+        {PingMessage::kType, "PingMessage"},
+        {PongMessage::kType, "PongMessage"},
+    };
+    for (const auto& [wire, name] : kNames) {
+        if (wire == type) {
+            return std::string(name);
+        }
+    }
+    return std::string(type);
+}
+
+std::string lanGenerateRoomId() {
+    SeededRandom random = SeededRandom::unseeded();
+    std::string id;
+    for (int i = 0; i < 6; ++i) {
+        const auto pick = random.nextInt(static_cast<int64_t>(LanGameHost::kRoomIdCharacters.size()));
+        id += LanGameHost::kRoomIdCharacters[static_cast<std::size_t>(pick)];
+    }
+    return id;
+}
+
+void lanCapIncoming(QWebSocket& socket) {
+    socket.setMaxAllowedIncomingFrameSize(static_cast<quint64>(GameConnection::kMaxIncomingBytes));
+    socket.setMaxAllowedIncomingMessageSize(static_cast<quint64>(GameConnection::kMaxIncomingBytes));
+}
+
+// Destroyed on a later step: this may run inside the timer's own callback.
+void lanRetireTimer(std::unique_ptr<Timer> timer) {
+    if (!timer) {
+        return;
+    }
+    timer->stop();
+    std::shared_ptr<Timer> held(std::move(timer));
+    postToLoop([held]() {});
+}
+
+} // namespace
+
+std::string lanPlayerName(std::string_view requested) {
+    QString name = QString::fromUtf8(requested.data(), static_cast<qsizetype>(requested.size()));
+    if (name.size() > static_cast<qsizetype>(LanGameHost::kMaxNameUnits)) {
+        qsizetype cut = static_cast<qsizetype>(LanGameHost::kMaxNameUnits);
+        // Half a pair is no character: the cut stops before it.
+        if (name.at(cut - 1).isHighSurrogate()) {
+            --cut;
+        }
+        name.truncate(cut);
+    }
+    name = name.trimmed();
+    if (name.isEmpty()) {
+        return "Player";
+    }
+    return name.toStdString();
+}
+
+LanGameHost::LanGameHost(LanEndpoints endpoints, TimerSource& timers)
+    : m_endpoints(std::move(endpoints)), m_timers(timers), m_roomId(lanGenerateRoomId()) {}
+
+LanGameHost::~LanGameHost() {
+    m_life.end();
+    if (m_closeWait) {
+        m_closeWait->complete();
+    }
+    lanRetireTimer(std::move(m_joinTimer));
+    if (QWebSocket* socket = std::exchange(m_client, nullptr)) {
+        QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
+        socket->deleteLater();
+    }
+    if (m_server) {
+        QObject::disconnect(m_server.get(), nullptr, &m_serverContext, nullptr);
+        m_server->close();
+        m_server.release()->deleteLater();
+    }
+}
+
+int LanGameHost::port() const { return m_server ? static_cast<int>(m_server->serverPort()) : m_endpoints.gamePort; }
+
+QCoro::Task<void> LanGameHost::startHosting() {
+    if (m_isHosting) {
+        lanHostLog("Already hosting");
+        co_return;
+    }
+    try {
+        QHostAddress address;
+        if (!address.setAddress(QString::fromStdString(m_endpoints.bindAddress))) {
+            throw std::runtime_error("Invalid address: " + printableForLog(m_endpoints.bindAddress));
+        }
+        auto server =
+            std::make_unique<QWebSocketServer>(QStringLiteral("Zerith Dromen"), QWebSocketServer::NonSecureMode);
+        if (!server->listen(address, static_cast<quint16>(m_endpoints.gamePort))) {
+            throw std::runtime_error(server->errorString().toStdString());
+        }
+        QWebSocketServer* raw = server.get();
+        QObject::connect(raw, &QWebSocketServer::newConnection, &m_serverContext, [this]() { acceptPending(); });
+        QObject::connect(raw, &QWebSocketServer::serverError, &m_serverContext, [raw](QWebSocketProtocol::CloseCode) {
+            lanHostLog("Server error: " + raw->errorString().toStdString());
+        });
+        QObject::connect(raw, &QWebSocketServer::acceptError, &m_serverContext, [raw](QAbstractSocket::SocketError) {
+            lanHostLog("Server error: " + raw->errorString().toStdString());
+        });
+        m_server = std::move(server);
+    } catch (const std::exception& failure) {
+        lanHostLog(std::string("Failed to start hosting: ") + failure.what());
+        m_isHosting = false;
+        throw;
+    }
+    m_isHosting = true;
+    lanHostLog("Hosting on port " + std::to_string(port()) + " (room: " + m_roomId + ")");
+}
+
+void LanGameHost::acceptPending() {
+    while (m_server && m_server->hasPendingConnections()) {
+        if (QWebSocket* socket = m_server->nextPendingConnection()) {
+            handleNewConnection(socket);
+        }
+    }
+}
+
+void LanGameHost::handleNewConnection(QWebSocket* socket) {
+    lanCapIncoming(*socket);
+    if (m_client != nullptr) {
+        lanHostLog("Rejecting connection: already have a client");
+        QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        socket->sendTextMessage(QString::fromStdString(JoinRejected("Game is full").encode()));
+        socket->close();
+        return;
+    }
+    lanHostLog("New WebSocket connection");
+    m_client = socket;
+    m_joined = false;
+    QObject::connect(socket, &QWebSocket::textMessageReceived, &m_clientContext, [this, socket](const QString& text) {
+        if (m_client == socket) {
+            handleClientMessage(text.toStdString());
+        }
+    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &m_clientContext,
+                     [this, socket](QAbstractSocket::SocketError error) {
+                         // A client that simply goes away is told by its close.
+                         if (m_client != socket || error == QAbstractSocket::RemoteHostClosedError) {
+                             return;
+                         }
+                         lanHostLog("Client error: " + socket->errorString().toStdString());
+                         handleClientDisconnect();
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, &m_clientContext, [this, socket]() {
+        if (m_client != socket) {
+            return;
+        }
+        lanHostLog("Client disconnected");
+        handleClientDisconnect();
+    });
+    lanRetireTimer(std::move(m_joinTimer));
+    m_joinTimer = m_timers.makeTimer(false, [this]() { closeUnjoinedClient(); });
+    m_joinTimer->start(kJoinTimeoutMs);
+}
+
+void LanGameHost::handleClientMessage(const std::string& text) {
+    std::string error;
+    const std::unique_ptr<GameMessage> message = GameMessage::decode(text, &error);
+    if (!message) {
+        lanHostLog("Error parsing client message: " + error);
+        return;
+    }
+    try {
+        if (message->as<PingMessage>() != nullptr) {
+            sendRaw(PongMessage());
+        } else if (const auto* unitTurn = message->as<UnitTurnMessage>()) {
+            lanHostLog("Client sent UnitTurnMessage for " + printableForLog(unitTurn->unitId()) +
+                       " (CLIENT waiting for HOST to act with this unit)");
+        } else if (const auto* action = message->as<GameActionMessage>()) {
+            if (!m_joined) {
+                lanHostLog("Dropping game_action from a client that has not joined");
+            } else if (onGameAction) {
+                // The callback may replace itself or destroy the host: it runs from a copy and
+                // nothing here touches the host after it.
+                const auto callback = onGameAction;
+                callback(*action);
+            }
+        } else if (message->as<PlayerReady>() != nullptr) {
+            // The LAN host sends its own deck in "game_start"; the client's is not asked for.
+        } else if (const auto* join = message->as<JoinRequest>()) {
+            handleJoinRequest(*join);
+        } else {
+            lanHostLog("Unhandled client message: " + lanMessageClassName(message->type()));
+        }
+    } catch (const std::exception& failure) {
+        lanHostLog("Error parsing client message: " + printableForLog(failure.what()));
+    } catch (...) {
+        lanHostLog("Error parsing client message: unknown error");
+    }
+}
+
+void LanGameHost::handleJoinRequest(const JoinRequest& request) {
+    const std::string name = lanPlayerName(request.playerName());
+    m_clientName = name;
+    m_joined = true;
+    lanRetireTimer(std::move(m_joinTimer));
+    // The version, token and room id of the request are not checked: every program of this
+    // version sends its own.
+    lanHostLog("Player joined: " + printableForLog(name) + " (version: " + printableForLog(request.version()) + ")");
+    const LifeGuard guard = m_life.guard();
+    QWebSocket* const joined = m_client;
+    sendRaw(JoinAccepted(2, m_roomId));
+    // A failed send has already told the owner the client left.
+    if (!guard.isAlive() || m_client != joined || joined == nullptr) {
+        return;
+    }
+    if (onPlayerJoined) {
+        const auto callback = onPlayerJoined;
+        callback(name);
+    }
+}
+
+void LanGameHost::sendToClient(const GameMessage& message) {
+    if (m_client == nullptr) {
+        lanHostLog("Cannot send: no client connected");
+        return;
+    }
+    sendRaw(message);
+}
+
+void LanGameHost::sendRaw(const GameMessage& message) {
+    if (m_client == nullptr) {
+        return;
+    }
+    const QString frame = QString::fromStdString(message.encode());
+    const qint64 written = m_client->sendTextMessage(frame);
+    if (written <= 0 && !frame.isEmpty()) {
+        const std::string error = m_client->isValid() ? "the socket took no bytes" : "the socket is closed";
+        lanHostLog("Send error: " + error);
+        handleClientDisconnect();
+    }
+}
+
+void LanGameHost::forgetClient() {
+    lanRetireTimer(std::move(m_joinTimer));
+    m_joined = false;
+    if (QWebSocket* socket = std::exchange(m_client, nullptr)) {
+        QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
+        // This may run inside one of the socket's own signals: it goes on a later step.
+        socket->deleteLater();
+    }
+}
+
+void LanGameHost::handleClientDisconnect() {
+    forgetClient();
+    if (const std::optional<std::string> name = std::exchange(m_clientName, std::nullopt)) {
+        lanHostLog("Client \"" + printableForLog(*name) + "\" disconnected");
+    }
+    if (onClientDisconnected) {
+        const auto callback = onClientDisconnected;
+        callback();
+    }
+}
+
+void LanGameHost::closeUnjoinedClient() {
+    if (m_client == nullptr || m_joined) {
+        return;
+    }
+    lanHostLog("Closing a client that has not joined within " + std::to_string(kJoinTimeoutMs / 1000) + " s");
+    // Its own close must not be told as a second departure.
+    QObject::disconnect(m_client, nullptr, &m_clientContext, nullptr);
+    m_client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("No join request"));
+    handleClientDisconnect();
+}
+
+QCoro::Task<void> LanGameHost::stopHosting() {
+    const LifeGuard guard = m_life.guard();
+    m_isHosting = false;
+    lanRetireTimer(std::move(m_joinTimer));
+    m_joined = false;
+    m_clientName.reset();
+    if (QWebSocket* socket = std::exchange(m_client, nullptr)) {
+        QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
+        const QPointer<QWebSocket> held(socket);
+        if (socket->state() != QAbstractSocket::UnconnectedState) {
+            Completer<void> closed;
+            m_closeWait = closed;
+            QObject::connect(socket, &QWebSocket::disconnected, socket, [closed]() mutable { closed.complete(); });
+            std::unique_ptr<Timer> limit = m_timers.makeTimer(false, [closed]() mutable { closed.complete(); });
+            limit->start(kLanHostCloseWaitMs);
+            socket->close();
+            co_await closed;
+            if (!guard.isAlive()) {
+                co_return;
+            }
+            m_closeWait.reset();
+            lanRetireTimer(std::move(limit));
+        }
+        if (held) {
+            held->deleteLater();
+        }
+    }
+    if (m_server) {
+        QObject::disconnect(m_server.get(), nullptr, &m_serverContext, nullptr);
+        m_server->close();
+        m_server.release()->deleteLater();
+    }
+    lanHostLog("Stopped hosting");
+}
+
+} // namespace zd
