@@ -32,6 +32,8 @@ protected:
         options.apiPort = 0;
         options.hashIterations = dev_online::kMinHashIterations;
         options.clock = [this] { return clockSeconds; };
+        // The tests pair the queue themselves, at the clock they set.
+        options.pairingPeriodMs = 0;
         service = std::make_unique<dev_online::DevOnlineService>(options, cards());
         std::string error;
         ASSERT_TRUE(service->start(&error)) << error;

@@ -6,6 +6,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/timer_source.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -13,10 +14,12 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 
 namespace zd::dev_online {
@@ -128,7 +131,10 @@ CardCatalogue CardCatalogue::fromAssets() {
 DevOnlineService::DevOnlineService(Options options, CardCatalogue cards)
     : m_options(std::move(options)), m_cards(std::move(cards)) {}
 
-DevOnlineService::~DevOnlineService() = default;
+DevOnlineService::~DevOnlineService() {
+    // A room that ends with the service closes no lobby any more.
+    m_rooms.onRoomOver = nullptr;
+}
 
 int64_t DevOnlineService::now() const {
     return m_options.clock ? m_options.clock() : QDateTime::currentSecsSinceEpoch();
@@ -151,6 +157,16 @@ bool DevOnlineService::start(std::string* error) {
         return false;
     }
     logTagged("DevOnline", "API listening on http://127.0.0.1:" + std::to_string(m_port));
+    m_rooms.onRoomOver = [this](const GameRoom& room) {
+        for (Lobby& lobby : m_lobbies) {
+            if (lobby.roomId == room.id && lobby.status != "closed")
+                lobby.status = "closed";
+        }
+    };
+    if (m_options.pairingPeriodMs > 0) {
+        m_pairingTimer = TimerSource::real().makeTimer(true, [this] { runPairing(); });
+        m_pairingTimer->start(m_options.pairingPeriodMs);
+    }
     return true;
 }
 
@@ -169,6 +185,18 @@ void DevOnlineService::addRoutes() {
     });
     m_server->route("/api/matches/active", Method::Get,
                     [this](const QHttpServerRequest& request) { return activeMatch(request); });
+    m_server->route("/api/lobbies", Method::Get | Method::Post,
+                    [this](const QHttpServerRequest& request) { return lobbies(request); });
+    m_server->route(
+        "/api/lobbies/<arg>", Method::Get | Method::Delete,
+        [this](const QString& id, const QHttpServerRequest& request) { return lobby(id.toStdString(), request); });
+    m_server->route(
+        "/api/lobbies/<arg>/join", Method::Post,
+        [this](const QString& id, const QHttpServerRequest& request) { return joinLobby(id.toStdString(), request); });
+    m_server->route("/api/matchmaking/queue", Method::Post | Method::Delete,
+                    [this](const QHttpServerRequest& request) { return queue(request); });
+    m_server->route("/api/matchmaking/status", Method::Get,
+                    [this](const QHttpServerRequest& request) { return queueStatus(request); });
     // Any other path or method still answers in JSON.
     m_server->setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
         responder.write(QByteArray::fromStdString(Json{{"error", "Not found"}}.dump()), "application/json",
@@ -340,6 +368,273 @@ QHttpServerResponse DevOnlineService::activeMatch(const QHttpServerRequest& requ
     if (!bearerOwner(*m_store, request, now()))
         return unauthorized();
     return reply(Json{{"hasActiveGame", false}});
+}
+
+std::string DevOnlineService::gameServerUrl() const { return "ws://127.0.0.1:" + std::to_string(m_options.gamePort); }
+
+namespace {
+
+// 16 random hexadecimal digits.
+std::string newLobbyId() {
+    static constexpr char kLobbyDigits[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 16; ++i)
+        id += kLobbyDigits[QRandomGenerator::system()->bounded(16)];
+    return id;
+}
+
+std::string utcText(int64_t seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+}
+
+std::string usernameOf(OnlineStore& store, int64_t accountId) {
+    auto account = store.account(accountId);
+    return account ? account->username : std::string();
+}
+
+} // namespace
+
+std::optional<int64_t> DevOnlineService::ownDeck(int64_t accountId, const std::string& deckId) {
+    int64_t id = 0;
+    const auto [end, problem] = std::from_chars(deckId.data(), deckId.data() + deckId.size(), id);
+    if (problem != std::errc() || end != deckId.data() + deckId.size() || id <= 0)
+        return std::nullopt;
+    for (const auto& deck : m_store->decks(accountId)) {
+        if (deck.id == id)
+            return id;
+    }
+    return std::nullopt;
+}
+
+DevOnlineService::Lobby* DevOnlineService::findLobby(const std::string& id) {
+    for (Lobby& lobby : m_lobbies) {
+        if (lobby.id == id)
+            return &lobby;
+    }
+    return nullptr;
+}
+
+void DevOnlineService::closeLobby(Lobby& lobby) {
+    const bool waiting = lobby.status == "waiting";
+    lobby.status = "closed";
+    // A lobby that never found its guest takes its room with it.
+    if (waiting)
+        m_rooms.end(lobby.roomId);
+}
+
+void DevOnlineService::closeIdleLobbies() {
+    const int64_t current = now();
+    for (Lobby& lobby : m_lobbies) {
+        if (lobby.status == "waiting" && current - lobby.lastHostPoll >= kLobbyIdleSeconds) {
+            logTagged("DevOnline", "Lobby " + lobby.id + " closed: its host stopped asking for it");
+            closeLobby(lobby);
+        }
+    }
+}
+
+QHttpServerResponse DevOnlineService::lobbies(const QHttpServerRequest& request) {
+    auto owner = bearerOwner(*m_store, request, now());
+    if (!owner)
+        return unauthorized();
+    closeIdleLobbies();
+    if (request.method() == QHttpServerRequest::Method::Get) {
+        Json list = Json::array();
+        for (const Lobby& lobby : m_lobbies) {
+            if (lobby.status != "waiting" || lobby.hostId == *owner)
+                continue;
+            auto host = m_store->account(lobby.hostId);
+            if (!host)
+                continue;
+            list.push_back(Json{{"lobbyId", lobby.id},
+                                {"hostUsername", host->username},
+                                {"hostElo", host->currentElo},
+                                {"lobbyName", lobby.name},
+                                {"createdAt", utcText(lobby.createdAt)}});
+        }
+        return reply(list);
+    }
+    Json body;
+    if (auto refused = readBody(request, body))
+        return std::move(*refused);
+    auto deck = ownDeck(*owner, textOf(body, "deckId"));
+    if (!deck)
+        return errorReply("Deck not found", Status::NotFound);
+    const std::string name = textOf(body, "lobbyName");
+    const auto nameLength = QString::fromStdString(name).toUcs4().size();
+    if (nameLength < 1 || nameLength > 100)
+        return errorReply("Lobby name must be 1 to 100 characters", Status::BadRequest);
+    // One open lobby per host: a new one closes the one before.
+    for (Lobby& earlier : m_lobbies) {
+        if (earlier.hostId == *owner && earlier.status == "waiting")
+            closeLobby(earlier);
+    }
+    GameRoom& room =
+        m_rooms.create(RoomOrigin::lobby, RoomSeat{*owner, usernameOf(*m_store, *owner), *deck, {}}, now());
+    Lobby lobby;
+    lobby.id = newLobbyId();
+    while (findLobby(lobby.id))
+        lobby.id = newLobbyId();
+    lobby.hostId = *owner;
+    lobby.name = name;
+    lobby.createdAt = now();
+    lobby.lastHostPoll = lobby.createdAt;
+    lobby.roomId = room.id;
+    m_lobbies.push_back(lobby);
+    logTagged("DevOnline", "Lobby " + lobby.id + " opened by account " + std::to_string(*owner));
+    return reply(Json{{"lobbyId", lobby.id},
+                      {"roomId", room.id},
+                      {"gameToken", room.seats[0]->gameToken},
+                      {"gameServerUrl", gameServerUrl()},
+                      {"playerNumber", 1}});
+}
+
+QHttpServerResponse DevOnlineService::lobby(const std::string& id, const QHttpServerRequest& request) {
+    auto owner = bearerOwner(*m_store, request, now());
+    if (!owner)
+        return unauthorized();
+    if (request.method() == QHttpServerRequest::Method::Delete) {
+        Lobby* found = findLobby(id);
+        if (found && found->hostId == *owner && found->status == "waiting")
+            closeLobby(*found);
+        closeIdleLobbies();
+        return reply(Json{{"lobbyId", id}});
+    }
+    closeIdleLobbies();
+    Lobby* found = findLobby(id);
+    if (!found || (found->hostId != *owner && found->guestId != *owner))
+        return errorReply("Lobby not found", Status::NotFound);
+    const bool isHost = found->hostId == *owner;
+    if (isHost)
+        found->lastHostPoll = now();
+    Json status = Json{{"lobbyId", found->id}, {"status", found->status}};
+    if (found->guestId) {
+        status["opponentUsername"] = usernameOf(*m_store, isHost ? *found->guestId : found->hostId);
+        status["guestUsername"] = usernameOf(*m_store, *found->guestId);
+    }
+    if (GameRoom* room = m_rooms.find(found->roomId)) {
+        const int number = room->playerNumberOf(*owner);
+        if (number != 0) {
+            status["roomId"] = room->id;
+            status["gameServerUrl"] = gameServerUrl();
+            status["gameToken"] = room->seats[number - 1]->gameToken;
+            status["playerNumber"] = number;
+        }
+    }
+    return reply(status);
+}
+
+QHttpServerResponse DevOnlineService::joinLobby(const std::string& id, const QHttpServerRequest& request) {
+    auto owner = bearerOwner(*m_store, request, now());
+    if (!owner)
+        return unauthorized();
+    closeIdleLobbies();
+    Lobby* found = findLobby(id);
+    if (!found)
+        return errorReply("Lobby not found", Status::NotFound);
+    if (found->hostId == *owner)
+        return errorReply("Cannot join your own lobby", Status::BadRequest);
+    GameRoom* room = m_rooms.find(found->roomId);
+    if (found->status != "waiting" || !room)
+        return errorReply("Lobby is no longer open", Status::Conflict);
+    Json body;
+    if (auto refused = readBody(request, body))
+        return std::move(*refused);
+    auto deck = ownDeck(*owner, textOf(body, "deckId"));
+    if (!deck)
+        return errorReply("Deck not found", Status::NotFound);
+    const RoomSeat& seat = m_rooms.seatSecond(*room, RoomSeat{*owner, usernameOf(*m_store, *owner), *deck, {}});
+    found->guestId = *owner;
+    found->status = "in_game";
+    logTagged("DevOnline", "Lobby " + found->id + " joined by account " + std::to_string(*owner));
+    return reply(Json{{"lobbyId", found->id},
+                      {"gameToken", seat.gameToken},
+                      {"gameServerUrl", gameServerUrl()},
+                      {"roomId", room->id},
+                      {"opponentUsername", room->seats[0]->username},
+                      {"playerNumber", 2}});
+}
+
+QHttpServerResponse DevOnlineService::queue(const QHttpServerRequest& request) {
+    auto owner = bearerOwner(*m_store, request, now());
+    if (!owner)
+        return unauthorized();
+    const auto queued = std::find_if(m_queue.begin(), m_queue.end(),
+                                     [&](const QueueEntry& entry) { return entry.accountId == *owner; });
+    if (request.method() == QHttpServerRequest::Method::Delete) {
+        if (queued != m_queue.end())
+            m_queue.erase(queued);
+        return reply(Json{{"status", "not_in_queue"}});
+    }
+    Json body;
+    if (auto refused = readBody(request, body))
+        return std::move(*refused);
+    if (queued != m_queue.end())
+        return errorReply("Already in queue", Status::Conflict);
+    if (m_rooms.activeRoomOf(*owner))
+        return errorReply("You have an active game — finish it or rejoin it first", Status::Conflict);
+    auto deck = ownDeck(*owner, textOf(body, "deckId"));
+    if (!deck)
+        return errorReply("Deck not found", Status::NotFound);
+    auto account = m_store->account(*owner);
+    if (!account)
+        return unauthorized();
+    m_queue.push_back(QueueEntry{*owner, account->currentElo, *deck, now()});
+    logTagged("DevOnline", "Account " + std::to_string(*owner) + " queued");
+    return reply(Json{{"status", "searching"}, {"queuePosition", m_queue.size()}});
+}
+
+QHttpServerResponse DevOnlineService::queueStatus(const QHttpServerRequest& request) {
+    auto owner = bearerOwner(*m_store, request, now());
+    if (!owner)
+        return unauthorized();
+    for (std::size_t at = 0; at < m_queue.size(); ++at) {
+        const QueueEntry& entry = m_queue[at];
+        if (entry.accountId != *owner)
+            continue;
+        return reply(Json{{"status", "searching"},
+                          {"queuePosition", at + 1},
+                          {"waitTimeSeconds", std::max<int64_t>(0, now() - entry.joinedAt)},
+                          {"currentEloRange", queueWindow(entry, now())}});
+    }
+    // Told until the room is over, so both accounts see it whoever asks first.
+    if (GameRoom* room = m_rooms.activeRoomOf(*owner); room && room->origin == RoomOrigin::queue) {
+        const int number = room->playerNumberOf(*owner);
+        const RoomSeat& seat = *room->seats[number - 1];
+        const RoomSeat& opponent = *room->seats[2 - number];
+        return reply(Json{{"status", "matched"},
+                          {"match", Json{{"matchId", room->id},
+                                         {"gameToken", seat.gameToken},
+                                         {"gameServerUrl", gameServerUrl()},
+                                         {"roomId", room->id},
+                                         {"opponentUsername", opponent.username},
+                                         {"playerNumber", number}}}});
+    }
+    return reply(Json{{"status", "not_in_queue"}});
+}
+
+void DevOnlineService::runPairing() {
+    if (!m_store)
+        return;
+    const int64_t current = now();
+    const std::vector<QueuePair> pairs = pairQueue(m_queue, current);
+    std::vector<bool> taken(m_queue.size(), false);
+    for (const QueuePair& pair : pairs) {
+        const QueueEntry& first = m_queue[pair.first];
+        const QueueEntry& second = m_queue[pair.second];
+        GameRoom& room =
+            m_rooms.create(RoomOrigin::queue,
+                           RoomSeat{first.accountId, usernameOf(*m_store, first.accountId), first.deckId, {}}, current);
+        m_rooms.seatSecond(room, RoomSeat{second.accountId, usernameOf(*m_store, second.accountId), second.deckId, {}});
+        taken[pair.first] = taken[pair.second] = true;
+        logTagged("DevOnline", "Paired accounts " + std::to_string(first.accountId) + " and " +
+                                   std::to_string(second.accountId) + " in room " + room.id);
+    }
+    std::vector<QueueEntry> waiting;
+    for (std::size_t at = 0; at < m_queue.size(); ++at) {
+        if (!taken[at])
+            waiting.push_back(m_queue[at]);
+    }
+    m_queue = std::move(waiting);
 }
 
 } // namespace zd::dev_online

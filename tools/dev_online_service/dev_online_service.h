@@ -1,14 +1,23 @@
 #pragma once
 
+#include "matchmaking_queue.h"
+#include "room_registry.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponse;
+
+namespace zd {
+class Timer;
+}
 
 namespace zd::dev_online {
 
@@ -41,7 +50,14 @@ public:
         int tokenHours = 24;
         // Seconds since the epoch; the system clock unless replaced (tests).
         std::function<int64_t()> clock;
+        // The game server's port on 127.0.0.1, as the rooms' "gameServerUrl" names it.
+        uint16_t gamePort = 41236;
+        // How often the queue is paired; 0 pairs only when runPairing is called (tests).
+        int pairingPeriodMs = 1000;
     };
+
+    // A waiting lobby whose host has not asked for its status for this long is closed.
+    static constexpr int64_t kLobbyIdleSeconds = 60;
 
     DevOnlineService(Options options, CardCatalogue cards);
     ~DevOnlineService();
@@ -50,6 +66,11 @@ public:
     bool start(std::string* error = nullptr);
     uint16_t apiPort() const { return m_port; }
     OnlineStore& store() { return *m_store; }
+    RoomRegistry& rooms() { return m_rooms; }
+    // "ws://127.0.0.1:" and the game server's port.
+    std::string gameServerUrl() const;
+    // Pairs the queue once, at the service's clock.
+    void runPairing();
 
 private:
     void addRoutes();
@@ -60,12 +81,40 @@ private:
     QHttpServerResponse decks(const QHttpServerRequest& request);
     QHttpServerResponse putDeck(const std::string& id, const QHttpServerRequest& request);
     QHttpServerResponse activeMatch(const QHttpServerRequest& request);
+    QHttpServerResponse lobbies(const QHttpServerRequest& request);
+    QHttpServerResponse lobby(const std::string& id, const QHttpServerRequest& request);
+    QHttpServerResponse joinLobby(const std::string& id, const QHttpServerRequest& request);
+    QHttpServerResponse queue(const QHttpServerRequest& request);
+    QHttpServerResponse queueStatus(const QHttpServerRequest& request);
+
+    // A named lobby: its host waits in its room's first seat for a guest.
+    struct Lobby {
+        std::string id;
+        int64_t hostId = 0;
+        std::string name;
+        int64_t createdAt = 0;
+        int64_t lastHostPoll = 0;
+        // "waiting", "in_game" or "closed".
+        std::string status = "waiting";
+        std::optional<int64_t> guestId;
+        std::string roomId;
+    };
+    Lobby* findLobby(const std::string& id);
+    void closeLobby(Lobby& lobby);
+    void closeIdleLobbies();
+    std::optional<int64_t> ownDeck(int64_t accountId, const std::string& deckId);
 
     Options m_options;
     CardCatalogue m_cards;
     std::unique_ptr<OnlineStore> m_store;
     std::unique_ptr<QHttpServer> m_server;
     uint16_t m_port = 0;
+    RoomRegistry m_rooms;
+    // Oldest first.
+    std::vector<Lobby> m_lobbies;
+    // Oldest first.
+    std::vector<QueueEntry> m_queue;
+    std::unique_ptr<Timer> m_pairingTimer;
 };
 
 } // namespace zd::dev_online
