@@ -49,7 +49,9 @@ std::unique_ptr<GameState> digestBoard() {
             side->hand.push_back(digestCard("hand_" + std::to_string(i), "spell"));
         }
         for (int slot = 0; slot < 3; ++slot) {
-            side->socketCard(side->hand.back(), slot, 1, false);
+            // A copy: the card leaves the hand it is read from.
+            const CardModelPtr card = side->hand.back();
+            side->socketCard(card, slot, 1, false);
         }
     }
     int placed = 0;
