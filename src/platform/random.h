@@ -25,7 +25,10 @@ public:
     // Uniform in [0, 1) with 53 random bits.
     double nextDouble();
     bool nextBool();
-    uint32_t nextUint32() { return static_cast<uint32_t>(m_engine()); }
+    uint32_t nextUint32() { return draw(); }
+    // How many raw values the generator has given since it was seeded: two programs that drew
+    // alike stand at the same count.
+    uint64_t drawCount() const { return m_draws; }
 
     template <typename T>
     void shuffle(std::vector<T>& items) {
@@ -37,8 +40,14 @@ public:
     }
 
 private:
+    uint32_t draw() {
+        ++m_draws;
+        return static_cast<uint32_t>(m_engine());
+    }
+
     std::mt19937 m_engine;
     uint32_t m_seed;
+    uint64_t m_draws = 0;
 };
 
 } // namespace zd

@@ -16,7 +16,8 @@ using cardjson::JsonFields;
 using vfxjson::readEnum;
 using vfxjson::readField;
 
-constexpr std::array<std::string_view, 6> kCategoryNames = {"projectile", "impact", "aura", "trail", "screen", "beam"};
+constexpr std::array<std::string_view, 6> kVfxCategoryNames = {"projectile", "impact", "aura",
+                                                               "trail",      "screen", "beam"};
 constexpr std::array<std::string_view, 28> kStyleNames = {
     "fire", "ice",    "lightning", "holy",      "shadow",  "arcane", "nature", "blood",  "void_energy", "slash",
     "stab", "crush",  "arrow",     "explosion", "sparkle", "smoke",  "mist",   "ripple", "shatter",     "heal",
@@ -73,7 +74,7 @@ template <typename T> void writeWhenSet(Json& out, const char* key, const std::o
 
 } // namespace
 
-std::string_view vfxName(VfxCategory value) { return vfxjson::enumName(value, kCategoryNames); }
+std::string_view vfxName(VfxCategory value) { return vfxjson::enumName(value, kVfxCategoryNames); }
 std::string_view vfxName(VfxStyle value) { return vfxjson::enumName(value, kStyleNames); }
 std::string_view vfxName(VfxMotion value) { return vfxjson::enumName(value, kMotionNames); }
 std::string_view vfxName(VfxBlend value) { return vfxjson::enumName(value, kBlendNames); }
@@ -266,7 +267,7 @@ VfxLayer VfxLayer::fromJson(const Json& json, const std::string& path) {
         }
     }
     readField(fields, "id", layer.id);
-    layer.category = readEnum(fields, "category", kCategoryNames, VfxCategory::impact);
+    layer.category = readEnum(fields, "category", kVfxCategoryNames, VfxCategory::impact);
     layer.style = readEnum(fields, "style", kStyleNames, VfxStyle::custom);
     layer.motion = readEnum(fields, "motion", kMotionNames, VfxMotion::none);
     layer.blend = readEnum(fields, "blend", kBlendNames, VfxBlend::additive);

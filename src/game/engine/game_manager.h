@@ -224,6 +224,9 @@ public:
     // else changes (no Flow, no effect, no log entry). Refused when the side has no state or the
     // card is not in its hand.
     std::optional<std::string> discardFromHand(Player player, const CardModelPtr& card);
+    // The current player turns the continuous card face down in its socket slot face up, paying
+    // the card's effective cost; what the face-up card then does is the socket system's.
+    std::optional<std::string> turnSocketFaceUp(Player player, int64_t slot);
 
     // --- Moves, attack queries, tile upgrades, activated abilities and turn control
     // (game_manager_actions.cpp) ---

@@ -205,6 +205,39 @@ std::optional<std::string> GameManager::discardFromHand(Player player, const Car
     return std::nullopt;
 }
 
+std::optional<std::string> GameManager::turnSocketFaceUp(Player player, int64_t slot) {
+    PlayerState* side = gameState ? gameState->playerStateOrNull(player) : nullptr;
+    if (!side || slot < 0 || slot >= PlayerState::socketSlotCount ||
+        !side->socketSlots[static_cast<std::size_t>(slot)]) {
+        return "No card in that socket";
+    }
+    GameState& state = *gameState;
+    if (state.phase != GamePhase::mainPhase) {
+        return "Can only cast from socket during Main Phase";
+    }
+    if (player != state.currentPlayer) {
+        return "Not your turn";
+    }
+    SocketedCard& socketed = *side->socketSlots[static_cast<std::size_t>(slot)];
+    const CardModelPtr card = socketed.card;
+    if (!card->socket_config || card->socket_config->one_shot) {
+        return card->name + " is not a continuous socket card";
+    }
+    if (socketed.isFaceUp) {
+        return card->name + " is already active";
+    }
+    const int64_t cost = state.getEffectiveCost(*card, player);
+    if (side->currentFlow < cost) {
+        return "Not enough Flow (need " + std::to_string(cost) + ")";
+    }
+    socketed.isFaceUp = true;
+    side->spendFlow(cost);
+    if (state.structuredLog) {
+        state.structuredLog->logSocket(card->name, true, player == Player::player1, card);
+    }
+    return std::nullopt;
+}
+
 void GameManager::_playSpell(const CardModelPtr& card) {
     GameState& state = *gameState;
     const Player player = state.currentPlayer;

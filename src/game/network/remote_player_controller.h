@@ -1,32 +1,123 @@
 #pragma once
 
 #include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+#include "game/network/game_message.h"
+#include "game/network/remote_player_actions.h"
+#include "platform/async.h"
+#include "platform/lifetime.h"
 
 #include <QCoroTask>
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace zd {
 
+class GameManager;
+class Timer;
+class TimerSource;
 class UnitOnBoard;
 
-// Plays the network peer's side on the local engine: it replays the peer's actions through the
-// match's GameManager. The match controller only holds it and hands it the remote side's turn
-// parts; the networked screens build it and set it on the controller.
+// Plays the network peer's side on the local engine. The peer's actions arrive through
+// handleGameAction and are applied one after another, in the order they arrived, each checked
+// first (see RemoteActionHandlers); the turn loop awaits the peer's main phase and its units'
+// battle turns here until the peer's own actions end them. Where this program is the authority
+// it answers each action with an "action_result"; where the host or the game server answers,
+// the owner sets suppressResults.
+//
+// The slow kinds (summon, cast_spell, equip_item, cast_from_socket) are shown for the activation
+// display time before they resolve; a slow action after another waits 300 ms after the previous
+// one finished. Battle actions that arrive while no battle turn of a remote unit is awaited wait
+// in the battle queue and are replayed, in order, when the next one begins.
 class RemotePlayerController {
 public:
-    explicit RemotePlayerController(Player remotePlayer) : remotePlayer(remotePlayer) {}
-    virtual ~RemotePlayerController() = default;
+    using UnitPtr = std::shared_ptr<UnitOnBoard>;
+
+    // Between two slow actions.
+    static constexpr int kSlowActionSpacingMs = 300;
+    // How long a battle turn waits before it says so in the log (again every such span).
+    static constexpr int kBattleTimeoutMs = 30000;
+    // The text of an action the peer sent in its awaited turn that this match refused.
+    static constexpr std::string_view kUnappliableAction = "The opponent sent an action this match cannot apply";
+
+    // The timers of the spacing and the battle-turn limit come from timers (real time).
+    RemotePlayerController(GameManager& gameManager, Player remotePlayer,
+                           std::function<void(const GameMessage&)> sendMessage, TimerSource* timers = nullptr);
+    ~RemotePlayerController();
     RemotePlayerController(const RemotePlayerController&) = delete;
     RemotePlayerController& operator=(const RemotePlayerController&) = delete;
 
     // The side whose actions it replays.
     const Player remotePlayer;
+    // While set, no "action_result" is sent.
+    bool suppressResults = false;
+    // Run after a "mulligan_done" ended the mulligan phase.
+    std::function<void()> onMulliganComplete;
+    // Called once for every action after it has finished, with its verdict (a refusal, or none).
+    std::function<void(const GameActionMessage&, const RemoteActionOutcome&)> onActionSettled;
+    // Walks a unit of the peer (the networked screen shows the walk); empty: GameManager::moveUnit.
+    std::function<QCoro::Task<std::optional<std::string>>(UnitPtr, Position)> moveUnitHook;
+    // The peer's action in its awaited turn was refused: the two matches differ from here on.
+    std::function<void(const std::string&)> onUnappliableAction;
 
-    // Completes once the peer's "end_phase" has been replayed (at once when it already arrived).
-    virtual QCoro::Task<void> processRemoteMainPhase() = 0;
-    // Completes once the peer's action for the unit's battle turn has been applied.
-    virtual QCoro::Task<void> processRemoteBattleUnit(std::shared_ptr<UnitOnBoard> unit) = 0;
+    // One action of the peer. Returns at once; it is applied once everything before it is.
+    void handleGameAction(const GameActionMessage& message);
+    // Completes once the peer's "end_phase" has been applied (at once when it already was).
+    QCoro::Task<void> processRemoteMainPhase();
+    // Completes once the peer's action has ended the unit's battle turn.
+    QCoro::Task<void> processRemoteBattleUnit(UnitPtr unit);
+    // Ends both waits, empties the battle queue and drops what has not been applied yet.
+    void dispose();
+
+    std::size_t pendingBattleActionCount() const { return _pendingBattleActions.size(); }
+    bool isEndPhasePending() const { return _endPhasePending; }
+
+private:
+    struct QueuedAction {
+        GameActionMessage message;
+        // Replayed from the battle queue: the battle turn waits for it.
+        std::optional<Completer<void>> finished;
+        // An "end_phase" that arrived behind a slow action.
+        bool waitedForActivation = false;
+    };
+
+    void _startQueue();
+    QCoro::Task<void> _runQueue();
+    QCoro::Task<void> _applyQueued(QueuedAction entry);
+    void _endPhase(const QueuedAction& entry);
+    // The outcome: the results, the end of the battle turn, the settle hook.
+    void _settle(const GameActionMessage& message, const RemoteActionOutcome& outcome);
+    void _sendSuccessResult(const GameActionMessage& message);
+    void _sendInvalidResult(const GameActionMessage& message, const std::string& reason);
+    bool _battleTurnOpen() const { return _battleCompleter && !_battleCompleter->isCompleted(); }
+    bool _mainPhaseOpen() const { return _mainPhaseCompleter && !_mainPhaseCompleter->isCompleted(); }
+    QCoro::Task<void> _waitMs(int ms);
+
+    GameManager& m_gameManager;
+    std::function<void(const GameMessage&)> m_sendMessage;
+    TimerSource& m_timers;
+    RemoteActionHandlers m_handlers;
+
+    std::optional<Completer<void>> _mainPhaseCompleter;
+    std::optional<Completer<void>> _battleCompleter;
+    std::deque<GameActionMessage> _pendingBattleActions;
+    bool _endPhasePending = false;
+
+    // Everything that arrived and has not been applied, in arrival order.
+    std::deque<QueuedAction> m_queue;
+    bool m_queueRunning = false;
+    // The kind being applied now, or none.
+    std::optional<std::string> m_applying;
+    // A slow action has finished since the last "end_phase": the next one waits its spacing.
+    bool m_slowActionSeen = false;
+    std::unique_ptr<Timer> m_battleTimer;
+    bool m_disposed = false;
+    Lifetime m_life;
 };
 
 } // namespace zd

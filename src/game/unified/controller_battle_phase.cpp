@@ -288,10 +288,13 @@ QCoro::Task<void> UnifiedGameController::executeBattleAbility(Position position)
         co_return;
     }
     if (!error) {
-        broadcastLocalAction(GameActionMessage({.action = "battle_ability",
-                                                .cardIndex = amount,
-                                                .position = messagePosition(position),
-                                                .unitId = unit->instanceId}));
+        // The discarded card travels by id, so the peer discards that very card.
+        broadcastLocalAction(
+            GameActionMessage({.action = "battle_ability",
+                               .cardIndex = amount,
+                               .position = messagePosition(position),
+                               .unitId = unit->instanceId,
+                               .cardId = discard ? std::optional<std::string>(discard->id) : std::nullopt}));
         gameManager->completeBattleAction();
         state->cancelBattleAbilityTargeting();
         state->clearSelection(true);

@@ -736,6 +736,14 @@ void UnifiedGameController::_sendActivationToPeer(const CardActivation& activati
         fields.action = "summon";
         fields.cardIndex = cardIndex;
         fields.position = toMessagePosition(*activation.targetPosition);
+        // A tribute summon names the units it sacrifices, in the order chosen.
+        if (activation.tributeUnits && !activation.tributeUnits->empty()) {
+            std::string joined;
+            for (const auto& unit : *activation.tributeUnits) {
+                joined += (joined.empty() ? "" : ",") + unit->instanceId;
+            }
+            fields.unitId = joined;
+        }
     } else if (card.isItem()) {
         fields.action = "equip_item";
         fields.cardIndex = cardIndex;

@@ -157,12 +157,11 @@ void UnifiedGameController::onCastFromSocket(int64_t slot) {
             _showMessage(card->name + " is already active");
             return;
         }
-        socketed.isFaceUp = true;
-        side->spendFlow(cost);
-        broadcastLocalAction(GameActionMessage::socket(card->id, -1, slot, true));
-        if (gameState->structuredLog) {
-            gameState->structuredLog->logSocket(card->name, true, state->humanPlayer == Player::player1, card);
+        if (std::optional<std::string> refusal = gameManager->turnSocketFaceUp(state->humanPlayer, slot)) {
+            _showMessage(*refusal);
+            return;
         }
+        broadcastLocalAction(GameActionMessage::socket(card->id, -1, slot, true));
         detach(playFaceUpContinuousSocketActivation(card, state->humanPlayer), "playFaceUpContinuousSocketActivation");
         state->clearSelection(true);
     }

@@ -6,6 +6,7 @@
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/activated_ability_system.h"
+#include "game/core/systems/mulligan_seed.h"
 #include "game/engine/game_manager.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
@@ -78,8 +79,7 @@ void UnifiedGameController::doMulligan() {
     std::optional<std::string> refusal;
     if (gameSeed) {
         // The peer replays the mulligan with the same formula and the mulligan player's number.
-        const int64_t seed = static_cast<int64_t>(*gameSeed) * 31 + config.localPlayerNumber;
-        SeededRandom random(static_cast<uint32_t>(seed));
+        SeededRandom random(mulliganSeed(*gameSeed, config.localPlayerNumber));
         refusal = local->mulligan(random);
     } else {
         refusal = local->mulligan(*gameManager->gameState->random);

@@ -731,26 +731,13 @@ TEST(UnifiedGameControllerTest, OnlyANetworkedMatchThatLostItsHookWarnsAboutABro
     }
 }
 
-// The peer's side: each turn part waits until the test lets it end.
-class HeldRemote : public RemotePlayerController {
-public:
-    using RemotePlayerController::RemotePlayerController;
-    Completer<void> release;
-    std::vector<std::string> calls;
-    std::function<void()> whileWaiting;
-
-    QCoro::Task<void> processRemoteMainPhase() override {
-        calls.push_back("main phase");
-        co_await release;
-    }
-    QCoro::Task<void> processRemoteBattleUnit(std::shared_ptr<UnitOnBoard> unit) override {
-        calls.push_back("battle " + unit->instanceId);
-        if (whileWaiting) {
-            whileWaiting();
-        }
-        co_await release;
-    }
-};
+// The peer's side of the match: its turn parts wait for the peer's actions; what it sends to
+// the peer is kept.
+std::shared_ptr<RemotePlayerController> remoteSide(UnifiedGameController& controller, Player side,
+                                                   std::vector<Json>* sent) {
+    return std::make_shared<RemotePlayerController>(
+        *controller.gameManager, side, [sent](const GameMessage& message) { sent->push_back(message.toJson()); });
+}
 
 TEST(UnifiedGameControllerTest, RemoteBattleTurnShowsWhoActsWhileThePeerPlays) {
     struct Case {
@@ -770,7 +757,8 @@ TEST(UnifiedGameControllerTest, RemoteBattleTurnShowsWhoActsWhileThePeerPlays) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         auto c = readyMatch(test.config());
-        auto remote = std::make_shared<HeldRemote>(Player::player2);
+        std::vector<Json> sent;
+        auto remote = remoteSide(*c, Player::player2, &sent);
         c->remoteController = remote;
         GameState& state = *c->gameManager->gameState;
         auto unit = unitOf(Player::player2, "raider", {7, 7});
@@ -778,8 +766,6 @@ TEST(UnifiedGameControllerTest, RemoteBattleTurnShowsWhoActsWhileThePeerPlays) {
         if (test.visible) {
             state.visiblePositions[Player::player1].insert({7, 7});
         }
-        std::optional<RemoteActingBanner> shown;
-        remote->whileWaiting = [&] { shown = c->remoteActingBanner; };
         bool done = false;
         auto run = [](UnifiedGameController* controller, std::shared_ptr<UnitOnBoard> u,
                       bool* finished) -> QCoro::Task<void> {
@@ -789,18 +775,20 @@ TEST(UnifiedGameControllerTest, RemoteBattleTurnShowsWhoActsWhileThePeerPlays) {
         auto task = run(c.get(), unit, &done);
         test::spinUntil([] { return false; }, std::chrono::milliseconds(10));
         EXPECT_FALSE(done) << "held until the peer's action is applied";
-        EXPECT_EQ(shown, test.banner);
-        remote->release.complete();
+        EXPECT_EQ(c->remoteActingBanner, test.banner);
+        remote->handleGameAction(GameActionMessage({.action = "skip_battle"}));
         ASSERT_TRUE(test::spinUntil([&] { return done; }));
         EXPECT_EQ(c->remoteActingBanner, std::nullopt);
-        EXPECT_EQ(remote->calls, std::vector<std::string>{"battle raider"});
+        ASSERT_EQ(sent.size(), 1U);
+        EXPECT_EQ(sent.front(), UnitTurnMessage("raider").toJson());
     }
 }
 
 TEST(UnifiedGameControllerTest, RemoteHandOffForTheWrongSideNeverWaits) {
     LogCapture log;
     auto c = readyMatch(GameModeConfig::lanHost(std::string("Me"), std::string("Guest")));
-    auto remote = std::make_shared<HeldRemote>(Player::player2);
+    std::vector<Json> sent;
+    auto remote = remoteSide(*c, Player::player2, &sent);
     c->remoteController = remote;
     std::vector<std::string> turnLog;
     c->gameManager->turnManager->onLog = [&](const std::string& line) { turnLog.push_back(line); };
@@ -821,17 +809,18 @@ TEST(UnifiedGameControllerTest, RemoteHandOffForTheWrongSideNeverWaits) {
                              "currentPlayer=1, networkMode=lanHost. Skipping to prevent deadlock."));
 
     // A remote player of another side than the turn's does not wait either.
-    c->remoteController = std::make_shared<HeldRemote>(Player::player1);
+    c->remoteController = remoteSide(*c, Player::player1, &sent);
     c->gameManager->gameState->currentPlayer = Player::player2;
     test::runTask(c->processRemoteMainPhase());
     EXPECT_TRUE(log.contains("processRemoteMainPhase current player player2 does NOT match "
                              "remoteController.remotePlayer player1"));
-    EXPECT_TRUE(remote->calls.empty());
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST(UnifiedGameControllerTest, RemoteMainPhaseHoldsTheLoopUntilThePeerEndsIt) {
     auto c = readyMatch(GameModeConfig::lanHost(std::string("Me"), std::string("Guest")));
-    auto remote = std::make_shared<HeldRemote>(Player::player2);
+    std::vector<Json> sent;
+    auto remote = remoteSide(*c, Player::player2, &sent);
     c->remoteController = remote;
     c->gameManager->gameState->currentPlayer = Player::player2;
     bool done = false;
@@ -842,9 +831,9 @@ TEST(UnifiedGameControllerTest, RemoteMainPhaseHoldsTheLoopUntilThePeerEndsIt) {
     auto task = run(c.get(), &done);
     test::spinUntil([] { return false; }, std::chrono::milliseconds(10));
     EXPECT_FALSE(done);
-    remote->release.complete();
+    remote->handleGameAction(GameActionMessage::endPhase());
     ASSERT_TRUE(test::spinUntil([&] { return done; }));
-    EXPECT_EQ(remote->calls, std::vector<std::string>{"main phase"});
+    EXPECT_TRUE(sent.empty()) << "an end of phase is never answered";
 }
 
 // --- Disposal ---

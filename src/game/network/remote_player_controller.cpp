@@ -1,0 +1,337 @@
+#include "game/network/remote_player_controller.h"
+
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "platform/log.h"
+#include "platform/timer_source.h"
+
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+constexpr std::string_view kRemoteControllerTag = "[RemotePlayer] ";
+
+void remoteControllerLog(const std::string& line) { logLine(std::string(kRemoteControllerTag) + line); }
+
+template <typename T> std::string remoteControllerPrinted(const std::optional<T>& value) {
+    if (!value) {
+        return "null";
+    }
+    if constexpr (std::is_same_v<T, std::string>) {
+        return printableForLog(*value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return *value ? "true" : "false";
+    } else {
+        return std::to_string(*value);
+    }
+}
+
+std::string remoteUnitName(const UnitOnBoard& unit) { return unit.card ? unit.card->name : unit.instanceId; }
+
+std::string remoteOwnerName(const std::optional<Player>& owner) {
+    return owner ? std::string(toString(*owner)) : std::string("none");
+}
+
+} // namespace
+
+RemotePlayerController::RemotePlayerController(GameManager& gameManager, Player remotePlayer,
+                                               std::function<void(const GameMessage&)> sendMessage, TimerSource* timers)
+    : remotePlayer(remotePlayer), m_gameManager(gameManager), m_sendMessage(std::move(sendMessage)),
+      m_timers(timers ? *timers : TimerSource::real()), m_handlers(gameManager, remotePlayer) {}
+
+RemotePlayerController::~RemotePlayerController() {
+    // Whatever still awaits this controller resumes on a later step, finds it gone and ends.
+    dispose();
+}
+
+void RemotePlayerController::handleGameAction(const GameActionMessage& message) {
+    const std::string& kind = message.action();
+    remoteControllerLog("Received action: " + printableForLog(kind) +
+                        " (slotIndex=" + remoteControllerPrinted(message.slotIndex()) +
+                        ", faceUp=" + remoteControllerPrinted(message.faceUp()) +
+                        ", cardId=" + remoteControllerPrinted(message.cardId()) + ")");
+    if (!RemoteActionHandlers::isKnownKind(kind)) {
+        remoteControllerLog("Unknown action: " + printableForLog(kind));
+        return;
+    }
+    if (m_disposed) {
+        return;
+    }
+    QueuedAction entry{message, std::nullopt, false};
+    if (kind == "end_phase") {
+        bool slowAhead = m_applying && RemoteActionHandlers::isSlowKind(*m_applying);
+        for (const QueuedAction& queued : m_queue) {
+            slowAhead = slowAhead || RemoteActionHandlers::isSlowKind(queued.message.action());
+        }
+        if (slowAhead) {
+            remoteControllerLog("end_phase waiting for pending activation to finish...");
+            entry.waitedForActivation = true;
+        }
+    }
+    m_queue.push_back(std::move(entry));
+    _startQueue();
+}
+
+void RemotePlayerController::_startQueue() {
+    if (m_queueRunning || m_disposed) {
+        return;
+    }
+    m_queueRunning = true;
+    detach(_runQueue(), "RemotePlayerQueue");
+}
+
+QCoro::Task<void> RemotePlayerController::_runQueue() {
+    const LifeGuard life = m_life.guard();
+    while (true) {
+        // Each action on a step of its own: a burst never deepens the stack.
+        co_await yieldNow();
+        if (!life) {
+            co_return;
+        }
+        if (m_disposed || m_queue.empty()) {
+            m_queueRunning = false;
+            co_return;
+        }
+        QueuedAction entry = std::move(m_queue.front());
+        m_queue.pop_front();
+        QCoro::Task<void> applying = _applyQueued(std::move(entry));
+        co_await std::move(applying);
+        if (!life) {
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<void> RemotePlayerController::_applyQueued(QueuedAction entry) {
+    const LifeGuard life = m_life.guard();
+    const GameActionMessage& message = entry.message;
+    const std::string kind = message.action();
+    const auto finish = [&entry]() {
+        if (entry.finished) {
+            entry.finished->complete();
+        }
+    };
+    if (kind == "end_phase") {
+        _endPhase(entry);
+        RemoteActionOutcome outcome;
+        outcome.answered = false;
+        if (onActionSettled) {
+            onActionSettled(message, outcome);
+        }
+        finish();
+        co_return;
+    }
+    // A battle action before its unit's turn waits for that turn; a replayed one is applied.
+    if (RemoteActionHandlers::isBattleKind(kind) && !entry.finished && !_battleTurnOpen()) {
+        remoteControllerLog("Queuing " + kind + " (battle completer not ready)");
+        _pendingBattleActions.push_back(kind == "skip_battle" ? GameActionMessage({.action = "skip_battle"}) : message);
+        co_return;
+    }
+    const bool slow = RemoteActionHandlers::isSlowKind(kind);
+    if (slow && m_slowActionSeen) {
+        QCoro::Task<void> spacing = _waitMs(kSlowActionSpacingMs);
+        co_await std::move(spacing);
+        if (!life || m_disposed) {
+            finish();
+            co_return;
+        }
+    }
+    m_applying = kind;
+    m_handlers.moveUnitHook = moveUnitHook;
+    m_handlers.onMulliganComplete = onMulliganComplete;
+    QCoro::Task<RemoteActionOutcome> applying = m_handlers.apply(message);
+    const RemoteActionOutcome outcome = co_await std::move(applying);
+    if (!life) {
+        co_return;
+    }
+    m_applying.reset();
+    if (m_disposed) {
+        finish();
+        co_return;
+    }
+    if (slow) {
+        m_slowActionSeen = true;
+    }
+    _settle(message, outcome);
+    finish();
+}
+
+void RemotePlayerController::_endPhase(const QueuedAction& entry) {
+    if (entry.waitedForActivation) {
+        remoteControllerLog("Pending activation finished, completing end_phase");
+    }
+    m_slowActionSeen = false;
+    if (_mainPhaseOpen()) {
+        _mainPhaseCompleter->complete();
+        return;
+    }
+    _endPhasePending = true;
+    remoteControllerLog("end_phase received before main phase active — flagging as pending");
+}
+
+void RemotePlayerController::_settle(const GameActionMessage& message, const RemoteActionOutcome& outcome) {
+    // Checked before the turn below ends: was this the peer's awaited turn?
+    const bool inAwaitedTurn = _battleTurnOpen() || _mainPhaseOpen();
+    if (outcome.turnEnd != RemoteTurnEnd::none && _battleTurnOpen()) {
+        _battleCompleter->complete();
+    }
+    if (outcome.refusal) {
+        if (outcome.answered) {
+            _sendInvalidResult(message, *outcome.refusal);
+        } else {
+            remoteControllerLog((suppressResults ? "Action error (suppressed): " : "Action rejected: ") +
+                                *outcome.refusal);
+        }
+        // An honest peer is never refused in step: from here on the two matches differ.
+        if (outcome.turnEnd == RemoteTurnEnd::none && inAwaitedTurn && onUnappliableAction) {
+            onUnappliableAction(std::string(kUnappliableAction));
+        }
+    } else if (outcome.answered) {
+        _sendSuccessResult(message);
+    }
+    if (onActionSettled) {
+        onActionSettled(message, outcome);
+    }
+}
+
+void RemotePlayerController::_sendSuccessResult(const GameActionMessage& message) {
+    if (suppressResults || !m_sendMessage) {
+        return;
+    }
+    const GameActionFields& f = message.fields();
+    m_sendMessage(ActionResultMessage({.player = remotePlayer == Player::player1 ? 1 : 2,
+                                       .action = f.action,
+                                       .result = "success",
+                                       .cardIndex = f.cardIndex,
+                                       .position = f.position,
+                                       .unitId = f.unitId,
+                                       .to = f.to,
+                                       .attackerId = f.attackerId,
+                                       .defenderId = f.defenderId,
+                                       .attackType = f.attackType,
+                                       .slotIndex = f.slotIndex,
+                                       .cardId = f.cardId,
+                                       .targetUnitId2 = f.targetUnitId2,
+                                       .targetSocketOwner = f.targetSocketOwner,
+                                       .targetSocketOwner2 = f.targetSocketOwner2,
+                                       .slotIndex2 = f.slotIndex2,
+                                       .faceUp = f.faceUp,
+                                       .discardedCardIndices = f.discardedCardIndices}));
+}
+
+void RemotePlayerController::_sendInvalidResult(const GameActionMessage& message, const std::string& reason) {
+    if (suppressResults) {
+        remoteControllerLog("Action error (suppressed): " + reason);
+        return;
+    }
+    remoteControllerLog("Action rejected: " + reason);
+    if (m_sendMessage) {
+        m_sendMessage(ActionResultMessage({.player = remotePlayer == Player::player1 ? 1 : 2,
+                                           .action = message.action(),
+                                           .result = "invalid",
+                                           .reason = reason}));
+    }
+}
+
+QCoro::Task<void> RemotePlayerController::_waitMs(int ms) {
+    Completer<void> done;
+    std::unique_ptr<Timer> timer = m_timers.makeTimer(false, [done]() mutable { done.complete(); });
+    timer->start(ms);
+    co_await done;
+}
+
+QCoro::Task<void> RemotePlayerController::processRemoteMainPhase() {
+    const LifeGuard life = m_life.guard();
+    remoteControllerLog("Waiting for remote player main phase actions...");
+    if (m_disposed) {
+        co_return;
+    }
+    if (_endPhasePending) {
+        remoteControllerLog("end_phase already received (pending), completing immediately");
+        _endPhasePending = false;
+    } else {
+        _mainPhaseCompleter.emplace();
+        const Completer<void> waiting = *_mainPhaseCompleter;
+        co_await waiting;
+        if (!life) {
+            co_return;
+        }
+        _mainPhaseCompleter.reset();
+    }
+    remoteControllerLog("Remote player main phase complete");
+}
+
+QCoro::Task<void> RemotePlayerController::processRemoteBattleUnit(UnitPtr unit) {
+    const LifeGuard life = m_life.guard();
+    if (!unit || m_disposed) {
+        co_return;
+    }
+    const std::string name = remoteUnitName(*unit);
+    const std::string id = unit->instanceId;
+    remoteControllerLog("Waiting for battle action for unit: " + name + " (" + id + "), owner=" +
+                        remoteOwnerName(unit->owner) + ", remotePlayer=" + std::string(toString(remotePlayer)));
+    _battleCompleter.emplace();
+    const Completer<void> waiting = *_battleCompleter;
+    m_handlers.awaitedBattleUnitId = id;
+    // The limit only says so: skipping the unit here alone would leave the peer waiting for its
+    // own player and apply that player's late action to the next unit.
+    const std::string owner = remoteOwnerName(unit->owner);
+    m_battleTimer = m_timers.makeTimer(true, [this, name, id, owner]() {
+        remoteControllerLog(
+            "⚠ TIMEOUT: No battle action received for " + name + " (" + id + ") after 30 seconds. unitOwner=" + owner +
+            ", remotePlayer=" + std::string(toString(remotePlayer)) +
+            ", pendingActions=" + std::to_string(_pendingBattleActions.size()) + ". Still waiting for the opponent.");
+    });
+    m_battleTimer->start(kBattleTimeoutMs);
+    if (_pendingBattleActions.empty()) {
+        if (m_sendMessage) {
+            m_sendMessage(UnitTurnMessage(id));
+        }
+    } else {
+        while (!_pendingBattleActions.empty() && !waiting.isCompleted()) {
+            QueuedAction replay{_pendingBattleActions.front(), std::nullopt, false};
+            _pendingBattleActions.pop_front();
+            remoteControllerLog("Processing queued battle action: " + replay.message.action() + " for " + name);
+            replay.finished.emplace();
+            const Completer<void> replayed = *replay.finished;
+            // Ahead of what arrived after it, in the order it arrived.
+            m_queue.push_front(std::move(replay));
+            _startQueue();
+            co_await replayed;
+            if (!life) {
+                co_return;
+            }
+        }
+    }
+    co_await waiting;
+    if (!life) {
+        co_return;
+    }
+    m_battleTimer.reset();
+    _battleCompleter.reset();
+    m_handlers.awaitedBattleUnitId.reset();
+    remoteControllerLog("Battle action received for " + name);
+}
+
+void RemotePlayerController::dispose() {
+    m_disposed = true;
+    m_battleTimer.reset();
+    if (_mainPhaseCompleter) {
+        _mainPhaseCompleter->complete();
+    }
+    if (_battleCompleter) {
+        _battleCompleter->complete();
+    }
+    _pendingBattleActions.clear();
+    for (QueuedAction& entry : m_queue) {
+        if (entry.finished) {
+            entry.finished->complete();
+        }
+    }
+    m_queue.clear();
+    m_handlers.dispose();
+}
+
+} // namespace zd

@@ -1,0 +1,392 @@
+#include "game/network/remote_player_actions.h"
+
+#include "game/card_activation_manager.h"
+#include "game/engine/engine_test_support.h"
+#include "game/engine/summon_executor.h"
+#include "game/network/remote_twin_match.h"
+#include "game/sim/match_state_digest.h"
+#include "platform/log.h"
+#include "support/test_socket_cards.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using test::RemoteTwinMatch;
+
+// A spell with a cost and nothing else.
+CardModelPtr plainSpell(const std::string& id, int64_t cost = 1) { return test::costedCard(id, "spell", cost); }
+
+CardModelPtr freeUnit(const std::string& id) { return test::costedCard(id, "unit", 0); }
+
+// The acting program starts the card the way a person's play does (its activation hook tells
+// the peer), then the shown activation is resolved.
+void playOnActing(RemoteTwinMatch& twin, const CardModelPtr& card, StartActivationOptions options = {}) {
+    GameManager& manager = *twin.acting->gameManager;
+    ASSERT_EQ(manager.startCardActivation(card, std::move(options)), std::nullopt);
+    if (manager.activationManager->currentActivation()) {
+        ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+    }
+}
+
+RemoteActionOutcome applyOnReplaying(RemoteTwinMatch& twin, const GameActionMessage& message,
+                                     std::optional<std::string> awaitedUnit = std::nullopt) {
+    RemoteActionHandlers handlers(twin.replayingManager(), Player::player1);
+    handlers.awaitedBattleUnitId = std::move(awaitedUnit);
+    return test::runTask(handlers.apply(message));
+}
+
+struct TwinCase {
+    std::string name;
+    std::function<void(RemoteTwinMatch&)> setUp;
+    // Performs the person's action on the acting program.
+    std::function<void(RemoteTwinMatch&)> act;
+    std::string kind;
+    // The remote unit whose battle turn the replaying program awaits.
+    std::optional<std::string> battleUnit = std::nullopt;
+};
+
+TEST(RemotePlayerActionsTest, EachKindAppliedFromThePeersMessageLeavesBothMatchesAlike) {
+    const std::vector<TwinCase> cases{
+        {"summon onto a deployment cell",
+         [](RemoteTwinMatch& twin) { twin.each([](GameState& s) { s.player1.hand = {freeUnit("u_new")}; }); },
+         [](RemoteTwinMatch& twin) {
+             const CardModelPtr card = twin.actingState().player1.hand.front();
+             const auto cells =
+                 twin.acting->gameManager->summonExecutor()->getValidPlacementPositions(*card, Player::player1);
+             ASSERT_FALSE(cells.empty());
+             playOnActing(twin, card, StartActivationOptions().withTargetPosition(cells.front()));
+         },
+         "summon"},
+        {"cast a plain spell",
+         [](RemoteTwinMatch& twin) {
+             twin.each([](GameState& s) { s.player1.hand = {plainSpell("s_bolt"), plainSpell("s_other", 2)}; });
+         },
+         [](RemoteTwinMatch& twin) { playOnActing(twin, twin.actingState().player1.hand.front()); }, "cast_spell"},
+        {"socket a card face down",
+         [](RemoteTwinMatch& twin) {
+             twin.each([](GameState& s) { s.player1.hand = {test::socketCard("z_trigger", true)}; });
+         },
+         [](RemoteTwinMatch& twin) {
+             twin.acting->state->selectCard(0);
+             twin.acting->onSocketCard(2);
+         },
+         "socket"},
+        {"turn a socketed card face up",
+         [](RemoteTwinMatch& twin) {
+             twin.each([](GameState& s) {
+                 // Lying face down, as a continuous card set without paying to reveal it.
+                 s.player1.socketSlots[1] =
+                     SocketedCard(test::socketCard("z_aura", false, 3), "z_aura_1", true, false, Player::player1, 1, 1);
+             });
+         },
+         [](RemoteTwinMatch& twin) { twin.acting->onCastFromSocket(1); }, "socket"},
+        {"cast from a socket",
+         [](RemoteTwinMatch& twin) {
+             twin.each([](GameState& s) {
+                 s.player1.socketSlots[0] =
+                     SocketedCard(plainSpell("s_stored"), "s_stored_0", true, false, Player::player1, 0, 1);
+             });
+         },
+         [](RemoteTwinMatch& twin) {
+             twin.acting->onCastFromSocket(0);
+             GameManager& manager = *twin.acting->gameManager;
+             if (manager.activationManager->currentActivation()) {
+                 ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+             }
+         },
+         "cast_from_socket"},
+        {"discard a card the hand holds twice",
+         [](RemoteTwinMatch& twin) {
+             twin.each([](GameState& s) { s.player1.hand = {plainSpell("a"), plainSpell("b"), plainSpell("a")}; });
+         },
+         [](RemoteTwinMatch& twin) {
+             ASSERT_EQ(twin.acting->discardFromHand(twin.actingState().player1.hand[0]), std::nullopt);
+         },
+         "discard"},
+        {"demolish an own wall",
+         [](RemoteTwinMatch& twin) {
+             twin.place(Player::player1, "p1_wall", "token_wall", {11, 3});
+         },
+         [](RemoteTwinMatch& twin) { twin.acting->onDemolishWall(*twin.actingState().unitsById.get("p1_wall")); },
+         "demolish_wall"},
+        {"move in the unit's battle turn",
+         [](RemoteTwinMatch& twin) {
+             twin.place(Player::player1, "p1_walker", "walker", {10, 7});
+             twin.battleTurnOf("p1_walker");
+         },
+         [](RemoteTwinMatch& twin) {
+             ASSERT_EQ(twin.acting->gameManager->moveUnit(*twin.actingState().unitsById.get("p1_walker"), {9, 7}),
+                       std::nullopt);
+             twin.acting->broadcastLocalAction(GameActionMessage::move("p1_walker", 9, 7));
+         },
+         "move", "p1_walker"},
+        {"attack in the unit's battle turn",
+         [](RemoteTwinMatch& twin) {
+             twin.place(Player::player1, "p1_striker", "striker", {8, 7}, [](CardModel& c) { c.stats->atk = 4; });
+             twin.place(Player::player2, "p2_target", "target", {7, 7});
+             twin.battleTurnOf("p1_striker");
+         },
+         [](RemoteTwinMatch& twin) {
+             GameState& s = twin.actingState();
+             const auto attacker = *s.unitsById.get("p1_striker");
+             const auto defender = *s.unitsById.get("p2_target");
+             ASSERT_EQ(test::runTask(twin.acting->gameManager->attackWithUnitAnimated(attacker, defender)),
+                       std::nullopt);
+             twin.acting->broadcastLocalAction(GameActionMessage::attack("p1_striker", "p2_target"));
+             twin.acting->gameManager->completeBattleAction();
+         },
+         "attack", "p1_striker"},
+        {"skip the battle turn",
+         [](RemoteTwinMatch& twin) {
+             twin.place(Player::player1, "p1_idle", "idle", {10, 7});
+             twin.battleTurnOf("p1_idle");
+         },
+         [](RemoteTwinMatch& twin) {
+             twin.acting->broadcastLocalAction(GameActionMessage({.action = "skip_battle"}));
+             twin.acting->gameManager->skipBattleAction();
+         },
+         "skip_battle", "p1_idle"},
+        {"keep the opening hand",
+         [](RemoteTwinMatch& twin) { twin.each([](GameState& s) { s.phase = GamePhase::mulligan; }); },
+         [](RemoteTwinMatch& twin) { twin.acting->endMulliganPhase(); }, "mulligan_done"},
+        {"mulligan the opening hand",
+         [](RemoteTwinMatch& twin) {
+             twin.each([](GameState& s) {
+                 s.phase = GamePhase::mulligan;
+                 s.player1.hand = test::namedCards(4, "h");
+                 s.player1.deck = test::namedCards(12, "d");
+             });
+         },
+         [](RemoteTwinMatch& twin) { twin.acting->doMulligan(); }, "mulligan_done"},
+    };
+    for (const TwinCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto twin = test::remoteTwinMatch();
+        test.setUp(*twin);
+        ASSERT_TRUE(twin->alike()) << matchStateDigest(twin->actingState()).text << "\n---\n"
+                                   << matchStateDigest(twin->replayingState()).text;
+        twin->sent.bodies.clear();
+        test.act(*twin);
+        const std::vector<std::string> sentKinds = twin->sent.actions();
+        ASSERT_FALSE(sentKinds.empty());
+        EXPECT_EQ(sentKinds.back(), test.kind);
+        const RemoteActionOutcome outcome = applyOnReplaying(*twin, twin->lastAction(), test.battleUnit);
+        EXPECT_EQ(outcome.refusal, std::nullopt);
+        const MatchStateDigest acting = matchStateDigest(twin->actingState());
+        const MatchStateDigest replaying = matchStateDigest(twin->replayingState());
+        EXPECT_EQ(acting.hash, replaying.hash) << acting.text << "\n---\n" << replaying.text;
+    }
+}
+
+TEST(RemotePlayerActionsTest, AMulliganDrawsTheSameNewHandOnBothProgramsAtTheLargestSeed) {
+    auto twin = test::remoteTwinMatch(4294967295U);
+    twin->each([](GameState& s) {
+        s.phase = GamePhase::mulligan;
+        s.player1.hand = test::namedCards(4, "h");
+        s.player1.deck = test::namedCards(20, "d");
+    });
+    twin->acting->doMulligan();
+    const RemoteActionOutcome outcome = applyOnReplaying(*twin, twin->lastAction());
+    EXPECT_EQ(outcome.refusal, std::nullopt);
+    EXPECT_FALSE(outcome.answered);
+    EXPECT_EQ(test::cardIds(twin->actingState().player1.hand), test::cardIds(twin->replayingState().player1.hand));
+    EXPECT_TRUE(twin->replayingState().player1.hasUsedMulligan);
+}
+
+// One hostile or out-of-turn action on the replaying program: refused with the text, and the
+// match is exactly as it was.
+struct RefusalCase {
+    std::string name;
+    std::function<void(RemoteTwinMatch&)> setUp;
+    GameActionFields action;
+    std::string refusal;
+    std::optional<std::string> battleUnit = std::nullopt;
+};
+
+TEST(RemotePlayerActionsTest, RefusedActionsNameTheFaultAndChangeNothing) {
+    const std::string longId(129, 'x');
+    const auto withHand = [](RemoteTwinMatch& twin) {
+        twin.each([](GameState& s) { s.player1.hand = {plainSpell("a"), plainSpell("b"), freeUnit("u")}; });
+    };
+    const auto battleOfWalker = [](RemoteTwinMatch& twin) {
+        twin.place(Player::player1, "p1_walker", "walker", {10, 7});
+        twin.place(Player::player2, "p2_guard", "guard", {9, 7});
+        twin.battleTurnOf("p1_walker");
+    };
+    MessagePosition noCol;
+    noCol.set("row", 3);
+    const std::vector<RefusalCase> cases{
+        {"a hand index of -1",
+         withHand,
+         {.action = "summon", .cardIndex = -1, .position = messagePosition(13, 7)},
+         "Card not found in hand (index: -1, id: null)"},
+        {"a huge hand index",
+         withHand,
+         {.action = "summon", .cardIndex = 9000000000000000000, .position = messagePosition(13, 7)},
+         "Card not found in hand (index: 9000000000000000000, id: null)"},
+        {"an attack by a local unit",
+         battleOfWalker,
+         {.action = "attack", .attackerId = "p2_guard", .defenderId = "p1_walker"},
+         "Not your unit",
+         "p1_walker"},
+        {"a summon in the local side's main phase",
+         [&](RemoteTwinMatch& twin) {
+             withHand(twin);
+             twin.each([](GameState& s) { s.currentPlayer = Player::player2; });
+         },
+         {.action = "summon", .cardIndex = 2, .position = messagePosition(13, 7)},
+         "Not your turn"},
+        {"a move beyond reach",
+         battleOfWalker,
+         {.action = "move", .unitId = "p1_walker", .to = messagePosition(2, 2)},
+         "Cannot move unit there",
+         "p1_walker"},
+        {"a move while no battle turn is awaited",
+         battleOfWalker,
+         {.action = "move", .unitId = "p1_walker", .to = messagePosition(10, 8)},
+         "Not this unit's turn in battle phase"},
+        {"a cast that discards one card twice",
+         withHand,
+         {.action = "cast_spell", .cardIndex = 0, .discardedCardIndices = std::vector<int64_t>{1, 1}},
+         "Invalid discard indices"},
+        {"a cast that discards itself",
+         withHand,
+         {.action = "cast_spell", .cardIndex = 0, .discardedCardIndices = std::vector<int64_t>{0}},
+         "Invalid discard indices"},
+        {"a discard index past the hand",
+         withHand,
+         {.action = "cast_spell", .cardIndex = 0, .discardedCardIndices = std::vector<int64_t>{7}},
+         "Invalid discard indices"},
+        {"a cell off the board",
+         withHand,
+         {.action = "summon", .cardIndex = 2, .position = messagePosition(15, 7)},
+         "Invalid position data"},
+        {"a negative cell",
+         withHand,
+         {.action = "place_trap", .cardIndex = 0, .position = messagePosition(-1, 0)},
+         "Invalid position data"},
+        {"a cell without its column",
+         withHand,
+         {.action = "summon", .cardIndex = 2, .position = noCol},
+         "Invalid position data"},
+        {"an id of 129 bytes", withHand, {.action = "cast_spell", .cardIndex = 0, .unitId = longId}, "Invalid id"},
+        {"a spell aimed at no unit",
+         withHand,
+         {.action = "cast_spell", .cardIndex = 0, .unitId = "ghost"},
+         "Unit not found: ghost"},
+        {"a discard naming a card twice", withHand, {.action = "discard", .cardId = "a,b,a"}, "Card not in hand: a"},
+        {"a discard naming an unknown card", withHand, {.action = "discard", .cardId = "a,zz"}, "Card not in hand: zz"},
+        {"a discard without a card", withHand, {.action = "discard"}, "Missing cardId for discard"},
+        {"a socket slot past the five",
+         withHand,
+         {.action = "socket", .cardIndex = 0, .slotIndex = 5},
+         "Invalid slot index"},
+        {"a negative socket slot", withHand, {.action = "cast_from_socket", .slotIndex = -1}, "Invalid slot index"},
+        {"an unknown socket owner",
+         withHand,
+         {.action = "cast_spell", .cardIndex = 0, .slotIndex = 0, .targetSocketOwner = "player3"},
+         "Invalid socket owner"},
+        {"an empty socket slot", withHand, {.action = "cast_from_socket", .slotIndex = 3}, "No card in socket slot 3"},
+        {"a champion placed outside setup",
+         withHand,
+         {.action = "place_champion", .position = messagePosition(13, 7), .cardId = "hero_a"},
+         "Not in setup phase"},
+        {"a second mulligan", withHand, {.action = "mulligan_done", .cardIndex = 1}, "Already used mulligan"},
+        {"an item slot the unit does not have",
+         battleOfWalker,
+         {.action = "use_item", .unitId = "p1_walker", .slotIndex = 3},
+         "Invalid slot index",
+         "p1_walker"},
+        {"an ability cost above the Flow",
+         battleOfWalker,
+         {.action = "battle_ability", .cardIndex = 11, .unitId = "p1_walker"},
+         "Invalid cost amount",
+         "p1_walker"},
+        {"a negative ability cost",
+         battleOfWalker,
+         {.action = "battle_ability", .cardIndex = -5, .unitId = "p1_walker"},
+         "Invalid cost amount",
+         "p1_walker"},
+        {"a wall of the other side",
+         [](RemoteTwinMatch& twin) {
+             twin.place(Player::player2, "p2_wall", "token_wall", {1, 3});
+         },
+         {.action = "demolish_wall", .unitId = "p2_wall"},
+         "Not your unit"},
+        {"a wall nowhere",
+         withHand,
+         {.action = "demolish_wall", .position = messagePosition(4, 4), .unitId = "w9"},
+         "Wall not found: w9"},
+        {"a trap card that is not in the hand",
+         withHand,
+         {.action = "place_trap", .position = messagePosition(8, 8), .cardId = "nope"},
+         "Trap card not found in hand"},
+    };
+    for (const RefusalCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto twin = test::remoteTwinMatch();
+        test.setUp(*twin);
+        const MatchStateDigest before = matchStateDigest(twin->replayingState());
+        const RemoteActionOutcome outcome = applyOnReplaying(*twin, GameActionMessage(test.action), test.battleUnit);
+        EXPECT_EQ(outcome.refusal, test.refusal);
+        EXPECT_EQ(outcome.turnEnd, RemoteTurnEnd::none);
+        const MatchStateDigest after = matchStateDigest(twin->replayingState());
+        EXPECT_EQ(before.hash, after.hash) << before.text << "\n---\n" << after.text;
+    }
+}
+
+TEST(RemotePlayerActionsTest, AWallNamedByItsCellIsDemolishedThroughTheEngine) {
+    auto twin = test::remoteTwinMatch();
+    twin->place(Player::player1, "p1_wall", "token_wall", {11, 3});
+    const RemoteActionOutcome outcome = applyOnReplaying(
+        *twin,
+        GameActionMessage({.action = "demolish_wall", .position = messagePosition(11, 3), .unitId = "renamed_wall"}));
+    EXPECT_EQ(outcome.refusal, std::nullopt);
+    EXPECT_FALSE(twin->replayingState().unitsById.contains("p1_wall"));
+    EXPECT_EQ(twin->replayingState().unitsByCell.get(Position(11, 3)), nullptr);
+}
+
+TEST(RemotePlayerActionsTest, BattleTurnsEndAsTheActionSays) {
+    struct Case {
+        std::string name;
+        GameActionFields action;
+        RemoteTurnEnd turnEnd;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"an attack on a missing unit completes the turn",
+         {.action = "attack", .attackerId = "p1_walker", .defenderId = "gone"},
+         RemoteTurnEnd::completed,
+         true},
+        {"a skip skips it", {.action = "skip_battle"}, RemoteTurnEnd::skipped, false},
+        {"a battle ability the unit lacks is refused and skipped",
+         {.action = "battle_ability", .unitId = "p1_walker"},
+         RemoteTurnEnd::skipped,
+         true},
+        {"a move leaves it open",
+         {.action = "move", .unitId = "p1_walker", .to = messagePosition(10, 8)},
+         RemoteTurnEnd::none,
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto twin = test::remoteTwinMatch();
+        twin->place(Player::player1, "p1_walker", "walker", {10, 7});
+        twin->battleTurnOf("p1_walker");
+        RemoteActionHandlers handlers(twin->replayingManager(), Player::player1);
+        handlers.awaitedBattleUnitId = "p1_walker";
+        const RemoteActionOutcome outcome = test::runTask(handlers.apply(GameActionMessage(test.action)));
+        EXPECT_EQ(outcome.turnEnd, test.turnEnd);
+        EXPECT_EQ(outcome.refusal.has_value(), test.refused) << outcome.refusal.value_or("");
+        EXPECT_EQ(handlers.awaitedBattleUnitId.has_value(), test.turnEnd == RemoteTurnEnd::none);
+    }
+}
+
+} // namespace
+} // namespace zd
