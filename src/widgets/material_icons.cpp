@@ -161,6 +161,9 @@ constexpr NamedGlyph kGlyphs[] = {
     {"remove", remove},
     {"replay", replay},
     {"trending_up", trendingUp},
+    // The computer-against-computer screen.
+    {"pause", pause},
+    {"shuffle", shuffle},
 };
 
 } // namespace

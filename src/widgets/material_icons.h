@@ -166,6 +166,10 @@ inline constexpr char16_t add = 0xE145;        // a plus sign
 inline constexpr char16_t loop = 0xE028;       // a circular arrow
 inline constexpr char16_t starBorder = 0xE83A; // an outlined star
 
+// The computer-against-computer screen.
+inline constexpr char16_t pause = 0xE034;   // two upright bars
+inline constexpr char16_t shuffle = 0xE043; // two crossing arrows
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.
