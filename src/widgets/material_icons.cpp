@@ -164,6 +164,12 @@ constexpr NamedGlyph kGlyphs[] = {
     // The computer-against-computer screen.
     {"pause", pause},
     {"shuffle", shuffle},
+    // The world map's heads-up display.
+    {"backpack", backpack},
+    {"calendar_today", calendarToday},
+    {"menu", menu},
+    {"payments", payments},
+    {"schedule", schedule},
 };
 
 } // namespace

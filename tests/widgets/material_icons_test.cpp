@@ -47,7 +47,9 @@ constexpr std::string_view kUsedNames[] = {
     // the player panels: the switcher's arrows
     "chevron_left", "chevron_right",
     // the computer-against-computer screen's set-up and control panel
-    "shuffle", "pause", "replay", "visibility", "refresh"};
+    "shuffle", "pause", "replay", "visibility", "refresh",
+    // the world map's status bar, HUD buttons and menu
+    "backpack", "menu", "schedule", "calendar_today", "payments"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 
