@@ -166,14 +166,35 @@ bool LaunchConfig::isTruthy(std::string_view text) {
     return lower == "1" || lower == "true" || lower == "yes" || lower == "on";
 }
 
-bool LaunchConfig::aiRandomP1() { return isTruthy(build_config::launchAiRandomP1); }
-bool LaunchConfig::aiRandomP2() { return isTruthy(build_config::launchAiRandomP2); }
-bool LaunchConfig::aiAutoRestart() { return isTruthy(build_config::launchAiAutoRestart); }
+namespace {
 
-std::string LaunchConfig::storySaveSlot() { return build_config::launchStorySlot; }
-std::string LaunchConfig::scenarioId() { return build_config::launchScenarioId; }
-std::string LaunchConfig::aiSpeed() { return build_config::launchAiSpeed; }
-std::string LaunchConfig::aiVision() { return build_config::launchAiVision; }
-std::string LaunchConfig::playerSide() { return build_config::launchPlayerSide; }
+LaunchConfig::RawValues& launchTestValues() {
+    static LaunchConfig::RawValues values;
+    return values;
+}
+
+// The test's value when one is set, else the compiled one.
+std::string launchRaw(std::optional<std::string> LaunchConfig::RawValues::*field, const char* compiled) {
+    const auto& given = launchTestValues().*field;
+    return given ? *given : std::string(compiled);
+}
+
+} // namespace
+
+void LaunchConfig::setRawValuesForTesting(RawValues values) { launchTestValues() = std::move(values); }
+
+bool LaunchConfig::aiRandomP1() { return isTruthy(launchRaw(&RawValues::aiRandomP1, build_config::launchAiRandomP1)); }
+bool LaunchConfig::aiRandomP2() { return isTruthy(launchRaw(&RawValues::aiRandomP2, build_config::launchAiRandomP2)); }
+bool LaunchConfig::aiAutoRestart() {
+    return isTruthy(launchRaw(&RawValues::aiAutoRestart, build_config::launchAiAutoRestart));
+}
+
+std::string LaunchConfig::storySaveSlot() {
+    return launchRaw(&RawValues::storySaveSlot, build_config::launchStorySlot);
+}
+std::string LaunchConfig::scenarioId() { return launchRaw(&RawValues::scenarioId, build_config::launchScenarioId); }
+std::string LaunchConfig::aiSpeed() { return launchRaw(&RawValues::aiSpeed, build_config::launchAiSpeed); }
+std::string LaunchConfig::aiVision() { return launchRaw(&RawValues::aiVision, build_config::launchAiVision); }
+std::string LaunchConfig::playerSide() { return launchRaw(&RawValues::playerSide, build_config::launchPlayerSide); }
 
 } // namespace zd

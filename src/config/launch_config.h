@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -61,6 +62,20 @@ public:
     static std::string aiVision();
     // The person's side in a match against the computer ("sun", "moon", "p1", ...).
     static std::string playerSide();
+
+    // Tests only: raw values that stand in for the compiled ones while set; a default-made
+    // value (every field empty) brings the compiled ones back.
+    struct RawValues {
+        std::optional<std::string> storySaveSlot;
+        std::optional<std::string> scenarioId;
+        std::optional<std::string> aiRandomP1;
+        std::optional<std::string> aiRandomP2;
+        std::optional<std::string> aiAutoRestart;
+        std::optional<std::string> aiSpeed;
+        std::optional<std::string> aiVision;
+        std::optional<std::string> playerSide;
+    };
+    static void setRawValuesForTesting(RawValues values);
 };
 
 } // namespace zd

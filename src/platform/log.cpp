@@ -1,7 +1,11 @@
 #include "platform/log.h"
+#include "platform/log_tap.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <limits>
+#include <utility>
 
 namespace zd {
 
@@ -11,13 +15,18 @@ std::vector<LogCapture*>& captures() {
     return active;
 }
 
+std::vector<LogTap*>& taps() {
+    static std::vector<LogTap*> active;
+    return active;
+}
+
 int& silences() {
     static int active = 0;
     return active;
 }
 } // namespace
 
-bool logListening() { return silences() == 0 || !captures().empty(); }
+bool logListening() { return silences() == 0 || !captures().empty() || !taps().empty(); }
 
 void logLine(std::string_view line) {
     if (!logListening()) {
@@ -32,6 +41,17 @@ void logLine(std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+    }
+    // Innermost first; a copy, so a tap that goes away during the call cannot break the walk.
+    if (taps().empty()) {
+        return;
+    }
+    const std::vector<LogTap*> active = taps();
+    for (auto it = active.rbegin(); it != active.rend(); ++it) {
+        const auto& current = taps();
+        if (std::find(current.begin(), current.end(), *it) != current.end()) {
+            (*it)->deliver(line);
+        }
     }
 }
 
@@ -55,6 +75,13 @@ LogCapture::~LogCapture() {
     active.erase(std::remove(active.begin(), active.end(), this), active.end());
 }
 
+LogTap::LogTap(Callback callback) : m_callback(std::move(callback)) { taps().push_back(this); }
+
+LogTap::~LogTap() {
+    auto& active = taps();
+    active.erase(std::remove(active.begin(), active.end(), this), active.end());
+}
+
 LogSilence::LogSilence() { ++silences(); }
 
 LogSilence::~LogSilence() { --silences(); }
@@ -62,6 +89,46 @@ LogSilence::~LogSilence() { --silences(); }
 bool LogCapture::contains(std::string_view fragment) const {
     return std::any_of(m_lines.begin(), m_lines.end(),
                        [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+}
+
+std::string localTimeStampedLine(std::string_view line, std::chrono::system_clock::time_point now) {
+    using namespace std::chrono;
+    const int64_t millisSinceEpoch = duration_cast<milliseconds>(now.time_since_epoch()).count();
+    int64_t seconds = millisSinceEpoch / 1000;
+    int64_t millis = millisSinceEpoch % 1000;
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    // A fast match prints thousands of lines a second: the local clock time is worked out once a
+    // second, not for every line.
+    static int64_t cachedSecond = std::numeric_limits<int64_t>::min();
+    static char clock[8];
+    if (seconds != cachedSecond) {
+        const std::time_t since = static_cast<std::time_t>(seconds);
+        std::tm local{};
+        localtime_r(&since, &local);
+        const int parts[3] = {local.tm_hour, local.tm_min, local.tm_sec};
+        for (int i = 0; i < 3; ++i) {
+            clock[i * 3] = static_cast<char>('0' + parts[i] / 10);
+            clock[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+            if (i < 2) {
+                clock[i * 3 + 2] = ':';
+            }
+        }
+        cachedSecond = seconds;
+    }
+    std::string text;
+    text.reserve(line.size() + 15);
+    text += '[';
+    text.append(clock, 8);
+    text += '.';
+    text += static_cast<char>('0' + millis / 100);
+    text += static_cast<char>('0' + millis / 10 % 10);
+    text += static_cast<char>('0' + millis % 10);
+    text += "] ";
+    text += line;
+    return text;
 }
 
 } // namespace zd

@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
@@ -73,6 +74,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/main-menu"] = []() -> QWidget* { return new MainMenuScreen(); };
     routes["/settings"] = []() -> QWidget* { return new SettingsScreen(); };
     routes["/gameplay"] = []() -> QWidget* { return new GameplayScreen(); };
+    routes["/ai-vs-ai"] = []() -> QWidget* { return new AIvsAIUnifiedScreen(); };
     return routes;
 }
 

@@ -161,6 +161,15 @@ constexpr NamedGlyph kGlyphs[] = {
     {"remove", remove},
     {"replay", replay},
     {"trending_up", trendingUp},
+    // The computer-against-computer screen.
+    {"pause", pause},
+    {"shuffle", shuffle},
+    // The world map's heads-up display.
+    {"backpack", backpack},
+    {"calendar_today", calendarToday},
+    {"menu", menu},
+    {"payments", payments},
+    {"schedule", schedule},
 };
 
 } // namespace

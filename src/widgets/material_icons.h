@@ -166,6 +166,17 @@ inline constexpr char16_t add = 0xE145;        // a plus sign
 inline constexpr char16_t loop = 0xE028;       // a circular arrow
 inline constexpr char16_t starBorder = 0xE83A; // an outlined star
 
+// The computer-against-computer screen.
+inline constexpr char16_t pause = 0xE034;   // two upright bars
+inline constexpr char16_t shuffle = 0xE043; // two crossing arrows
+
+// The world map's heads-up display.
+inline constexpr char16_t backpack = 0xF19C;      // a rucksack
+inline constexpr char16_t calendarToday = 0xE935; // a calendar page
+inline constexpr char16_t menu = 0xE5D2;          // three bars
+inline constexpr char16_t payments = 0xEF63;      // a banknote
+inline constexpr char16_t schedule = 0xE8B5;      // a clock face
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.

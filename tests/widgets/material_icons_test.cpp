@@ -45,7 +45,11 @@ constexpr std::string_view kUsedNames[] = {
     "psychology_alt", "broken_image", "remove_circle_outline", "monetization_on", "favorite_border", "rotate_right",
     "pause_circle",
     // the player panels: the switcher's arrows
-    "chevron_left", "chevron_right"};
+    "chevron_left", "chevron_right",
+    // the computer-against-computer screen's set-up and control panel
+    "shuffle", "pause", "replay", "visibility", "refresh",
+    // the world map's status bar, HUD buttons and menu
+    "backpack", "menu", "schedule", "calendar_today", "payments"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 

@@ -5,6 +5,7 @@
 #include "platform/number_format.h"
 #include "vfx/overlay_paint.h"
 #include "widgets/box_shadow_effect.h"
+#include "widgets/emoji_font.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -56,14 +57,6 @@ void strokeRounded(QPainter& painter, const QRectF& box, double radius, double w
 }
 
 int ceilInt(double value) { return static_cast<int>(std::ceil(value)); }
-
-// The emoji face for an item's picture.
-QFont emojiFont(double pixelSize) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Noto Color Emoji")});
-    font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
-    return font;
-}
 
 } // namespace
 

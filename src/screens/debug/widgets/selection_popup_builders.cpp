@@ -15,6 +15,7 @@
 #include "utils/card_colors.h"
 #include "utils/manifest_display.h"
 #include "vfx/overlay_paint.h"
+#include "widgets/emoji_font.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/shadow_paint.h"
@@ -490,10 +491,7 @@ private:
 // An emoji picture in a box of its own.
 QLabel* emojiLabel(const QString& glyph, int pixelSize) {
     auto* label = new QLabel(glyph);
-    QFont font;
-    font.setFamilies({QStringLiteral("Noto Color Emoji")});
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
+    label->setFont(emojiFont(pixelSize));
     label->setStyleSheet(QStringLiteral("background: transparent;"));
     return label;
 }

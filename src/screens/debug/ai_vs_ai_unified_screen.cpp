@@ -1,0 +1,1357 @@
+#include "screens/debug/ai_vs_ai_unified_screen.h"
+
+#include "animation/animation_config.h"
+#include "config/launch_config.h"
+#include "data/database_helper.h"
+#include "game/ai/ai_character.h"
+#include "game/ai/ai_personality_manager.h"
+#include "game/core/models/player_state.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/unified/game_mode_config.h"
+#include "game/unified/unified_game_controller.h"
+#include "navigation/nav_ext.h"
+#include "navigation/navigator.h"
+#include "platform/log.h"
+#include "platform/log_tap.h"
+#include "platform/number_format.h"
+#include "screens/debug/widgets/game_status_panel.h"
+#include "screens/debug/widgets/inline_action_log_widget.h"
+#include "screens/debug/widgets/match_banners.h"
+#include "screens/debug/widgets/match_overlays.h"
+#include "screens/debug/widgets/panel_button.h"
+#include "screens/debug/widgets/side_panels.h"
+#include "screens/debug/widgets/spectator_vision_toggle.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "services/card_loader_service.h"
+#include "services/management_log_client.h"
+#include "widgets/emoji_font.h"
+#include "widgets/fullscreen_aware_mixin.h"
+#include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
+#include "widgets/slider_press.h"
+#include "widgets/toggle_switch.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace zd {
+
+namespace {
+
+using namespace MaterialColors;
+
+bool& aiVsAiAutoLaunched() {
+    static bool launched = false;
+    return launched;
+}
+
+QString aiVsAiCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
+
+QString aiVsAiCss(QColor color) { return color.name(QColor::HexArgb); }
+
+QColor aiVsAiAlpha(QRgb rgb, double alpha) {
+    QColor color = QColor::fromRgba(rgb);
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+QFont aiVsAiFont(int pixels, bool bold = false) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// The launch speed: a number above 0, else none.
+std::optional<double> aiVsAiLaunchSpeed(const std::string& text) {
+    double value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || text.empty() || !(value > 0) || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QLabel* aiVsAiIcon(char16_t glyph, int size, QRgb color, QWidget* parent) {
+    auto* icon = new QLabel(QString(QChar(glyph)), parent);
+    icon->setFont(MaterialIcons::font(size));
+    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(aiVsAiCss(color)));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return icon;
+}
+
+QLabel* aiVsAiText(const QString& text, int pixels, QRgb color, QWidget* parent, bool bold = false) {
+    auto* label = new QLabel(text, parent);
+    // Names and biographies come from data files: always shown as plain text.
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(aiVsAiFont(pixels, bold));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(aiVsAiCss(color)));
+    return label;
+}
+
+// A ring that turns while the match is being prepared.
+class AiVsAiSpinner : public QWidget {
+public:
+    explicit AiVsAiSpinner(QWidget* parent) : QWidget(parent) {
+        setFixedSize(48, 48);
+        auto* turn = new QVariantAnimation(this);
+        turn->setStartValue(0.0);
+        turn->setEndValue(360.0);
+        turn->setDuration(1100);
+        turn->setLoopCount(-1);
+        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_angle = value.toDouble();
+            update();
+        });
+        turn->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
+        painter.setPen(QPen(QColor::fromRgba(purple.shade(900)), 4.0));
+        painter.drawEllipse(ring);
+        QPen arc(QColor::fromRgba(purple.shade(300)), 4.0);
+        arc.setCapStyle(Qt::RoundCap);
+        painter.setPen(arc);
+        painter.drawArc(ring, static_cast<int>(-m_angle * 16), 100 * 16);
+    }
+
+private:
+    double m_angle = 0;
+};
+
+// A page of the screen: a coloured title bar over a dark body.
+QWidget* aiVsAiPage(QWidget* parent, const QString& title, QRgb barColor, QVBoxLayout*& body) {
+    auto* page = new QWidget(parent);
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    // Base too: the scroll view of the set-up paints its viewport with it.
+    palette.setColor(QPalette::Window, QColor(0x12, 0x10, 0x16));
+    palette.setColor(QPalette::Base, QColor(0x12, 0x10, 0x16));
+    palette.setColor(QPalette::WindowText, QColor(0xE6, 0xE0, 0xE9));
+    page->setPalette(palette);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QLabel(title, page);
+    bar->setObjectName("AIvsAITitleBar");
+    bar->setFixedHeight(56);
+    bar->setContentsMargins(20, 0, 20, 0);
+    bar->setStyleSheet(
+        QStringLiteral("background: %1; color: white; font-size: 20px; font-weight: 500;").arg(aiVsAiCss(barColor)));
+    column->addWidget(bar);
+    body = new QVBoxLayout();
+    column->addLayout(body, 1);
+    return page;
+}
+
+// The personality drop-down: each entry the character's name in bold and its archetype in grey
+// parentheses, in the list and on the closed box alike.
+class AiVsAiPersonalityDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static void paintEntry(QPainter& painter, const QRectF& box, const QString& name, const QString& archetype,
+                           const QColor& ink) {
+        const QFont bold = aiVsAiFont(14, true);
+        const QFont plain = aiVsAiFont(13);
+        const QFontMetricsF boldMetrics(bold);
+        const QString shownName = boldMetrics.elidedText(name, Qt::ElideRight, box.width() * 0.7);
+        painter.setFont(bold);
+        painter.setPen(ink);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shownName);
+        const double x = box.left() + boldMetrics.horizontalAdvance(shownName) + 6;
+        const QRectF rest(x, box.top(), std::max(0.0, box.right() - x), box.height());
+        painter.setFont(plain);
+        painter.setPen(QColor::fromRgba(grey.shade(500)));
+        painter.drawText(rest, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(plain).elidedText(QStringLiteral("(") + archetype + QStringLiteral(")"),
+                                                         Qt::ElideRight, rest.width()));
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+            painter->fillRect(option.rect, aiVsAiAlpha(deepPurple.shade(300), 0.25));
+        }
+        paintEntry(*painter, QRectF(option.rect).adjusted(10, 0, -8, 0), index.data(Qt::DisplayRole).toString(),
+                   index.data(Qt::UserRole + 1).toString(), Qt::white);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width() + 40, 32};
+    }
+};
+
+class AiVsAiPersonalityBox : public QComboBox {
+public:
+    explicit AiVsAiPersonalityBox(QWidget* parent) : QComboBox(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(16);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(40);
+        auto* list = new QListView(this);
+        list->setItemDelegate(new AiVsAiPersonalityDelegate(list));
+        list->setStyleSheet(
+            QStringLiteral("QListView { background: #262330; border: 1px solid #5E35B1; outline: 0; }"));
+        setView(list);
+        setStyleSheet(QStringLiteral("QComboBox { background: #1E1B26; border: 1px solid #4A4458; border-radius: 8px;"
+                                     " padding: 4px 10px; color: white; }"
+                                     "QComboBox:hover { border-color: #7E57C2; }"
+                                     "QComboBox::drop-down { border: none; width: 28px; }"
+                                     "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF field = QRectF(rect()).adjusted(12, 0, -30, 0);
+        const QColor ink = isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 110);
+        if (currentIndex() >= 0) {
+            AiVsAiPersonalityDelegate::paintEntry(painter, field, currentText(),
+                                                  itemData(currentIndex(), Qt::UserRole + 1).toString(), ink);
+        }
+        MaterialIcons::paint(painter, MaterialIcons::arrowDropDown, QRectF(width() - 30, (height() - 24) / 2.0, 24, 24),
+                             24, ink);
+    }
+};
+
+// One choice of the spectator's vision: filled in its colour with a thicker border when chosen.
+class AiVsAiVisionOption : public QAbstractButton {
+public:
+    AiVsAiVisionOption(const QString& label, char16_t icon, const MaterialSwatch& color, QWidget* parent)
+        : QAbstractButton(parent), m_icon(icon), m_color(color) {
+        setText(label);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(64);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setChosen(bool chosen) {
+        m_chosen = chosen;
+        update();
+    }
+    bool isChosen() const { return m_chosen; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double border = m_chosen ? 2.5 : 1.0;
+        const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 10, 10);
+        painter.fillPath(shape, m_chosen ? QColor::fromRgba(m_color.shade(700)) : QColor(0x1E, 0x1B, 0x26));
+        painter.setPen(
+            QPen(m_chosen ? QColor::fromRgba(m_color.shade(300)) : aiVsAiAlpha(m_color.shade(400), 0.5), border));
+        painter.drawPath(shape);
+        const QColor ink = m_chosen ? QColor(Qt::white) : QColor::fromRgba(m_color.shade(300));
+        MaterialIcons::paint(painter, m_icon, QRectF(width() / 2.0 - 11, 9, 22, 22), 22, ink);
+        painter.setFont(aiVsAiFont(13, true));
+        painter.setPen(ink);
+        painter.drawText(QRectF(0, 34, width(), 22), Qt::AlignCenter, text());
+    }
+
+private:
+    char16_t m_icon;
+    const MaterialSwatch& m_color;
+    bool m_chosen = false;
+};
+
+QString aiVsAiSliderCss(QRgb groove, QRgb handle) {
+    return QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                          "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                          "QSlider::handle:horizontal { background: %2; width: 16px; height: 16px;"
+                          " margin: -6px 0; border-radius: 8px; }")
+        .arg(aiVsAiCss(groove), aiVsAiCss(handle));
+}
+
+QSlider* aiVsAiSpeedSlider(QWidget* parent, QRgb color) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    setPressSetsValue(slider);
+    // The stops 0.5 to 4.0 are the slider's 1 to 8.
+    slider->setRange(1, AIvsAIUnifiedScreen::kSpeedDivisions + 1);
+    slider->setPageStep(1);
+    slider->setTickInterval(1);
+    slider->setMinimumHeight(28);
+    slider->setStyleSheet(aiVsAiSliderCss(grey.shade(800), color));
+    return slider;
+}
+
+int aiVsAiStop(double speed) {
+    return std::clamp(static_cast<int>(std::lround(speed * 2)), 1, AIvsAIUnifiedScreen::kSpeedDivisions + 1);
+}
+
+// A rounded card of the set-up column.
+QFrame* aiVsAiCard(QWidget* parent, const QString& name) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(
+        QStringLiteral("#%1 { background: #1B1822; border: 1px solid #322D3D; border-radius: 12px; }").arg(name));
+    return card;
+}
+
+} // namespace
+
+// --- The set-up view ---
+
+class AIvsAIUnifiedScreen::SetupView : public QWidget {
+public:
+    struct Picker {
+        QLabel* label = nullptr;
+        ToggleSwitch* random = nullptr;
+        AiVsAiPersonalityBox* box = nullptr;
+        QWidget* randomLine = nullptr;
+        QLabel* bio = nullptr;
+    };
+
+    explicit SetupView(AIvsAIUnifiedScreen& screen) : QWidget(&screen), m_screen(screen) {
+        setObjectName("AIvsAISetupView");
+        QVBoxLayout* body = nullptr;
+        QWidget* page = aiVsAiPage(this, QStringLiteral("AI vs AI - Setup"), deepPurple.shade(900), body);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(page);
+
+        auto* scroll = new QScrollArea(page);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral(
+            "QScrollArea { background: #121016; border: none; }"
+            "#AIvsAISetupHolder { background: #121016; }"
+            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+            "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 60); border-radius: 3px; min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+        body->addWidget(scroll);
+        auto* holder = new QWidget();
+        holder->setObjectName("AIvsAISetupHolder");
+        holder->setAttribute(Qt::WA_StyledBackground);
+        scroll->setWidget(holder);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* centring = new QHBoxLayout(holder);
+        centring->setContentsMargins(16, 20, 16, 24);
+        auto* columnHost = new QWidget(holder);
+        columnHost->setMaximumWidth(600);
+        centring->addWidget(columnHost);
+        auto* column = new QVBoxLayout(columnHost);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(14);
+
+        column->addWidget(buildBanner(columnHost));
+        m_player1 = buildPicker(columnHost, column, QStringLiteral("Player 1 (Blue)"), blue, true);
+        auto* versus = aiVsAiText(QStringLiteral("VS"), 20, grey.shade(500), columnHost, true);
+        versus->setAlignment(Qt::AlignCenter);
+        column->addWidget(versus);
+        m_player2 = buildPicker(columnHost, column, QStringLiteral("Player 2 (Red)"), red, false);
+        column->addWidget(buildSpeed(columnHost));
+        column->addWidget(buildAutoRestart(columnHost));
+        column->addWidget(buildVision(columnHost));
+
+        m_start = new PanelButton(columnHost);
+        m_start->setObjectName("AIvsAIStartButton");
+        m_start->setText(QStringLiteral("START BATTLE"));
+        m_start->setAccessibleName(QStringLiteral("START BATTLE"));
+        m_start->setCursor(Qt::PointingHandCursor);
+        PanelButton::Look look;
+        look.fill = QColor::fromRgba(deepPurple.shade(500));
+        look.disabledFill = QColor::fromRgba(grey.shade(800));
+        look.icon = MaterialIcons::playArrow;
+        look.iconSize = 26;
+        look.textSize = 18;
+        look.radius = 12;
+        look.letterSpacing = 1.5;
+        look.iconGap = 10;
+        m_start->setLook(look);
+        m_start->setFixedHeight(56);
+        connect(m_start, &QAbstractButton::clicked, this, [this] { m_screen.startBattle(); });
+        column->addSpacing(6);
+        column->addWidget(m_start);
+        column->addStretch(1);
+        refresh();
+    }
+
+    void refresh() {
+        m_refreshing = true;
+        refreshPicker(m_player1, m_screen.m_player1Choice, m_screen.m_player1Random);
+        refreshPicker(m_player2, m_screen.m_player2Choice, m_screen.m_player2Random);
+        {
+            const QSignalBlocker block(m_speed);
+            m_speed->setValue(aiVsAiStop(m_screen.m_speed));
+        }
+        m_speedValue->setText(speedText(m_screen.m_speed));
+        m_speedLine->setText(speedText(m_screen.m_speed));
+        {
+            const QSignalBlocker block(m_autoSwitch);
+            m_autoSwitch->setChecked(m_screen.m_autoRestart);
+        }
+        m_autoRow->setStyleSheet(
+            m_screen.m_autoRestart
+                ? QStringLiteral("#AIvsAIAutoRestart { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(aiVsAiCss(aiVsAiAlpha(amber.shade(700), 0.22)), aiVsAiCss(amber.shade(600)))
+                : QStringLiteral("#AIvsAIAutoRestart { background: #1B1822; border: 1px solid #322D3D;"
+                                 " border-radius: 12px; }"));
+        m_autoIcon->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                      .arg(aiVsAiCss(m_screen.m_autoRestart ? amber.shade(400) : grey.shade(400))));
+        for (std::size_t i = 0; i < m_vision.size(); ++i) {
+            m_vision[i]->setChosen(static_cast<std::size_t>(m_screen.m_visionMode) == i);
+        }
+        m_start->setEnabled(m_screen.canStart());
+        m_refreshing = false;
+    }
+
+    const Picker& picker(int side) const { return side == 1 ? m_player1 : m_player2; }
+    QSlider* speedSlider() const { return m_speed; }
+    ToggleSwitch* autoRestartSwitch() const { return m_autoSwitch; }
+    QFrame* autoRestartRow() const { return m_autoRow; }
+    AiVsAiVisionOption* visionOption(SpectatorVisionMode mode) const {
+        return m_vision[static_cast<std::size_t>(mode)];
+    }
+    PanelButton* startButton() const { return m_start; }
+
+private:
+    QWidget* buildBanner(QWidget* parent) {
+        auto* banner = new QFrame(parent);
+        banner->setObjectName("AIvsAIBanner");
+        banner->setStyleSheet(
+            QStringLiteral("#AIvsAIBanner { border-radius: 14px; background: qlineargradient("
+                           "x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:0.5 %2, stop:1 %3); }")
+                .arg(aiVsAiCss(blue.shade(900)), aiVsAiCss(deepPurple.shade(800)), aiVsAiCss(red.shade(900))));
+        auto* row = new QHBoxLayout(banner);
+        row->setContentsMargins(20, 16, 20, 16);
+        auto robot = [banner] {
+            auto* face = new QLabel(QString::fromUtf8("\U0001F916"), banner);
+            face->setFont(emojiFont(34));
+            face->setStyleSheet(QStringLiteral("background: transparent;"));
+            return face;
+        };
+        row->addWidget(robot());
+        row->addStretch(1);
+        auto* title = aiVsAiText(QStringLiteral("AI vs AI Battle"), 24, 0xFFFFFFFF, banner, true);
+        row->addWidget(title);
+        row->addStretch(1);
+        row->addWidget(robot());
+        return banner;
+    }
+
+    Picker buildPicker(QWidget* parent, QVBoxLayout* column, const QString& label, const MaterialSwatch& color,
+                       bool first) {
+        Picker picker;
+        QFrame* card = aiVsAiCard(parent, first ? QStringLiteral("AIvsAIPicker1") : QStringLiteral("AIvsAIPicker2"));
+        card->setStyleSheet(
+            QStringLiteral("#%1 { background: #1B1822; border: 1px solid %2; border-left: 4px solid %3;"
+                           " border-radius: 12px; }")
+                .arg(card->objectName(), aiVsAiCss(aiVsAiAlpha(color.shade(400), 0.35)), aiVsAiCss(color.shade(500))));
+        auto* inner = new QVBoxLayout(card);
+        inner->setContentsMargins(16, 12, 16, 12);
+        inner->setSpacing(8);
+        auto* head = new QHBoxLayout();
+        picker.label = aiVsAiText(label, 16, color.shade(300), card, true);
+        head->addWidget(picker.label);
+        head->addStretch(1);
+        head->addWidget(aiVsAiIcon(MaterialIcons::shuffle, 18, grey.shade(400), card));
+        head->addWidget(aiVsAiText(QStringLiteral("Random"), 13, grey.shade(300), card));
+        picker.random = new ToggleSwitch(card);
+        picker.random->setActiveColor(QColor::fromRgba(color.shade(500)));
+        picker.random->setAccessibleName(label + QStringLiteral(" Random"));
+        head->addWidget(picker.random);
+        inner->addLayout(head);
+        picker.box = new AiVsAiPersonalityBox(card);
+        picker.box->setAccessibleName(label);
+        inner->addWidget(picker.box);
+        picker.randomLine = new QWidget(card);
+        auto* randomRow = new QHBoxLayout(picker.randomLine);
+        randomRow->setContentsMargins(0, 0, 0, 0);
+        randomRow->setSpacing(6);
+        randomRow->addWidget(aiVsAiIcon(MaterialIcons::shuffle, 16, color.shade(300), picker.randomLine));
+        randomRow->addWidget(
+            aiVsAiText(QStringLiteral("Random personality each game"), 13, color.shade(200), picker.randomLine));
+        randomRow->addStretch(1);
+        inner->addWidget(picker.randomLine);
+        picker.bio = aiVsAiText(QString(), 13, grey.shade(400), card);
+        picker.bio->setWordWrap(true);
+        inner->addWidget(picker.bio);
+        column->addWidget(card);
+
+        connect(picker.random, &QAbstractButton::toggled, this, [this, first](bool on) {
+            if (m_refreshing) {
+                return;
+            }
+            first ? m_screen.setPlayer1Random(on) : m_screen.setPlayer2Random(on);
+        });
+        AiVsAiPersonalityBox* box = picker.box;
+        connect(box, &QComboBox::activated, this, [this, first](int index) {
+            const auto& list = m_screen.m_personalities;
+            if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+                return;
+            }
+            first ? m_screen.setPlayer1Choice(list[static_cast<std::size_t>(index)])
+                  : m_screen.setPlayer2Choice(list[static_cast<std::size_t>(index)]);
+        });
+        return picker;
+    }
+
+    void refreshPicker(Picker& picker, const AIPersonalityPtr& choice, bool random) {
+        {
+            const QSignalBlocker block(picker.random);
+            picker.random->setChecked(random);
+        }
+        const auto& list = m_screen.m_personalities;
+        if (picker.box->count() != static_cast<int>(list.size())) {
+            const QSignalBlocker block(picker.box);
+            picker.box->clear();
+            for (const AIPersonalityPtr& personality : list) {
+                picker.box->addItem(QString::fromStdString(personality->character.name));
+                picker.box->setItemData(
+                    picker.box->count() - 1,
+                    QString::fromStdString(std::string(CharacterArchetypeJson::name(personality->character.archetype))),
+                    Qt::UserRole + 1);
+            }
+        }
+        int index = -1;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == choice) {
+                index = static_cast<int>(i);
+            }
+        }
+        {
+            const QSignalBlocker block(picker.box);
+            picker.box->setCurrentIndex(index);
+        }
+        // While random, the list is dimmed and takes no input; the choice stays for later.
+        picker.box->setEnabled(!random);
+        picker.randomLine->setVisible(random);
+        picker.bio->setVisible(!random && choice && !choice->character.lore.shortBio.empty());
+        picker.bio->setText(choice ? QString::fromStdString(choice->character.lore.shortBio) : QString());
+    }
+
+    QWidget* buildSpeed(QWidget* parent) {
+        QFrame* card = aiVsAiCard(parent, QStringLiteral("AIvsAISpeed"));
+        auto* inner = new QVBoxLayout(card);
+        inner->setContentsMargins(16, 12, 16, 12);
+        inner->setSpacing(6);
+        auto* head = new QHBoxLayout();
+        head->addWidget(aiVsAiIcon(MaterialIcons::speed, 20, deepPurple.shade(200), card));
+        head->addWidget(aiVsAiText(QStringLiteral("Game Speed"), 16, 0xFFFFFFFF, card, true));
+        head->addStretch(1);
+        m_speedValue = aiVsAiText(QString(), 14, deepPurple.shade(200), card, true);
+        head->addWidget(m_speedValue);
+        inner->addLayout(head);
+        auto* row = new QHBoxLayout();
+        row->addWidget(aiVsAiText(QStringLiteral("0.5x"), 12, grey.shade(500), card));
+        m_speed = aiVsAiSpeedSlider(card, deepPurple.shade(300));
+        m_speed->setAccessibleName(QStringLiteral("Game Speed"));
+        row->addWidget(m_speed, 1);
+        row->addWidget(aiVsAiText(QStringLiteral("4x"), 12, grey.shade(500), card));
+        inner->addLayout(row);
+        m_speedLine = aiVsAiText(QString(), 15, 0xFFFFFFFF, card, true);
+        m_speedLine->setAlignment(Qt::AlignCenter);
+        inner->addWidget(m_speedLine);
+        connect(m_speed, &QSlider::valueChanged, this, [this](int stop) {
+            if (!m_refreshing) {
+                m_screen.setSpeed(stop / 2.0);
+            }
+        });
+        return card;
+    }
+
+    QWidget* buildAutoRestart(QWidget* parent) {
+        m_autoRow = new QFrame(parent);
+        m_autoRow->setObjectName("AIvsAIAutoRestart");
+        auto* row = new QHBoxLayout(m_autoRow);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(12);
+        m_autoIcon = aiVsAiIcon(MaterialIcons::replay, 24, grey.shade(400), m_autoRow);
+        row->addWidget(m_autoIcon);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        texts->addWidget(aiVsAiText(QStringLiteral("Auto-Restart"), 16, 0xFFFFFFFF, m_autoRow, true));
+        texts->addWidget(aiVsAiText(QStringLiteral("Automatically start a new game after 10 seconds"), 13,
+                                    grey.shade(400), m_autoRow));
+        row->addLayout(texts, 1);
+        m_autoSwitch = new ToggleSwitch(m_autoRow);
+        m_autoSwitch->setActiveColor(QColor::fromRgba(amber.shade(600)));
+        m_autoSwitch->setAccessibleName(QStringLiteral("Auto-Restart"));
+        row->addWidget(m_autoSwitch);
+        connect(m_autoSwitch, &QAbstractButton::toggled, this, [this](bool on) {
+            if (!m_refreshing) {
+                m_screen.setAutoRestart(on);
+            }
+        });
+        return m_autoRow;
+    }
+
+    QWidget* buildVision(QWidget* parent) {
+        QFrame* card = aiVsAiCard(parent, QStringLiteral("AIvsAIVision"));
+        auto* inner = new QVBoxLayout(card);
+        inner->setContentsMargins(16, 12, 16, 14);
+        inner->setSpacing(6);
+        auto* head = new QHBoxLayout();
+        head->addWidget(aiVsAiIcon(MaterialIcons::visibility, 20, deepPurple.shade(200), card));
+        head->addWidget(aiVsAiText(QStringLiteral("Spectator Vision"), 16, 0xFFFFFFFF, card, true));
+        head->addStretch(1);
+        inner->addLayout(head);
+        inner->addWidget(aiVsAiText(QStringLiteral("Choose what you see during the game"), 13, grey.shade(400), card));
+        auto* options = new QHBoxLayout();
+        options->setSpacing(10);
+        const struct {
+            const char* label;
+            char16_t icon;
+            const MaterialSwatch& color;
+            SpectatorVisionMode mode;
+        } rows[] = {{"Show All", MaterialIcons::visibility, green, SpectatorVisionMode::showAll},
+                    {"P1 Vision", MaterialIcons::person, blue, SpectatorVisionMode::player1Vision},
+                    {"P2 Vision", MaterialIcons::person, red, SpectatorVisionMode::player2Vision}};
+        for (const auto& row : rows) {
+            auto* option = new AiVsAiVisionOption(QString::fromLatin1(row.label), row.icon, row.color, card);
+            const SpectatorVisionMode mode = row.mode;
+            connect(option, &QAbstractButton::clicked, this, [this, mode] { m_screen.setVisionMode(mode); });
+            m_vision[static_cast<std::size_t>(mode)] = option;
+            options->addWidget(option);
+        }
+        inner->addSpacing(4);
+        inner->addLayout(options);
+        return card;
+    }
+
+    AIvsAIUnifiedScreen& m_screen;
+    Picker m_player1;
+    Picker m_player2;
+    QSlider* m_speed = nullptr;
+    QLabel* m_speedValue = nullptr;
+    QLabel* m_speedLine = nullptr;
+    QFrame* m_autoRow = nullptr;
+    QLabel* m_autoIcon = nullptr;
+    ToggleSwitch* m_autoSwitch = nullptr;
+    std::array<AiVsAiVisionOption*, 3> m_vision{};
+    PanelButton* m_start = nullptr;
+    bool m_refreshing = false;
+};
+
+// --- The control panel ---
+
+class AIvsAIUnifiedScreen::ControlPanel : public QWidget {
+public:
+    ControlPanel(AIvsAIUnifiedScreen& screen, UnifiedGameController& controller, QWidget* parent)
+        : QWidget(parent), m_screen(screen), m_controller(controller) {
+        setObjectName("AIvsAIControlPanel");
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(10, 10, 10, 10);
+        column->setSpacing(8);
+        m_status = new GameStatusPanel(this);
+        column->addWidget(m_status);
+        auto* divider = new QFrame(this);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 40);"));
+        column->addWidget(divider);
+
+        m_pause = new PanelButton(this);
+        m_pause->setObjectName("AIvsAIPauseButton");
+        m_pause->setCursor(Qt::PointingHandCursor);
+        m_pause->setFixedSize(52, 52);
+        connect(m_pause, &QAbstractButton::clicked, this, [this] { m_controller.togglePause(); });
+        column->addWidget(m_pause, 0, Qt::AlignHCenter);
+        m_running = aiVsAiText(QString(), 13, green.shade(400), this, true);
+        m_running->setObjectName("AIvsAIRunState");
+        m_running->setAlignment(Qt::AlignCenter);
+        column->addWidget(m_running);
+
+        auto* speedRow = new QHBoxLayout();
+        speedRow->addWidget(aiVsAiText(QStringLiteral("Speed"), 13, grey.shade(300), this, true));
+        speedRow->addStretch(1);
+        m_speedValue = aiVsAiText(QString(), 13, deepPurple.shade(200), this, true);
+        speedRow->addWidget(m_speedValue);
+        column->addLayout(speedRow);
+        m_speed = aiVsAiSpeedSlider(this, deepPurple.shade(300));
+        m_speed->setObjectName("AIvsAIControlSpeed");
+        m_speed->setAccessibleName(QStringLiteral("Speed"));
+        column->addWidget(m_speed);
+        connect(m_speed, &QSlider::valueChanged, this, [this](int stop) {
+            if (m_refreshing) {
+                return;
+            }
+            AnimationConfig::instance().setSpeedMultiplier(animationMultiplierForSpeed(stop / 2.0));
+            m_speedValue->setText(speedText(stop / 2.0));
+            m_controller.notifyListeners();
+        });
+
+        m_log = new InlineActionLogWidget(this);
+        m_log->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        column->addWidget(m_log, 1);
+        m_vision = new SpectatorVisionToggle(this);
+        column->addWidget(m_vision, 0, Qt::AlignHCenter);
+        m_debug = new QCheckBox(QStringLiteral("Debug Overlay"), this);
+        m_debug->setObjectName("AIvsAIDebugOverlay");
+        m_debug->setStyleSheet(
+            QStringLiteral("QCheckBox { color: %1; font-size: 13px; }").arg(aiVsAiCss(grey.shade(300))));
+        connect(m_debug, &QCheckBox::toggled, this, [this](bool on) {
+            if (m_refreshing || !m_controller.state) {
+                return;
+            }
+            m_controller.state->showDebugOverlay = on;
+            m_controller.notifyListeners();
+        });
+        column->addWidget(m_debug);
+
+        m_newGame = new PanelButton(this);
+        m_newGame->setObjectName("AIvsAINewGame");
+        m_newGame->setText(QStringLiteral("New Game"));
+        m_newGame->setAccessibleName(QStringLiteral("New Game"));
+        m_newGame->setCursor(Qt::PointingHandCursor);
+        PanelButton::Look fill;
+        fill.fill = QColor::fromRgba(deepPurple.shade(500));
+        fill.disabledFill = QColor::fromRgba(grey.shade(700));
+        fill.icon = MaterialIcons::refresh;
+        fill.iconSize = 18;
+        fill.textSize = 13;
+        fill.radius = 8;
+        m_newGame->setLook(fill);
+        m_newGame->setFixedHeight(38);
+        connect(m_newGame, &QAbstractButton::clicked, this,
+                [this] { m_screen._later([this] { m_screen._newGame(); }); });
+        column->addWidget(m_newGame);
+        m_back = new PanelButton(this);
+        m_back->setObjectName("AIvsAIBackToMenu");
+        m_back->setText(QStringLiteral("Back to Menu"));
+        m_back->setAccessibleName(QStringLiteral("Back to Menu"));
+        m_back->setCursor(Qt::PointingHandCursor);
+        PanelButton::Look text;
+        text.fill = Qt::transparent;
+        text.disabledFill = Qt::transparent;
+        text.text = QColor::fromRgba(deepPurple.shade(200));
+        text.textSize = 13;
+        text.bold = false;
+        m_back->setLook(text);
+        m_back->setFixedHeight(32);
+        AIvsAIUnifiedScreen* host = &m_screen;
+        connect(m_back, &QAbstractButton::clicked, this, [host] { NavExt::toMainMenu(host); });
+        column->addWidget(m_back);
+        refresh();
+    }
+
+    void refresh() {
+        m_refreshing = true;
+        const GameState* game = m_controller.gameManager ? m_controller.gameManager->gameState.get() : nullptr;
+        const double scale = std::clamp(width() / 200.0, 0.5, 1.0);
+        m_status->setInputs(game, GameStatusMode::aiVsAi, std::nullopt, scale, false);
+        m_status->setFixedHeight(GameStatusPanel::heightFor(scale, false));
+        const bool paused = m_controller.isPaused;
+        PanelButton::Look look;
+        look.fill = QColor::fromRgba(paused ? orange.shade(700) : green.shade(700));
+        look.disabledFill = QColor::fromRgba(grey.shade(700));
+        look.icon = paused ? MaterialIcons::playArrow : MaterialIcons::pause;
+        look.iconSize = 28;
+        look.radius = 26;
+        look.iconGap = 0;
+        m_pause->setLook(look);
+        m_pause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        m_pause->setAccessibleName(m_pause->toolTip());
+        m_running->setText(paused ? QStringLiteral("PAUSED") : QStringLiteral("RUNNING"));
+        m_running->setStyleSheet(QStringLiteral("color: %1; background: transparent; letter-spacing: 1px;")
+                                     .arg(aiVsAiCss(paused ? orange.shade(400) : green.shade(400))));
+        const double shownSpeed = controlSpeedForMultiplier(AnimationConfig::instance().speedMultiplier());
+        m_speed->setValue(aiVsAiStop(shownSpeed));
+        m_speedValue->setText(speedText(m_speed->value() / 2.0));
+        DebugGameplayState* state = m_controller.state.get();
+        m_log->setInputs(state ? &state->actionLog() : nullptr, state);
+        m_vision->setInputs(state);
+        m_debug->setChecked(state && state->showDebugOverlay);
+        m_refreshing = false;
+    }
+
+    PanelButton* pauseButton() const { return m_pause; }
+    QLabel* runState() const { return m_running; }
+    QSlider* speedSlider() const { return m_speed; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x16, 0x14, 0x1C));
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        refresh();
+    }
+
+private:
+    AIvsAIUnifiedScreen& m_screen;
+    UnifiedGameController& m_controller;
+    GameStatusPanel* m_status = nullptr;
+    PanelButton* m_pause = nullptr;
+    QLabel* m_running = nullptr;
+    QSlider* m_speed = nullptr;
+    QLabel* m_speedValue = nullptr;
+    InlineActionLogWidget* m_log = nullptr;
+    SpectatorVisionToggle* m_vision = nullptr;
+    QCheckBox* m_debug = nullptr;
+    PanelButton* m_newGame = nullptr;
+    PanelButton* m_back = nullptr;
+    bool m_refreshing = false;
+};
+
+// --- The rules ---
+
+std::optional<SpectatorVisionMode> AIvsAIUnifiedScreen::_parseVisionMode(std::string_view word) {
+    if (word == "show-all" || word == "showall" || word == "all") {
+        return SpectatorVisionMode::showAll;
+    }
+    if (word == "p1" || word == "player1" || word == "player1vision") {
+        return SpectatorVisionMode::player1Vision;
+    }
+    if (word == "p2" || word == "player2" || word == "player2vision") {
+        return SpectatorVisionMode::player2Vision;
+    }
+    return std::nullopt;
+}
+
+bool AIvsAIUnifiedScreen::_anyAutoLaunchFlagSet() {
+    return LaunchConfig::aiRandomP1() || LaunchConfig::aiRandomP2() || LaunchConfig::aiAutoRestart();
+}
+
+std::string AIvsAIUnifiedScreen::visionModeName(SpectatorVisionMode mode) {
+    switch (mode) {
+    case SpectatorVisionMode::showAll:
+        return "showAll";
+    case SpectatorVisionMode::player1Vision:
+        return "player1Vision";
+    case SpectatorVisionMode::player2Vision:
+        return "player2Vision";
+    }
+    return "showAll";
+}
+
+double AIvsAIUnifiedScreen::animationMultiplierForSpeed(double speed) {
+    return speed > 0 ? 1.0 / speed : AnimationConfig::kMaxMultiplier;
+}
+
+double AIvsAIUnifiedScreen::controlSpeedForMultiplier(double multiplier) {
+    const double speed = multiplier > 0 ? 1.0 / multiplier : kMaxSpeed;
+    return aiVsAiStop(speed) / 2.0;
+}
+
+QString AIvsAIUnifiedScreen::speedText(double speed) { return QString::number(speed, 'f', 1) + QStringLiteral("x"); }
+
+bool AIvsAIUnifiedScreen::hasAutoLaunched() { return aiVsAiAutoLaunched(); }
+void AIvsAIUnifiedScreen::resetAutoLaunchForTesting() { aiVsAiAutoLaunched() = false; }
+
+// --- The screen ---
+
+AIvsAIUnifiedScreen::AIvsAIUnifiedScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName("AIvsAIUnifiedScreen");
+    m_fullscreen = std::make_unique<FullscreenAwareMixin>(this, [this] { _rebuild(); });
+    _rebuild();
+    detach(_loadPersonalities(), "ai vs ai personalities");
+}
+
+AIvsAIUnifiedScreen::~AIvsAIUnifiedScreen() {
+    *m_alive = false;
+    m_logTap.reset();
+    if (m_content) {
+        // The match page refers to the controller: it goes first.
+        delete m_content;
+    }
+    if (m_controller) {
+        m_controller->onStateChanged = nullptr;
+        m_controller->onShowMessage = nullptr;
+        m_controller->onAutoRestart = nullptr;
+        m_controller->dispose();
+        m_controller.reset();
+    }
+}
+
+QCoro::Task<void> AIvsAIUnifiedScreen::personalitiesLoaded() {
+    Completer<void> done = m_personalitiesDone;
+    co_await done;
+}
+
+QCoro::Task<void> AIvsAIUnifiedScreen::startFinished() {
+    if (!m_startDone) {
+        co_return;
+    }
+    Completer<void> done = *m_startDone;
+    co_await done;
+}
+
+QCoro::Task<void> AIvsAIUnifiedScreen::_loadPersonalities() {
+    const std::shared_ptr<bool> alive = m_alive;
+    Completer<void> done = m_personalitiesDone;
+    m_isLoadingPersonalities = true;
+    _rebuild();
+    std::string failure;
+    try {
+        co_await AIPersonalityManager::instance().loadAll();
+        if (!_stillShown(alive)) {
+            done.complete();
+            co_return;
+        }
+        m_personalities = AIPersonalityManager::instance().enabled();
+        if (m_personalities.empty()) {
+            m_personalities.push_back(std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality()));
+        }
+        const auto withId = [this](const char* id) {
+            const auto it = std::find_if(m_personalities.begin(), m_personalities.end(),
+                                         [id](const AIPersonalityPtr& p) { return p && p->id == id; });
+            return it != m_personalities.end() ? *it : m_personalities.front();
+        };
+        m_player1Choice = withId(kPlayer1DefaultId);
+        m_player2Choice = withId(kPlayer2DefaultId);
+
+        // The launch settings.
+        m_player1Random = LaunchConfig::aiRandomP1();
+        m_player2Random = LaunchConfig::aiRandomP2();
+        if (const auto launchSpeed = aiVsAiLaunchSpeed(LaunchConfig::aiSpeed())) {
+            m_speed = *launchSpeed;
+        }
+        m_autoRestart = LaunchConfig::aiAutoRestart();
+        const std::string visionWord = LaunchConfig::aiVision();
+        if (!visionWord.empty()) {
+            if (const auto mode = _parseVisionMode(visionWord)) {
+                m_visionMode = *mode;
+            }
+        }
+        m_isLoadingPersonalities = false;
+        _rebuild();
+
+        // The automatic launch, once per process.
+        if (!aiVsAiAutoLaunched() && _anyAutoLaunchFlagSet()) {
+            aiVsAiAutoLaunched() = true;
+            const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+            if (managementLogClient() != nullptr) {
+                managementLog("info", "[AIvsAI] Auto-launching: p1=" + m_player1Choice->id +
+                                          " p2=" + m_player2Choice->id + " randomP1=" + flag(m_player1Random) +
+                                          " randomP2=" + flag(m_player2Random) + " speed=" + formatNumber(m_speed) +
+                                          "x autoRestart=" + flag(m_autoRestart) +
+                                          " vision=" + visionModeName(m_visionMode));
+            }
+            // After the set-up view's first frame.
+            QTimer::singleShot(0, this, [this, alive] {
+                if (_stillShown(alive)) {
+                    detach(_startGame(), "ai vs ai auto-launch");
+                }
+            });
+        }
+    } catch (const std::exception& error) {
+        failure = error.what();
+        if (failure.empty()) {
+            failure = "unknown error";
+        }
+    }
+    if (!failure.empty() && _stillShown(alive)) {
+        if (managementLogClient() != nullptr) {
+            managementLog("error", "[AIvsAI] Failed to load personalities: " + failure);
+        }
+        const AIPersonalityPtr fallback = std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality());
+        m_personalities = {fallback};
+        m_player1Choice = fallback;
+        m_player2Choice = fallback;
+        m_isLoadingPersonalities = false;
+        _rebuild();
+    }
+    done.complete();
+}
+
+AIPersonalityPtr AIvsAIUnifiedScreen::_resolvePersonality(const AIPersonalityPtr& choice, bool random) const {
+    if (random && !m_personalities.empty()) {
+        const auto count = static_cast<quint32>(m_personalities.size());
+        return m_personalities[QRandomGenerator::global()->bounded(count)];
+    }
+    if (choice) {
+        return choice;
+    }
+    return m_personalities.empty() ? nullptr : m_personalities.front();
+}
+
+void AIvsAIUnifiedScreen::startBattle() {
+    if (canStart()) {
+        detach(_startGame(), "ai vs ai start");
+    }
+}
+
+QCoro::Task<void> AIvsAIUnifiedScreen::_startGame() {
+    if (!canStart()) {
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const int generation = ++m_generation;
+    Completer<void> done;
+    m_startDone = done;
+    // A match still held (a retry after a failure) goes before the new one.
+    _releaseController();
+    m_showSetup = false;
+    _rebuild();
+
+    const AIPersonalityPtr player1 = _resolvePersonality(m_player1Choice, m_player1Random);
+    const AIPersonalityPtr player2 = _resolvePersonality(m_player2Choice, m_player2Random);
+    GameModeConfig config = GameModeConfig::aiVsAi(m_autoRestart, player1, player2, m_speed);
+    m_controller = std::make_unique<UnifiedGameController>(std::move(config));
+    UnifiedGameController* controller = m_controller.get();
+    controller->onShowMessage = [this, alive](const std::string& message) {
+        if (_stillShown(alive)) {
+            _showError(message);
+        }
+    };
+    controller->onStateChanged = [this, alive] {
+        if (_stillShown(alive)) {
+            _rebuild();
+        }
+    };
+    controller->onAutoRestart = [this, alive] {
+        if (_stillShown(alive)) {
+            _autoRestartGame();
+        }
+    };
+    // The loading text follows the controller's steps.
+    connect(controller, &UnifiedGameController::changed, this, [this] {
+        if (m_view == View::loading) {
+            _rebuild();
+        }
+    });
+    controller->capturedLogLines.clear();
+    // Every line logged from here on, by this match or by an earlier one still winding down,
+    // goes to the battle log of the match held when it is logged.
+    m_logTap = std::make_unique<LogTap>([this](std::string_view line) {
+        if (m_controller) {
+            m_controller->capturedLogLines.push_back(localTimeStampedLine(line));
+        }
+    });
+
+    const auto stillCurrent = [this, alive, generation, controller] {
+        // The screen may be gone: nothing of it is read before its guard says it is alive.
+        return *alive && generation == m_generation && m_controller.get() == controller;
+    };
+    try {
+        // The card table is imported afresh for every match.
+        CardLoaderService loader(DatabaseHelper::instance());
+        co_await loader.loadAllCards(true);
+        if (!stillCurrent()) {
+            done.complete();
+            co_return;
+        }
+        std::vector<CardModelPtr> cards = co_await loader.getAllCards();
+        if (!stillCurrent()) {
+            done.complete();
+            co_return;
+        }
+        co_await controller->initialize(std::move(cards));
+        if (!stillCurrent()) {
+            done.complete();
+            co_return;
+        }
+        if (controller->state) {
+            controller->state->setVisionMode(m_visionMode);
+        }
+        _runSetupAndStart();
+    } catch (const std::exception& error) {
+        if (stillCurrent()) {
+            controller->isLoading = false;
+            controller->errorMessage = std::string("Failed to initialize: ") + error.what();
+            _rebuild();
+        }
+    }
+    done.complete();
+}
+
+void AIvsAIUnifiedScreen::_runSetupAndStart() {
+    UnifiedGameController* controller = m_controller.get();
+    if (!controller || !controller->gameManager || controller->errorMessage) {
+        _rebuild();
+        return;
+    }
+    GameManager& game = *controller->gameManager;
+    if (GameState* state = game.gameState.get()) {
+        state->player1.hasUsedMulligan = true;
+        state->player2.hasUsedMulligan = true;
+    }
+    controller->endMulliganPhase();
+    // Entering the set-up places the computer sides by themselves; these two only act for a
+    // side still waiting to be placed, and what they refuse changes nothing.
+    if (game.isInSetup()) {
+        game.placeKingDuringSetup();
+        game.placeCastleDuringSetup(Position{14, 7});
+    }
+    detach(controller->startTurnProcessing(), "ai vs ai turn processing");
+    _rebuild();
+}
+
+void AIvsAIUnifiedScreen::_releaseController() {
+    m_logTap.reset();
+    if (!m_controller) {
+        return;
+    }
+    if (m_controller->state) {
+        m_visionMode = m_controller->state->visionMode;
+    }
+    if (m_view == View::match && m_content) {
+        // The match page refers to the controller: it goes first.
+        delete m_content;
+    }
+    UnifiedGameController* controller = m_controller.release();
+    controller->onStateChanged = nullptr;
+    controller->onShowMessage = nullptr;
+    disconnect(controller, nullptr, this, nullptr);
+    controller->dispose();
+    // The controller's own hook may be running now (the automatic restart): it is freed once
+    // that call has returned.
+    controller->deleteLater();
+}
+
+void AIvsAIUnifiedScreen::_autoRestartGame() {
+    _releaseController();
+    m_showSetup = false;
+    _rebuild();
+    std::shared_ptr<bool> alive = m_alive;
+    microtask([this, alive] {
+        if (_stillShown(alive)) {
+            detach(_startGame(), "ai vs ai restart");
+        }
+    });
+}
+
+void AIvsAIUnifiedScreen::_newGame() {
+    ++m_generation;
+    _releaseController();
+    m_showSetup = true;
+    _rebuild();
+}
+
+void AIvsAIUnifiedScreen::_showError(const std::string& text) {
+    if (Navigator* navigator = Navigator::of(this)) {
+        navigator->showSnackBar(QString::fromStdString(text), 4000, QColor::fromRgba(red.primary()));
+    }
+}
+
+// --- Choices ---
+
+void AIvsAIUnifiedScreen::setPlayer1Choice(AIPersonalityPtr personality) {
+    m_player1Choice = std::move(personality);
+    _rebuild();
+}
+
+void AIvsAIUnifiedScreen::setPlayer2Choice(AIPersonalityPtr personality) {
+    m_player2Choice = std::move(personality);
+    _rebuild();
+}
+
+void AIvsAIUnifiedScreen::setPlayer1Random(bool random) {
+    m_player1Random = random;
+    _rebuild();
+}
+
+void AIvsAIUnifiedScreen::setPlayer2Random(bool random) {
+    m_player2Random = random;
+    _rebuild();
+}
+
+void AIvsAIUnifiedScreen::setSpeed(double speed) {
+    m_speed = std::clamp(speed, kMinSpeed, kMaxSpeed);
+    _rebuild();
+}
+
+void AIvsAIUnifiedScreen::setAutoRestart(bool on) {
+    m_autoRestart = on;
+    _rebuild();
+}
+
+void AIvsAIUnifiedScreen::setVisionMode(SpectatorVisionMode mode) {
+    m_visionMode = mode;
+    _rebuild();
+}
+
+// --- Views ---
+
+QString AIvsAIUnifiedScreen::loadingText() const {
+    if (m_controller && !m_controller->statusMessage.empty()) {
+        return QString::fromStdString(m_controller->statusMessage);
+    }
+    return QStringLiteral("Loading...");
+}
+
+QString AIvsAIUnifiedScreen::errorText() const {
+    if (m_controller && m_controller->errorMessage) {
+        return QString::fromStdString(*m_controller->errorMessage);
+    }
+    return QStringLiteral("Unknown error");
+}
+
+AIvsAIUnifiedScreen::View AIvsAIUnifiedScreen::_chooseView() const {
+    if (m_isLoadingPersonalities) {
+        return View::loading;
+    }
+    if (m_showSetup) {
+        return View::setup;
+    }
+    if (!m_controller || m_controller->isLoading) {
+        return View::loading;
+    }
+    if (m_controller->errorMessage) {
+        return View::error;
+    }
+    return View::match;
+}
+
+void AIvsAIUnifiedScreen::_rebuild() {
+    const View view = _chooseView();
+    if (view == m_view && m_content) {
+        // The match page follows the controller itself; the others refresh their texts.
+        if (view == View::loading) {
+            if (auto* status = m_content->findChild<QLabel*>("AIvsAIStatus")) {
+                status->setText(loadingText());
+            }
+        } else if (view == View::setup && m_setup) {
+            m_setup->refresh();
+        }
+        return;
+    }
+    if (m_content) {
+        // Deleted on a later step: the press that changed the view may come from a button on it.
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_setup = nullptr;
+    m_view = view;
+    switch (view) {
+    case View::loading:
+        m_content = _buildLoadingView();
+        break;
+    case View::error:
+        m_content = _buildErrorView();
+        break;
+    case View::setup:
+        m_setup = new SetupView(*this);
+        m_content = m_setup;
+        break;
+    case View::match:
+        m_content = _buildMatchView();
+        break;
+    }
+    m_content->setGeometry(rect());
+    m_content->show();
+}
+
+QWidget* AIvsAIUnifiedScreen::_buildLoadingView() {
+    QVBoxLayout* body = nullptr;
+    QWidget* page = aiVsAiPage(this, QStringLiteral("AI vs AI"), purple.shade(900), body);
+    page->setObjectName("AIvsAILoadingView");
+    body->setAlignment(Qt::AlignCenter);
+    body->addWidget(new AiVsAiSpinner(page), 0, Qt::AlignHCenter);
+    body->addSpacing(16);
+    auto* status = aiVsAiText(loadingText(), 15, grey.shade(300), page);
+    status->setObjectName("AIvsAIStatus");
+    status->setAlignment(Qt::AlignCenter);
+    body->addWidget(status, 0, Qt::AlignHCenter);
+    return page;
+}
+
+QWidget* AIvsAIUnifiedScreen::_buildErrorView() {
+    QVBoxLayout* body = nullptr;
+    QWidget* page = aiVsAiPage(this, QStringLiteral("AI vs AI - Error"), red.shade(900), body);
+    page->setObjectName("AIvsAIErrorView");
+    body->setAlignment(Qt::AlignCenter);
+    body->addWidget(aiVsAiIcon(MaterialIcons::error, 64, red.primary(), page), 0, Qt::AlignHCenter);
+    body->addSpacing(16);
+    auto* message = aiVsAiText(errorText(), 15, red.shade(300), page);
+    message->setObjectName("AIvsAIError");
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    message->setMaximumWidth(640);
+    body->addWidget(message, 0, Qt::AlignHCenter);
+    body->addSpacing(24);
+    auto* retry = new PanelButton(page);
+    retry->setObjectName("AIvsAIRetry");
+    retry->setText(QStringLiteral("Retry"));
+    retry->setAccessibleName(QStringLiteral("Retry"));
+    retry->setCursor(Qt::PointingHandCursor);
+    PanelButton::Look look;
+    look.fill = QColor::fromRgba(deepPurple.shade(500));
+    look.disabledFill = QColor::fromRgba(grey.shade(700));
+    look.icon = MaterialIcons::refresh;
+    look.iconSize = 20;
+    look.textSize = 15;
+    look.radius = 20;
+    retry->setLook(look);
+    retry->setFixedSize(140, 40);
+    connect(retry, &QAbstractButton::clicked, this, [this] { _later([this] { startBattle(); }); });
+    body->addWidget(retry, 0, Qt::AlignHCenter);
+    body->addSpacing(8);
+    auto* back = new PanelButton(page);
+    back->setText(QStringLiteral("Back to Menu"));
+    back->setAccessibleName(QStringLiteral("Back to Menu"));
+    back->setCursor(Qt::PointingHandCursor);
+    PanelButton::Look text;
+    text.fill = Qt::transparent;
+    text.disabledFill = Qt::transparent;
+    text.text = QColor::fromRgba(deepPurple.shade(200));
+    text.textSize = 14;
+    text.bold = false;
+    back->setLook(text);
+    back->setFixedSize(160, 36);
+    connect(back, &QAbstractButton::clicked, this, [this] { NavExt::toMainMenu(this); });
+    body->addWidget(back, 0, Qt::AlignHCenter);
+    return page;
+}
+
+QWidget* AIvsAIUnifiedScreen::_buildMatchView() {
+    UnifiedGameScreenBody::Options options;
+    options.actionPanelBuilder = [this](UnifiedGameScreenBody& body) { return _buildAIControlPanel(body); };
+    options.onRestart = [this] { _later([this] { _newGame(); }); };
+    options.onBack = [this] { NavExt::toMainMenu(this); };
+    auto* body = new UnifiedGameScreenBody(*m_controller, std::move(options), this);
+    body->setObjectName("UnifiedGameScreenBody");
+    installSidePanels(*body);
+    installMatchBanners(*body);
+    installMatchOverlays(*body);
+    return body;
+}
+
+QWidget* AIvsAIUnifiedScreen::_buildAIControlPanel(UnifiedGameScreenBody& body) {
+    auto* panel = new ControlPanel(*this, body.controller(), nullptr);
+    connect(&body, &UnifiedGameScreenBody::refreshed, panel, [panel] { panel->refresh(); });
+    return panel;
+}
+
+void AIvsAIUnifiedScreen::_later(std::function<void()> action) { QTimer::singleShot(0, this, std::move(action)); }
+
+void AIvsAIUnifiedScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_content) {
+        m_content->setGeometry(rect());
+    }
+}
+
+} // namespace zd
