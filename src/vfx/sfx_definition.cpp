@@ -6,11 +6,12 @@ namespace zd {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kCategoryNames = {"cast", "projectile", "impact", "ambient", "voice", "ui"};
+constexpr std::array<std::string_view, 6> kSfxCategoryNames = {"cast",    "projectile", "impact",
+                                                               "ambient", "voice",      "ui"};
 
 } // namespace
 
-std::string_view sfxName(SfxCategory value) { return vfxjson::enumName(value, kCategoryNames); }
+std::string_view sfxName(SfxCategory value) { return vfxjson::enumName(value, kSfxCategoryNames); }
 
 SfxDefinition SfxDefinition::fromJson(const Json& json, const std::string& path) {
     using vfxjson::readField;
@@ -18,7 +19,7 @@ SfxDefinition SfxDefinition::fromJson(const Json& json, const std::string& path)
     SfxDefinition sound;
     readField(fields, "id", sound.id);
     readField(fields, "name", sound.name);
-    sound.category = vfxjson::readEnum(fields, "category", kCategoryNames, SfxCategory::impact);
+    sound.category = vfxjson::readEnum(fields, "category", kSfxCategoryNames, SfxCategory::impact);
     readField(fields, "asset_path", sound.asset_path);
     readField(fields, "volume", sound.volume);
     readField(fields, "pitch", sound.pitch);
