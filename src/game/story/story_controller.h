@@ -28,6 +28,8 @@
 
 namespace zd {
 
+class StoryGameBridge;
+
 // Runs the action of an action beat on the running match; answers whether it succeeded. An
 // error it raises is printed by the controller, and playback goes on.
 class StoryBeatActionExecutor {
@@ -100,6 +102,8 @@ public:
 
     // Installs the runner of action beats (the story game bridge does, when it attaches).
     void setActionExecutor(std::shared_ptr<StoryBeatActionExecutor> executor);
+    // Installs a new story action executor over the bridge, replacing any earlier one.
+    void setGameHooks(StoryGameBridge& bridge);
 
     // What waits for the host now.
     bool isAdvancePending() const { return m_advanceCompleter && !m_advanceCompleter->isCompleted(); }
