@@ -52,6 +52,20 @@ public:
     // Raises unitSummoned for a unit that entered the board (not during set-up, not ownerless).
     void notifyUnitSummoned(const UnitOnBoard& unit);
 
+    // The hooks (story_game_bridge_hooks.cpp).
+
+    // Stores the controller, gives it an action executor over this bridge and, the first time,
+    // chains the bridge's wrappers onto the match's turn, set-up and chain hooks.
+    void attach(StoryController& controller);
+    // Forgets the controller; the wrappers stay and only forward to the earlier handlers.
+    void detach();
+    // Raises setupChampion for the current player, once the host's pre-battle intro is over.
+    void emitSetupChampionEvent();
+    void notifySpellCast(const CardModel& spell, Player caster);
+    void notifyAttackDeclared(const UnitOnBoard& attacker, const UnitOnBoard& defender);
+    // Reported before the dead unit leaves the board: the counts and thresholds include it.
+    void notifyUnitDeath(const UnitOnBoard& dead, const UnitOnBoard* killer);
+
     // The operations of the story's actions.
     void pauseGame();
     void resumeGame();
@@ -98,6 +112,11 @@ private:
     void raise(const StoryGameEvent& event);
     QCoro::Task<CardModelPtr> lookUpCard(std::string cardId);
     void forceResult(bool victory);
+    void wireHooks();
+    // Reports the champion's placement, waits for the beats it released, then raises setupCastle.
+    QCoro::Task<void> completeActionThenEmit();
+    static QCoro::Task<void> zerithShiftThenRaise(std::function<QCoro::Task<void>(bool)> previous, LifeGuard alive,
+                                                  StoryGameBridge* bridge, bool isSun);
 
     GameManager& m_game;
     TurnManager& m_turns;
@@ -109,6 +128,7 @@ private:
     std::optional<bool> m_forcedResult;
     // Tells apart two units spawned from one card in the same millisecond.
     int64_t m_spawnCount = 0;
+    bool m_hooksWired = false;
     Lifetime m_life;
 };
 
