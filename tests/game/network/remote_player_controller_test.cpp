@@ -91,8 +91,7 @@ TEST(RemotePlayerControllerTest, AnEarlyEndOfPhaseIsRememberedForTheNextMainPhas
     LogCapture log;
     RemoteBench bench;
     bench.remote->handleGameAction(GameActionMessage::endPhase());
-    bench.settle();
-    EXPECT_TRUE(bench.remote->isEndPhasePending());
+    EXPECT_TRUE(test::spinUntil([&] { return bench.remote->isEndPhasePending(); }));
     EXPECT_TRUE(logged(log, "[RemotePlayer] end_phase received before main phase active — flagging as pending"));
     test::runTask(bench.remote->processRemoteMainPhase());
     EXPECT_FALSE(bench.remote->isEndPhasePending());
@@ -168,8 +167,7 @@ TEST(RemotePlayerControllerTest, BattleActionsBeforeTheirTurnWaitAndEndTheNextRe
         bench.twin->place(Player::player2, "p2_target", "target", {7, 7});
         bench.twin->battleTurnOf("p1_striker");
         bench.remote->handleGameAction(GameActionMessage(test.early));
-        bench.settle();
-        EXPECT_EQ(bench.remote->pendingBattleActionCount(), 1U);
+        ASSERT_TRUE(test::spinUntil([&] { return bench.remote->pendingBattleActionCount() == 1; }));
         EXPECT_TRUE(logged(log, test.queuedLine));
         EXPECT_TRUE(bench.events.empty()) << "a queued action is not answered yet";
         test::runTask(bench.remote->processRemoteBattleUnit(bench.unit("p1_striker")));
@@ -254,7 +252,7 @@ TEST(RemotePlayerControllerTest, AQueuedActionForAnotherUnitIsRefusedWhenReplaye
     bench.twin->place(Player::player1, "p1_second", "second", {10, 9});
     bench.twin->battleTurnOf("p1_second");
     bench.remote->handleGameAction(GameActionMessage::move("p1_first", 9, 7));
-    bench.settle();
+    ASSERT_TRUE(test::spinUntil([&] { return bench.remote->pendingBattleActionCount() == 1; }));
     auto turn = awaitBattleTurn(*bench.remote, bench.unit("p1_second"));
     ASSERT_TRUE(test::spinUntil([&] { return !bench.events.empty(); }));
     EXPECT_EQ(bench.events.back(), "settled move refused: Not this unit's turn in battle phase");
@@ -271,7 +269,7 @@ TEST(RemotePlayerControllerTest, DisposeEndsEveryWaitAndDropsWhatWasNotApplied) 
     auto mainPhase = awaitMainPhase(*bench.remote);
     bench.remote->handleGameAction(GameActionMessage::castSpell("s1", 0));
     bench.remote->handleGameAction(GameActionMessage::castSpell("s2", 1));
-    bench.settle();
+    ASSERT_TRUE(test::spinUntil([&] { return bench.events.size() == 2; })) << "the first spell ran";
     bench.remote->dispose();
     ASSERT_TRUE(test::spinUntil([&] { return mainPhase->done; }));
     bench.clock.advance(1000);
