@@ -44,10 +44,6 @@ bool OptionalJson::operator==(const OptionalJson& other) const {
     return **m_value == **other.m_value;
 }
 
-bool OptionalJson::operator==(const std::optional<Json>& other) const {
-    return static_cast<const std::optional<Json>&>(*this) == other;
-}
-
 JsonValue::JsonValue(const Json& value) : m_value(new Json(value)) {}
 
 JsonValue::JsonValue(Json&& value) : m_value(new Json(std::move(value))) {}

@@ -27,12 +27,15 @@ public:
     OptionalJson(const std::optional<Json>& value);
     OptionalJson(std::optional<Json>&& value);
     // Any value a JSON value is built from (a number, a text, an initializer of a document).
-    template <typename T>
+    // The JSON type is a parameter too, so that the constructor delegated to is chosen where
+    // this one is used, with the full library included: chosen here, clang would look at the
+    // std::optional<Json> constructors while the JSON type is incomplete, and fail.
+    template <typename T, typename J = Json>
     requires(!std::is_same_v<std::remove_cvref_t<T>, OptionalJson> && !std::is_same_v<std::remove_cvref_t<T>, Json> &&
              !std::is_same_v<std::remove_cvref_t<T>, std::optional<Json>> &&
-             !std::is_same_v<std::remove_cvref_t<T>, std::nullopt_t> && std::is_constructible_v<Json, T>)
+             !std::is_same_v<std::remove_cvref_t<T>, std::nullopt_t> && std::is_constructible_v<J, T>)
         OptionalJson(T&& value)
-        : OptionalJson(Json(std::forward<T>(value))) {}
+        : OptionalJson(J(std::forward<T>(value))) {}
 
     OptionalJson(const OptionalJson& other);
     OptionalJson(OptionalJson&& other) noexcept : m_value(std::exchange(other.m_value, nullptr)) {}
@@ -61,8 +64,14 @@ public:
     operator const std::optional<Json>&() const;
 
     bool operator==(const OptionalJson& other) const;
-    bool operator==(std::nullopt_t) const noexcept { return m_value == nullptr; }
-    bool operator==(const std::optional<Json>& other) const;
+    template <typename N>
+    requires std::is_same_v<N, std::nullopt_t>
+    bool operator==(N) const noexcept { return m_value == nullptr; }
+    // A template for the same reason as the constructor above: a plain function would make clang
+    // complete std::optional<Json> whenever two records holding an OptionalJson are compared.
+    template <typename O>
+    requires std::is_same_v<O, std::optional<Json>>
+    bool operator==(const O& other) const { return static_cast<const O&>(*this) == other; }
     // Compares the value like std::optional does: no value equals nothing else.
     template <typename U>
     requires(!std::is_same_v<std::remove_cvref_t<U>, OptionalJson> &&

@@ -42,7 +42,7 @@ seeds_for() {
     online_replies) echo tools/fuzz/seeds/online_replies ;;
     soul_attack) echo assets/soul_attacks tools/fuzz/seeds/soul_attack tests/fixtures/soul_attack ;;
     world_data) echo assets/world_maps assets/npcs assets/objects tools/fuzz/seeds/world_data tests/fixtures/world_zone \
-        tests/fixtures/world_npc tests/fixtures/world_object ;;
+        tests/fixtures/world_npc tests/fixtures/world_object tests/fixtures/world_save ;;
     ai_deck) echo assets/ai_decks tests/fixtures/ai_deck tests/fixtures/recipes ;;
     game_message) echo tools/fuzz/seeds/game_message tests/fixtures/game_message ;;
     avatar_files) echo assets/avatar tests/fixtures/avatar tests/fixtures/avatar_config tests/fixtures/avatar_manifest \

@@ -46,18 +46,19 @@ private:
     std::vector<std::string> m_entries;
 };
 
-template <typename V> class InsertionOrderedMap {
+// Keys are texts unless another key type is given (the world's loadout keys its slots by number).
+template <typename V, typename K = std::string> class InsertionOrderedMap {
 public:
-    using Entry = std::pair<std::string, V>;
+    using Entry = std::pair<K, V>;
 
-    const V* find(const std::string& key) const {
+    const V* find(const K& key) const {
         const auto it =
             std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.first == key; });
         return it == m_entries.end() ? nullptr : &it->second;
     }
-    bool contains(const std::string& key) const { return find(key) != nullptr; }
+    bool contains(const K& key) const { return find(key) != nullptr; }
     // Replaces the value of a key already held, in its place; else adds the key at the end.
-    void set(const std::string& key, V value) {
+    void set(const K& key, V value) {
         for (Entry& entry : m_entries) {
             if (entry.first == key) {
                 entry.second = std::move(value);
@@ -66,11 +67,22 @@ public:
         }
         m_entries.emplace_back(key, std::move(value));
     }
+    // False when the key was not held; the other entries keep their order.
+    bool erase(const K& key) {
+        const auto it =
+            std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.first == key; });
+        if (it == m_entries.end()) {
+            return false;
+        }
+        m_entries.erase(it);
+        return true;
+    }
 
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
+    const std::vector<Entry>& entries() const { return m_entries; }
 
     bool operator==(const InsertionOrderedMap&) const = default;
 
