@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +150,36 @@ QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit, ArtSource 
     }
     scaledCache().insert(key, new QImage(scaled), costOf(scaled));
     return scaled;
+}
+
+QImage scaledSvgArt(const std::string& assetPath, QSize box, ArtSource from) {
+    if (box.isEmpty()) {
+        return {};
+    }
+    const auto resolved = resolveArtFile(assetPath, from);
+    if (!resolved) {
+        return {};
+    }
+    const QString file = QString::fromStdString(resolved->file);
+    const QString key = QStringLiteral("svg|%1|%2x%3").arg(fileKey(file)).arg(box.width()).arg(box.height());
+    if (const QImage* kept = scaledCache().object(key)) {
+        return *kept;
+    }
+    QImage drawn;
+    QSvgRenderer renderer(file);
+    const QSizeF natural = renderer.isValid() ? QSizeF(renderer.defaultSize()) : QSizeF();
+    if (!natural.isEmpty()) {
+        const QSizeF size = fittedSize(natural, QSizeF(box), ArtFit::contain);
+        drawn = QImage(std::max(1, static_cast<int>(std::lround(size.width()))),
+                       std::max(1, static_cast<int>(std::lround(size.height()))), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(drawn.size())));
+    }
+    // A file that cannot be drawn is kept as a null image, so it is not read again each frame.
+    scaledCache().insert(key, new QImage(drawn), costOf(drawn));
+    return drawn;
 }
 
 bool paintArt(QPainter& painter, const std::string& assetPath, const QRectF& box, ArtFit fit, ArtSource source) {

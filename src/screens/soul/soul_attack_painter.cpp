@@ -171,7 +171,7 @@ void SoulAttackPainter::paint(QPainter& painter, QSizeF size) {
     painter.restore();
 }
 
-void SoulAttackPainter::paintLasers(QPainter& painter, const SoulScreenFit& screen) const {
+void SoulAttackPainter::paintLasers(QPainter& painter, const SoulScreenFit& screen) {
     for (const ActiveLaser& laser : m_sim.activeLasers()) {
         const SoulEventDef& def = laser.def;
         const double w = def.width * screen.scale;
@@ -179,12 +179,10 @@ void SoulAttackPainter::paintLasers(QPainter& painter, const SoulScreenFit& scre
         const QPointF to = _toScreen(screen, def.to);
         if (laser.elapsed < def.telegraphSec) {
             const double blink = 0.25 + 0.2 * std::sin(6 * std::numbers::pi * laser.stateProgress());
-            attackStroke(painter, from, to, attackTint(def.color, blink), w);
-            attackStroke(painter, from, to, attackTint(kAttackWhite, 0.5), 1.5);
+            m_stamps.drawBeam(painter, SoulBeam::warning, from, to, w, def.color, std::clamp(blink, 0.0, 1.0));
+            m_stamps.drawBeam(painter, SoulBeam::warningCore, from, to, w, def.color);
         } else if (laser.elapsed < def.telegraphSec + def.activeSec) {
-            attackStroke(painter, from, to, attackTint(def.color, 0.35), 2.2 * w);
-            attackStroke(painter, from, to, QColor::fromRgba(def.color), w);
-            attackStroke(painter, from, to, QColor::fromRgba(kAttackWhite), 0.35 * w);
+            m_stamps.drawBeam(painter, SoulBeam::firing, from, to, w, def.color);
         }
     }
 }
@@ -209,9 +207,7 @@ void SoulAttackPainter::paintBullets(QPainter& painter, const SoulScreenFit& scr
                 continue;
             }
         }
-        attackDisc(painter, centre, 1.9 * r, attackTint(bullet.color, 0.25));
-        attackDisc(painter, centre, r, QColor::fromRgba(bullet.color));
-        attackDisc(painter, centre, 0.45 * r, attackTint(kAttackWhite, 0.85));
+        m_stamps.draw(painter, SoulStamp::bullet, centre, r, bullet.color);
     }
 }
 
@@ -227,30 +223,24 @@ void SoulAttackPainter::paintPickup(QPainter& painter, QPointF centre, double r)
     attackStroke(painter, centre - QPointF(0, arm), centre + QPointF(0, arm), plus, width);
 }
 
-void SoulAttackPainter::paintTargets(QPainter& painter, const SoulScreenFit& screen) const {
+void SoulAttackPainter::paintTargets(QPainter& painter, const SoulScreenFit& screen) {
+    // A white dot at opacity 0.75 marks what is left of a target that takes more than one hit.
+    constexpr uint32_t kTargetHealthDot = 0xBFFFFFFF;
     for (const SoulTarget& target : m_sim.activeTargets()) {
         const double r = target.radius * screen.scale;
         const QPointF centre = _toScreen(screen, target.pos);
-        attackDisc(painter, centre, 1.5 * r, attackTint(target.color, 0.18));
-        attackDisc(painter, centre, r, QColor::fromRgba(target.color));
-        attackRing(painter, centre, r, 1.5, attackTint(kAttackWhite, 0.6));
+        m_stamps.draw(painter, SoulStamp::target, centre, r, target.color);
         if (target.maxHp >= 2) {
             const double left =
                 std::clamp(static_cast<double>(target.hp) / static_cast<double>(target.maxHp), 0.0, 1.0);
-            attackDisc(painter, centre, 0.5 * r * left, attackTint(kAttackWhite, 0.75));
+            m_stamps.draw(painter, SoulStamp::dot, centre, 0.5 * r * left, kTargetHealthDot);
         }
     }
 }
 
-void SoulAttackPainter::paintShots(QPainter& painter, const SoulScreenFit& screen) const {
+void SoulAttackPainter::paintShots(QPainter& painter, const SoulScreenFit& screen) {
     for (const SoulShot& shot : m_sim.activeShots()) {
-        const double r = shot.radius * screen.scale;
-        const QPointF head = _toScreen(screen, shot.pos);
-        const QPointF tail = head - QPointF(4.5 * r, 0);
-        QLinearGradient shade(tail, head);
-        shade.setColorAt(0, attackTint(kAttackGold, 0));
-        shade.setColorAt(1, QColor::fromRgba(kAttackGold));
-        attackStroke(painter, tail, head, shade, 1.6 * r);
+        m_stamps.draw(painter, SoulStamp::shot, _toScreen(screen, shot.pos), shot.radius * screen.scale, kAttackGold);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "screens/soul/soul_stage_chrome.h"
 #include "screens/soul/soul_stage_painter.h"
+#include "screens/soul/soul_stamp_images.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -48,11 +49,11 @@ private:
     SoulScreenFit _fit(QSizeF size) const;
     QPointF _toScreen(const SoulScreenFit& screen, const SoulVec& p) const;
 
-    void paintLasers(QPainter& painter, const SoulScreenFit& screen) const;
+    void paintLasers(QPainter& painter, const SoulScreenFit& screen);
     void paintBullets(QPainter& painter, const SoulScreenFit& screen);
     void paintPickup(QPainter& painter, QPointF at, double r) const;
-    void paintTargets(QPainter& painter, const SoulScreenFit& screen) const;
-    void paintShots(QPainter& painter, const SoulScreenFit& screen) const;
+    void paintTargets(QPainter& painter, const SoulScreenFit& screen);
+    void paintShots(QPainter& painter, const SoulScreenFit& screen);
     void paintNotes(QPainter& painter, QPointF soul) const;
     void paintSoul(QPainter& painter, const SoulScreenFit& screen, const QRectF& arena) const;
     void paintHitPoints(QPainter& painter, QSizeF size, const QRectF& arena) const;
@@ -66,6 +67,8 @@ private:
     int64_t m_maxHp;
     bool m_reviveOnDeath;
     SoulStageChrome m_chrome;
+    // The bullets, targets, shots and laser beams, drawn once per kind and size and copied.
+    SoulStampImages m_stamps;
     // Sprite names already reported as not plain, so each is printed once.
     std::set<std::string> m_ignoredSprites;
 };

@@ -142,9 +142,10 @@ void SoulStageChrome::paintBehind(QPainter& painter, QSizeF size, const QRectF& 
     const QRectF deck = deckRect(size, arena);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    _paintBackdrop(painter, size, arena, dressing, mode, pulse, time);
-    _paintFloor(painter, deck, arena, dressing, pulse);
     _ensureLayers(painter, size, deck, arena, mode, dressing, fade);
+    _paintBackdrop(painter, size, arena, dressing, mode, pulse, time);
+    painter.drawImage(m_floorCorner, m_floorBase);
+    _paintFloor(painter, deck, arena, dressing, pulse);
     painter.drawImage(QPointF(0, 0), m_houseAndWings);
     _paintBeams(painter, arena, dressing, pulse);
     painter.drawImage(QPointF(0, 0), m_valanceLayer);
@@ -166,6 +167,30 @@ void SoulStageChrome::_ensureLayers(const QPainter& painter, QSizeF size, const 
         image.fill(Qt::transparent);
         return image;
     };
+    if (arena.top() > 0) {
+        m_skyLayer = layer(QSizeF(size.width(), std::min(size.height(), std::ceil(arena.top()))));
+        QPainter layerPainter(&m_skyLayer);
+        _paintSky(layerPainter, size, arena, dressing);
+        const QPainterPath emblem = suitPath(mode, {arena.center().x(), 0.52 * arena.top()}, 0.3 * arena.top());
+        const QRectF bounds = emblem.boundingRect();
+        m_emblemCorner = QPointF(std::floor(bounds.left() * ratio) - 1, std::floor(bounds.top() * ratio) - 1) / ratio;
+        m_emblemLayer = layer(
+            QSizeF(bounds.right() - m_emblemCorner.x() + 2 / ratio, bounds.bottom() - m_emblemCorner.y() + 2 / ratio));
+        QPainter emblemPainter(&m_emblemLayer);
+        emblemPainter.setRenderHint(QPainter::Antialiasing, true);
+        emblemPainter.translate(-m_emblemCorner);
+        emblemPainter.fillPath(emblem, chromeTint(dressing.emblem, 1));
+    }
+    // The floor's boards, from the whole device pixel at the deck's corner.
+    m_floorCorner = QPointF(std::floor(deck.left() * ratio), std::floor(deck.top() * ratio)) / ratio;
+    m_floorBase = layer(QSizeF(deck.right() - m_floorCorner.x(), deck.bottom() - m_floorCorner.y()) +
+                        QSizeF(1 / ratio, 1 / ratio));
+    {
+        QPainter layerPainter(&m_floorBase);
+        layerPainter.setRenderHint(QPainter::Antialiasing, true);
+        layerPainter.translate(-m_floorCorner);
+        _paintFloorBase(layerPainter, deck, arena);
+    }
     m_houseAndWings = layer(size);
     {
         QPainter layerPainter(&m_houseAndWings);
@@ -206,9 +231,17 @@ void SoulStageChrome::_buildValance(QSizeF size) {
     ++m_valanceBuilds;
 }
 
+void SoulStageChrome::_paintSky(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing) {
+    const double skyHeight = arena.top();
+    QLinearGradient gradient(0, 0, 0, skyHeight);
+    gradient.setColorAt(0, QColor::fromRgba(dressing.skyTop));
+    gradient.setColorAt(1, QColor::fromRgba(dressing.skyBottom));
+    painter.fillRect(QRectF(0, 0, size.width(), skyHeight), gradient);
+}
+
 void SoulStageChrome::_paintBackdrop(QPainter& painter, QSizeF size, const QRectF& arena,
                                      const SoulSuitDressing& dressing, std::string_view mode, double pulse,
-                                     double time) {
+                                     double time) const {
     const double skyHeight = arena.top();
     if (skyHeight <= 0) {
         return;
@@ -218,13 +251,13 @@ void SoulStageChrome::_paintBackdrop(QPainter& painter, QSizeF size, const QRect
     painter.save();
     painter.setClipRect(sky);
 
-    QLinearGradient gradient(0, 0, 0, skyHeight);
-    gradient.setColorAt(0, QColor::fromRgba(dressing.skyTop));
-    gradient.setColorAt(1, QColor::fromRgba(dressing.skyBottom));
-    painter.fillRect(sky, gradient);
-
-    const QPointF emblemCentre(arena.center().x(), 0.52 * skyHeight);
-    painter.fillPath(suitPath(mode, emblemCentre, 0.3 * skyHeight), chromeTint(dressing.emblem, 0.07 + 0.05 * pulse));
+    // The sky's shading and the emblem's outline are kept in images (_ensureLayers); the emblem's
+    // image is in its colour at full strength and is copied at the opacity the pulse gives it.
+    painter.drawImage(QPointF(0, 0), m_skyLayer);
+    const double before = painter.opacity();
+    painter.setOpacity(before * std::clamp(0.07 + 0.05 * pulse, 0.0, 1.0));
+    painter.drawImage(m_emblemCorner, m_emblemLayer);
+    painter.setOpacity(before);
 
     const double span = w + 200;
     for (const SkyStar& star : skyStars()) {
@@ -259,8 +292,7 @@ void SoulStageChrome::_paintBackdrop(QPainter& painter, QSizeF size, const QRect
     painter.restore();
 }
 
-void SoulStageChrome::_paintFloor(QPainter& painter, const QRectF& deck, const QRectF& arena,
-                                  const SoulSuitDressing& dressing, double pulse) {
+void SoulStageChrome::_paintFloorBase(QPainter& painter, const QRectF& deck, const QRectF& arena) {
     painter.save();
     painter.setClipRect(deck);
     QLinearGradient ground(0, deck.top(), 0, deck.bottom());
@@ -279,6 +311,14 @@ void SoulStageChrome::_paintFloor(QPainter& painter, const QRectF& deck, const Q
         const double y = deck.bottom() - (1 - k * k) * deck.height();
         chromeLine(painter, {deck.left(), y}, {deck.right(), y}, cross, 1);
     }
+    painter.restore();
+}
+
+void SoulStageChrome::_paintFloor(QPainter& painter, const QRectF& deck, const QRectF& arena,
+                                  const SoulSuitDressing& dressing, double pulse) {
+    // The boards (_paintFloorBase) lie beneath, copied from their image.
+    painter.save();
+    painter.setClipRect(deck);
     QLinearGradient glow(0, deck.bottom(), 0, deck.top());
     glow.setColorAt(0, chromeTint(dressing.accent, 0.26 + 0.16 * pulse));
     glow.setColorAt(1, chromeTint(dressing.accent, 0));

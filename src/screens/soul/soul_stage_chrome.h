@@ -61,13 +61,19 @@ public:
 
 private:
     void _ensureHouse(QSizeF size);
-    // The house and wings, and the valance, depend only on the size, the arena, the mode and the
-    // fade: they are drawn into images when one of those changes and copied on every other frame.
+    // The sky and the emblem's outline, the floor's boards, the house and wings, and the valance,
+    // depend only on the size, the arena, the mode and the fade: they are drawn into images when one of those changes
+    // and copied on every other frame.
     void _ensureLayers(const QPainter& painter, QSizeF size, const QRectF& deck, const QRectF& arena,
                        std::string_view mode, const SoulSuitDressing& dressing, double fade);
     void _buildValance(QSizeF size);
-    static void _paintBackdrop(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
-                               std::string_view mode, double pulse, double time);
+    // The sky's shading above the arena.
+    static void _paintSky(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing);
+    void _paintBackdrop(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
+                        std::string_view mode, double pulse, double time) const;
+    // The floor's boards: its shading from back to front, the seams toward the vanishing point and
+    // the cross lines. They depend only on the deck and the arena.
+    static void _paintFloorBase(QPainter& painter, const QRectF& deck, const QRectF& arena);
     static void _paintFloor(QPainter& painter, const QRectF& deck, const QRectF& arena,
                             const SoulSuitDressing& dressing, double pulse);
     static void _paintHouse(QPainter& painter, QSizeF size, const QRectF& deck, double fade);
@@ -98,6 +104,11 @@ private:
         bool operator==(const LayerKey&) const = default;
     };
     std::optional<LayerKey> m_layerKey;
+    QImage m_skyLayer;
+    QImage m_emblemLayer;
+    QPointF m_emblemCorner;
+    QImage m_floorBase;
+    QPointF m_floorCorner;
     QImage m_houseAndWings;
     QImage m_valanceLayer;
     int m_layerBuilds = 0;

@@ -21,8 +21,8 @@ namespace {
 using overlay_paint::atOpacity;
 
 constexpr double kRadius = 6;
-constexpr double kPadX = 10;
-constexpr double kPadY = 6;
+constexpr double kCompactAttackPadX = 10;
+constexpr double kCompactAttackPadY = 6;
 constexpr double kLineGap = 2;
 constexpr double kBorder = 2;
 
@@ -77,8 +77,8 @@ CompactAttackTypeButton::Metrics CompactAttackTypeButton::metrics() const {
 
 QSize CompactAttackTypeButton::sizeHint() const {
     const Metrics m = metrics();
-    const double width = std::max(m.nameWidth, m.numbersWidth) + 2 * kPadX;
-    const double height = m.nameHeight + kLineGap + m.numbersHeight + 2 * kPadY;
+    const double width = std::max(m.nameWidth, m.numbersWidth) + 2 * kCompactAttackPadX;
+    const double height = m.nameHeight + kLineGap + m.numbersHeight + 2 * kCompactAttackPadY;
     return QSize(std::max(kMinWidth, static_cast<int>(std::ceil(width))),
                  std::max(kMinHeight, static_cast<int>(std::ceil(height))));
 }

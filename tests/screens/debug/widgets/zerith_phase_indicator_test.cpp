@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zd {
+namespace zd::zerith_phase_indicator_test {
 namespace {
 
 // The dark ground the match screen puts its panels on.
@@ -65,4 +65,4 @@ TEST(ZerithPhaseIndicatorLook, SunIsAmberAndMoonIndigo) {
 }
 
 } // namespace
-} // namespace zd
+} // namespace zd::zerith_phase_indicator_test

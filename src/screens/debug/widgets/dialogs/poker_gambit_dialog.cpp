@@ -45,7 +45,7 @@ const QColor kIndigo = opaque(MaterialColors::indigo.primary());
 constexpr double kMargin = 22;
 constexpr double kTopMargin = 18;
 constexpr double kGambitHeaderHeight = 52;
-constexpr double kGap = 14;
+constexpr double kGambitGap = 14;
 constexpr double kVsWidth = 56;
 constexpr double kColumnPadding = 12;
 constexpr double kTitleHeight = 26;
@@ -356,7 +356,8 @@ bool PokerGambitDialogState::actionButtonEnabled() const {
 // ---- size and layout ----
 
 double PokerGambitDialogState::contentHeight() const {
-    double height = kTopMargin + kGambitHeaderHeight + kGap + kColumnHeight + kGap + kBannerHeight + kBottomMargin;
+    double height =
+        kTopMargin + kGambitHeaderHeight + kGambitGap + kColumnHeight + kGambitGap + kBannerHeight + kBottomMargin;
     if (hasActionButton()) {
         height += 12 + kButtonHeight;
     }
@@ -399,12 +400,12 @@ PokerGambitDialogState::Layout PokerGambitDialogState::layout() const {
     layout.width = designWidth();
     const double w = layout.width;
     layout.header = QRectF(kMargin, kTopMargin, w - 2 * kMargin, kGambitHeaderHeight);
-    const double columnTop = layout.header.bottom() + kGap;
+    const double columnTop = layout.header.bottom() + kGambitGap;
     const double columnWidth = std::max(0.0, (w - 2 * kMargin - kVsWidth) / 2);
     layout.columns[0] = QRectF(kMargin, columnTop, columnWidth, kColumnHeight);
     layout.columns[1] = QRectF(w - kMargin - columnWidth, columnTop, columnWidth, kColumnHeight);
     layout.vs = QRectF(layout.columns[0].right(), columnTop, kVsWidth, kColumnHeight);
-    layout.banner = QRectF(kMargin, layout.columns[0].bottom() + kGap, w - 2 * kMargin, kBannerHeight);
+    layout.banner = QRectF(kMargin, layout.columns[0].bottom() + kGambitGap, w - 2 * kMargin, kBannerHeight);
     layout.button = QRectF(kMargin, layout.banner.bottom() + 12, w - 2 * kMargin, kButtonHeight);
     return layout;
 }

@@ -9,7 +9,7 @@ namespace {
 
 QString countText(const std::optional<int64_t>& n) { return n ? QString::number(*n) : QStringLiteral("?"); }
 
-QString signedNumber(int64_t value) {
+QString buffSignedNumber(int64_t value) {
     return value > 0 ? QStringLiteral("+") + QString::number(value) : QString::number(value);
 }
 
@@ -27,7 +27,7 @@ QString modifierListText(const StatMap& modifiers, bool capitalise) {
             continue;
         }
         const std::string shown = capitalise ? capitalize(key) : key;
-        parts << signedNumber(value) + QStringLiteral(" ") + QString::fromStdString(shown);
+        parts << buffSignedNumber(value) + QStringLiteral(" ") + QString::fromStdString(shown);
     }
     return parts.join(QStringLiteral(", "));
 }

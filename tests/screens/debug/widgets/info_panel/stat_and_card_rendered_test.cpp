@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace zd {
+namespace zd::stat_and_card_rendered_test {
 namespace {
 
 using test::at;
@@ -305,4 +305,4 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
 }
 
 } // namespace
-} // namespace zd
+} // namespace zd::stat_and_card_rendered_test
