@@ -1,0 +1,106 @@
+// One frame's figures of the world map drawn into a 1920 × 1080 image: 40 object shapes of mixed
+// kinds, 10 people with emote bubbles and 5 sprites over a decoded sheet, with the player near
+// some of them.
+
+#include "platform/asset_bundle.h"
+#include "screens/world/world_map_models.h"
+#include "screens/world/world_map_painter.h"
+#include "screens/world/world_sprite_cache.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zd::Entity;
+using zd::Npc;
+using zd::WorldMapPainter;
+
+const char* const kWorldBenchKinds[] = {"tree",   "bush", "house",  "chest", "chest_open", "sign",     "fountain",
+                                        "barrel", "lamp", "statue", "door",  "stone",      "signpost", "crystal"};
+
+struct WorldBenchFrame {
+    std::vector<Entity> figures;
+    std::vector<QPointF> screen;
+    std::vector<double> scales;
+    std::vector<Npc> people;
+};
+
+WorldBenchFrame makeWorldBenchFrame() {
+    WorldBenchFrame frame;
+    frame.people.resize(10);
+    const char* const emotes[] = {"music", "!", "?", "...", "zz"};
+    for (size_t i = 0; i < frame.people.size(); ++i) {
+        frame.people[i].facing = QPointF(i % 2 == 0 ? 0 : 1, i % 2 == 0 ? 1 : 0);
+        frame.people[i].emote = emotes[i % 5];
+    }
+    zd::SpriteAnim sprite;
+    sprite.sheet = "assets/sprites/bench_sheet.png";
+    sprite.frames = 8;
+    sprite.cols = 4;
+    for (int i = 0; i < 55; ++i) {
+        Entity e;
+        e.pos = QPointF(100.0 * (i % 11), 80.0 * (i / 11));
+        e.w = 40;
+        e.h = 80;
+        e.color = QColor(0x8A, 0x6D, 0xB0);
+        if (i < 40) {
+            e.kind = kWorldBenchKinds[static_cast<size_t>(i) % std::size(kWorldBenchKinds)];
+        } else if (i < 50) {
+            e.kind = "npc";
+            e.npc = &frame.people[static_cast<size_t>(i - 40)];
+        } else {
+            e.kind = "barrel";
+            e.sprite = sprite;
+        }
+        frame.figures.push_back(e);
+        frame.screen.emplace_back(80 + 160.0 * (i % 11), 160 + 180.0 * (i / 11));
+        frame.scales.push_back(0.8 + 0.3 * (i / 11));
+    }
+    return frame;
+}
+
+void BM_WorldFigures(benchmark::State& state) {
+    QTemporaryDir root;
+    QDir().mkpath(root.path() + "/assets/sprites");
+    QImage sheet(128, 64, QImage::Format_ARGB32);
+    sheet.fill(QColor(0x6B, 0x4A, 0x2A));
+    sheet.save(root.path() + "/assets/sprites/bench_sheet.png");
+    zd::AssetBundle::setInstanceRoot(root.path().toStdString());
+    zd::WorldSpriteCache::resetInstance();
+    // The sheet is decoded before the frames are timed, as in a running scene.
+    for (int tries = 0; tries < 1000 && !zd::worldSpriteCache().imageFor("assets/sprites/bench_sheet.png"); ++tries) {
+        QCoreApplication::processEvents();
+    }
+    if (!zd::worldSpriteCache().imageFor("assets/sprites/bench_sheet.png")) {
+        state.SkipWithError("the sheet was not decoded");
+        return;
+    }
+    const WorldBenchFrame frame = makeWorldBenchFrame();
+    WorldMapPainter mapPainter;
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const QPointF player(300, 100);
+    double clock = 0;
+    for (auto _ : state) {
+        image.fill(QColor(0x5C, 0x7A, 0x48));
+        QPainter painter(&image);
+        for (size_t i = 0; i < frame.figures.size(); ++i) {
+            mapPainter._drawEntity(painter, frame.screen[i], frame.figures[i], frame.scales[i], player, clock);
+        }
+        painter.end();
+        clock += 1.0 / 60.0;
+        benchmark::DoNotOptimize(image.bits());
+    }
+    zd::WorldSpriteCache::resetInstance();
+}
+BENCHMARK(BM_WorldFigures)->Unit(benchmark::kMillisecond);
+
+} // namespace
