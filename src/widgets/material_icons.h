@@ -166,6 +166,18 @@ inline constexpr char16_t add = 0xE145;        // a plus sign
 inline constexpr char16_t loop = 0xE028;       // a circular arrow
 inline constexpr char16_t starBorder = 0xE83A; // an outlined star
 
+// The deck panel and the deck builder screen.
+inline constexpr char16_t barChart = 0xE26B;             // three bars
+inline constexpr char16_t cleaningServices = 0xF0FF;     // a broom
+inline constexpr char16_t folderOpen = 0xE2C8;           // an open folder
+inline constexpr char16_t inbox = 0xE156;                // an empty tray
+inline constexpr char16_t listBulleted = 0xE896;         // "list": three lines with dots
+inline constexpr char16_t noteAdd = 0xE89C;              // a page with a plus sign
+inline constexpr char16_t questionMark = 0xEB8B;         // a bare question mark
+inline constexpr char16_t radioButtonUnchecked = 0xE836; // an empty circle
+inline constexpr char16_t removeCircleOutline = 0xE15D;  // a minus sign in a ring
+inline constexpr char16_t saveAs = 0xEB60;               // a disk with a pen
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.
