@@ -8,6 +8,7 @@
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/placeholder_page.h"
@@ -73,6 +74,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/main-menu"] = []() -> QWidget* { return new MainMenuScreen(); };
     routes["/settings"] = []() -> QWidget* { return new SettingsScreen(); };
     routes["/gameplay"] = []() -> QWidget* { return new GameplayScreen(); };
+    routes["/deck-builder"] = []() -> QWidget* { return new DeckBuilderScreen(); };
     return routes;
 }
 
