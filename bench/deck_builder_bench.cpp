@@ -9,11 +9,13 @@
 // 1280 x 800: the first time after start apart (it loads the emoji glyphs), then with the fonts warm.
 
 #include "screens/deck_builder/deck_builder_controller.h"
+#include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/deck_builder/models/deck_draft.h"
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
 #include "screens/deck_builder/widgets/card_browser/card_filter_bar.h"
 #include "screens/deck_builder/widgets/card_browser/card_grid.h"
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
+#include "screens/deck_builder/widgets/deck_panel/deck_panel.h"
 
 #include "data/database_helper.h"
 #include "platform/async.h"
@@ -234,6 +236,87 @@ void BM_SearchKeystrokeToPaintedGrid(benchmark::State& state) {
     state.counters["listed"] = static_cast<double>(controller->filteredCards().size());
 }
 BENCHMARK(BM_SearchKeystrokeToPaintedGrid)->Unit(benchmark::kMillisecond);
+
+// The 100-card deck of the panel benchmarks: 40 cards over the pool, with the three choices made.
+void fillBenchDeck(zd::DeckBuilderController& controller, const zd::DeckCardPool& pool) {
+    controller.newDeck();
+    controller.selectChampion("card_0");
+    controller.selectCastle("card_1");
+    controller.selectRelic("card_19");
+    int64_t total = 0;
+    for (size_t i = 0; total < 100; i += 7) {
+        const CardModelPtr& card = (*pool)[i % pool->size()];
+        if (card->rarity == "token" || card->type == "relic") {
+            continue;
+        }
+        const int64_t copies = std::min<int64_t>(total % 2 == 0 ? 3 : 2, 100 - total);
+        for (int64_t c = 0; c < copies; ++c) {
+            controller.addCard(card);
+        }
+        total += copies;
+    }
+}
+
+// One controller notification to the deck panel's sections refreshed in place (header, the
+// three choices, the statistics and the list), a copy of one card added and removed in turn.
+void BM_DeckPanelRefresh(benchmark::State& state) {
+    const DataFolder data;
+    const zd::DeckCardPool pool = makePool(500);
+    const auto controller = startedController(pool);
+    fillBenchDeck(*controller, pool);
+    zd::DeckPanel panel(controller.get());
+    panel.resize(480, 1080);
+    panel.show();
+    QCoreApplication::processEvents();
+    const CardModelPtr toggled = (*pool)[7];
+    bool add = true;
+    for (auto _ : state) {
+        if (add) {
+            controller->addCard(toggled);
+        } else {
+            controller->removeCard(toggled->id);
+        }
+        add = !add;
+    }
+    state.counters["cards"] = static_cast<double>(controller->currentDeck()->totalCards());
+}
+BENCHMARK(BM_DeckPanelRefresh)->Unit(benchmark::kMillisecond);
+
+// The whole deck builder screen at 1920 x 1080: one notification (a copy added or removed) to the
+// painted frame.
+void BM_DeckBuilderScreenNotificationToFrame(benchmark::State& state) {
+    const DataFolder data;
+    const zd::DeckCardPool pool = makePool(500);
+    zd::DeckBuilderScreen screen(nullptr, [pool](zd::DeckBuilderController& controller) {
+        controller.cardSource = [pool]() {
+            zd::Completer<std::vector<CardModelPtr>> done;
+            done.complete(*pool);
+            return done.future();
+        };
+    });
+    screen.resize(1920, 1080);
+    screen.show();
+    while (screen.controller()->isLoading()) {
+        QCoreApplication::processEvents();
+    }
+    fillBenchDeck(*screen.controller(), pool);
+    QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    paint(screen, frame);
+    const CardModelPtr toggled = (*pool)[7];
+    bool add = true;
+    for (auto _ : state) {
+        if (add) {
+            screen.controller()->addCard(toggled);
+        } else {
+            screen.controller()->removeCard(toggled->id);
+        }
+        add = !add;
+        paint(screen, frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["cards"] = static_cast<double>(screen.controller()->currentDeck()->totalCards());
+}
+BENCHMARK(BM_DeckBuilderScreenNotificationToFrame)->Unit(benchmark::kMillisecond);
 
 // A hero with every section and every stats row the preview has.
 CardModelPtr fullestCard() {

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/placeholder_page.h"
@@ -75,6 +76,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/settings"] = []() -> QWidget* { return new SettingsScreen(); };
     routes["/gameplay"] = []() -> QWidget* { return new GameplayScreen(); };
     routes["/ai-vs-ai"] = []() -> QWidget* { return new AIvsAIUnifiedScreen(); };
+    routes["/deck-builder"] = []() -> QWidget* { return new DeckBuilderScreen(); };
     return routes;
 }
 

@@ -177,6 +177,18 @@ inline constexpr char16_t menu = 0xE5D2;          // three bars
 inline constexpr char16_t payments = 0xEF63;      // a banknote
 inline constexpr char16_t schedule = 0xE8B5;      // a clock face
 
+// The deck panel and the deck builder screen.
+inline constexpr char16_t barChart = 0xE26B;             // three bars
+inline constexpr char16_t cleaningServices = 0xF0FF;     // a broom
+inline constexpr char16_t folderOpen = 0xE2C8;           // an open folder
+inline constexpr char16_t inbox = 0xE156;                // an empty tray
+inline constexpr char16_t listBulleted = 0xE896;         // "list": three lines with dots
+inline constexpr char16_t noteAdd = 0xE89C;              // a page with a plus sign
+inline constexpr char16_t questionMark = 0xEB8B;         // a bare question mark
+inline constexpr char16_t radioButtonUnchecked = 0xE836; // an empty circle
+inline constexpr char16_t removeCircleOutline = 0xE15D;  // a minus sign in a ring
+inline constexpr char16_t saveAs = 0xEB60;               // a disk with a pen
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.

@@ -23,16 +23,16 @@ namespace zd {
 namespace {
 
 constexpr double kDrawRadius = 12;
-constexpr double kPadX = 24;
-constexpr double kPadY = 14;
-constexpr double kIcon = 28;
-constexpr double kGap = 12;
-constexpr double kColumnMax = 380;
+constexpr double kDrawNoticePadX = 24;
+constexpr double kDrawNoticePadY = 14;
+constexpr double kDrawNoticeIcon = 28;
+constexpr double kDrawNoticeGap = 12;
+constexpr double kDrawNoticeColumnMax = 380;
 constexpr double kDrawNameSize = 15;
-constexpr double kMessageSize = 13;
-constexpr double kBadgeSize = 14;
-constexpr double kBadgePadX = 10;
-constexpr double kBadgePadY = 4;
+constexpr double kDrawNoticeMessageSize = 13;
+constexpr double kDrawNoticeBadgeSize = 14;
+constexpr double kDrawNoticeBadgePadX = 10;
+constexpr double kDrawNoticeBadgePadY = 4;
 
 QColor withAlpha(QRgb rgb, double alpha) {
     QColor color = QColor::fromRgba(rgb);
@@ -172,14 +172,17 @@ void CardDrawNotificationOverlay::_completeNotification() {
 
 QSizeF CardDrawNotificationOverlay::bannerSize() const {
     const QFontMetricsF nameMetrics(drawNameFont());
-    const QFontMetricsF messageMetrics(bannerFont(kMessageSize, false));
+    const QFontMetricsF messageMetrics(bannerFont(kDrawNoticeMessageSize, false));
     const double column =
-        std::min(kColumnMax, std::max(nameMetrics.horizontalAdvance(QString::fromStdString(m_info.cardName)),
-                                      messageMetrics.horizontalAdvance(QString::fromStdString(m_message))));
-    const double badge = textWidth(badgeText(), kBadgeSize, true) + 2 * kBadgePadX;
+        std::min(kDrawNoticeColumnMax, std::max(nameMetrics.horizontalAdvance(QString::fromStdString(m_info.cardName)),
+                                                messageMetrics.horizontalAdvance(QString::fromStdString(m_message))));
+    const double badge = textWidth(badgeText(), kDrawNoticeBadgeSize, true) + 2 * kDrawNoticeBadgePadX;
     const double columnHeight = nameMetrics.height() + 2 + messageMetrics.height();
-    const double height = std::max({kIcon, columnHeight, kBadgeSize * 1.3 + 2 * kBadgePadY});
-    return {2 * kPadX + kIcon + kGap + std::ceil(column) + kGap + std::ceil(badge), 2 * kPadY + std::ceil(height)};
+    const double height =
+        std::max({kDrawNoticeIcon, columnHeight, kDrawNoticeBadgeSize * 1.3 + 2 * kDrawNoticeBadgePadY});
+    return {2 * kDrawNoticePadX + kDrawNoticeIcon + kDrawNoticeGap + std::ceil(column) + kDrawNoticeGap +
+                std::ceil(badge),
+            2 * kDrawNoticePadY + std::ceil(height)};
 }
 
 QRectF CardDrawNotificationOverlay::bannerRect() const {
@@ -222,17 +225,18 @@ void CardDrawNotificationOverlay::_buildBanner(QPainter& painter) const {
     painter.restore();
 
     const QColor main = QColor::fromRgba(m_theme.main);
-    double x = kPadX;
+    double x = kDrawNoticePadX;
     const double middle = size.height() / 2;
-    paintIcon(painter, m_theme.icon, QRectF(x, middle - kIcon / 2, kIcon, kIcon), kIcon, main);
-    x += kIcon + kGap;
+    paintIcon(painter, m_theme.icon, QRectF(x, middle - kDrawNoticeIcon / 2, kDrawNoticeIcon, kDrawNoticeIcon),
+              kDrawNoticeIcon, main);
+    x += kDrawNoticeIcon + kDrawNoticeGap;
 
     const QFont name = drawNameFont();
     const QFontMetricsF nameMetrics(name);
-    const QFont messageFont = bannerFont(kMessageSize, false);
+    const QFont messageFont = bannerFont(kDrawNoticeMessageSize, false);
     const QFontMetricsF messageMetrics(messageFont);
-    const double column = size.width() - 2 * kPadX - kIcon - 2 * kGap -
-                          std::ceil(textWidth(badgeText(), kBadgeSize, true) + 2 * kBadgePadX);
+    const double column = size.width() - 2 * kDrawNoticePadX - kDrawNoticeIcon - 2 * kDrawNoticeGap -
+                          std::ceil(textWidth(badgeText(), kDrawNoticeBadgeSize, true) + 2 * kDrawNoticeBadgePadX);
     const double columnHeight = nameMetrics.height() + 2 + messageMetrics.height();
     double y = middle - columnHeight / 2;
     const QString cardName = nameMetrics.elidedText(QString::fromStdString(m_info.cardName), Qt::ElideRight, column);
@@ -248,11 +252,11 @@ void CardDrawNotificationOverlay::_buildBanner(QPainter& painter) const {
     painter.drawText(QRectF(x, y, column, messageMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      messageMetrics.elidedText(QString::fromStdString(m_message), Qt::ElideRight, column));
     painter.restore();
-    x += column + kGap;
+    x += column + kDrawNoticeGap;
 
     const QString badge = QString::fromStdString(badgeText());
-    const double badgeWidth = std::ceil(textWidth(badgeText(), kBadgeSize, true) + 2 * kBadgePadX);
-    const double badgeHeight = kBadgeSize * 1.3 + 2 * kBadgePadY;
+    const double badgeWidth = std::ceil(textWidth(badgeText(), kDrawNoticeBadgeSize, true) + 2 * kDrawNoticeBadgePadX);
+    const double badgeHeight = kDrawNoticeBadgeSize * 1.3 + 2 * kDrawNoticeBadgePadY;
     const QRectF badgeBox(x, middle - badgeHeight / 2, badgeWidth, badgeHeight);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -260,7 +264,7 @@ void CardDrawNotificationOverlay::_buildBanner(QPainter& painter) const {
     painter.setPen(QPen(withAlpha(m_theme.main, 0.5), 1));
     painter.drawRoundedRect(badgeBox, 8, 8);
     painter.restore();
-    paintText(painter, badgeBox, badge, kBadgeSize, true, main, Qt::AlignCenter);
+    paintText(painter, badgeBox, badge, kDrawNoticeBadgeSize, true, main, Qt::AlignCenter);
 }
 
 void installCardDrawNotifications(GameBoardWidget& board, UnifiedGameController* controller) {

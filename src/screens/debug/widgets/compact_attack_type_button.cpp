@@ -20,22 +20,22 @@ namespace {
 
 using overlay_paint::atOpacity;
 
-constexpr double kRadius = 6;
-constexpr double kCompactAttackPadX = 10;
-constexpr double kCompactAttackPadY = 6;
-constexpr double kLineGap = 2;
-constexpr double kBorder = 2;
+constexpr double kAttackButtonRadius = 6;
+constexpr double kAttackButtonPadX = 10;
+constexpr double kAttackButtonPadY = 6;
+constexpr double kAttackButtonLineGap = 2;
+constexpr double kAttackButtonBorder = 2;
 
-QFont textFont(int pixelSize, bool bold) {
+QFont attackButtonTextFont(int pixelSize, bool bold) {
     QFont font;
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
 
-QFont labelFont() { return textFont(10, true); }
-QFont attackFont() { return textFont(11, true); }
-QFont rangeFont() { return textFont(10, false); }
+QFont attackButtonLabelFont() { return attackButtonTextFont(10, true); }
+QFont attackButtonAttackFont() { return attackButtonTextFont(11, true); }
+QFont attackButtonRangeFont() { return attackButtonTextFont(10, false); }
 
 const QColor kAttackColor = QColor::fromRgba(0xFFEEEEEE);
 const QColor kTargetIconColor = QColor::fromRgba(0xFFBDBDBD);
@@ -44,7 +44,7 @@ const QColor kRangeColor = QColor::fromRgba(0xFFE0E0E0);
 } // namespace
 
 CompactAttackTypeButton::CompactAttackTypeButton(Fields fields, QWidget* parent)
-    : QWidget(parent), m_fields(std::move(fields)), m_shadow(new BoxShadowEffect(kRadius, this)) {
+    : QWidget(parent), m_fields(std::move(fields)), m_shadow(new BoxShadowEffect(kAttackButtonRadius, this)) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
@@ -58,9 +58,9 @@ QString CompactAttackTypeButton::rangeText() const { return QString::fromStdStri
 
 CompactAttackTypeButton::Metrics CompactAttackTypeButton::metrics() const {
     Metrics m{};
-    const QFontMetricsF label(labelFont());
-    const QFontMetricsF attack(attackFont());
-    const QFontMetricsF range(rangeFont());
+    const QFontMetricsF label(attackButtonLabelFont());
+    const QFontMetricsF attack(attackButtonAttackFont());
+    const QFontMetricsF range(attackButtonRangeFont());
     m.iconSize = 14;
     m.iconGap = 4;
     m.labelWidth = label.horizontalAdvance(labelText());
@@ -70,15 +70,16 @@ CompactAttackTypeButton::Metrics CompactAttackTypeButton::metrics() const {
     m.smallIcon = 9;
     m.targetGap = 6;
     m.rangeWidth = range.horizontalAdvance(rangeText());
-    m.numbersWidth = m.attackWidth + kLineGap + m.smallIcon + m.targetGap + m.smallIcon + kLineGap + m.rangeWidth;
+    m.numbersWidth = m.attackWidth + kAttackButtonLineGap + m.smallIcon + m.targetGap + m.smallIcon +
+                     kAttackButtonLineGap + m.rangeWidth;
     m.numbersHeight = std::max({attack.height(), range.height(), m.smallIcon});
     return m;
 }
 
 QSize CompactAttackTypeButton::sizeHint() const {
     const Metrics m = metrics();
-    const double width = std::max(m.nameWidth, m.numbersWidth) + 2 * kCompactAttackPadX;
-    const double height = m.nameHeight + kLineGap + m.numbersHeight + 2 * kCompactAttackPadY;
+    const double width = std::max(m.nameWidth, m.numbersWidth) + 2 * kAttackButtonPadX;
+    const double height = m.nameHeight + kAttackButtonLineGap + m.numbersHeight + 2 * kAttackButtonPadY;
     return QSize(std::max(kMinWidth, static_cast<int>(std::ceil(width))),
                  std::max(kMinHeight, static_cast<int>(std::ceil(height))));
 }
@@ -94,42 +95,43 @@ void CompactAttackTypeButton::paintEvent(QPaintEvent*) {
     // The box: fill and a border drawn inside its edge.
     const QRectF box = QRectF(rect());
     QPainterPath outline;
-    outline.addRoundedRect(box, kRadius, kRadius);
+    outline.addRoundedRect(box, kAttackButtonRadius, kAttackButtonRadius);
     painter.fillPath(outline, atOpacity(color, m_hovered ? 0.5 : 0.15));
     QPainterPath inner;
-    inner.addRoundedRect(box.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2), kRadius - kBorder / 2,
-                         kRadius - kBorder / 2);
-    painter.setPen(QPen(m_hovered ? color : atOpacity(color, 0.4), kBorder));
+    inner.addRoundedRect(box.adjusted(kAttackButtonBorder / 2, kAttackButtonBorder / 2, -kAttackButtonBorder / 2,
+                                      -kAttackButtonBorder / 2),
+                         kAttackButtonRadius - kAttackButtonBorder / 2, kAttackButtonRadius - kAttackButtonBorder / 2);
+    painter.setPen(QPen(m_hovered ? color : atOpacity(color, 0.4), kAttackButtonBorder));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(inner);
 
     // Two centred lines, 2 apart, centred down the box.
     const Metrics m = metrics();
-    const double blockHeight = m.nameHeight + kLineGap + m.numbersHeight;
+    const double blockHeight = m.nameHeight + kAttackButtonLineGap + m.numbersHeight;
     const double top = box.center().y() - blockHeight / 2;
     const QColor nameColor = m_hovered ? QColor(Qt::white) : color;
 
     double x = box.center().x() - m.nameWidth / 2;
     MaterialIcons::paintNamed(painter, m_fields.icon, QRectF(x, top, m.iconSize, m.nameHeight), m.iconSize, nameColor);
     x += m.iconSize + m.iconGap;
-    painter.setFont(labelFont());
+    painter.setFont(attackButtonLabelFont());
     painter.setPen(nameColor);
     painter.drawText(QRectF(x, top, m.labelWidth + 1, m.nameHeight), Qt::AlignLeft | Qt::AlignVCenter, labelText());
 
-    const double numbersTop = top + m.nameHeight + kLineGap;
+    const double numbersTop = top + m.nameHeight + kAttackButtonLineGap;
     x = box.center().x() - m.numbersWidth / 2;
-    painter.setFont(attackFont());
+    painter.setFont(attackButtonAttackFont());
     painter.setPen(kAttackColor);
     painter.drawText(QRectF(x, numbersTop, m.attackWidth + 1, m.numbersHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      attackText());
-    x += m.attackWidth + kLineGap;
+    x += m.attackWidth + kAttackButtonLineGap;
     MaterialIcons::paint(painter, MaterialIcons::gpsFixed, QRectF(x, numbersTop, m.smallIcon, m.numbersHeight),
                          m.smallIcon, kTargetIconColor);
     x += m.smallIcon + m.targetGap;
     MaterialIcons::paint(painter, MaterialIcons::myLocation, QRectF(x, numbersTop, m.smallIcon, m.numbersHeight),
                          m.smallIcon, kTargetIconColor);
-    x += m.smallIcon + kLineGap;
-    painter.setFont(rangeFont());
+    x += m.smallIcon + kAttackButtonLineGap;
+    painter.setFont(attackButtonRangeFont());
     painter.setPen(kRangeColor);
     painter.drawText(QRectF(x, numbersTop, m.rangeWidth + 1, m.numbersHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      rangeText());

@@ -12,7 +12,7 @@ namespace zd {
 
 namespace {
 
-constexpr double kPadding = 2;
+constexpr double kSocketZonesPadding = 2;
 constexpr double kTitleGap = 2;
 // The power toggle under a tile and its space.
 constexpr double kToggleReserve = 18;
@@ -170,7 +170,7 @@ void SocketZones::buildSlotRow() {
     // bottom when it does not.
     double top = std::max(0.0, (height() - rowHeight) / 2);
     if (layout.mode == SocketZonesLayout::Mode::titled) {
-        top = std::max(0.0, (height() - titledHeight()) / 2) + kPadding + textHeight(layout) + kTitleGap;
+        top = std::max(0.0, (height() - titledHeight()) / 2) + kSocketZonesPadding + textHeight(layout) + kTitleGap;
     }
     double x = std::max(0.0, (width() - rowWidth) / 2);
     for (SocketSlot* tile : m_tiles) {
@@ -183,7 +183,7 @@ double SocketZones::textHeight(const SocketZonesLayout& layout) { return layout.
 
 double SocketZones::titledHeight() const {
     const SocketZonesLayout layout = this->layout();
-    return 2 * kPadding + textHeight(layout) + kTitleGap + layout.tileHeight + kToggleReserve;
+    return 2 * kSocketZonesPadding + textHeight(layout) + kTitleGap + layout.tileHeight + kToggleReserve;
 }
 
 QRectF SocketZones::textRect() const {
@@ -191,8 +191,8 @@ QRectF SocketZones::textRect() const {
     if (layout.mode == SocketZonesLayout::Mode::countLine) {
         return QRectF(rect());
     }
-    const double top = std::max(0.0, (height() - titledHeight()) / 2) + kPadding;
-    return QRectF(kPadding, top, std::max(0.0, width() - 2 * kPadding), textHeight(layout));
+    const double top = std::max(0.0, (height() - titledHeight()) / 2) + kSocketZonesPadding;
+    return QRectF(kSocketZonesPadding, top, std::max(0.0, width() - 2 * kSocketZonesPadding), textHeight(layout));
 }
 
 void SocketZones::paintEvent(QPaintEvent*) {

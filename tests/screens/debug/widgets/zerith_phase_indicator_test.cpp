@@ -8,7 +8,7 @@ namespace zd::zerith_phase_indicator_test {
 namespace {
 
 // The dark ground the match screen puts its panels on.
-void onDarkGround(QWidget& widget) {
+void onPhaseDarkGround(QWidget& widget) {
     QPalette dark = widget.palette();
     dark.setColor(QPalette::Window, QColor(0xFF16161D));
     widget.setPalette(dark);
@@ -19,7 +19,7 @@ class ZerithPhaseIndicatorTest : public test::ManualFrames {};
 
 TEST_F(ZerithPhaseIndicatorTest, FlashesOnlyWhenTheHalfChanges) {
     ZerithPhaseIndicator strip;
-    onDarkGround(strip);
+    onPhaseDarkGround(strip);
     strip.resize(200, ZerithPhaseIndicator::heightFor(1.0));
     strip.show();
     strip.setInputs(true, 1.0);

@@ -11,14 +11,14 @@ namespace zd {
 
 namespace {
 
-QString signedNumber(int64_t value) {
+QString auraSignedNumber(int64_t value) {
     return value > 0 ? QStringLiteral("+") + QString::number(value) : QString::number(value);
 }
 
 void collect(QStringList& parts, const StatMap& map, const char* suffix) {
     for (const auto& [key, value] : map) {
         if (value != 0) {
-            parts << signedNumber(value) + QStringLiteral(" ") + QString::fromStdString(capitalize(key)) +
+            parts << auraSignedNumber(value) + QStringLiteral(" ") + QString::fromStdString(capitalize(key)) +
                          QString::fromLatin1(suffix);
         }
     }

@@ -36,11 +36,12 @@ namespace {
 using test::at;
 using test::onBackdrop;
 
-constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kStatCardBlack = 0xFF000000;
 constexpr QRgb kOrange = 0xFFFF9800;
 constexpr QRgb kCyan = 0xFF00BCD4;
 
-void expectColour(const QImage& image, QPointF point, QColor expected, const std::string& what, int tolerance = 5) {
+void expectStatCardColour(const QImage& image, QPointF point, QColor expected, const std::string& what,
+                          int tolerance = 5) {
     const QPoint p = point.toPoint();
     ASSERT_TRUE(image.rect().contains(p)) << what << " at " << p.x() << "," << p.y();
     const QColor actual = image.pixelColor(p);
@@ -49,7 +50,7 @@ void expectColour(const QImage& image, QPointF point, QColor expected, const std
         << test::describe(expected);
 }
 
-int countNear(const QImage& image, const QRect& area, QColor colour, int tolerance) {
+int statCardCountNear(const QImage& image, const QRect& area, QColor colour, int tolerance) {
     return test::countPixels(image, area, [&](QColor c) { return test::near(c, colour, tolerance); });
 }
 
@@ -97,7 +98,7 @@ struct Match {
     }
 };
 
-struct Row {
+struct StatCardRow {
     std::string name;
     int width;
     std::function<QWidget*(QWidget* parent)> make;
@@ -110,7 +111,7 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
     const CardModelPtr hero = test::cardFromJson(kHeroJson);
     const UnitOnBoard unit = buffedUnit(hero);
     Match match;
-    const std::vector<Row> rows{
+    const std::vector<StatCardRow> rows{
         {"core_stats_row_buffed", 250,
          [&](QWidget* p) {
              return new CoreStatsRow({"12/12", QString::number(unit.effectiveSpeedWithItems()),
@@ -122,24 +123,26 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
              StatBadgeWithModifier* speed = row->badge("SPD");
              ASSERT_NE(speed->arrow(), nullptr);
              EXPECT_GT(countGreenish(image, s.rectOf(speed->arrow())), 6) << "the green arrow";
-             EXPECT_GT(countNear(image, s.rectOf(speed->valueLabel()), QColor(0xFF81C784), 40), 8) << "green value";
+             EXPECT_GT(statCardCountNear(image, s.rectOf(speed->valueLabel()), QColor(0xFF81C784), 40), 8)
+                 << "green value";
              StatBadgeWithModifier* move = row->badge("MOV");
              ASSERT_NE(move->arrow(), nullptr);
              EXPECT_GT(countReddish(image, s.rectOf(move->arrow())), 6) << "the red arrow";
              EXPECT_EQ(countGreenish(image, s.rectOf(row->badge("HP")->valueLabel())), 0) << "HP carries no arrow";
-             EXPECT_GT(countNear(image, s.rectOf(row->badge("HP")->valueLabel()), QColor(0xFFF44336), 40), 8)
+             EXPECT_GT(statCardCountNear(image, s.rectOf(row->badge("HP")->valueLabel()), QColor(0xFFF44336), 40), 8)
                  << "HP in its own red";
              const QRect box = s.rectOf(row->badges().front()->parentWidget());
-             expectColour(image, QPointF(box.left() + 3, box.center().y()), onBackdrop({at(kBlack, 0.26)}),
-                          "the dark box");
+             expectStatCardColour(image, QPointF(box.left() + 3, box.center().y()),
+                                  onBackdrop({at(kStatCardBlack, 0.26)}), "the dark box");
          }},
         {"unit_manifest_stats", 250, [&](QWidget* p) { return new UnitManifestStats(unit, hero->stats, p); },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* stats = static_cast<UnitManifestStats*>(s.section);
              ManifestRowWithModifiers* atk = stats->rows().front();
              const QRect label = s.rectOf(atk->labelText()->parentWidget());
-             expectColour(image, QPointF(label.left() + 2, label.top() + 2),
-                          onBackdrop({at(kBlack, 0.26), at(kOrange, 0.3)}), "orange at 30 % behind ATK");
+             expectStatCardColour(image, QPointF(label.left() + 2, label.top() + 2),
+                                  onBackdrop({at(kStatCardBlack, 0.26), at(kOrange, 0.3)}),
+                                  "orange at 30 % behind ATK");
              // slash 2 at its base, fire 3 raised to 4 by the buff.
              ASSERT_EQ(atk->entryArrows().size(), 2u);
              EXPECT_EQ(atk->entryArrows()[0], nullptr);
@@ -153,12 +156,13 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
          },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* attacks = static_cast<AttackTypesDisplay*>(s.section);
-             EXPECT_GT(countNear(image, s.rectOf(attacks->entryLabels().front()), QColor(0xFFFFB74D), 40), 15)
+             EXPECT_GT(statCardCountNear(image, s.rectOf(attacks->entryLabels().front()), QColor(0xFFFFB74D), 40), 15)
                  << "orange entry";
              ASSERT_NE(attacks->retaliateMark(), nullptr);
-             EXPECT_GT(countNear(image, s.rectOf(attacks->retaliateMark()), QColor(0xFF4DD0E1), 40), 10)
+             EXPECT_GT(statCardCountNear(image, s.rectOf(attacks->retaliateMark()), QColor(0xFF4DD0E1), 40), 10)
                  << "cyan shield";
-             EXPECT_GT(countNear(image, s.rectOf(attacks->headingIcon()), QColor(0xFFFFB74D), 40), 8) << "crosshair";
+             EXPECT_GT(statCardCountNear(image, s.rectOf(attacks->headingIcon()), QColor(0xFFFFB74D), 40), 8)
+                 << "crosshair";
          }},
         {"terrain_indicators", 250,
          [&](QWidget* p) {
@@ -168,12 +172,13 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
          },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* terrain = static_cast<TerrainIndicators*>(s.section);
-             EXPECT_GT(countNear(image, s.rectOf(terrain->movementLabel()), QColor(0xFF4DD0E1), 40), 15);
-             EXPECT_GT(countNear(image, s.rectOf(terrain->placementLabel()), QColor(0xFF64B5F6), 40), 15);
+             EXPECT_GT(statCardCountNear(image, s.rectOf(terrain->movementLabel()), QColor(0xFF4DD0E1), 40), 15);
+             EXPECT_GT(statCardCountNear(image, s.rectOf(terrain->placementLabel()), QColor(0xFF64B5F6), 40), 15);
          }},
         {"night_vision_indicator", 250, [](QWidget* p) { return new NightVisionIndicator(p); },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
-             EXPECT_GT(countNear(image, s.rectOf(s.section), QColor(0xFF7986CB), 40), 30) << "indigo moon and text";
+             EXPECT_GT(statCardCountNear(image, s.rectOf(s.section), QColor(0xFF7986CB), 40), 30)
+                 << "indigo moon and text";
          }},
         {"unit_subtypes_display", 250,
          [](QWidget* p) {
@@ -184,8 +189,8 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
              const QRect first = s.rectOf(subtypes->pillLabels().front()->parentWidget());
              const QRect last = s.rectOf(subtypes->pillLabels().back()->parentWidget());
              EXPECT_NEAR(first.left(), 250 - 1 - last.right(), 2) << "the pills are centred";
-             expectColour(image, QPointF(first.left() + first.width() / 2.0, first.top() + 2),
-                          onBackdrop({at(0xFF607D8B, 0.3)}), "blue-grey pill");
+             expectStatCardColour(image, QPointF(first.left() + first.width() / 2.0, first.top() + 2),
+                                  onBackdrop({at(0xFF607D8B, 0.3)}), "blue-grey pill");
          }},
         {"status_effects_display", 250,
          [](QWidget* p) {
@@ -194,24 +199,25 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* statuses = static_cast<StatusEffectsDisplay*>(s.section);
              const QRect pill = s.rectOf(statuses->pillLabels().front()->parentWidget());
-             expectColour(image, QPointF(pill.left() + 2, pill.center().y()), onBackdrop({at(0xFF9C27B0, 0.3)}),
-                          "purple at 30 %");
+             expectStatCardColour(image, QPointF(pill.left() + 2, pill.center().y()), onBackdrop({at(0xFF9C27B0, 0.3)}),
+                                  "purple at 30 %");
          }},
         {"card_manifest_stats", 250, [&](QWidget* p) { return new CardManifestStats(*hero->stats, p); },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* stats = static_cast<CardManifestStats*>(s.section);
              ASSERT_EQ(stats->rows().size(), 3u);
              const QRect eff = s.rectOf(stats->rows()[2]->entryLabels().front());
-             EXPECT_GT(countNear(image, eff, QColor(kCyan), 50), 8) << "cyan EFF values";
+             EXPECT_GT(statCardCountNear(image, eff, QColor(kCyan), 50), 8) << "cyan EFF values";
              const QRect box = s.rectOf(stats->rows()[0]->parentWidget());
-             expectColour(image, QPointF(box.left() + 3, box.bottom() - 2), onBackdrop({at(kBlack, 0.26)}),
-                          "black at 26 %");
+             expectStatCardColour(image, QPointF(box.left() + 3, box.bottom() - 2),
+                                  onBackdrop({at(kStatCardBlack, 0.26)}), "black at 26 %");
          }},
         {"card_name_with_cost", 250, [&](QWidget* p) { return new CardNameWithCost(*hero, p); },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* name = static_cast<CardNameWithCost*>(s.section);
              const QRect disc = s.rectOf(name->disc());
-             expectColour(image, QPointF(disc.left() + 5, disc.center().y()), QColor(0xFF1976D2), "blue 700 disc");
+             expectStatCardColour(image, QPointF(disc.left() + 5, disc.center().y()), QColor(0xFF1976D2),
+                                  "blue 700 disc");
              EXPECT_GT(test::countPixels(image, s.rectOf(name->nameLabel()),
                                          [](QColor c) { return c.red() > 200 && c.green() > 200; }),
                        30)
@@ -219,7 +225,7 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
          }},
         {"card_type_label", 250, [&](QWidget* p) { return new CardTypeLabel(*hero, p); },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
-             EXPECT_GT(countNear(image, s.rectOf(s.section), onBackdrop({at(0xFFFFFFFF, 0.6)}), 30), 10)
+             EXPECT_GT(statCardCountNear(image, s.rectOf(s.section), onBackdrop({at(0xFFFFFFFF, 0.6)}), 30), 10)
                  << "white at 60 %";
          }},
         {"socket_type_badge_continuous", 250,
@@ -232,9 +238,9 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
              auto* badge = static_cast<SocketTypeBadge*>(s.section);
              const QRect box = s.rectOf(badge->box());
              EXPECT_EQ(box.top(), 8) << "fixed top margin";
-             expectColour(image, QPointF(box.left() + 5, box.center().y()), onBackdrop({at(kCyan, 0.15)}),
-                          "cyan at 15 %");
-             EXPECT_GT(countNear(image, s.rectOf(badge->icon()), QColor(kCyan), 40), 15) << "the infinity loop";
+             expectStatCardColour(image, QPointF(box.left() + 5, box.center().y()), onBackdrop({at(kCyan, 0.15)}),
+                                  "cyan at 15 %");
+             EXPECT_GT(statCardCountNear(image, s.rectOf(badge->icon()), QColor(kCyan), 40), 15) << "the infinity loop";
          }},
         {"possessed_item_badge", 250,
          [](QWidget* p) {
@@ -245,8 +251,8 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* badge = static_cast<PossessedItemBadge*>(s.section);
              const QRect box = s.rectOf(badge->box());
-             expectColour(image, QPointF(box.left() + 5, box.center().y()), onBackdrop({at(0xFF9C27B0, 0.15)}),
-                          "purple at 15 %");
+             expectStatCardColour(image, QPointF(box.left() + 5, box.center().y()), onBackdrop({at(0xFF9C27B0, 0.15)}),
+                                  "purple at 15 %");
          }},
         {"cast_cost_section_pay_hp", 250,
          [](QWidget* p) {
@@ -256,25 +262,25 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* section = static_cast<CastCostSection*>(s.section);
              const QRect box = s.rectOf(section->box());
-             expectColour(image, QPointF(box.left() + 3, box.center().y()), onBackdrop({at(0xFFE91E63, 0.15)}),
-                          "pink at 15 %");
+             expectStatCardColour(image, QPointF(box.left() + 3, box.center().y()), onBackdrop({at(0xFFE91E63, 0.15)}),
+                                  "pink at 15 %");
              EXPECT_NEAR(box.left(), 250 - 1 - box.right(), 1) << "centred";
-             EXPECT_GT(countNear(image, s.rectOf(section->icon()), QColor(0xFFE91E63), 40), 10) << "the heart";
+             EXPECT_GT(statCardCountNear(image, s.rectOf(section->icon()), QColor(0xFFE91E63), 40), 10) << "the heart";
          }},
         {"viewing_card_source_banner", 250, [](QWidget* p) { return new ViewingCardSourceBanner("Neutral", "One", p); },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* banner = static_cast<ViewingCardSourceBanner*>(s.section);
              const QRect box = s.rectOf(banner->box());
-             expectColour(image, QPointF(box.left() + 4, box.center().y()), onBackdrop({at(0xFFF44336, 0.2)}),
-                          "red at 20 %");
-             EXPECT_GT(countNear(image, s.rectOf(banner->label()), QColor(0xFFF44336), 40), 15) << "red text";
+             expectStatCardColour(image, QPointF(box.left() + 4, box.center().y()), onBackdrop({at(0xFFF44336, 0.2)}),
+                                  "red at 20 %");
+             EXPECT_GT(statCardCountNear(image, s.rectOf(banner->label()), QColor(0xFFF44336), 40), 15) << "red text";
          }},
         {"hand_card_panel", 250, [&](QWidget* p) { return new HandCardPanel(hero, p); },
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* panel = static_cast<HandCardPanel*>(s.section);
              const QRect row = s.rectOf(panel->findChild<CoreStatsRow*>());
              EXPECT_GT(row.height(), 10);
-             EXPECT_GT(countNear(image, row, QColor(0xFFF44336), 40), 10) << "the HP badge";
+             EXPECT_GT(statCardCountNear(image, row, QColor(0xFFF44336), 40), 10) << "the HP badge";
              EXPECT_EQ(panel->findChild<CoreStatsRow*>()->badge("SPD")->arrow(), nullptr);
          },
          900},
@@ -282,13 +288,13 @@ TEST(StatAndCardComponentsRendered, EachComponentDrawsItsColoursAtBothScales) {
          [](test::PanelStage& s, const QImage& image, const InfoPanelSizes&) {
              auto* banner = s.section->findChild<ViewingCardSourceBanner*>();
              const QRect box = s.rectOf(banner->box());
-             expectColour(image, QPointF(box.left() + 4, box.center().y()), onBackdrop({at(0xFF2196F3, 0.2)}),
-                          "player 1's card: blue at 20 %");
+             expectStatCardColour(image, QPointF(box.left() + 4, box.center().y()), onBackdrop({at(0xFF2196F3, 0.2)}),
+                                  "player 1's card: blue at 20 %");
          },
          900},
     };
     for (const double scale : {1.0, 0.85}) {
-        for (const Row& row : rows) {
+        for (const StatCardRow& row : rows) {
             const std::string name = "info_panel_" + row.name + (scale == 1.0 ? "_100" : "_85");
             SCOPED_TRACE(name);
             test::PanelStage stage(scale, row.width, row.make);

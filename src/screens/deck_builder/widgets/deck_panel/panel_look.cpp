@@ -1,0 +1,182 @@
+#include "screens/deck_builder/widgets/deck_panel/panel_look.h"
+
+#include "widgets/material_icons.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace zd {
+
+QFont panelFont(int pixelSize, bool bold, bool italic) {
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QLabel* panelLabel(const QString& text, QRgb color, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    setLabelColor(label, color);
+    return label;
+}
+
+void setLabelColor(QLabel* label, QRgb color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    label->setPalette(palette);
+}
+
+QLabel* panelIconLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(pixelSize, pixelSize);
+    setPanelIcon(label, glyph, pixelSize, color);
+    return label;
+}
+
+QLabel* panelIconLabel(std::string_view name, int pixelSize, QRgb color, QWidget* parent) {
+    return panelIconLabel(panelGlyph(name), pixelSize, color, parent);
+}
+
+void setPanelIcon(QLabel* label, char16_t glyph, int pixelSize, QRgb color) {
+    label->setPixmap(MaterialIcons::icon(glyph, pixelSize, QColor::fromRgba(color)).pixmap(pixelSize, pixelSize));
+}
+
+QToolButton* panelIconButton(char16_t glyph, int pixelSize, QRgb color, const QString& tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(MaterialIcons::icon(glyph, pixelSize, QColor::fromRgba(color)));
+    button->setIconSize(QSize(pixelSize, pixelSize));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(pixelSize + 10, pixelSize + 10);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; border-radius: %1px; }"
+                                         "QToolButton:hover { background: rgba(255, 255, 255, 30); }")
+                              .arg((pixelSize + 10) / 2));
+    return button;
+}
+
+char16_t panelGlyph(std::string_view name) {
+    if (name == "question_mark") {
+        return MaterialIcons::questionMark;
+    }
+    return MaterialIcons::glyphNamed(name).value_or(MaterialIcons::helpOutline);
+}
+
+PanelElidedLabel::PanelElidedLabel(const QString& text, QRgb color, const QFont& font, QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(QColor::fromRgba(color)) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setToolTip(text);
+}
+
+void PanelElidedLabel::setText(const QString& text) {
+    if (text != m_text) {
+        m_text = text;
+        setToolTip(text);
+        updateGeometry();
+        update();
+    }
+}
+
+void PanelElidedLabel::setColor(QRgb color) {
+    if (QColor::fromRgba(color) != m_color) {
+        m_color = QColor::fromRgba(color);
+        update();
+    }
+}
+
+QSize PanelElidedLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(m_text) + 2, metrics.height()};
+}
+
+QSize PanelElidedLabel::minimumSizeHint() const {
+    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("W…")), QFontMetrics(font()).height()};
+}
+
+void PanelElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(m_color);
+    const QString shown = QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, width());
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+}
+
+PanelChip::PanelChip(const QString& label, QRgb color, double fillOpacity, double borderOpacity, QWidget* parent)
+    : QWidget(parent), m_label(label), m_color(QColor::fromRgba(color)), m_fillOpacity(fillOpacity),
+      m_borderOpacity(borderOpacity) {
+    setObjectName(QStringLiteral("PanelChip"));
+    setAccessibleName(label);
+    setFont(panelFont(10, true));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize PanelChip::sizeHint() const { return {QFontMetrics(font()).horizontalAdvance(m_label) + 14, 18}; }
+
+void PanelChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_color;
+    fill.setAlphaF(m_fillOpacity);
+    QColor border = m_color;
+    border.setAlphaF(m_borderOpacity);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, 6, 6);
+    painter.setPen(m_color);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, m_label);
+}
+
+PanelBox::PanelBox(QWidget* parent) : QWidget(parent) {}
+
+void PanelBox::setLook(QColor fill, QColor border, double borderWidth, double radius) {
+    if (fill == m_fill && border == m_border && borderWidth == m_borderWidth && radius == m_radius) {
+        return;
+    }
+    m_fill = fill;
+    m_border = border;
+    m_borderWidth = borderWidth;
+    m_radius = radius;
+    update();
+}
+
+void PanelBox::setGlow(QColor glow) {
+    if (glow != m_glow) {
+        m_glow = glow;
+        update();
+    }
+}
+
+void PanelBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double inset = m_borderWidth / 2.0;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (m_glow.alpha() > 0) {
+        for (int ring = 3; ring >= 1; --ring) {
+            QColor ringColor = m_glow;
+            ringColor.setAlphaF(m_glow.alphaF() * (0.35 / ring));
+            painter.setPen(QPen(ringColor, ring * 2.0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box, m_radius, m_radius);
+        }
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(box, m_radius, m_radius);
+    painter.fillPath(shape, m_fill);
+    if (m_borderWidth > 0 && m_border.alpha() > 0) {
+        painter.setPen(QPen(m_border, m_borderWidth));
+        painter.drawPath(shape);
+    }
+}
+
+} // namespace zd

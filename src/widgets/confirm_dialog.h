@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QRgb>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QPushButton;
+
+namespace zd {
+
+// A question with a title, a text and a row of buttons, shown in the navigator's dialog layer
+// over the page and awaited (never a nested event loop). Each button closes the dialog with its
+// own result value; a dismissed dialog (a click beside it, Escape) gives the result of its
+// cancel button. The texts are plain text: deck and card names are shown as typed.
+class ConfirmDialog : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 420;
+
+    struct Button {
+        enum class Style {
+            text,   // a flat button, its label in the colour (grey-white when the colour is 0)
+            filled, // a raised button filled in the colour, its label white
+        };
+        QString label;
+        std::string result;
+        Style style = Style::text;
+        QRgb color = 0;
+    };
+
+    struct Spec {
+        QString title;
+        QString text;
+        // Left to right.
+        std::vector<Button> buttons;
+        // The button whose result a dismissal gives; it also holds the focus, so Enter never
+        // picks a riskier answer by accident.
+        size_t cancelIndex = 0;
+    };
+
+    explicit ConfirmDialog(Spec spec, QWidget* parent = nullptr);
+
+    // Shows the dialog over the pages of context's navigator and answers the result of the button
+    // pressed, or the cancel button's result when the dialog is dismissed or there is no
+    // navigator to show it in.
+    static QCoro::Task<std::string> ask(QWidget* context, Spec spec);
+
+    const Spec& spec() const { return m_spec; }
+    const std::vector<QPushButton*>& buttons() const { return m_buttons; }
+    // The button with that label, or nullptr.
+    QPushButton* button(const QString& label) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void answer(const std::string& result);
+
+    Spec m_spec;
+    std::vector<QPushButton*> m_buttons;
+};
+
+} // namespace zd
