@@ -2,16 +2,37 @@
 
 #include "platform/async.h"
 #include "screens/avatar_builder/services/avatar_service.h"
+#include "widgets/progress_spinner.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace zd {
+
+namespace {
+
+constexpr int kAvatarSpinnerDiameter = 24;
+constexpr double kAvatarSpinnerStroke = 2.0;
+
+} // namespace
 
 AvatarRenderer::AvatarRenderer(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)) {
     setObjectName("AvatarRenderer");
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m_spinner = new ProgressSpinner(kAvatarSpinnerDiameter, kAvatarSpinnerStroke, QColor(0xFF7E57C2), this);
+    m_spinner->setObjectName("AvatarRendererSpinner");
     _startLoad();
+}
+
+void AvatarRenderer::_syncSpinner() {
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    m_spinner->setVisible(m_loading);
+}
+
+void AvatarRenderer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _syncSpinner();
 }
 
 void AvatarRenderer::setInputs(Inputs inputs) {
@@ -41,6 +62,7 @@ AvatarPaintInput AvatarRenderer::paintInput() const {
 void AvatarRenderer::_startLoad() {
     m_loading = true;
     ++m_generation;
+    _syncSpinner();
     update();
     detach(_loadImages(m_generation), "AvatarRenderer");
 }
@@ -59,6 +81,7 @@ QCoro::Task<void> AvatarRenderer::_loadImages(uint64_t generation) {
     }
     m_scene = std::move(scene);
     m_loading = false;
+    _syncSpinner();
     update();
     emit loaded();
 }

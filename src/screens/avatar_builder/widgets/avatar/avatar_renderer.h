@@ -20,6 +20,8 @@
 
 namespace zd {
 
+class ProgressSpinner;
+
 class AvatarRenderer : public QWidget {
     Q_OBJECT
 public:
@@ -50,13 +52,17 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _startLoad();
+    // Shows the spinner, centred, exactly while a load runs.
+    void _syncSpinner();
     QCoro::Task<void> _loadImages(uint64_t generation);
     void _composeIfNeeded(QSize pixelSize, qreal pixelRatio);
 
     Inputs m_inputs;
+    ProgressSpinner* m_spinner = nullptr;
     AvatarScene m_scene;
     bool m_loading = true;
     // Each load takes the next number; only the latest applies its result.

@@ -6,6 +6,7 @@
 #include "screens/avatar_builder/services/avatar_item_loader.h"
 #include "screens/avatar_builder/services/avatar_service.h"
 #include "support/test_support.h"
+#include "widgets/progress_spinner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,10 +58,17 @@ TEST_F(AvatarRendererTest, LoadsThenDrawsThePortraitAndTheFullBody) {
         AvatarLoadout().withEquipped(AvatarSlot::hair, "hair_red").withEquipped(AvatarSlot::top, "top_green"));
     AvatarRenderer portrait(inputs(loadout, AvatarDisplayMode::portrait));
     portrait.resize(200, 200);
+    portrait.show(); // a hidden widget gets its resize only when shown
     EXPECT_TRUE(portrait.isLoading());
+    const auto* spinner = portrait.findChild<ProgressSpinner*>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisibleTo(&portrait)) << "a spinner stands in while loading";
+    EXPECT_EQ(spinner->geometry(), QRect(88, 88, 24, 24)) << "24 x 24, centred";
+    EXPECT_EQ(spinner->stroke(), 2.0);
     QImage image = grab(portrait, "loading.png");
-    EXPECT_EQ(image.pixelColor(100, 100), kRendererBackdrop) << "nothing but the background while loading";
+    EXPECT_EQ(image.pixelColor(100, 100), kRendererBackdrop) << "nothing but the background and the spinner";
     ASSERT_TRUE(test::spinUntil([&] { return !portrait.isLoading(); }));
+    EXPECT_FALSE(spinner->isVisibleTo(&portrait)) << "the spinner goes when the load ends";
     image = grab(portrait, "portrait_200.png");
     // The frame is 200 x 160 from y 20 at s = 0.390625.
     EXPECT_EQ(image.pixelColor(100, 10), kRendererBackdrop);
