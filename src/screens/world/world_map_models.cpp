@@ -362,12 +362,11 @@ ObjectDef ObjectDef::fromJsonText(std::string_view text, const std::string& sour
     return readWorldFile(source, [&] { return fromJson(parseWorldFileText(text, source)); });
 }
 
-QCoro::Task<ObjectCatalog> loadObjectCatalog() {
-    static constexpr std::string_view kFolder = "assets/objects/";
-    ObjectCatalog catalog;
+void readWorldFolder(std::string_view folder, std::string_view what,
+                     const std::function<void(std::string_view text, const std::string& path)>& read) {
     try {
         const AssetBundle& bundle = AssetBundle::instance();
-        for (const std::string& path : bundle.list(std::string(kFolder))) {
+        for (const std::string& path : bundle.list(std::string(folder))) {
             if (!path.ends_with(".json")) {
                 continue;
             }
@@ -377,16 +376,23 @@ QCoro::Task<ObjectCatalog> loadObjectCatalog() {
                 if (!text) {
                     throw WorldDataError(path + ": " + unreadable);
                 }
-                ObjectDef def = ObjectDef::fromJsonText(*text, path);
-                const std::string id = def.id;
-                catalog.insert_or_assign(id, std::move(def));
+                read(*text, path);
             } catch (const std::exception& error) {
-                logLine("[WorldData] Warning: skipped object type " + std::string(error.what()));
+                logLine("[WorldData] Warning: skipped " + std::string(what) + " " + std::string(error.what()));
             }
         }
     } catch (const std::exception&) {
-        // No listing: no object types.
+        // No listing: nothing to read.
     }
+}
+
+QCoro::Task<ObjectCatalog> loadObjectCatalog() {
+    ObjectCatalog catalog;
+    readWorldFolder("assets/objects/", "object type", [&](std::string_view text, const std::string& path) {
+        ObjectDef def = ObjectDef::fromJsonText(text, path);
+        const std::string id = def.id;
+        catalog.insert_or_assign(id, std::move(def));
+    });
     co_return catalog;
 }
 

@@ -16,6 +16,7 @@
 #include <QPointF>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ Json parseWorldFileText(std::string_view text, const std::string& source);
 // Runs a reader of a decoded world file, turning every refusal into a WorldDataError that names
 // the source.
 template <typename Read> auto readWorldFile(const std::string& source, Read&& read) -> decltype(read());
+// Hands the text of every ".json" file under the bundle folder to `read`, in the bundle's sorted
+// path order. A file that cannot be read, or that `read` refuses, is skipped with the line
+// "[WorldData] Warning: skipped <what> <reason>"; without a listing nothing is read.
+void readWorldFolder(std::string_view folder, std::string_view what,
+                     const std::function<void(std::string_view text, const std::string& path)>& read);
 
 // Colour text: every "#" removed and the rest trimmed; six characters are an opaque RRGGBB,
 // anything else is read as the whole AARRGGBB number in base 16 (its low 32 bits); an absent

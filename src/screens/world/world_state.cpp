@@ -1,8 +1,6 @@
 #include "screens/world/world_state.h"
 
 #include "models/card_json.h"
-#include "platform/asset_bundle.h"
-#include "platform/log.h"
 #include "screens/world/world_map_models.h"
 
 #include <nlohmann/json.hpp>
@@ -208,30 +206,12 @@ ItemDef ItemDef::fromJsonText(std::string_view text, const std::string& source) 
 }
 
 QCoro::Task<ItemCatalog> loadItemCatalog() {
-    static constexpr std::string_view kItemFolder = "assets/items/";
     ItemCatalog catalog;
-    try {
-        const AssetBundle& bundle = AssetBundle::instance();
-        for (const std::string& path : bundle.list(std::string(kItemFolder))) {
-            if (!path.ends_with(".json")) {
-                continue;
-            }
-            try {
-                std::string unreadable;
-                const auto text = bundle.loadString(path, &unreadable);
-                if (!text) {
-                    throw WorldDataError(path + ": " + unreadable);
-                }
-                ItemDef item = ItemDef::fromJsonText(*text, path);
-                const std::string id = item.id;
-                catalog.insert_or_assign(id, std::move(item));
-            } catch (const std::exception& error) {
-                logLine("[WorldData] Warning: skipped item " + std::string(error.what()));
-            }
-        }
-    } catch (const std::exception&) {
-        // No listing: no items.
-    }
+    readWorldFolder("assets/items/", "item", [&](std::string_view text, const std::string& path) {
+        ItemDef item = ItemDef::fromJsonText(text, path);
+        const std::string id = item.id;
+        catalog.insert_or_assign(id, std::move(item));
+    });
     co_return catalog;
 }
 
