@@ -29,6 +29,7 @@
 #include "widgets/fullscreen_aware_mixin.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_spinner.h"
 #include "widgets/slider_press.h"
 #include "widgets/toggle_switch.h"
 
@@ -50,7 +51,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <array>
@@ -113,40 +113,6 @@ QLabel* aiVsAiText(const QString& text, int pixels, QRgb color, QWidget* parent,
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(aiVsAiCss(color)));
     return label;
 }
-
-// A ring that turns while the match is being prepared.
-class AiVsAiSpinner : public QWidget {
-public:
-    explicit AiVsAiSpinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(48, 48);
-        auto* turn = new QVariantAnimation(this);
-        turn->setStartValue(0.0);
-        turn->setEndValue(360.0);
-        turn->setDuration(1100);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_angle = value.toDouble();
-            update();
-        });
-        turn->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
-        painter.setPen(QPen(QColor::fromRgba(purple.shade(900)), 4.0));
-        painter.drawEllipse(ring);
-        QPen arc(QColor::fromRgba(purple.shade(300)), 4.0);
-        arc.setCapStyle(Qt::RoundCap);
-        painter.setPen(arc);
-        painter.drawArc(ring, static_cast<int>(-m_angle * 16), 100 * 16);
-    }
-
-private:
-    double m_angle = 0;
-};
 
 // A page of the screen: a coloured title bar over a dark body.
 QWidget* aiVsAiPage(QWidget* parent, const QString& title, QRgb barColor, QVBoxLayout*& body) {
@@ -1269,7 +1235,7 @@ QWidget* AIvsAIUnifiedScreen::_buildLoadingView() {
     QWidget* page = aiVsAiPage(this, QStringLiteral("AI vs AI"), purple.shade(900), body);
     page->setObjectName("AIvsAILoadingView");
     body->setAlignment(Qt::AlignCenter);
-    body->addWidget(new AiVsAiSpinner(page), 0, Qt::AlignHCenter);
+    body->addWidget(new ProgressSpinner(48, 4.0, QColor::fromRgba(purple.shade(300)), page), 0, Qt::AlignHCenter);
     body->addSpacing(16);
     auto* status = aiVsAiText(loadingText(), 15, grey.shade(300), page);
     status->setObjectName("AIvsAIStatus");

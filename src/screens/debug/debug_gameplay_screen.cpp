@@ -25,6 +25,7 @@
 #include "widgets/fullscreen_aware_mixin.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,6 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -73,40 +73,6 @@ CardModelPtr poolCard(const std::vector<CardModelPtr>& pool, const std::optional
 QString css(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
 
 const char* kTag = "[DebugGameplay] ";
-
-// A ring that turns while the match is being prepared.
-class LoadingSpinner : public QWidget {
-public:
-    explicit LoadingSpinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(48, 48);
-        auto* turn = new QVariantAnimation(this);
-        turn->setStartValue(0.0);
-        turn->setEndValue(360.0);
-        turn->setDuration(1100);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_angle = value.toDouble();
-            update();
-        });
-        turn->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
-        painter.setPen(QPen(QColor::fromRgba(MaterialColors::deepPurple.shade(900)), 4.0));
-        painter.drawEllipse(ring);
-        QPen arc(QColor::fromRgba(MaterialColors::deepPurple.shade(300)), 4.0);
-        arc.setCapStyle(Qt::RoundCap);
-        painter.setPen(arc);
-        painter.drawArc(ring, static_cast<int>(-m_angle * 16), 100 * 16);
-    }
-
-private:
-    double m_angle = 0;
-};
 
 // A page of the screen: a coloured title bar over a dark body.
 QWidget* pageWithTitle(QWidget* parent, const QString& title, QRgb barColor, QVBoxLayout*& body) {
@@ -561,7 +527,7 @@ void DebugGameplayScreen::_rebuild() {
 QWidget* DebugGameplayScreen::_buildLoadingPage() {
     QVBoxLayout* body = nullptr;
     QWidget* page = pageWithTitle(this, QStringLiteral("Debug Gameplay"), MaterialColors::deepPurple.shade(900), body);
-    auto* spinner = new LoadingSpinner(page);
+    auto* spinner = new ProgressSpinner(48, 4.0, QColor::fromRgba(MaterialColors::deepPurple.shade(300)), page);
     body->addWidget(spinner, 0, Qt::AlignHCenter);
     body->addSpacing(16);
     auto* status = new QLabel(loadingText(), page);
