@@ -538,30 +538,36 @@ QCoro::Task<void> DeckBuilderScreen::showLoadDialog() {
     }
 }
 
-QCoro::Task<void> DeckBuilderScreen::confirmRandomDeck() {
+QCoro::Task<bool> DeckBuilderScreen::mayReplaceDeck(DeckQuestion unsavedQuestion, DeckQuestion savedQuestion) {
     const LifeGuard alive = m_lifetime.guard();
     const DeckDraft* deck = m_controller->currentDeck();
-    if (deck != nullptr && deck->totalCards() > 0) {
-        const std::string name = deck->deckName;
-        const bool unsaved = m_controller->hasUnsavedChanges();
-        ConfirmDialog::Spec spec = unsaved ? randomUnsavedSpec(name) : randomSavedSpec(name);
-        const std::string answer = co_await ConfirmDialog::ask(this, std::move(spec));
+    if (deck == nullptr || deck->totalCards() == 0) {
+        co_return true;
+    }
+    const std::string name = deck->deckName;
+    const bool unsaved = m_controller->hasUnsavedChanges();
+    ConfirmDialog::Spec spec = unsaved ? unsavedQuestion(name) : savedQuestion(name);
+    const std::string answer = co_await ConfirmDialog::ask(this, std::move(spec));
+    if (!alive) {
+        co_return false;
+    }
+    if (unsaved && answer == "save") {
+        const bool saved = co_await m_controller->saveDeck();
         if (!alive) {
-            co_return;
+            co_return false;
         }
-        if (unsaved && answer == "save") {
-            const bool saved = co_await m_controller->saveDeck();
-            if (!alive) {
-                co_return;
-            }
-            // A failed save stops here: the deck the player asked to keep is not thrown away.
-            showSnack(savedMessage(name, saved), saved ? kBuilderSnackGreen : kBuilderSnackRed);
-            if (!saved) {
-                co_return;
-            }
-        } else if (unsaved ? answer != "discard" : answer != "true") {
-            co_return;
-        }
+        // A failed save stops here: the deck the player asked to keep is not thrown away.
+        showSnack(savedMessage(name, saved), saved ? kBuilderSnackGreen : kBuilderSnackRed);
+        co_return saved;
+    }
+    co_return unsaved ? answer == "discard" : answer == "true";
+}
+
+QCoro::Task<void> DeckBuilderScreen::confirmRandomDeck() {
+    const LifeGuard alive = m_lifetime.guard();
+    const bool replace = co_await mayReplaceDeck(randomUnsavedSpec, randomSavedSpec);
+    if (!alive || !replace) {
+        co_return;
     }
     m_controller->buildRandomDeck();
     const DeckDraft* built = m_controller->currentDeck();
@@ -570,27 +576,9 @@ QCoro::Task<void> DeckBuilderScreen::confirmRandomDeck() {
 
 QCoro::Task<void> DeckBuilderScreen::confirmNewDeck() {
     const LifeGuard alive = m_lifetime.guard();
-    const DeckDraft* deck = m_controller->currentDeck();
-    if (deck != nullptr && deck->totalCards() > 0) {
-        const std::string name = deck->deckName;
-        const bool unsaved = m_controller->hasUnsavedChanges();
-        ConfirmDialog::Spec spec = unsaved ? newUnsavedSpec(name) : newSavedSpec(name);
-        const std::string answer = co_await ConfirmDialog::ask(this, std::move(spec));
-        if (!alive) {
-            co_return;
-        }
-        if (unsaved && answer == "save") {
-            const bool saved = co_await m_controller->saveDeck();
-            if (!alive) {
-                co_return;
-            }
-            showSnack(savedMessage(name, saved), saved ? kBuilderSnackGreen : kBuilderSnackRed);
-            if (!saved) {
-                co_return;
-            }
-        } else if (unsaved ? answer != "discard" : answer != "true") {
-            co_return;
-        }
+    const bool replace = co_await mayReplaceDeck(newUnsavedSpec, newSavedSpec);
+    if (!alive || !replace) {
+        co_return;
     }
     m_controller->newDeck();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/lifetime.h"
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/fullscreen_aware_mixin.h"
 
 #include <QColor>
@@ -81,6 +82,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The question before the current deck is replaced: none for an empty deck; otherwise the
+    // unsaved or the saved form of it, and true when the player lets it go (after a save that
+    // worked, for "save").
+    using DeckQuestion = ConfirmDialog::Spec (*)(const std::string& deckName);
+    QCoro::Task<bool> mayReplaceDeck(DeckQuestion unsavedQuestion, DeckQuestion savedQuestion);
+
     QWidget* buildAppBar();
     QWidget* buildBody();
     void refresh();
