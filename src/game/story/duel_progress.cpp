@@ -1,5 +1,6 @@
 #include "game/story/duel_progress.h"
 
+#include "game/story/stored_integer.h"
 #include "platform/preferences.h"
 
 #include <algorithm>
@@ -15,17 +16,6 @@ namespace {
 // Every level from this one on costs the same.
 constexpr int64_t kDuelFlatCostLevel = 100;
 
-int64_t storedDuelValue(const Preferences& prefs, const char* key, int64_t fallback) {
-    if (!prefs.containsKey(key)) {
-        return fallback;
-    }
-    const std::optional<int64_t> value = prefs.getInt(key);
-    if (!value) {
-        throw std::runtime_error(std::string(key) + " is not an integer");
-    }
-    return *value;
-}
-
 } // namespace
 
 QCoro::Task<DuelProgress> DuelProgress::load() {
@@ -33,8 +23,8 @@ QCoro::Task<DuelProgress> DuelProgress::load() {
     try {
         const Preferences& prefs = Preferences::instance();
         DuelProgress read;
-        read.level = std::clamp<int64_t>(storedDuelValue(prefs, kLevelKey, 1), 1, kMaxStoredLevel);
-        read.exp = std::clamp<int64_t>(storedDuelValue(prefs, kExpKey, 0), 0, kMaxStoredExp);
+        read.level = std::clamp<int64_t>(storedCampaignInteger(prefs, kLevelKey, 1), 1, kMaxStoredLevel);
+        read.exp = std::clamp<int64_t>(storedCampaignInteger(prefs, kExpKey, 0), 0, kMaxStoredExp);
         progress = read;
     } catch (const std::exception&) {
         progress = DuelProgress{};

@@ -1,5 +1,6 @@
 #include "game/story/player_vitals.h"
 
+#include "game/story/stored_integer.h"
 #include "platform/preferences.h"
 
 #include <algorithm>
@@ -9,32 +10,15 @@
 
 namespace zd {
 
-namespace {
-
-// The stored integer, the fallback when the key is absent; a key holding another kind of value
-// is an error of the whole load.
-int64_t storedVital(const Preferences& prefs, const char* key, int64_t fallback) {
-    if (!prefs.containsKey(key)) {
-        return fallback;
-    }
-    const std::optional<int64_t> value = prefs.getInt(key);
-    if (!value) {
-        throw std::runtime_error(std::string(key) + " is not an integer");
-    }
-    return *value;
-}
-
-} // namespace
-
 QCoro::Task<PlayerVitals> PlayerVitals::load() {
     PlayerVitals vitals;
     try {
         const Preferences& prefs = Preferences::instance();
         PlayerVitals read;
-        read.maxHp = std::clamp<int64_t>(storedVital(prefs, kMaxHpKey, 20), 1, 9999);
-        read.maxMana = std::clamp<int64_t>(storedVital(prefs, kMaxManaKey, 10), 0, 9999);
-        read.hp = std::clamp<int64_t>(storedVital(prefs, kHpKey, read.maxHp), 0, read.maxHp);
-        read.mana = std::clamp<int64_t>(storedVital(prefs, kManaKey, read.maxMana), 0, read.maxMana);
+        read.maxHp = std::clamp<int64_t>(storedCampaignInteger(prefs, kMaxHpKey, 20), 1, 9999);
+        read.maxMana = std::clamp<int64_t>(storedCampaignInteger(prefs, kMaxManaKey, 10), 0, 9999);
+        read.hp = std::clamp<int64_t>(storedCampaignInteger(prefs, kHpKey, read.maxHp), 0, read.maxHp);
+        read.mana = std::clamp<int64_t>(storedCampaignInteger(prefs, kManaKey, read.maxMana), 0, read.maxMana);
         vitals = read;
     } catch (const std::exception&) {
         vitals = PlayerVitals{};
