@@ -6,6 +6,7 @@
 #include "platform/json_text.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "services/online_reply.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -15,8 +16,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace zd {
@@ -37,56 +36,13 @@ std::unique_ptr<AuthService>& slot() {
 
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
-const Json& objectOf(const Json& json, const std::string& what) {
-    if (!json.is_object())
-        fail(what + " is not a JSON object");
-    return json;
-}
-
-std::optional<std::string> optionalText(const Json& object, const char* key, const std::string& what) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        fail(what + ": \"" + key + "\" is not a text");
-    return it->get<std::string>();
-}
-
-std::string requiredText(const Json& object, const char* key, const std::string& what) {
-    auto text = optionalText(object, key, what);
-    if (!text)
-        fail(what + ": \"" + key + "\" is missing");
-    return *text;
-}
-
-// Any JSON number, its whole part kept (toward zero), held inside the 64-bit range.
-std::optional<int64_t> optionalWhole(const Json& object, const char* key, const std::string& what) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_number_unsigned()) {
-        auto value = it->get<uint64_t>();
-        return value > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                     : int64_t(value);
-    }
-    if (it->is_number_integer())
-        return it->get<int64_t>();
-    if (it->is_number_float()) {
-        double value = std::trunc(it->get<double>());
-        if (!std::isfinite(value))
-            fail(what + ": \"" + key + "\" is not a finite number");
-        if (value >= 9.2e18)
-            return std::numeric_limits<int64_t>::max();
-        if (value <= -9.2e18)
-            return std::numeric_limits<int64_t>::min();
-        return int64_t(value);
-    }
-    fail(what + ": \"" + key + "\" is not a number");
-}
+// The reply records are read by the same readers as the lobby and matchmaking replies.
+using online_reply::optionalText;
+using online_reply::optionalWhole;
 
 Json parseObject(const HttpResponse& response, const std::string& what) {
     Json json = parseJsonText(response.body, what);
-    objectOf(json, what);
+    online_reply::object(json, what);
     return json;
 }
 
@@ -96,10 +52,10 @@ std::string lowerTrimmed(QString text) { return text.trimmed().toLower().toStdSt
 
 UserProfile UserProfile::fromJson(const Json& json) {
     const std::string what = "profile";
-    objectOf(json, what);
+    online_reply::object(json, what);
     UserProfile profile;
-    profile.userId = requiredText(json, "userId", what);
-    profile.username = requiredText(json, "username", what);
+    profile.userId = online_reply::text(json, "userId", what);
+    profile.username = online_reply::text(json, "username", what);
     profile.displayName = optionalText(json, "displayName", what);
     profile.email = optionalText(json, "email", what);
     profile.currentElo = optionalWhole(json, "currentElo", what).value_or(1000);
@@ -113,16 +69,16 @@ UserProfile UserProfile::fromJson(const Json& json) {
 
 std::optional<ActiveGameInfo> ActiveGameInfo::fromReply(const Json& reply) {
     const std::string what = "active game";
-    objectOf(reply, what);
+    online_reply::object(reply, what);
     auto flag = reply.find("hasActiveGame");
     // Only the boolean counts: a text "true" is no game.
     if (flag == reply.end() || !flag->is_boolean() || !flag->get<bool>())
         return std::nullopt;
-    requiredText(reply, "gameId", what);
-    requiredText(reply, "matchId", what);
+    online_reply::text(reply, "gameId", what);
+    online_reply::text(reply, "matchId", what);
     ActiveGameInfo info;
-    info.gameServerUrl = requiredText(reply, "gameServerUrl", what);
-    info.roomId = requiredText(reply, "roomId", what);
+    info.gameServerUrl = online_reply::text(reply, "gameServerUrl", what);
+    info.roomId = online_reply::text(reply, "roomId", what);
     auto player = optionalWhole(reply, "playerNumber", what);
     if (!player)
         fail(what + ": \"playerNumber\" is missing");
@@ -281,7 +237,7 @@ QCoro::Task<AuthResult> AuthService::sendCredentials(std::string path, Json body
             auto error = optionalText(reply, "error", "reply");
             co_return AuthResult{false, error.value_or(fallback)};
         }
-        const std::string token = requiredText(reply, "token", "reply");
+        const std::string token = online_reply::text(reply, "token", "reply");
         auto user = reply.find("user");
         if (user == reply.end() || !user->is_object())
             fail("reply: \"user\" is not an object");
@@ -396,7 +352,7 @@ QCoro::Task<std::string> AuthService::syncDeckToServer(SavedDeck deck) {
                 fail("deck list: an entry is not a JSON object");
             auto name = entry.find("deckName");
             if (name != entry.end() && name->is_string() && name->get<std::string>() == deckName) {
-                serverId = requiredText(entry, "deckId", "deck list");
+                serverId = online_reply::text(entry, "deckId", "deck list");
                 break;
             }
         }
@@ -410,7 +366,7 @@ QCoro::Task<std::string> AuthService::syncDeckToServer(SavedDeck deck) {
     }
     if (reply.statusCode != 200 && reply.statusCode != 201)
         fail(parseServerError(reply));
-    co_return requiredText(parseObject(reply, "deck reply"), "deckId", "deck reply");
+    co_return online_reply::text(parseObject(reply, "deck reply"), "deckId", "deck reply");
 }
 
 std::string AuthService::parseServerError(const HttpResponse& response) {
