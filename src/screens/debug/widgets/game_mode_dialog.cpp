@@ -7,6 +7,7 @@
 #include "widgets/fullscreen_aware_mixin.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_spinner.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -547,13 +548,12 @@ QComboBox* makeList(QWidget* parent, const QString& hint, int fontSize, const QC
     return list;
 }
 
-QWidget* spinnerStandIn(QWidget* parent, int size, const QColor& color) {
-    auto* label = new QLabel(QString(QChar(MaterialIcons::refresh)), parent);
-    label->setObjectName("GameModeSpinner");
-    label->setFont(MaterialIcons::font(size));
-    label->setFixedSize(size, size);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
-    return label;
+// While a list loads, the shared spinner stands where the list will be.
+QWidget* loadingSpinner(QWidget* parent, int size, const QColor& color) {
+    auto* spinner = new ProgressSpinner(size, std::max(2.0, size / 8.0), color, parent);
+    spinner->setObjectName("GameModeSpinner");
+    spinner->setFixedSize(size, size);
+    return spinner;
 }
 
 } // namespace
@@ -561,7 +561,7 @@ QWidget* spinnerStandIn(QWidget* parent, int size, const QColor& color) {
 QWidget* GameModeDialog::buildDeckList(QWidget* parent) {
     const double s = scale();
     if (m_isLoadingDecks) {
-        return spinnerStandIn(parent, static_cast<int>(20 * s), accent());
+        return loadingSpinner(parent, static_cast<int>(20 * s), accent());
     }
     QComboBox* list = makeList(parent, QStringLiteral("Select deck..."), px(12 * s, 9, 12), accent());
     list->setObjectName("GameModeDeckList");
@@ -596,7 +596,7 @@ QWidget* GameModeDialog::buildDeckList(QWidget* parent) {
 QWidget* GameModeDialog::buildOpponentList(QWidget* parent) {
     const double s = scale();
     if (m_isLoadingAI) {
-        return spinnerStandIn(parent, static_cast<int>(20 * s), accent());
+        return loadingSpinner(parent, static_cast<int>(20 * s), accent());
     }
     QComboBox* list = makeList(parent, QStringLiteral("Select opponent..."), px(12 * s, 9, 12), accent());
     list->setObjectName("GameModeOpponentList");
