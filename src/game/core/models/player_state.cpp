@@ -27,7 +27,9 @@ CardModelPtr PlayerState::drawCard() {
     return card;
 }
 
-void PlayerState::discardCard(const CardModelPtr& card) {
+void PlayerState::discardCard(const CardModelPtr& given) {
+    // A caller may pass the hand's own element: keep the card before the hand lets go of it.
+    const CardModelPtr card = given;
     if (const auto found = std::find(hand.begin(), hand.end(), card); found != hand.end()) {
         hand.erase(found);
     }
@@ -103,8 +105,10 @@ ZerithTurnResult PlayerState::startZerithTurn(int64_t cycle) {
     return ZerithTurnResult{flow.exhausted};
 }
 
-bool PlayerState::socketCard(const CardModelPtr& card, int64_t slotIndex, int64_t currentTurn,
+bool PlayerState::socketCard(const CardModelPtr& given, int64_t slotIndex, int64_t currentTurn,
                              std::optional<bool> faceUp) {
+    // A caller may pass the hand's own element, which the erase below destroys.
+    const CardModelPtr card = given;
     if (slotIndex < 0 || slotIndex >= socketSlotCount || !card) {
         return false;
     }

@@ -273,6 +273,21 @@ TEST(PlayerStateTest, SocketingRefusalsLeaveTheCardInHand) {
     EXPECT_EQ(state.socketSlots[1]->card, first);
 }
 
+// Callers often hand over the hand's own element; the card must survive its removal from the hand.
+TEST(PlayerStateTest, CardsPassedAsTheHandsOwnElementMoveIntact) {
+    auto state = side({});
+    const auto aura = socketCardWith(false);
+    const auto unit = card("kept");
+    state.hand = {aura, unit};
+    ASSERT_TRUE(state.socketCard(state.hand[0], 0, 2, true));
+    EXPECT_EQ(state.socketSlots[0]->card, aura);
+    EXPECT_TRUE(state.socketSlots[0]->isFaceUp);
+
+    state.discardCard(state.hand[0]);
+    EXPECT_TRUE(state.hand.empty());
+    EXPECT_EQ(state.discardPile, std::vector{unit});
+}
+
 TEST(PlayerStateTest, SlotQueriesAndTurnBookkeeping) {
     auto state = side({});
     EXPECT_EQ(state.firstEmptySlotIndex(), 0);
