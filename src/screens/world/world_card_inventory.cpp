@@ -3,6 +3,7 @@
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/tile_grid_shape.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -71,12 +72,8 @@ QString WorldCardInventoryOverlay::copiesText(const std::vector<CollectedCard>& 
 }
 
 WorldCardInventoryOverlay::GridShape WorldCardInventoryOverlay::gridShapeFor(double width) {
-    GridShape shape;
-    // As many columns as keep every tile at most 132 wide.
-    shape.columns = std::max(1, static_cast<int>(std::ceil((width + kTileGap) / (kTileMaxWidth + kTileGap))));
-    shape.tileWidth = std::max(1.0, (width - (shape.columns - 1) * kTileGap) / shape.columns);
-    shape.tileHeight = shape.tileWidth / kTileAspect;
-    return shape;
+    const TileGridShape grid = TileGridShape::forWidth(width, kTileMaxWidth, kTileAspect, kTileGap);
+    return GridShape{grid.columns, grid.tileWidth, grid.tileHeight};
 }
 
 WorldCardInventoryOverlay::WorldCardInventoryOverlay(Inputs inputs, QWidget* parent)
