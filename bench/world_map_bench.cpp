@@ -1,11 +1,16 @@
 // One frame's figures of the world map drawn into a 1920 × 1080 image: 40 object shapes of mixed
 // kinds, 10 people with emote bubbles and 5 sprites over a decoded sheet, with the player near
-// some of them.
+// some of them. And one frame of the people's walk: 50 people on their paths among 200 collider
+// shapes.
 
 #include "platform/asset_bundle.h"
+#include "screens/world/world_map_host.h"
 #include "screens/world/world_map_models.h"
 #include "screens/world/world_map_painter.h"
+#include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_sprite_cache.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,5 +107,52 @@ void BM_WorldFigures(benchmark::State& state) {
     zd::WorldSpriteCache::resetInstance();
 }
 BENCHMARK(BM_WorldFigures)->Unit(benchmark::kMillisecond);
+
+class WorldBenchHost : public zd::WorldMapHost {
+public:
+    bool isShown() const override { return true; }
+    void showMessage(const std::string&, int) override {}
+};
+
+// A 4000 × 3000 zone with 150 small square colliders and 50 round props, 200 shapes in all.
+zd::Zone makeWorldBenchZone() {
+    zd::Json json = {{"worldSize", {{"w", 4000}, {"h", 3000}}}};
+    zd::Json colliders = zd::Json::array();
+    for (int i = 0; i < 150; ++i) {
+        const double x = 100 + 250.0 * (i % 15);
+        const double y = 100 + 280.0 * (i / 15);
+        colliders.push_back({{x, y}, {x + 40, y}, {x + 40, y + 40}, {x, y + 40}});
+    }
+    json["colliders"] = colliders;
+    zd::Json props = zd::Json::array();
+    for (int i = 0; i < 50; ++i) {
+        props.push_back({{"x", 220 + 370.0 * (i % 10)}, {"y", 240 + 560.0 * (i / 10)}, {"w", 60}, {"kind", "tree"}});
+    }
+    json["props"] = props;
+    return zd::Zone::fromJson(json, {});
+}
+
+void BM_WorldPeopleTick(benchmark::State& state) {
+    const zd::Zone zone = makeWorldBenchZone();
+    WorldBenchHost host;
+    zd::WorldMapTestScreenState hub(host);
+    // Every one keeps walking: loops and pingpongs, no pauses.
+    const char* const modes[] = {"loop", "pingpong"};
+    for (int i = 0; i < 50; ++i) {
+        auto npc = std::make_shared<zd::Npc>();
+        const QPointF start(180 + 75.0 * i, 160 + 50.0 * (i % 40));
+        npc->pos = start;
+        npc->pathMode = modes[i % 2];
+        for (const QPointF& corner : {QPointF(0, 0), QPointF(600, 0), QPointF(600, 450), QPointF(0, 450)}) {
+            npc->path.push_back(zd::Waypoint{start + corner, 0, std::nullopt, std::nullopt});
+        }
+        hub._npcs.push_back(npc);
+    }
+    for (auto _ : state) {
+        hub._tickNpcs(zone, 1.0 / 60.0);
+        benchmark::DoNotOptimize(hub._npcs.front()->pos);
+    }
+}
+BENCHMARK(BM_WorldPeopleTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,9 +1,17 @@
 #include "screens/world/world_map_zones.h"
 
+#include "data/database_helper.h"
+#include "game/story/story_deck_store.h"
 #include "models/card_json.h"
+#include "platform/asset_bundle.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
+#include "platform/preferences.h"
 #include "screens/world/world_day_cycle.h"
+#include "screens/world/world_map_host.h"
+#include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_save_service.h"
+#include "services/card_loader_service.h"
 
 #include <nlohmann/json.hpp>
 
@@ -345,6 +353,323 @@ std::string Zone::timeOfDay(int64_t cycle) const {
         return palette->name;
     }
     return "Cycle " + std::to_string(cycle);
+}
+
+// ---- The zone runtime of the world map's state.
+
+namespace {
+
+bool zoneRuntimeEndsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A warp's zone id becomes part of an asset path: only a plain file name is looked up.
+bool zoneRuntimePlainId(const std::string& id) {
+    if (id.empty() || id == "." || id == "..") {
+        return false;
+    }
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.';
+    });
+}
+
+// The file name of a zone path without ".json".
+std::string zoneRuntimeIdOfPath(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (zoneRuntimeEndsWith(name, ".json")) {
+        name.resize(name.size() - 5);
+    }
+    return name;
+}
+
+size_t zoneRuntimeWrap(int64_t index, size_t count) {
+    const auto n = static_cast<int64_t>(count);
+    return static_cast<size_t>(((index % n) + n) % n);
+}
+
+// A task's value, or the fallback when it fails: the loaders keep their failures to themselves,
+// and the map opens whatever one of them does.
+template <typename T> QCoro::Task<T> zoneRuntimeOr(QCoro::Task<T> task, T fallback) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception& error) {
+        logLine(std::string("[WorldMap] Warning: ") + error.what());
+    }
+    co_return fallback;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<std::string>> WorldMapTestScreenState::_discoverZones() {
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto reader = readAsset;
+    std::vector<std::string> paths;
+    try {
+        for (const std::string& path : AssetBundle::instance().list(kZoneFolder)) {
+            if (zoneRuntimeEndsWith(path, ".json")) {
+                paths.push_back(path);
+            }
+        }
+    } catch (const std::exception&) {
+        paths.clear();
+    }
+    std::vector<std::pair<double, std::string>> ordered;
+    for (const std::string& path : paths) {
+        const std::optional<std::string> text = co_await reader(path);
+        if (!*alive) {
+            co_return std::vector<std::string>{};
+        }
+        double order = kUnorderedZone;
+        if (text) {
+            try {
+                const Json json = parseWorldFileText(*text, path);
+                if (const auto interior = json.find("interior"); interior != json.end() && *interior == true) {
+                    continue;
+                }
+                if (const auto value = json.find("order"); value != json.end() && value->is_number()) {
+                    order = std::trunc(value->get<double>());
+                }
+            } catch (const std::exception&) {
+                order = kUnorderedZone;
+            }
+        }
+        ordered.emplace_back(order, path);
+    }
+    // Equal orders keep the paths in text order.
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<std::string> zones;
+    for (auto& entry : ordered) {
+        zones.push_back(std::move(entry.second));
+    }
+    if (zones.empty()) {
+        zones.emplace_back(kDefaultZonePath);
+    }
+    co_return zones;
+}
+
+QCoro::Task<ZonePtr> WorldMapTestScreenState::_loadZoneAt(int64_t index) {
+    const std::shared_ptr<bool> alive = m_alive;
+    if (_zoneIds.empty()) {
+        auto zone = std::make_shared<const Zone>(Zone::fallback());
+        rememberZoneId(zone, kFallbackZoneId);
+        co_return zone;
+    }
+    const std::string path = _zoneIds[zoneRuntimeWrap(index, _zoneIds.size())];
+    std::optional<std::string> text;
+    try {
+        text = co_await readAsset(path);
+    } catch (const std::exception&) {
+        text.reset();
+    }
+    if (!*alive) {
+        co_return std::make_shared<const Zone>(Zone::fallback());
+    }
+    if (text) {
+        try {
+            auto zone = std::make_shared<const Zone>(Zone::fromJsonText(*text, path, _objectCatalog));
+            rememberZoneId(zone, zoneRuntimeIdOfPath(path));
+            co_return zone;
+        } catch (const std::exception& error) {
+            logLine(std::string("[WorldMap] Warning: zone not loaded, the built-in zone stands in: ") + error.what());
+        }
+    } else {
+        logLine("[WorldMap] Warning: zone not loaded, the built-in zone stands in: " + path + " cannot be read");
+    }
+    auto zone = std::make_shared<const Zone>(Zone::fallback());
+    rememberZoneId(zone, kFallbackZoneId);
+    co_return zone;
+}
+
+QCoro::Task<void> WorldMapTestScreenState::_warpTo(std::string zoneId) {
+    const std::shared_ptr<bool> alive = m_alive;
+    ZonePtr zone;
+    const std::string path = kZoneFolder + zoneId + ".json";
+    if (zoneRuntimePlainId(zoneId)) {
+        std::optional<std::string> text;
+        try {
+            text = co_await readAsset(path);
+        } catch (const std::exception&) {
+            text.reset();
+        }
+        if (!*alive) {
+            co_return;
+        }
+        if (text) {
+            try {
+                zone = std::make_shared<const Zone>(Zone::fromJsonText(*text, path, _objectCatalog));
+            } catch (const std::exception& error) {
+                logLine(std::string("[WorldMap] Warning: warp refused: ") + error.what());
+            }
+        }
+    }
+    if (!zone) {
+        _toast(kDoorClosedMessage);
+        co_return;
+    }
+    if (!m_host.isShown()) {
+        co_return;
+    }
+    // Interiors are not listed: the index, and with it zone cycling, stays with the listed zone.
+    if (const auto listed = std::find(_zoneIds.begin(), _zoneIds.end(), path); listed != _zoneIds.end()) {
+        _zoneIndex = listed - _zoneIds.begin();
+    }
+    rememberZoneId(zone, zoneId);
+    _zone = zone;
+    _resetPlayer(*zone);
+    _seedDust();
+    detach(_loadNpcs(), "[WorldMap] people");
+    playSpot("menu_open");
+    _rebuild();
+}
+
+QCoro::Task<void> WorldMapTestScreenState::_loadWorldState() {
+    const std::shared_ptr<bool> alive = m_alive;
+    ItemCatalog items = co_await zoneRuntimeOr(loadItemCatalog(), ItemCatalog{});
+    if (!*alive) {
+        co_return;
+    }
+    auto recipes = co_await zoneRuntimeOr(loadRecipeCatalog(), InsertionOrderedMap<AlchemyRecipe>{});
+    if (!*alive) {
+        co_return;
+    }
+    auto aiDecks = co_await zoneRuntimeOr(loadAiDeckCatalog(), InsertionOrderedMap<AiDeck>{});
+    if (!*alive) {
+        co_return;
+    }
+    ObjectCatalog objects = co_await zoneRuntimeOr(loadObjectCatalog(), ObjectCatalog{});
+    if (!*alive) {
+        co_return;
+    }
+    // Stored at once, shown or not: the first zone waits for it.
+    _objectCatalog = std::move(objects);
+    _objectCatalogStored.complete();
+    std::vector<StoryEvent> events = co_await zoneRuntimeOr(_loadStoryEvents(), std::vector<StoryEvent>{});
+    if (!*alive) {
+        co_return;
+    }
+    std::vector<Confidant> confidants = co_await zoneRuntimeOr(loadConfidants(), std::vector<Confidant>{});
+    if (!*alive) {
+        co_return;
+    }
+    std::vector<CardModelPtr> cards;
+    try {
+        CardLoaderService loader(DatabaseHelper::instance());
+        cards = co_await loader.getAllCards();
+    } catch (const std::exception& error) {
+        logLine(std::string("[WorldMap] Warning: no card pool: ") + error.what());
+        cards.clear();
+    }
+    if (!*alive) {
+        co_return;
+    }
+    const bool persist = co_await WorldSaveService::persistEnabled();
+    if (!*alive) {
+        co_return;
+    }
+    _saveRuntime.setPersistFlag(persist);
+    std::optional<WorldSaveData> save;
+    bool keptAside = false;
+    if (persist) {
+        bool stored = false;
+        try {
+            stored = Preferences::instance().containsKey(WorldSaveService::kSaveKey);
+        } catch (const std::exception&) {
+            stored = false;
+        }
+        save = co_await WorldSaveService::load();
+        if (!*alive) {
+            co_return;
+        }
+        // A save that is there but does not read was kept aside by the save service.
+        keptAside = stored && !save;
+    } else {
+        // Without saving every visit starts without story decks.
+        co_await _wipeStoryDecks();
+        if (!*alive) {
+            co_return;
+        }
+    }
+    const DuelProgress duelProgress = co_await DuelProgress::load();
+    if (!*alive) {
+        co_return;
+    }
+    const PlayerVitals vitals = co_await PlayerVitals::load();
+    if (!*alive || !m_host.isShown()) {
+        co_return;
+    }
+    _itemCatalog = std::move(items);
+    _recipeCatalog = std::move(recipes);
+    _aiDecks = std::move(aiDecks);
+    _storyEvents = std::move(events);
+    _confidants = std::move(confidants);
+    _cardPool = std::move(cards);
+    _duelProgress = duelProgress;
+    _vitals = vitals;
+    if (save) {
+        _hydrate(*save);
+    } else {
+        _world = WorldState::fresh();
+        _collection = CardCollection::fresh();
+        _activeDeck.reset();
+        _materials = InsertionOrderedMap<int64_t>();
+        _recipes = InsertionOrderedSet();
+        _wallet = InsertionOrderedMap<double>();
+    }
+    _rebuild();
+    if (keptAside) {
+        _toast(kUnreadableSaveMessage);
+    }
+}
+
+QCoro::Task<void> WorldMapTestScreenState::_resetDemo() {
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await _wipeStoryDecks();
+    if (!*alive) {
+        co_return;
+    }
+    co_await WorldSaveService::clear();
+    if (!*alive) {
+        co_return;
+    }
+    _duelProgress = DuelProgress{};
+    const DuelProgress duelProgress = _duelProgress;
+    co_await duelProgress.save();
+    if (!*alive) {
+        co_return;
+    }
+    _vitals = PlayerVitals{};
+    const PlayerVitals vitals = _vitals;
+    co_await vitals.save();
+    if (!*alive || !m_host.isShown()) {
+        co_return;
+    }
+    _world = WorldState::fresh();
+    _collection = CardCollection::fresh();
+    _materials = InsertionOrderedMap<int64_t>();
+    _recipes = InsertionOrderedSet();
+    _wallet = InsertionOrderedMap<double>();
+    _activeDeck.reset();
+    _previewCard.reset();
+    _saveNow();
+    _rebuild();
+}
+
+QCoro::Task<void> WorldMapTestScreenState::_wipeStoryDecks() {
+    // Touches nothing of the state, so it may finish after the state has gone.
+    try {
+        const auto stored = co_await StoryDeckStore::load();
+        for (const std::string& name : stored.first) {
+            try {
+                co_await DatabaseHelper::instance().deleteDeck(name);
+            } catch (const std::exception& error) {
+                logLine("[WorldMap] Warning: story deck " + name + " not deleted: " + error.what());
+            }
+        }
+        co_await StoryDeckStore::persist({}, std::nullopt);
+    } catch (const std::exception&) {
+        // Anything else ends the wipe where it stands.
+    }
 }
 
 } // namespace zd

@@ -1,0 +1,281 @@
+#pragma once
+
+// The one hub of the walkable world map: the current zone, the player, the people, the open
+// dialogue, the campaign's progress and catalogs, and which overlays are open. Every group of the
+// map's operations works on this object; each group lives in a file of its own (the zones in
+// world_map_zones.cpp, the people in world_map_interaction.cpp and world_map_npc_sched.cpp, the
+// story events in world_map_story.cpp). It holds no widget: the screen that shows the map owns
+// it, answers its requests through WorldMapHost, redraws on changed() and drives the frame.
+
+#include "game/story/ai_deck.h"
+#include "game/story/alchemy_recipe.h"
+#include "game/story/card_collection.h"
+#include "game/story/duel_progress.h"
+#include "game/story/insertion_ordered.h"
+#include "game/story/player_vitals.h"
+#include "game/story/story_beat.h"
+#include "models/card_model.h"
+#include "platform/async.h"
+#include "platform/timer_source.h"
+#include "screens/world/world_confidant_records.h"
+#include "screens/world/world_duel_records.h"
+#include "screens/world/world_gain_records.h"
+#include "screens/world/world_map_models.h"
+#include "screens/world/world_map_save.h"
+#include "screens/world/world_map_zones.h"
+#include "screens/world/world_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zd {
+
+class WorldMapHost;
+
+// The player's movement state; one per map, never replaced.
+struct Scene {
+    // World units; (0, 0) until a zone puts the player at its spawn point.
+    QPointF position{0, 0};
+    // A unit vector; (0, 1) faces the viewer.
+    QPointF facing{0, 1};
+    // The tap path still to walk, the next point first.
+    std::vector<QPointF> path;
+    // The end of the tap path, while one is walked.
+    std::optional<QPointF> pathTarget;
+    // Seconds of the frame clock at the latest frame; picks sprite frames.
+    double clock = 0;
+};
+
+// One mote of the ambient dust, in view pixels.
+struct Dust {
+    QPointF position;
+    // Pixels per second.
+    QPointF velocity;
+    double radius = 0;
+};
+
+// A conversation that starts by itself once the world meets its condition.
+struct StoryEvent {
+    std::string id;
+    // A world condition; none always holds.
+    std::optional<std::string> when;
+    StoryBeatList beats;
+    // Fires at most once per world, marked by the flag "event." + id.
+    bool once = true;
+};
+
+class WorldMapTestScreenState : public QObject {
+    Q_OBJECT
+public:
+    // The zone list when discovery finds none.
+    static constexpr const char* kDefaultZonePath = "assets/world_maps/earth.json";
+    static constexpr const char* kZoneFolder = "assets/world_maps/";
+    static constexpr const char* kNpcFolder = "assets/npcs/";
+    // The people of the built-in zone name it so.
+    static constexpr const char* kFallbackZoneId = "test_grove";
+    // The order of a zone file without a readable "order".
+    static constexpr double kUnorderedZone = 999;
+    static constexpr const char* kDoorClosedMessage = "The door won't open.";
+    static constexpr const char* kUnreadableSaveMessage = "The saved world could not be read; a new one begins.";
+    // How long a floating message stays.
+    static constexpr int kToastMs = 1400;
+    static constexpr int kDustCount = 60;
+    // The longest single move of a person through the walkability test: a longer step (a stalled
+    // frame) is made as equal steps of at most this, so it cannot pass through a thin wall.
+    static constexpr double kNpcMaxStep = 10;
+
+    // host must outlive the state; the save timer comes from timers.
+    explicit WorldMapTestScreenState(WorldMapHost& host, TimerSource& timers = TimerSource::real());
+    ~WorldMapTestScreenState() override;
+    WorldMapTestScreenState(const WorldMapTestScreenState&) = delete;
+    WorldMapTestScreenState& operator=(const WorldMapTestScreenState&) = delete;
+
+    // ---- The map's fields. The saved six (world, collection, materials, recipes, wallet and
+    // active deck) are one WorldProgress, which the save runtime snapshots and replaces; the
+    // named fields are views into it.
+    WorldProgress _progress{WorldState(), CardCollection::fresh(), {}, {}, {}, std::nullopt};
+    WorldSaveRuntime _saveRuntime;
+
+    // The frame clock's elapsed time at the previous frame.
+    std::chrono::microseconds _lastTick{0};
+    // The movement keys held down (Qt key codes).
+    std::set<int> _heldKeys;
+    // Raised by one at the end of every frame step; the view repaints on it.
+    int64_t _tick = 0;
+    // The zone files in visiting order.
+    std::vector<std::string> _zoneIds;
+    // Index of the current zone in _zoneIds (taken modulo its length).
+    int64_t _zoneIndex = 0;
+    // None until the first zone is loaded.
+    ZonePtr _zone;
+    // The people of the current zone, in the order their files are listed.
+    std::vector<std::shared_ptr<Npc>> _npcs;
+    Scene _scene;
+    std::vector<Dust> _dust;
+    // The map view's size, written by every layout.
+    QSizeF _viewSize{1280, 720};
+    bool _showCollision = false;
+    // The open dialogue; empty when none.
+    StoryBeatList _beats;
+    int64_t _beatIndex = 0;
+    // What the player walks to after a tap.
+    std::shared_ptr<const Interactive> _pendingTarget;
+    // What the player faces within reach (the prompt).
+    std::shared_ptr<const Interactive> _nearby;
+    // The person whose dialogue is open.
+    std::shared_ptr<Npc> _talkingNpc;
+    WorldState& _world = _progress.world;
+    ItemCatalog _itemCatalog;
+    CardCollection& _collection = _progress.cards;
+    // Every card of the card database.
+    std::vector<CardModelPtr> _cardPool;
+    std::optional<std::string>& _activeDeck = _progress.activeDeck;
+    bool _showInventory = false;
+    bool _showCards = false;
+    bool _showAlchemy = false;
+    bool _showMenu = false;
+    bool _showSettings = false;
+    bool _showConfidants = false;
+    std::vector<Confidant> _confidants;
+    // The card shown in the card preview, or none.
+    CardModelPtr _previewCard;
+    // The open shop's offers; set means the shop is open.
+    std::optional<std::vector<ShopEntry>> _shop;
+    // The shop to open when the current dialogue closes.
+    std::optional<std::vector<ShopEntry>> _pendingShop;
+    // Material id to count.
+    InsertionOrderedMap<int64_t>& _materials = _progress.materials;
+    // Currency id to amount.
+    InsertionOrderedMap<double>& _wallet = _progress.wallet;
+    InsertionOrderedMap<AlchemyRecipe> _recipeCatalog;
+    // The learnt recipe ids, in learning order.
+    InsertionOrderedSet& _recipes = _progress.recipes;
+    DuelProgress _duelProgress;
+    PlayerVitals _vitals;
+    InsertionOrderedMap<AiDeck> _aiDecks;
+    ObjectCatalog _objectCatalog;
+    std::vector<StoryEvent> _storyEvents;
+    // The result card after a duel, or none.
+    std::optional<DuelResult> _duelResult;
+    StoryBeatList _duelResumeBeats;
+    std::shared_ptr<Npc> _duelResumeNpc;
+    StoryBeatList _soulResumeBeats;
+    std::shared_ptr<Npc> _soulResumeNpc;
+    // The gain toasts shown, oldest first.
+    std::vector<Acquisition> _acquisitions;
+    // The id of the next Acquisition.
+    int64_t _acquisitionSeq = 0;
+
+    // Completed once _loadWorldState has stored the object catalog: a zone's object placements
+    // resolve against it, so the first zone is parsed only after this.
+    Completer<void> _objectCatalogStored;
+
+    // ---- Hooks. Each has a working default; tests replace them.
+    // Reads an asset's text (none when it cannot be read); the zones and the people come
+    // through it.
+    std::function<QCoro::Task<std::optional<std::string>>(std::string assetPath)> readAsset;
+    // Plays a sound spot without waiting for it.
+    std::function<void(const std::string& spot)> playSpot;
+
+    // ---- The hub's own operations.
+    // Tells the screen to redraw when it is still shown, then always asks for the debounced save.
+    // Every operation that changes what is shown or saved ends with it.
+    void _rebuild();
+    // The beat at _beatIndex of the open dialogue, or none.
+    StoryBeatPtr _currentBeat() const;
+    // Puts the player at the zone's spawn with no path, no target, nothing nearby, no dialogue
+    // and no talking person (_beatIndex is left: every dialogue that opens sets it).
+    void _resetPlayer(const Zone& zone);
+    // The 60 motes of the ambient dust, laid out the same way every time.
+    void _seedDust();
+    // Runs fn once after the current frame step: the screen drains the queue at the end of each
+    // step, so fn never runs inside the step (or the dialogue step) that queued it.
+    void _afterFrame(std::function<void()> fn);
+    // Runs what was queued before this call; what those callbacks queue waits for the next frame.
+    void _drainAfterFrame();
+    // Whether callbacks wait for the next frame.
+    bool _hasAfterFrame() const { return !m_afterFrame.empty(); }
+
+    // ---- Saving (the save runtime's, run on this map's progress).
+    bool _persist() const { return _saveRuntime.persist(); }
+    void _scheduleSave() { _saveRuntime.scheduleSave(); }
+    void _saveNow() { _saveRuntime.saveNow(); }
+    QCoro::Task<void> _setPersist(bool on) { return _saveRuntime.setPersist(on); }
+    WorldSaveData _collectSave() const { return _saveRuntime.collectSave(); }
+    void _hydrate(const WorldSaveData& data) { _saveRuntime.hydrate(data); }
+
+    // ---- Zones (world_map_zones.cpp). None raises to its caller.
+    // The zone files of the manifest in play order: interiors left out, by "order" (999 when
+    // absent, not a number or the file unreadable), then by path; [kDefaultZonePath] when none
+    // is left.
+    QCoro::Task<std::vector<std::string>> _discoverZones();
+    // The zone at index (modulo the list, never negative), parsed against _objectCatalog; the
+    // built-in zone for an empty list or any failure.
+    QCoro::Task<ZonePtr> _loadZoneAt(int64_t index);
+    // Takes the player into the zone of that id (a plain file name): the index follows when the
+    // zone is listed; the player stands at its spawn, the dust and people are new, "menu_open"
+    // plays. A zone that cannot be read changes nothing and shows "The door won't open.".
+    QCoro::Task<void> _warpTo(std::string zoneId);
+    // The catalogs, the card pool, the save switch and save, duel progress and vitals, read when
+    // the map opens; stored only while the map is shown, the object catalog at once.
+    QCoro::Task<void> _loadWorldState();
+    // Wipes the story decks and the save, resets duel progress and vitals (saved), and starts a
+    // fresh world where the player stands.
+    QCoro::Task<void> _resetDemo();
+    // Deletes every story deck; one deletion failing does not stop the others.
+    QCoro::Task<void> _wipeStoryDecks();
+
+    // ---- People (world_map_interaction.cpp, world_map_npc_sched.cpp).
+    // Replaces _npcs with the people of the current zone, then places them by their schedules,
+    // rebuilds and checks the story events after the frame. A load that a newer one has
+    // overtaken, or whose zone is no longer shown, changes nothing.
+    QCoro::Task<void> _loadNpcs();
+    // The id of the zone shown, as the people's files name it: a warp's id after a warp, the
+    // listed file's name, or "test_grove" for the built-in zone.
+    std::string _currentZoneId() const;
+    // One frame of walking for every person who is not talking, not "static" and has a path.
+    void _tickNpcs(const Zone& zone, double dt);
+    // The next waypoint by the path mode: "pingpong", "once", else a loop.
+    void _advanceNpcWaypoint(Npc& npc);
+    // Puts everyone with a schedule entry for the current time of day there, at waypoint 0.
+    void _applyNpcSchedules();
+
+    // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
+    // The floating message, while shown.
+    void _toast(const std::string& text);
+    QCoro::Task<std::vector<StoryEvent>> _loadStoryEvents();
+    void _checkStoryEvents();
+
+    // The world var "cycle" truncated to an integer; 1 when it is missing or not a number.
+    int64_t _currentCycle() const;
+
+signals:
+    // The map's shown state changed: the screen rebuilds.
+    void changed();
+
+private:
+    // Remembers which id a loaded zone goes by, for _currentZoneId.
+    void rememberZoneId(const ZonePtr& zone, std::string id);
+
+    WorldMapHost& m_host;
+    std::vector<std::function<void()>> m_afterFrame;
+    // Every people load takes the next number; only the newest may store its result.
+    uint64_t m_npcLoadGeneration = 0;
+    std::vector<std::pair<std::weak_ptr<const Zone>, std::string>> m_zoneIdOf;
+    // Cleared when the state goes, so a coroutine resuming later knows to touch nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace zd
