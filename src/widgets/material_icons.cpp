@@ -170,6 +170,8 @@ constexpr NamedGlyph kGlyphs[] = {
     {"menu", menu},
     {"payments", payments},
     {"schedule", schedule},
+    // The story's illustration overlay.
+    {"image_not_supported", 0xF116}, // a crossed-out picture
 };
 
 } // namespace
