@@ -152,8 +152,8 @@ QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit, ArtSource 
     return scaled;
 }
 
-QImage scaledSvgArt(const std::string& assetPath, QSize box, ArtSource from) {
-    if (box.isEmpty()) {
+QImage scaledSvgArt(const std::string& assetPath, QSize box, ArtFit fit, ArtSource from) {
+    if (box.isEmpty() && fit != ArtFit::natural) {
         return {};
     }
     const auto resolved = resolveArtFile(assetPath, from);
@@ -161,7 +161,11 @@ QImage scaledSvgArt(const std::string& assetPath, QSize box, ArtSource from) {
         return {};
     }
     const QString file = QString::fromStdString(resolved->file);
-    const QString key = QStringLiteral("svg|%1|%2x%3").arg(fileKey(file)).arg(box.width()).arg(box.height());
+    const QString key = QStringLiteral("svg|%1|%2x%3|%4")
+                            .arg(fileKey(file))
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(static_cast<int>(fit));
     if (const QImage* kept = scaledCache().object(key)) {
         return *kept;
     }
@@ -169,13 +173,20 @@ QImage scaledSvgArt(const std::string& assetPath, QSize box, ArtSource from) {
     QSvgRenderer renderer(file);
     const QSizeF natural = renderer.isValid() ? QSizeF(renderer.defaultSize()) : QSizeF();
     if (!natural.isEmpty()) {
-        const QSizeF size = fittedSize(natural, QSizeF(box), ArtFit::contain);
-        drawn = QImage(std::max(1, static_cast<int>(std::lround(size.width()))),
-                       std::max(1, static_cast<int>(std::lround(size.height()))), QImage::Format_ARGB32_Premultiplied);
+        const QSizeF size = fittedSize(natural, QSizeF(box), fit);
+        const QSize whole(std::max(1, static_cast<int>(std::lround(size.width()))),
+                          std::max(1, static_cast<int>(std::lround(size.height()))));
+        // Cover keeps the box and lets the drawing overhang it equally on both sides.
+        const QSize canvas = fit == ArtFit::cover ? box : whole;
+        drawn = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
         QPainter painter(&drawn);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(drawn.size())));
+        const QRectF target =
+            fit == ArtFit::cover
+                ? QRectF(QPointF((canvas.width() - size.width()) / 2.0, (canvas.height() - size.height()) / 2.0), size)
+                : QRectF(QPointF(0, 0), QSizeF(canvas));
+        renderer.render(&painter, target);
     }
     // A file that cannot be drawn is kept as a null image, so it is not read again each frame.
     scaledCache().insert(key, new QImage(drawn), costOf(drawn));

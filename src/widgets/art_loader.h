@@ -47,10 +47,12 @@ QImage loadArtImage(const std::string& assetPath);
 // mode); a null image on failure. Cover gives exactly the box's size.
 QImage scaledArt(const std::string& assetPath, QSize box, ArtFit fit, ArtSource source = ArtSource::developerFirst);
 
-// The vector image (SVG) at the asset path drawn once to fit inside a box of that size (device
-// pixels), its proportions kept, and kept by (path, size); a null image when it cannot be found or
-// read. Drawing the vector costs far more than copying the image, so frames copy this one.
-QImage scaledSvgArt(const std::string& assetPath, QSize box, ArtSource source = ArtSource::developerFirst);
+// The vector image (SVG) at the asset path drawn once for a box of that size (device pixels) in
+// the mode, its proportions kept, and kept by (path, size, mode); a null image when it cannot be
+// found or read. Cover gives exactly the box's size, cropped about the centre; contain fits inside
+// the box. Drawing the vector costs far more than copying the image, so frames copy this one.
+QImage scaledSvgArt(const std::string& assetPath, QSize box, ArtFit fit = ArtFit::contain,
+                    ArtSource source = ArtSource::developerFirst);
 
 // Draws the art into the box (painter units; scaled for the painter's device pixel ratio and
 // scale). Returns false, painting nothing, when the art cannot be loaded: whatever lies beneath

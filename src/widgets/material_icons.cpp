@@ -170,6 +170,12 @@ constexpr NamedGlyph kGlyphs[] = {
     {"menu", menu},
     {"payments", payments},
     {"schedule", schedule},
+    // The story's dialogue box and its character portraits.
+    {"keyboard_arrow_down", keyboardArrowDown},
+    {"local_florist", localFlorist},
+    {"sentiment_very_satisfied", sentimentVerySatisfied},
+    // The story's illustration overlay.
+    {"image_not_supported", 0xF116}, // a crossed-out picture
 };
 
 } // namespace

@@ -177,6 +177,11 @@ inline constexpr char16_t menu = 0xE5D2;          // three bars
 inline constexpr char16_t payments = 0xEF63;      // a banknote
 inline constexpr char16_t schedule = 0xE8B5;      // a clock face
 
+// The story's dialogue box and its character portraits.
+inline constexpr char16_t keyboardArrowDown = 0xE313;      // a downward arrowhead
+inline constexpr char16_t localFlorist = 0xE545;           // a flower
+inline constexpr char16_t sentimentVerySatisfied = 0xE815; // a laughing face
+
 // The deck panel and the deck builder screen.
 inline constexpr char16_t barChart = 0xE26B;             // three bars
 inline constexpr char16_t cleaningServices = 0xF0FF;     // a broom

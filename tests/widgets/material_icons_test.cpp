@@ -49,7 +49,10 @@ constexpr std::string_view kUsedNames[] = {
     // the computer-against-computer screen's set-up and control panel
     "shuffle", "pause", "replay", "visibility", "refresh",
     // the world map's status bar, HUD buttons and menu
-    "backpack", "menu", "schedule", "calendar_today", "payments"};
+    "backpack", "menu", "schedule", "calendar_today", "payments",
+    // the story's dialogue box, choice buttons and character portraits
+    "keyboard_arrow_down", "chevron_right", "local_florist", "auto_awesome", "sentiment_very_satisfied",
+    "auto_fix_high", "person"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 

@@ -1,0 +1,357 @@
+#include "screens/story/widgets/dialogue_box.h"
+
+#include "game/story/story_variables.h"
+#include "platform/timer_source.h"
+#include "screens/story/widgets/character_sprite.h"
+#include "widgets/animation_clock.h"
+#include "widgets/material_icons.h"
+#include "widgets/ticker.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+namespace zd {
+
+namespace {
+
+constexpr QRgb kDialogueUnknownGrey = 0xFF616161;
+constexpr QRgb kDialogueNarratorBorder = 0xFF757575;
+constexpr double kDialogueSpeakerLightness = 0.35;
+constexpr double kDialogueCornerRadius = 12;
+constexpr int kDialogueMarkerSize = 28;
+
+// The continue marker: the down arrow, drawn at the opacity the box gives it.
+class DialogueContinueMarker : public QWidget {
+public:
+    explicit DialogueContinueMarker(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(double opacity) {
+        if (opacity != m_opacity) {
+            m_opacity = opacity;
+            update();
+        }
+    }
+    double opacity() const { return m_opacity; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_opacity <= 0) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        MaterialIcons::paint(painter, MaterialIcons::keyboardArrowDown, rect(), std::min(width(), height()),
+                             QColor(Qt::white));
+    }
+
+private:
+    double m_opacity = 0;
+};
+
+// The id with "_" as blanks, each word capitalised and the rest of it lower-cased.
+QString dialogueCapitalisedWords(const QString& id) {
+    QString spaced = id;
+    spaced.replace(QLatin1Char('_'), QLatin1Char(' '));
+    QStringList words;
+    for (const QString& word : spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        words << word.left(1).toUpper() + word.mid(1).toLower();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+QString dialogueSpeakerOf(const StoryBeat* beat) {
+    return beat != nullptr && beat->speaker ? QString::fromStdString(*beat->speaker) : QString();
+}
+
+} // namespace
+
+double storyUiScale(QSize area) {
+    if (area.isEmpty()) {
+        return 1.0;
+    }
+    return std::max(0.6, std::min(area.width() / 1280.0, area.height() / 720.0));
+}
+
+DialogueBox::DialogueBox(StoryBeatPtr beat, std::function<void()> onComplete, JsonValue variables, QWidget* parent,
+                         TimerSource* timers, int characterDelayMs, Ticker* ticker)
+    : QWidget(parent), m_beat(std::move(beat)), m_onComplete(std::move(onComplete)), m_variables(std::move(variables)),
+      m_timers(timers != nullptr ? *timers : TimerSource::real()), m_characterDelayMs(std::max(1, characterDelayMs)) {
+    setObjectName(QStringLiteral("DialogueBox"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+
+    m_tag = new QLabel(this);
+    m_tag->setObjectName(QStringLiteral("dialogueSpeakerTag"));
+    m_tag->setTextFormat(Qt::PlainText);
+    m_tag->setAlignment(Qt::AlignCenter);
+    m_tag->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("dialogueText"));
+    // Story text is shown as written, never read as markup.
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_marker = new DialogueContinueMarker(this);
+    m_marker->setObjectName(QStringLiteral("dialogueContinueMarker"));
+
+    m_blink =
+        new AnimationClock(std::chrono::milliseconds(500), this, ticker != nullptr ? *ticker : Ticker::instance());
+    connect(m_blink, &AnimationClock::changed, this,
+            [this] { static_cast<DialogueContinueMarker*>(m_marker)->setOpacity(markerOpacity()); });
+    m_blink->repeat(true);
+
+    applyLook();
+    startTypewriter();
+}
+
+DialogueBox::~DialogueBox() = default;
+
+void DialogueBox::setInputs(StoryBeatPtr beat, std::function<void()> onComplete, JsonValue variables) {
+    m_onComplete = std::move(onComplete);
+    m_variables = std::move(variables);
+    if (beat.get() == m_beat.get()) {
+        return;
+    }
+    m_beat = std::move(beat);
+    applyLook();
+    startTypewriter();
+    m_focusAfterPaint = true;
+    update();
+}
+
+void DialogueBox::setUiScale(double scale) {
+    scale = std::max(0.1, scale);
+    if (scale == m_scale) {
+        return;
+    }
+    m_scale = scale;
+    applyLook();
+    layoutChildren();
+    update();
+}
+
+QRect DialogueBox::placementIn(QSize area, double scale) {
+    const int margin = qRound(kMargin * scale);
+    const int height = qRound((kTagHeight + kBoxHeight) * scale);
+    return QRect(margin, area.height() - margin - height, std::max(0, area.width() - 2 * margin), height);
+}
+
+QString DialogueBox::displayedText() const { return m_text->text(); }
+
+bool DialogueBox::hasTag() const {
+    return m_beat != nullptr && m_beat->type != BeatType::narrator && !dialogueSpeakerOf(m_beat.get()).isEmpty();
+}
+
+QString DialogueBox::tagText() const {
+    return hasTag() ? formatSpeakerName(dialogueSpeakerOf(m_beat.get())) : QString();
+}
+
+QColor DialogueBox::tagColor() const { return speakerColor(dialogueSpeakerOf(m_beat.get())); }
+
+QColor DialogueBox::borderColor() const {
+    if (m_beat != nullptr && m_beat->type == BeatType::narrator) {
+        return QColor::fromRgba(kDialogueNarratorBorder);
+    }
+    return speakerColor(dialogueSpeakerOf(m_beat.get()));
+}
+
+bool DialogueBox::isTextItalic() const { return m_beat != nullptr && m_beat->type == BeatType::narrator; }
+
+double DialogueBox::markerOpacity() const {
+    if (m_isTyping) {
+        return 0;
+    }
+    // Pulses between a faint and a full arrow.
+    return 0.35 + 0.65 * m_blink->value();
+}
+
+QRect DialogueBox::boxRect() const {
+    const int tag = qRound(kTagHeight * m_scale);
+    return QRect(0, tag, width(), std::max(0, height() - tag));
+}
+
+QString DialogueBox::formatSpeakerName(const QString& speaker) {
+    const QString name = CharacterMetadata::getMetadata(speaker).displayName;
+    return name.isEmpty() ? dialogueCapitalisedWords(speaker) : name;
+}
+
+QColor DialogueBox::speakerColor(const QString& speaker) {
+    const QColor color = CharacterMetadata::getMetadata(speaker).color;
+    if (color.rgba() == 0xFFFFFFFF) {
+        return QColor::fromRgba(kDialogueUnknownGrey);
+    }
+    const QColor hsl = color.toHsl();
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), kDialogueSpeakerLightness, hsl.alphaF()).toRgb();
+}
+
+QString DialogueBox::fullText() const {
+    if (m_beat == nullptr || !m_beat->text) {
+        return {};
+    }
+    return QString::fromStdString(substituteVars(*m_beat->text, m_variables.get()));
+}
+
+void DialogueBox::showText(const QString& text) { m_text->setText(text); }
+
+void DialogueBox::startTypewriter() {
+    if (m_typingTimer) {
+        m_typingTimer->stop();
+    }
+    m_count = 0;
+    showText(QString());
+    m_fullText = fullText();
+    if (!m_fullText.isEmpty() && m_beat->textEffect && *m_beat->textEffect == "typewriter") {
+        m_isTyping = true;
+        if (!m_typingTimer) {
+            m_typingTimer = m_timers.makeTimer(true, [this] { onTypingTick(); });
+        }
+        m_typingTimer->start(m_characterDelayMs);
+    } else {
+        m_isTyping = false;
+        m_count = m_fullText.size();
+        showText(m_fullText);
+    }
+    static_cast<DialogueContinueMarker*>(m_marker)->setOpacity(markerOpacity());
+}
+
+void DialogueBox::onTypingTick() {
+    if (m_count < m_fullText.size()) {
+        // One more character: a surrogate pair counts as one, so a glyph outside the basic
+        // plane never shows half of itself.
+        const bool pair = m_fullText.at(m_count).isHighSurrogate() && m_count + 1 < m_fullText.size() &&
+                          m_fullText.at(m_count + 1).isLowSurrogate();
+        m_count += pair ? 2 : 1;
+        showText(m_fullText.left(m_count));
+        return;
+    }
+    m_typingTimer->stop();
+    m_isTyping = false;
+    static_cast<DialogueContinueMarker*>(m_marker)->setOpacity(markerOpacity());
+}
+
+void DialogueBox::handleTap() {
+    if (m_isTyping) {
+        if (m_typingTimer) {
+            m_typingTimer->stop();
+        }
+        m_fullText = fullText();
+        m_count = m_fullText.size();
+        showText(m_fullText);
+        m_isTyping = false;
+        static_cast<DialogueContinueMarker*>(m_marker)->setOpacity(markerOpacity());
+        return;
+    }
+    if (m_onComplete) {
+        // A copy: the host may replace this box, and so its callback, from inside the call.
+        const std::function<void()> onComplete = m_onComplete;
+        onComplete();
+    }
+}
+
+void DialogueBox::applyLook() {
+    QFont text = font();
+    text.setPixelSize(std::max(1, qRound(kTextPixelSize * m_scale)));
+    text.setItalic(isTextItalic());
+    m_text->setFont(text);
+    QPalette textPalette = m_text->palette();
+    textPalette.setColor(QPalette::WindowText, Qt::white);
+    m_text->setPalette(textPalette);
+
+    QFont tag = font();
+    tag.setPixelSize(std::max(1, qRound(16 * m_scale)));
+    tag.setBold(true);
+    m_tag->setFont(tag);
+    QPalette tagPalette = m_tag->palette();
+    tagPalette.setColor(QPalette::WindowText, Qt::white);
+    m_tag->setPalette(tagPalette);
+    m_tag->setText(tagText());
+    m_tag->setVisible(hasTag());
+    layoutChildren();
+}
+
+void DialogueBox::layoutChildren() {
+    const QRect box = boxRect();
+    const int padX = qRound(24 * m_scale);
+    const int padY = qRound(16 * m_scale);
+    const int marker = qRound(kDialogueMarkerSize * m_scale);
+    m_text->setGeometry(box.adjusted(padX, padY, -padX, -(padY / 2 + marker)));
+    m_marker->setGeometry(box.right() - padX / 2 - marker, box.bottom() - padY / 2 - marker, marker, marker);
+    const int tagWidth = m_tag->sizeHint().width() + qRound(32 * m_scale);
+    m_tag->setGeometry(0, 0, std::min(width(), tagWidth), box.top());
+}
+
+void DialogueBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void DialogueBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(boxRect()).adjusted(1, 1, -1, -1);
+    const double radius = kDialogueCornerRadius * m_scale;
+    const bool tag = hasTag();
+
+    // The box, its top-left corner square where the tag joins it.
+    QPainterPath outline;
+    outline.addRoundedRect(box, radius, radius);
+    if (tag) {
+        QPainterPath corner;
+        corner.addRect(QRectF(box.topLeft(), QSizeF(radius * 2, radius * 2)));
+        outline = outline.united(corner).simplified();
+    }
+    painter.fillPath(outline, QColor(0, 0, 0, qRound(255 * 0.85)));
+    painter.setPen(QPen(borderColor(), 2));
+    painter.drawPath(outline);
+
+    if (tag) {
+        const QRectF tagRect = QRectF(m_tag->geometry()).adjusted(1, 1, -1, 0);
+        QPainterPath tagShape;
+        tagShape.addRoundedRect(tagRect.adjusted(0, 0, 0, radius), radius, radius);
+        QPainterPath below;
+        below.addRect(QRectF(tagRect.left(), tagRect.bottom(), tagRect.width(), radius + 2));
+        painter.fillPath(tagShape.subtracted(below), tagColor());
+    }
+
+    if (m_focusAfterPaint) {
+        m_focusAfterPaint = false;
+        askFocusSoon();
+    }
+}
+
+void DialogueBox::askFocusSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !hasFocus()) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void DialogueBox::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    handleTap();
+}
+
+void DialogueBox::keyPressEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat() || (event->key() != Qt::Key_Space && event->key() != Qt::Key_Return)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    handleTap();
+}
+
+} // namespace zd
