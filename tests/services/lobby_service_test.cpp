@@ -48,7 +48,8 @@ TEST_F(LobbyServiceOnlineTest, AHostedLobbyIsListedJoinedOnceAndFollowedByItsHos
     const LobbyCreatedInfo created = runTask(hostLobbies.createLobby(host.deckId, "Friday game"));
     EXPECT_EQ(created.playerNumber, 1);
     EXPECT_EQ(created.roomId.size(), 16u);
-    EXPECT_EQ(created.gameServerUrl, "ws://127.0.0.1:41236");
+    EXPECT_EQ(created.gameServerUrl, service->gameServerUrl());
+    EXPECT_NE(service->gameServerUrl(), "ws://127.0.0.1:0");
     EXPECT_FALSE(created.gameToken.empty());
     EXPECT_TRUE(log.contains("[Lobby] Creating lobby \"Friday game\" with deck " + host.deckId));
     EXPECT_TRUE(log.contains("[Lobby] Created lobby " + created.lobbyId + " (room: " + created.roomId + ")"));

@@ -34,6 +34,9 @@ protected:
         options.clock = [this] { return clockSeconds; };
         // The tests pair the queue themselves, at the clock they set.
         options.pairingPeriodMs = 0;
+        // The game server on a free port too.
+        options.gamePort = 0;
+        adjustOptions(options);
         service = std::make_unique<dev_online::DevOnlineService>(options, cards());
         std::string error;
         ASSERT_TRUE(service->start(&error)) << error;
@@ -47,6 +50,9 @@ protected:
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
         AppModeConfig::initialize(m_mode == AppMode::demo ? "demo" : m_mode == AppMode::release ? "release" : "debug");
     }
+
+    // A test's own changes to the service's options, before it starts.
+    virtual void adjustOptions(dev_online::DevOnlineService::Options&) {}
 
     // The game's cards, read once for the test program.
     static const dev_online::CardCatalogue& cards() {

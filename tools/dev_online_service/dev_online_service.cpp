@@ -1,7 +1,11 @@
 #include "dev_online_service.h"
 
+#include "game_server.h"
 #include "online_store.h"
 
+#include "game/sim/headless_match.h"
+
+#include "game/network/game_message.h"
 #include "models/card_model.h"
 #include "platform/asset_bundle.h"
 #include "platform/json_text.h"
@@ -134,6 +138,7 @@ DevOnlineService::DevOnlineService(Options options, CardCatalogue cards)
 DevOnlineService::~DevOnlineService() {
     // A room that ends with the service closes no lobby any more.
     m_rooms.onRoomOver = nullptr;
+    m_game.reset();
 }
 
 int64_t DevOnlineService::now() const {
@@ -148,6 +153,20 @@ bool DevOnlineService::start(std::string* error) {
             *error = std::string("Cannot open the data folder: ") + failure.what();
         return false;
     }
+    std::string poolError;
+    const std::optional<HeadlessCardSet> pool = HeadlessCardSet::load(AssetBundle::instance(), &poolError);
+    if (!pool) {
+        if (error)
+            *error = "Cannot read the card files: " + poolError;
+        return false;
+    }
+    GameServer::Options gameOptions;
+    gameOptions.port = m_options.gamePort;
+    gameOptions.clock = [this] { return now(); };
+    gameOptions.timers = m_options.gameTimers;
+    m_game = std::make_unique<GameServer>(m_rooms, *m_store, m_cards, pool->all(), gameOptions);
+    if (!m_game->listen(error))
+        return false;
     m_server = std::make_unique<QHttpServer>();
     addRoutes();
     m_port = m_server->listen(QHostAddress::LocalHost, m_options.apiPort);
@@ -162,6 +181,8 @@ bool DevOnlineService::start(std::string* error) {
             if (lobby.roomId == room.id && lobby.status != "closed")
                 lobby.status = "closed";
         }
+        if (m_game)
+            m_game->roomEnded(room.id);
     };
     if (m_options.pairingPeriodMs > 0) {
         m_pairingTimer = TimerSource::real().makeTimer(true, [this] { runPairing(); });
@@ -185,6 +206,8 @@ void DevOnlineService::addRoutes() {
     });
     m_server->route("/api/matches/active", Method::Get,
                     [this](const QHttpServerRequest& request) { return activeMatch(request); });
+    m_server->route("/api/matches/room-abandoned", Method::Post,
+                    [this](const QHttpServerRequest& request) { return roomAbandoned(request); });
     m_server->route("/api/lobbies", Method::Get | Method::Post,
                     [this](const QHttpServerRequest& request) { return lobbies(request); });
     m_server->route(
@@ -365,12 +388,43 @@ QHttpServerResponse DevOnlineService::putDeck(const std::string& id, const QHttp
 }
 
 QHttpServerResponse DevOnlineService::activeMatch(const QHttpServerRequest& request) {
-    if (!bearerOwner(*m_store, request, now()))
+    auto owner = bearerOwner(*m_store, request, now());
+    if (!owner)
         return unauthorized();
-    return reply(Json{{"hasActiveGame", false}});
+    const GameRoom* room = m_rooms.activeRoomOf(*owner);
+    if (!room)
+        return reply(Json{{"hasActiveGame", false}});
+    const int number = room->playerNumberOf(*owner);
+    return reply(Json{{"hasActiveGame", true},
+                      {"gameServerUrl", gameServerUrl()},
+                      {"roomId", room->id},
+                      {"playerNumber", number},
+                      {"gameToken", room->seats[number - 1]->gameToken},
+                      {"gameId", room->id},
+                      {"matchId", room->id}});
 }
 
-std::string DevOnlineService::gameServerUrl() const { return "ws://127.0.0.1:" + std::to_string(m_options.gamePort); }
+QHttpServerResponse DevOnlineService::roomAbandoned(const QHttpServerRequest& request) {
+    // The key is read from the environment at each request and never logged.
+    const QByteArray key = qgetenv("ZD_SERVER_API_KEY");
+    if (key.isEmpty())
+        return errorReply("Room clean-up is not enabled", Status::Forbidden);
+    if (!equalInConstantTime(request.value("X-Server-Api-Key"), key))
+        return errorReply("Invalid API key", Status::Unauthorized);
+    Json body;
+    if (auto refused = readBody(request, body))
+        return std::move(*refused);
+    const std::string roomId = textOf(body, "roomId");
+    if (!m_game || !m_game->abandonRoom(roomId, "Room abandoned"))
+        return errorReply("Room not found", Status::NotFound);
+    logTagged("DevOnline", "Room " + roomId + " abandoned: " + printableForLog(textOf(body, "reason")));
+    return reply(Json{{"roomId", roomId}, {"ended", true}});
+}
+
+std::string DevOnlineService::gameServerUrl() const {
+    const uint16_t port = m_game && m_game->port() != 0 ? m_game->port() : m_options.gamePort;
+    return "ws://127.0.0.1:" + std::to_string(port);
+}
 
 namespace {
 

@@ -17,10 +17,12 @@ class QHttpServerResponse;
 
 namespace zd {
 class Timer;
-}
+class TimerSource;
+} // namespace zd
 
 namespace zd::dev_online {
 
+class GameServer;
 class OnlineStore;
 
 // The largest request body the service reads.
@@ -50,8 +52,11 @@ public:
         int tokenHours = 24;
         // Seconds since the epoch; the system clock unless replaced (tests).
         std::function<int64_t()> clock;
-        // The game server's port on 127.0.0.1, as the rooms' "gameServerUrl" names it.
+        // The game server's port on 127.0.0.1 (0 picks a free one); the rooms' "gameServerUrl"
+        // names the port it listens on.
         uint16_t gamePort = 41236;
+        // The game server's join limit and stale-room sweep; real time unless replaced (tests).
+        TimerSource* gameTimers = nullptr;
         // How often the queue is paired; 0 pairs only when runPairing is called (tests).
         int pairingPeriodMs = 1000;
     };
@@ -67,6 +72,8 @@ public:
     uint16_t apiPort() const { return m_port; }
     OnlineStore& store() { return *m_store; }
     RoomRegistry& rooms() { return m_rooms; }
+    // Null until started.
+    GameServer* gameServer() { return m_game.get(); }
     // "ws://127.0.0.1:" and the game server's port.
     std::string gameServerUrl() const;
     // Pairs the queue once, at the service's clock.
@@ -81,6 +88,7 @@ private:
     QHttpServerResponse decks(const QHttpServerRequest& request);
     QHttpServerResponse putDeck(const std::string& id, const QHttpServerRequest& request);
     QHttpServerResponse activeMatch(const QHttpServerRequest& request);
+    QHttpServerResponse roomAbandoned(const QHttpServerRequest& request);
     QHttpServerResponse lobbies(const QHttpServerRequest& request);
     QHttpServerResponse lobby(const std::string& id, const QHttpServerRequest& request);
     QHttpServerResponse joinLobby(const std::string& id, const QHttpServerRequest& request);
@@ -115,6 +123,8 @@ private:
     // Oldest first.
     std::vector<QueueEntry> m_queue;
     std::unique_ptr<Timer> m_pairingTimer;
+    // Last: it holds the registry, the store and the cards, and goes before them.
+    std::unique_ptr<GameServer> m_game;
 };
 
 } // namespace zd::dev_online

@@ -1,9 +1,10 @@
-// The development online service: the REST API of online play on 127.0.0.1, for running
-// online play and its tests on one machine. Not part of the game.
+// The development online service: the REST API and the game server of online play on
+// 127.0.0.1, for running online play and its tests on one machine. Not part of the game.
 
 #include "dev_online_service.h"
 #include "online_store.h"
 
+#include "platform/async.h"
 #include "platform/log.h"
 
 #include <QCommandLineParser>
@@ -24,19 +25,27 @@ int main(int argc, char** argv) {
     QCommandLineOption iterations("hash-iterations", "PBKDF2 iterations of a password hash (at least 1000).", "count",
                                   QString::number(zd::dev_online::kDefaultHashIterations));
     QCommandLineOption tokenHours("token-hours", "Hours a login token stays valid.", "hours", "24");
-    parser.addOptions({dataDir, apiPort, iterations, tokenHours});
+    QCommandLineOption gamePort("game-port", "Port of the game server on 127.0.0.1 (0 picks a free one).", "port",
+                                "41236");
+    parser.addOptions({dataDir, apiPort, iterations, tokenHours, gamePort});
     parser.process(app);
 
     bool portOk = false;
     bool iterationsOk = false;
     bool hoursOk = false;
+    bool gamePortOk = false;
     zd::dev_online::DevOnlineService::Options options;
     options.dataDir = parser.value(dataDir).toStdString();
     const uint port = parser.value(apiPort).toUInt(&portOk);
     options.hashIterations = parser.value(iterations).toInt(&iterationsOk);
     options.tokenHours = parser.value(tokenHours).toInt(&hoursOk);
+    const uint game = parser.value(gamePort).toUInt(&gamePortOk);
     if (!portOk || port > 65535) {
         std::fprintf(stderr, "--api-port must be a port number\n");
+        return 2;
+    }
+    if (!gamePortOk || game > 65535) {
+        std::fprintf(stderr, "--game-port must be a port number\n");
         return 2;
     }
     if (!iterationsOk || options.hashIterations < zd::dev_online::kMinHashIterations) {
@@ -48,6 +57,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.apiPort = uint16_t(port);
+    options.gamePort = uint16_t(game);
+    // The game server's replicas show nothing: their presentation pauses take no time.
+    zd::setTimeScale(0);
     zd::dev_online::DevOnlineService service(options, zd::dev_online::CardCatalogue::fromAssets());
     std::string error;
     if (!service.start(&error)) {

@@ -99,6 +99,10 @@ OnlineStore::OnlineStore(const std::string& dataDir, int hashIterations)
                "REFERENCES accounts(id), expires_at INTEGER NOT NULL)");
     m_db->exec("CREATE TABLE IF NOT EXISTS decks (id INTEGER PRIMARY KEY AUTOINCREMENT, account_id INTEGER NOT NULL "
                "REFERENCES accounts(id), name TEXT NOT NULL, body TEXT NOT NULL, card_count INTEGER NOT NULL)");
+    m_db->exec("CREATE TABLE IF NOT EXISTS matches (id INTEGER PRIMARY KEY AUTOINCREMENT, room_id TEXT NOT NULL, "
+               "player1_account INTEGER NOT NULL REFERENCES accounts(id), player2_account INTEGER NOT NULL "
+               "REFERENCES accounts(id), winner INTEGER NOT NULL, reason TEXT NOT NULL, player1_change INTEGER NOT "
+               "NULL, player2_change INTEGER NOT NULL, started_at INTEGER NOT NULL, ended_at INTEGER NOT NULL)");
     transaction.commit();
 }
 
@@ -204,6 +208,70 @@ int64_t OnlineStore::createDeck(int64_t accountId, const nlohmann::ordered_json&
     const int64_t id = m_db->getLastInsertRowid();
     transaction.commit();
     return id;
+}
+
+std::optional<nlohmann::ordered_json> OnlineStore::deckBody(int64_t accountId, int64_t deckId) {
+    SQLite::Statement query(*m_db, "SELECT body FROM decks WHERE id = ? AND account_id = ?");
+    query.bind(1, deckId);
+    query.bind(2, accountId);
+    if (!query.executeStep())
+        return std::nullopt;
+    auto body = nlohmann::ordered_json::parse(query.getColumn(0).getString(), nullptr, false);
+    if (!body.is_object())
+        return std::nullopt;
+    return body;
+}
+
+void OnlineStore::recordMatch(const MatchRecord& record) {
+    SQLite::Transaction transaction(*m_db);
+    const auto update = [this, &record](int64_t accountId, int64_t change, int side) {
+        SQLite::Statement statement(
+            *m_db, "UPDATE accounts SET current_elo = current_elo + ?, peak_elo = MAX(peak_elo, current_elo + ?), "
+                   "total_wins = total_wins + ?, total_losses = total_losses + ?, total_matches_played = "
+                   "total_matches_played + 1 WHERE id = ?");
+        statement.bind(1, change);
+        statement.bind(2, change);
+        statement.bind(3, record.winner == side ? 1 : 0);
+        statement.bind(4, record.winner != 0 && record.winner != side ? 1 : 0);
+        statement.bind(5, accountId);
+        statement.exec();
+    };
+    update(record.player1AccountId, record.player1Change, 1);
+    update(record.player2AccountId, record.player2Change, 2);
+    SQLite::Statement insert(*m_db, "INSERT INTO matches (room_id, player1_account, player2_account, winner, reason, "
+                                    "player1_change, player2_change, started_at, ended_at) VALUES (?, ?, ?, ?, ?, ?, "
+                                    "?, ?, ?)");
+    insert.bind(1, record.roomId);
+    insert.bind(2, record.player1AccountId);
+    insert.bind(3, record.player2AccountId);
+    insert.bind(4, record.winner);
+    insert.bind(5, record.reason);
+    insert.bind(6, record.player1Change);
+    insert.bind(7, record.player2Change);
+    insert.bind(8, record.startedAt);
+    insert.bind(9, record.endedAt);
+    insert.exec();
+    transaction.commit();
+}
+
+std::vector<MatchRecord> OnlineStore::matches() {
+    SQLite::Statement query(*m_db, "SELECT room_id, player1_account, player2_account, winner, reason, player1_change, "
+                                   "player2_change, started_at, ended_at FROM matches ORDER BY id");
+    std::vector<MatchRecord> rows;
+    while (query.executeStep()) {
+        MatchRecord row;
+        row.roomId = query.getColumn(0).getString();
+        row.player1AccountId = query.getColumn(1).getInt64();
+        row.player2AccountId = query.getColumn(2).getInt64();
+        row.winner = query.getColumn(3).getInt();
+        row.reason = query.getColumn(4).getString();
+        row.player1Change = query.getColumn(5).getInt64();
+        row.player2Change = query.getColumn(6).getInt64();
+        row.startedAt = query.getColumn(7).getInt64();
+        row.endedAt = query.getColumn(8).getInt64();
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 bool OnlineStore::updateDeck(int64_t accountId, int64_t deckId, const nlohmann::ordered_json& deck) {

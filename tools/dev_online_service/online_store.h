@@ -41,6 +41,21 @@ struct Account {
     int64_t totalLosses = 0;
 };
 
+// One finished rated room as the matches table keeps it.
+struct MatchRecord {
+    std::string roomId;
+    int64_t player1AccountId = 0;
+    int64_t player2AccountId = 0;
+    // 1 or 2 for the winning side, 0 for a draw.
+    int winner = 0;
+    std::string reason;
+    int64_t player1Change = 0;
+    int64_t player2Change = 0;
+    // Seconds since the epoch.
+    int64_t startedAt = 0;
+    int64_t endedAt = 0;
+};
+
 struct StoredDeck {
     int64_t id = 0;
     std::string name;
@@ -73,8 +88,17 @@ public:
 
     std::vector<StoredDeck> decks(int64_t accountId);
     int64_t createDeck(int64_t accountId, const nlohmann::ordered_json& deck);
+    // The deck as it was uploaded (checked then), when it is the account's.
+    std::optional<nlohmann::ordered_json> deckBody(int64_t accountId, int64_t deckId);
     // False when the deck is unknown or belongs to another account.
     bool updateDeck(int64_t accountId, int64_t deckId, const nlohmann::ordered_json& deck);
+
+    // Writes both accounts' new ratings and tallies and the room's row, in one transaction:
+    // each account's rating moves by its change, its peak follows, a win or a loss is counted
+    // and so is the match.
+    void recordMatch(const MatchRecord& record);
+    // The rows of the matches table, oldest first (tests).
+    std::vector<MatchRecord> matches();
 
 private:
     std::unique_ptr<SQLite::Database> m_db;

@@ -1,5 +1,7 @@
 #include "game/network/remote_player_controller.h"
 
+#include "game/network/action_result.h"
+
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "platform/log.h"
@@ -196,29 +198,39 @@ void RemotePlayerController::_settle(const GameActionMessage& message, const Rem
     }
 }
 
+ActionResultMessage actionResultFor(const GameActionMessage& message, Player side,
+                                    const std::optional<std::string>& refusal) {
+    const int64_t player = side == Player::player1 ? 1 : 2;
+    if (refusal) {
+        return ActionResultMessage(
+            {.player = player, .action = message.action(), .result = "invalid", .reason = *refusal});
+    }
+    const GameActionFields& f = message.fields();
+    return ActionResultMessage({.player = player,
+                                .action = f.action,
+                                .result = "success",
+                                .cardIndex = f.cardIndex,
+                                .position = f.position,
+                                .unitId = f.unitId,
+                                .to = f.to,
+                                .attackerId = f.attackerId,
+                                .defenderId = f.defenderId,
+                                .attackType = f.attackType,
+                                .slotIndex = f.slotIndex,
+                                .cardId = f.cardId,
+                                .targetUnitId2 = f.targetUnitId2,
+                                .targetSocketOwner = f.targetSocketOwner,
+                                .targetSocketOwner2 = f.targetSocketOwner2,
+                                .slotIndex2 = f.slotIndex2,
+                                .faceUp = f.faceUp,
+                                .discardedCardIndices = f.discardedCardIndices});
+}
+
 void RemotePlayerController::_sendSuccessResult(const GameActionMessage& message) {
     if (suppressResults || !m_sendMessage) {
         return;
     }
-    const GameActionFields& f = message.fields();
-    m_sendMessage(ActionResultMessage({.player = remotePlayer == Player::player1 ? 1 : 2,
-                                       .action = f.action,
-                                       .result = "success",
-                                       .cardIndex = f.cardIndex,
-                                       .position = f.position,
-                                       .unitId = f.unitId,
-                                       .to = f.to,
-                                       .attackerId = f.attackerId,
-                                       .defenderId = f.defenderId,
-                                       .attackType = f.attackType,
-                                       .slotIndex = f.slotIndex,
-                                       .cardId = f.cardId,
-                                       .targetUnitId2 = f.targetUnitId2,
-                                       .targetSocketOwner = f.targetSocketOwner,
-                                       .targetSocketOwner2 = f.targetSocketOwner2,
-                                       .slotIndex2 = f.slotIndex2,
-                                       .faceUp = f.faceUp,
-                                       .discardedCardIndices = f.discardedCardIndices}));
+    m_sendMessage(actionResultFor(message, remotePlayer, std::nullopt));
 }
 
 void RemotePlayerController::_sendInvalidResult(const GameActionMessage& message, const std::string& reason) {
@@ -228,10 +240,7 @@ void RemotePlayerController::_sendInvalidResult(const GameActionMessage& message
     }
     remoteControllerLog("Action rejected: " + reason);
     if (m_sendMessage) {
-        m_sendMessage(ActionResultMessage({.player = remotePlayer == Player::player1 ? 1 : 2,
-                                           .action = message.action(),
-                                           .result = "invalid",
-                                           .reason = reason}));
+        m_sendMessage(actionResultFor(message, remotePlayer, reason));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "game/log/game_action_log.h"
 #include "game/network/game_message.h"
 #include "game/network/remote_player_controller.h"
+#include "game/simulation/match_from_game_start.h"
 #include "game/unified/controller_text.h"
 #include "game/unified/match_side_selection.h"
 #include "platform/log.h"
@@ -208,14 +209,19 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
     std::string step = "choosing the sides";
     std::optional<std::string> failure;
     try {
+        // A networked match with both sides' ids is dealt the one way every program of it deals.
+        const bool dealtFromIds = config.isNetworked() && config.p1DeckCardIds && config.p2DeckCardIds;
         // The choice generator: the shared seed makes both programs of a networked match choose
         // the same cards.
-        SeededRandom choiceRandom = gameSeed ? SeededRandom(*gameSeed) : SeededRandom::unseeded();
-        MatchSideSelection selection = selectMatchSides(cardPool, config, choiceRandom);
-        if (!selection.sides) {
-            throw std::runtime_error(selection.error.value_or(kNoHeroCardsError));
+        MatchSides sides;
+        if (!dealtFromIds) {
+            SeededRandom choiceRandom = gameSeed ? SeededRandom(*gameSeed) : SeededRandom::unseeded();
+            MatchSideSelection selection = selectMatchSides(cardPool, config, choiceRandom);
+            if (!selection.sides) {
+                throw std::runtime_error(selection.error.value_or(kNoHeroCardsError));
+            }
+            sides = std::move(*selection.sides);
         }
-        MatchSides sides = std::move(*selection.sides);
 
         step = "loading the personalities";
         statusMessage = "Loading AI personalities...";
@@ -243,41 +249,31 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
                                                       : "AI Opponent";
         }
 
-        if (gameSeed) {
-            gameManager->setRandomSeed(*gameSeed);
-        }
-
         step = "building the match";
-        InitializeGameOptions options;
-        options.player1Castle = sides.player1.castle;
-        options.player2Castle = sides.player2.castle;
-        options.debugMode = !config.isNetworked();
-        options.aiPlayer = config.player1IsHuman ? Player::player2 : Player::player1;
-        options.player1IsAI = !config.player1IsHuman || config.isPlayerRemote(1);
-        options.player2IsAI = !config.player2IsHuman || config.isPlayerRemote(2);
-        options.isMultiplayer = config.isNetworked();
-        const auto wall = std::find_if(cardPool.begin(), cardPool.end(),
-                                       [](const CardModelPtr& card) { return card && card->id == "token_wall"; });
-        options.wallCard = wall == cardPool.end() ? nullptr : *wall;
-        const int64_t width = config.boardWidth();
-        const int64_t height = config.boardHeight();
-        options.boardWidth = static_cast<int>(width);
-        options.boardHeight = static_cast<int>(height);
-        if (config.customMap) {
-            options.mapJson = blankRectMap(width, height);
+        if (dealtFromIds) {
+            dealNetworkedMatch(*gameManager, config, gameSeed, cardPool, NetworkedMatchDeal{player1Name, player2Name});
+            if (config.networkMode == NetworkMode::lanClient) {
+                step = "the host's hands";
+                _rebuildHostHands(cardPool);
+            }
+        } else {
+            if (gameSeed) {
+                gameManager->setRandomSeed(*gameSeed);
+            }
+            gameManager->initializeGame(sides.player1.champion, sides.player1.deck, player1Name, sides.player2.champion,
+                                        sides.player2.deck, player2Name,
+                                        matchInitializeOptions(config, sides, cardPool));
+            GameState& built = *gameManager->gameState;
+            if (sides.player1.relic) {
+                built.player1.relicCard = sides.player1.relic;
+            }
+            if (sides.player2.relic) {
+                built.player2.relicCard = sides.player2.relic;
+            }
         }
-        options.customMap = config.customMap;
-        gameManager->initializeGame(sides.player1.champion, sides.player1.deck, player1Name, sides.player2.champion,
-                                    sides.player2.deck, player2Name, std::move(options));
         GameState& gameState = *gameManager->gameState;
 
         step = "the relics and the champion overrides";
-        if (sides.player1.relic) {
-            gameState.player1.relicCard = sides.player1.relic;
-        }
-        if (sides.player2.relic) {
-            gameState.player2.relicCard = sides.player2.relic;
-        }
         gameState.noCastle = config.noCastle;
         if (config.championStartHp || config.championStartMana) {
             gameState.championStartHp = config.championStartHp;
@@ -296,11 +292,6 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
                 }
             }
             _resolveChampionEquipment(catalog);
-        }
-
-        if (config.networkMode == NetworkMode::lanClient && config.p1DeckCardIds && config.p2DeckCardIds) {
-            step = "the host's hands";
-            _rebuildHostHands(cardPool);
         }
 
         step = "the token cards";
@@ -426,32 +417,7 @@ void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCat
 }
 
 void UnifiedGameController::_rebuildHostHands(const std::vector<CardModelPtr>& cardPool) {
-    std::map<std::string, CardModelPtr> byId;
-    for (const CardModelPtr& card : cardPool) {
-        if (card) {
-            byId.emplace(card->id, card);
-        }
-    }
-    GameState& gameState = *gameManager->gameState;
-    const auto rebuild = [&byId](PlayerState& side, const std::vector<std::string>& ids) {
-        side.hand.clear();
-        side.deck.clear();
-        for (std::size_t position = 0; position < ids.size(); ++position) {
-            const auto found = byId.find(ids[position]);
-            // An unknown id still takes up its position.
-            if (found == byId.end()) {
-                continue;
-            }
-            (position < 4 ? side.hand : side.deck).push_back(found->second);
-        }
-    };
-    rebuild(gameState.player1, *config.p1DeckCardIds);
-    rebuild(gameState.player2, *config.p2DeckCardIds);
-    sayController("Rebuilt hands/decks from host-authoritative IDs");
-    sayController("P1 hand: " + std::to_string(gameState.player1.hand.size()) +
-                  ", deck: " + std::to_string(gameState.player1.deck.size()));
-    sayController("P2 hand: " + std::to_string(gameState.player2.hand.size()) +
-                  ", deck: " + std::to_string(gameState.player2.deck.size()));
+    followDealtLists(*gameManager->gameState, cardPool, *config.p1DeckCardIds, *config.p2DeckCardIds);
 }
 
 Json UnifiedGameController::blankRectMap(int64_t width, int64_t height) {

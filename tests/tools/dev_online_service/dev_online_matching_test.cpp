@@ -160,7 +160,7 @@ TEST_F(DevOnlineMatchingTest, TheLifeCycleOfALobby) {
         {"a first lobby",
          create("first", host, {{"deckId", host.deckId}, {"lobbyName", "First"}}),
          200,
-         {{"playerNumber", 1}, {"gameServerUrl", "ws://127.0.0.1:41236"}}},
+         {{"playerNumber", 1}, {"gameServerUrl", service->gameServerUrl()}}},
         {"a second lobby closes the first",
          create("second", host, {{"deckId", host.deckId}, {"lobbyName", "Second"}}),
          200,

@@ -1,0 +1,152 @@
+#include "match_replica.h"
+
+#include "game/engine/game_manager.h"
+#include "game/engine/side_player.h"
+#include "game/engine/turn_manager.h"
+#include "game/game_state.h"
+#include "game/network/remote_player_controller.h"
+#include "game/simulation/match_from_game_start.h"
+#include "platform/async.h"
+#include "platform/log.h"
+#include "platform/timer_source.h"
+
+#include <utility>
+
+namespace zd::dev_online {
+
+// The turn loop's player of one side: it waits on that side's remote player.
+class MatchReplica::RemoteSide : public SidePlayer {
+public:
+    explicit RemoteSide(std::shared_ptr<RemotePlayerController> remote) : m_remote(std::move(remote)) {}
+    QCoro::Task<void> playMainPhase() override {
+        const std::shared_ptr<RemotePlayerController> remote = m_remote;
+        co_await remote->processRemoteMainPhase();
+    }
+    QCoro::Task<void> playBattleUnit(std::shared_ptr<UnitOnBoard> unit) override {
+        const std::shared_ptr<RemotePlayerController> remote = m_remote;
+        co_await remote->processRemoteBattleUnit(std::move(unit));
+    }
+
+private:
+    std::shared_ptr<RemotePlayerController> m_remote;
+};
+
+MatchReplica::MatchReplica(TimerSource& timers) : m_timers(timers), m_manager(std::make_unique<GameManager>()) {}
+
+MatchReplica::~MatchReplica() { stop(); }
+
+void MatchReplica::stop() {
+    if (m_stopped) {
+        return;
+    }
+    m_stopped = true;
+    m_life.end();
+    sendTo = nullptr;
+    onActionSettled = nullptr;
+    onPhaseChanged = nullptr;
+    onGameOver = nullptr;
+    // Their callbacks stay: one of them may be running now; the life guard silences them.
+    for (const auto& remote : {m_player1, m_player2}) {
+        if (remote) {
+            remote->dispose();
+        }
+    }
+    if (m_manager->turnManager) {
+        m_manager->turnManager->reset();
+    }
+    m_manager->onGameStarted = nullptr;
+}
+
+std::optional<std::string> MatchReplica::build(const GameStartMessage& start, const std::vector<CardModelPtr>& cardPool,
+                                               bool followDealtLists) {
+    MatchFromGameStartOptions options;
+    options.followDealtLists = followDealtLists;
+    options.player1Name = "Player 1";
+    options.player2Name = "Player 2";
+    if (std::optional<std::string> refusal = buildMatchFromGameStart(*m_manager, start, cardPool, options)) {
+        return refusal;
+    }
+    const LifeGuard life = m_life.guard();
+    const auto makeSide = [this, life](Player side) {
+        auto remote = std::make_shared<RemotePlayerController>(
+            *m_manager, side,
+            [this, life, side](const GameMessage& message) {
+                if (life && sendTo) {
+                    sendTo(side, message);
+                }
+            },
+            &m_timers);
+        // The room answers every action to both sides itself.
+        remote->suppressResults = true;
+        remote->onActionSettled = [this, life, side](const GameActionMessage& action,
+                                                     const RemoteActionOutcome& outcome) {
+            if (!life) {
+                return;
+            }
+            if (onActionSettled) {
+                const auto told = onActionSettled;
+                told(side, action, outcome);
+            }
+            if (life) {
+                checkOver();
+            }
+        };
+        m_manager->setSidePlayer(side, std::make_shared<RemoteSide>(remote));
+        return remote;
+    };
+    m_player1 = makeSide(Player::player1);
+    m_player2 = makeSide(Player::player2);
+    m_manager->turnManager->onPhaseChanged = [this, life](GamePhase phase) {
+        if (!life) {
+            return;
+        }
+        if (onPhaseChanged && m_manager->gameState) {
+            const auto told = onPhaseChanged;
+            told(phase, m_manager->gameState->currentPlayer);
+        }
+        if (life) {
+            checkOver();
+        }
+    };
+    m_manager->onGameStarted = [this, life]() {
+        if (!life) {
+            return;
+        }
+        detach(
+            [](GameManager* manager, LifeGuard guard) -> QCoro::Task<void> {
+                // Started on a step of its own, after the placement that ended the setup.
+                co_await yieldNow();
+                if (guard) {
+                    co_await manager->startTurnProcessing();
+                }
+            }(m_manager.get(), life),
+            "MatchReplicaTurns");
+    };
+    return std::nullopt;
+}
+
+void MatchReplica::handleAction(Player side, const GameActionMessage& action) {
+    if (m_stopped || m_overTold) {
+        return;
+    }
+    const std::shared_ptr<RemotePlayerController>& remote = side == Player::player1 ? m_player1 : m_player2;
+    if (remote) {
+        remote->handleGameAction(action);
+    }
+}
+
+void MatchReplica::checkOver() {
+    if (m_overTold || m_stopped || !m_manager->gameState || !m_manager->gameState->isGameOver()) {
+        return;
+    }
+    m_overTold = true;
+    const GameState& state = *m_manager->gameState;
+    const std::optional<Player> winner = state.getWinner();
+    const std::string reason = state.getGameOverReason().value_or("Game over");
+    if (onGameOver) {
+        const auto told = onGameOver;
+        told(winner, reason);
+    }
+}
+
+} // namespace zd::dev_online
