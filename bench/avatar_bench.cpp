@@ -1,18 +1,26 @@
 // The avatar: a loadout of 17 layers (every slot worn, two of them masked) painted at the player
 // card's size (160 x 128 portrait) and the builder doll's (480 x 960 full body); a repaint of the
-// renderer from the picture it kept; and the avatar service's start over 50 items in 17 manifests,
-// which reads the files but decodes no picture.
+// renderer from the picture it kept; the avatar service's start over 50 items in 17 manifests,
+// which reads the files but decodes no picture; and one equip in the avatar builder at 1920 x 1080
+// over the shipped catalogue, from the click's operation to the painted window.
 
+#include "navigation/navigator.h"
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
 #include "platform/preferences.h"
+#include "screens/avatar_builder/avatar_builder_controller.h"
+#include "screens/avatar_builder/avatar_builder_screen.h"
 #include "screens/avatar_builder/services/avatar_service.h"
+#include "screens/avatar_builder/widgets/avatar/avatar_image_cache.h"
 #include "screens/avatar_builder/widgets/avatar/avatar_painter.h"
 #include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
+#include "screens/avatar_builder/widgets/paper_doll_panel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -183,5 +191,61 @@ void BM_AvatarServiceInitialize(benchmark::State& state) {
     state.SetLabel(std::to_string(made) + " items in 17 manifests");
 }
 BENCHMARK(BM_AvatarServiceInitialize)->Unit(benchmark::kMicrosecond);
+
+// One equip in the builder: the controller's operation (what a click on a card calls), the doll's
+// reload from pictures already decoded, and the whole 1920 x 1080 window painted. Two hairs take
+// turns, so every equip is a new loadout.
+void BM_AvatarBuilderEquipToFrame(benchmark::State& state) {
+    QTemporaryDir data;
+    zd::setLocalDataFolderOverride(data.path().toStdString());
+    zd::Preferences::resetInstance();
+    zd::AssetBundle::setInstanceRoot(QCoreApplication::applicationDirPath().toStdString());
+    zd::AvatarService::resetInstance();
+    zd::AvatarImageCache::resetInstance();
+    auto start = zd::AvatarService::instance().initialize();
+    benchmark::DoNotOptimize(start);
+    while (!zd::AvatarService::instance().isInitialized()) {
+        QCoreApplication::processEvents();
+    }
+    const zd::AvatarItemRegistry& registry = *zd::AvatarService::instance().itemRegistry();
+    const zd::AvatarItemPtr* first = registry.find("hair_windswept_locks");
+    const zd::AvatarItemPtr* second = registry.find("hair_moonlit_braid");
+    const zd::AvatarItemPtr* top = registry.find("top_linen_tunic");
+    if (first == nullptr || second == nullptr || top == nullptr) {
+        state.SkipWithError("the shipped hair items are missing");
+        return;
+    }
+    zd::Navigator navigator;
+    navigator.resize(1920, 1080);
+    navigator.push(new QLabel("menu"), "/main-menu");
+    auto* screen = new zd::AvatarBuilderScreen();
+    navigator.push(screen, "/avatar-builder");
+    navigator.finishTransition();
+    navigator.show();
+    zd::AvatarBuilderController& controller = *screen->controller();
+    zd::AvatarRenderer& doll = *screen->paperDoll()->renderer();
+    controller.equipItem(**first);
+    controller.setBodyType(zd::AvatarBodyType::female);
+    controller.equipItem(**top);
+    QImage frame(navigator.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto equipAndPaint = [&](const zd::AvatarItem& item) {
+        controller.equipItem(item);
+        while (doll.isLoading()) {
+            QCoreApplication::processEvents();
+        }
+        QPainter painter(&frame);
+        navigator.render(&painter);
+    };
+    // Both hairs decoded before the timing starts.
+    equipAndPaint(**second);
+    equipAndPaint(**first);
+    bool flip = false;
+    for (auto _ : state) {
+        equipAndPaint(flip ? **first : **second);
+        flip = !flip;
+    }
+    state.SetLabel("1920x1080, pictures decoded");
+}
+BENCHMARK(BM_AvatarBuilderEquipToFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
