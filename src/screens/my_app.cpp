@@ -4,6 +4,8 @@
 #include "config/auto_test_config.h"
 #include "config/launch_config.h"
 #include "config/ui_settings.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_game_bridge.h"
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
@@ -55,6 +57,17 @@ const char* launchSettingName(LaunchSetting setting) {
         return "soulTest";
     }
     return "defaultFlow";
+}
+
+// The story engine behind a world duel's beats: its story controller plays them and its story
+// game bridge feeds them the match's events.
+DuelStoryFactory duelStoryFactory() {
+    DuelStoryFactory factory;
+    factory.makePlayer = []() -> std::unique_ptr<DuelStoryPlayer> { return std::make_unique<StoryController>(); };
+    factory.makeBridge = [](GameManager& game, TurnManager& turns) -> std::unique_ptr<DuelStoryBridge> {
+        return std::make_unique<StoryGameBridge>(game, turns);
+    };
+    return factory;
 }
 
 Navigator::PageFactory placeholder(const std::string& name) {
@@ -133,6 +146,7 @@ FullscreenHandler* MyApp::build() {
     managementLog("info", "Building app UI with routes");
     managementLog("info", std::string("Launch setting: LaunchSetting.") + launchSettingName(LaunchConfig::current()));
     managementLog("info", "App mode: " + AppModeConfig::displayName());
+    DebugGameplayScreen::setStoryFactory(duelStoryFactory());
 
     auto* navigator = new Navigator();
     navigator->setWindowTitle(QString::fromStdString(zd::tr("app.title")));

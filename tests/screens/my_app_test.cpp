@@ -1,5 +1,10 @@
 #include "config/auto_test_config.h"
+#include "game/engine/game_manager.h"
+#include "game/engine/turn_manager.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_game_bridge.h"
 #include "navigation/navigator.h"
+#include "screens/debug/debug_gameplay_screen.h"
 #include "screens/my_app.h"
 #include "screens/placeholder_page.h"
 #include "support/test_support.h"
@@ -39,6 +44,28 @@ TEST(MyApp, BuildOpensTheLaunchTargetInsideTheFullscreenHandler) {
     EXPECT_EQ(navigator->currentRouteName(), "/splash");
     EXPECT_TRUE(navigator->pushNamed("/debug-gameplay"));
     EXPECT_FALSE(navigator->pushNamed("/nowhere"));
+}
+
+// A world duel's beats are played by the story engine: its controller and its bridge.
+TEST(MyApp, BuildGivesTheDuelHostTheStoryPlayerAndBridge) {
+    AutoTestConfig::reset();
+    DebugGameplayScreen::setStoryFactory({});
+    LogCapture log;
+    std::unique_ptr<FullscreenHandler> root(MyApp::build());
+    const DuelStoryFactory& factory = DebugGameplayScreen::installedStoryFactory();
+    ASSERT_TRUE(factory.makePlayer);
+    ASSERT_TRUE(factory.makeBridge);
+    const std::unique_ptr<DuelStoryPlayer> player = factory.makePlayer();
+    auto* controller = dynamic_cast<StoryController*>(player.get());
+    ASSERT_NE(controller, nullptr);
+    GameManager match;
+    const std::unique_ptr<DuelStoryBridge> bridge = factory.makeBridge(match, *match.turnManager);
+    auto* storyBridge = dynamic_cast<StoryGameBridge*>(bridge.get());
+    ASSERT_NE(storyBridge, nullptr);
+    bridge->attach(*player);
+    EXPECT_EQ(storyBridge->controller(), controller);
+    bridge->detach();
+    DebugGameplayScreen::setStoryFactory({});
 }
 
 TEST(MyApp, CompleteAutoTestLoginOpensOnlineMode) {
