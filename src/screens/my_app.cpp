@@ -17,6 +17,7 @@
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/stream_cursor_overlay.h"
@@ -59,13 +60,23 @@ const char* launchSettingName(LaunchSetting setting) {
     return "defaultFlow";
 }
 
-// The story engine behind a world duel's beats: its story controller plays them and its story
-// game bridge feeds them the match's events.
+// The story engine behind a world duel's beats: its story controller plays them, its story game
+// bridge feeds them the match's events, and the dialogue overlay shows them over the match, with
+// no veil so the board stays in full view.
 DuelStoryFactory duelStoryFactory() {
     DuelStoryFactory factory;
     factory.makePlayer = []() -> std::unique_ptr<DuelStoryPlayer> { return std::make_unique<StoryController>(); };
     factory.makeBridge = [](GameManager& game, TurnManager& turns) -> std::unique_ptr<DuelStoryBridge> {
         return std::make_unique<StoryGameBridge>(game, turns);
+    };
+    factory.makeDialogueOverlay = [](DuelStoryPlayer& story, QWidget* parent) -> QWidget* {
+        auto* controller = dynamic_cast<StoryController*>(&story);
+        if (controller == nullptr) {
+            return nullptr;
+        }
+        auto* overlay = new DialogueOverlay(*controller, false, parent);
+        overlay->show();
+        return overlay;
     };
     return factory;
 }

@@ -7,6 +7,7 @@
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/my_app.h"
 #include "screens/placeholder_page.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "support/test_support.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/stream_cursor_overlay.h"
@@ -46,7 +47,8 @@ TEST(MyApp, BuildOpensTheLaunchTargetInsideTheFullscreenHandler) {
     EXPECT_FALSE(navigator->pushNamed("/nowhere"));
 }
 
-// A world duel's beats are played by the story engine: its controller and its bridge.
+// A world duel's beats are played by the story engine: its controller and its bridge, and shown
+// by its dialogue overlay.
 TEST(MyApp, BuildGivesTheDuelHostTheStoryPlayerAndBridge) {
     AutoTestConfig::reset();
     DebugGameplayScreen::setStoryFactory({});
@@ -65,6 +67,21 @@ TEST(MyApp, BuildGivesTheDuelHostTheStoryPlayerAndBridge) {
     bridge->attach(*player);
     EXPECT_EQ(storyBridge->controller(), controller);
     bridge->detach();
+
+    // The overlay over the match follows that controller, without the veil.
+    ASSERT_TRUE(factory.makeDialogueOverlay);
+    EXPECT_TRUE(factory.isComplete());
+    QWidget page;
+    page.resize(1280, 720);
+    QWidget* made = factory.makeDialogueOverlay(*player, &page);
+    auto* overlay = qobject_cast<DialogueOverlay*>(made);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parentWidget(), &page);
+    EXPECT_FALSE(overlay->dimBackground());
+    EXPECT_EQ(overlay->dimLayer(), nullptr);
+    EXPECT_EQ(overlay->geometry(), page.rect());
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_FALSE(overlay->isShowingBeat());
     DebugGameplayScreen::setStoryFactory({});
 }
 
