@@ -17,6 +17,8 @@
 #include "screens/debug/widgets/dialogs/leave_match_dialog.h"
 #include "screens/debug/widgets/panel_button.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/story/widgets/dialogue_box.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/test_cards.h"
@@ -606,6 +608,62 @@ TEST_F(DebugGameplayScreenTest, ADuelPlaysItsBeatsOverTheMatchWithTheStoryEngine
     EXPECT_TRUE(outcome->victory);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(storyLog.contains("[StoryGameBridge] Detached from story controller"));
+    DebugGameplayScreen::setStoryFactory({});
+}
+
+// The same duel with the story's own dialogue overlay: the line shows in its box over the match,
+// and a click on the box moves the story on.
+TEST_F(DebugGameplayScreenTest, ADuelsLineShowsInTheDialogueOverlayAndAClickMovesOn) {
+    DebugGameplayScreen::setStoryFactory(
+        {[]() -> std::unique_ptr<DuelStoryPlayer> { return std::make_unique<StoryController>(); },
+         [](GameManager& game, TurnManager& turns) -> std::unique_ptr<DuelStoryBridge> {
+             return std::make_unique<StoryGameBridge>(game, turns);
+         },
+         [](DuelStoryPlayer& story, QWidget* parent) -> QWidget* {
+             auto* overlay = new DialogueOverlay(*dynamic_cast<StoryController*>(&story), false, parent);
+             overlay->show();
+             return overlay;
+         }});
+    DebugGameplayScreen::Options options;
+    options.config = GameModeConfig::debugGameplay(nullptr, {}, true, {});
+    BattleBeat greeting;
+    greeting.id = "duel_greeting";
+    greeting.trigger.type = TriggerType::turnStart;
+    StoryBeat line;
+    line.type = BeatType::dialogue;
+    line.speaker = "eris";
+    line.text = "The first turn is yours.";
+    greeting.beats.add(std::move(line));
+    options.battleBeats.add(std::move(greeting));
+
+    DebugGameplayScreen* screen = open(std::move(options));
+    waitForStart(screen);
+    ASSERT_TRUE(screen->hasStoryPlayer());
+    auto* overlay = screen->findChild<DialogueOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->dimLayer(), nullptr);
+    EXPECT_FALSE(overlay->isShowingBeat());
+
+    UnifiedGameController& match = *screen->controller();
+    GameManager& game = *match.gameManager;
+    match.endMulliganPhase();
+    for (int step = 0; step < 4 && game.isInSetup(); ++step) {
+        SetupExecutor* setup = game.setupExecutor();
+        ASSERT_NE(setup, nullptr);
+        const std::vector<Position> spots = setup->subPhase == SetupSubPhase::placeChampion
+                                                ? game.getValidChampionPositions()
+                                                : game.getValidCastlePositions();
+        ASSERT_FALSE(spots.empty());
+        runTask(match.handleSetupTap(spots.front()));
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(spinUntil([&] { return overlay->dialogueBox() != nullptr; }, std::chrono::seconds(60)));
+    DialogueBox* box = overlay->dialogueBox();
+    EXPECT_EQ(box->displayedText(), "The first turn is yours.");
+    EXPECT_EQ(box->tagText(), "Eris The Discord");
+    EXPECT_EQ(overlay->geometry(), screen->rect());
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return !overlay->isShowingBeat(); }));
     DebugGameplayScreen::setStoryFactory({});
 }
 
