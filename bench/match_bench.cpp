@@ -1,9 +1,14 @@
 // Whole headless matches per second, with every pause of the engine at time scale 0: the random
 // driver on the bare engine, and two computer players through the match controller, with the
-// computer's decision time per main phase and per unit battle turn.
+// computer's decision time per main phase and per unit battle turn, and the same computer
+// matches with a story game bridge and a story controller attached.
 
 #include "game/engine/game_manager.h"
+#include "game/engine/turn_manager.h"
 #include "game/sim/headless_match.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_episode.h"
+#include "game/story/story_game_bridge.h"
 #include "platform/asset_bundle.h"
 #include "platform/async.h"
 #include "platform/log.h"
@@ -14,6 +19,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,5 +132,62 @@ void BM_ComputerMatch(benchmark::State& state) {
 }
 // A fixed run of seeds, so that figures of two builds compare the same matches.
 BENCHMARK(BM_ComputerMatch)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A battle scene with one battle beat for every kind of event the bridge raises, each firing on
+// every event of its kind and playing one beat that only changes the story's background.
+std::shared_ptr<const zd::StoryEpisode> everyEventEpisode() {
+    std::string beats;
+    for (const char* kind : {"turnStart", "phaseChange", "sunPhaseStart", "moonPhaseStart", "unitSummoned", "spellCast",
+                             "attackDeclared", "unitDeath", "unitKill", "unitCount", "championHpBelow", "unitHpBelow",
+                             "setupChampion", "setupCastle", "firstBlood"}) {
+        const std::string name(kind);
+        beats += std::string(beats.empty() ? "" : ",") + R"({"id":"on_)" + name +
+                 R"(","oneShot":false,"pausesGameFlow":false,"trigger":{"type":")" + name +
+                 R"("},"beats":[{"type":"sceneTransition","background":")" + name + R"("}]})";
+    }
+    const std::string text =
+        R"({"id":"bench","title":"Bench","scenes":[{"id":"duel","type":"battle","battleBeats":[)" + beats + "]}]}";
+    return std::make_shared<const zd::StoryEpisode>(zd::StoryEpisode::fromJsonText(text, "bench"));
+}
+
+// The matches of BM_ComputerMatch, each with a story game bridge attached to a story controller
+// as a story battle's host attaches it; the difference between the two is what the bridge's
+// wrappers and the story's beats cost.
+void BM_ComputerMatchWithStoryBridge(benchmark::State& state) {
+    zd::setTimeScale(0.0);
+    const auto& cards = cardSet();
+    const std::shared_ptr<const zd::StoryEpisode> episode = everyEventEpisode();
+    uint32_t seed = 1;
+    int64_t unfinished = 0;
+    int64_t beatsPlayed = 0;
+    for (auto _ : state) {
+        zd::LogSilence quiet;
+        zd::StoryController story;
+        story.onBackgroundChanged = [&beatsPlayed](const std::string&) { ++beatsPlayed; };
+        story.loadEpisode(episode);
+        story.markBattleUiReady();
+        std::unique_ptr<zd::StoryGameBridge> bridge;
+        zd::HeadlessMatchOptions options = zd::HeadlessMatchOptions::computer(seed++);
+        options.keepLogs = false;
+        options.timeDecisions = true;
+        options.onMatchInitialized = [&](zd::GameManager& manager) {
+            bridge = std::make_unique<zd::StoryGameBridge>(manager, *manager.turnManager);
+            bridge->attach(story);
+            bridge->emitSetupChampionEvent();
+        };
+        const auto result = zd::runHeadlessMatch(cards, options);
+        unfinished += result.finished ? 0 : 1;
+        bridge.reset();
+        story.dispose();
+        benchmark::DoNotOptimize(result.turns);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["matches_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["unfinished"] = static_cast<double>(unfinished);
+    state.counters["beats_per_match"] =
+        benchmark::Counter(static_cast<double>(beatsPlayed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ComputerMatchWithStoryBridge)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "config/auto_test_config.h"
 #include "config/launch_config.h"
 #include "config/ui_settings.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_game_bridge.h"
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
@@ -16,6 +18,7 @@
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/stream_cursor_overlay.h"
@@ -56,6 +59,27 @@ const char* launchSettingName(LaunchSetting setting) {
         return "soulTest";
     }
     return "defaultFlow";
+}
+
+// The story engine behind a world duel's beats: its story controller plays them, its story game
+// bridge feeds them the match's events, and the dialogue overlay shows them over the match, with
+// no veil so the board stays in full view.
+DuelStoryFactory duelStoryFactory() {
+    DuelStoryFactory factory;
+    factory.makePlayer = []() -> std::unique_ptr<DuelStoryPlayer> { return std::make_unique<StoryController>(); };
+    factory.makeBridge = [](GameManager& game, TurnManager& turns) -> std::unique_ptr<DuelStoryBridge> {
+        return std::make_unique<StoryGameBridge>(game, turns);
+    };
+    factory.makeDialogueOverlay = [](DuelStoryPlayer& story, QWidget* parent) -> QWidget* {
+        auto* controller = dynamic_cast<StoryController*>(&story);
+        if (controller == nullptr) {
+            return nullptr;
+        }
+        auto* overlay = new DialogueOverlay(*controller, false, parent);
+        overlay->show();
+        return overlay;
+    };
+    return factory;
 }
 
 Navigator::PageFactory placeholder(const std::string& name) {
@@ -135,6 +159,7 @@ FullscreenHandler* MyApp::build() {
     managementLog("info", "Building app UI with routes");
     managementLog("info", std::string("Launch setting: LaunchSetting.") + launchSettingName(LaunchConfig::current()));
     managementLog("info", "App mode: " + AppModeConfig::displayName());
+    DebugGameplayScreen::setStoryFactory(duelStoryFactory());
 
     auto* navigator = new Navigator();
     navigator->setWindowTitle(QString::fromStdString(zd::tr("app.title")));

@@ -1,7 +1,13 @@
 #include "config/auto_test_config.h"
+#include "game/engine/game_manager.h"
+#include "game/engine/turn_manager.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_game_bridge.h"
 #include "navigation/navigator.h"
+#include "screens/debug/debug_gameplay_screen.h"
 #include "screens/my_app.h"
 #include "screens/placeholder_page.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "support/test_support.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/stream_cursor_overlay.h"
@@ -39,6 +45,44 @@ TEST(MyApp, BuildOpensTheLaunchTargetInsideTheFullscreenHandler) {
     EXPECT_EQ(navigator->currentRouteName(), "/splash");
     EXPECT_TRUE(navigator->pushNamed("/debug-gameplay"));
     EXPECT_FALSE(navigator->pushNamed("/nowhere"));
+}
+
+// A world duel's beats are played by the story engine: its controller and its bridge, and shown
+// by its dialogue overlay.
+TEST(MyApp, BuildGivesTheDuelHostTheStoryPlayerAndBridge) {
+    AutoTestConfig::reset();
+    DebugGameplayScreen::setStoryFactory({});
+    LogCapture log;
+    std::unique_ptr<FullscreenHandler> root(MyApp::build());
+    const DuelStoryFactory& factory = DebugGameplayScreen::installedStoryFactory();
+    ASSERT_TRUE(factory.makePlayer);
+    ASSERT_TRUE(factory.makeBridge);
+    const std::unique_ptr<DuelStoryPlayer> player = factory.makePlayer();
+    auto* controller = dynamic_cast<StoryController*>(player.get());
+    ASSERT_NE(controller, nullptr);
+    GameManager match;
+    const std::unique_ptr<DuelStoryBridge> bridge = factory.makeBridge(match, *match.turnManager);
+    auto* storyBridge = dynamic_cast<StoryGameBridge*>(bridge.get());
+    ASSERT_NE(storyBridge, nullptr);
+    bridge->attach(*player);
+    EXPECT_EQ(storyBridge->controller(), controller);
+    bridge->detach();
+
+    // The overlay over the match follows that controller, without the veil.
+    ASSERT_TRUE(factory.makeDialogueOverlay);
+    EXPECT_TRUE(factory.isComplete());
+    QWidget page;
+    page.resize(1280, 720);
+    QWidget* made = factory.makeDialogueOverlay(*player, &page);
+    auto* overlay = qobject_cast<DialogueOverlay*>(made);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parentWidget(), &page);
+    EXPECT_FALSE(overlay->dimBackground());
+    EXPECT_EQ(overlay->dimLayer(), nullptr);
+    EXPECT_EQ(overlay->geometry(), page.rect());
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_FALSE(overlay->isShowingBeat());
+    DebugGameplayScreen::setStoryFactory({});
 }
 
 TEST(MyApp, CompleteAutoTestLoginOpensOnlineMode) {

@@ -134,6 +134,9 @@ QCoro::Task<void> HeadlessComputerMatch::_play() {
         m_result.error = *m_controller->errorMessage;
         co_return;
     }
+    if (m_options.onMatchInitialized) {
+        m_options.onMatchInitialized(*m_controller->gameManager);
+    }
     if (m_options.computerMode) {
         for (AIController* ai : {m_controller->player1AI.get(), m_controller->player2AI.get()}) {
             if (ai != nullptr) {

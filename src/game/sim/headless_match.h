@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ struct HeadlessMatchOptions {
     bool keepLogs = true;
     // The computer driver times every computer main phase and unit battle turn.
     bool timeDecisions = false;
+    // The computer driver hands the match's engine here once its match controller is
+    // initialised, before the set-up opens: what a story battle's host attaches to a match (a
+    // story game bridge) is attached here, over the controller's own hooks.
+    std::function<void(GameManager& manager)> onMatchInitialized;
 
     // A computer match of the seed, with the room its turn guard needs.
     static HeadlessMatchOptions computer(uint32_t seed);

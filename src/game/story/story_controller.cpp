@@ -123,6 +123,10 @@ StoryBeatList StoryController::beatsOfScene(const StoryScene& scene) const {
     return scene.beats;
 }
 
+void StoryController::loadEpisode(const StoryEpisode& episode) {
+    loadEpisode(std::make_shared<const StoryEpisode>(episode));
+}
+
 void StoryController::loadEpisode(std::shared_ptr<const StoryEpisode> episode) {
     if (!episode) {
         return;

@@ -7,6 +7,7 @@
 // match's game events, fires the scene's battle beats into playback, takes the battle's result
 // and ends the episode (story_controller_battle.cpp). How the waits work: docs/story_playback.md.
 
+#include "game/story/duel_story.h"
 #include "game/story/story_beat.h"
 #include "game/story/story_episode.h"
 #include "game/story/story_game_event.h"
@@ -38,7 +39,9 @@ public:
     virtual QCoro::Task<bool> executeFromBeat(const StoryBeat& beat) = 0;
 };
 
-class StoryController : public QObject {
+// It is also the player of a world duel's beats (DuelStoryPlayer): the duel's host loads a
+// one-scene episode, marks the battle ready at once, never starts playback and reports the end.
+class StoryController : public QObject, public DuelStoryPlayer {
     Q_OBJECT
 
 public:
@@ -83,6 +86,8 @@ public:
 
     // Prepares the playback of the episode's first scene; does not start it.
     void loadEpisode(std::shared_ptr<const StoryEpisode> episode);
+    // The same with a copy of the episode.
+    void loadEpisode(const StoryEpisode& episode) override;
     // Runs the beat loop; completes when it stops (at a wait for a battle, at the end of the
     // episode, or on stopPlayback). An error raised by a host callback ends it and is raised here.
     QCoro::Task<void> startPlayback();
@@ -98,7 +103,7 @@ public:
     // Stops playing and releases every wait; a released wait commits nothing.
     void stopPlayback();
     // stopPlayback, then nothing more: no notification, no callback.
-    void dispose();
+    void dispose() override;
 
     // Installs the runner of action beats (the story game bridge does, when it attaches).
     void setActionExecutor(std::shared_ptr<StoryBeatActionExecutor> executor);
@@ -119,7 +124,7 @@ public:
     // Offers a game event of the running match to the current battle scene.
     void onGameEvent(const StoryGameEvent& event);
     // Lets the buffered and every later event through.
-    void markBattleUiReady();
+    void markBattleUiReady() override;
     // The match reports a game action that a waitForAction beat may wait for.
     void onActionPerformed(const std::string& action);
     // The story player reports the kind of each game action of the local player ("move", …).
@@ -128,7 +133,7 @@ public:
     // Flags first, then set-variable expressions, trimmed; empty entries are skipped.
     void applyBattleRewards(const std::vector<std::string>& vars, const std::vector<std::string>& flags);
     // The battle of the current battle scene has ended; plays its aftermath.
-    QCoro::Task<void> onBattleComplete(bool victory);
+    QCoro::Task<void> onBattleComplete(bool victory) override;
     const std::vector<BattleBeatPtr>& pendingBattleBeats() const { return m_pendingBattleBeats; }
 
     // The monotonic clock in milliseconds that the input lock is read on (tests move it by hand).

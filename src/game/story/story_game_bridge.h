@@ -7,6 +7,7 @@
 
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
+#include "game/story/duel_story.h"
 #include "models/card_model.h"
 #include "platform/lifetime.h"
 
@@ -32,11 +33,12 @@ struct StoryGameEvent;
 class TurnManager;
 class UnitOnBoard;
 
-class StoryGameBridge {
+// It is also the bridge of a world duel (DuelStoryBridge), attached to the duel's story player.
+class StoryGameBridge : public DuelStoryBridge {
 public:
     // Held by reference: the match controller owns both. Installs nothing in the match.
     StoryGameBridge(GameManager& game, TurnManager& turns);
-    ~StoryGameBridge();
+    ~StoryGameBridge() override;
     StoryGameBridge(const StoryGameBridge&) = delete;
     StoryGameBridge& operator=(const StoryGameBridge&) = delete;
 
@@ -57,8 +59,11 @@ public:
     // Stores the controller, gives it an action executor over this bridge and, the first time,
     // chains the bridge's wrappers onto the match's turn, set-up and chain hooks.
     void attach(StoryController& controller);
+    // A duel's story player is a story controller; any other player is refused with a line and
+    // leaves the bridge as it was.
+    void attach(DuelStoryPlayer& story) override;
     // Forgets the controller; the wrappers stay and only forward to the earlier handlers.
-    void detach();
+    void detach() override;
     // Raises setupChampion for the current player, once the host's pre-battle intro is over.
     void emitSetupChampionEvent();
     void notifySpellCast(const CardModel& spell, Player caster);

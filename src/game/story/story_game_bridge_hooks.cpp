@@ -53,6 +53,14 @@ void StoryGameBridge::attach(StoryController& controller) {
     storyHooksLog("Attached to story controller");
 }
 
+void StoryGameBridge::attach(DuelStoryPlayer& story) {
+    if (auto* controller = dynamic_cast<StoryController*>(&story)) {
+        attach(*controller);
+        return;
+    }
+    storyHooksLog("Cannot attach: the story player is not a story controller");
+}
+
 void StoryGameBridge::detach() {
     m_controller = nullptr;
     storyHooksLog("Detached from story controller");

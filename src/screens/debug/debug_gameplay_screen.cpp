@@ -181,6 +181,7 @@ PlayerSide playerSideFromLaunchText(std::string_view text) {
 // --- The screen ---
 
 void DebugGameplayScreen::setStoryFactory(DuelStoryFactory factory) { storyFactory() = std::move(factory); }
+const DuelStoryFactory& DebugGameplayScreen::installedStoryFactory() { return storyFactory(); }
 void DebugGameplayScreen::setSeedForTesting(std::optional<uint32_t> seed) { testSeed() = seed; }
 void DebugGameplayScreen::setDatabaseForTesting(DatabaseHelper* db) { testDatabase() = db; }
 

@@ -70,6 +70,7 @@ public:
 
     // --- Seams for the program's wiring and for tests ---
     static void setStoryFactory(DuelStoryFactory factory);
+    static const DuelStoryFactory& installedStoryFactory();
     // Fixes the match seed, and the draws of a random personality and side, of every screen
     // made afterwards; none restores fresh randomness.
     static void setSeedForTesting(std::optional<uint32_t> seed);

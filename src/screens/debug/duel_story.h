@@ -1,12 +1,11 @@
 #pragma once
 
-// What a world duel's host screen needs of the story engine: a player for the duel's beats, a
-// bridge that turns the running match's events into story events, and the dialogue overlay
-// that shows the beats over the match. The story engine provides them through a factory; a
-// host without one plays its duels without beats.
+// How a world duel's host screen gets the story engine: a factory of the story player, the
+// bridge over the running match and the dialogue overlay that shows the beats over the match. A
+// host without all three plays its duels without beats.
 
+#include "game/story/duel_story.h"
 #include "game/story/story_episode.h"
-#include "platform/async.h"
 
 #include <functional>
 #include <memory>
@@ -18,32 +17,15 @@ namespace zd {
 class GameManager;
 class TurnManager;
 
-class DuelStoryPlayer {
-public:
-    virtual ~DuelStoryPlayer() = default;
-    virtual void loadEpisode(const StoryEpisode& episode) = 0;
-    // From now on game events reach the battle beats.
-    virtual void markBattleUiReady() = 0;
-    // Plays the victory or defeat beats, if any, and completes when they have been played.
-    virtual QCoro::Task<void> onBattleComplete(bool victory) = 0;
-    virtual void dispose() = 0;
-};
-
-class DuelStoryBridge {
-public:
-    virtual ~DuelStoryBridge() = default;
-    virtual void attach(DuelStoryPlayer& story) = 0;
-    // Forgets the story player: no more events reach it.
-    virtual void detach() = 0;
-};
-
 struct DuelStoryFactory {
     std::function<std::unique_ptr<DuelStoryPlayer>()> makePlayer;
     std::function<std::unique_ptr<DuelStoryBridge>(GameManager& game, TurnManager& turns)> makeBridge;
     // The dialogue overlay over the match page, without its dimming veil.
     std::function<QWidget*(DuelStoryPlayer& story, QWidget* parent)> makeDialogueOverlay;
 
-    bool isComplete() const { return makePlayer && makeBridge; }
+    // A duel beat's dialogue waits for an advance that only the overlay gives, so beats are played
+    // only with all three; with fewer a duel would wait for ever at its first line.
+    bool isComplete() const { return makePlayer && makeBridge && makeDialogueOverlay; }
 };
 
 // The one-scene episode that carries a duel's beats to the story player.

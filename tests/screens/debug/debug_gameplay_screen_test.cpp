@@ -5,14 +5,20 @@
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/setup_executor.h"
 #include "game/game_state.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_game_bridge.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
+#include "platform/log.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/debug_gameplay_action_panel.h"
 #include "screens/debug/widgets/dialogs/leave_match_dialog.h"
 #include "screens/debug/widgets/panel_button.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/story/widgets/dialogue_box.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/test_cards.h"
@@ -414,18 +420,46 @@ void endMatchWithVictory(UnifiedGameController& controller) {
     state.phase = GamePhase::gameOver;
 }
 
+// A stand-in for the dialogue overlay: a bare layer over the match that remembers its player.
+struct OverlayRecord {
+    DuelStoryPlayer* player = nullptr;
+    int made = 0;
+};
+
+QWidget* makeStandInOverlay(OverlayRecord& record, DuelStoryPlayer& story, QWidget* parent) {
+    record.player = &story;
+    ++record.made;
+    auto* layer = new QWidget(parent);
+    layer->setObjectName("StandInDialogueOverlay");
+    layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return layer;
+}
+
 TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
-    for (const bool withBeats : {false, true}) {
-        SCOPED_TRACE(withBeats ? "post-battle beats" : "no beats");
+    struct Case {
+        const char* name;
+        bool withBeats;
+        bool withOverlay;
+    };
+    for (const Case& c : {Case{"no beats", false, true}, Case{"post-battle beats", true, true},
+                          Case{"beats but no dialogue overlay to play them", true, false}}) {
+        SCOPED_TRACE(c.name);
         StoryRecord record;
-        DebugGameplayScreen::setStoryFactory(
-            {[&record] { return std::make_unique<RecordingStory>(record); },
-             [&record](GameManager&, TurnManager&) { return std::make_unique<RecordingBridge>(record); },
-             {}});
+        OverlayRecord overlay;
+        DuelStoryFactory factory{
+            [&record] { return std::make_unique<RecordingStory>(record); },
+            [&record](GameManager&, TurnManager&) { return std::make_unique<RecordingBridge>(record); },
+            {}};
+        if (c.withOverlay) {
+            factory.makeDialogueOverlay = [&overlay](DuelStoryPlayer& story, QWidget* parent) {
+                return makeStandInOverlay(overlay, story, parent);
+            };
+        }
+        DebugGameplayScreen::setStoryFactory(std::move(factory));
         DebugGameplayScreen::Options options;
         options.config = GameModeConfig::debugGameplay(nullptr, {}, true, {});
         options.popOnGameOver = true;
-        if (withBeats) {
+        if (c.withBeats) {
             BattleBeat greeting;
             greeting.id = "duel_greeting";
             greeting.trigger.type = TriggerType::turnStart;
@@ -444,20 +478,30 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         }(*navigator, screen, &result);
         waitForStart(screen);
         ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
-        EXPECT_EQ(screen->hasStoryPlayer(), withBeats);
-        if (withBeats) {
+        const bool playsBeats = c.withBeats && c.withOverlay;
+        EXPECT_EQ(screen->hasStoryPlayer(), playsBeats);
+        if (playsBeats) {
             EXPECT_EQ(record.calls,
                       (std::vector<std::string>{"load duel \"Duel\" order 0 duel_battle battle beats: duel_greeting",
                                                 "ready", "attach"}));
             ASSERT_EQ(record.victoryBeats.size(), 1u);
             EXPECT_EQ(record.victoryBeats[0]->text, "Well fought.");
+            // The overlay shows the beats of the screen's own story player.
+            EXPECT_EQ(overlay.made, 1);
+            EXPECT_NE(overlay.player, nullptr);
+            EXPECT_NE(screen->findChild<QWidget*>("StandInDialogueOverlay"), nullptr);
+        } else {
+            // Without the overlay nothing could advance a line: the duel plays without beats.
+            EXPECT_TRUE(record.calls.empty());
+            EXPECT_EQ(overlay.made, 0);
+            EXPECT_EQ(logged("[DebugGameplay] Duel beats given but no story engine to play them"), c.withBeats);
         }
         endMatchWithVictory(*screen->controller());
         // Several state changes after the end start one close.
         for (int i = 0; i < 3; ++i) {
             screen->controller()->onStateChanged();
         }
-        if (withBeats) {
+        if (playsBeats) {
             ASSERT_TRUE(spinUntil([&] { return record.battleComplete.has_value(); }));
             EXPECT_FALSE(result.has_value()) << "closes only once the beats are played";
             record.battleComplete->complete();
@@ -467,7 +511,7 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         ASSERT_NE(outcome, nullptr);
         EXPECT_EQ(outcome->toString(), "DuelOutcome(victory: true, championHp: 7, championMana: 3)");
         EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{"/main-menu"});
-        if (withBeats) {
+        if (playsBeats) {
             EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "complete victory"), 1);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             // The bridge lets go before the story player is disposed.
@@ -477,6 +521,150 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         }
         DebugGameplayScreen::setStoryFactory({});
     }
+}
+
+// A duel with the story engine itself: the story controller plays its beats and the story game
+// bridge feeds it the match's events. The stand-in overlay does not show the lines; the test
+// advances them as the player would through the overlay.
+TEST_F(DebugGameplayScreenTest, ADuelPlaysItsBeatsOverTheMatchWithTheStoryEngine) {
+    OverlayRecord overlay;
+    DebugGameplayScreen::setStoryFactory(
+        {[]() -> std::unique_ptr<DuelStoryPlayer> { return std::make_unique<StoryController>(); },
+         [](GameManager& game, TurnManager& turns) -> std::unique_ptr<DuelStoryBridge> {
+             return std::make_unique<StoryGameBridge>(game, turns);
+         },
+         [&overlay](DuelStoryPlayer& story, QWidget* parent) { return makeStandInOverlay(overlay, story, parent); }});
+    DebugGameplayScreen::Options options;
+    options.config = GameModeConfig::debugGameplay(nullptr, {}, true, {});
+    options.popOnGameOver = true;
+    BattleBeat greeting;
+    greeting.id = "duel_greeting";
+    greeting.trigger.type = TriggerType::turnStart;
+    StoryBeat line;
+    line.type = BeatType::narrator;
+    line.text = "The first turn is yours.";
+    greeting.beats.add(std::move(line));
+    options.battleBeats.add(std::move(greeting));
+    PostBattleBeats after;
+    StoryBeat farewell;
+    farewell.type = BeatType::narrator;
+    farewell.text = "Well fought.";
+    after.victory.add(std::move(farewell));
+    options.postBattleBeats = std::move(after);
+
+    LogCapture storyLog;
+    auto* screen = new DebugGameplayScreen(std::move(options));
+    std::optional<std::any> result;
+    auto waiting = [](Navigator& nav, QWidget* page, std::optional<std::any>* out) -> QCoro::Task<void> {
+        *out = co_await nav.pushForResult(page, "/debug-gameplay");
+    }(*navigator, screen, &result);
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    ASSERT_TRUE(screen->hasStoryPlayer());
+    auto* story = dynamic_cast<StoryController*>(overlay.player);
+    ASSERT_NE(story, nullptr) << "the overlay is given the screen's story controller";
+    EXPECT_TRUE(storyLog.contains("[StoryGameBridge] Attached to story controller"));
+
+    // The person keeps the hand and places the champion and the castle; the set-up's placements
+    // reach the story, and the match's first turn fires the beat, whose line waits for the player.
+    UnifiedGameController& match = *screen->controller();
+    GameManager& game = *match.gameManager;
+    match.endMulliganPhase();
+    for (int step = 0; step < 4 && game.isInSetup(); ++step) {
+        SetupExecutor* setup = game.setupExecutor();
+        ASSERT_NE(setup, nullptr);
+        const std::vector<Position> spots = setup->subPhase == SetupSubPhase::placeChampion
+                                                ? game.getValidChampionPositions()
+                                                : game.getValidCastlePositions();
+        ASSERT_FALSE(spots.empty());
+        runTask(match.handleSetupTap(spots.front()));
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(game.isInSetup());
+    ASSERT_TRUE(spinUntil([&] { return story->isAdvancePending(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(storyLog.contains("[StoryGameBridge] onSetupSubPhaseChanged: placeCastle"));
+    EXPECT_TRUE(storyLog.contains("[StoryController] Game event: setupCastle"));
+    EXPECT_TRUE(storyLog.contains("[StoryController] Game event: turnStart"));
+    EXPECT_TRUE(storyLog.contains("[StoryController] Trigger matched: duel_greeting"));
+    ASSERT_NE(story->currentBeat(), nullptr);
+    EXPECT_EQ(story->currentBeat()->text, "The first turn is yours.");
+    story->advanceDialogue();
+    ASSERT_TRUE(spinUntil([&] { return !story->isBattleBeatActive && !story->isAdvancePending(); }));
+
+    // The match ends: the victory line plays before the screen closes with the outcome.
+    endMatchWithVictory(*screen->controller());
+    screen->controller()->onStateChanged();
+    ASSERT_TRUE(spinUntil([&] {
+        return story->isAdvancePending() && story->currentBeat() && story->currentBeat()->text == "Well fought.";
+    }));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(result.has_value()) << "closes only once the victory line is read";
+    story->advanceDialogue();
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    const auto* outcome = std::any_cast<DuelOutcome>(&*result);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_TRUE(outcome->victory);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(storyLog.contains("[StoryGameBridge] Detached from story controller"));
+    DebugGameplayScreen::setStoryFactory({});
+}
+
+// The same duel with the story's own dialogue overlay: the line shows in its box over the match,
+// and a click on the box moves the story on.
+TEST_F(DebugGameplayScreenTest, ADuelsLineShowsInTheDialogueOverlayAndAClickMovesOn) {
+    DebugGameplayScreen::setStoryFactory(
+        {[]() -> std::unique_ptr<DuelStoryPlayer> { return std::make_unique<StoryController>(); },
+         [](GameManager& game, TurnManager& turns) -> std::unique_ptr<DuelStoryBridge> {
+             return std::make_unique<StoryGameBridge>(game, turns);
+         },
+         [](DuelStoryPlayer& story, QWidget* parent) -> QWidget* {
+             auto* overlay = new DialogueOverlay(*dynamic_cast<StoryController*>(&story), false, parent);
+             overlay->show();
+             return overlay;
+         }});
+    DebugGameplayScreen::Options options;
+    options.config = GameModeConfig::debugGameplay(nullptr, {}, true, {});
+    BattleBeat greeting;
+    greeting.id = "duel_greeting";
+    greeting.trigger.type = TriggerType::turnStart;
+    StoryBeat line;
+    line.type = BeatType::dialogue;
+    line.speaker = "eris";
+    line.text = "The first turn is yours.";
+    greeting.beats.add(std::move(line));
+    options.battleBeats.add(std::move(greeting));
+
+    DebugGameplayScreen* screen = open(std::move(options));
+    waitForStart(screen);
+    ASSERT_TRUE(screen->hasStoryPlayer());
+    auto* overlay = screen->findChild<DialogueOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->dimLayer(), nullptr);
+    EXPECT_FALSE(overlay->isShowingBeat());
+
+    UnifiedGameController& match = *screen->controller();
+    GameManager& game = *match.gameManager;
+    match.endMulliganPhase();
+    for (int step = 0; step < 4 && game.isInSetup(); ++step) {
+        SetupExecutor* setup = game.setupExecutor();
+        ASSERT_NE(setup, nullptr);
+        const std::vector<Position> spots = setup->subPhase == SetupSubPhase::placeChampion
+                                                ? game.getValidChampionPositions()
+                                                : game.getValidCastlePositions();
+        ASSERT_FALSE(spots.empty());
+        runTask(match.handleSetupTap(spots.front()));
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(spinUntil([&] { return overlay->dialogueBox() != nullptr; }, std::chrono::seconds(60)));
+    DialogueBox* box = overlay->dialogueBox();
+    EXPECT_EQ(box->displayedText(), "The first turn is yours.");
+    EXPECT_EQ(box->tagText(), "Eris The Discord");
+    EXPECT_EQ(overlay->geometry(), screen->rect());
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return !overlay->isShowingBeat(); }));
+    DebugGameplayScreen::setStoryFactory({});
 }
 
 TEST_F(DebugGameplayScreenTest, AMenuMatchNeverClosesItself) {
