@@ -93,9 +93,12 @@ void academyEntrance(Svg& svg) {
         double y = i == 0 ? 560 : (i == 1 ? 470 : 640);
         double s = i == 2 ? 0.5 : 0.8;
         Rgb rock = mix(top, rgb(0x3949AB), 0.4);
-        svg.path(Path().m(x - 120 * s, y).q(x, y - 30 * s, x + 120 * s, y).l(x + 40 * s, y + 70 * s).l(x, y + 120 * s)
-                     .l(x - 50 * s, y + 60 * s).z(),
-                 rock, 0.7);
+        svg.path(Path().m(x - 120 * s, y).q(x, y - 30 * s, x + 120 * s, y).q(x + 90 * s, y + 40 * s, x + 40 * s, y + 70 * s)
+                     .q(x + 10 * s, y + 140 * s, x - 10 * s, y + 120 * s).q(x - 40 * s, y + 80 * s, x - 120 * s, y).z(),
+                 rock, 0.55);
+        svg.path(Path().m(x - 120 * s, y).q(x, y - 30 * s, x + 120 * s, y).q(x, y - 10 * s, x - 120 * s, y).z(), rgb(0x9FA8DA), 0.5);
+        svg.rect(x - 30 * s, y - 60 * s, 22 * s, 50 * s, rock, 0.6);
+        svg.path(Path().m(x - 36 * s, y - 60 * s).l(x - 19 * s, y - 90 * s).l(x - 2 * s, y - 60 * s).z(), rock, 0.6);
     }
     // The platform: a wide floating rock, its upper rim lit by the moon.
     Rgb stone = rgb(0xD7D3E8);
@@ -116,7 +119,9 @@ void academyEntrance(Svg& svg) {
     for (int i = 0; i < 9; ++i) {
         svg.rect(770 + i * 45, 366, 22, 16, stone);
     }
-    // Stairs coming down towards the viewer, in soft moonlight.
+    // Stairs coming down towards the viewer, in soft moonlight, between low stone flanks.
+    svg.path(Path().m(860, 640).l(1060, 640).l(1330, 1000).l(590, 1000).z(),
+             svg.linear(0, 640, 0, 1000, {{0, rgb(0x5A5A8E)}, {1, rgb(0x0E1030)}}));
     for (int i = 0; i < 9; ++i) {
         double t = i / 8.0;
         double y = 640 + 40 * i + 8 * i * i * 0.5;
@@ -276,6 +281,12 @@ void battleArena(Svg& svg) {
         }
         p.l(kW + 20, y + 60).l(kW + 20, kH).z();
         svg.path(p, c);
+        // The crowd: heads along the tier's edge, dimmer the farther.
+        for (int i = 0; i < 70; ++i) {
+            double x = dice.between(0, kW);
+            double curve = 90 * std::pow((x - 960) / 980.0, 2);
+            svg.circle(x, y + 18 + curve + dice.between(0, 16), 7 + tier * 2, scale(c, 0.7 + 0.1 * tier), 0.9);
+        }
     }
     // Banners on their poles, lit from the far gate.
     for (int i = 0; i < 7; ++i) {
@@ -288,8 +299,14 @@ void battleArena(Svg& svg) {
         svg.circle(x + 40, y + 30, 16, rgb(0xFFCDD2), 0.5);
     }
     // The far gate, the scene's light.
-    svg.path(Path().m(880, 560).l(880, 470).q(960, 400, 1040, 470).l(1040, 560).z(), rgb(0xFFCC80));
     svg.glow(960, 500, 300, rgb(0xFFB74D), 0.45);
+    svg.path(Path().m(850, 562).l(850, 462).q(960, 370, 1070, 462).l(1070, 562).z(), rgb(0x3A0C0A));
+    svg.path(Path().m(880, 560).l(880, 470).q(960, 400, 1040, 470).l(1040, 560).z(),
+             svg.radial(960, 540, 150, {{0, rgb(0xFFF3D6)}, {0.5, rgb(0xFFC46B)}, {1, rgb(0xC0602A)}}));
+    for (int k = 0; k < 6; ++k) {
+        svg.rect(892 + k * 26, 430, 5, 132, rgb(0x3A0C0A), 0.8);
+    }
+    svg.rect(880, 488, 160, 5, rgb(0x3A0C0A), 0.8);
     // The board: square tiles in perspective, quiet in tone.
     double horizon = 560;
     double vx = 960;
@@ -308,7 +325,7 @@ void battleArena(Svg& svg) {
             Path tile;
             tile.m(xAt(b0, y0), y0).l(xAt(b1, y0), y0).l(xAt(b1, y1), y1).l(xAt(b0, y1), y1).z();
             bool dark = (r + c + 20) % 2 == 0;
-            svg.path(tile, dark ? rgb(0x2A0C0A) : rgb(0x5A2A22), 0.8);
+            svg.path(tile, dark ? rgb(0x34100E) : rgb(0x4A1D18), 0.85);
         }
     }
     svg.glowEllipse(960, 600, 700, 80, rgb(0xFFAB91), 0.25);
@@ -359,16 +376,21 @@ void library(Svg& svg) {
     for (int side = 0; side < 2; ++side) {
         double x = side == 0 ? 560 : 1330;
         double lean = side == 0 ? 40 : -40;
-        svg.stroke(Path().m(x, 180).l(x + lean, 860), rgb(0x8D6E63), 9);
-        svg.stroke(Path().m(x + 70, 180).l(x + 70 + lean, 860), rgb(0x8D6E63), 9);
+        svg.stroke(Path().m(x, 180).l(x + lean, 820), rgb(0x8D6E63), 9);
+        svg.stroke(Path().m(x + 70, 180).l(x + 70 + lean, 820), rgb(0x8D6E63), 9);
         for (int r = 0; r < 12; ++r) {
             double f = (r + 0.5) / 12.0;
-            double y = 180 + 680 * f;
+            double y = 180 + 640 * f;
             svg.stroke(Path().m(x + lean * f, y).l(x + 70 + lean * f, y), rgb(0x6D4C41), 6);
         }
     }
-    calmFloor(svg, 760, rgb(0x3A2A22), mix(rgb(0x2A201C), bottom, 0.6));
-    svg.glowEllipse(vx, 780, 600, 80, rgb(0xFFB74D), 0.2);
+    // The floor between the shelves, running to the far end.
+    svg.path(Path().m(vx - 120, vy + 130).l(vx + 120, vy + 130).l(vx + 1120, vy + 690).l(vx - 1120, vy + 690).z(),
+             svg.linear(0, vy + 130, 0, kH, {{0, rgb(0x5A3A26)}, {0.4, rgb(0x3A2A22)}, {1, mix(rgb(0x2A201C), bottom, 0.6)}}));
+    svg.glowEllipse(vx, vy + 180, 420, 70, rgb(0xFFB74D), 0.25);
+    // The near shelves sink into the warm dark.
+    svg.rect(0, 0, kW, kH, svg.linear(0, 0, kW, 0, {{0, rgb(0x000000), 0.55}, {0.3, rgb(0x000000), 0}, {0.7, rgb(0x000000), 0},
+                                                     {1, rgb(0x000000), 0.55}}));
     // Floating candle flames, each in its own halo.
     for (int i = 0; i < 18; ++i) {
         double x = dice.between(420, 1500);
@@ -402,6 +424,17 @@ void courtyard(Svg& svg) {
     Rgb bottom = rgb(0x212121);
     skyGradient(svg, top, rgb(0x88A884), 560);
     svg.glow(560, 160, 520, rgb(0xE6EE9C), 0.3);
+    for (int i = 0; i < 9; ++i) {
+        svg.glowEllipse(dice.between(200, 1700), dice.between(60, 200), dice.between(160, 320), dice.between(26, 50),
+                        rgb(0xDCE8C8), 0.3);
+    }
+    // Far rooftops and a bell tower beyond the cloister, pale with distance.
+    svg.path(Path().m(0, 250).l(0, 200).l(300, 200).l(380, 150).l(460, 200).l(1380, 200).l(1460, 140).l(1540, 200)
+                 .l(1920, 200).l(1920, 250).z(),
+             mix(rgb(0x88A884), top, 0.35), 0.8);
+    svg.rect(900, 90, 120, 160, mix(rgb(0x9EB89A), top, 0.3));
+    svg.path(Path().m(890, 90).l(960, 30).l(1030, 90).z(), mix(rgb(0x7E9A7A), top, 0.3));
+    svg.path(Path().m(935, 170).l(935, 130).q(960, 108, 985, 130).l(985, 170).z(), rgb(0x33502F));
     // The far cloister: a row of arches in pale stone, lit from the upper left.
     Rgb stone = rgb(0xB8C4B0);
     svg.rect(0, 250, kW, 420, svg.linear(0, 0, kW, 0, {{0, stone}, {1, mix(stone, rgb(0x4C5C4A), 0.5)}}));
