@@ -63,6 +63,9 @@ void head(Svg& svg, const Look& look) {
     faceShape.m(212, 270).c(212, 190, 250, 170, 300, 170).c(350, 170, 388, 190, 388, 270)
         .c(388, 340, 350, 392, 300, 396).c(250, 392, 212, 340, 212, 270).z();
     svg.path(faceShape, svg.radial(268, 250, 170, {{0, look.skin}, {0.7, look.skin}, {1, look.skinShade}}));
+    // The unlit side of the jaw, and light along the lit cheek.
+    svg.path(Path().m(388, 260).c(388, 340, 350, 392, 300, 396).c(336, 380, 366, 340, 370, 262).z(), look.skinShade, 0.55);
+    svg.stroke(Path().m(216, 240).c(214, 300, 230, 350, 262, 380), rgb(0xFFFFFF), 4, 0.25);
     // Ears.
     svg.ellipse(212, 292, 12, 22, look.skin);
     svg.ellipse(388, 292, 12, 22, look.skinShade);
@@ -86,8 +89,10 @@ void face(Svg& svg, const Look& look, const Face& f) {
         svg.circle(ix, ey, ir, svg.radial(ix - 2, ey - 3, ir, {{0, mix(iris, rgb(0xFFFFFF), 0.35)}, {1, scale(iris, 0.6)}}));
         svg.circle(ix, ey, ir * 0.45, rgb(0x120A0A));
         svg.circle(ix - 3, ey - 4, 2.6, rgb(0xFFFFFF), 0.95);
-        // The upper lid, a dark line that carries the lashes.
+        // The upper lid, a dark line that carries the lashes, a crease above it and a soft lower lid.
         svg.stroke(Path().m(ex - 19, ey + 1).q(ex, ey - ry - 6, ex + 19, ey - 1), dark, 4.5);
+        svg.stroke(Path().m(ex - 14, ey - ry - 6).q(ex, ey - ry - 12, ex + 14, ey - ry - 6), look.skinShade, 2.5, 0.8);
+        svg.stroke(Path().m(ex - 12, ey + ry + 2).q(ex, ey + ry + 5, ex + 12, ey + ry + 2), look.skinShade, 2.5, 0.7);
     }
     // Brows.
     for (int side = 0; side < 2; ++side) {
@@ -144,6 +149,17 @@ void rightArm(Svg& svg, const Look& look, Hand hand, double& hx, double& hy) {
     svg.stroke(sleeve, look.garmentDeep, 78);
     svg.stroke(sleeve, look.garment, 58, 0.8);
     svg.stroke(Path().m(sx - 6, sy + 6).q(ex - 10, ey - 60, ex - 18, ey - 4), look.garmentLight, 14, 0.5);
+    {
+        const double cx = (ex + hx) / 2 + 20, cy = (ey + hy) / 2 + 20;
+        auto at = [&](double t, double& x, double& y) {
+            x = (1 - t) * (1 - t) * ex + 2 * (1 - t) * t * cx + t * t * hx;
+            y = (1 - t) * (1 - t) * ey + 2 * (1 - t) * t * cy + t * t * hy;
+        };
+        double x0, y0, x1, y1;
+        at(0.72, x0, y0);
+        at(0.84, x1, y1);
+        svg.stroke(Path().m(x0, y0).l(x1, y1), look.trim, 66, 0.95);
+    }
     // The hand.
     std::string skin = svg.radial(hx - 8, hy - 10, 40, {{0, look.skin}, {1, look.skinShade}});
     switch (hand) {
@@ -183,6 +199,7 @@ void leftArm(Svg& svg, const Look& look) {
     sleeve.m(130, 500).q(90, 640, 120, 780).q(160, 740, 200, 700);
     svg.stroke(sleeve, look.garmentDeep, 80);
     svg.stroke(sleeve, look.garmentLight, 60, 0.85);
+    svg.stroke(Path().m(158, 742).l(176, 722), look.trim, 68, 0.95);
 }
 
 void leftHand(Svg& svg, const Look& look) {
@@ -405,6 +422,8 @@ void magician(Svg& svg, const Face& f) {
              svg.linear(170, 0, 430, 0, {{0, rgb(0x42A5F5)}, {1, rgb(0x0D3A80)}}));
     neck(svg, look);
     svg.path(Path().m(250, 460).l(300, 560).l(350, 460).q(300, 480, 250, 460).z(), rgb(0x0B2A5A));
+    // A silver sash across the robe.
+    svg.path(Path().m(120, 560).l(480, 780).l(470, 830).l(100, 610).z(), svg.linear(100, 0, 480, 0, {{0, rgb(0xECEFF1)}, {1, rgb(0x78909C)}}), 0.9);
     // Stars embroidered down the robe.
     std::string starFill = svg.radial(300, 700, 300, {{0, rgb(0xFFFFFF)}, {1, rgb(0xBBDEFB)}});
     for (int k = 0; k < 5; ++k) {
