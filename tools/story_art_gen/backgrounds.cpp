@@ -175,7 +175,6 @@ void trainingGrounds(Svg& svg) {
         svg.circle(x, 580, 42, rgb(0x8B2E1F));
         svg.circle(x, 580, 26, rgb(0xE8D2AE));
         svg.circle(x, 580, 11, rgb(0x8B2E1F));
-        svg.circle(x + (side == 0 ? 8 : -8), 580, 58, rgb(0x000000), 0.0);
         svg.path(Path().m(x - 58, 580).q(x, 660, x + 58, 580).q(x, 640, x - 58, 580).z(), rgb(0x000000), 0.2);
         double rx = side == 0 ? 240 : 1700;
         svg.rect(rx - 70, 600, 140, 10, rgb(0x4A3222));
@@ -206,11 +205,8 @@ void headmistressChamber(Svg& svg) {
     }
     svg.circle(wx + 80, wy - 70, 34, rgb(0xF3E5F5), 0.95);
     svg.circle(wx + 94, wy - 80, 30, rgb(0x7E57C2), 0.9);
-    for (int i = 0; i < 4; ++i) {
-        double a = i * 3.14159 / 4;
-        svg.rect(wx - 4, wy - wr, 8, wr * 2, rgb(0x2A0B4E));
-        (void)a;
-    }
+    // The window's mullions: a cross and a ring.
+    svg.rect(wx - 4, wy - wr, 8, wr * 2, rgb(0x2A0B4E));
     svg.begin("rotate(90 960 360)");
     svg.rect(wx - 4, wy - wr, 8, wr * 2, rgb(0x2A0B4E));
     svg.end();
@@ -362,13 +358,19 @@ void library(Svg& svg) {
                 double yb1 = topOf(t1) + (botOf(t1) - topOf(t1)) * f1;
                 Rgb books = mix(mix(rgb(0x8D3B2B), rgb(0x2E5D4B), dice.next()), wood, 0.4 + 0.4 * t1);
                 svg.path(Path().m(xOf(t0), ya0).l(xOf(t1), yb0).l(xOf(t1), yb1).l(xOf(t0), ya1).z(), books, 0.9);
-                int spines = 3 + k;
+                // The spines of one row, as one outline.
+                int spines = 2 + k / 2;
+                Path gaps;
                 for (int s = 1; s < spines; ++s) {
                     double u = static_cast<double>(s) / spines;
                     double t = t0 + (t1 - t0) * u;
-                    svg.stroke(Path().m(xOf(t), topOf(t) + (botOf(t) - topOf(t)) * f0).l(xOf(t), topOf(t) + (botOf(t) - topOf(t)) * f1),
-                               scale(books, 0.6), 1 + 2 * t, 0.7);
+                    double x = xOf(t);
+                    double half = 0.5 + t;
+                    double yTop = topOf(t) + (botOf(t) - topOf(t)) * f0;
+                    double yBottom = topOf(t) + (botOf(t) - topOf(t)) * f1;
+                    gaps.m(x - half, yTop).l(x + half, yTop).l(x + half, yBottom).l(x - half, yBottom).z();
                 }
+                svg.path(gaps, mix(books, scale(books, 0.6), 0.7));
             }
         }
     }
