@@ -13,6 +13,10 @@
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+#include "platform/asset_bundle.h"
+#include "services/story_loader_service.h"
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -228,6 +232,33 @@ TEST(StoryArtTest, EveryPictureExistsKeepsToTheProfileAndReadsWhereItIsShown) {
             }
         }
     }
+}
+
+// Every illustration a shipped episode shows lies among the assets (the picture's name is taken
+// below the illustrations folder).
+TEST(StoryArtTest, EveryShippedEpisodesIllustrationExists) {
+    zd::StoryLoaderService::resetForTesting();
+    zd::AssetBundle::setInstanceRoot(QCoreApplication::applicationDirPath().toStdString());
+    const auto episodes = zd::test::runTask(zd::StoryLoaderService::instance().getAllEpisodes());
+    ASSERT_TRUE(episodes);
+    for (const auto& episode : *episodes) {
+        for (const zd::StoryScene& scene : episode->scenes) {
+            std::vector<const zd::StoryBeatList*> lists = {&scene.beats, &scene.preBattleBeats};
+            if (scene.postBattleBeats) {
+                lists.push_back(&scene.postBattleBeats->victory);
+                lists.push_back(&scene.postBattleBeats->defeat);
+            }
+            for (const zd::StoryBeatList* list : lists) {
+                for (const auto& beat : *list) {
+                    if (beat && beat->illustrationPath) {
+                        EXPECT_TRUE(zd::AssetBundle::instance().exists("assets/story/illustrations/" + *beat->illustrationPath))
+                            << episode->id << ": " << *beat->illustrationPath;
+                    }
+                }
+            }
+        }
+    }
+    zd::StoryLoaderService::resetForTesting();
 }
 
 // Not a check: the sheet a person looks at, the ten places and the twenty figures on their
