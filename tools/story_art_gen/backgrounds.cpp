@@ -517,7 +517,8 @@ void voidScene(Svg& svg) {
     svg.strokeEllipse(960, 560, 760, 70, rgb(0x9FA8DA), 10, 0.12);
     svg.strokeEllipse(960, 560, 760, 70, rgb(0xE8EAF6), 2.5, 0.45);
     svg.glowEllipse(960, 490, 220, 60, rgb(0xC5CAE9), 0.22);
-    svg.rect(0, 560, kW, 520, svg.linear(0, 560, 0, kH, {{0, black, 0.55}, {1, black, 1}}));
+    // Below the horizon the ring's near half sinks into the dark.
+    svg.rect(0, 540, kW, 540, svg.linear(0, 540, 0, kH, {{0, black, 0}, {0.1, black, 0.45}, {0.35, black, 0.75}, {1, black, 1}}));
     // Sparse motes drifting.
     for (int i = 0; i < 60; ++i) {
         double x = dice.between(100, 1820), y = dice.between(150, 900);
@@ -593,6 +594,11 @@ void crystalChamber(Svg& svg) {
     ceiling.l(kW + 20, -20).z();
     svg.path(ceiling, mix(top, rgb(0x002426), 0.5));
     svg.path(ridgePath(dice, 520, 40, 20), mix(rgb(0x1E4A66), bottom, 0.3), 0.7);
+    // The cavern floor, and a mound of rock the great cluster grows from.
+    calmFloor(svg, 700, mix(rgb(0x2A3A6A), bottom, 0.4), mix(bottom, rgb(0x000000), 0.6));
+    svg.glowEllipse(960, 720, 640, 70, rgb(0x80DEEA), 0.3);
+    svg.path(Path().m(700, 712).q(760, 640, 960, 636).q(1160, 640, 1220, 712).q(960, 730, 700, 712).z(),
+             svg.linear(700, 0, 1220, 0, {{0, rgb(0x3A4A7A)}, {1, rgb(0x221A4A)}}));
     // The great cluster glowing from within, the scene's light.
     svg.glow(960, 420, 560, rgb(0x80DEEA), 0.4);
     svg.glow(960, 420, 220, rgb(0xE0F7FA), 0.35);
@@ -601,7 +607,7 @@ void crystalChamber(Svg& svg) {
     };
     for (Shard s : {Shard{960, 420, 120, 0}, Shard{860, 300, 90, -40}, Shard{1070, 330, 100, 50}, Shard{780, 200, 70, -60},
                     Shard{1150, 220, 70, 60}, Shard{920, 180, 60, -20}, Shard{1010, 160, 60, 30}}) {
-        crystal(svg, s.x, 640, s.w, s.h, s.lean, rgb(0xB2EBF2), rgb(0x6A1B9A), 0.95);
+        crystal(svg, s.x, 676, s.w, s.h, s.lean, rgb(0xB2EBF2), rgb(0x6A1B9A), 0.95);
     }
     // Side clusters, dimmer, the violet ones nearer.
     for (int i = 0; i < 14; ++i) {
@@ -612,8 +618,6 @@ void crystalChamber(Svg& svg) {
         svg.glow(x, 700 - h * 0.5, h * 0.8, light, 0.25);
         crystal(svg, x, 720, h * 0.3, h, dice.between(-40, 40), light, rgb(0x311B92), 0.85);
     }
-    calmFloor(svg, 700, mix(rgb(0x2A3A6A), bottom, 0.4), mix(bottom, rgb(0x000000), 0.6));
-    svg.glowEllipse(960, 720, 640, 70, rgb(0x80DEEA), 0.3);
     for (int i = 0; i < 40; ++i) {
         svg.circle(dice.between(300, 1620), dice.between(160, 700), dice.between(1.5, 3.5), rgb(0xE0F7FA), dice.between(0.3, 0.8));
     }

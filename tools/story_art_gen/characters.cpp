@@ -290,7 +290,8 @@ void empress(Svg& svg, const Face& f) {
               rgb(0x4A148C), rgb(0xCE93D8), rgb(0xE0B84A), rgb(0xB06A78)};
     Rgb gold = look.trim;
     // Long hair falling behind the shoulders.
-    svg.path(Path().m(206, 250).c(190, 420, 170, 560, 150, 700).l(450, 700).c(430, 560, 410, 420, 394, 250).z(),
+    svg.path(Path().m(300, 158).c(200, 158, 190, 250, 196, 320).c(190, 460, 170, 580, 150, 700).l(450, 700)
+                 .c(430, 580, 410, 460, 404, 320).c(410, 250, 400, 158, 300, 158).z(),
              svg.linear(150, 0, 450, 0, {{0, look.hairLight}, {1, look.hair}}));
     // The robe, wide and flaring, with a high collar.
     torso(svg, look, 40);
@@ -308,8 +309,8 @@ void empress(Svg& svg, const Face& f) {
     }
     head(svg, look);
     // Hair parted in the middle, framing the face.
-    svg.path(Path().m(300, 176).c(240, 176, 206, 220, 204, 320).q(222, 250, 300, 200).q(378, 250, 396, 320)
-                 .c(394, 220, 360, 176, 300, 176).z(),
+    svg.path(Path().m(300, 160).c(236, 160, 202, 220, 204, 320).q(222, 250, 300, 200).q(378, 250, 396, 320)
+                 .c(398, 220, 364, 160, 300, 160).z(),
              svg.linear(204, 0, 396, 0, {{0, look.hairLight}, {1, look.hair}}));
     face(svg, look, f);
     // The crown of stars: a gold band and seven stars above it, glowing softly.
@@ -331,7 +332,6 @@ void empress(Svg& svg, const Face& f) {
     leftHand(svg, look);
     double hx, hy;
     rightArm(svg, look, f.hand, hx, hy);
-    svg.stroke(Path().m(470, 500).q(510, 660, 500, 720), gold, 5, 0.7);
 }
 
 // ---- The Fool, Zephyr: amber, a patched traveller's coat, a bundle on a staff, a white flower ----
