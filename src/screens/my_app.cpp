@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "screens/debug/soul_attack_test_screen.h"
 #include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
@@ -77,6 +78,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/gameplay"] = []() -> QWidget* { return new GameplayScreen(); };
     routes["/ai-vs-ai"] = []() -> QWidget* { return new AIvsAIUnifiedScreen(); };
     routes["/deck-builder"] = []() -> QWidget* { return new DeckBuilderScreen(); };
+    routes["/soul-attack-test"] = []() -> QWidget* { return new SoulAttackTestScreen(); };
     return routes;
 }
 
