@@ -80,10 +80,10 @@ protected:
         return found.empty() ? nullptr : qobject_cast<QLineEdit*>(found.front());
     }
     SoulAttackOverlay* layer() const { return navigator->findChild<SoulAttackOverlay*>(); }
-    QString savePng(const QString& name) {
-        const QImage image = test::grabWindow(navigator.get());
-        image.save(QDir(m_root.path()).filePath(name + ".png"));
-        return QDir(m_root.path()).filePath(name + ".png");
+    void savePng(const QString& name) {
+        const QString folder = QCoreApplication::applicationDirPath() + "/test_output/soul_attack_test_screen";
+        QDir().mkpath(folder);
+        test::grabWindow(navigator.get()).save(QDir(folder).filePath(name + ".png"));
     }
     QString resultText() const {
         const auto* text = screen->findChild<QLabel*>("resultText");
