@@ -86,8 +86,7 @@ TEST_F(SoulAttackLauncherTest, ARunGoesUpAboveThePagesAndAnswersWithItsResultOnc
     EXPECT_FALSE(run.finished) << "the result pause is still running";
     EXPECT_TRUE(SoulAttackLauncher::overlayActive());
     play(200);
-    settle();
-    ASSERT_TRUE(run.finished);
+    ASSERT_TRUE(test::spinUntil([&] { return run.finished; }, std::chrono::seconds(5)));
     EXPECT_EQ(run.value->outcome, SoulOutcome::survived);
     EXPECT_EQ(run.value->hp, 12);
     EXPECT_FALSE(SoulAttackLauncher::overlayActive());
@@ -104,8 +103,7 @@ TEST_F(SoulAttackLauncherTest, ARunPassesItsSettingsOn) {
     play(700);
     QTest::keyPress(navigator.get(), Qt::Key_Escape);
     play(700);
-    settle();
-    ASSERT_TRUE(run.finished);
+    ASSERT_TRUE(test::spinUntil([&] { return run.finished; }, std::chrono::seconds(5)));
     EXPECT_EQ(run.value->outcome, SoulOutcome::aborted) << "abort was allowed";
     EXPECT_EQ(navigator->currentRouteName(), "/page") << "Escape left the page beneath alone";
 }
@@ -117,8 +115,7 @@ TEST_F(SoulAttackLauncherTest, TheGameOverNoticeAndMenuAnswerThroughTheirLayers)
     EXPECT_FALSE(gameOverLayer()->isMenu());
     play(1500);
     QTest::keyClick(navigator.get(), Qt::Key_X);
-    settle();
-    ASSERT_TRUE(notice.finished);
+    ASSERT_TRUE(test::spinUntil([&] { return notice.finished; }, std::chrono::seconds(5)));
     EXPECT_FALSE(SoulAttackLauncher::overlayActive());
     EXPECT_EQ(navigator->overlayCount(), 0);
 
@@ -129,8 +126,7 @@ TEST_F(SoulAttackLauncherTest, TheGameOverNoticeAndMenuAnswerThroughTheirLayers)
     play(2000);
     QTest::keyClick(navigator.get(), Qt::Key_Right);
     QTest::keyClick(navigator.get(), Qt::Key_Return);
-    settle();
-    ASSERT_TRUE(menu.finished);
+    ASSERT_TRUE(test::spinUntil([&] { return menu.finished; }, std::chrono::seconds(5)));
     EXPECT_EQ(*menu.value, SoulGameOverChoice::withdraw);
     EXPECT_FALSE(SoulAttackLauncher::overlayActive());
     EXPECT_EQ(navigator->overlayCount(), 0);
@@ -143,8 +139,7 @@ TEST_F(SoulAttackLauncherTest, ALayerThatGoesBeforeItAnswersCompletesItsCallerAt
         const double elapsed = attackLayer()->sim()->elapsed;
         EXPECT_GT(elapsed, 0.3);
         navigator.reset(); // the window closes
-        settle();
-        ASSERT_TRUE(run.finished);
+        ASSERT_TRUE(test::spinUntil([&] { return run.finished; }, std::chrono::seconds(5)));
         EXPECT_EQ(run.value->outcome, SoulOutcome::aborted);
         EXPECT_NEAR(run.value->timeSec, elapsed, 1e-9) << "the counters so far";
         EXPECT_EQ(run.value->hp, 20);
@@ -163,8 +158,7 @@ TEST_F(SoulAttackLauncherTest, ALayerThatGoesBeforeItAnswersCompletesItsCallerAt
         PendingVoid notice(menuForm ? menuWithdraws(context) : SoulAttackLauncher::showGameOver(context));
         EXPECT_TRUE(SoulAttackLauncher::overlayActive());
         navigator.reset();
-        settle();
-        EXPECT_TRUE(notice.finished) << menuForm;
+        EXPECT_TRUE(test::spinUntil([&] { return notice.finished; }, std::chrono::seconds(5))) << menuForm;
         EXPECT_FALSE(SoulAttackLauncher::overlayActive()) << menuForm;
     }
 }
@@ -173,17 +167,15 @@ TEST_F(SoulAttackLauncherTest, WithNoPageStackAboveTheCallerNothingGoesUp) {
     QWidget loose;
     LogCapture log;
     Pending<SoulAttackResult> run(SoulAttackLauncher::run(&loose, soulAttack({soulPhase("heart", 3)}), 9));
-    settle();
-    ASSERT_TRUE(run.finished);
+    ASSERT_TRUE(test::spinUntil([&] { return run.finished; }, std::chrono::seconds(5)));
     EXPECT_EQ(run.value->outcome, SoulOutcome::aborted);
     EXPECT_EQ(run.value->hp, 9);
     EXPECT_FALSE(SoulAttackLauncher::overlayActive());
     Pending<SoulGameOverChoice> menu(SoulAttackLauncher::showGameOverMenu(&loose));
     PendingVoid notice(SoulAttackLauncher::showGameOver(nullptr));
-    settle();
-    ASSERT_TRUE(menu.finished);
+    ASSERT_TRUE(test::spinUntil([&] { return menu.finished; }, std::chrono::seconds(5)));
     EXPECT_EQ(*menu.value, SoulGameOverChoice::withdraw);
-    EXPECT_TRUE(notice.finished);
+    EXPECT_TRUE(test::spinUntil([&] { return notice.finished; }, std::chrono::seconds(5)));
     EXPECT_FALSE(SoulAttackLauncher::overlayActive());
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "[SoulAttackLauncher] No page stack above the caller"),
               3);
