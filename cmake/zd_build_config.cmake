@@ -15,6 +15,7 @@ set(ZD_LAUNCH_AI_SPEED "" CACHE STRING "Computer-against-computer: speed number 
 set(ZD_LAUNCH_AI_VISION "" CACHE STRING "Computer-against-computer: vision word (empty: none)")
 set(ZD_LAUNCH_PLAYER_SIDE "" CACHE STRING "Match against the computer: the person's side (sun/p1/player1, moon/p2/player2, random; empty: random)")
 set(ZD_FULLSCREEN "false" CACHE STRING "Start in full screen (true/false)")
+set(ZD_SOUL_TEST_REVIVE "" CACHE STRING "Soul attack test screen: revive on death switched on at first (true in any case)")
 # The demo build's stamp: the time a build folder is first configured, in milliseconds since the
 # epoch. Kept in the cache, so a rebuild keeps it and a new build folder makes a new one.
 if(NOT DEFINED CACHE{ZD_DEMO_BUILD_STAMP})
@@ -36,7 +37,7 @@ endfunction()
 
 foreach(name APP_MODE LAUNCH_TARGET LAUNCH_VARS LAUNCH_FLAGS LAUNCH_STORY_SLOT LAUNCH_SCENARIO_ID LAUNCH_AI_RANDOM_P1
              LAUNCH_AI_RANDOM_P2 LAUNCH_AI_AUTO_RESTART LAUNCH_AI_SPEED LAUNCH_AI_VISION
-             LAUNCH_PLAYER_SIDE FULLSCREEN ONLINE_API_URL DEMO_BUILD_STAMP)
+             LAUNCH_PLAYER_SIDE FULLSCREEN ONLINE_API_URL DEMO_BUILD_STAMP SOUL_TEST_REVIVE)
     zd_cpp_string(ZD_${name}_LITERAL "${ZD_${name}}")
 endforeach()
 

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zd {
 
 namespace {
@@ -276,6 +278,11 @@ bool Navigator::hasEscapeAction(const QWidget* owner) {
 }
 
 bool Navigator::handleEscape() {
+    if (overlayCount() > 0) {
+        // A full-window layer covers the pages and dialogs: what lies beneath it stays. The
+        // layer answers the keys it uses itself.
+        return false;
+    }
     if (!m_dialogs.empty()) {
         Dialog& dialog = *m_dialogs.back();
         if (EscapeActionHolder* holder = escapeActionOf(dialog.content); holder && holder->run) {
@@ -330,7 +337,7 @@ void Navigator::showTop() {
 }
 
 void Navigator::layoutLayers() {
-    // Stacking order, bottom to top: pages, transition, dialogs, snack bar.
+    // Stacking order, bottom to top: pages, transition, dialogs, snack bar, overlays.
     if (m_transition) {
         m_transition->setGeometry(rect());
         m_transition->raise();
@@ -348,6 +355,42 @@ void Navigator::layoutLayers() {
         m_snackBar->setGeometry((width() - w) / 2, height() - h - 16, w, h);
         m_snackBar->raise();
     }
+    for (const QPointer<QWidget>& layer : m_overlays) {
+        if (layer) {
+            layer->setGeometry(rect());
+            layer->raise();
+        }
+    }
+}
+
+void Navigator::insertOverlay(QWidget* layer) {
+    if (layer == nullptr) {
+        return;
+    }
+    std::erase_if(m_overlays, [](const QPointer<QWidget>& kept) { return kept.isNull(); });
+    if (layer->parentWidget() != this) {
+        layer->setParent(this);
+    }
+    m_overlays.emplace_back(layer);
+    layer->setGeometry(rect());
+    layer->show();
+    layoutLayers();
+}
+
+bool Navigator::removeOverlay(QWidget* layer) {
+    const auto found = std::find(m_overlays.begin(), m_overlays.end(), layer);
+    if (layer == nullptr || found == m_overlays.end()) {
+        return false;
+    }
+    m_overlays.erase(found);
+    layer->hide();
+    layer->deleteLater();
+    return true;
+}
+
+int Navigator::overlayCount() const {
+    return static_cast<int>(std::count_if(m_overlays.begin(), m_overlays.end(),
+                                          [](const QPointer<QWidget>& layer) { return !layer.isNull(); }));
 }
 
 QCoro::Task<std::any> Navigator::showDialog(QWidget* content, bool barrierDismissible) {

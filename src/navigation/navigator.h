@@ -98,6 +98,14 @@ public:
     QColor snackBarColor() const;
     QString snackBarText() const;
 
+    // Puts a full-window layer above every page, dialog and the snack bar (the newest on top);
+    // the navigator owns it and keeps it sized to the window. While one is up, Escape leaves no
+    // page or dialog beneath it.
+    void insertOverlay(QWidget* layer);
+    // Takes the layer away and deletes it on a later step; false when it is not one of them.
+    bool removeOverlay(QWidget* layer);
+    int overlayCount() const;
+
 signals:
     void routeChanged(const QString& name);
 
@@ -133,6 +141,7 @@ private:
     QPointer<CosmicFadeTransition> m_transition;
     QPointer<QWidget> m_transitionPage; // the page the transition draws, kept beneath the top page
     QPointer<QLabel> m_snackBar;
+    std::vector<QPointer<QWidget>> m_overlays;
     // The window the navigator sits in: a key pressed while nothing in it has the focus reaches
     // only the window, so the navigator listens there too.
     QPointer<QWidget> m_keyWindow;

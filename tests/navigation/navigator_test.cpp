@@ -392,5 +392,38 @@ TEST_F(NavigatorTest, PopUntilLeavesTheNamedRouteOnTopAndCompletesTheRoutesItRem
     EXPECT_FALSE(navigator.popUntil("/main-menu")) << "only routes beneath the top count";
 }
 
+TEST_F(NavigatorTest, OverlaysLieAboveDialogsAndTheSnackBarAndHoldEscape) {
+    ASSERT_TRUE(navigator.pushNamed("/splash"));
+    ASSERT_TRUE(navigator.pushNamed("/settings"));
+    NavExt::setBackControl(navigator.currentPage(), new QPushButton("Back", navigator.currentPage()));
+    auto* layer = new QWidget;
+    navigator.insertOverlay(layer);
+    EXPECT_EQ(layer->parentWidget(), &navigator);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->geometry(), navigator.rect());
+    EXPECT_EQ(navigator.overlayCount(), 1);
+
+    auto dialog = navigator.showDialog(new QLabel("dialog"));
+    navigator.showSnackBar("hello");
+    EXPECT_EQ(navigator.children().last(), layer) << "the overlay stays on top of later dialogs and bars";
+    navigator.resize(800, 500);
+    EXPECT_EQ(layer->geometry(), navigator.rect());
+
+    QTest::keyClick(&navigator, Qt::Key_Escape);
+    EXPECT_EQ(navigator.dialogCount(), 1) << "nothing beneath the overlay leaves";
+    EXPECT_EQ(navigator.currentRouteName(), "/settings");
+
+    QPointer<QWidget> watched(layer);
+    EXPECT_TRUE(navigator.removeOverlay(layer));
+    EXPECT_FALSE(navigator.removeOverlay(layer));
+    EXPECT_EQ(navigator.overlayCount(), 0);
+    EXPECT_FALSE(watched.isNull()) << "deleted on a later step";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    QTest::keyClick(&navigator, Qt::Key_Escape);
+    EXPECT_EQ(navigator.dialogCount(), 0) << "Escape reaches the dialog again";
+    settle();
+}
+
 } // namespace
 } // namespace zd

@@ -111,6 +111,17 @@ SoulAttackOverlay::SoulAttackOverlay(Config config, QWidget* parent) : QWidget(p
 }
 
 SoulAttackOverlay::~SoulAttackOverlay() {
+    if (!m_finished && m_config.onTakenDown) {
+        SoulAttackResult result;
+        result.hp = m_config.hp;
+        if (_sim) {
+            _sim->abort();
+            result = *_sim->result;
+        }
+        result.outcome = SoulOutcome::aborted;
+        const auto onTakenDown = std::move(m_config.onTakenDown);
+        onTakenDown(result);
+    }
     stopMusic();
     m_ticker.cancel();
     if (m_keyHandle) {

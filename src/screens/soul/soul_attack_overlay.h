@@ -64,6 +64,9 @@ public:
         bool reviveOnDeath = false;
         bool allowAbort = false;
         std::function<void(const SoulAttackResult&)> onDone;
+        // Called from the destructor when the layer goes before onDone (the window closed, the
+        // page stack went): the run ended as aborted, with its counters so far.
+        std::function<void(const SoulAttackResult&)> onTakenDown;
         Sounds sounds;
     };
 

@@ -96,6 +96,14 @@ const std::array<SkyStar, 60>& skyStars() {
     return all;
 }
 
+// A transparent image of that size in device pixels of the ratio.
+QImage chromeLayer(QSizeF logical, qreal ratio) {
+    QImage image((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 void chromeDisc(QPainter& painter, QPointF centre, double radius, const QBrush& brush) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(brush);
@@ -142,7 +150,31 @@ void SoulStageChrome::paintBehind(QPainter& painter, QSizeF size, const QRectF& 
     const QRectF deck = deckRect(size, arena);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    if (!m_useLayers) {
+        _paintBackdrop(painter, size, arena, dressing, mode, pulse, time);
+        _paintFloorBase(painter, deck, arena);
+        _paintFloor(painter, deck, arena, dressing, pulse);
+        _paintHouse(painter, size, deck, fade);
+        _paintWings(painter, size, deck, arena, dressing, fade);
+        _paintBeams(painter, arena, dressing, pulse);
+        _paintValance(painter, size, fade);
+        painter.restore();
+        return;
+    }
     _ensureLayers(painter, size, deck, arena, mode, dressing, fade);
+    if (pulse == 0 && (m_stillBuilt || m_layersReused)) {
+        // Outside the club's beats nothing but the stars moves: the stage is two kept images with
+        // the stars between them. (While the fade-in changes the layers every frame, they are not
+        // worth composing.)
+        _ensureStill(size, deck, arena, dressing);
+        if (arena.top() > 0) {
+            painter.drawImage(QPointF(0, 0), m_stillSky);
+        }
+        _paintStars(painter, size, arena, dressing, pulse, time);
+        painter.drawImage(QPointF(0, 0), m_stillFront);
+        painter.restore();
+        return;
+    }
     _paintBackdrop(painter, size, arena, dressing, mode, pulse, time);
     painter.drawImage(m_floorCorner, m_floorBase);
     _paintFloor(painter, deck, arena, dressing, pulse);
@@ -156,17 +188,14 @@ void SoulStageChrome::_ensureLayers(const QPainter& painter, QSizeF size, const 
                                     std::string_view mode, const SoulSuitDressing& dressing, double fade) {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     LayerKey key{size, ratio, arena, std::string(mode), fade};
-    if (m_layerKey == key) {
+    m_layersReused = m_layerKey == key;
+    if (m_layersReused) {
         return;
     }
     m_layerKey = std::move(key);
     ++m_layerBuilds;
-    const auto layer = [ratio](QSizeF logical) {
-        QImage image((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        return image;
-    };
+    m_stillBuilt = false;
+    const auto layer = [ratio](QSizeF logical) { return chromeLayer(logical, ratio); };
     if (arena.top() > 0) {
         m_skyLayer = layer(QSizeF(size.width(), std::min(size.height(), std::ceil(arena.top()))));
         QPainter layerPainter(&m_skyLayer);
@@ -207,6 +236,32 @@ void SoulStageChrome::_ensureLayers(const QPainter& painter, QSizeF size, const 
     }
 }
 
+void SoulStageChrome::_ensureStill(QSizeF size, const QRectF& deck, const QRectF& arena,
+                                   const SoulSuitDressing& dressing) {
+    if (m_stillBuilt) {
+        return;
+    }
+    m_stillBuilt = true;
+    const qreal ratio = m_layerKey ? m_layerKey->pixelRatio : 1.0;
+    // Everything beneath the stars, at rest: the sky with the emblem at its resting opacity.
+    if (arena.top() > 0) {
+        m_stillSky = m_skyLayer.copy();
+        QPainter sky(&m_stillSky);
+        sky.setOpacity(0.07);
+        sky.drawImage(m_emblemCorner, m_emblemLayer);
+    }
+    // And everything above them, in the order the moving frames draw it.
+    m_stillFront = chromeLayer(size, ratio);
+    QPainter front(&m_stillFront);
+    front.setRenderHint(QPainter::Antialiasing, true);
+    _paintGlow(front, size, arena, dressing, 0);
+    front.drawImage(m_floorCorner, m_floorBase);
+    _paintFloor(front, deck, arena, dressing, 0);
+    front.drawImage(QPointF(0, 0), m_houseAndWings);
+    _paintBeams(front, arena, dressing, 0);
+    front.drawImage(QPointF(0, 0), m_valanceLayer);
+}
+
 void SoulStageChrome::_ensureHouse(QSizeF size) {
     if (_size && *_size == size) {
         return;
@@ -242,23 +297,44 @@ void SoulStageChrome::_paintSky(QPainter& painter, QSizeF size, const QRectF& ar
 void SoulStageChrome::_paintBackdrop(QPainter& painter, QSizeF size, const QRectF& arena,
                                      const SoulSuitDressing& dressing, std::string_view mode, double pulse,
                                      double time) const {
+    _paintSkyAndEmblem(painter, size, arena, dressing, mode, pulse);
+    _paintStars(painter, size, arena, dressing, pulse, time);
+    _paintGlow(painter, size, arena, dressing, pulse);
+}
+
+void SoulStageChrome::_paintSkyAndEmblem(QPainter& painter, QSizeF size, const QRectF& arena,
+                                         const SoulSuitDressing& dressing, std::string_view mode, double pulse) const {
+    if (arena.top() <= 0) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, size.width(), arena.top()));
+    // The sky's shading and the emblem's outline are kept in images (_ensureLayers); the emblem's
+    // image is in its colour at full strength and is copied at the opacity the pulse gives it.
+    const double before = painter.opacity();
+    const double emblemOpacity = std::clamp(0.07 + 0.05 * pulse, 0.0, 1.0);
+    if (m_useLayers) {
+        painter.drawImage(QPointF(0, 0), m_skyLayer);
+        painter.setOpacity(before * emblemOpacity);
+        painter.drawImage(m_emblemCorner, m_emblemLayer);
+    } else {
+        _paintSky(painter, size, arena, dressing);
+        painter.setOpacity(before * emblemOpacity);
+        painter.fillPath(suitPath(mode, {arena.center().x(), 0.52 * arena.top()}, 0.3 * arena.top()),
+                         chromeTint(dressing.emblem, 1));
+    }
+    painter.restore();
+}
+
+void SoulStageChrome::_paintStars(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
+                                  double pulse, double time) {
     const double skyHeight = arena.top();
     if (skyHeight <= 0) {
         return;
     }
     const double w = size.width();
-    const QRectF sky(0, 0, w, skyHeight);
     painter.save();
-    painter.setClipRect(sky);
-
-    // The sky's shading and the emblem's outline are kept in images (_ensureLayers); the emblem's
-    // image is in its colour at full strength and is copied at the opacity the pulse gives it.
-    painter.drawImage(QPointF(0, 0), m_skyLayer);
-    const double before = painter.opacity();
-    painter.setOpacity(before * std::clamp(0.07 + 0.05 * pulse, 0.0, 1.0));
-    painter.drawImage(m_emblemCorner, m_emblemLayer);
-    painter.setOpacity(before);
-
+    painter.setClipRect(QRectF(0, 0, w, skyHeight));
     const double span = w + 200;
     for (const SkyStar& star : skyStars()) {
         const double y = star.y * skyHeight;
@@ -280,15 +356,22 @@ void SoulStageChrome::_paintBackdrop(QPainter& painter, QSizeF size, const QRect
         }
         chromeDisc(painter, {star.x * w, y}, star.r, chromeTint(0xFFFFFFFF, opacity));
     }
+    painter.restore();
+}
 
+void SoulStageChrome::_paintGlow(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
+                                 double pulse) {
     const double glowRadius = 0.55 * arena.width();
-    if (glowRadius > 0) {
-        const QPointF glowCentre(arena.center().x(), arena.top());
-        QRadialGradient glow(glowCentre, glowRadius);
-        glow.setColorAt(0, chromeTint(dressing.emblem, 0.3 + 0.16 * pulse));
-        glow.setColorAt(1, chromeTint(dressing.emblem, 0));
-        chromeDisc(painter, glowCentre, glowRadius, glow);
+    if (arena.top() <= 0 || glowRadius <= 0) {
+        return;
     }
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, size.width(), arena.top()));
+    const QPointF glowCentre(arena.center().x(), arena.top());
+    QRadialGradient glow(glowCentre, glowRadius);
+    glow.setColorAt(0, chromeTint(dressing.emblem, 0.3 + 0.16 * pulse));
+    glow.setColorAt(1, chromeTint(dressing.emblem, 0));
+    chromeDisc(painter, glowCentre, glowRadius, glow);
     painter.restore();
 }
 

@@ -55,6 +55,10 @@ public:
     static SoulShadowShape soulShadowShape(QPointF soul, double floorY, double scale);
     static void soulShadow(QPainter& painter, QPointF soul, double floorY, double scale);
 
+    // Whether the still layers are kept in images (the default) or every layer is drawn directly
+    // on each frame; the two look the same (tests compare them).
+    void setLayerCache(bool on) { m_useLayers = on; }
+
     // How often the valance outline was built, and the still layers drawn (tests).
     int valanceBuilds() const { return m_valanceBuilds; }
     int layerBuilds() const { return m_layerBuilds; }
@@ -66,11 +70,21 @@ private:
     // and copied on every other frame.
     void _ensureLayers(const QPainter& painter, QSizeF size, const QRectF& deck, const QRectF& arena,
                        std::string_view mode, const SoulSuitDressing& dressing, double fade);
+    // The resting stage (a pulse of 0) kept as two images: the sky and emblem beneath the stars,
+    // and every other layer above them.
+    void _ensureStill(QSizeF size, const QRectF& deck, const QRectF& arena, const SoulSuitDressing& dressing);
     void _buildValance(QSizeF size);
     // The sky's shading above the arena.
     static void _paintSky(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing);
     void _paintBackdrop(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
                         std::string_view mode, double pulse, double time) const;
+    void _paintSkyAndEmblem(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
+                            std::string_view mode, double pulse) const;
+    static void _paintStars(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
+                            double pulse, double time);
+    // The glow on the sky above the arena.
+    static void _paintGlow(QPainter& painter, QSizeF size, const QRectF& arena, const SoulSuitDressing& dressing,
+                           double pulse);
     // The floor's boards: its shading from back to front, the seams toward the vanishing point and
     // the cross lines. They depend only on the deck and the arena.
     static void _paintFloorBase(QPainter& painter, const QRectF& deck, const QRectF& arena);
@@ -112,6 +126,12 @@ private:
     QImage m_houseAndWings;
     QImage m_valanceLayer;
     int m_layerBuilds = 0;
+    bool m_useLayers = true;
+    bool m_stillBuilt = false;
+    // Whether this frame's layers are the last frame's.
+    bool m_layersReused = false;
+    QImage m_stillSky;
+    QImage m_stillFront;
 };
 
 } // namespace zd

@@ -1,10 +1,14 @@
 #include "screens/soul/soul_stage_chrome.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace zd::soul_chrome_test {
@@ -196,6 +200,90 @@ TEST(SoulStageChromeTest, StreakStarsTravelWithTheClockAndOtherStarsNever) {
     EXPECT_NE(sky("diamond", -4), sky("diamond", 4)) << "a negative travel wraps too";
     EXPECT_EQ(sky("spade", 4), sky("spade", 9));
     EXPECT_EQ(sky("heart", 4), sky("heart", 9));
+}
+
+// The largest difference of one channel between two images of one size.
+int chromeLargestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            largest =
+                std::max({largest, std::abs(qRed(rowA[x]) - qRed(rowB[x])), std::abs(qGreen(rowA[x]) - qGreen(rowB[x])),
+                          std::abs(qBlue(rowA[x]) - qBlue(rowB[x])), std::abs(qAlpha(rowA[x]) - qAlpha(rowB[x]))});
+        }
+    }
+    return largest;
+}
+
+TEST(SoulStageChromeTest, TheKeptLayersLookLikeTheStageDrawnDirectly) {
+    struct Row {
+        const char* what;
+        QSizeF size;
+        QRectF arena;
+        const char* mode;
+        double fade;
+        double pulse;
+    };
+    const Row rows[] = {
+        {"heart", kWindow, kArena, "heart", 1, 0},
+        {"club on a beat", kWindow, kArena, "club", 1, 0.8},
+        {"diamond half faded", kWindow, kArena, "diamond", 0.5, 0},
+        {"spade, wide window", QSizeF(1920, 1080), QRectF(510, 240, 900, 600), "spade", 1, 0},
+        {"an arena at the top", kWindow, QRectF(480, 0, 320, 300), "heart", 0.8, 0.3},
+        {"an arena wider than the deck", kWindow, QRectF(100, 200, 1080, 300), "club", 1, 1},
+    };
+    for (const Row& row : rows) {
+        const auto draw = [&](bool kept, double time) {
+            SoulStageChrome chrome;
+            chrome.setLayerCache(kept);
+            QImage image = canvas(row.size);
+            QPainter painter(&image);
+            // Twice: the second frame is drawn from the layers kept by the first.
+            chrome.paintBehind(painter, row.size, row.arena, row.mode, row.fade, row.pulse, time);
+            image.fill(kGround);
+            chrome.paintBehind(painter, row.size, row.arena, row.mode, row.fade, row.pulse, time);
+            chrome.paintFront(painter, row.size, row.arena, row.mode, row.pulse);
+            return image;
+        };
+        const QImage kept = draw(true, 2.5);
+        const QImage direct = draw(false, 2.5);
+        EXPECT_LE(chromeLargestDifference(kept, direct), 2) << row.what;
+        const QString folder = QCoreApplication::applicationDirPath() + "/test_output/soul_chrome";
+        QDir().mkpath(folder);
+        kept.save(QDir(folder).filePath(QString("kept_%1.png").arg(&row - rows)));
+        direct.save(QDir(folder).filePath(QString("direct_%1.png").arg(&row - rows)));
+    }
+}
+
+TEST(SoulStageChromeTest, TheKeptLayersAreDrawnAgainForANewSizeArenaModeOrFade) {
+    SoulStageChrome chrome;
+    QImage image = canvas(QSizeF(1600, 900));
+    QPainter painter(&image);
+    const auto paint = [&](QSizeF size, const QRectF& arena, const char* mode, double fade) {
+        chrome.paintBehind(painter, size, arena, mode, fade, 0.4, 1);
+        return chrome.layerBuilds();
+    };
+    EXPECT_EQ(paint(kWindow, kArena, "heart", 1), 1);
+    EXPECT_EQ(paint(kWindow, kArena, "heart", 1), 1);
+    EXPECT_EQ(paint(QSizeF(1600, 900), kArena, "heart", 1), 2) << "size";
+    EXPECT_EQ(paint(QSizeF(1600, 900), kArena.adjusted(0, 0, 1, 0), "heart", 1), 3) << "arena";
+    EXPECT_EQ(paint(QSizeF(1600, 900), kArena.adjusted(0, 0, 1, 0), "club", 1), 4) << "mode";
+    EXPECT_EQ(paint(QSizeF(1600, 900), kArena.adjusted(0, 0, 1, 0), "club", 0.9), 5) << "fade";
+    EXPECT_EQ(paint(QSizeF(1600, 900), kArena.adjusted(0, 0, 1, 0), "club", 0.9), 5);
+
+    // A layer drawn again shows the new values: a kept stage of one mode never shows in another.
+    const auto drawn = [](const char* mode, bool kept) {
+        SoulStageChrome fresh;
+        fresh.setLayerCache(kept);
+        QImage out = canvas();
+        QPainter onto(&out);
+        fresh.paintBehind(onto, kWindow, kArena, "heart", 1, 0, 0);
+        fresh.paintBehind(onto, kWindow, kArena, mode, 1, 0, 0);
+        return out;
+    };
+    EXPECT_LE(chromeLargestDifference(drawn("spade", true), drawn("spade", false)), 2);
 }
 
 } // namespace
