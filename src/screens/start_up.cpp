@@ -16,7 +16,9 @@
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "screens/avatar_builder/services/avatar_service.h"
+#include "game/unified/default_equipment_catalog.h"
 #include "screens/my_app.h"
+#include "screens/world/equipment.h"
 #include "services/card_loader_service.h"
 #include "services/demo_reset_service.h"
 #include "services/management_log_client.h"
@@ -268,6 +270,9 @@ QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
     setManagementLogClient(std::make_unique<ManagementLogClient>(options));
     ManagementLogClient* client = managementLogClient();
     client->commandCallback = makeManagementCommandHandler(*client, exitApp);
+
+    // World duels and the developer tools' equipment scenarios dress the champion from one catalog.
+    setDefaultEquipmentCatalogLoader(loadChampionEquipmentCatalog);
 
     const std::vector<StartStep> steps = serviceSteps(client, startOptions.devCardSync);
     for (const StartStep& step : steps) {

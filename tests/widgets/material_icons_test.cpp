@@ -49,7 +49,9 @@ constexpr std::string_view kUsedNames[] = {
     // the computer-against-computer screen's set-up and control panel
     "shuffle", "pause", "replay", "visibility", "refresh",
     // the world map's status bar, HUD buttons and menu
-    "backpack", "menu", "schedule", "calendar_today", "payments"};
+    "backpack", "menu", "schedule", "calendar_today", "payments",
+    // the equipment page's slot cards and picker
+    "edit", "remove_circle_outline", "check"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 

@@ -1,5 +1,7 @@
 #include "game/unified/unified_game_controller.h"
 
+#include "game/unified/default_equipment_catalog.h"
+
 #include "animation/game_animation_helper.h"
 #include "audio/sound_manager.h"
 #include "game/ai/ai_personality_manager.h"
@@ -36,6 +38,11 @@ namespace {
 constexpr const char* kControllerTag = "[UnifiedGameController] ";
 
 void sayController(const std::string& text) { logLine(kControllerTag + text); }
+
+ChampionEquipmentCatalogLoader& installedEquipmentCatalogLoader() {
+    static ChampionEquipmentCatalogLoader loader;
+    return loader;
+}
 
 // The personality a computer side plays without one of its own.
 AIPersonalityPtr fallbackPersonality() {
@@ -289,8 +296,10 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
         if (!config.championEquipmentIds.empty()) {
             step = "the champion equipment";
             ChampionEquipmentCatalog catalog;
-            if (loadEquipmentCatalog) {
-                catalog = co_await loadEquipmentCatalog();
+            const ChampionEquipmentCatalogLoader loader =
+                loadEquipmentCatalog ? loadEquipmentCatalog : installedEquipmentCatalogLoader();
+            if (loader) {
+                catalog = co_await loader();
                 if (!life) {
                     co_return;
                 }
@@ -400,6 +409,10 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
             }
         });
     }
+}
+
+void setDefaultEquipmentCatalogLoader(ChampionEquipmentCatalogLoader loader) {
+    installedEquipmentCatalogLoader() = std::move(loader);
 }
 
 void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCatalog& catalog) {
