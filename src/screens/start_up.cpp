@@ -11,12 +11,12 @@
 #include "config/build_config.h"
 #include "config/ui_settings.h"
 #include "data/database_initializer.h"
+#include "game/unified/unified_game_controller.h"
 #include "main_platform_io.h"
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "screens/avatar_builder/services/avatar_service.h"
-#include "game/unified/default_equipment_catalog.h"
 #include "screens/my_app.h"
 #include "screens/world/equipment.h"
 #include "services/card_loader_service.h"
@@ -272,7 +272,7 @@ QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
     client->commandCallback = makeManagementCommandHandler(*client, exitApp);
 
     // World duels and the developer tools' equipment scenarios dress the champion from one catalog.
-    setDefaultEquipmentCatalogLoader(loadChampionEquipmentCatalog);
+    UnifiedGameController::setDefaultEquipmentCatalogLoader(loadChampionEquipmentCatalog);
 
     const std::vector<StartStep> steps = serviceSteps(client, startOptions.devCardSync);
     for (const StartStep& step : steps) {

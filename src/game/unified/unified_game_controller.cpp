@@ -1,7 +1,5 @@
 #include "game/unified/unified_game_controller.h"
 
-#include "game/unified/default_equipment_catalog.h"
-
 #include "animation/game_animation_helper.h"
 #include "audio/sound_manager.h"
 #include "game/ai/ai_personality_manager.h"
@@ -411,7 +409,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
     }
 }
 
-void setDefaultEquipmentCatalogLoader(ChampionEquipmentCatalogLoader loader) {
+void UnifiedGameController::setDefaultEquipmentCatalogLoader(ChampionEquipmentCatalogLoader loader) {
     installedEquipmentCatalogLoader() = std::move(loader);
 }
 

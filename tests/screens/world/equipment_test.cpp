@@ -8,7 +8,6 @@
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/sim/headless_match.h"
-#include "game/unified/default_equipment_catalog.h"
 #include "game/unified/game_mode_config.h"
 #include "game/unified/unified_game_controller.h"
 #include "models/shipped_card_set.h"
@@ -200,12 +199,12 @@ TEST(EquipmentCatalog, TheDefaultLoaderEquipsAWorldDuelsChampion) {
     assets.write("assets/equipment/staff.json",
                  R"({"id":"eq_apprentice_staff","name":"Apprentice Staff","slot":"weapon",
                      "statMods":{"magicAtk":2,"hp":1},"grantedAbilities":["first_strike"]})");
-    setDefaultEquipmentCatalogLoader(loadChampionEquipmentCatalog);
+    UnifiedGameController::setDefaultEquipmentCatalogLoader(loadChampionEquipmentCatalog);
     LogCapture log;
     UnifiedGameController controller(GameModeConfig::debugGameplay(
         nullptr, {}, true, {}, ChampionOverrides{.championEquipmentIds = {"eq_apprentice_staff", "eq_lost"}}));
     test::runTask(controller.initialize(cards->all()));
-    setDefaultEquipmentCatalogLoader({});
+    UnifiedGameController::setDefaultEquipmentCatalogLoader({});
     ASSERT_FALSE(controller.errorMessage.has_value()) << *controller.errorMessage;
     const GameState& state = *controller.gameManager->gameState;
     EXPECT_EQ(state.championEquipmentStatMods, (StatMap{{"magicAtk", 2}, {"hp", 1}}));
