@@ -17,9 +17,9 @@ namespace {
 constexpr int kEquipmentBenchFiles = 300;
 
 std::string equipmentBenchFile(int n) {
-    const char* slots[] = {"weapon", "armor", "accessory"};
+    const char* kinds[] = {"weapon", "armor", "accessory"};
     return R"({"id":"eq_bench_)" + std::to_string(n) + R"(","name":"Bench Piece )" + std::to_string(n) +
-           R"(","icon":"⚔️","slot":")" + slots[n % 3] +
+           R"(","icon":"⚔️","slot":")" + kinds[n % 3] +
            R"(","description":"A generated piece.","rarity":"common",)" + R"("statMods":{"magicAtk":)" +
            std::to_string(n % 5) + R"(,"hp":)" + std::to_string(n % 7) +
            R"(,"speed":-1},"grantedAbilities":["first_strike","ward"],)" +
