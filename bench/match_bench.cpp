@@ -134,8 +134,9 @@ void BM_ComputerMatch(benchmark::State& state) {
 BENCHMARK(BM_ComputerMatch)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // A battle scene with one battle beat for every kind of event the bridge raises, each firing on
-// every event of its kind and playing one beat that only changes the story's background.
-std::shared_ptr<const zd::StoryEpisode> everyEventEpisode() {
+// every event of its kind and playing one beat that only changes the story's background; or,
+// without beats, a battle scene that takes in the events and plays nothing.
+std::shared_ptr<const zd::StoryEpisode> everyEventEpisode(bool withBeats) {
     std::string beats;
     for (const char* kind : {"turnStart", "phaseChange", "sunPhaseStart", "moonPhaseStart", "unitSummoned", "spellCast",
                              "attackDeclared", "unitDeath", "unitKill", "unitCount", "championHpBelow", "unitHpBelow",
@@ -145,18 +146,22 @@ std::shared_ptr<const zd::StoryEpisode> everyEventEpisode() {
                  R"(","oneShot":false,"pausesGameFlow":false,"trigger":{"type":")" + name +
                  R"("},"beats":[{"type":"sceneTransition","background":")" + name + R"("}]})";
     }
+    if (!withBeats) {
+        beats.clear();
+    }
     const std::string text =
         R"({"id":"bench","title":"Bench","scenes":[{"id":"duel","type":"battle","battleBeats":[)" + beats + "]}]}";
     return std::make_shared<const zd::StoryEpisode>(zd::StoryEpisode::fromJsonText(text, "bench"));
 }
 
 // The matches of BM_ComputerMatch, each with a story game bridge attached to a story controller
-// as a story battle's host attaches it; the difference between the two is what the bridge's
-// wrappers and the story's beats cost.
+// as a story battle's host attaches it: with argument 0 the story takes in every event and plays
+// nothing (what the wrappers and the events cost), with 1 every event also fires a beat; with 2
+// the bridge is detached at once, so its wrappers only forward (what the wrappers alone cost).
 void BM_ComputerMatchWithStoryBridge(benchmark::State& state) {
     zd::setTimeScale(0.0);
     const auto& cards = cardSet();
-    const std::shared_ptr<const zd::StoryEpisode> episode = everyEventEpisode();
+    const std::shared_ptr<const zd::StoryEpisode> episode = everyEventEpisode(state.range(0) != 0);
     uint32_t seed = 1;
     int64_t unfinished = 0;
     int64_t beatsPlayed = 0;
@@ -173,6 +178,9 @@ void BM_ComputerMatchWithStoryBridge(benchmark::State& state) {
         options.onMatchInitialized = [&](zd::GameManager& manager) {
             bridge = std::make_unique<zd::StoryGameBridge>(manager, *manager.turnManager);
             bridge->attach(story);
+            if (state.range(0) == 2) {
+                bridge->detach();
+            }
             bridge->emitSetupChampionEvent();
         };
         const auto result = zd::runHeadlessMatch(cards, options);
@@ -188,6 +196,6 @@ void BM_ComputerMatchWithStoryBridge(benchmark::State& state) {
     state.counters["beats_per_match"] =
         benchmark::Counter(static_cast<double>(beatsPlayed), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ComputerMatchWithStoryBridge)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ComputerMatchWithStoryBridge)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace

@@ -11,12 +11,14 @@
 #include "config/build_config.h"
 #include "config/ui_settings.h"
 #include "data/database_initializer.h"
+#include "game/unified/unified_game_controller.h"
 #include "main_platform_io.h"
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "screens/avatar_builder/services/avatar_service.h"
 #include "screens/my_app.h"
+#include "screens/world/equipment.h"
 #include "services/card_loader_service.h"
 #include "services/demo_reset_service.h"
 #include "services/management_log_client.h"
@@ -268,6 +270,9 @@ QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
     setManagementLogClient(std::make_unique<ManagementLogClient>(options));
     ManagementLogClient* client = managementLogClient();
     client->commandCallback = makeManagementCommandHandler(*client, exitApp);
+
+    // World duels and the developer tools' equipment scenarios dress the champion from one catalog.
+    UnifiedGameController::setDefaultEquipmentCatalogLoader(loadChampionEquipmentCatalog);
 
     const std::vector<StartStep> steps = serviceSteps(client, startOptions.devCardSync);
     for (const StartStep& step : steps) {

@@ -143,6 +143,7 @@ constexpr NamedGlyph kGlyphs[] = {
     {"pause_circle", 0xE1A2},          // a pause sign in a circle
     {"psychology_alt", 0xF8EA},        // a head with a question mark
     {"remove_circle_outline", 0xE15D}, // a minus in a circle outline
+    {"edit", 0xE3C9},                  // a pencil: the equipment page's slot cards
     {"rotate_right", 0xE41A},          // a turning arrow
     {"directions_walk", directionsWalk},
     // The match screen's banners and overlays.

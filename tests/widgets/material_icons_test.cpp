@@ -52,7 +52,9 @@ constexpr std::string_view kUsedNames[] = {
     "backpack", "menu", "schedule", "calendar_today", "payments",
     // the story's dialogue box, choice buttons and character portraits
     "keyboard_arrow_down", "chevron_right", "local_florist", "auto_awesome", "sentiment_very_satisfied",
-    "auto_fix_high", "person"};
+    "auto_fix_high", "person",
+    // the equipment page's slot cards and picker
+    "edit", "remove_circle_outline", "check"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 

@@ -38,6 +38,11 @@ constexpr const char* kControllerTag = "[UnifiedGameController] ";
 
 void sayController(const std::string& text) { logLine(kControllerTag + text); }
 
+ChampionEquipmentCatalogLoader& installedEquipmentCatalogLoader() {
+    static ChampionEquipmentCatalogLoader loader;
+    return loader;
+}
+
 // The personality a computer side plays without one of its own.
 AIPersonalityPtr fallbackPersonality() {
     AIPersonalityManager& manager = AIPersonalityManager::instance();
@@ -285,8 +290,10 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
         if (!config.championEquipmentIds.empty()) {
             step = "the champion equipment";
             ChampionEquipmentCatalog catalog;
-            if (loadEquipmentCatalog) {
-                catalog = co_await loadEquipmentCatalog();
+            const ChampionEquipmentCatalogLoader loader =
+                loadEquipmentCatalog ? loadEquipmentCatalog : installedEquipmentCatalogLoader();
+            if (loader) {
+                catalog = co_await loader();
                 if (!life) {
                     co_return;
                 }
@@ -391,6 +398,10 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
             }
         });
     }
+}
+
+void UnifiedGameController::setDefaultEquipmentCatalogLoader(ChampionEquipmentCatalogLoader loader) {
+    installedEquipmentCatalogLoader() = std::move(loader);
 }
 
 void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCatalog& catalog) {

@@ -191,8 +191,13 @@ public:
     std::function<void(const GameMessage&)> onLocalAction;
     std::function<bool()> isInputBlocked;
     std::function<void()> onAutoRestart;
-    // The champion equipment catalog; without one every equipment id is unknown.
+    // The champion equipment catalog; without one the process-wide default is read, and without
+    // that every equipment id is unknown.
     ChampionEquipmentCatalogLoader loadEquipmentCatalog;
+    // The catalog every controller without a loader of its own reads: the program installs the
+    // world's catalog at start-up, so world duels and the developer tools' equipment scenarios
+    // dress the champion from the same files. Empty for none; tests set their own.
+    static void setDefaultEquipmentCatalogLoader(ChampionEquipmentCatalogLoader loader);
 
     bool isDisposed = false;
 
