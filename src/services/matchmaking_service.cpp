@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/retired_later.h"
 #include "services/auth_service.h"
 #include "services/online_reply.h"
 
@@ -47,15 +48,6 @@ std::string queueJoinFailure(const HttpResponse& response) {
     return "Server error (" + status + "): " + online_reply::shortenedBody(response.body);
 }
 
-// Destroyed on a later step: this may run inside the timer's own callback.
-void retireMatchmakingTimer(std::unique_ptr<Timer> timer) {
-    if (!timer)
-        return;
-    timer->stop();
-    std::shared_ptr<Timer> held(std::move(timer));
-    postToLoop([held]() {});
-}
-
 } // namespace
 
 MatchFoundInfo MatchFoundInfo::fromJson(const Json& json) {
@@ -75,7 +67,7 @@ MatchmakingService::MatchmakingService(AuthService& auth, TimerSource& timers) :
 
 MatchmakingService::~MatchmakingService() {
     m_life.end();
-    retireMatchmakingTimer(std::move(m_pollTimer));
+    retireLater(std::move(m_pollTimer));
 }
 
 bool MatchmakingService::setStatus(MatchmakingStatus status) {
@@ -123,7 +115,7 @@ void MatchmakingService::startPolling() {
 
 void MatchmakingService::stopPolling() {
     ++m_search;
-    retireMatchmakingTimer(std::move(m_pollTimer));
+    retireLater(std::move(m_pollTimer));
 }
 
 QCoro::Task<bool> MatchmakingService::joinQueue(std::string deckId) {

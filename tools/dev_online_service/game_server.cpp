@@ -12,6 +12,7 @@
 #include "game/network/remote_player_actions.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "platform/retired_later.h"
 #include "platform/timer_source.h"
 
 #include <QDateTime>
@@ -50,25 +51,6 @@ std::vector<std::string> gameIdsOf(const std::vector<CardModelPtr>& hand, const 
     return ids;
 }
 
-// Destroyed on a later step: a replica may be ended from inside one of its own callbacks.
-void gameRetireReplica(std::unique_ptr<MatchReplica> replica) {
-    if (!replica) {
-        return;
-    }
-    replica->stop();
-    std::shared_ptr<MatchReplica> held(std::move(replica));
-    postToLoop([held]() {});
-}
-
-void gameRetireTimer(std::unique_ptr<Timer> timer) {
-    if (!timer) {
-        return;
-    }
-    timer->stop();
-    std::shared_ptr<Timer> held(std::move(timer));
-    postToLoop([held]() {});
-}
-
 } // namespace
 
 int64_t ratingAfter(int64_t own, int64_t opponent, double score) {
@@ -83,7 +65,7 @@ GameServer::GameServer(RoomRegistry& rooms, OnlineStore& store, const CardCatalo
 
 GameServer::~GameServer() {
     m_life.end();
-    gameRetireTimer(std::move(m_sweepTimer));
+    retireLater(std::move(m_sweepTimer));
     // No replica runs one of its callbacks now: each goes at once.
     for (auto& [id, play] : m_plays) {
         if (play.replica) {
@@ -93,7 +75,7 @@ GameServer::~GameServer() {
     }
     m_plays.clear();
     for (auto& [socket, connection] : m_connections) {
-        gameRetireTimer(std::move(connection.joinTimer));
+        retireLater(std::move(connection.joinTimer));
         QObject::disconnect(socket, nullptr, &m_context, nullptr);
         socket->abort();
         socket->deleteLater();
@@ -164,7 +146,7 @@ void GameServer::sendToBoth(RoomPlay& play, const GameMessage& message) {
 void GameServer::closeSocket(QWebSocket* socket, const std::string& why) {
     const auto found = m_connections.find(socket);
     if (found != m_connections.end()) {
-        gameRetireTimer(std::move(found->second.joinTimer));
+        retireLater(std::move(found->second.joinTimer));
         m_connections.erase(found);
     }
     // Its own close is no departure any more.
@@ -260,7 +242,7 @@ void GameServer::handleJoin(QWebSocket* socket, const GameMessage& message) {
     Connection& connection = m_connections[socket];
     connection.roomId = room->id;
     connection.side = side;
-    gameRetireTimer(std::move(connection.joinTimer));
+    retireLater(std::move(connection.joinTimer));
     gameLog("Room " + room->id + ": " + gameSideText(side) + " joined");
     sendTo(socket, JoinAccepted(side, room->id));
 }
@@ -390,7 +372,7 @@ void GameServer::startMatch(RoomPlay& play) {
     };
     if (std::optional<std::string> refusal = replica->build(GameStartMessage(fields), m_cardPool, false)) {
         gameLog("Room " + roomId + ": the match cannot be dealt: " + *refusal);
-        gameRetireReplica(std::move(replica));
+        retireLater(std::move(replica));
         endRoom(roomId, 0, "The match could not be dealt", false);
         return;
     }
@@ -432,7 +414,7 @@ void GameServer::handleDisconnect(QWebSocket* socket) {
     }
     const std::string roomId = found->second.roomId;
     const int side = found->second.side;
-    gameRetireTimer(std::move(found->second.joinTimer));
+    retireLater(std::move(found->second.joinTimer));
     m_connections.erase(found);
     if (side == 0) {
         return;
@@ -498,7 +480,7 @@ void GameServer::roomEnded(const std::string& roomId) {
     }
     RoomPlay play = std::move(found->second);
     m_plays.erase(found);
-    gameRetireReplica(std::move(play.replica));
+    retireLater(std::move(play.replica));
     for (Seat& seat : play.seats) {
         if (seat.socket) {
             closeSocket(seat.socket, "The room is over");

@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/retired_later.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -70,16 +71,6 @@ void lanCapIncoming(QWebSocket& socket) {
     socket.setMaxAllowedIncomingMessageSize(static_cast<quint64>(GameConnection::kMaxIncomingBytes));
 }
 
-// Destroyed on a later step: this may run inside the timer's own callback.
-void lanRetireTimer(std::unique_ptr<Timer> timer) {
-    if (!timer) {
-        return;
-    }
-    timer->stop();
-    std::shared_ptr<Timer> held(std::move(timer));
-    postToLoop([held]() {});
-}
-
 } // namespace
 
 std::string lanPlayerName(std::string_view requested) {
@@ -107,7 +98,7 @@ LanGameHost::~LanGameHost() {
     if (m_closeWait) {
         m_closeWait->complete();
     }
-    lanRetireTimer(std::move(m_joinTimer));
+    retireLater(std::move(m_joinTimer));
     if (QWebSocket* socket = std::exchange(m_client, nullptr)) {
         QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
         socket->deleteLater();
@@ -195,7 +186,7 @@ void LanGameHost::handleNewConnection(QWebSocket* socket) {
         lanHostLog("Client disconnected");
         handleClientDisconnect();
     });
-    lanRetireTimer(std::move(m_joinTimer));
+    retireLater(std::move(m_joinTimer));
     m_joinTimer = m_timers.makeTimer(false, [this]() { closeUnjoinedClient(); });
     m_joinTimer->start(kJoinTimeoutMs);
 }
@@ -240,7 +231,7 @@ void LanGameHost::handleJoinRequest(const JoinRequest& request) {
     const std::string name = lanPlayerName(request.playerName());
     m_clientName = name;
     m_joined = true;
-    lanRetireTimer(std::move(m_joinTimer));
+    retireLater(std::move(m_joinTimer));
     // The version, token and room id of the request are not checked: every program of this
     // version sends its own.
     lanHostLog("Player joined: " + printableForLog(name) + " (version: " + printableForLog(request.version()) + ")");
@@ -279,7 +270,7 @@ void LanGameHost::sendRaw(const GameMessage& message) {
 }
 
 void LanGameHost::forgetClient() {
-    lanRetireTimer(std::move(m_joinTimer));
+    retireLater(std::move(m_joinTimer));
     m_joined = false;
     if (QWebSocket* socket = std::exchange(m_client, nullptr)) {
         QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
@@ -313,7 +304,7 @@ void LanGameHost::closeUnjoinedClient() {
 QCoro::Task<void> LanGameHost::stopHosting() {
     const LifeGuard guard = m_life.guard();
     m_isHosting = false;
-    lanRetireTimer(std::move(m_joinTimer));
+    retireLater(std::move(m_joinTimer));
     m_joined = false;
     m_clientName.reset();
     if (QWebSocket* socket = std::exchange(m_client, nullptr)) {
@@ -331,7 +322,7 @@ QCoro::Task<void> LanGameHost::stopHosting() {
                 co_return;
             }
             m_closeWait.reset();
-            lanRetireTimer(std::move(limit));
+            retireLater(std::move(limit));
         }
         if (held) {
             held->deleteLater();
