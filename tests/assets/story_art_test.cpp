@@ -10,10 +10,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QStringList>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
 #include "platform/asset_bundle.h"
+#include "screens/story/widgets/character_sprite.h"
 #include "services/story_loader_service.h"
 #include "support/test_support.h"
 
@@ -154,25 +156,19 @@ QImage storyArtTransparent(const StoryArtCase& c, QSize size) {
     return image;
 }
 
-// A figure on a card of its stage colour, 300 x 500 scaled to the box.
+// A figure on its stage card, drawn by the stage's own card widget, as a player sees it.
 void storyArtPaintCard(QPainter& painter, const StoryArtCase& c, const QRectF& box) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor stage = QColor::fromRgb(c.stage);
-    QLinearGradient fill(box.topLeft(), box.bottomLeft());
-    fill.setColorAt(0, QColor(0x1C, 0x1C, 0x26));
-    QColor tinted = stage.darker(260);
-    fill.setColorAt(1, tinted);
-    QPainterPath card;
-    card.addRoundedRect(box, box.width() * 0.05, box.width() * 0.05);
-    painter.fillPath(card, fill);
-    painter.setClipPath(card);
-    QSvgRenderer renderer(storyArtFile(c.path));
-    renderer.render(&painter, box);
-    painter.setClipping(false);
-    painter.setPen(QPen(stage, 2));
-    painter.drawPath(card);
-    painter.restore();
+    const QStringList parts = QString::fromStdString(c.path).split('/');
+    zd::CharacterDisplayConfig config;
+    config.characterId = parts.at(parts.size() - 2).toStdString();
+    config.expression = QFileInfo(parts.last()).baseName().toStdString();
+    config.isSpeaking = true;
+    zd::CharacterSprite sprite(config);
+    EXPECT_TRUE(sprite.showsPicture()) << c.path;
+    QImage card(sprite.size(), QImage::Format_ARGB32_Premultiplied);
+    card.fill(Qt::transparent);
+    sprite.render(&card);
+    painter.drawImage(box, card, sprite.cardRect());
 }
 
 QString storyArtOutputFolder() {
