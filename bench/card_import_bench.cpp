@@ -2,6 +2,8 @@
 // every shipped card file is read and stored) and a later start on the same folder (every card
 // is stored already), for the import alone and for the whole database step around it.
 
+#include "bench_data_folder.h"
+
 #include "data/database_helper.h"
 #include "data/database_initializer.h"
 #include "platform/files.h"
@@ -21,29 +23,6 @@
 
 namespace {
 
-// A throwaway local data folder: no database and no preferences until something writes them.
-class DataFolder {
-public:
-    DataFolder() {
-        if (!m_dir.isValid()) {
-            std::fprintf(stderr, "cannot make a temporary folder\n");
-            std::abort();
-        }
-        zd::setLocalDataFolderOverride(m_dir.path().toStdString());
-        zd::Preferences::resetInstance();
-        zd::DatabaseHelper::resetForTesting();
-        zd::DatabaseHelper::initializeDatabaseFactory();
-    }
-    ~DataFolder() {
-        zd::DatabaseHelper::resetForTesting();
-        zd::Preferences::resetInstance();
-        zd::setLocalDataFolderOverride(std::nullopt);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
 template <typename T> T finish(QCoro::Task<T> task) { return QCoro::waitFor(task); }
 void finish(QCoro::Task<void> task) { QCoro::waitFor(task); }
 
@@ -58,7 +37,7 @@ void BM_CardImportFirstStart(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         zd::LogCapture quiet;
-        auto folder = std::make_unique<DataFolder>();
+        auto folder = std::make_unique<zd::bench::BenchDataFolder>();
         finish(zd::DatabaseHelper::instance().database());
         state.ResumeTiming();
         loaded = finish(zd::CardLoaderService().loadAllCards());
@@ -72,7 +51,7 @@ BENCHMARK(BM_CardImportFirstStart)->Unit(benchmark::kMillisecond);
 
 void BM_CardImportLaterStart(benchmark::State& state) {
     zd::LogCapture quiet;
-    DataFolder folder;
+    zd::bench::BenchDataFolder folder;
     finish(zd::CardLoaderService().loadAllCards());
     int64_t loaded = 0;
     for (auto _ : state) {
@@ -91,7 +70,7 @@ void BM_DatabaseStepFirstStart(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         zd::LogCapture quiet;
-        auto folder = std::make_unique<DataFolder>();
+        auto folder = std::make_unique<zd::bench::BenchDataFolder>();
         state.ResumeTiming();
         finish(zd::DatabaseInitializer().initialize());
         state.PauseTiming();
@@ -103,7 +82,7 @@ BENCHMARK(BM_DatabaseStepFirstStart)->Unit(benchmark::kMillisecond);
 
 void BM_DatabaseStepLaterStart(benchmark::State& state) {
     zd::LogCapture quiet;
-    DataFolder folder;
+    zd::bench::BenchDataFolder folder;
     finish(zd::DatabaseInitializer().initialize());
     for (auto _ : state) {
         restart();

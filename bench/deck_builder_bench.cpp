@@ -9,6 +9,7 @@
 // 1280 x 800: the first time after start apart (it loads the emoji glyphs), then with the fonts warm.
 
 #include "bench_card_pool.h"
+#include "bench_data_folder.h"
 
 #include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/deck_builder_screen.h"
@@ -100,29 +101,6 @@ void BM_DeckPanelQueries(benchmark::State& state) {
 }
 BENCHMARK(BM_DeckPanelQueries)->Unit(benchmark::kMicrosecond);
 
-// A throwaway local data folder for the controller's database.
-class DataFolder {
-public:
-    DataFolder() {
-        if (!m_dir.isValid()) {
-            std::fprintf(stderr, "cannot make a temporary folder\n");
-            std::abort();
-        }
-        zd::setLocalDataFolderOverride(m_dir.path().toStdString());
-        zd::Preferences::resetInstance();
-        zd::DatabaseHelper::resetForTesting();
-        zd::DatabaseHelper::initializeDatabaseFactory();
-    }
-    ~DataFolder() {
-        zd::DatabaseHelper::resetForTesting();
-        zd::Preferences::resetInstance();
-        zd::setLocalDataFolderOverride(std::nullopt);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
 // A started controller over the pool, with a few cards in the draft so tiles carry badges.
 std::unique_ptr<zd::DeckBuilderController> startedController(const zd::DeckCardPool& pool) {
     auto controller = std::make_unique<zd::DeckBuilderController>();
@@ -141,7 +119,7 @@ std::unique_ptr<zd::DeckBuilderController> startedController(const zd::DeckCardP
 void paint(QWidget& widget, QImage& frame) { widget.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren); }
 
 void BM_CardGridScrollStep(benchmark::State& state) {
-    const DataFolder data;
+    const zd::bench::BenchDataFolder data;
     const auto controller = startedController(makePool(500));
     zd::CardGrid grid(controller.get());
     grid.resize(1200, 900);
@@ -168,7 +146,7 @@ void BM_CardGridScrollStep(benchmark::State& state) {
 BENCHMARK(BM_CardGridScrollStep)->Unit(benchmark::kMillisecond);
 
 void BM_SearchKeystrokeToPaintedGrid(benchmark::State& state) {
-    const DataFolder data;
+    const zd::bench::BenchDataFolder data;
     const auto controller = startedController(makePool(500));
     zd::CardBrowserPanel panel(controller.get());
     panel.resize(1920, 1080);
@@ -220,7 +198,7 @@ void fillBenchDeck(zd::DeckBuilderController& controller, const zd::DeckCardPool
 // One controller notification to the deck panel's sections refreshed in place (header, the
 // three choices, the statistics and the list), a copy of one card added and removed in turn.
 void BM_DeckPanelRefresh(benchmark::State& state) {
-    const DataFolder data;
+    const zd::bench::BenchDataFolder data;
     const zd::DeckCardPool pool = makePool(500);
     const auto controller = startedController(pool);
     fillBenchDeck(*controller, pool);
@@ -245,7 +223,7 @@ BENCHMARK(BM_DeckPanelRefresh)->Unit(benchmark::kMillisecond);
 // The whole deck builder screen at 1920 x 1080: one notification (a copy added or removed) to the
 // painted frame.
 void BM_DeckBuilderScreenNotificationToFrame(benchmark::State& state) {
-    const DataFolder data;
+    const zd::bench::BenchDataFolder data;
     const zd::DeckCardPool pool = makePool(500);
     zd::DeckBuilderScreen screen(nullptr, [pool](zd::DeckBuilderController& controller) {
         controller.cardSource = [pool]() {

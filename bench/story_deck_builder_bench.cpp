@@ -5,6 +5,7 @@
 // once before, as after the page's first frame.
 
 #include "bench_card_pool.h"
+#include "bench_data_folder.h"
 
 #include "data/database_helper.h"
 #include "platform/files.h"
@@ -28,30 +29,8 @@ namespace {
 
 using zd::CardModelPtr;
 
-class StoryBenchDataFolder {
-public:
-    StoryBenchDataFolder() {
-        if (!m_dir.isValid()) {
-            std::fprintf(stderr, "cannot make a temporary folder\n");
-            std::abort();
-        }
-        zd::setLocalDataFolderOverride(m_dir.path().toStdString());
-        zd::Preferences::resetInstance();
-        zd::DatabaseHelper::resetForTesting();
-        zd::DatabaseHelper::initializeDatabaseFactory();
-    }
-    ~StoryBenchDataFolder() {
-        zd::DatabaseHelper::resetForTesting();
-        zd::Preferences::resetInstance();
-        zd::setLocalDataFolderOverride(std::nullopt);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
 void BM_StoryDeckBuilderAddToFrame(benchmark::State& state) {
-    const StoryBenchDataFolder data;
+    const zd::bench::BenchDataFolder data;
     // 400 cards known, 300 of them owned.
     const zd::DeckCardPool pool = zd::bench::makeBenchCardPool(400);
     std::set<std::string> owned;
