@@ -2,6 +2,7 @@
 
 #include "widgets/material_colors.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVariant>
 
@@ -32,6 +33,11 @@ inline constexpr char16_t diamond = 0xEAD5;
 } // namespace AvatarGlyph
 
 } // namespace
+
+bool isActivationKey(const QKeyEvent& event) {
+    return (event.key() == Qt::Key_Space || event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           !event.isAutoRepeat();
+}
 
 QString slotLabel(AvatarSlot slot) {
     switch (slot) {

@@ -8,12 +8,16 @@
 #include <QColor>
 #include <QString>
 
+class QKeyEvent;
 class QPushButton;
 class QWidget;
 
 namespace zd {
 
 namespace AvatarBuilderLook {
+
+// Whether a key press activates a focused tile: Space, Return or Enter, not an auto-repeat.
+bool isActivationKey(const QKeyEvent& event);
 
 // "Background" … "Accessory 1", "Accessory 2", "Accessory 3".
 QString slotLabel(AvatarSlot slot);

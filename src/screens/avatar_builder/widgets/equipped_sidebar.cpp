@@ -93,8 +93,7 @@ void SlotTile::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SlotTile::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
+    if (AvatarBuilderLook::isActivationKey(*event)) {
         if (onTap) {
             onTap();
         }

@@ -108,8 +108,7 @@ void ItemCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ItemCard::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
+    if (AvatarBuilderLook::isActivationKey(*event)) {
         if (onTap) {
             onTap();
         }
