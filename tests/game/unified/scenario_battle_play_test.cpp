@@ -79,7 +79,8 @@ TEST_P(ShippedBattlePlay, PlaysFromItsStartToTheEndOfTheMatch) {
 }
 
 const std::vector<std::string> kShippedBattles{"battle_phase_skirmish", "battle_reinforcement_wave",
-                                               "battle_scripted_raid", "battle_story_river_crossing"};
+                                               "battle_scripted_raid", "battle_story_proving_ground",
+                                               "battle_story_river_crossing"};
 
 INSTANTIATE_TEST_SUITE_P(Battles, ShippedBattlePlay, ::testing::ValuesIn(kShippedBattles));
 
