@@ -2,8 +2,11 @@
 // installed beside it, together they use every feature of the format, and each plays fair when
 // run on the real simulation.
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include "platform/asset_bundle.h"
@@ -11,6 +14,8 @@
 #include "platform/log.h"
 #include "screens/soul/soul_attack_overlay.h"
 #include "screens/soul/soul_attack_painter.h"
+#include "screens/soul/soul_stage_painter.h"
+#include "screens/world/world_sprite_cache.h"
 #include "services/soul_attack_library.h"
 #include "soul_core/soul_attack_def.h"
 #include "soul_core/soul_bullets.h"
@@ -270,6 +275,144 @@ TEST_F(SoulAttackContentTest, EveryShippedAttackLoadsCleanlyAsItsTableSays) {
     }
 }
 
+TEST_F(SoulAttackContentTest, EverythingAnAttackNamesIsInstalled) {
+    const std::optional<nlohmann::ordered_json> spots = contentJson("assets/audio/sound_spots.json");
+    const std::optional<nlohmann::ordered_json> sounds = contentJson("assets/vfx/sounds/ui.json");
+    const std::optional<nlohmann::ordered_json> music = contentJson("assets/audio/music_config.json");
+    ASSERT_TRUE(spots && sounds && music);
+    std::map<std::string, std::string> soundFiles;
+    for (const auto& sound : (*sounds)["sounds"]) {
+        soundFiles[sound.value("id", "")] = sound.value("asset_path", "");
+    }
+    for (const SoulAttackDef* attack : all()) {
+        SCOPED_TRACE(attack->id);
+        for (const auto& [key, spot] : attack->sfx) {
+            ASSERT_TRUE((*spots)["spots"].contains(spot)) << "no sound spot " << spot;
+            const std::string sfxId = (*spots)["spots"][spot].value("sfx_id", "");
+            ASSERT_TRUE(soundFiles.contains(sfxId)) << spot << " plays " << sfxId << ", which ui.json lacks";
+            EXPECT_TRUE(contentFileExists(soundFiles[sfxId])) << soundFiles[sfxId];
+        }
+        ASSERT_TRUE(attack->music.has_value());
+        ASSERT_TRUE((*music)["contexts"].contains(*attack->music)) << "no music context " << *attack->music;
+        for (const auto& track : (*music)["contexts"][*attack->music]["tracks"]) {
+            EXPECT_TRUE(contentFileExists("assets/audio/music/" + track.get<std::string>())) << track;
+        }
+        std::set<std::string> sprites;
+        const auto noteSprite = [&](const SoulBulletSpec& spec) {
+            if (spec.sprite) {
+                sprites.insert(*spec.sprite);
+            }
+        };
+        noteSprite(attack->defaults);
+        std::set<std::string> expressions;
+        if (attack->boss) {
+            expressions.insert(attack->boss->expression);
+        }
+        for (const SoulPhaseDef& phase : attack->phases) {
+            for (const SoulEmitterDef& emitter : phase.emitters) {
+                noteSprite(emitter.bullet);
+            }
+            for (const SoulEventDef& event : phase.events) {
+                noteSprite(event.bullet);
+            }
+            if (phase.bossExpression) {
+                EXPECT_TRUE(attack->boss.has_value()) << phase.id << " has a boss expression but no boss";
+                expressions.insert(*phase.bossExpression);
+            }
+        }
+        for (const std::string& sprite : sprites) {
+            const std::optional<std::string> path = SoulAttackPainter::spritePath(sprite);
+            ASSERT_TRUE(path.has_value()) << sprite;
+            const QImage image(QString::fromStdString(contentFile(*path)));
+            ASSERT_FALSE(image.isNull()) << *path;
+            EXPECT_EQ(image.size(), QSize(64, 64)) << *path;
+            EXPECT_TRUE(image.hasAlphaChannel()) << *path;
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << *path << " has no transparent ground";
+        }
+        for (const std::string& expression : expressions) {
+            const std::optional<std::string> picture =
+                SoulBossOnStage::picturePath(attack->boss->characterId, expression);
+            ASSERT_TRUE(picture.has_value()) << expression;
+            EXPECT_TRUE(contentFileExists(*picture)) << *picture;
+        }
+    }
+}
+
+// The sprites as a player sees them: the story attacks painted mid-play at 1920 × 1080, written
+// beside the tests. Where a card flies, the card's pale face shows rather than a plain dot.
+TEST_F(SoulAttackContentTest, TheSpritesShowOnTheStageMidPlay) {
+    const QSize window(1920, 1080);
+    const QString folder = QCoreApplication::applicationDirPath() + "/test_output/soul_attacks";
+    QDir().mkpath(folder);
+    const struct {
+        const char* id;
+        double atSec;
+    } moments[] = {{"tutorial/first_light", 6.5},    {"tutorial/first_light", 12.0}, {"eris/apple_of_discord", 3.2},
+                   {"eris/apple_of_discord", 6.6},   {"fool/tumbling_cards", 8.0},   {"fool/tumbling_cards", 16.5},
+                   {"fool/tumbling_cards", 30.0},    {"fool/tumbling_cards", 41.0},  {"magician/cipher_sigils", 7.4},
+                   {"magician/cipher_sigils", 20.0}, {"magician/cipher_sigils", 31.0},
+                   {"magician/cipher_sigils", 44.0}, {"sandbox/pattern_gallery", 21.0},
+                   {"sandbox/rhythm_drill", 22.0}};
+    // Painters never wait for a picture: have every sprite decoded before the first frame.
+    const auto allDecoded = [] {
+        bool all = true;
+        for (const char* name : {"golden_apple", "ribbon_knot", "card_heart", "card_spade", "card_club", "card_diamond",
+                                 "cipher_sigil", "rune_mote"}) {
+            all = WorldSpriteCache::instance().imageFor(*SoulAttackPainter::spritePath(name)).has_value() && all;
+        }
+        return all;
+    };
+    ASSERT_TRUE(test::spinUntil(allDecoded));
+    int64_t cardsSeen = 0;
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(std::string(moment.id) + " at " + std::to_string(moment.atSec));
+        SoulSim sim(def(moment.id), 9999, [](const SoulSimEvent&) {}, false, 0, 9999);
+        // A soul that drifts in a slow circle, so the picture is not of a soul standing still.
+        for (int frame = 0; frame < static_cast<int>(moment.atSec * 60) && !sim.result; ++frame) {
+            SoulInput input;
+            input.move = {std::cos(frame / 40.0), std::sin(frame / 40.0)};
+            sim.tick(input, kContentFrame);
+        }
+        ASSERT_FALSE(sim.result.has_value());
+        QImage image(window, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0x1C, 0x1F, 0x2B));
+        SoulStagePainter stage(sim, [] { return 1.0; });
+        SoulAttackPainter attack(sim, [] { return 1.0; }, [] { return 0.0; }, 9999, false);
+        {
+            QPainter painter(&image);
+            stage.paint(painter, window);
+            attack.paint(painter, window);
+        }
+        const QString name = QString::fromStdString(moment.id).replace('/', '_') + "_" +
+                             QString::number(moment.atSec, 'f', 1) + ".png";
+        EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
+        const SoulScreenFit fit = SoulStagePainter::fit(window);
+        const QRectF arena = SoulStagePainter::stageRect(sim, window, 1.0);
+        for (const SoulBullet& bullet : sim.activeBullets()) {
+            if (!bullet.sprite || !bullet.sprite->starts_with("card_")) {
+                continue;
+            }
+            const QPointF centre = fit.centre + QPointF(bullet.pos.x, bullet.pos.y) * fit.scale;
+            const double half = 1.4 * bullet.radius * fit.scale;
+            const QRect square = QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half).toRect();
+            if (!arena.contains(square)) {
+                continue;
+            }
+            int pale = 0;
+            for (int y = square.top(); y <= square.bottom(); ++y) {
+                for (int x = square.left(); x <= square.right(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    pale += pixel.red() > 200 && pixel.green() > 190 && pixel.blue() > 160 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(pale, square.width() * square.height() / 8) << *bullet.sprite << " at " << bullet.pos.x << ", "
+                                                                  << bullet.pos.y;
+            ++cardsSeen;
+        }
+    }
+    EXPECT_GT(cardsSeen, 0);
+}
+
 TEST_F(SoulAttackContentTest, TogetherTheAttacksUseEveryPartOfTheFormat) {
     using PhaseTest = std::function<bool(const SoulAttackDef&, const SoulPhaseDef&)>;
     const auto anyPhase = [this](const PhaseTest& test) {
@@ -366,8 +509,12 @@ TEST_F(SoulAttackContentTest, EveryLaserWallNoteAndLineLeavesRoomToPlay) {
                                        2 * radius;
                 EXPECT_GE(opening, 30.0) << emitter.id;
             }
-            for (const SoulNoteDef& note : phase.notes) {
-                EXPECT_GE(note.atSec, 0.25) << note.lane;
+            for (std::size_t i = 0; i < phase.notes.size(); ++i) {
+                EXPECT_GE(phase.notes[i].atSec, 0.25) << phase.notes[i].lane;
+                if (i > 0) {
+                    EXPECT_GE(phase.notes[i].atSec - phase.notes[i - 1].atSec, 0.3 - 1e-9)
+                        << "notes at " << phase.notes[i - 1].atSec << " and " << phase.notes[i].atSec;
+                }
             }
             for (const SoulDialogueLine& line : phase.dialogue) {
                 EXPECT_LE(QString::fromStdString(line.text).size(), 60) << line.text;
