@@ -375,11 +375,6 @@ TEST_F(StoryContentTest, EverySoulAttackLoadsThroughTheLibrary) {
     }
     ASSERT_FALSE(ids.empty());
     SoulAttackLibrary::clearCache();
-    // The attacks are authored apart from the episodes; a build that carries none of them yet
-    // cannot tell a wrong id from a missing folder.
-    if (test::runTask(SoulAttackLibrary::ids()).empty()) {
-        GTEST_SKIP() << "no soul attack is installed in this build";
-    }
     for (const std::string& id : ids) {
         EXPECT_TRUE(test::runTask(SoulAttackLibrary::load(id))) << id;
     }
