@@ -71,6 +71,7 @@ std::vector<StoryArtCase> storyArtCases() {
     }
     cases.push_back({"story/illustrations/academy_arrival.svg", StoryArtKind::illustration});
     cases.push_back({"story/illustrations/number_zero.svg", StoryArtKind::illustration});
+    cases.push_back({"story/illustrations/empress_summons.svg", StoryArtKind::illustration});
     return cases;
 }
 
@@ -258,7 +259,7 @@ TEST(StoryArtTest, EveryShippedEpisodesIllustrationExists) {
 }
 
 // Not a check: the sheet a person looks at, the ten places and the twenty figures on their
-// cards, and each place at 1280 x 720 behind a dialogue box.
+// cards, each place at 1280 x 720 behind a dialogue box, and each illustration whole.
 TEST(StoryArtTest, WritesTheContactSheet) {
     const std::vector<StoryArtCase> cases = storyArtCases();
     const QSize place(480, 270);
@@ -294,6 +295,9 @@ TEST(StoryArtTest, WritesTheContactSheet) {
                              figure.width(), figure.height());
             storyArtPaintCard(painter, c, box);
             ++figures;
+        } else {
+            const QString name = QFileInfo(QString::fromStdString(c.path)).baseName();
+            EXPECT_TRUE(storyArtBackground(c, {1600, 900}).save(storyArtOutputFolder() + "/illustration_" + name + ".png"));
         }
     }
     painter.end();

@@ -1,5 +1,5 @@
 // The shipped sound content: every sound the game names has a definition whose file exists and
-// plays on the real engine, and the battle music is there.
+// plays on the real engine, and the battle and soul attack music is there.
 
 #include "audio/audio_controller.h"
 #include "audio/music_controller.h"
@@ -29,7 +29,9 @@ using test::runTask;
 const std::vector<std::string> kPlayedSpots = {
     "turn_start_player", "turn_start_opponent", "phase_draw",          "phase_main",   "phase_battle", "phase_end",
     "card_play",         "unit_summon_white",   "unit_summon_neutral", "game_victory", "game_defeat",  "ui_confirm",
-    "menu_open",         "selection_confirm",   "item_equip",          "card_draw",    "spell_buff",   "card_discard"};
+    "menu_open",         "selection_confirm",   "item_equip",          "card_draw",    "spell_buff",   "card_discard",
+    "soul_hit",          "soul_graze",          "soul_heal",           "soul_shot",    "soul_target_down",
+    "soul_note_hit",     "soul_laser"};
 
 class ShippedAudioContent : public ::testing::Test {
 protected:
@@ -92,7 +94,7 @@ TEST_F(ShippedAudioContent, EverySoundNamedByAnEffectOrASpotHasAFileThatPlays) {
 }
 
 TEST_F(ShippedAudioContent, TheBattleMusicIsTwoLoopingTracksOfAboutHalfAMinute) {
-    EXPECT_TRUE(std::find(m_lines.begin(), m_lines.end(), "[MusicController] Loaded 1 music contexts") !=
+    EXPECT_TRUE(std::find(m_lines.begin(), m_lines.end(), "[MusicController] Loaded 3 music contexts") !=
                 m_lines.end());
     const auto& contexts = MusicController::instance().contexts();
     ASSERT_TRUE(contexts.count("gameplay_battle"));
@@ -106,6 +108,23 @@ TEST_F(ShippedAudioContent, TheBattleMusicIsTwoLoopingTracksOfAboutHalfAMinute) 
         const auto source = runTask(engine.load(MusicController::resolveTrackPath(track)));
         EXPECT_GT(engine.length(*source), 25s);
         EXPECT_LT(engine.length(*source), 35s);
+    }
+}
+
+TEST_F(ShippedAudioContent, EachSoulAttackThemeIsOneLoopingTrackOfUnderAMinute) {
+    const auto& contexts = MusicController::instance().contexts();
+    SdlAudioEngine engine;
+    runTask(engine.start());
+    for (const char* name : {"soul_duel", "soul_practice"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(contexts.count(name));
+        const auto& context = contexts.at(name);
+        EXPECT_TRUE(context.loop);
+        ASSERT_EQ(context.tracks.size(), 1u);
+        const auto source = runTask(engine.load(MusicController::resolveTrackPath(context.tracks.front())));
+        ASSERT_TRUE(source);
+        EXPECT_GE(engine.length(*source), 40s);
+        EXPECT_LE(engine.length(*source), 60s);
     }
 }
 

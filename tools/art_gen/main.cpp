@@ -2,7 +2,8 @@
 // every computer personality (silhouettes of the game icon set, composed by hand-authored hints),
 // the credits of that set, the board's tile art (three variants of every terrain and tile
 // upgrade, and the bush drawn over a hidden unit), the picture shown for a card without art
-// ("placeholder.png") and the face-down card back ("card_back.png"):
+// ("placeholder.png"), the face-down card back ("card_back.png") and the pictures soul attack
+// bullets wear ("soul_attacks/sprites/"):
 //   zd_art_gen <assets folder> [<stamp file>] --icons <icon set folder> --mapping <card_art.json>
 //              --cards <cards folder> --personalities <folder> [--avatar <avatar folder>] [--only <id>,<id>...]
 // Every picture is drawn from its own fixed seed, so each run writes the same bytes. A card without
@@ -28,6 +29,7 @@
 #include "card_painter.h"
 #include "dice.h"
 #include "icon_set.h"
+#include "soul_sprites.h"
 #include "utils/card_colors.h"
 #include "utils/color_text.h"
 
@@ -746,7 +748,8 @@ int main(int argc, char** argv) {
         !writePortraits(assets, personalities, (*mapping)["portraits"], icons, only)) {
         return 1;
     }
-    if (only.empty() && (!writeTileArt(assets) || !writeCardPictures(assets) || !writeCredits(assets, iconFolder))) {
+    if (only.empty() && (!writeTileArt(assets) || !writeCardPictures(assets) || !writeCredits(assets, iconFolder) ||
+                         !zd::art::writeSoulSprites(assets))) {
         return 1;
     }
     if (only.empty() && !avatarFolder.isEmpty() && !zd::art::writeAvatarArt(assets, avatarFolder)) {

@@ -5,6 +5,7 @@
 #include "synth.h"
 
 #include <cmath>
+#include <utility>
 
 namespace zd::sounds {
 
@@ -618,6 +619,97 @@ Samples itemEquipClink() {
     mixInto(out, tick, 0.09, 0.4);
     reverb(out, 0.15);
     finish(out, 0.8);
+    return out;
+}
+
+// --- soul attacks -----------------------------------------------------------------------------
+// Heard many times a minute over the soul music, so each is short, dry and unlike the others.
+
+Samples soulHitThud() {
+    // The soul struck: a low, blunt thud with a dull knock on top.
+    Samples out;
+    addThump(out, 0, 150, 52, 0.08, 0.9);
+    Noise noise(301);
+    Samples knock;
+    addNoise(knock, noise, 0, 0.05, perc(0.0005, 0.012), 1.0);
+    lowpass(knock, constant(900));
+    mixInto(out, knock, 0, 0.6);
+    addTone(out, 0, 0.08, Wave::triangle, expGlide(320, 180, 0.04), perc(0.001, 0.02), 0.25);
+    finish(out, 0.85);
+    return out;
+}
+
+Samples soulGrazeTick() {
+    // A near miss: a tiny glassy tick, high and bright, gone at once.
+    Samples out;
+    for (const auto& [hz, level] : {std::pair{3520.0, 0.6}, {5290.0, 0.35}, {7900.0, 0.18}}) {
+        addTone(out, 0, 0.1, Wave::sine, constant(hz), perc(0.0004, 0.018), level);
+    }
+    Noise noise(302);
+    Samples air;
+    addNoise(air, noise, 0, 0.02, perc(0.0002, 0.004), 1.0);
+    highpass(air, constant(6000));
+    mixInto(out, air, 0, 0.3);
+    finish(out, 0.55);
+    return out;
+}
+
+Samples soulHealChime() {
+    // Mended: three soft chimes rising through a major triad.
+    Samples out;
+    const double notes[] = {76, 80, 83, 88};
+    for (int i = 0; i < 4; ++i) {
+        addChime(out, i * 0.055, midiToHz(notes[i]), 0.16 + i * 0.03, i == 3 ? 0.45 : 0.35);
+    }
+    finish(out, 0.7);
+    return out;
+}
+
+Samples soulShotPip() {
+    // The soul's own shot: a soft, rounded pip that drops a little.
+    Samples out;
+    addTone(out, 0, 0.07, Wave::triangle, expGlide(1450, 980, 0.04), perc(0.001, 0.016), 0.7);
+    addTone(out, 0, 0.05, Wave::sine, expGlide(2900, 1960, 0.04), perc(0.001, 0.008), 0.15);
+    finish(out, 0.45);
+    return out;
+}
+
+Samples soulTargetPop() {
+    // A target shot down: a bright pop with a quick burst of air.
+    Samples out;
+    addTone(out, 0, 0.12, Wave::sine, expGlide(900, 260, 0.05), perc(0.0006, 0.03), 0.8);
+    Noise noise(303);
+    Samples burst;
+    addNoise(burst, noise, 0, 0.1, perc(0.0005, 0.02), 1.0);
+    bandpass(burst, expGlide(2600, 1200, 0.06), 1.2);
+    mixInto(out, burst, 0, 0.7);
+    finish(out, 0.75);
+    return out;
+}
+
+Samples soulNoteBell() {
+    // A note caught on the beat: a clear little bell, brighter than every other soul sound.
+    Samples out;
+    addBell(out, 0, midiToHz(88), 0.09, 0.6);
+    addTone(out, 0, 0.2, Wave::sine, constant(midiToHz(100)), perc(0.001, 0.03), 0.15);
+    finish(out, 0.7);
+    return out;
+}
+
+Samples soulLaserHum() {
+    // A beam turning hot: a buzzing hum that starts at once and fades out in half a second.
+    Samples out;
+    const Curve level = envelope(0.004, 0.06, 0.65, 0.22, 0.5);
+    addTone(out, 0, 0.5, Wave::saw, constant(110), level, 0.5);
+    addTone(out, 0, 0.5, Wave::saw, constant(110.8), level, 0.4);
+    addFm(out, 0, 0.5, constant(220), 3.01, constant(1.6), level, 0.3);
+    lowpass(out, expGlide(3400, 1400, 0.3));
+    Noise noise(304);
+    Samples sizzle;
+    addNoise(sizzle, noise, 0, 0.5, level, 1.0);
+    bandpass(sizzle, constant(4200), 2.0);
+    mixInto(out, sizzle, 0, 0.12);
+    finish(out, 0.7);
     return out;
 }
 

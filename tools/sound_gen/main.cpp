@@ -61,6 +61,13 @@ const std::vector<Effect> kEffects = {
     {"ui_menu_open", zd::sounds::uiMenuOpen},
     {"ui_select", zd::sounds::uiSelect},
     {"item_equip_clink", zd::sounds::itemEquipClink},
+    {"soul_hit_thud", zd::sounds::soulHitThud},
+    {"soul_graze_tick", zd::sounds::soulGrazeTick},
+    {"soul_heal_chime", zd::sounds::soulHealChime},
+    {"soul_shot_pip", zd::sounds::soulShotPip},
+    {"soul_target_pop", zd::sounds::soulTargetPop},
+    {"soul_note_bell", zd::sounds::soulNoteBell},
+    {"soul_laser_hum", zd::sounds::soulLaserHum},
 };
 
 } // namespace
@@ -87,7 +94,10 @@ int main(int argc, char** argv) {
         }
     }
     const std::vector<std::pair<const char*, zd::sounds::Stereo (*)()>> tracks = {
-        {"battle_theme_a", zd::sounds::battleThemeA}, {"battle_theme_b", zd::sounds::battleThemeB}};
+        {"battle_theme_a", zd::sounds::battleThemeA},
+        {"battle_theme_b", zd::sounds::battleThemeB},
+        {"soul_duel_theme", zd::sounds::soulDuelTheme},
+        {"soul_practice_theme", zd::sounds::soulPracticeTheme}};
     for (const auto& [file, make] : tracks) {
         const auto [left, right] = make();
         const auto path = (music / (std::string(file) + ".wav")).string();

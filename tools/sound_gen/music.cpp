@@ -1,5 +1,6 @@
 // The two battle themes: sixteen bars each over a four-chord minor progression, with drums,
-// bass, pads, a lead and a little reverb, in stereo.
+// bass, pads, a lead and a little reverb, in stereo. And the two soul attack themes: a driving
+// minor one for the duels with a boss, a lighter major one for practice.
 
 #include "sounds.h"
 
@@ -146,6 +147,30 @@ void playMelody(Samples& out, const Piece& piece, int firstBar, const std::vecto
         }
         const double start = piece.at(firstBar * 4.0) + static_cast<double>(i) * eighth;
         leadNote(out, start, static_cast<double>(end - i) * eighth * 0.92, steps[i], gain);
+    }
+}
+
+// A melody like playMelody's, plucked on a soft bell-like tone instead of the pulse lead.
+void pluckMelody(Samples& out, const Piece& piece, int firstBar, const std::vector<std::vector<int>>& bars,
+                 double gain) {
+    std::vector<int> steps;
+    for (const auto& bar : bars) {
+        steps.insert(steps.end(), bar.begin(), bar.end());
+    }
+    const double eighth = piece.beat() / 2;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i] < 0) {
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < steps.size() && steps[end] == kHold) {
+            ++end;
+        }
+        const double start = piece.at(firstBar * 4.0) + static_cast<double>(i) * eighth;
+        const double length = static_cast<double>(end - i) * eighth;
+        const double hz = midiToHz(steps[i]);
+        addTone(out, start, length + 0.3, Wave::triangle, constant(hz), musicPerc(0.003, 0.18 + length * 0.3), gain);
+        addTone(out, start, length + 0.2, Wave::sine, constant(hz * 2), musicPerc(0.002, 0.08), gain * 0.25);
     }
 }
 
@@ -342,6 +367,148 @@ Stereo battleThemeB() {
     piece.add(pads, 0.8, 0.4);
     piece.add(lead, 0.6, -0.15);
     piece.add(stabs, 0.6, 0.25);
+    mixdown(piece, piece.lengthSeconds());
+    return {piece.left(), piece.right()};
+}
+
+Stereo soulDuelTheme() {
+    // C minor at 150 beats a minute, for the soul duels: Cm, Ab, Bb, G over a bass in eighths and
+    // a four-on-the-floor kick; twenty-eight bars are 44.8 s. Four bars of drums and bass, the
+    // theme and its answer, a breakdown of arpeggios, then both again with brass.
+    Piece piece(150, 28);
+    const std::vector<Chord> chords = {
+        {36, {55, 60, 63, 67}}, {32, {56, 60, 63, 68}}, {34, {58, 62, 65, 70}}, {31, {55, 59, 62, 67}}};
+    Noise noise(211);
+    Samples drums;
+    Samples bass;
+    Samples pads;
+    Samples lead;
+    Samples arps;
+    Samples stabs;
+    for (int bar = 0; bar < 28; ++bar) {
+        const Chord& chord = chords[static_cast<std::size_t>(bar % 4)];
+        const double barStart = bar * 4.0;
+        const bool breakdown = bar >= 12 && bar < 16;
+        for (int b = 0; b < 4; ++b) {
+            if (!breakdown || b % 2 == 0) {
+                kick(drums, piece.at(barStart + b), 0.85);
+            }
+        }
+        if (bar >= 4 && !breakdown) {
+            snare(drums, noise, piece.at(barStart + 1), 0.5);
+            snare(drums, noise, piece.at(barStart + 3), 0.5);
+        }
+        for (int s = 0; s < 16; ++s) {
+            if (!breakdown || s % 2 == 0) {
+                hat(drums, noise, piece.at(barStart + s * 0.25), s % 4 == 2 ? 0.05 : 0.02, s % 4 == 2 ? 0.2 : 0.1);
+            }
+        }
+        if (bar == 11 || bar == 15 || bar == 27) {
+            const double fill[] = {220, 196, 165, 147, 131, 110, 98, 87};
+            for (int f = 0; f < 8; ++f) {
+                tom(drums, piece.at(barStart + 2 + f * 0.25), fill[f], 0.55);
+            }
+        }
+        // The bass drives in eighths, the octave jumping on every off-beat.
+        for (int e = 0; e < 8; ++e) {
+            bassNote(bass, piece.at(barStart + e * 0.5), piece.beat() * 0.4, chord.bassRoot + (e % 2 == 1 ? 12 : 0),
+                     breakdown ? 0.3 : 0.5);
+        }
+        padChord(pads, piece.at(barStart), piece.at(4), chord.notes, breakdown ? 0.08 : 0.05);
+        if (breakdown || bar >= 20) {
+            const int shape[] = {0, 2, 1, 3, 2, 1, 3, 2};
+            for (int s = 0; s < 16; ++s) {
+                arpNote(arps, piece.at(barStart + s * 0.25), chord.notes[static_cast<std::size_t>(shape[s % 8])] + 12,
+                        breakdown ? 0.26 : 0.16);
+            }
+        }
+        if (bar >= 20) {
+            std::vector<double> up;
+            for (const double n : chord.notes) {
+                up.push_back(n + 12);
+            }
+            for (const double beat : {0.0, 1.5, 3.0}) {
+                brassStab(stabs, piece.at(barStart + beat), up, 0.1);
+            }
+        }
+    }
+    const std::vector<std::vector<int>> theme = {{72, kRest, 75, 72, 79, kHold, 77, 75},
+                                                 {75, kHold, 72, kHold, 68, kHold, 72, 75},
+                                                 {77, kHold, 74, 70, 74, 77, 79, 77},
+                                                 {74, kHold, 71, kHold, 67, kHold, kRest, kRest}};
+    const std::vector<std::vector<int>> answer = {{79, 79, 84, kHold, 82, 79, 75, kHold},
+                                                  {80, kHold, 79, 77, 75, kHold, 72, kHold},
+                                                  {77, 79, 82, kHold, 79, 77, 74, 77},
+                                                  {79, kHold, 83, kHold, 86, kHold, kHold, kRest}};
+    playMelody(lead, piece, 4, theme, 0.3);
+    playMelody(lead, piece, 8, answer, 0.3);
+    playMelody(lead, piece, 20, theme, 0.3);
+    playMelody(lead, piece, 24, answer, 0.3);
+    piece.add(drums, 0.8, 0.0);
+    piece.add(bass, 0.7, 0.0);
+    piece.add(pads, 0.8, -0.35);
+    piece.add(pads, 0.8, 0.35);
+    piece.add(lead, 0.6, 0.1);
+    piece.add(arps, 0.5, -0.45);
+    piece.add(stabs, 0.6, 0.3);
+    mixdown(piece, piece.lengthSeconds());
+    return {piece.left(), piece.right()};
+}
+
+Stereo soulPracticeTheme() {
+    // F major at 110 beats a minute, for practice: F, Dm, Bb, C with a light kick, a shaker of
+    // hats, a plucked melody and round pads; twenty-four bars are about 52 s.
+    Piece piece(110, 24);
+    const std::vector<Chord> chords = {
+        {41, {57, 60, 65, 69}}, {38, {57, 62, 65, 69}}, {34, {58, 62, 65, 70}}, {36, {55, 60, 64, 67}}};
+    Noise noise(212);
+    Samples drums;
+    Samples bass;
+    Samples pads;
+    Samples lead;
+    Samples arps;
+    for (int bar = 0; bar < 24; ++bar) {
+        const Chord& chord = chords[static_cast<std::size_t>(bar % 4)];
+        const double barStart = bar * 4.0;
+        kick(drums, piece.at(barStart), 0.6);
+        kick(drums, piece.at(barStart + 2.5), 0.45);
+        if (bar >= 4) {
+            snare(drums, noise, piece.at(barStart + 3), 0.25);
+        }
+        for (int e = 0; e < 8; ++e) {
+            hat(drums, noise, piece.at(barStart + e * 0.5), 0.02, e % 2 == 1 ? 0.14 : 0.07);
+        }
+        // A walking bass: root, fifth, octave, fifth.
+        const double walk[] = {0, 7, 12, 7};
+        for (int b = 0; b < 4; ++b) {
+            bassNote(bass, piece.at(barStart + b), piece.beat() * 0.7, chord.bassRoot + walk[b], 0.4);
+        }
+        padChord(pads, piece.at(barStart), piece.at(4), chord.notes, 0.045);
+        if (bar >= 8) {
+            const int shape[] = {0, 1, 2, 3, 2, 1, 2, 3};
+            for (int e = 0; e < 8; ++e) {
+                arpNote(arps, piece.at(barStart + e * 0.5), chord.notes[static_cast<std::size_t>(shape[e])] + 12, 0.14);
+            }
+        }
+    }
+    const std::vector<std::vector<int>> theme = {{69, kHold, 72, kHold, 77, kHold, 76, 74},
+                                                 {74, kHold, 69, kHold, 65, kHold, kRest, kRest},
+                                                 {70, kHold, 74, kHold, 77, 76, 74, 72},
+                                                 {72, kHold, kHold, 67, 72, kHold, kRest, kRest}};
+    const std::vector<std::vector<int>> answer = {{77, kHold, 76, 77, 81, kHold, 79, 77},
+                                                  {74, kHold, 77, kHold, 81, kHold, kRest, 79},
+                                                  {77, kHold, 74, kHold, 70, 72, 74, 76},
+                                                  {77, kHold, kHold, kHold, kRest, kRest, kRest, kRest}};
+    pluckMelody(lead, piece, 4, theme, 0.35);
+    pluckMelody(lead, piece, 8, answer, 0.35);
+    pluckMelody(lead, piece, 16, theme, 0.35);
+    pluckMelody(lead, piece, 20, answer, 0.35);
+    piece.add(drums, 0.7, 0.0);
+    piece.add(bass, 0.6, 0.0);
+    piece.add(pads, 0.8, -0.4);
+    piece.add(pads, 0.8, 0.4);
+    piece.add(lead, 0.7, 0.15);
+    piece.add(arps, 0.5, -0.35);
     mixdown(piece, piece.lengthSeconds());
     return {piece.left(), piece.right()};
 }

@@ -47,8 +47,17 @@ Samples uiConfirmClick();
 Samples uiMenuOpen();
 Samples uiSelect();
 Samples itemEquipClink();
+Samples soulHitThud();
+Samples soulGrazeTick();
+Samples soulHealChime();
+Samples soulShotPip();
+Samples soulTargetPop();
+Samples soulNoteBell();
+Samples soulLaserHum();
 
 Stereo battleThemeA();
 Stereo battleThemeB();
+Stereo soulDuelTheme();
+Stereo soulPracticeTheme();
 
 } // namespace zd::sounds

@@ -1,5 +1,6 @@
-// The first episode's full-frame illustrations, 1600 x 900: the academy seen from a skiff that
-// approaches it across the stars, and the medallion of the number 0 held out in an open hand.
+// The story's full-frame illustrations, 1600 x 900: the academy seen from a skiff that approaches
+// it across the stars, the medallion of the number 0 held out in an open hand, and the Empress in
+// her amber throne room pointing through the great window at a road of lights in the dark.
 
 #include "story_art.h"
 
@@ -126,6 +127,66 @@ void numberZero(Svg& svg) {
     svg.glow(mx - 70, my - 80, 50, rgb(0xFFFFFF), 0.6);
 }
 
+
+void empressSummons(Svg& svg) {
+    Dice dice(0x3E3E);
+    // The throne room's warm walls, darker towards the floor.
+    svg.rect(0, 0, kW, kH, svg.linear(0, 0, 0, kH, {{0, rgb(0xFF8F00)}, {0.45, rgb(0xB34700)}, {1, rgb(0x1A0A00)}}));
+    svg.glowEllipse(800, 200, 900, 260, rgb(0xFFD180), 0.3);
+    // The great arched window, and the night beyond it.
+    const double wx = 1010, wy = 110, ww = 440, wh = 640;
+    Path arch;
+    arch.m(wx - ww / 2, wy + wh).l(wx - ww / 2, wy + ww / 2).q(wx - ww / 2, wy, wx, wy).q(wx + ww / 2, wy, wx + ww / 2, wy + ww / 2)
+        .l(wx + ww / 2, wy + wh).z();
+    svg.path(arch, svg.linear(0, wy, 0, wy + wh, {{0, rgb(0x05071E)}, {0.7, rgb(0x1A237E)}, {1, rgb(0x283593)}}));
+    for (int i = 0; i < 90; ++i) {
+        double x = dice.between(wx - ww / 2 + 12, wx + ww / 2 - 12), y = dice.between(wy + 60, wy + wh * 0.62);
+        svg.circle(x, y, dice.next() < 0.8 ? 1.4 : 2.6, rgb(0xE8EAF6), dice.between(0.4, 1));
+    }
+    // The platform's edge at the foot of the window, and the road of lights leaving it: small
+    // lanterns along a winding line, smaller and dimmer as they go, ending in a faint glow.
+    svg.path(Path().m(wx - ww / 2, wy + wh - 70).q(wx, wy + wh - 110, wx + ww / 2, wy + wh - 80).l(wx + ww / 2, wy + wh)
+                 .l(wx - ww / 2, wy + wh).z(),
+             svg.linear(0, wy + wh - 110, 0, wy + wh, {{0, rgb(0x5D5A7A)}, {1, rgb(0x1C1A2E)}}));
+    for (int k = 0; k < 22; ++k) {
+        double t = k / 21.0;
+        double x = wx - 60 + 150 * std::sin(t * 5.2) * (1 - t) + 40 * t;
+        double y = wy + wh - 100 - t * 330;
+        double r = 9 * (1 - t) + 2;
+        svg.glow(x, y, r * 3.2, rgb(0xFFD54F), 0.35 * (1 - t) + 0.1);
+        svg.circle(x, y, r, rgb(0xFFF3C4), 0.95 - 0.5 * t);
+    }
+    svg.glow(wx + 40, wy + wh - 440, 60, rgb(0xB388FF), 0.5);
+    // The window's stone frame and its mullion.
+    svg.stroke(arch, rgb(0x4E2600), 26);
+    svg.stroke(arch, rgb(0xFFCC80), 6, 0.7);
+    svg.stroke(Path().m(wx, wy + 8).l(wx, wy + wh), rgb(0x4E2600), 12);
+    svg.stroke(Path().m(wx - ww / 2, wy + wh * 0.45).l(wx + ww / 2, wy + wh * 0.45), rgb(0x4E2600), 10);
+    // Two pillars at the edges of the room.
+    for (double px : {90.0, 1510.0}) {
+        svg.rect(px - 55, 0, 110, kH, svg.linear(px - 55, 0, px + 55, 0, {{0, rgb(0x6D3200)}, {0.5, rgb(0xFFB74D)}, {1, rgb(0x4E2100)}}));
+        svg.rect(px - 70, 0, 140, 40, rgb(0x3E1C00));
+    }
+    // The floor, with the light of the window laid across it.
+    svg.rect(0, 760, kW, 140, svg.linear(0, 760, 0, kH, {{0, rgb(0x3E1C00)}, {1, rgb(0x120600)}}));
+    svg.path(Path().m(wx - ww / 2, 760).l(wx + ww / 2, 760).l(wx + ww / 2 + 120, kH).l(wx - ww / 2 - 160, kH).z(),
+             svg.linear(0, 760, 0, kH, {{0, rgb(0x7986CB), 0.35}, {1, rgb(0x7986CB), 0}}));
+    // The Empress from behind, a tall figure in a long cloak with a three-pointed crown, her arm
+    // raised towards the window with the sceptre.
+    Rgb cloak = rgb(0x2A0A3A), edge = rgb(0x7B1FA2), gold = rgb(0xFFD54F);
+    const double ex = 520;
+    svg.path(Path().m(ex - 40, 330).q(ex - 150, 520, ex - 200, kH).l(ex + 190, kH).q(ex + 130, 520, ex + 40, 330).z(),
+             svg.linear(ex - 200, 0, ex + 190, 0, {{0, scale(cloak, 0.7)}, {0.55, cloak}, {1, edge}}));
+    svg.stroke(Path().m(ex + 40, 330).q(ex + 130, 520, ex + 190, kH), edge, 6, 0.8);
+    svg.circle(ex, 290, 52, rgb(0x1A0626));
+    svg.path(Path().m(ex - 44, 260).l(ex - 40, 206).l(ex - 18, 240).l(ex, 190).l(ex + 18, 240).l(ex + 40, 206).l(ex + 44, 260).z(), gold);
+    svg.circle(ex, 196, 7, rgb(0xFFF8E1));
+    svg.path(Path().m(ex + 30, 360).q(ex + 150, 300, ex + 250, 230).l(ex + 262, 250).q(ex + 160, 330, ex + 44, 400).z(), cloak);
+    svg.stroke(Path().m(ex + 240, 246).l(ex + 380, 150), gold, 8);
+    svg.glow(ex + 386, 144, 46, rgb(0xFFE082), 0.7);
+    svg.circle(ex + 386, 144, 12, rgb(0xFFF8E1));
+}
+
 } // namespace
 
 std::vector<Picture> illustrations() {
@@ -136,6 +197,9 @@ std::vector<Picture> illustrations() {
     Svg zero(1600, 900);
     numberZero(zero);
     out.push_back({"story/illustrations/number_zero.svg", zero.str()});
+    Svg summons(1600, 900);
+    empressSummons(summons);
+    out.push_back({"story/illustrations/empress_summons.svg", summons.str()});
     return out;
 }
 

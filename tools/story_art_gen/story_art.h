@@ -17,7 +17,7 @@ struct Picture {
 std::vector<Picture> backgrounds();
 // Every character in every expression.
 std::vector<Picture> characters();
-// The full-frame illustrations of the first episode.
+// The full-frame illustrations of the episodes.
 std::vector<Picture> illustrations();
 
 } // namespace zd::story_art

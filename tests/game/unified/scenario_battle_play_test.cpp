@@ -78,8 +78,10 @@ TEST_P(ShippedBattlePlay, PlaysFromItsStartToTheEndOfTheMatch) {
     controller->dispose();
 }
 
-const std::vector<std::string> kShippedBattles{"battle_phase_skirmish", "battle_reinforcement_wave",
-                                               "battle_scripted_raid", "battle_story_river_crossing"};
+const std::vector<std::string> kShippedBattles{"battle_phase_skirmish",       "battle_reinforcement_wave",
+                                               "battle_scripted_raid",        "battle_story_ciphers_lesson",
+                                               "battle_story_fools_gambit",   "battle_story_proving_ground",
+                                               "battle_story_river_crossing"};
 
 INSTANTIATE_TEST_SUITE_P(Battles, ShippedBattlePlay, ::testing::ValuesIn(kShippedBattles));
 
