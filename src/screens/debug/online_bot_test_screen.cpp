@@ -771,10 +771,9 @@ QCoro::Task<void> OnlineBotTestScreen::runTest(int generation) {
         m_headlessSeat = seatOf(match2);
         addLog("Bot 2 matched! Player " + std::to_string(m_headlessSeat->playerNumber) +
                ", room=" + m_headlessSeat->roomId);
-        (void)serverUrl;
 
         setStatus("Starting headless bot...");
-        QCoro::Task<void> match = startMatch(generation);
+        QCoro::Task<void> match = startMatch(generation, serverUrl);
         co_await std::move(match);
     } catch (const RunAbandoned&) {
         done.complete();
@@ -799,9 +798,11 @@ QCoro::Task<void> OnlineBotTestScreen::runTest(int generation) {
     done.complete();
 }
 
-QCoro::Task<void> OnlineBotTestScreen::startMatch(int generation) {
-    // The headless bot and the viewer join the room from here, with the two seats above.
+QCoro::Task<void> OnlineBotTestScreen::startMatch(int generation, std::string serverUrl) {
+    // The headless bot and the viewer join the room at the game server from here, with the two
+    // seats of the run.
     (void)generation;
+    (void)serverUrl;
     co_await yieldNow();
     throw OnlineBotTestFailure("The headless bot cannot start: this build has no online bot client");
 }

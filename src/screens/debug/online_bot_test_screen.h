@@ -155,8 +155,8 @@ private:
 
     QCoro::Task<void> loadPersonalities();
     QCoro::Task<void> runTest(int generation);
-    // The match: the headless bot and the viewer, on both seats.
-    QCoro::Task<void> startMatch(int generation);
+    // The match: the headless bot and the viewer, on both seats, at the game server's address.
+    QCoro::Task<void> startMatch(int generation, std::string serverUrl);
     // Throw RunAbandoned when the screen is gone (the screen is not read then) or, for the
     // first, when the run is no longer current.
     static void ensureCurrent(const OnlineBotTestScreen* self, const std::shared_ptr<bool>& alive, int generation);
