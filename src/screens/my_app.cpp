@@ -12,6 +12,7 @@
 #include "screens/avatar_builder/avatar_builder_screen.h"
 #include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "screens/debug/online_bot_test_screen.h"
 #include "screens/debug/soul_attack_test_screen.h"
 #include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
@@ -105,6 +106,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/deck-builder"] = []() -> QWidget* { return new DeckBuilderScreen(); };
     routes["/avatar-builder"] = []() -> QWidget* { return new AvatarBuilderScreen(); };
     routes["/soul-attack-test"] = []() -> QWidget* { return new SoulAttackTestScreen(); };
+    routes["/online-bot-test"] = []() -> QWidget* { return new OnlineBotTestScreen(); };
     return routes;
 }
 

@@ -8,12 +8,7 @@
 #include "platform/secure_store.h"
 #include "services/online_reply.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <stdexcept>
@@ -45,8 +40,6 @@ Json parseObject(const HttpResponse& response, const std::string& what) {
     online_reply::object(json, what);
     return json;
 }
-
-std::string lowerTrimmed(QString text) { return text.trimmed().toLower().toStdString(); }
 
 } // namespace
 
@@ -85,34 +78,6 @@ std::optional<ActiveGameInfo> ActiveGameInfo::fromReply(const Json& reply) {
     info.playerNumber = *player;
     info.gameToken = optionalText(reply, "gameToken", what);
     return info;
-}
-
-std::string decodeReplyBody(const QByteArray& body, const std::string& contentType) {
-    const QString type = QString::fromStdString(contentType);
-    const auto parts = type.split(u';');
-    const std::string mime = parts.isEmpty() ? std::string() : lowerTrimmed(parts.front());
-    std::optional<QByteArray> charset;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString parameter = parts[i].trimmed();
-        const qsizetype equals = parameter.indexOf(u'=');
-        if (equals < 0 || parameter.left(equals).trimmed().toLower() != u"charset")
-            continue;
-        QString value = parameter.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-            value = value.mid(1, value.size() - 2);
-        charset = value.toLatin1();
-        break;
-    }
-    if (!charset && mime == "application/json")
-        return body.toStdString();
-    if (charset) {
-        QStringDecoder decoder(charset->constData());
-        if (decoder.isValid()) {
-            QString text = decoder.decode(body);
-            return text.toStdString();
-        }
-    }
-    return QString::fromLatin1(body).toStdString();
 }
 
 AuthService& AuthService::instance() {
@@ -162,54 +127,17 @@ QCoro::Task<HttpResponse> AuthService::send(std::string method, std::string path
         if (m_baseUrl.rfind("https://", 0) != 0)
             fail(kNoServiceText);
     }
-    QNetworkRequest request(QUrl(QString::fromStdString(m_baseUrl + path)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = m_baseUrl + path;
+    request.headers.emplace_back("Content-Type", "application/json");
     if (authenticated)
-        request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + *m_token));
-    // Redirects are not followed: the bearer goes to the configured service only.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const QByteArray data = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+        request.headers.emplace_back("Authorization", "Bearer " + *m_token);
+    request.body = std::move(body);
     // Made at the first request, so a client that never sends needs no network stack.
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
-    QPointer<QNetworkReply> reply;
-    if (method == "GET")
-        reply = m_network->get(request);
-    else if (method == "POST")
-        reply = m_network->post(request, data);
-    else if (method == "PUT")
-        reply = m_network->put(request, data);
-    else
-        reply = m_network->deleteResource(request);
-
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
-                     [tooLarge, raw = reply.data()](qint64 received, qint64 total) {
-                         if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
-                             *tooLarge = true;
-                             raw->abort();
-                         }
-                     });
-    if (!reply->isFinished())
-        co_await qCoro(reply.data()).waitForFinished();
-    if (!reply)
-        fail("The request was cancelled");
-    struct Later {
-        QPointer<QNetworkReply> reply;
-        ~Later() {
-            if (reply)
-                reply->deleteLater();
-        }
-    } later{reply};
-    if (*tooLarge || reply->bytesAvailable() > kMaxReplyBytes)
-        fail("Reply too large");
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        fail(reply->errorString().toStdString());
-    HttpResponse response;
-    response.statusCode = status.toInt();
-    response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().toStdString();
-    response.body = decodeReplyBody(reply->readAll(), response.contentType);
+    HttpResponse response = co_await sendHttpRequest(*m_network, std::move(request));
     co_return response;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "services/http_request.h"
+
 #include <QCoroTask>
 
 #include <nlohmann/json.hpp>
@@ -50,16 +51,6 @@ struct ActiveGameInfo {
     // std::runtime_error when it names one with a key missing or of the wrong type.
     static std::optional<ActiveGameInfo> fromReply(const nlohmann::ordered_json& reply);
 };
-
-// A reply of the online service as it came: its status, its body decoded to UTF-8, and its type.
-struct HttpResponse {
-    int statusCode = 0;
-    std::string body;
-    std::string contentType;
-};
-
-// The largest reply body read; a longer one fails the request as a transport error.
-inline constexpr int64_t kMaxReplyBytes = 1 << 20;
 
 // The program's one client of the online service's account API: login, registration, the
 // profile, deck upload and the active game, and the authenticated requests the lobby and
@@ -123,9 +114,5 @@ private:
     std::optional<std::string> m_username;
     std::optional<UserProfile> m_currentUser;
 };
-
-// Decodes a reply body by its content type: UTF-8 for "application/json" without a charset, the
-// named charset otherwise, Latin-1 when there is none or the charset is unknown.
-std::string decodeReplyBody(const QByteArray& body, const std::string& contentType);
 
 } // namespace zd

@@ -165,6 +165,8 @@ constexpr NamedGlyph kGlyphs[] = {
     // The computer-against-computer screen.
     {"pause", pause},
     {"shuffle", shuffle},
+    // The online bot test's panel.
+    {"stop", stop},
     // The world map's heads-up display.
     {"backpack", backpack},
     {"calendar_today", calendarToday},

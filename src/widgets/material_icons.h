@@ -170,6 +170,9 @@ inline constexpr char16_t starBorder = 0xE83A; // an outlined star
 inline constexpr char16_t pause = 0xE034;   // two upright bars
 inline constexpr char16_t shuffle = 0xE043; // two crossing arrows
 
+// The online bot test's panel.
+inline constexpr char16_t stop = 0xE047; // a filled square
+
 // The world map's heads-up display.
 inline constexpr char16_t backpack = 0xF19C;      // a rucksack
 inline constexpr char16_t calendarToday = 0xE935; // a calendar page

@@ -48,6 +48,8 @@ constexpr std::string_view kUsedNames[] = {
     "chevron_left", "chevron_right",
     // the computer-against-computer screen's set-up and control panel
     "shuffle", "pause", "replay", "visibility", "refresh",
+    // the online bot test's set-up, error screen and panel
+    "lan", "play_arrow", "arrow_back", "stop",
     // the world map's status bar, HUD buttons and menu
     "backpack", "menu", "schedule", "calendar_today", "payments",
     // the story's dialogue box, choice buttons and character portraits

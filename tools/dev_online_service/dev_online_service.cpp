@@ -153,6 +153,17 @@ bool DevOnlineService::start(std::string* error) {
             *error = std::string("Cannot open the data folder: ") + failure.what();
         return false;
     }
+    if (m_options.botAccountPassword) {
+        if (m_options.botAccountPassword->empty()) {
+            if (error)
+                *error = "The test accounts need a password (ZD_BOT_TEST_PASSWORD)";
+            return false;
+        }
+        for (const char* name : kBotAccountNames) {
+            if (m_store->createAccount(name, std::string(name) + "@bots.localhost", *m_options.botAccountPassword))
+                logTagged("DevOnline", std::string("Created test account ") + name);
+        }
+    }
     std::string poolError;
     const std::optional<HeadlessCardSet> pool = HeadlessCardSet::load(AssetBundle::instance(), &poolError);
     if (!pool) {

@@ -59,6 +59,9 @@ public:
         TimerSource* gameTimers = nullptr;
         // How often the queue is paired; 0 pairs only when runPairing is called (tests).
         int pairingPeriodMs = 1000;
+        // When set, the online bot test's accounts "test" and "test2" are created at start with
+        // this password, each only when no account of its name exists. Never logged.
+        std::optional<std::string> botAccountPassword;
     };
 
     // A waiting lobby whose host has not asked for its status for this long is closed.
@@ -66,6 +69,9 @@ public:
 
     DevOnlineService(Options options, CardCatalogue cards);
     ~DevOnlineService();
+
+    // The online bot test's two accounts.
+    static constexpr const char* kBotAccountNames[] = {"test", "test2"};
 
     // Opens the store and listens; false with the reason in error.
     bool start(std::string* error = nullptr);

@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
     QCommandLineOption tokenHours("token-hours", "Hours a login token stays valid.", "hours", "24");
     QCommandLineOption gamePort("game-port", "Port of the game server on 127.0.0.1 (0 picks a free one).", "port",
                                 "41236");
-    parser.addOptions({dataDir, apiPort, iterations, tokenHours, gamePort});
+    QCommandLineOption botAccounts("bot-accounts",
+                                   "Create the online bot test's accounts \"test\" and \"test2\" when missing, with "
+                                   "the password in the environment variable ZD_BOT_TEST_PASSWORD.");
+    parser.addOptions({dataDir, apiPort, iterations, tokenHours, gamePort, botAccounts});
     parser.process(app);
 
     bool portOk = false;
@@ -55,6 +58,14 @@ int main(int argc, char** argv) {
     if (!hoursOk || options.tokenHours < 1) {
         std::fprintf(stderr, "--token-hours must be at least 1\n");
         return 2;
+    }
+    if (parser.isSet(botAccounts)) {
+        const QByteArray password = qgetenv("ZD_BOT_TEST_PASSWORD");
+        if (password.isEmpty()) {
+            std::fprintf(stderr, "--bot-accounts needs the test-account password in ZD_BOT_TEST_PASSWORD\n");
+            return 2;
+        }
+        options.botAccountPassword = password.toStdString();
     }
     options.apiPort = uint16_t(port);
     options.gamePort = uint16_t(game);

@@ -115,6 +115,33 @@ TEST_F(DevOnlineServiceTest, PasswordsAreKeptAsDistinctSaltedHashes) {
     EXPECT_EQ(first->first.indexOf("password1"), -1);
 }
 
+// The online bot test's accounts: made at start with the given password, an account of that name
+// already there kept as it is, and no start at all without a password.
+TEST_F(DevOnlineServiceTest, TheBotAccountsAreMadeOnlyWhenMissing) {
+    registerToken("test");
+    const std::string password = "bots-" + std::to_string(clockSeconds);
+    service.reset();
+    dev_online::DevOnlineService::Options options;
+    options.dataDir = m_serviceDir.path().toStdString();
+    options.apiPort = 0;
+    options.gamePort = 0;
+    options.hashIterations = dev_online::kMinHashIterations;
+    options.pairingPeriodMs = 0;
+    options.botAccountPassword = password;
+    service = std::make_unique<dev_online::DevOnlineService>(options, cards());
+    std::string error;
+    ASSERT_TRUE(service->start(&error)) << error;
+    EXPECT_TRUE(service->store().checkLogin("test", "password1")) << "the earlier account keeps its password";
+    EXPECT_FALSE(service->store().checkLogin("test", password));
+    EXPECT_TRUE(service->store().checkLogin("test2", password));
+
+    service.reset();
+    options.botAccountPassword = std::string();
+    service = std::make_unique<dev_online::DevOnlineService>(options, cards());
+    EXPECT_FALSE(service->start(&error));
+    EXPECT_EQ(error, "The test accounts need a password (ZD_BOT_TEST_PASSWORD)");
+}
+
 TEST_F(DevOnlineServiceTest, ATokenIsRefusedAfterItsLifetime) {
     const std::string token = registerToken("timed");
     auto profile = [&] { return runTask(rawRequest(baseUrl() + "/api/auth/profile", "GET", {}, token)); };
