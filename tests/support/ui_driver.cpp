@@ -2,6 +2,7 @@
 
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/hand_area_widget.h"
+#include "support/manual_clock.h"
 
 #include <QApplication>
 #include <QSlider>
@@ -139,6 +140,69 @@ std::string describePixel(const QImage& image, QPoint point) {
 
 int colorDistance(QColor a, QColor b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+namespace {
+
+QWindow* keyWindowOf(QWidget* widget) {
+    QWindow* handle = widget != nullptr ? widget->window()->windowHandle() : nullptr;
+    if (handle == nullptr) {
+        ADD_FAILURE() << "the window has no platform window to type into";
+    }
+    return handle;
+}
+
+// The text a key types, as a keyboard gives it with its event: a letter, digit or sign for the
+// printable keys, nothing for the others.
+QString textOfKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (key >= 0x20 && key < 0x7F && !(modifiers & Qt::ControlModifier)) {
+        const QChar c(key);
+        return modifiers & Qt::ShiftModifier ? QString(c) : QString(c).toLower();
+    }
+    return QString();
+}
+
+void sendKey(QWidget* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    if (QWindow* handle = keyWindowOf(window)) {
+        QTest::sendKeyEvent(type == QEvent::KeyPress ? QTest::Press : QTest::Release, handle,
+                            static_cast<Qt::Key>(key), text, modifiers);
+    }
+}
+
+} // namespace
+
+void pressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers) {
+    sendKey(window, QEvent::KeyPress, key, modifiers, textOfKey(key, modifiers));
+}
+
+void releaseKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers) {
+    sendKey(window, QEvent::KeyRelease, key, modifiers, textOfKey(key, modifiers));
+}
+
+void tapKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers) {
+    pressKey(window, key, modifiers);
+    releaseKey(window, key, modifiers);
+}
+
+void holdKeyFor(QWidget* window, int key, int ms, ManualClock& clock) {
+    pressKey(window, key);
+    clock.advance(ms);
+    releaseKey(window, key);
+}
+
+bool typeInto(const QString& accessibleName, const QString& text) {
+    QWidget* field = clickableNamed(accessibleName);
+    if (!click(field)) {
+        return false;
+    }
+    tapKey(field, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : text) {
+        const QString typed(c);
+        const int key = c.toUpper().unicode();
+        sendKey(field, QEvent::KeyPress, key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, typed);
+        sendKey(field, QEvent::KeyRelease, key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, typed);
+    }
+    return true;
 }
 
 QPoint sliderTrackPoint(const QSlider& slider, double fraction) {

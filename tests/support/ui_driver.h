@@ -3,8 +3,10 @@
 // Drives the program's windows as a person with a mouse would: controls are found by the label
 // they carry as their accessible name, and every click is a press and a release synthesized at a
 // point of the top-level window, so the toolkit delivers it to whatever widget lies under that
-// point (a layer that lets clicks through, a popup of its own, a dialog on top). Nothing here
-// calls a slot or an operation of the widget it clicks.
+// point (a layer that lets clicks through, a popup of its own, a dialog on top). Keys go to the
+// top-level window the same way, each press and release an event of its own, never repeated, so
+// whatever handles the window's keys sees them as a keyboard sends them. Nothing here calls a
+// slot or an operation of the widget it clicks or types into.
 
 #include "game/core/models/position.h"
 
@@ -26,6 +28,8 @@ class HandAreaWidget;
 } // namespace zd
 
 namespace zd::test {
+
+class ManualClock;
 
 // Every widget of every shown top-level window that is shown itself and carries the name as its
 // accessible name; the windows raised last come first.
@@ -52,6 +56,18 @@ bool clickAt(QWidget* widget, QPoint localPoint);
 bool click(QWidget* widget);
 // The control with the accessible name, clicked at its centre; false when none can be reached.
 bool clickNamed(const QString& accessibleName);
+
+// A key pressed, or let go, on the widget's top-level window.
+void pressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void releaseKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// One press and one release at the same moment.
+void tapKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The key pressed, held while the manual clock moves on by ms (its frames come and go meanwhile),
+// then let go: one press and one release, with no repeats between them.
+void holdKeyFor(QWidget* window, int key, int ms, ManualClock& clock);
+// A click into the shown field with the accessible name, all its text selected (Ctrl+A), then the
+// text typed key by key; false when no such field can be clicked.
+bool typeInto(const QString& accessibleName, const QString& text);
 
 // The point of a horizontal slider's track (in the slider's coordinates) that stands for the
 // fraction 0 … 1 of its range: where a press puts the handle's centre at that value.

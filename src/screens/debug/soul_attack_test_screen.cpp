@@ -304,7 +304,7 @@ QWidget* SoulAttackTestScreen::_buildAttackTile(const std::shared_ptr<const Soul
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     QPushButton* launch = soulTestButton(MaterialIcons::playArrow, QStringLiteral("Launch"),
-                                         QStringLiteral("Launch ") + QString::fromStdString(def->id));
+                                         QStringLiteral("Launch ") + QString::fromStdString(def->name));
     launch->setEnabled(!m_running);
     connect(launch, &QPushButton::clicked, this, [this, def] { detach(_launch(def), "SoulAttackTestScreen launch"); });
     row->addWidget(launch);

@@ -5,7 +5,7 @@
 // what came of the last run. It never reads or writes the campaign player's hit points.
 //
 // Controls carry their labels as accessible names: "Back to main menu", "Rescan assets",
-// "Start HP", "Seed", "Revive on death", "Launch " + the attack's id, "Replay"; a tile is named
+// "Start HP", "Seed", "Revive on death", "Launch " + the attack's name, "Replay"; a tile is named
 // "tile:" + the id and the result card "resultCard".
 
 #include "platform/lifetime.h"

@@ -177,7 +177,7 @@ TEST_F(SoulAttackTestScreenTest, ListsTheAttacksThatLoadAsTiles) {
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->findChild<QLabel*>("subtitle")->text(), "warden_trial · 2 phases · 30s · modes: heart/spade");
     EXPECT_EQ(tile->findChild<QLabel*>("title")->text(), "The Warden's Trial");
-    EXPECT_NE(test::clickableNamed("Launch quick"), nullptr);
+    EXPECT_NE(test::clickableNamed("Launch Quick Drill"), nullptr);
     ASSERT_NE(field("Start HP"), nullptr);
     EXPECT_EQ(field("Start HP")->text(), "20");
     EXPECT_EQ(field("Seed")->text(), "0");
@@ -200,7 +200,7 @@ TEST_F(SoulAttackTestScreenTest, ALaunchRunsWithTheFieldsAndEscapeGivesAnOrangeC
     ASSERT_TRUE(loaded());
     field("Start HP")->setText(" 5000 ");
     field("Seed")->setText("7");
-    ASSERT_TRUE(test::clickNamed("Launch warden_trial"));
+    ASSERT_TRUE(test::clickNamed("Launch The Warden's Trial"));
     EXPECT_TRUE(screen->isRunning());
     EXPECT_TRUE(SoulAttackLauncher::overlayActive());
     ASSERT_NE(layer(), nullptr);
@@ -208,7 +208,7 @@ TEST_F(SoulAttackTestScreenTest, ALaunchRunsWithTheFieldsAndEscapeGivesAnOrangeC
     EXPECT_EQ(layer()->sim()->maxHp, 999);
     // While it runs, another launch does nothing.
     const SoulAttackOverlay* first = layer();
-    EXPECT_EQ(test::clickableNamed("Launch quick"), nullptr) << "disabled, and covered by the layer";
+    EXPECT_EQ(test::clickableNamed("Launch Quick Drill"), nullptr) << "disabled, and covered by the layer";
     EXPECT_EQ(navigator->findChildren<SoulAttackOverlay*>().size(), 1);
     EXPECT_EQ(layer(), first);
 
@@ -233,7 +233,7 @@ TEST_F(SoulAttackTestScreenTest, ALaunchRunsWithTheFieldsAndEscapeGivesAnOrangeC
 TEST_F(SoulAttackTestScreenTest, ASurvivingRunGivesAGreenCardAndReplayRunsItAgain) {
     ASSERT_TRUE(loaded());
     field("Start HP")->setText("abc");
-    ASSERT_TRUE(test::clickNamed("Launch quick"));
+    ASSERT_TRUE(test::clickNamed("Launch Quick Drill"));
     EXPECT_EQ(layer()->sim()->hp, 20) << "no integer: 20";
     play(2000);
     ASSERT_TRUE(screen->lastResult().has_value());
@@ -277,7 +277,7 @@ TEST_F(SoulAttackTestScreenTest, AnEmptyFolderSaysSoAndBackReturnsToTheMenu) {
 
 TEST_F(SoulAttackTestScreenTest, AResultForAClosedScreenIsDropped) {
     ASSERT_TRUE(loaded());
-    ASSERT_TRUE(test::clickNamed("Launch quick"));
+    ASSERT_TRUE(test::clickNamed("Launch Quick Drill"));
     navigator->pop();
     play(2000);
     EXPECT_FALSE(SoulAttackLauncher::overlayActive());
