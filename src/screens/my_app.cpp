@@ -19,6 +19,7 @@
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
+#include "screens/story/story_home_screen.h"
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_handler.h"
@@ -105,6 +106,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/deck-builder"] = []() -> QWidget* { return new DeckBuilderScreen(); };
     routes["/avatar-builder"] = []() -> QWidget* { return new AvatarBuilderScreen(); };
     routes["/soul-attack-test"] = []() -> QWidget* { return new SoulAttackTestScreen(); };
+    routes["/story-home"] = []() -> QWidget* { return new StoryHomeScreen(); };
     return routes;
 }
 
