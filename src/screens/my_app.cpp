@@ -20,6 +20,7 @@
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
+#include "screens/story/story_home_screen.h"
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_handler.h"
@@ -107,6 +108,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/avatar-builder"] = []() -> QWidget* { return new AvatarBuilderScreen(); };
     routes["/soul-attack-test"] = []() -> QWidget* { return new SoulAttackTestScreen(); };
     routes["/online-bot-test"] = []() -> QWidget* { return new OnlineBotTestScreen(); };
+    routes["/story-home"] = []() -> QWidget* { return new StoryHomeScreen(); };
     return routes;
 }
 

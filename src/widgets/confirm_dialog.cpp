@@ -56,7 +56,9 @@ ConfirmDialog::ConfirmDialog(Spec spec, QWidget* parent) : QWidget(parent), m_sp
     title->setTextFormat(Qt::PlainText);
     title->setText(m_spec.title);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700;"));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 20px; font-weight: 700;")
+            .arg(m_spec.titleColor != 0 ? confirmCss(QColor::fromRgba(m_spec.titleColor)) : QStringLiteral("white")));
     column->addWidget(title);
     column->addSpacing(14);
 
@@ -89,7 +91,9 @@ ConfirmDialog::ConfirmDialog(Spec spec, QWidget* parent) : QWidget(parent), m_sp
     if (m_spec.cancelIndex < m_buttons.size()) {
         setFocusProxy(m_buttons[m_spec.cancelIndex]);
         const std::string cancel = m_spec.buttons[m_spec.cancelIndex].result;
-        Navigator::setEscapeAction(this, [this, cancel] { answer(cancel); });
+        if (m_spec.barrierDismissible) {
+            Navigator::setEscapeAction(this, [this, cancel] { answer(cancel); });
+        }
     }
     adjustSize();
 }
@@ -110,9 +114,10 @@ QCoro::Task<std::string> ConfirmDialog::ask(QWidget* context, Spec spec) {
     if (navigator == nullptr) {
         co_return cancel;
     }
+    const bool dismissible = spec.barrierDismissible;
     auto* dialog = new ConfirmDialog(std::move(spec));
     QPointer<ConfirmDialog> shown(dialog);
-    auto result = navigator->showDialog(dialog, true);
+    auto result = navigator->showDialog(dialog, dismissible);
     if (shown && !shown->m_buttons.empty()) {
         shown->setFocus();
     }

@@ -40,6 +40,11 @@ public:
         // The button whose result a dismissal gives; it also holds the focus, so Enter never
         // picks a riskier answer by accident.
         size_t cancelIndex = 0;
+        // The title's colour; 0 is white.
+        QRgb titleColor = 0;
+        // Whether a click beside the dialog or Escape dismisses it; a dialog that must be answered
+        // by one of its buttons clears it.
+        bool barrierDismissible = true;
     };
 
     explicit ConfirmDialog(Spec spec, QWidget* parent = nullptr);

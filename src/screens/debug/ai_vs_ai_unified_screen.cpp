@@ -31,6 +31,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/slider_press.h"
+#include "widgets/titled_page.h"
 #include "widgets/toggle_switch.h"
 
 #include <QAbstractItemView>
@@ -112,31 +113,6 @@ QLabel* aiVsAiText(const QString& text, int pixels, QRgb color, QWidget* parent,
     label->setFont(aiVsAiFont(pixels, bold));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(aiVsAiCss(color)));
     return label;
-}
-
-// A page of the screen: a coloured title bar over a dark body.
-QWidget* aiVsAiPage(QWidget* parent, const QString& title, QRgb barColor, QVBoxLayout*& body) {
-    auto* page = new QWidget(parent);
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    // Base too: the scroll view of the set-up paints its viewport with it.
-    palette.setColor(QPalette::Window, QColor(0x12, 0x10, 0x16));
-    palette.setColor(QPalette::Base, QColor(0x12, 0x10, 0x16));
-    palette.setColor(QPalette::WindowText, QColor(0xE6, 0xE0, 0xE9));
-    page->setPalette(palette);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new QLabel(title, page);
-    bar->setObjectName("AIvsAITitleBar");
-    bar->setFixedHeight(56);
-    bar->setContentsMargins(20, 0, 20, 0);
-    bar->setStyleSheet(
-        QStringLiteral("background: %1; color: white; font-size: 20px; font-weight: 500;").arg(aiVsAiCss(barColor)));
-    column->addWidget(bar);
-    body = new QVBoxLayout();
-    column->addLayout(body, 1);
-    return page;
 }
 
 // The personality drop-down: each entry the character's name in bold and its archetype in grey
@@ -309,7 +285,7 @@ public:
     explicit SetupView(AIvsAIUnifiedScreen& screen) : QWidget(&screen), m_screen(screen) {
         setObjectName("AIvsAISetupView");
         QVBoxLayout* body = nullptr;
-        QWidget* page = aiVsAiPage(this, QStringLiteral("AI vs AI - Setup"), deepPurple.shade(900), body);
+        QWidget* page = pageWithTitle(this, QStringLiteral("AI vs AI - Setup"), deepPurple.shade(900), body);
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(page);
@@ -1232,7 +1208,7 @@ void AIvsAIUnifiedScreen::_rebuild() {
 
 QWidget* AIvsAIUnifiedScreen::_buildLoadingView() {
     QVBoxLayout* body = nullptr;
-    QWidget* page = aiVsAiPage(this, QStringLiteral("AI vs AI"), purple.shade(900), body);
+    QWidget* page = pageWithTitle(this, QStringLiteral("AI vs AI"), purple.shade(900), body);
     page->setObjectName("AIvsAILoadingView");
     body->setAlignment(Qt::AlignCenter);
     body->addWidget(new ProgressSpinner(48, 4.0, QColor::fromRgba(purple.shade(300)), page), 0, Qt::AlignHCenter);
@@ -1246,7 +1222,7 @@ QWidget* AIvsAIUnifiedScreen::_buildLoadingView() {
 
 QWidget* AIvsAIUnifiedScreen::_buildErrorView() {
     QVBoxLayout* body = nullptr;
-    QWidget* page = aiVsAiPage(this, QStringLiteral("AI vs AI - Error"), red.shade(900), body);
+    QWidget* page = pageWithTitle(this, QStringLiteral("AI vs AI - Error"), red.shade(900), body);
     page->setObjectName("AIvsAIErrorView");
     body->setAlignment(Qt::AlignCenter);
     body->addWidget(aiVsAiIcon(MaterialIcons::error, 64, red.primary(), page), 0, Qt::AlignHCenter);

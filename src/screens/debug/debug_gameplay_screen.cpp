@@ -26,6 +26,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/titled_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,29 +74,6 @@ CardModelPtr poolCard(const std::vector<CardModelPtr>& pool, const std::optional
 QString css(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
 
 const char* kTag = "[DebugGameplay] ";
-
-// A page of the screen: a coloured title bar over a dark body.
-QWidget* pageWithTitle(QWidget* parent, const QString& title, QRgb barColor, QVBoxLayout*& body) {
-    auto* page = new QWidget(parent);
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, QColor(0x12, 0x10, 0x16));
-    page->setPalette(palette);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new QLabel(title, page);
-    bar->setObjectName("DebugGameplayTitleBar");
-    bar->setFixedHeight(56);
-    bar->setContentsMargins(20, 0, 20, 0);
-    bar->setStyleSheet(
-        QStringLiteral("background: %1; color: white; font-size: 20px; font-weight: 500;").arg(css(barColor)));
-    column->addWidget(bar);
-    body = new QVBoxLayout();
-    body->setAlignment(Qt::AlignCenter);
-    column->addLayout(body, 1);
-    return page;
-}
 
 } // namespace
 
@@ -527,7 +505,8 @@ void DebugGameplayScreen::_rebuild() {
 
 QWidget* DebugGameplayScreen::_buildLoadingPage() {
     QVBoxLayout* body = nullptr;
-    QWidget* page = pageWithTitle(this, QStringLiteral("Debug Gameplay"), MaterialColors::deepPurple.shade(900), body);
+    QWidget* page = pageWithTitle(this, QStringLiteral("Debug Gameplay"), MaterialColors::deepPurple.shade(900), body,
+                                  Qt::AlignCenter);
     auto* spinner = new ProgressSpinner(48, 4.0, QColor::fromRgba(MaterialColors::deepPurple.shade(300)), page);
     body->addWidget(spinner, 0, Qt::AlignHCenter);
     body->addSpacing(16);
@@ -541,7 +520,8 @@ QWidget* DebugGameplayScreen::_buildLoadingPage() {
 
 QWidget* DebugGameplayScreen::_buildErrorPage() {
     QVBoxLayout* body = nullptr;
-    QWidget* page = pageWithTitle(this, QStringLiteral("Debug Gameplay - Error"), MaterialColors::red.shade(900), body);
+    QWidget* page = pageWithTitle(this, QStringLiteral("Debug Gameplay - Error"), MaterialColors::red.shade(900), body,
+                                  Qt::AlignCenter);
     auto* icon = new QLabel(QString(QChar(MaterialIcons::error)), page);
     icon->setFont(MaterialIcons::font(64));
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(css(MaterialColors::red.primary())));

@@ -1,0 +1,63 @@
+#include "screens/story/story_page_frame.h"
+
+#include "navigation/nav_ext.h"
+#include "widgets/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zd {
+
+StoryPageFrame::StoryPageFrame(const QString& title, std::function<void()> onBack, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("StoryAppBar"));
+    bar->setFixedHeight(kAppBarHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 0, 16, 0);
+    row->setSpacing(8);
+    m_back = new QPushButton(QString(QChar(MaterialIcons::arrowBack)), bar);
+    m_back->setObjectName(QStringLiteral("StoryAppBarBack"));
+    m_back->setAccessibleName(QStringLiteral("Back"));
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setFont(MaterialIcons::font(24));
+    m_back->setFixedSize(48, 48);
+    m_back->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                       " border-radius: 24px; }"
+                       "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }"));
+    row->addWidget(m_back);
+    m_title = new QLabel(title, bar);
+    m_title->setObjectName(QStringLiteral("StoryAppBarTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 500; background: transparent;"));
+    row->addWidget(m_title, 1);
+    column->addWidget(bar);
+
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("StoryPageBody"));
+    column->addWidget(m_body, 1);
+
+    if (onBack) {
+        connect(m_back, &QPushButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
+    }
+    NavExt::setBackControl(this, m_back);
+}
+
+void StoryPageFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), kAppBarHeight), QColor::fromRgba(kStoryDarkOrange));
+    QLinearGradient fade(0, kAppBarHeight, 0, height());
+    fade.setColorAt(0, QColor::fromRgba(kStoryDarkOrange));
+    fade.setColorAt(1, Qt::black);
+    painter.fillRect(QRect(0, kAppBarHeight, width(), height() - kAppBarHeight), fade);
+}
+
+} // namespace zd
