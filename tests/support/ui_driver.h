@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractItemView;
 class QSlider;
 
 namespace zd {
@@ -52,6 +53,25 @@ bool clickAt(QWidget* widget, QPoint localPoint);
 bool click(QWidget* widget);
 // The control with the accessible name, clicked at its centre; false when none can be reached.
 bool clickNamed(const QString& accessibleName);
+
+// A right press and release at the widget's centre; false when something else lies over it.
+bool rightClick(QWidget* widget);
+// The pointer moved (no button held) to a point of the widget, as a person hovers over it; false
+// when something else lies over that point.
+bool hoverAt(QWidget* widget, QPoint localPoint);
+bool hover(QWidget* widget);
+// A key press and release at the window that has the focus (the open popup first), delivered by
+// the toolkit to its focused widget.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Each character of the text as a key press and release at the focused window.
+void typeText(const QString& text);
+
+// The list a combo box opened in a window of its own, once it shows rows; null when none is open.
+QAbstractItemView* openPopupList();
+// A click on the row of the open list, once a double-click time has passed since it opened (an
+// opened list takes a release within that time for the click that opened it); false when the
+// row cannot be reached.
+bool clickPopupListRow(QAbstractItemView& view, int row);
 
 // The point of a horizontal slider's track (in the slider's coordinates) that stands for the
 // fraction 0 … 1 of its range: where a press puts the handle's centre at that value.
