@@ -381,12 +381,16 @@ private:
     // Picks the entry of the type filter's list that a window of its own shows.
     bool chooseType(const QString& text) {
         at("the type filter " + text.toStdString());
-        FilterDropdown* type = clickableOf<FilterDropdown>(QStringLiteral("Type"));
-        if (type == nullptr || !test::click(type)) {
-            return fail("the type filter cannot be clicked");
-        }
+        // A list shown late may take the click's own release and close: it is clicked again.
         QAbstractItemView* view = nullptr;
-        if (!stepUntil([&] { return (view = test::openPopupList()) != nullptr; }, 3000)) {
+        for (int attempt = 0; attempt < 3 && view == nullptr; ++attempt) {
+            FilterDropdown* type = clickableOf<FilterDropdown>(QStringLiteral("Type"));
+            if (type == nullptr || !test::click(type)) {
+                return fail("the type filter cannot be clicked");
+            }
+            stepUntil([&] { return (view = test::openPopupList()) != nullptr; }, 3000);
+        }
+        if (view == nullptr) {
             return fail("the type filter's list did not open");
         }
         int row = -1;
@@ -1123,11 +1127,17 @@ private:
         }
         m_record["dialogTitle"] = dialog->accessibleName();
         at("Custom Deck");
-        if (!clickNamedOrFail(QStringLiteral("Custom Deck")) || !clickNamedOrFail(QStringLiteral("Select deck..."))) {
+        if (!clickNamedOrFail(QStringLiteral("Custom Deck"))) {
             return false;
         }
         QAbstractItemView* view = nullptr;
-        if (!stepUntil([&] { return (view = test::openPopupList()) != nullptr; }, 3000)) {
+        for (int attempt = 0; attempt < 3 && view == nullptr; ++attempt) {
+            if (!clickNamedOrFail(QStringLiteral("Select deck..."))) {
+                return false;
+            }
+            stepUntil([&] { return (view = test::openPopupList()) != nullptr; }, 3000);
+        }
+        if (view == nullptr) {
             return fail("the deck list did not open in a window of its own");
         }
         QJsonArray entries;

@@ -134,14 +134,18 @@ bool ScriptedMatchPerson::chooseOpponentAndStart(int opponentRow) {
         fail("no \"Choose Opponent\" tile");
         return false;
     }
-    if (!stepUntil([] { return clickableNamed("Select opponent...") != nullptr; }) ||
-        !clickNamed("Select opponent...")) {
-        fail("no opponent list after choosing to pick one");
-        return false;
-    }
-    // The list opens in a window of its own, which takes the next click.
+    // The list opens in a window of its own, which takes the next click. A slow machine may
+    // show it so late that the click's release lands on it and closes it: then it is clicked again.
     QAbstractItemView* view = nullptr;
-    if (!stepUntil([&] { return (view = openPopupList()) != nullptr; })) {
+    for (int attempt = 0; attempt < 3 && view == nullptr; ++attempt) {
+        if (!stepUntil([] { return clickableNamed("Select opponent...") != nullptr; }) ||
+            !clickNamed("Select opponent...")) {
+            fail("no opponent list after choosing to pick one");
+            return false;
+        }
+        stepUntil([&] { return (view = openPopupList()) != nullptr; }, 3000);
+    }
+    if (view == nullptr) {
         fail("the opponent list did not open");
         return false;
     }
