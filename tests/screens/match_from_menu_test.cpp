@@ -10,7 +10,6 @@
 
 #include "config/app_mode_config.h"
 #include "game/core/models/player_state.h"
-#include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
@@ -20,32 +19,22 @@
 #include "platform/log.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/board_grid.h"
-#include "screens/debug/widgets/compact_attack_type_button.h"
-#include "screens/debug/widgets/dialogs/discard_dialog.h"
-#include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
-#include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/game_mode_dialog.h"
-#include "screens/debug/widgets/game_result_banner.h"
-#include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/my_app.h"
 #include "screens/start_up.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
+#include "support/scripted_match_person.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
 #include "widgets/ticker.h"
 #include "widgets/widget_test_support.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -55,23 +44,18 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace zd {
 namespace {
 
-using test::freeLoopbackPort;
 using test::clickableNamed;
 using test::clickNamed;
+using test::freeLoopbackPort;
 
 // The match's seed: the computer's personality is the list's first, the person plays Sun.
 constexpr uint32_t kSeed = 5;
-// A match past this turn stops the run with its seed and its last picture. A computer that guards
-// its champion makes matches of some thirty turns; a side that can no longer draw loses its
-// champion well before this one.
-constexpr int64_t kTurnGuard = 90;
 // The longest the whole road may take on the clock on the wall: a guard against a stalled match,
 // not a speed check, so it leaves room for a loaded machine under the sanitizers. CTest's own
 // limit for the roads is longer still, so this one is the one that reports.
@@ -89,23 +73,13 @@ struct RoadRecord {
     std::vector<std::string> routesAtMenu;
     QString dialogTitle;
     bool reachedGameOver = false;
-    QStringList bannerTexts;
-    std::optional<std::string> winnerText;
-    std::string personSideName;
-    int64_t finalTurn = 0;
-    int cardsCast = 0;
-    int battlePopupActions = 0;
-    int attacks = 0;
-    int responsesPassed = 0;
+    // What the scripted person saw and did in the match.
+    test::MatchPlayRecord match;
     std::vector<std::string> routesAfterBack;
-    bool screenDestroyed = false;
-    bool controllerDisposed = false;
-    // Lines the match's parts logged after BACK was clicked.
-    std::vector<std::string> linesAfterBack;
     std::vector<std::string> console;
-    QImage intro, firstTurn, moonTurn, result;
-    // Where the probes look, in window coordinates.
-    QRect boardFrame, handFrame, endTurn, resultCard;
+    QImage firstTurn, moonTurn;
+    // Where the probes look, in window coordinates, at the first turn.
+    QRect boardFrame, handFrame, endTurn;
 };
 
 // The whole program in this process, driven by a scripted person.
@@ -145,8 +119,8 @@ public:
     }
 
     ~ScriptedProgramRun() {
+        m_person.reset();
         Ticker::instance().useRealTime();
-        qApp->removeEventFilter(&m_introHook);
     }
 
 private:
@@ -214,7 +188,8 @@ private:
         if (!m_playsMatch) {
             return;
         }
-        if (!chooseOpponentAndStart()) {
+        startPerson();
+        if (!m_person->chooseOpponentAndStart()) {
             return;
         }
         if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu", "/debug-gameplay"}; })) {
@@ -227,241 +202,33 @@ private:
         leaveMatch();
     }
 
-    bool chooseOpponentAndStart() {
-        if (!stepUntil([] { return clickableNamed("Choose Opponent") != nullptr; }) || !clickNamed("Choose Opponent")) {
-            fail("no \"Choose Opponent\" tile");
-            return false;
-        }
-        if (!stepUntil([] { return clickableNamed("Select opponent...") != nullptr; }) ||
-            !clickNamed("Select opponent...")) {
-            fail("no opponent list after choosing to pick one");
-            return false;
-        }
-        // The list opens in a window of its own, which takes the next click.
-        QAbstractItemView* view = nullptr;
-        if (!stepUntil([&] {
-                QWidget* popup = QApplication::activePopupWidget();
-                view = popup ? popup->findChild<QAbstractItemView*>() : nullptr;
-                return view != nullptr && view->isVisible() && view->model()->rowCount() > 0;
-            })) {
-            fail("the opponent list did not open");
-            return false;
-        }
-        // An opened list ignores a release within a double-click time of its opening.
-        test::spinUntil([] { return false; }, std::chrono::milliseconds(QApplication::doubleClickInterval() + 50));
-        const QRect item = view->visualRect(view->model()->index(0, 0));
-        if (!test::clickAt(view->viewport(), item.center())) {
-            fail("the opponent list's first row cannot be clicked");
-            return false;
-        }
-        step();
-        if (!clickNamed("Sun (1st)")) {
-            fail("no \"Sun (1st)\" side to choose");
-            return false;
-        }
-        step();
-        if (!stepUntil([] { return clickableNamed("START GAME") != nullptr; }) || !clickNamed("START GAME")) {
-            fail("START GAME cannot be clicked");
-            return false;
-        }
-        return true;
-    }
-
     // --- The match ---
-    DebugGameplayScreen* screen() const { return m_window.findChild<DebugGameplayScreen*>(); }
-
-    void hookIntro() {
-        m_introHook.onEvent = [this](QObject* watched) {
-            auto* body = qobject_cast<UnifiedGameScreenBody*>(watched);
-            if (body == nullptr || m_hooked.contains(body)) {
-                return;
-            }
-            m_hooked.insert(body);
-            QObject::connect(body, &UnifiedGameScreenBody::refreshed, body, [this, body] { grabIntro(*body); });
-            grabIntro(*body);
-        };
-        qApp->installEventFilter(&m_introHook);
-    }
-
-    // The intro is grabbed 3 s into its animation with the event loop held still: at time scale 0
-    // the match's own wait for it ends on the next step of the loop.
-    void grabIntro(UnifiedGameScreenBody& body) {
-        if (!m_record.intro.isNull() || !body.isShowingIntro() || body.introOverlay() == nullptr) {
-            return;
-        }
-        m_clock.advanceWithoutEvents(3000);
-        m_record.intro = test::grabWindow(&m_window);
-        test::saveShot(m_record.intro, "match_from_menu_intro");
+    void startPerson() {
+        test::ScriptedMatchPerson::Hooks hooks;
+        hooks.fail = [this](const std::string& why) { fail(why); };
+        hooks.outOfTime = [this] { return outOfTime(); };
+        hooks.onOwnMainPhase = [this](int64_t turn) { grabMainPhase(turn); };
+        hooks.introShot = "match_from_menu_intro";
+        hooks.resultShot = "match_from_menu_result";
+        m_person.emplace(m_window, m_clock, m_log, m_record.match, std::move(hooks));
     }
 
     void playMatch() {
-        hookIntro();
-        DebugGameplayScreen* host = nullptr;
-        if (!stepUntil([&] { return (host = screen()) && host->page() != DebugGameplayScreen::Page::loading; },
-                       60000)) {
-            return fail("the match did not leave its loading page");
-        }
-        if (host->page() != DebugGameplayScreen::Page::match) {
-            return fail("the match failed to start: " + host->errorText().toStdString());
-        }
-        m_screen = host;
-        m_controller = host->controller();
-        m_body = host->findChild<UnifiedGameScreenBody*>();
-        m_board = host->findChild<GameBoardWidget*>();
-        m_hand = host->findChild<HandAreaWidget*>();
-        if (!m_body || !m_board || !m_hand || !m_controller) {
-            return fail("the match page lacks its body, board or hand");
-        }
-        m_person = m_controller->state->humanPlayer;
-        m_record.personSideName = personState().name;
-
-        while (m_record.failure.empty()) {
-            if (outOfTime()) {
-                return fail("the match ran past the time limit at turn " + std::to_string(game().turnNumber));
-            }
-            if (game().turnNumber > kTurnGuard) {
-                return fail("the match ran past turn " + std::to_string(kTurnGuard));
-            }
-            if (m_controller->winnerText.has_value() && m_body->layerWidget(BodyLayer::resultBanner) != nullptr) {
-                recordResult();
-                return;
-            }
-            ++m_loops;
-            act();
-            step();
-        }
-    }
-
-    GameState& game() const { return *m_controller->gameManager->gameState; }
-    PlayerState& personState() const { return m_person == Player::player1 ? game().player1 : game().player2; }
-    bool personsTurn() const { return game().currentPlayer == m_person; }
-
-    // The board's cells whose highlight comes from one of the given tests.
-    std::vector<Position> highlighted(const std::function<bool(const CellHighlightTests&)>& test) const {
-        std::vector<Position> cells;
-        BoardGrid* grid = m_board->grid();
-        if (grid == nullptr) {
-            return cells;
-        }
-        for (const BoardCellLook& look : grid->looks()) {
-            if (look.highlight && test(look.tests)) {
-                cells.push_back(look.position);
-            }
-        }
-        return cells;
-    }
-
-    static void waitOutDoubleClick() {
-        test::spinUntil([] { return false; }, std::chrono::milliseconds(QApplication::doubleClickInterval() + 30));
-    }
-
-    // A cell a cast card waits for: its summoning cell, its target, its tile.
-    static bool isCastTarget(const CellHighlightTests& t) {
-        return t.deployment || t.spellTarget || t.spellTile || t.abilityPlacement;
-    }
-
-    // Lets a click take effect: what it starts runs at time scale 0, its pictures on the ticker.
-    void settle() { step(200); }
-
-    void act() {
-        if (auto* discard = m_window.findChild<DiscardDialogState*>(); discard && discard->isVisible()) {
-            return discardDown(*discard);
-        }
-        if (auto* gambit = m_window.findChild<PokerGambitDialogState*>(); gambit && gambit->isVisible()) {
-            return answerGambit(*gambit);
-        }
-        if (m_body->isShowingIntro()) {
+        if (!m_person->playToResult()) {
             return;
         }
-        if (clickNamed("KEEP HAND")) {
-            return settle();
-        }
-        // A response window waiting on the person is passed.
-        if (clickNamed("PASS")) {
-            ++m_record.responsesPassed;
-            return settle();
-        }
-        const GamePhase phase = game().phase;
-        if (phase == GamePhase::setup && personsTurn()) {
-            const auto cells = highlighted([](const CellHighlightTests& t) { return t.setup; });
-            if (!cells.empty() && test::clickCell(*m_board, cells.front())) {
-                settle();
-            }
-            return;
-        }
-        // The person's main phase, once the turn waits on the person (its opening window and
-        // announcement are over).
-        if (phase == GamePhase::mainPhase && personsTurn() &&
-            m_controller->gameManager->turnManager->isWaitingForPlayerAction) {
-            return playMainPhase();
-        }
-        if (phase == GamePhase::battlePhase) {
-            return playBattleTurn();
-        }
-    }
-
-    void playMainPhase() {
-        const int64_t turn = game().turnNumber;
-        if (turn != m_triedTurn) {
-            m_triedTurn = turn;
-            m_tried.clear();
-        }
-        grabMainPhase(turn);
-        // A card waiting for its cell or its target takes the first highlighted one.
-        const auto targets = highlighted(isCastTarget);
-        if (!targets.empty()) {
-            if (test::clickCell(*m_board, targets.front())) {
-                settle();
-            }
-            return;
-        }
-        const auto& hand = personState().hand;
-        for (int i = 0; i < static_cast<int>(hand.size()); ++i) {
-            const CardModel* card = hand[static_cast<std::size_t>(i)].get();
-            if (m_tried.contains(card)) {
-                continue;
-            }
-            m_tried.insert(card);
-            if (!test::clickHandCard(*m_hand, i)) {
-                continue;
-            }
-            // The hand tells a tap from a double click (the card's detail view) by the clock on the
-            // wall; a person's next click comes later than that.
-            waitOutDoubleClick();
-            settle();
-            if (clickNamed("CAST")) {
-                const size_t before = hand.size();
-                settle();
-                for (int attempt = 0; attempt < 3; ++attempt) {
-                    const auto cells = highlighted(isCastTarget);
-                    if (cells.empty() || !test::clickCell(*m_board, cells.front())) {
-                        break;
-                    }
-                    settle();
-                }
-                if (personState().hand.size() < before) {
-                    ++m_record.cardsCast;
-                } else if (clickNamed("CANCEL")) {
-                    settle();
-                }
-            }
-            return;
-        }
-        // Every card was tried: the turn ends (once more if a click went unheard).
-        if (m_loops - m_endTurnLoop > 20 && clickNamed("END TURN")) {
-            m_endTurnLoop = m_loops;
-            settle();
-        }
+        m_record.reachedGameOver = m_record.match.reachedGameOver;
     }
 
     void grabMainPhase(int64_t turn) {
+        UnifiedGameScreenBody* body = m_person->body();
         if (turn == 1 && m_record.firstTurn.isNull()) {
             // Wait for the hand and the fade-in before the picture.
             step(1200);
             m_record.firstTurn = test::grabWindow(&m_window);
             test::saveShot(m_record.firstTurn, "match_from_menu_first_turn");
-            m_record.boardFrame = windowRect(m_body, m_body->frameRect(BodyPanel::gameBoard));
-            m_record.handFrame = windowRect(m_body, m_body->frameRect(BodyPanel::handArea));
+            m_record.boardFrame = windowRect(body, body->frameRect(BodyPanel::gameBoard));
+            m_record.handFrame = windowRect(body, body->frameRect(BodyPanel::handArea));
             if (QWidget* endTurn = clickableNamed("END TURN", false)) {
                 m_record.endTurn = windowRect(endTurn, endTurn->rect());
             }
@@ -469,7 +236,7 @@ private:
         if (turn == 2 && !m_screenShot.isEmpty()) {
             step(1200);
             QApplication::primaryScreen()->grabWindow(0).save(m_screenShot);
-            m_record.failure = "stopped after the first turn for the screen grab";
+            fail("stopped after the first turn for the screen grab");
             return;
         }
         if (turn == 4 && m_record.moonTurn.isNull()) {
@@ -480,154 +247,15 @@ private:
     }
 
     static QRect windowRect(QWidget* widget, QRect local) {
-        return QRect(widget->mapTo(widget->window(), local.topLeft()), local.size());
-    }
-
-    void playBattleTurn() {
-        const UnitOnBoardPtr acting = m_board->inputs().actingUnit;
-        if (!acting || acting->owner != m_person) {
-            return;
-        }
-        // An attack waiting for its target takes the first highlighted one.
-        const auto targets = highlighted([](const CellHighlightTests& t) { return t.attackTarget; });
-        if (!targets.empty() && m_attackArmed) {
-            m_attackArmed = false;
-            if (test::clickCell(*m_board, targets.front())) {
-                ++m_record.attacks;
-                settle();
-            }
-            return;
-        }
-        m_attackArmed = false;
-        if (QWidget* attack = attackButton()) {
-            if (test::click(attack)) {
-                ++m_record.battlePopupActions;
-                m_attackArmed = true;
-                settle();
-                chooseAttackType();
-            }
-            return;
-        }
-        if (clickNamed("WAIT")) {
-            ++m_record.battlePopupActions;
-            return settle();
-        }
-        // The acting unit's cell opens its menu.
-        if (test::clickCell(*m_board, acting->position)) {
-            settle();
-        }
-    }
-
-    // The battle menu's enabled attack: "ATTACK", "ATTACK (" + type + ")" or "ATTACK...".
-    static QWidget* attackButton() {
-        return test::clickableWhere([](const QString& name) {
-            return name == QStringLiteral("ATTACK") || name == QStringLiteral("ATTACK...") ||
-                   name.startsWith(QStringLiteral("ATTACK ("));
-        });
-    }
-
-    // The "Attack" choice after "ATTACK...": its first enabled type.
-    void chooseAttackType() {
-        for (auto* type : m_window.findChildren<CompactAttackTypeButton*>()) {
-            if (type->isVisible() && type->isEnabled() && test::click(type)) {
-                settle();
-                return;
-            }
-        }
-    }
-
-    // A won gambit waits for the three cards to keep and its button; any other closes itself.
-    void answerGambit(PokerGambitDialogState& gambit) {
-        if (!gambit.playerCanSelect()) {
-            return;
-        }
-        for (int i = static_cast<int>(gambit.selectedIndices().size()); i < PokerGambitDialogState::kKeepCount; ++i) {
-            if (!test::clickAt(&gambit, gambit.rowRect(true, i).center().toPoint())) {
-                return fail("the gambit's card " + std::to_string(i) + " cannot be clicked");
-            }
-            step();
-        }
-        if (gambit.canConfirm() && test::clickAt(&gambit, gambit.actionButtonRect().center().toPoint())) {
-            settle();
-        }
-    }
-
-    void discardDown(DiscardDialogState& dialog) {
-        const int needed = dialog.requiredCount();
-        for (int i = static_cast<int>(dialog.selectedIndices().size()); i < needed; ++i) {
-            QWidget* tile = dialog.tileAt(i);
-            if (tile == nullptr || !test::click(tile)) {
-                return fail("the hand-limit dialog's card " + std::to_string(i) + " cannot be clicked");
-            }
-            step();
-        }
-        if (!clickNamed("Discard & End Phase")) {
-            return fail("the hand-limit dialog cannot be confirmed");
-        }
-        settle();
-    }
-
-    void recordResult() {
-        m_record.reachedGameOver = true;
-        m_record.winnerText = m_controller->winnerText;
-        m_record.finalTurn = game().turnNumber;
-        step(1500);
-        QWidget* banner = m_body->layerWidget(BodyLayer::resultBanner);
-        for (QLabel* label : banner->findChildren<QLabel*>()) {
-            if (label->isVisible()) {
-                m_record.bannerTexts << label->text();
-            }
-        }
-        m_record.result = test::grabWindow(&m_window);
-        test::saveShot(m_record.result, "match_from_menu_result");
-        if (auto* part = banner->findChild<GameResultBanner*>(); part && part->shownPart()) {
-            m_record.resultCard = windowRect(part->shownPart(), part->shownPart()->rect());
-        } else if (auto* self = qobject_cast<GameResultBanner*>(banner); self && self->shownPart()) {
-            m_record.resultCard = windowRect(self->shownPart(), self->shownPart()->rect());
-        }
+        return test::ScriptedMatchPerson::windowRect(widget, local);
     }
 
     void leaveMatch() {
-        QPointer<DebugGameplayScreen> host(m_screen);
-        QPointer<UnifiedGameController> controller(m_controller);
-        m_screen = nullptr;
-        m_controller = nullptr;
-        m_body = nullptr;
-        m_board = nullptr;
-        m_hand = nullptr;
-        const size_t linesBefore = m_log.lines().size();
-        if (!clickNamed("BACK")) {
-            return fail("the result banner's BACK cannot be clicked");
+        if (!m_person->leave()) {
+            return;
         }
-        stepUntil([&] { return host.isNull(); }, 3000);
-        // Whatever the match left armed would fire in these seconds.
-        step(3000);
-        test::spinUntil([] { return false; }, std::chrono::milliseconds(300));
         m_record.routesAfterBack = routes();
-        m_record.screenDestroyed = host.isNull();
-        m_record.controllerDisposed = controller.isNull();
-        const auto& lines = m_log.lines();
-        for (size_t i = linesBefore; i < lines.size(); ++i) {
-            for (const char* tag :
-                 {"[UnifiedGameController]", "[TurnManager]", "[AIController]", "[GameManager]", "[DebugGameplay]"}) {
-                if (lines[i].find(tag) != std::string::npos) {
-                    m_record.linesAfterBack.push_back(lines[i]);
-                }
-            }
-        }
     }
-
-    // Calls back for every event of the process until the match's body is found.
-    class EventHook : public QObject {
-    public:
-        std::function<void(QObject*)> onEvent;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (onEvent && event->type() != QEvent::DeferredDelete) {
-                onEvent(watched);
-            }
-            return false;
-        }
-    };
 
     const char* m_mode;
     bool m_playsMatch;
@@ -638,20 +266,7 @@ private:
     test::ManualClock m_clock;
     QMainWindow m_window;
     QElapsedTimer m_wall;
-    EventHook m_introHook;
-    std::set<const QObject*> m_hooked;
-
-    DebugGameplayScreen* m_screen = nullptr;
-    UnifiedGameController* m_controller = nullptr;
-    UnifiedGameScreenBody* m_body = nullptr;
-    GameBoardWidget* m_board = nullptr;
-    HandAreaWidget* m_hand = nullptr;
-    Player m_person = Player::player1;
-    int64_t m_triedTurn = 0;
-    std::set<const CardModel*> m_tried;
-    int m_loops = 0;
-    int m_endTurnLoop = -1000;
-    bool m_attackArmed = false;
+    std::optional<test::ScriptedMatchPerson> m_person;
 };
 
 // The road in each build mode: a demo build plays a whole match; a debug build stops once its
@@ -709,25 +324,26 @@ TEST_F(DemoBuildRoad, TheSplashGivesWayToTheMenuAndItsDemoEntryOpensTheDemoSetup
 
 TEST_F(DemoBuildRoad, TheMatchReachesGameOverWithTheRightBanner) {
     ASSERT_TRUE(record().reachedGameOver);
-    ASSERT_TRUE(record().winnerText.has_value());
-    const QString title = *record().winnerText == record().personSideName
-                              ? QString::fromStdString(record().personSideName) + " WINS!"
+    ASSERT_TRUE(record().match.winnerText.has_value());
+    const QString title = *record().match.winnerText == record().match.personSideName
+                              ? QString::fromStdString(record().match.personSideName) + " WINS!"
                               : QStringLiteral("DEFEAT");
-    EXPECT_TRUE(record().bannerTexts.contains(title)) << record().bannerTexts.join(" | ").toStdString();
-    EXPECT_TRUE(record().bannerTexts.contains(QStringLiteral("Completed in %1 turns").arg(record().finalTurn)))
-        << record().bannerTexts.join(" | ").toStdString();
+    EXPECT_TRUE(record().match.bannerTexts.contains(title)) << record().match.bannerTexts.join(" | ").toStdString();
+    EXPECT_TRUE(
+        record().match.bannerTexts.contains(QStringLiteral("Completed in %1 turns").arg(record().match.finalTurn)))
+        << record().match.bannerTexts.join(" | ").toStdString();
 }
 
 TEST_F(DemoBuildRoad, ACardWasCastThroughTheHandAndABattleActionTakenThroughThePopup) {
-    EXPECT_GE(record().cardsCast, 1);
-    EXPECT_GE(record().battlePopupActions, 1);
+    EXPECT_GE(record().match.cardsCast, 1);
+    EXPECT_GE(record().match.battlePopupActions, 1);
 }
 
 TEST_F(DemoBuildRoad, BackReturnsToTheMenuBeneathAndLeavesNothingRunning) {
     EXPECT_EQ(record().routesAfterBack, std::vector<std::string>{"/main-menu"});
-    EXPECT_TRUE(record().screenDestroyed);
-    EXPECT_TRUE(record().controllerDisposed);
-    EXPECT_TRUE(record().linesAfterBack.empty()) << record().linesAfterBack.front();
+    EXPECT_TRUE(record().match.screenDestroyed);
+    EXPECT_TRUE(record().match.controllerDisposed);
+    EXPECT_TRUE(record().match.linesAfterBack.empty()) << record().match.linesAfterBack.front();
 }
 
 TEST_F(DemoBuildRoad, NoWaitOfTheMatchTimedOut) {
@@ -739,7 +355,7 @@ TEST_F(DemoBuildRoad, NoWaitOfTheMatchTimedOut) {
 }
 
 TEST_F(DemoBuildRoad, TheIntroShowsTheVersusBadgeOnBlack) {
-    const QImage& shot = record().intro;
+    const QImage& shot = record().match.intro;
     ASSERT_FALSE(shot.isNull());
     for (const QPoint corner : {QPoint(2, 2), QPoint(shot.width() - 3, 2), QPoint(2, shot.height() - 3),
                                 QPoint(shot.width() - 3, shot.height() - 3)}) {
@@ -776,16 +392,16 @@ TEST_F(DemoBuildRoad, TheFirstMoonTurnShowsTheMoonFrame) {
 }
 
 TEST_F(DemoBuildRoad, TheResultCardSitsOverADarkenedBoard) {
-    const QImage& shot = record().result;
+    const QImage& shot = record().match.result;
     ASSERT_FALSE(shot.isNull());
-    ASSERT_FALSE(record().resultCard.isEmpty());
-    const QPoint centre = record().resultCard.center();
+    ASSERT_FALSE(record().match.resultCard.isEmpty());
+    const QPoint centre = record().match.resultCard.center();
     const QColor c = shot.pixelColor(centre);
     const bool green = c.green() > c.red() + 30 && c.green() > c.blue();
     const bool red = c.red() > c.green() + 30 && c.red() > c.blue();
     EXPECT_TRUE(green || red) << test::describePixel(shot, centre);
     const QImage& before = record().moonTurn.isNull() ? record().firstTurn : record().moonTurn;
-    EXPECT_LT(meanLightness(shot, record().boardFrame, record().resultCard),
+    EXPECT_LT(meanLightness(shot, record().boardFrame, record().match.resultCard),
               meanLightness(before, record().boardFrame, QRect()) * 0.8);
 }
 

@@ -3,7 +3,9 @@
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/hand_area_widget.h"
 #include "support/manual_clock.h"
+#include "support/test_support.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QSlider>
 #include <QStyle>
@@ -112,6 +114,92 @@ bool clickAt(QWidget* widget, QPoint localPoint) {
 bool click(QWidget* widget) { return widget != nullptr && clickAt(widget, widget->rect().center()); }
 
 bool clickNamed(const QString& accessibleName) { return click(clickableNamed(accessibleName)); }
+
+bool rightClick(QWidget* widget) {
+    if (widget == nullptr) {
+        return false;
+    }
+    const QPoint point = widget->mapTo(widget->window(), widget->rect().center());
+    if (!reachesAt(widget, point)) {
+        return false;
+    }
+    QWindow* handle = widget->window()->windowHandle();
+    if (handle == nullptr) {
+        return false;
+    }
+    QTest::mousePress(handle, Qt::RightButton, Qt::NoModifier, point);
+    QTest::mouseRelease(handle, Qt::RightButton, Qt::NoModifier, point);
+    return true;
+}
+
+bool hoverAt(QWidget* widget, QPoint localPoint) {
+    const QPoint point = widget->mapTo(widget->window(), localPoint);
+    QWindow* handle = widget->window()->windowHandle();
+    if (handle == nullptr || !reachesAt(widget, point)) {
+        return false;
+    }
+    QTest::mouseMove(handle, point);
+    return true;
+}
+
+bool hover(QWidget* widget) { return widget != nullptr && hoverAt(widget, widget->rect().center()); }
+
+namespace {
+
+QWindow* focusedWindow() {
+    QWidget* top = QApplication::activePopupWidget();
+    if (top == nullptr) {
+        top = QApplication::activeModalWidget();
+    }
+    if (top == nullptr) {
+        top = QApplication::activeWindow();
+    }
+    if (top == nullptr && QApplication::focusWidget() != nullptr) {
+        top = QApplication::focusWidget()->window();
+    }
+    return top ? top->windowHandle() : nullptr;
+}
+
+} // namespace
+
+void tapFocusedKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWindow* window = focusedWindow();
+    if (window == nullptr) {
+        ADD_FAILURE() << "no window has the focus for a key";
+        return;
+    }
+    QTest::keyClick(window, key, modifiers);
+}
+
+void typeText(const QString& text) {
+    for (const QChar c : text) {
+        QWindow* window = focusedWindow();
+        if (window == nullptr) {
+            ADD_FAILURE() << "no window has the focus for the text";
+            return;
+        }
+        const QString one(c);
+        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+        QTest::sendKeyEvent(QTest::Press, window, static_cast<Qt::Key>(key), one, modifiers);
+        QTest::sendKeyEvent(QTest::Release, window, static_cast<Qt::Key>(key), one, modifiers);
+    }
+}
+
+QAbstractItemView* openPopupList() {
+    QWidget* popup = QApplication::activePopupWidget();
+    QAbstractItemView* view = popup ? popup->findChild<QAbstractItemView*>() : nullptr;
+    return view != nullptr && view->isVisible() && view->model()->rowCount() > 0 ? view : nullptr;
+}
+
+bool clickPopupListRow(QAbstractItemView& view, int row) {
+    spinUntil([] { return false; }, std::chrono::milliseconds(QApplication::doubleClickInterval() + 50));
+    if (row < 0 || row >= view.model()->rowCount()) {
+        return false;
+    }
+    const QRect item = view.visualRect(view.model()->index(row, 0));
+    return clickAt(view.viewport(), item.center());
+}
 
 bool clickCell(GameBoardWidget& board, const Position& cell) {
     const QRectF box = board.cellRectOnWidget(cell);

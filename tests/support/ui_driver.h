@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractItemView;
 class QSlider;
 
 namespace zd {
@@ -68,6 +69,25 @@ void holdKeyFor(QWidget* window, int key, int ms, ManualClock& clock);
 // A click into the shown field with the accessible name, all its text selected (Ctrl+A), then the
 // text typed key by key; false when no such field can be clicked.
 bool typeInto(const QString& accessibleName, const QString& text);
+
+// A right press and release at the widget's centre; false when something else lies over it.
+bool rightClick(QWidget* widget);
+// The pointer moved (no button held) to a point of the widget, as a person hovers over it; false
+// when something else lies over that point.
+bool hoverAt(QWidget* widget, QPoint localPoint);
+bool hover(QWidget* widget);
+// A key press and release at the window that has the focus (the open popup first), delivered by
+// the toolkit to its focused widget.
+void tapFocusedKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Each character of the text as a key press and release at the focused window.
+void typeText(const QString& text);
+
+// The list a combo box opened in a window of its own, once it shows rows; null when none is open.
+QAbstractItemView* openPopupList();
+// A click on the row of the open list, once a double-click time has passed since it opened (an
+// opened list takes a release within that time for the click that opened it); false when the
+// row cannot be reached.
+bool clickPopupListRow(QAbstractItemView& view, int row);
 
 // The point of a horizontal slider's track (in the slider's coordinates) that stands for the
 // fraction 0 … 1 of its range: where a press puts the handle's centre at that value.

@@ -322,6 +322,7 @@ void InventoryGrid::refresh() {
     }
     const bool slotChanged = !m_refreshed || slot != m_shownSlot;
     m_search->setPlaceholderText(QStringLiteral("Search ") + label + QStringLiteral("..."));
+    m_search->setAccessibleName(QStringLiteral("Search items"));
     const QString query = QString::fromStdString(m_controller->searchQuery());
     if (m_search->text() != query) {
         m_search->setText(query);

@@ -33,6 +33,7 @@ CardFooter::CardFooter(const CardModel& card, const DeckDraft* draft, std::funct
     row->addStretch(1);
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("closeButton"));
+    m_close->setAccessibleName(m_close->text());
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setStyleSheet(
         QStringLiteral("QPushButton { color: #90CAF9; background: transparent; border: none; "
@@ -48,6 +49,7 @@ CardFooter::CardFooter(const CardModel& card, const DeckDraft* draft, std::funct
         row->addSpacing(8);
         m_add = new QPushButton(QStringLiteral("Add to Deck"), this);
         m_add->setObjectName(QStringLiteral("addButton"));
+        m_add->setAccessibleName(m_add->text());
         m_add->setCursor(Qt::PointingHandCursor);
         m_add->setIcon(MaterialIcons::icon(MaterialIcons::add, 18, Qt::white, QColor::fromRgba(grey.shade(400))));
         m_add->setIconSize(QSize(18, 18));

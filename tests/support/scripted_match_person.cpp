@@ -1,0 +1,460 @@
+#include "support/scripted_match_person.h"
+
+#include "game/core/models/player_state.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/unified/unified_game_controller.h"
+#include "screens/debug/debug_gameplay_screen.h"
+#include "screens/debug/widgets/board_grid.h"
+#include "screens/debug/widgets/compact_attack_type_button.h"
+#include "screens/debug/widgets/dialogs/discard_dialog.h"
+#include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/game_result_banner.h"
+#include "screens/debug/widgets/hand_area_widget.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "support/test_support.h"
+#include "support/ui_driver.h"
+#include "widgets/widget_test_support.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLabel>
+
+namespace zd::test {
+
+// Calls back for every event of the process until the match's body is found.
+class ScriptedMatchPerson::EventHook : public QObject {
+public:
+    std::function<void(QObject*)> onEvent;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (onEvent && event->type() != QEvent::DeferredDelete) {
+            onEvent(watched);
+        }
+        return false;
+    }
+};
+
+namespace {
+
+constexpr int kPersonStepMs = 50;
+
+// A cell a cast card waits for: its summoning cell, its target, its tile.
+bool isCastTarget(const CellHighlightTests& t) {
+    return t.deployment || t.spellTarget || t.spellTile || t.abilityPlacement;
+}
+
+// The hand tells a tap from a double click (the card's detail view) by the clock on the wall; a
+// person's next click comes later than that.
+void waitOutPersonDoubleClick() {
+    spinUntil([] { return false; }, std::chrono::milliseconds(QApplication::doubleClickInterval() + 30));
+}
+
+// The battle menu's enabled attack: "ATTACK", "ATTACK (" + type + ")" or "ATTACK...".
+QWidget* attackButton() {
+    return clickableWhere([](const QString& name) {
+        return name == QStringLiteral("ATTACK") || name == QStringLiteral("ATTACK...") ||
+               name.startsWith(QStringLiteral("ATTACK ("));
+    });
+}
+
+} // namespace
+
+ScriptedMatchPerson::ScriptedMatchPerson(QWidget& window, ManualClock& clock, const LogCapture& log,
+                                         MatchPlayRecord& record, Hooks hooks)
+    : m_window(window), m_clock(clock), m_log(log), m_record(record), m_hooks(std::move(hooks)) {}
+
+ScriptedMatchPerson::~ScriptedMatchPerson() {
+    if (m_introHook != nullptr) {
+        qApp->removeEventFilter(m_introHook);
+        delete m_introHook;
+    }
+}
+
+void ScriptedMatchPerson::fail(const std::string& why) {
+    m_failed = true;
+    if (m_hooks.fail) {
+        m_hooks.fail(why);
+    }
+}
+
+bool ScriptedMatchPerson::stepUntil(const std::function<bool()>& done, int limitMs) {
+    for (int waited = 0; waited <= limitMs; waited += kPersonStepMs) {
+        if (done()) {
+            return true;
+        }
+        step();
+    }
+    return done();
+}
+
+QRect ScriptedMatchPerson::windowRect(QWidget* widget, QRect local) {
+    return QRect(widget->mapTo(widget->window(), local.topLeft()), local.size());
+}
+
+GameState& ScriptedMatchPerson::game() const { return *m_controller->gameManager->gameState; }
+
+PlayerState& ScriptedMatchPerson::personState() const {
+    return m_person == Player::player1 ? game().player1 : game().player2;
+}
+
+bool ScriptedMatchPerson::personsTurn() const { return game().currentPlayer == m_person; }
+
+void ScriptedMatchPerson::hookIntro() {
+    if (m_hooks.introShot.empty()) {
+        return;
+    }
+    m_introHook = new EventHook;
+    m_introHook->onEvent = [this](QObject* watched) {
+        auto* body = qobject_cast<UnifiedGameScreenBody*>(watched);
+        if (body == nullptr || m_hooked.contains(body)) {
+            return;
+        }
+        m_hooked.insert(body);
+        QObject::connect(body, &UnifiedGameScreenBody::refreshed, body, [this, body] { grabIntro(*body); });
+        grabIntro(*body);
+    };
+    qApp->installEventFilter(m_introHook);
+}
+
+// The intro is grabbed 3 s into its animation with the event loop held still: at time scale 0 the
+// match's own wait for it ends on the next step of the loop.
+void ScriptedMatchPerson::grabIntro(UnifiedGameScreenBody& body) {
+    if (!m_record.intro.isNull() || !body.isShowingIntro() || body.introOverlay() == nullptr) {
+        return;
+    }
+    m_clock.advanceWithoutEvents(3000);
+    m_record.intro = grabWindow(&m_window);
+    saveShot(m_record.intro, m_hooks.introShot);
+}
+
+bool ScriptedMatchPerson::chooseOpponentAndStart(int opponentRow) {
+    if (!stepUntil([] { return clickableNamed("Choose Opponent") != nullptr; }) || !clickNamed("Choose Opponent")) {
+        fail("no \"Choose Opponent\" tile");
+        return false;
+    }
+    // The list opens in a window of its own, which takes the next click. A slow machine may
+    // show it so late that the click's release lands on it and closes it: then it is clicked again.
+    QAbstractItemView* view = nullptr;
+    for (int attempt = 0; attempt < 3 && view == nullptr; ++attempt) {
+        if (!stepUntil([] { return clickableNamed("Select opponent...") != nullptr; }) ||
+            !clickNamed("Select opponent...")) {
+            fail("no opponent list after choosing to pick one");
+            return false;
+        }
+        stepUntil([&] { return (view = openPopupList()) != nullptr; }, 3000);
+    }
+    if (view == nullptr) {
+        fail("the opponent list did not open");
+        return false;
+    }
+    if (!clickPopupListRow(*view, opponentRow)) {
+        fail("the opponent list's row " + std::to_string(opponentRow) + " cannot be clicked");
+        return false;
+    }
+    step();
+    if (!clickNamed("Sun (1st)")) {
+        fail("no \"Sun (1st)\" side to choose");
+        return false;
+    }
+    step();
+    if (!stepUntil([] { return clickableNamed("START GAME") != nullptr; }) || !clickNamed("START GAME")) {
+        fail("START GAME cannot be clicked");
+        return false;
+    }
+    return true;
+}
+
+bool ScriptedMatchPerson::playToResult() {
+    hookIntro();
+    DebugGameplayScreen* host = nullptr;
+    if (!stepUntil(
+            [&] {
+                host = m_window.findChild<DebugGameplayScreen*>();
+                return host != nullptr && host->page() != DebugGameplayScreen::Page::loading;
+            },
+            60000)) {
+        fail("the match did not leave its loading page");
+        return false;
+    }
+    if (host->page() != DebugGameplayScreen::Page::match) {
+        fail("the match failed to start: " + host->errorText().toStdString());
+        return false;
+    }
+    m_screen = host;
+    m_controller = host->controller();
+    m_body = host->findChild<UnifiedGameScreenBody*>();
+    m_board = host->findChild<GameBoardWidget*>();
+    m_hand = host->findChild<HandAreaWidget*>();
+    if (!m_body || !m_board || !m_hand || !m_controller) {
+        fail("the match page lacks its body, board or hand");
+        return false;
+    }
+    m_person = m_controller->state->humanPlayer;
+    m_record.personSideName = personState().name;
+
+    while (!failed()) {
+        if (m_hooks.outOfTime && m_hooks.outOfTime()) {
+            fail("the match ran past the time limit at turn " + std::to_string(game().turnNumber));
+            return false;
+        }
+        if (game().turnNumber > kTurnGuard) {
+            fail("the match ran past turn " + std::to_string(kTurnGuard));
+            return false;
+        }
+        if (m_controller->winnerText.has_value() && m_body->layerWidget(BodyLayer::resultBanner) != nullptr) {
+            recordResult();
+            return true;
+        }
+        ++m_loops;
+        act();
+        step();
+    }
+    return false;
+}
+
+std::vector<Position>
+ScriptedMatchPerson::highlighted(const std::function<bool(const CellHighlightTests&)>& test) const {
+    std::vector<Position> cells;
+    BoardGrid* grid = m_board->grid();
+    if (grid == nullptr) {
+        return cells;
+    }
+    for (const BoardCellLook& look : grid->looks()) {
+        if (look.highlight && test(look.tests)) {
+            cells.push_back(look.position);
+        }
+    }
+    return cells;
+}
+
+void ScriptedMatchPerson::act() {
+    if (auto* discard = m_window.findChild<DiscardDialogState*>(); discard && discard->isVisible()) {
+        return discardDown(*discard);
+    }
+    if (auto* gambit = m_window.findChild<PokerGambitDialogState*>(); gambit && gambit->isVisible()) {
+        return answerGambit(*gambit);
+    }
+    if (m_body->isShowingIntro()) {
+        return;
+    }
+    if (clickNamed("KEEP HAND")) {
+        return settle();
+    }
+    // A response window waiting on the person is passed.
+    if (clickNamed("PASS")) {
+        ++m_record.responsesPassed;
+        return settle();
+    }
+    const GamePhase phase = game().phase;
+    if (phase == GamePhase::setup && personsTurn()) {
+        const auto cells = highlighted([](const CellHighlightTests& t) { return t.setup; });
+        if (!cells.empty() && clickCell(*m_board, cells.front())) {
+            settle();
+        }
+        return;
+    }
+    // The person's main phase, once the turn waits on the person (its opening window and
+    // announcement are over).
+    if (phase == GamePhase::mainPhase && personsTurn() &&
+        m_controller->gameManager->turnManager->isWaitingForPlayerAction) {
+        return playMainPhase();
+    }
+    if (phase == GamePhase::battlePhase) {
+        return playBattleTurn();
+    }
+}
+
+void ScriptedMatchPerson::playMainPhase() {
+    const int64_t turn = game().turnNumber;
+    if (turn != m_triedTurn) {
+        m_triedTurn = turn;
+        m_tried.clear();
+    }
+    if (turn != m_mainPhaseSeen) {
+        m_mainPhaseSeen = turn;
+        if (m_hooks.onOwnMainPhase) {
+            m_hooks.onOwnMainPhase(turn);
+            if (failed()) {
+                return;
+            }
+        }
+    }
+    // A card waiting for its cell or its target takes the first highlighted one.
+    const auto targets = highlighted(isCastTarget);
+    if (!targets.empty()) {
+        if (clickCell(*m_board, targets.front())) {
+            settle();
+        }
+        return;
+    }
+    const auto& hand = personState().hand;
+    for (int i = 0; i < static_cast<int>(hand.size()); ++i) {
+        const CardModel* card = hand[static_cast<std::size_t>(i)].get();
+        if (m_tried.contains(card)) {
+            continue;
+        }
+        m_tried.insert(card);
+        if (!clickHandCard(*m_hand, i)) {
+            continue;
+        }
+        waitOutPersonDoubleClick();
+        settle();
+        if (clickNamed("CAST")) {
+            const size_t before = hand.size();
+            settle();
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const auto cells = highlighted(isCastTarget);
+                if (cells.empty() || !clickCell(*m_board, cells.front())) {
+                    break;
+                }
+                settle();
+            }
+            if (personState().hand.size() < before) {
+                ++m_record.cardsCast;
+            } else if (clickNamed("CANCEL")) {
+                settle();
+            }
+        }
+        return;
+    }
+    // Every card was tried: the turn ends (once more if a click went unheard).
+    if (m_loops - m_endTurnLoop > 20 && clickNamed("END TURN")) {
+        m_endTurnLoop = m_loops;
+        settle();
+    }
+}
+
+void ScriptedMatchPerson::playBattleTurn() {
+    const UnitOnBoardPtr acting = m_board->inputs().actingUnit;
+    if (!acting || acting->owner != m_person) {
+        return;
+    }
+    // An attack waiting for its target takes the first highlighted one.
+    const auto targets = highlighted([](const CellHighlightTests& t) { return t.attackTarget; });
+    if (!targets.empty() && m_attackArmed) {
+        m_attackArmed = false;
+        if (clickCell(*m_board, targets.front())) {
+            ++m_record.attacks;
+            settle();
+        }
+        return;
+    }
+    m_attackArmed = false;
+    if (QWidget* attack = attackButton()) {
+        if (click(attack)) {
+            ++m_record.battlePopupActions;
+            m_attackArmed = true;
+            settle();
+            chooseAttackType();
+        }
+        return;
+    }
+    if (clickNamed("WAIT")) {
+        ++m_record.battlePopupActions;
+        return settle();
+    }
+    // The acting unit's cell opens its menu.
+    if (clickCell(*m_board, acting->position)) {
+        settle();
+    }
+}
+
+// The "Attack" choice after "ATTACK...": its first enabled type.
+void ScriptedMatchPerson::chooseAttackType() {
+    for (auto* type : m_window.findChildren<CompactAttackTypeButton*>()) {
+        if (type->isVisible() && type->isEnabled() && click(type)) {
+            settle();
+            return;
+        }
+    }
+}
+
+// A won gambit waits for the three cards to keep and its button; any other closes itself.
+void ScriptedMatchPerson::answerGambit(PokerGambitDialogState& gambit) {
+    if (!gambit.playerCanSelect()) {
+        return;
+    }
+    for (int i = static_cast<int>(gambit.selectedIndices().size()); i < PokerGambitDialogState::kKeepCount; ++i) {
+        if (!clickAt(&gambit, gambit.rowRect(true, i).center().toPoint())) {
+            return fail("the gambit's card " + std::to_string(i) + " cannot be clicked");
+        }
+        step();
+    }
+    if (gambit.canConfirm() && clickAt(&gambit, gambit.actionButtonRect().center().toPoint())) {
+        settle();
+    }
+}
+
+void ScriptedMatchPerson::discardDown(DiscardDialogState& dialog) {
+    const int needed = dialog.requiredCount();
+    for (int i = static_cast<int>(dialog.selectedIndices().size()); i < needed; ++i) {
+        QWidget* tile = dialog.tileAt(i);
+        if (tile == nullptr || !click(tile)) {
+            return fail("the hand-limit dialog's card " + std::to_string(i) + " cannot be clicked");
+        }
+        step();
+    }
+    if (!clickNamed("Discard & End Phase")) {
+        return fail("the hand-limit dialog cannot be confirmed");
+    }
+    settle();
+}
+
+void ScriptedMatchPerson::recordResult() {
+    m_record.reachedGameOver = true;
+    m_record.winnerText = m_controller->winnerText;
+    m_record.finalTurn = game().turnNumber;
+    step(1500);
+    QWidget* banner = m_body->layerWidget(BodyLayer::resultBanner);
+    for (QLabel* label : banner->findChildren<QLabel*>()) {
+        if (label->isVisible()) {
+            m_record.bannerTexts << label->text();
+        }
+    }
+    m_record.result = grabWindow(&m_window);
+    if (!m_hooks.resultShot.empty()) {
+        saveShot(m_record.result, m_hooks.resultShot);
+    }
+    m_record.boardFrame = windowRect(m_body, m_body->frameRect(BodyPanel::gameBoard));
+    m_record.handFrame = windowRect(m_body, m_body->frameRect(BodyPanel::handArea));
+    if (auto* part = banner->findChild<GameResultBanner*>(); part && part->shownPart()) {
+        m_record.resultCard = windowRect(part->shownPart(), part->shownPart()->rect());
+    } else if (auto* self = qobject_cast<GameResultBanner*>(banner); self && self->shownPart()) {
+        m_record.resultCard = windowRect(self->shownPart(), self->shownPart()->rect());
+    }
+}
+
+bool ScriptedMatchPerson::leave() {
+    QPointer<DebugGameplayScreen> host(m_screen);
+    QPointer<UnifiedGameController> controller(m_controller);
+    m_screen = nullptr;
+    m_controller = nullptr;
+    m_body = nullptr;
+    m_board = nullptr;
+    m_hand = nullptr;
+    const size_t linesBefore = m_log.lines().size();
+    if (!clickNamed("BACK")) {
+        fail("the result banner's BACK cannot be clicked");
+        return false;
+    }
+    stepUntil([&] { return host.isNull(); }, 3000);
+    // Whatever the match left armed would fire in these seconds.
+    step(3000);
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    m_record.screenDestroyed = host.isNull();
+    m_record.controllerDisposed = controller.isNull();
+    const auto& lines = m_log.lines();
+    for (size_t i = linesBefore; i < lines.size(); ++i) {
+        for (const char* tag :
+             {"[UnifiedGameController]", "[TurnManager]", "[AIController]", "[GameManager]", "[DebugGameplay]"}) {
+            if (lines[i].find(tag) != std::string::npos) {
+                m_record.linesAfterBack.push_back(lines[i]);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace zd::test

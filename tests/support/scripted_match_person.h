@@ -1,0 +1,160 @@
+#pragma once
+
+// A person playing a match against the computer with the mouse, from the match's loading page to
+// its result banner and back out through BACK. Every input is a press and a release at a point of
+// the window (tests/support/ui_driver.h); the person reads the screen (what is shown, highlighted
+// and enabled) and the match's state to decide, but never calls an operation of the match or a
+// slot of a widget. Its cast: the first card of the hand that can go somewhere, the first
+// highlighted cell, the first enabled attack; it passes every response and keeps its hand.
+//
+// The end-to-end roads share it, so every road plays a match the same way.
+
+#include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+#include "platform/log.h"
+#include "support/manual_clock.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace zd {
+
+class CardModel;
+class DebugGameplayScreen;
+class GameBoardWidget;
+class GameState;
+class HandAreaWidget;
+class PlayerState;
+class UnifiedGameController;
+class UnifiedGameScreenBody;
+struct CellHighlightTests;
+class DiscardDialogState;
+class PokerGambitDialogState;
+
+namespace test {
+
+// What the person saw and did in one match.
+struct MatchPlayRecord {
+    bool reachedGameOver = false;
+    QStringList bannerTexts;
+    std::optional<std::string> winnerText;
+    std::string personSideName;
+    int64_t finalTurn = 0;
+    int cardsCast = 0;
+    int battlePopupActions = 0;
+    int attacks = 0;
+    int responsesPassed = 0;
+    QImage intro, result;
+    // Where the probes look, in window coordinates (taken at the result).
+    QRect boardFrame, handFrame, resultCard;
+    // After BACK.
+    bool screenDestroyed = false;
+    bool controllerDisposed = false;
+    // Lines the match's parts logged after BACK was clicked.
+    std::vector<std::string> linesAfterBack;
+};
+
+class ScriptedMatchPerson {
+public:
+    // The road's own hooks: how it stops with a reason (the first reason sticks), whether it has
+    // run out of time on the wall, and what it does at the start of each of the person's main
+    // phases once the turn waits on the person (a grab; it may stop the match by failing).
+    struct Hooks {
+        std::function<void(const std::string& why)> fail;
+        std::function<bool()> outOfTime;
+        std::function<void(int64_t turn)> onOwnMainPhase;
+        // The file name of the intro's grab (without extension); empty: no intro grab.
+        std::string introShot;
+        std::string resultShot;
+    };
+
+    // A match past this turn stops the run. A computer that guards its champion makes matches of
+    // some thirty turns; a side that can no longer draw loses its champion well before this one.
+    static constexpr int64_t kTurnGuard = 90;
+
+    ScriptedMatchPerson(QWidget& window, ManualClock& clock, const LogCapture& log, MatchPlayRecord& record,
+                        Hooks hooks);
+    ~ScriptedMatchPerson();
+    ScriptedMatchPerson(const ScriptedMatchPerson&) = delete;
+    ScriptedMatchPerson& operator=(const ScriptedMatchPerson&) = delete;
+
+    // In the open game setup dialog: "Choose Opponent", the opponent list's row of that index,
+    // "Sun (1st)" and "START GAME"; false when one cannot be clicked (the failure says which).
+    bool chooseOpponentAndStart(int opponentRow = 0);
+    // Plays the match that START GAME opened to its result banner; false when it stopped first
+    // (the hook's failure says why).
+    bool playToResult();
+    // Clicks the banner's BACK and waits for the match to go; false when BACK cannot be clicked.
+    bool leave();
+
+    // While the match runs: its parts, for the road's probes.
+    DebugGameplayScreen* screen() const { return m_screen; }
+    UnifiedGameController* controller() const { return m_controller; }
+    UnifiedGameScreenBody* body() const { return m_body; }
+    GameBoardWidget* board() const { return m_board; }
+    HandAreaWidget* hand() const { return m_hand; }
+    Player person() const { return m_person; }
+    GameState& game() const;
+    PlayerState& personState() const;
+    // The rectangle of a widget's local area in its window's coordinates.
+    static QRect windowRect(QWidget* widget, QRect local);
+
+    // Lets a click take effect: what it starts runs at time scale 0, its pictures on the ticker.
+    void settle() { step(200); }
+    void step(int ms = 50) { m_clock.advance(ms); }
+
+private:
+    class EventHook;
+
+    bool failed() const { return m_failed; }
+    void fail(const std::string& why);
+    bool stepUntil(const std::function<bool()>& done, int limitMs = 10000);
+    void hookIntro();
+    void grabIntro(UnifiedGameScreenBody& body);
+    bool personsTurn() const;
+    std::vector<Position> highlighted(const std::function<bool(const CellHighlightTests&)>& test) const;
+    void act();
+    void playMainPhase();
+    void playBattleTurn();
+    void chooseAttackType();
+    void answerGambit(PokerGambitDialogState& gambit);
+    void discardDown(DiscardDialogState& dialog);
+    void recordResult();
+
+    QWidget& m_window;
+    ManualClock& m_clock;
+    const LogCapture& m_log;
+    MatchPlayRecord& m_record;
+    Hooks m_hooks;
+    bool m_failed = false;
+    EventHook* m_introHook = nullptr;
+    std::set<const QObject*> m_hooked;
+
+    DebugGameplayScreen* m_screen = nullptr;
+    UnifiedGameController* m_controller = nullptr;
+    UnifiedGameScreenBody* m_body = nullptr;
+    GameBoardWidget* m_board = nullptr;
+    HandAreaWidget* m_hand = nullptr;
+    Player m_person = Player::player1;
+    int64_t m_triedTurn = 0;
+    int64_t m_mainPhaseSeen = 0;
+    std::set<const CardModel*> m_tried;
+    int m_loops = 0;
+    int m_endTurnLoop = -1000;
+    bool m_attackArmed = false;
+};
+
+} // namespace test
+} // namespace zd
