@@ -1,9 +1,11 @@
 // One frame's figures of the world map drawn into a 1920 × 1080 image: 40 object shapes of mixed
 // kinds, 10 people with emote bubbles and 5 sprites over a decoded sheet, with the player near
 // some of them. And one frame of the people's walk: 50 people on their paths among 200 collider
-// shapes.
+// shapes. And the map's condition language: one three-clause condition, and the show conditions
+// of 100 objects as one frame tests them.
 
 #include "platform/asset_bundle.h"
+#include "screens/world/world_conditions.h"
 #include "screens/world/world_map_host.h"
 #include "screens/world/world_map_models.h"
 #include "screens/world/world_map_painter.h"
@@ -20,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,8 @@ class WorldBenchHost : public zd::WorldMapHost {
 public:
     bool isShown() const override { return true; }
     void showMessage(const std::string&, int) override {}
+    QCoro::Task<void> showEquipment(zd::WorldState&, zd::CardModelPtr) override { co_return; }
+    QCoro::Task<void> showStoryDeckBuilder(std::vector<zd::CardModelPtr>, std::set<std::string>) override { co_return; }
 };
 
 // A 4000 × 3000 zone with 150 small square colliders and 50 round props, 200 shapes in all.
@@ -154,5 +160,53 @@ void BM_WorldPeopleTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorldPeopleTick)->Unit(benchmark::kMicrosecond);
+
+// A world well into a campaign: 40 flags and 40 variables besides the cycle.
+void fillWorldBenchProgress(zd::WorldState& world) {
+    for (int i = 0; i < 40; ++i) {
+        world.flags.insert("event.chapter_" + std::to_string(i));
+        world.vars.get()["quest_" + std::to_string(i)] = i * 3;
+    }
+    world.vars.get()["cycle"] = 14;
+    world.flags.insert("met_elder");
+}
+
+void BM_WorldConditionThreeClauses(benchmark::State& state) {
+    zd::WorldState world;
+    fillWorldBenchProgress(world);
+    const std::optional<std::string> condition = "flag:met_elder && quest_30 >= 10 && !flag:event.finale";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zd::evalWorldCondition(condition, world.flags, world.vars.get(), 4));
+    }
+}
+BENCHMARK(BM_WorldConditionThreeClauses)->Unit(benchmark::kNanosecond);
+
+void BM_WorldConditionsOfAFrame(benchmark::State& state) {
+    WorldBenchHost host;
+    zd::WorldMapTestScreenState hub(host);
+    hub._zone = std::make_shared<const zd::Zone>(zd::Zone::fromJson(zd::Json::object(), {}));
+    fillWorldBenchProgress(hub._world);
+    // A third without a condition, the rest of one to three clauses over flags, vars, vitals and
+    // the day, as people and objects carry them.
+    const char* const shapes[] = {"",
+                                  "flag:met_elder",
+                                  "!flag:event.chapter_39 && quest_12 >= 30",
+                                  "",
+                                  "day >= 2 && mana >= 3 && flag:event.chapter_7",
+                                  "quest_20 < 100 && !flag:gone"};
+    std::vector<std::optional<std::string>> conditions;
+    for (int i = 0; i < 100; ++i) {
+        const std::string shape = shapes[i % 6];
+        conditions.push_back(shape.empty() ? std::optional<std::string>() : std::optional<std::string>(shape));
+    }
+    for (auto _ : state) {
+        int shown = 0;
+        for (const std::optional<std::string>& condition : conditions) {
+            shown += hub._condOk(condition) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_WorldConditionsOfAFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
