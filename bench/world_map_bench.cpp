@@ -2,7 +2,8 @@
 // kinds, 10 people with emote bubbles and 5 sprites over a decoded sheet, with the player near
 // some of them. And one frame of the people's walk: 50 people on their paths among 200 collider
 // shapes. And the map's condition language: one three-clause condition, and the show conditions
-// of 100 objects as one frame tests them.
+// of 100 objects as one frame tests them. And one whole frame of the world painter over a dense
+// generated zone, at two view sizes, with the collision overlay off and on.
 
 #include "platform/asset_bundle.h"
 #include "screens/world/world_conditions.h"
@@ -208,5 +209,88 @@ void BM_WorldConditionsOfAFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorldConditionsOfAFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A dense zone: 3 bands, 60 props, 20 usable things, 6 holes and 12 people, colliders for the
+// overlay, with the player in its middle.
+struct WorldFrameBench {
+    std::shared_ptr<const zd::Zone> zone;
+    zd::Scene scene;
+    std::vector<zd::Dust> dust;
+    std::vector<std::shared_ptr<zd::Npc>> npcs;
+    zd::InsertionOrderedSet flags;
+};
+
+WorldFrameBench makeWorldFrameBench() {
+    zd::Json json = {{"worldSize", {{"w", 3000}, {"h", 2400}}}, {"spawn", {{"x", 1500}, {"y", 1600}}}};
+    json["backgroundLayers"] = zd::Json::array({{{"color", "#FF50607A"}, {"parallax", 0.2}},
+                                                {{"color", "#FF3E5A4A"}, {"parallax", 0.4}},
+                                                {{"color", "#FF2E4A3A"}, {"parallax", 0.6}}});
+    zd::Json props = zd::Json::array();
+    for (int i = 0; i < 60; ++i) {
+        props.push_back(
+            {{"x", 200 + 260.0 * (i % 10)}, {"y", 300 + 330.0 * (i / 10)}, {"kind", i % 2 ? "tree" : "bush"}});
+    }
+    json["props"] = props;
+    zd::Json things = zd::Json::array();
+    for (int i = 0; i < 20; ++i) {
+        things.push_back({{"x", 330 + 120.0 * i}, {"y", 1200 + 40.0 * (i % 5)}, {"kind", kWorldBenchKinds[i % 14]}});
+    }
+    json["interactables"] = things;
+    zd::Json holes = zd::Json::array();
+    for (int i = 0; i < 6; ++i) {
+        holes.push_back({{"x", 600 + 350.0 * i}, {"y", 900 + 100.0 * (i % 3)}, {"r", 90}});
+    }
+    json["holes"] = holes;
+    WorldFrameBench bench;
+    bench.zone = std::make_shared<const zd::Zone>(zd::Zone::fromJson(json, {}));
+    bench.scene.position = QPointF(1500, 1600);
+    bench.scene.path = {QPointF(1300, 1400), QPointF(1200, 1200)};
+    bench.scene.pathTarget = QPointF(1200, 1200);
+    for (int i = 0; i < 60; ++i) {
+        bench.dust.push_back(
+            {QPointF(std::fmod(i * 137.0, 1280.0), std::fmod(i * 89.0, 720.0)), {}, (i % 3) * 0.6 + 0.8});
+    }
+    for (int i = 0; i < 12; ++i) {
+        auto npc = std::make_shared<zd::Npc>();
+        npc->pos = QPointF(900 + 110.0 * i, 1350 + 60.0 * (i % 4));
+        bench.npcs.push_back(npc);
+    }
+    return bench;
+}
+
+void BM_WorldFrame(benchmark::State& state) {
+    const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const WorldFrameBench bench = makeWorldFrameBench();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    zd::WorldMapPainter painter;
+    zd::WorldMapPainter::Inputs inputs;
+    inputs.zone = bench.zone;
+    inputs.scene = &bench.scene;
+    inputs.dust = &bench.dust;
+    inputs.npcs = &bench.npcs;
+    inputs.showCollision = state.range(2) != 0;
+    inputs.skyTop = QColor::fromRgba(bench.zone->skyTop);
+    inputs.skyBottom = QColor::fromRgba(bench.zone->skyBottom);
+    inputs.horizonColor = QColor::fromRgba(bench.zone->horizonColor);
+    inputs.groundColor = QColor::fromRgba(bench.zone->groundColor);
+    inputs.flags = &bench.flags;
+    painter.setInputs(inputs);
+    for (auto _ : state) {
+        QPainter canvas(&image);
+        painter.paint(canvas, QSizeF(size));
+        canvas.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WorldFrame)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

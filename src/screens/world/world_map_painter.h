@@ -1,6 +1,8 @@
 #pragma once
 
+#include "game/story/insertion_ordered.h"
 #include "models/sprite_anim.h"
+#include "screens/world/world_conditions.h"
 
 #include <QColor>
 #include <QPointF>
@@ -8,15 +10,22 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QPainter;
+class QSizeF;
 
 namespace zd {
 
+class GroundCam;
 class Npc;
+struct Dust;
+struct Scene;
+struct Zone;
 
 // One drawable figure of the world map, built afresh for every frame.
 struct Entity {
@@ -38,6 +47,36 @@ struct Entity {
 // cache, shapes while their images are not decoded yet, and the emote bubbles over people.
 class WorldMapPainter {
 public:
+    // What one frame shows, in the order the screen passes it. The pointers must outlive paint.
+    struct Inputs {
+        std::shared_ptr<const Zone> zone;
+        const Scene* scene = nullptr;
+        const std::vector<Dust>* dust = nullptr;
+        const std::vector<std::shared_ptr<Npc>>* npcs = nullptr;
+        bool showCollision = false;
+        QColor skyTop;
+        QColor skyBottom;
+        QColor horizonColor;
+        QColor groundColor;
+        // Where the sun or moon stands over the day, 0 … 1.
+        double dayFraction = 0.5;
+        std::optional<std::string> cycleName;
+        const InsertionOrderedSet* flags = nullptr;
+        // The variables the show conditions read (the hub's conditionVars).
+        std::optional<ConditionVars> vars;
+        int64_t currentDay = 0;
+    };
+
+    // The W3C relative luminance of an sRGB colour.
+    static double relativeLuminance(const QColor& color);
+    // The ground details' cell hash, 0 … 1, in wrapping 64-bit arithmetic.
+    static double cellHash(int64_t a, int64_t b);
+
+    void setInputs(Inputs inputs) { m_inputs = std::move(inputs); }
+    const Inputs& inputs() const { return m_inputs; }
+    // One whole frame from the inputs; nothing drawn depends on an earlier frame.
+    void paint(QPainter& painter, QSizeF size);
+
     // A person or marker is "near" within this many world units of the player.
     static constexpr double kNearDistance = 110;
 
@@ -48,6 +87,15 @@ public:
     void _drawEmote(QPainter& painter, QPointF centre, const std::string& text, double scale);
 
 private:
+    void paintSky(QPainter& painter, double w, double hz) const;
+    void paintBands(QPainter& painter, double w, double hz) const;
+    void paintGround(QPainter& painter, const GroundCam& cam, double w, double h) const;
+    void paintHoles(QPainter& painter, const GroundCam& cam) const;
+    void paintNav(QPainter& painter, const GroundCam& cam, double w, double h) const;
+    void paintFigures(QPainter& painter, const GroundCam& cam, double w);
+    void paintShades(QPainter& painter, double w, double h, double hz) const;
+
+    Inputs m_inputs;
     // Draws the sprite's current frame into the box; false while the image is not decoded.
     static bool drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock);
     const QStaticText& emoteText(const QString& text, int pixelSize);
