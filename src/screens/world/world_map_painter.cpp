@@ -263,8 +263,13 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
-    paintSky(painter, w, hz);
-    paintBands(painter, w, hz);
+    if (m_caching) {
+        blitSky(painter, w, hz);
+        blitBands(painter, w, hz);
+    } else {
+        paintSky(painter, w, hz);
+        paintBands(painter, w, hz);
+    }
 
     QLinearGradient outside(0, hz, 0, h);
     outside.setColorAt(0, frameMixToBlack(m_inputs.horizonColor, 0.35));
@@ -309,8 +314,146 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
             painter.drawEllipse(mote.position, mote.radius, mote.radius);
         }
     }
-    paintShades(painter, w, h, hz);
+    if (m_caching) {
+        blitShades(painter, w, h, hz);
+    } else {
+        paintShades(painter, w, h, hz);
+    }
     painter.restore();
+}
+
+namespace {
+
+// A picture of the given size to draw a cached layer into.
+QImage frameLayerImage(double w, double h) {
+    QImage image(std::max(1, static_cast<int>(std::ceil(w))), std::max(1, static_cast<int>(std::ceil(h))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+std::string frameKey(std::initializer_list<double> values) {
+    std::string key;
+    for (const double value : values) {
+        key += std::to_string(value);
+        key += ',';
+    }
+    return key;
+}
+
+// Ground details come in steps of this much scale; past this many pictures the set starts over.
+constexpr double kFrameDetailStep = 0.05;
+constexpr size_t kFrameMaxDetailPictures = 512;
+
+} // namespace
+
+void WorldMapPainter::blitSky(QPainter& painter, double w, double hz) {
+    const std::string key = frameKey({w, hz, static_cast<double>(m_inputs.skyTop.rgba()),
+                                      static_cast<double>(m_inputs.skyBottom.rgba()), m_inputs.dayFraction});
+    if (m_sky.key != key) {
+        m_sky.key = key;
+        m_sky.image = frameLayerImage(w, hz + 2);
+        QPainter layer(&m_sky.image);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        paintSky(layer, w, hz);
+    }
+    painter.drawImage(QPointF(0, 0), m_sky.image);
+}
+
+void WorldMapPainter::blitBands(QPainter& painter, double w, double hz) {
+    const std::vector<BgLayer>& layers = m_inputs.zone->backgroundLayers;
+    m_bands.resize(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const double crest = hz - 46 - 2.0 * static_cast<double>(i);
+        const double base = hz + 8.0 * static_cast<double>(i);
+        const double across = w + 2 * kFrameBandPeriod;
+        CachedPicture& strip = m_bands[i];
+        const std::string key = frameKey({w, hz, static_cast<double>(i), static_cast<double>(layers[i].color)});
+        if (strip.key != key) {
+            // The strip at phase 0: the frame copies it shifted by its phase.
+            strip.key = key;
+            strip.image = frameLayerImage(across, base + 1);
+            QPainter layer(&strip.image);
+            layer.setRenderHint(QPainter::Antialiasing);
+            QPainterPath band;
+            band.moveTo(0, base);
+            for (double x = 0; x < across; x += 110) {
+                band.quadTo(x + 55, crest - 6, x + 110, crest + 6);
+            }
+            band.lineTo(across, base);
+            band.closeSubpath();
+            layer.fillPath(band, QColor::fromRgba(layers[i].color));
+        }
+        const double phase = frameFloorMod(-(m_inputs.scene->position.x() * layers[i].parallax), kFrameBandPeriod);
+        painter.drawImage(QPointF(std::round(phase - kFrameBandPeriod), 0), strip.image);
+    }
+}
+
+void WorldMapPainter::blitShades(QPainter& painter, double w, double h, double hz) {
+    const std::string key = frameKey({w, h, hz});
+    if (m_shades.key != key) {
+        m_shades.key = key;
+        m_shades.image = frameLayerImage(w, h);
+        QPainter layer(&m_shades.image);
+        paintShades(layer, w, h, hz);
+    }
+    painter.drawImage(QPointF(0, 0), m_shades.image);
+}
+
+const std::pair<QImage, QPointF>& WorldMapPainter::detailPicture(int kind, int step) {
+    const auto found = m_details.find({kind, step});
+    if (found != m_details.end()) {
+        return found->second;
+    }
+    if (m_details.size() >= kFrameMaxDetailPictures) {
+        m_details.clear();
+    }
+    const double scale = step * kFrameDetailStep;
+    std::pair<QImage, QPointF> made;
+    // Kinds: 0 a tuft and 1 a pebble (step in scale steps), 2 a light and 3 a dark patch (step
+    // the radius in pixels).
+    if (kind == 0) {
+        // A tuft: three round-capped strokes up from the point.
+        const double pad = 1.4 * scale + 2;
+        made.first = frameLayerImage(4.4 * scale + 2 * pad, 10 * scale + 2 * pad);
+        made.second = QPointF(2.2 * scale + pad, 10 * scale + pad);
+        QPainter layer(&made.first);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(QPen(QColor::fromRgba(0x33000000), 1.4 * scale, Qt::SolidLine, Qt::RoundCap));
+        for (const QPointF& tip : {QPointF(-2.2, -8), QPointF(0, -10), QPointF(2.2, -8)}) {
+            layer.drawLine(made.second, made.second + tip * scale);
+        }
+    } else if (kind >= 2) {
+        // A patch of light or shade: its radius is the step in pixels.
+        const double r = step;
+        made.first = frameLayerImage(2 * r + 2, 2 * r + 2);
+        made.second = QPointF(r + 1, r + 1);
+        const QColor color = QColor::fromRgba(kind == 2 ? 0x12FFFFFF : 0x16000000);
+        QRadialGradient patch(made.second, r);
+        patch.setColorAt(0, color);
+        QColor rim = color;
+        rim.setAlpha(0);
+        patch.setColorAt(1, rim);
+        QPainter layer(&made.first);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(patch);
+        layer.drawEllipse(made.second, r, r);
+    } else {
+        // A pebble with its highlight.
+        const double v = 2.4 * scale + 1.3;
+        made.first = frameLayerImage(2.4 * v + 4, 1.6 * v + 4);
+        made.second = QPointF(1.2 * v + 2, 0.95 * v + 2);
+        QPainter layer(&made.first);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(QColor::fromRgba(0x22000000));
+        layer.drawEllipse(made.second, 1.2 * v, 0.65 * v);
+        layer.setBrush(QColor::fromRgba(0x22FFFFFF));
+        layer.drawEllipse(made.second - QPointF(0, 0.3 * v), 0.95 * v, 0.5 * v);
+    }
+    return m_details.emplace(std::make_pair(kind, step), std::move(made)).first->second;
 }
 
 void WorldMapPainter::paintSky(QPainter& painter, double w, double hz) const {
@@ -361,7 +504,7 @@ void WorldMapPainter::paintBands(QPainter& painter, double w, double hz) const {
     }
 }
 
-void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, double w, double h) const {
+void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, double w, double h) {
     const double hz = cam.horizonY();
     const QPointF focus = m_inputs.scene->position;
     const auto scatter = [&](double cell, const std::function<void(QPointF, double, int64_t, int64_t)>& draw) {
@@ -388,7 +531,15 @@ void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, doubl
             return;
         }
         const double r = (70 + 70 * cellHash(j + 1, i + 1)) * scale;
-        const QColor color = QColor::fromRgba(cellHash(j + 3, i + 5) < 0.5 ? 0x12FFFFFF : 0x16000000);
+        const bool light = cellHash(j + 3, i + 5) < 0.5;
+        if (m_caching) {
+            // Radii in steps of a pixel: the gradient's soft rim hides the difference.
+            const int step = std::max(1, static_cast<int>(std::lround(r)));
+            const auto& [picture, anchor] = detailPicture(light ? 2 : 3, step);
+            painter.drawImage(QPointF(std::round(p.x() - anchor.x()), std::round(p.y() - anchor.y())), picture);
+            return;
+        }
+        const QColor color = QColor::fromRgba(light ? 0x12FFFFFF : 0x16000000);
         QRadialGradient patch(p, r);
         patch.setColorAt(0, color);
         QColor rim = color;
@@ -401,6 +552,12 @@ void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, doubl
     scatter(kFrameDetailCell, [&](QPointF p, double scale, int64_t j, int64_t i) {
         const double u = cellHash(3 * j + 5, 11 * i + 7);
         if (u > 0.6) {
+            return;
+        }
+        if (m_caching) {
+            const int step = std::max(1, static_cast<int>(std::lround(scale / kFrameDetailStep)));
+            const auto& [picture, anchor] = detailPicture(u >= 0.4 ? 1 : 0, step);
+            painter.drawImage(QPointF(std::round(p.x() - anchor.x()), std::round(p.y() - anchor.y())), picture);
             return;
         }
         if (u >= 0.4) {

@@ -5,6 +5,7 @@
 #include "screens/world/world_conditions.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QStaticText>
 #include <QString>
@@ -76,6 +77,10 @@ public:
     const Inputs& inputs() const { return m_inputs; }
     // One whole frame from the inputs; nothing drawn depends on an earlier frame.
     void paint(QPainter& painter, QSizeF size);
+    // Pictures that change only with the view size, the palette or the day fraction (the sky,
+    // each band's strip, the screen shades) and the small ground details are drawn once and
+    // copied; off, every step is drawn directly, the picture the cached frame is held to.
+    void setCaching(bool on) { m_caching = on; }
 
     // A person or marker is "near" within this many world units of the player.
     static constexpr double kNearDistance = 110;
@@ -89,13 +94,29 @@ public:
 private:
     void paintSky(QPainter& painter, double w, double hz) const;
     void paintBands(QPainter& painter, double w, double hz) const;
-    void paintGround(QPainter& painter, const GroundCam& cam, double w, double h) const;
+    void paintGround(QPainter& painter, const GroundCam& cam, double w, double h);
     void paintHoles(QPainter& painter, const GroundCam& cam) const;
     void paintNav(QPainter& painter, const GroundCam& cam, double w, double h) const;
     void paintFigures(QPainter& painter, const GroundCam& cam, double w);
     void paintShades(QPainter& painter, double w, double h, double hz) const;
 
+    // A picture kept while its key (what it was drawn from) stays the same.
+    struct CachedPicture {
+        std::string key;
+        QImage image;
+    };
+    void blitSky(QPainter& painter, double w, double hz);
+    void blitBands(QPainter& painter, double w, double hz);
+    void blitShades(QPainter& painter, double w, double h, double hz);
+    // A ground detail drawn once per kind and quantised size, with the point it stands on.
+    const std::pair<QImage, QPointF>& detailPicture(int kind, int step);
+
     Inputs m_inputs;
+    bool m_caching = true;
+    CachedPicture m_sky;
+    CachedPicture m_shades;
+    std::vector<CachedPicture> m_bands;
+    std::map<std::pair<int, int>, std::pair<QImage, QPointF>> m_details;
     // Draws the sprite's current frame into the box; false while the image is not decoded.
     static bool drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock);
     const QStaticText& emoteText(const QString& text, int pixelSize);

@@ -44,11 +44,12 @@ protected:
         in.flags = &flags;
         return in;
     }
-    QImage frame(const WorldMapPainter::Inputs& in, QSize size = QSize(1000, 800)) const {
+    QImage frame(const WorldMapPainter::Inputs& in, QSize size = QSize(1000, 800), bool caching = true) const {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
         WorldMapPainter painterOfFrame;
+        painterOfFrame.setCaching(caching);
         painterOfFrame.setInputs(in);
         painterOfFrame.paint(painter, QSizeF(size));
         return image;
@@ -159,9 +160,43 @@ TEST_F(WorldFrameTest, TheSameInputsPaintTheSamePicture) {
     const QImage first = frame(inputs());
     const QImage second = frame(inputs());
     EXPECT_EQ(first, second);
+    // One painter twice, its kept pictures in use the second time.
+    WorldMapPainter one;
+    one.setInputs(inputs());
+    QImage again(first.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 2; ++i) {
+        again.fill(Qt::black);
+        QPainter canvas(&again);
+        one.paint(canvas, QSizeF(again.size()));
+    }
+    EXPECT_EQ(again, first);
     save(first, "world_frame_day");
     dayFraction = 0.2;
     save(frame(inputs(QColor::fromRgba(0xFF101830))), "world_frame_night");
+}
+
+TEST_F(WorldFrameTest, AFrameOfKeptPicturesMatchesTheDirectDrawing) {
+    useZone(Json{{"backgroundLayers", Json::array({{{"color", "#FF506070"}, {"parallax", 0.3}},
+                                                   {{"color", "#FF405848"}, {"parallax", 0.55}}})},
+                 {"props", Json::array({{{"x", 980}, {"y", 820}, {"kind", "tree"}}, {{"x", 700}, {"y", 500}}})},
+                 {"holes", Json::array({{{"x", 900}, {"y", 600}}})}});
+    scene.position = QPointF(1033.7, 912.4);
+    for (const QColor& sky : {QColor::fromRgba(0xFF9FC6E0), QColor::fromRgba(0xFF101830)}) {
+        const QImage kept = frame(inputs(sky), QSize(1000, 800), true);
+        const QImage direct = frame(inputs(sky), QSize(1000, 800), false);
+        int close = 0;
+        for (int y = 0; y < kept.height(); ++y) {
+            for (int x = 0; x < kept.width(); ++x) {
+                const QColor a = kept.pixelColor(x, y);
+                const QColor b = direct.pixelColor(x, y);
+                close += std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                                 std::abs(a.blue() - b.blue()) <= 3
+                             ? 1
+                             : 0;
+            }
+        }
+        EXPECT_GE(close, kept.width() * kept.height() * 99 / 100) << sky.name().toStdString();
+    }
 }
 
 TEST_F(WorldFrameTest, TheCellHashWrapsWithoutOverflowAndStaysInRange) {
