@@ -604,75 +604,93 @@ void WorldMapPainter::paintHoles(QPainter& painter, const GroundCam& cam) const 
     }
 }
 
-void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w, double h) const {
+namespace {
+
+// The overlay's world points of a collision model, every 10 units: inside its circles, inside its
+// polygons and over its blocked base cells, in that order. They follow from the zone alone.
+std::vector<QPointF> frameOverlayWorldPoints(const CollisionModel& model) {
+    std::vector<QPointF> points;
+    for (const CollisionCircle& circle : model.circles()) {
+        for (double y = circle.c.y() - circle.r; y <= circle.c.y() + circle.r; y += 10) {
+            for (double x = circle.c.x() - circle.r; x <= circle.c.x() + circle.r; x += 10) {
+                const double dx = x - circle.c.x();
+                const double dy = y - circle.c.y();
+                if (dx * dx + dy * dy <= circle.r * circle.r) {
+                    points.emplace_back(x, y);
+                }
+            }
+        }
+    }
+    for (const std::vector<QPointF>& polygon : model.polygons()) {
+        if (polygon.size() < 3) {
+            continue;
+        }
+        double minX = polygon[0].x(), maxX = minX, minY = polygon[0].y(), maxY = minY;
+        for (const QPointF& point : polygon) {
+            minX = std::min(minX, point.x());
+            maxX = std::max(maxX, point.x());
+            minY = std::min(minY, point.y());
+            maxY = std::max(maxY, point.y());
+        }
+        for (double y = minY; y <= maxY; y += 10) {
+            for (double x = minX; x <= maxX; x += 10) {
+                if (pointInPolygon(polygon, {x, y})) {
+                    points.emplace_back(x, y);
+                }
+            }
+        }
+    }
+    const WorldGrid& grid = model.baseGrid();
+    if (grid.hasAnyBlocked()) {
+        for (int row = 0; row < grid.rows; ++row) {
+            for (int col = 0; col < grid.cols; ++col) {
+                if (!grid.isBlockedCell(col, row)) {
+                    continue;
+                }
+                for (double y = row * grid.cellSize; y < (row + 1) * grid.cellSize; y += 10) {
+                    for (double x = col * grid.cellSize; x < (col + 1) * grid.cellSize; x += 10) {
+                        points.emplace_back(x, y);
+                    }
+                }
+            }
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w, double h) {
     const double hz = cam.horizonY();
     if (m_inputs.showCollision && m_inputs.zone->collision) {
         const CollisionModel& model = *m_inputs.zone->collision;
+        if (m_overlayZone != m_inputs.zone) {
+            m_overlayZone = m_inputs.zone;
+            m_overlayPoints = frameOverlayWorldPoints(model);
+        }
         QPolygonF samples;
-        const auto sample = [&](double x, double y) {
-            if (cam.rawDepthAt(y) < 90) {
-                return;
+        for (const QPointF& point : m_overlayPoints) {
+            if (cam.rawDepthAt(point.y()) < 90) {
+                continue;
             }
-            const QPointF p = cam.toScreen({x, y});
+            const QPointF p = cam.toScreen(point);
             if (p.x() >= -8 && p.x() <= w + 8 && p.y() >= hz && p.y() <= h + 8) {
                 samples << p;
             }
-        };
-        for (const CollisionCircle& circle : model.circles()) {
-            for (double y = circle.c.y() - circle.r; y <= circle.c.y() + circle.r; y += 10) {
-                for (double x = circle.c.x() - circle.r; x <= circle.c.x() + circle.r; x += 10) {
-                    const double dx = x - circle.c.x();
-                    const double dy = y - circle.c.y();
-                    if (dx * dx + dy * dy <= circle.r * circle.r) {
-                        sample(x, y);
-                    }
-                }
-            }
         }
         for (const std::vector<QPointF>& polygon : model.polygons()) {
-            if (polygon.size() < 3) {
+            if (polygon.size() < 3 || std::any_of(polygon.begin(), polygon.end(), [&](const QPointF& point) {
+                    return cam.rawDepthAt(point.y()) < 90;
+                })) {
                 continue;
             }
-            double minX = polygon[0].x(), maxX = minX, minY = polygon[0].y(), maxY = minY;
-            bool near = false;
+            QPolygonF screen;
             for (const QPointF& point : polygon) {
-                minX = std::min(minX, point.x());
-                maxX = std::max(maxX, point.x());
-                minY = std::min(minY, point.y());
-                maxY = std::max(maxY, point.y());
-                near = near || cam.rawDepthAt(point.y()) < 90;
+                screen << cam.toScreen(point);
             }
-            for (double y = minY; y <= maxY; y += 10) {
-                for (double x = minX; x <= maxX; x += 10) {
-                    if (pointInPolygon(polygon, {x, y})) {
-                        sample(x, y);
-                    }
-                }
-            }
-            if (!near) {
-                QPolygonF screen;
-                for (const QPointF& point : polygon) {
-                    screen << cam.toScreen(point);
-                }
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(QPen(QColor::fromRgba(0xCCFF6060), 2));
-                painter.drawPolygon(screen);
-            }
-        }
-        const WorldGrid& grid = model.baseGrid();
-        if (grid.hasAnyBlocked()) {
-            for (int row = 0; row < grid.rows; ++row) {
-                for (int col = 0; col < grid.cols; ++col) {
-                    if (!grid.isBlockedCell(col, row)) {
-                        continue;
-                    }
-                    for (double y = row * grid.cellSize; y < (row + 1) * grid.cellSize; y += 10) {
-                        for (double x = col * grid.cellSize; x < (col + 1) * grid.cellSize; x += 10) {
-                            sample(x, y);
-                        }
-                    }
-                }
-            }
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor::fromRgba(0xCCFF6060), 2));
+            painter.drawPolygon(screen);
         }
         if (!samples.isEmpty()) {
             painter.setPen(QPen(QColor::fromRgba(0xCCFF4040), 5, Qt::SolidLine, Qt::RoundCap));

@@ -96,7 +96,7 @@ private:
     void paintBands(QPainter& painter, double w, double hz) const;
     void paintGround(QPainter& painter, const GroundCam& cam, double w, double h);
     void paintHoles(QPainter& painter, const GroundCam& cam) const;
-    void paintNav(QPainter& painter, const GroundCam& cam, double w, double h) const;
+    void paintNav(QPainter& painter, const GroundCam& cam, double w, double h);
     void paintFigures(QPainter& painter, const GroundCam& cam, double w);
     void paintShades(QPainter& painter, double w, double h, double hz) const;
 
@@ -117,6 +117,9 @@ private:
     CachedPicture m_shades;
     std::vector<CachedPicture> m_bands;
     std::map<std::pair<int, int>, std::pair<QImage, QPointF>> m_details;
+    // The collision overlay's world points, sampled once per zone.
+    std::shared_ptr<const Zone> m_overlayZone;
+    std::vector<QPointF> m_overlayPoints;
     // Draws the sprite's current frame into the box; false while the image is not decoded.
     static bool drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock);
     const QStaticText& emoteText(const QString& text, int pixelSize);
