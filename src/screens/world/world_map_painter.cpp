@@ -579,16 +579,26 @@ void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, doubl
     });
 }
 
+std::optional<QRectF> WorldMapPainter::holeBox(const GroundCam& cam, const Hole& hole) {
+    const double raw = cam.rawDepthAt(hole.pos.y());
+    if (raw < 90) {
+        return std::nullopt;
+    }
+    const QPointF c = cam.toScreen(hole.pos);
+    const double a = hole.r * 1100 / raw;
+    const double b = hole.r * cam.groundScale() / (raw * raw);
+    return QRectF(c.x() - a, c.y() - b, 2 * a, 2 * b);
+}
+
 void WorldMapPainter::paintHoles(QPainter& painter, const GroundCam& cam) const {
     for (const Hole& hole : m_inputs.zone->holes) {
-        const double raw = cam.rawDepthAt(hole.pos.y());
-        if (raw < 90) {
+        const std::optional<QRectF> placed = holeBox(cam, hole);
+        if (!placed) {
             continue;
         }
-        const QPointF c = cam.toScreen(hole.pos);
-        const double a = hole.r * 1100 / raw;
-        const double b = hole.r * cam.groundScale() / (raw * raw);
-        const QRectF box(c.x() - a, c.y() - b, 2 * a, 2 * b);
+        const QRectF box = *placed;
+        const QPointF c = box.center();
+        const double a = box.width() / 2;
         QRadialGradient fill(c, a);
         fill.setColorAt(0, QColor::fromRgba(0xFF04050A));
         fill.setColorAt(1, QColor::fromRgba(0xE60A0C12));
@@ -722,6 +732,12 @@ void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w
 }
 
 void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, double w) {
+    for (const PlacedFigure& placed : frameFigures(cam, w)) {
+        _drawEntity(painter, placed.at, placed.figure, placed.scale, m_inputs.scene->position, m_inputs.scene->clock);
+    }
+}
+
+std::vector<WorldMapPainter::PlacedFigure> WorldMapPainter::frameFigures(const GroundCam& cam, double w) const {
     const Zone& zone = *m_inputs.zone;
     const InsertionOrderedSet noFlags;
     const InsertionOrderedSet& flags = m_inputs.flags ? *m_inputs.flags : noFlags;
@@ -753,7 +769,8 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
     // Stable: figures on one row keep their order, so overlapping ones never swap between frames.
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Entity& a, const Entity& b) { return a.pos.y() < b.pos.y(); });
-    for (const Entity& figure : figures) {
+    std::vector<PlacedFigure> placed;
+    for (Entity& figure : figures) {
         if (cam.rawDepthAt(figure.pos.y()) < 50) {
             continue;
         }
@@ -762,8 +779,9 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
             continue;
         }
         const double scale = std::clamp(1100 / cam.depthAt(figure.pos.y()), 0.0, 3.0);
-        _drawEntity(painter, p, figure, scale, m_inputs.scene->position, m_inputs.scene->clock);
+        placed.push_back({std::move(figure), p, scale});
     }
+    return placed;
 }
 
 void WorldMapPainter::paintShades(QPainter& painter, double w, double h, double hz) const {

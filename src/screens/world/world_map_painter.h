@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QStaticText>
 #include <QString>
 
@@ -24,6 +25,7 @@ namespace zd {
 
 class GroundCam;
 class Npc;
+struct Hole;
 struct Dust;
 struct Scene;
 struct Zone;
@@ -72,6 +74,18 @@ public:
     static double relativeLuminance(const QColor& color);
     // The ground details' cell hash, 0 … 1, in wrapping 64-bit arithmetic.
     static double cellHash(int64_t a, int64_t b);
+
+    // A figure of the frame with where and how large it is drawn.
+    struct PlacedFigure {
+        Entity figure;
+        QPointF at;
+        double scale = 1;
+    };
+    // The figures the frame draws, far to near: the props, the usable things present, the people
+    // shown and the player, without those too near the eye or far off to the side.
+    std::vector<PlacedFigure> frameFigures(const GroundCam& cam, double viewWidth) const;
+    // The ellipse a hole is drawn in, or none when it lies too near the eye.
+    static std::optional<QRectF> holeBox(const GroundCam& cam, const Hole& hole);
 
     void setInputs(Inputs inputs) { m_inputs = std::move(inputs); }
     const Inputs& inputs() const { return m_inputs; }

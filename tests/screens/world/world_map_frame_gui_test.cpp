@@ -199,6 +199,45 @@ TEST_F(WorldFrameTest, AFrameOfKeptPicturesMatchesTheDirectDrawing) {
     }
 }
 
+TEST_F(WorldFrameTest, FiguresAndHolesTooNearTheEyeAreLeftOut) {
+    useZone(Json{{"props", Json::array({{{"x", 1000}, {"y", 900 + 1055}},
+                                        {{"x", 1000}, {"y", 900 + 1020}},
+                                        {{"x", 1900}, {"y", 900}},
+                                        {{"x", 1100}, {"y", 500}}})}});
+    auto late = std::make_shared<Npc>();
+    late->pos = QPointF(1000, 500);
+    late->showIf = "day >= 3";
+    auto shown = std::make_shared<Npc>();
+    shown->pos = QPointF(1000, 500);
+    npcs = {late, shown};
+    WorldMapPainter painter;
+    painter.setInputs(inputs());
+    const GroundCam cam = computeGroundCam(QSizeF(1000, 800), scene.position);
+    std::vector<std::pair<double, double>> placed;
+    std::vector<const Npc*> people;
+    for (const WorldMapPainter::PlacedFigure& figure : painter.frameFigures(cam, 1000)) {
+        placed.emplace_back(figure.figure.pos.y(), figure.scale);
+        if (figure.figure.npc != nullptr) {
+            people.push_back(figure.figure.npc);
+        }
+    }
+    // Far to near; the prop 900 units to the side lands beyond 300 px off the view; one 1055 in
+    // front is too near; one 1020 in front is drawn at the largest scale.
+    const std::vector<std::pair<double, double>> expected = {
+        {500, 1100.0 / 1500}, {500, 1100.0 / 1500}, {900, 1}, {1920, 3}};
+    ASSERT_EQ(placed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_DOUBLE_EQ(placed[i].first, expected[i].first) << i;
+        EXPECT_NEAR(placed[i].second, expected[i].second, 1e-9) << i;
+    }
+    EXPECT_EQ(people, std::vector<const Npc*>{shown.get()}) << "the person whose condition fails is not drawn";
+
+    EXPECT_FALSE(WorldMapPainter::holeBox(cam, Hole{QPointF(1000, 900 + 1011), 50}).has_value());
+    const std::optional<QRectF> near = WorldMapPainter::holeBox(cam, Hole{QPointF(1000, 900 + 1010), 50});
+    ASSERT_TRUE(near.has_value());
+    EXPECT_NEAR(near->width(), 2 * 50 * 1100.0 / 90, 1e-9);
+}
+
 TEST_F(WorldFrameTest, TheCellHashWrapsWithoutOverflowAndStaysInRange) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
