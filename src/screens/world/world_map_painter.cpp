@@ -16,6 +16,7 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QRadialGradient>
+#include <QRegion>
 #include <QTextOption>
 
 #include <algorithm>
@@ -286,7 +287,9 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
     outline.closeSubpath();
 
     painter.save();
-    painter.setClipPath(outline);
+    // A region clip (whole pixels) instead of an antialiased path clip: the 4-px outline stroked
+    // over it covers the stair steps, and whole-pixel spans are far cheaper to fill under.
+    painter.setClipRegion(QRegion(outline.toFillPolygon().toPolygon()));
     QLinearGradient ground(0, hz, 0, h);
     ground.setColorAt(0, m_inputs.horizonColor);
     ground.setColorAt(1, m_inputs.groundColor);
