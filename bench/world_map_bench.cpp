@@ -1,9 +1,12 @@
 // One frame's figures of the world map drawn into a 1920 × 1080 image: 40 object shapes of mixed
 // kinds, 10 people with emote bubbles and 5 sprites over a decoded sheet, with the player near
 // some of them. And one frame of the people's walk: 50 people on their paths among 200 collider
-// shapes.
+// shapes. And the map's condition language: one three-clause condition, and the show conditions
+// of 100 objects as one frame tests them. And one whole frame of the world painter over a dense
+// generated zone, at two view sizes, with the collision overlay off and on.
 
 #include "platform/asset_bundle.h"
+#include "screens/world/world_conditions.h"
 #include "screens/world/world_map_host.h"
 #include "screens/world/world_map_models.h"
 #include "screens/world/world_map_painter.h"
@@ -20,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +117,8 @@ class WorldBenchHost : public zd::WorldMapHost {
 public:
     bool isShown() const override { return true; }
     void showMessage(const std::string&, int) override {}
+    QCoro::Task<void> showEquipment(zd::WorldState&, zd::CardModelPtr) override { co_return; }
+    QCoro::Task<void> showStoryDeckBuilder(std::vector<zd::CardModelPtr>, std::set<std::string>) override { co_return; }
 };
 
 // A 4000 × 3000 zone with 150 small square colliders and 50 round props, 200 shapes in all.
@@ -154,5 +161,136 @@ void BM_WorldPeopleTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorldPeopleTick)->Unit(benchmark::kMicrosecond);
+
+// A world well into a campaign: 40 flags and 40 variables besides the cycle.
+void fillWorldBenchProgress(zd::WorldState& world) {
+    for (int i = 0; i < 40; ++i) {
+        world.flags.insert("event.chapter_" + std::to_string(i));
+        world.vars.get()["quest_" + std::to_string(i)] = i * 3;
+    }
+    world.vars.get()["cycle"] = 14;
+    world.flags.insert("met_elder");
+}
+
+void BM_WorldConditionThreeClauses(benchmark::State& state) {
+    zd::WorldState world;
+    fillWorldBenchProgress(world);
+    const std::optional<std::string> condition = "flag:met_elder && quest_30 >= 10 && !flag:event.finale";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zd::evalWorldCondition(condition, world.flags, world.vars.get(), 4));
+    }
+}
+BENCHMARK(BM_WorldConditionThreeClauses)->Unit(benchmark::kNanosecond);
+
+void BM_WorldConditionsOfAFrame(benchmark::State& state) {
+    WorldBenchHost host;
+    zd::WorldMapTestScreenState hub(host);
+    hub._zone = std::make_shared<const zd::Zone>(zd::Zone::fromJson(zd::Json::object(), {}));
+    fillWorldBenchProgress(hub._world);
+    // A third without a condition, the rest of one to three clauses over flags, vars, vitals and
+    // the day, as people and objects carry them.
+    const char* const shapes[] = {"",
+                                  "flag:met_elder",
+                                  "!flag:event.chapter_39 && quest_12 >= 30",
+                                  "",
+                                  "day >= 2 && mana >= 3 && flag:event.chapter_7",
+                                  "quest_20 < 100 && !flag:gone"};
+    std::vector<std::optional<std::string>> conditions;
+    for (int i = 0; i < 100; ++i) {
+        const std::string shape = shapes[i % 6];
+        conditions.push_back(shape.empty() ? std::optional<std::string>() : std::optional<std::string>(shape));
+    }
+    for (auto _ : state) {
+        int shown = 0;
+        for (const std::optional<std::string>& condition : conditions) {
+            shown += hub._condOk(condition) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_WorldConditionsOfAFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A dense zone: 3 bands, 60 props, 20 usable things, 6 holes and 12 people, colliders for the
+// overlay, with the player in its middle.
+struct WorldFrameBench {
+    std::shared_ptr<const zd::Zone> zone;
+    zd::Scene scene;
+    std::vector<zd::Dust> dust;
+    std::vector<std::shared_ptr<zd::Npc>> npcs;
+    zd::InsertionOrderedSet flags;
+};
+
+WorldFrameBench makeWorldFrameBench() {
+    zd::Json json = {{"worldSize", {{"w", 3000}, {"h", 2400}}}, {"spawn", {{"x", 1500}, {"y", 1600}}}};
+    json["backgroundLayers"] = zd::Json::array({{{"color", "#FF50607A"}, {"parallax", 0.2}},
+                                                {{"color", "#FF3E5A4A"}, {"parallax", 0.4}},
+                                                {{"color", "#FF2E4A3A"}, {"parallax", 0.6}}});
+    zd::Json props = zd::Json::array();
+    for (int i = 0; i < 60; ++i) {
+        props.push_back(
+            {{"x", 200 + 260.0 * (i % 10)}, {"y", 300 + 330.0 * (i / 10)}, {"kind", i % 2 ? "tree" : "bush"}});
+    }
+    json["props"] = props;
+    zd::Json things = zd::Json::array();
+    for (int i = 0; i < 20; ++i) {
+        things.push_back({{"x", 330 + 120.0 * i}, {"y", 1200 + 40.0 * (i % 5)}, {"kind", kWorldBenchKinds[i % 14]}});
+    }
+    json["interactables"] = things;
+    zd::Json holes = zd::Json::array();
+    for (int i = 0; i < 6; ++i) {
+        holes.push_back({{"x", 600 + 350.0 * i}, {"y", 900 + 100.0 * (i % 3)}, {"r", 90}});
+    }
+    json["holes"] = holes;
+    WorldFrameBench bench;
+    bench.zone = std::make_shared<const zd::Zone>(zd::Zone::fromJson(json, {}));
+    bench.scene.position = QPointF(1500, 1600);
+    bench.scene.path = {QPointF(1300, 1400), QPointF(1200, 1200)};
+    bench.scene.pathTarget = QPointF(1200, 1200);
+    for (int i = 0; i < 60; ++i) {
+        bench.dust.push_back(
+            {QPointF(std::fmod(i * 137.0, 1280.0), std::fmod(i * 89.0, 720.0)), {}, (i % 3) * 0.6 + 0.8});
+    }
+    for (int i = 0; i < 12; ++i) {
+        auto npc = std::make_shared<zd::Npc>();
+        npc->pos = QPointF(900 + 110.0 * i, 1350 + 60.0 * (i % 4));
+        bench.npcs.push_back(npc);
+    }
+    return bench;
+}
+
+void BM_WorldFrame(benchmark::State& state) {
+    const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const WorldFrameBench bench = makeWorldFrameBench();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    zd::WorldMapPainter painter;
+    zd::WorldMapPainter::Inputs inputs;
+    inputs.zone = bench.zone;
+    inputs.scene = &bench.scene;
+    inputs.dust = &bench.dust;
+    inputs.npcs = &bench.npcs;
+    inputs.showCollision = state.range(2) != 0;
+    inputs.skyTop = QColor::fromRgba(bench.zone->skyTop);
+    inputs.skyBottom = QColor::fromRgba(bench.zone->skyBottom);
+    inputs.horizonColor = QColor::fromRgba(bench.zone->horizonColor);
+    inputs.groundColor = QColor::fromRgba(bench.zone->groundColor);
+    inputs.flags = &bench.flags;
+    painter.setInputs(inputs);
+    for (auto _ : state) {
+        QPainter canvas(&image);
+        painter.paint(canvas, QSizeF(size));
+        canvas.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WorldFrame)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,13 @@
 #pragma once
 
 // A stand-in for the screen that shows the world map: shown until the test says otherwise, and
-// writes down every request the map's state makes of it.
+// writes down every request the map's state makes of it. A page it is asked to show stays open
+// until the test closes it.
 
+#include "platform/async.h"
 #include "screens/world/world_map_host.h"
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,12 +16,40 @@ namespace zd::test {
 
 class RecordingWorldMapHost : public WorldMapHost {
 public:
+    struct PageRequest {
+        // "equipment" or "story_deck_builder".
+        std::string page;
+        WorldState* world = nullptr;
+        CardModelPtr champion;
+        std::vector<CardModelPtr> pool;
+        std::set<std::string> ownedIds;
+    };
+
     bool shown = true;
     // Each floating message with its duration, in the order asked.
     std::vector<std::pair<std::string, int>> messages;
+    // Each page asked for, in order.
+    std::vector<PageRequest> pages;
 
     bool isShown() const override { return shown; }
     void showMessage(const std::string& text, int ms) override { messages.emplace_back(text, ms); }
+    QCoro::Task<void> showEquipment(WorldState& world, CardModelPtr champion) override {
+        pages.push_back({"equipment", &world, std::move(champion), {}, {}});
+        return waitForClose();
+    }
+    QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) override {
+        pages.push_back({"story_deck_builder", nullptr, nullptr, std::move(pool), std::move(ownedIds)});
+        return waitForClose();
+    }
+    // Ends the page shown last.
+    void closePage() { m_open.complete(); }
+
+private:
+    QCoro::Task<void> waitForClose() {
+        m_open = Completer<void>();
+        return m_open.future();
+    }
+    Completer<void> m_open;
 };
 
 } // namespace zd::test

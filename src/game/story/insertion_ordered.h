@@ -39,6 +39,15 @@ public:
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
     const std::vector<std::string>& entries() const { return m_entries; }
+    // Removes the entry; false when it was not held.
+    bool erase(const std::string& entry) {
+        const auto it = std::find(m_entries.begin(), m_entries.end(), entry);
+        if (it == m_entries.end()) {
+            return false;
+        }
+        m_entries.erase(it);
+        return true;
+    }
 
     bool operator==(const InsertionOrderedSet&) const = default;
 

@@ -4,10 +4,13 @@
 // Plain records: the world's engine side builds them, the screen components only read them.
 
 #include "models/card_model.h"
+#include "models/sprite_anim.h"
+#include "screens/world/world_state.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zd {
 
@@ -30,6 +33,18 @@ struct Acquisition {
 // One owned card of the campaign and its copies (at least 1).
 struct CollectedCard {
     CardModelPtr card;
+    int64_t count = 1;
+};
+
+// One row of the inventory: an item carried, as its type describes it.
+struct InvItem {
+    std::string id;
+    // The item's name, or its id when the catalog does not know it.
+    std::string name;
+    std::string icon = "❔";
+    std::string description;
+    std::vector<ItemAction> actions;
+    std::optional<SpriteAnim> sprite;
     int64_t count = 1;
 };
 

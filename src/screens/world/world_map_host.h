@@ -3,9 +3,17 @@
 // What the world map's state asks of the screen that shows it. The state holds no widget: the
 // screen answers these requests, and tests answer them with a recording stand-in.
 
+#include "models/card_model.h"
+
+#include <QCoroTask>
+
+#include <set>
 #include <string>
+#include <vector>
 
 namespace zd {
+
+class WorldState;
 
 class WorldMapHost {
 public:
@@ -16,6 +24,12 @@ public:
     virtual bool isShown() const = 0;
     // The floating message over the map for ms milliseconds, replacing one still shown.
     virtual void showMessage(const std::string& text, int ms) = 0;
+    // Pushes the champion's equipment page over the map and ends once it has gone. The page
+    // changes world in place; world outlives it. champion is none when the pool has no champion.
+    virtual QCoro::Task<void> showEquipment(WorldState& world, CardModelPtr champion) = 0;
+    // Pushes the story deck builder over the map with every card definition and the ids of the
+    // cards the player owns, and ends once it has gone.
+    virtual QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) = 0;
 };
 
 } // namespace zd

@@ -1,13 +1,22 @@
-// The people of the world map: loading the current zone's, and their walk every frame.
+// The people of the world map: loading the current zone's, their walk every frame, the dialogue
+// they and the zone's objects open with its beat machine and effects, and the notices, lists,
+// texts and page hand-overs the map's overlays show.
 
 #include "screens/world/world_map_test_screen_state.h"
 
+#include "game/story/story_deck_store.h"
 #include "platform/asset_bundle.h"
+#include "platform/async.h"
+#include "platform/number_format.h"
 #include "screens/world/world_collision.h"
 #include "screens/world/world_map_host.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <string_view>
 
 namespace zd {
@@ -46,6 +55,44 @@ QPointF npcRuntimeStep(const Zone& zone, QPointF pos, QPointF delta) {
         pos = slideMove(*zone.collision, zone.worldSize, pos, piece);
     }
     return pos;
+}
+
+// Integer sums and differences of effects and counts held within the 64-bit range.
+int64_t talkSaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
+    return sum;
+}
+
+int64_t talkSaturatingSub(int64_t a, int64_t b) {
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
+    return difference;
+}
+
+// The value an effect leaves: v, old + v or old - v.
+int64_t talkApplyOp(WorldEffect::Op op, int64_t old, int64_t v) {
+    switch (op) {
+    case WorldEffect::Op::set:
+        return v;
+    case WorldEffect::Op::add:
+        return talkSaturatingAdd(old, v);
+    case WorldEffect::Op::subtract:
+        return talkSaturatingSub(old, v);
+    }
+    return old;
+}
+
+bool talkHasPrefix(const std::string& name, std::string_view prefix, std::string* rest) {
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    *rest = name.substr(prefix.size());
+    return true;
 }
 
 } // namespace
@@ -179,10 +226,395 @@ void WorldMapTestScreenState::_advanceNpcWaypoint(Npc& npc) {
     }
 }
 
+// ---- Dialogue.
+
+ConditionVars WorldMapTestScreenState::conditionVars() const {
+    return ConditionVars(
+        _world.vars.get(),
+        {{{"mana", _vitals.mana}, {"maxMana", _vitals.maxMana}, {"hp", _vitals.hp}, {"maxHp", _vitals.maxHp}}});
+}
+
+int64_t WorldMapTestScreenState::currentDay() const {
+    if (!_zone) {
+        return 0;
+    }
+    return _zone->calendar.dayAt(_currentCycle()).day;
+}
+
+bool WorldMapTestScreenState::_condOk(const std::optional<std::string>& condition) const {
+    return evalWorldCondition(condition, _world.flags, conditionVars(), currentDay());
+}
+
+void WorldMapTestScreenState::_settleBeat() {
+    const auto count = static_cast<int64_t>(_beats.size());
+    if (_beatIndex < 0) {
+        _beatIndex = 0;
+    }
+    while (_beatIndex < count) {
+        const StoryBeatPtr& beat = _beats[static_cast<size_t>(_beatIndex)];
+        if (beat && _condOk(beat->condition)) {
+            return;
+        }
+        ++_beatIndex;
+    }
+    _closeDialogue();
+}
+
+void WorldMapTestScreenState::_goto(const std::optional<std::string>& label) {
+    // "end" always closes, even where a beat carries that id.
+    if (!label || *label == "end") {
+        _closeDialogue();
+        return;
+    }
+    for (size_t i = 0; i < _beats.size(); ++i) {
+        if (_beats[i] && _beats[i]->id == *label) {
+            _beatIndex = static_cast<int64_t>(i);
+            _settleBeat();
+            return;
+        }
+    }
+    _closeDialogue();
+}
+
+void WorldMapTestScreenState::_advanceBeat() {
+    // Held here: an effect may replace the list the beat came from.
+    const StoryBeatPtr beat = _currentBeat();
+    if (!beat) {
+        return;
+    }
+    _applyBeatEffects(beat->setFlag, beat->setVar);
+    if (!beat->nextBeat) {
+        ++_beatIndex;
+        _settleBeat();
+    } else {
+        _goto(beat->nextBeat);
+    }
+    _rebuild();
+}
+
+void WorldMapTestScreenState::_pickChoice(int64_t index) {
+    const StoryBeatPtr beat = _currentBeat();
+    if (!beat || !beat->choices || index < 0 || index >= static_cast<int64_t>(beat->choices->size())) {
+        return;
+    }
+    const StoryChoicePtr choice = (*beat->choices)[static_cast<size_t>(index)];
+    if (!choice) {
+        return;
+    }
+    _applyBeatEffects(choice->setFlag, choice->setVar);
+    if (!choice->nextBeat) {
+        ++_beatIndex;
+        _settleBeat();
+    } else {
+        _goto(choice->nextBeat);
+    }
+    _rebuild();
+}
+
+void WorldMapTestScreenState::_closeDialogue() {
+    _beats.clear();
+    _beatIndex = 0;
+    if (_talkingNpc) {
+        _talkingNpc->talking = false;
+        _talkingNpc.reset();
+    }
+    if (_pendingShop) {
+        _shop = std::move(_pendingShop);
+        _pendingShop.reset();
+    }
+    _afterFrame([this]() { _checkStoryEvents(); });
+}
+
+void WorldMapTestScreenState::_applyBeatEffects(const std::optional<std::string>& setFlag,
+                                                const std::optional<std::string>& setVar) {
+    // The flag text is taken as written: "!" removes the rest, anything else is added whole.
+    if (setFlag && !setFlag->empty()) {
+        if (setFlag->front() == '!') {
+            _world.flags.erase(setFlag->substr(1));
+        } else {
+            _world.flags.insert(*setFlag);
+        }
+    }
+    if (!setVar || setVar->empty()) {
+        return;
+    }
+    const std::optional<WorldEffect> effect = parseWorldEffect(*setVar);
+    if (!effect) {
+        return;
+    }
+    const WorldEffect::Op op = effect->op;
+    const int64_t v = effect->value;
+    std::string id;
+
+    if (talkHasPrefix(effect->name, "item.", &id)) {
+        const auto def = _itemCatalog.find(id);
+        const ItemDef* item = def == _itemCatalog.end() ? nullptr : &def->second;
+        if (item && item->grantsRecipe && op != WorldEffect::Op::subtract) {
+            _learnRecipe(*item);
+            return;
+        }
+        if (op == WorldEffect::Op::set) {
+            if (v > 0) {
+                _world.inventory.set(id, v);
+            } else {
+                _world.inventory.erase(id);
+            }
+        } else {
+            const int64_t* held = _world.inventory.find(id);
+            const int64_t count = talkApplyOp(op, held ? *held : 0, v);
+            if (count > 0) {
+                _world.inventory.set(id, count);
+            } else {
+                _world.inventory.erase(id);
+            }
+        }
+        if (op == WorldEffect::Op::add && v >= 1) {
+            _notifyGain(v, item ? item->name : id, nullptr, item ? item->icon : std::string("❔"));
+        }
+        return;
+    }
+    if (talkHasPrefix(effect->name, "card.", &id)) {
+        if (op == WorldEffect::Op::set) {
+            _collection.setCount(id, v);
+        } else {
+            _collection.setCount(id, talkApplyOp(op, _collection.countOf(id), v));
+        }
+        if (op == WorldEffect::Op::add && v >= 1) {
+            const CardModelPtr card = _cardDef(id);
+            _notifyGain(v, card ? card->name : id, card);
+        }
+        return;
+    }
+    if (talkHasPrefix(effect->name, "duel.", &id)) {
+        _scheduleDuel(id);
+        return;
+    }
+    if (talkHasPrefix(effect->name, "soul.", &id)) {
+        _scheduleSoulAttack(id);
+        return;
+    }
+    if (effect->name == "money") {
+        if (!_zone) {
+            return;
+        }
+        const ZonePtr zone = _zone;
+        const double* held = _wallet.find(zone->currencyId);
+        const double old = held ? *held : 0.0;
+        double amount = static_cast<double>(v);
+        if (op == WorldEffect::Op::add) {
+            amount = old + amount;
+        } else if (op == WorldEffect::Op::subtract) {
+            amount = old - amount;
+        }
+        _wallet.set(zone->currencyId, amount < 0 ? 0.0 : amount);
+        if (op == WorldEffect::Op::add && v >= 1) {
+            _notifyGain(v, _moneyAmount(*zone, static_cast<double>(v)), nullptr, zone->currencySymbol, "EARNED", false);
+        }
+        return;
+    }
+    if (effect->name == "mana") {
+        if (op == WorldEffect::Op::add) {
+            _vitals.restoreMana(v);
+        } else {
+            _vitals.mana =
+                std::clamp(talkApplyOp(op, _vitals.mana, v), int64_t{0}, std::max<int64_t>(0, _vitals.maxMana));
+        }
+        detach(_vitals.save(), "[WorldMap] vitals");
+        if (op == WorldEffect::Op::add && v >= 1) {
+            _notifyGain(v, formatNumber(v) + " Mana", nullptr, std::string("✦"), "RESTORED", false);
+        }
+        return;
+    }
+    if (effect->name == "maxMana") {
+        const int64_t oldMax = _vitals.maxMana;
+        const int64_t newMax = std::clamp(talkApplyOp(op, oldMax, v), int64_t{0}, kMaxManaLimit);
+        if (newMax > oldMax) {
+            _vitals.mana = talkSaturatingAdd(_vitals.mana, newMax - oldMax);
+        }
+        _vitals.maxMana = newMax;
+        _vitals.mana = std::clamp(_vitals.mana, int64_t{0}, newMax);
+        detach(_vitals.save(), "[WorldMap] vitals");
+        return;
+    }
+    if (talkHasPrefix(effect->name, "warp.", &id)) {
+        // The dialogue finishes its step first; the zone changes after the frame.
+        _afterFrame([this, id]() { detach(_warpTo(id), "[WorldMap] warp"); });
+        return;
+    }
+    Json& vars = _world.vars.get();
+    if (!vars.is_object()) {
+        vars = Json::object();
+    }
+    const auto found = vars.find(effect->name);
+    const int64_t old = found == vars.end() ? 0 : worldVarInteger(&*found);
+    vars[effect->name] = talkApplyOp(op, old, v);
+    if (effect->name == "cycle") {
+        _applyNpcSchedules();
+    }
+}
+
+// ---- Notifications, lists and hand-overs.
+
+void WorldMapTestScreenState::_notifyGain(int64_t amount, std::string name, CardModelPtr card,
+                                          std::optional<std::string> icon, std::optional<std::string> label,
+                                          bool showQty) {
+    Acquisition gain;
+    gain.id = _acquisitionSeq++;
+    gain.name = std::move(name);
+    gain.amount = amount;
+    gain.icon = std::move(icon);
+    gain.label = std::move(label);
+    gain.showQty = showQty;
+    const bool isCard = card != nullptr;
+    gain.card = std::move(card);
+    _acquisitions.push_back(std::move(gain));
+    if (_acquisitions.size() > kMaxAcquisitions) {
+        _acquisitions.erase(_acquisitions.begin());
+    }
+    if (playSpot) {
+        playSpot(isCard ? "card_draw" : "item_equip");
+    }
+    _rebuild();
+}
+
 void WorldMapTestScreenState::_toast(const std::string& text) {
     if (m_host.isShown()) {
         m_host.showMessage(text, kToastMs);
     }
 }
+
+std::vector<CollectedCard> WorldMapTestScreenState::_collectedCards() const {
+    std::map<std::string, CardModelPtr, std::less<>> byId;
+    for (const CardModelPtr& card : _cardPool) {
+        if (card) {
+            byId[card->id] = card;
+        }
+    }
+    std::vector<CollectedCard> owned;
+    for (const auto& [id, count] : _collection.cards) {
+        const auto def = byId.find(id);
+        if (def != byId.end()) {
+            owned.push_back({def->second, count});
+        }
+    }
+    std::stable_sort(owned.begin(), owned.end(), [](const CollectedCard& a, const CollectedCard& b) {
+        if (a.card->cost != b.card->cost) {
+            return a.card->cost < b.card->cost;
+        }
+        return a.card->name < b.card->name;
+    });
+    return owned;
+}
+
+std::vector<InvItem> WorldMapTestScreenState::_inventoryItems() const {
+    std::vector<InvItem> rows;
+    rows.reserve(_world.inventory.size());
+    for (const auto& [id, count] : _world.inventory) {
+        InvItem row;
+        row.id = id;
+        row.name = id;
+        row.count = count;
+        const auto def = _itemCatalog.find(id);
+        if (def != _itemCatalog.end()) {
+            row.name = def->second.name;
+            row.icon = def->second.icon;
+            row.description = def->second.description;
+            row.actions = def->second.actions;
+            row.sprite = def->second.sprite;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+CardModelPtr WorldMapTestScreenState::_cardDef(const std::string& id) const {
+    for (const CardModelPtr& card : _cardPool) {
+        if (card && card->id == id) {
+            return card;
+        }
+    }
+    return nullptr;
+}
+
+void WorldMapTestScreenState::_onItemAction(const InvItem& item, const ItemAction& action) {
+    if (action.id == "drop") {
+        _world.addItem(item.id, -1);
+        _toast("Dropped " + item.name + ".");
+    } else if (action.id == "examine") {
+        _toast(item.description.empty() ? item.name : item.description);
+    } else {
+        _world.addItem(item.id, -1);
+        _toast(action.label + " — " + item.name + ".");
+    }
+    _rebuild();
+}
+
+QCoro::Task<void> WorldMapTestScreenState::_openEquipment() {
+    const std::shared_ptr<bool> alive = m_alive;
+    _showMenu = false;
+    _rebuild();
+    co_await m_host.showEquipment(_world, _cardDef("token_fool"));
+    if (!*alive) {
+        co_return;
+    }
+    _scheduleSave();
+    _rebuild();
+}
+
+QCoro::Task<void> WorldMapTestScreenState::_openDeckBuilder() {
+    const std::shared_ptr<bool> alive = m_alive;
+    _showCards = false;
+    _showMenu = false;
+    _rebuild();
+    std::set<std::string> owned(_collection.ids().begin(), _collection.ids().end());
+    co_await m_host.showStoryDeckBuilder(_cardPool, std::move(owned));
+    if (!*alive) {
+        co_return;
+    }
+    std::optional<std::string> active = co_await StoryDeckStore::activeDeck();
+    if (!*alive) {
+        co_return;
+    }
+    _activeDeck = std::move(active);
+    _rebuild();
+}
+
+std::string WorldMapTestScreenState::_moneyAmount(const Zone& zone, double amount) {
+    // Beyond 17 digits a double has nothing left to show.
+    const auto decimals = static_cast<int>(std::clamp<int64_t>(zone.currencyDecimals, 0, 17));
+    return formatFixed(amount, decimals);
+}
+
+std::optional<std::string> WorldMapTestScreenState::_moneyDisplay() const {
+    if (!_zone) {
+        return std::nullopt;
+    }
+    const double* held = _wallet.find(_zone->currencyId);
+    return _zone->currencySymbol + _moneyAmount(*_zone, held ? *held : 0.0);
+}
+
+std::optional<std::string> WorldMapTestScreenState::_dateDisplay() const {
+    if (!_zone) {
+        return std::nullopt;
+    }
+    const WorldCalendar::DayLabel label = _zone->calendar.label(_zone->calendar.dayAt(_currentCycle()));
+    return label.weekday + " · " + label.date;
+}
+
+std::string WorldMapTestScreenState::_timeOfDay() const {
+    const int64_t cycle = _currentCycle();
+    if (!_zone) {
+        return "Cycle " + formatNumber(cycle);
+    }
+    return _zone->timeOfDay(cycle);
+}
+
+// ---- Operations of groups that arrive later: until they land, these effects do nothing.
+
+void WorldMapTestScreenState::_learnRecipe(const ItemDef& /*item*/) {}
+
+void WorldMapTestScreenState::_scheduleDuel(const std::string& /*aiDeckId*/) {}
+
+void WorldMapTestScreenState::_scheduleSoulAttack(const std::string& /*soulAttackId*/) {}
 
 } // namespace zd

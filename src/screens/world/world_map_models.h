@@ -64,6 +64,8 @@ public:
     virtual QPointF interactPos() const = 0;
     virtual double interactR() const = 0;
     virtual const StoryBeatList& interactBeats() const = 0;
+    // What the prompt names when the player faces it.
+    virtual std::string promptLabel() const = 0;
 };
 
 struct Waypoint {
@@ -110,6 +112,8 @@ public:
     QPointF interactPos() const override { return pos; }
     double interactR() const override { return kInteractR; }
     const StoryBeatList& interactBeats() const override { return dialogue; }
+    // "Talk to " and the name.
+    std::string promptLabel() const override { return "Talk to " + name; }
 };
 
 // One offer of a shop: "card" for a card, any other kind an item.
@@ -145,6 +149,8 @@ public:
     QPointF interactPos() const override { return pos; }
     double interactR() const override { return r; }
     const StoryBeatList& interactBeats() const override { return dialogue; }
+    // The label, or "Examine" when it is empty.
+    std::string promptLabel() const override { return label.empty() ? "Examine" : label; }
 
     // The finished kind once the thing's flag is set, else its kind.
     std::string renderKind(const std::set<std::string>& flags) const;

@@ -1,20 +1,28 @@
 #include "screens/world/world_map_painter.h"
 
+#include "screens/world/world_collision.h"
 #include "screens/world/world_map_models.h"
+#include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_map_zones.h"
 #include "screens/world/world_object_render.h"
 #include "screens/world/world_sprite_cache.h"
 #include "widgets/sprite_frame_painter.h"
 
 #include <QFont>
 #include <QLineF>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
 #include <QRadialGradient>
+#include <QRegion>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace zd {
 
@@ -198,6 +206,602 @@ void WorldMapPainter::_drawEmote(QPainter& painter, QPointF centre, const std::s
     const QSizeF size = laidOut.size();
     painter.drawStaticText(QPointF(centre.x() - size.width() / 2.0, centre.y() - size.height() / 2.0), laidOut);
     painter.restore();
+}
+
+} // namespace zd
+
+// ---- The whole frame.
+
+namespace zd {
+
+namespace {
+
+constexpr double kFramePatchCell = 260;
+constexpr double kFrameDetailCell = 88;
+constexpr double kFrameBandPeriod = 220;
+
+QColor frameMixToBlack(const QColor& color, double amount) {
+    return QColor::fromRgbF(static_cast<float>(color.redF() * (1 - amount)),
+                            static_cast<float>(color.greenF() * (1 - amount)),
+                            static_cast<float>(color.blueF() * (1 - amount)), color.alphaF());
+}
+
+double frameLinearChannel(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+double frameFloorMod(double a, double m) {
+    const double r = std::fmod(a, m);
+    return r < 0 ? r + m : r;
+}
+
+} // namespace
+
+double WorldMapPainter::relativeLuminance(const QColor& color) {
+    return 0.2126 * frameLinearChannel(color.redF()) + 0.7152 * frameLinearChannel(color.greenF()) +
+           0.0722 * frameLinearChannel(color.blueF());
+}
+
+double WorldMapPainter::cellHash(int64_t a, int64_t b) {
+    // Products in unsigned arithmetic wrap as two's complement does; the shifts are arithmetic.
+    const auto mul = [](int64_t x, int64_t y) {
+        return static_cast<int64_t>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y));
+    };
+    int64_t v = mul(a, 73856093) ^ mul(b, 19349663);
+    v = v ^ (v >> 13);
+    v = mul(v, 1274126177);
+    return static_cast<double>((v ^ (v >> 16)) & 2147483647) / 2147483647.0;
+}
+
+void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
+    if (!m_inputs.zone || m_inputs.scene == nullptr) {
+        return;
+    }
+    const Zone& zone = *m_inputs.zone;
+    const double w = size.width();
+    const double h = size.height();
+    const GroundCam cam = computeGroundCam(size, m_inputs.scene->position);
+    const double hz = cam.horizonY();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+
+    if (m_caching) {
+        blitSky(painter, w, hz);
+        blitBands(painter, w, hz);
+    } else {
+        paintSky(painter, w, hz);
+        paintBands(painter, w, hz);
+    }
+
+    QLinearGradient outside(0, hz, 0, h);
+    outside.setColorAt(0, frameMixToBlack(m_inputs.horizonColor, 0.35));
+    outside.setColorAt(1, frameMixToBlack(m_inputs.groundColor, 0.8));
+    painter.fillRect(QRectF(0, hz, w, h - hz), outside);
+
+    const double ww = zone.worldSize.width();
+    const double wh = zone.worldSize.height();
+    QPainterPath outline;
+    outline.moveTo(cam.toScreen({0, 0}));
+    outline.lineTo(cam.toScreen({ww, 0}));
+    outline.lineTo(cam.toScreen({ww, wh}));
+    outline.lineTo(cam.toScreen({0, wh}));
+    outline.closeSubpath();
+
+    painter.save();
+    // A region clip (whole pixels) instead of an antialiased path clip: the 4-px outline stroked
+    // over it covers the stair steps, and whole-pixel spans are far cheaper to fill under.
+    painter.setClipRegion(QRegion(outline.toFillPolygon().toPolygon()));
+    QLinearGradient ground(0, hz, 0, h);
+    ground.setColorAt(0, m_inputs.horizonColor);
+    ground.setColorAt(1, m_inputs.groundColor);
+    painter.fillRect(QRectF(0, hz, w, h - hz), ground);
+    QLinearGradient haze(0, hz, 0, hz + 60);
+    haze.setColorAt(0, QColor::fromRgba(0x33FFFFFF));
+    haze.setColorAt(1, QColor::fromRgba(0x00FFFFFF));
+    painter.fillRect(QRectF(0, hz, w, 60), haze);
+    paintGround(painter, cam, w, h);
+    paintHoles(painter, cam);
+    paintNav(painter, cam, w, h);
+    painter.restore();
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgba(0x66000000), 4));
+    painter.drawPath(outline);
+    painter.setPen(Qt::NoPen);
+
+    paintFigures(painter, cam, w);
+
+    if (m_inputs.dust != nullptr) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(0x55FFFFFF));
+        for (const Dust& mote : *m_inputs.dust) {
+            painter.drawEllipse(mote.position, mote.radius, mote.radius);
+        }
+    }
+    if (m_caching) {
+        blitShades(painter, w, h, hz);
+    } else {
+        paintShades(painter, w, h, hz);
+    }
+    painter.restore();
+}
+
+namespace {
+
+// A picture of the given size to draw a cached layer into.
+QImage frameLayerImage(double w, double h) {
+    QImage image(std::max(1, static_cast<int>(std::ceil(w))), std::max(1, static_cast<int>(std::ceil(h))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+std::string frameKey(std::initializer_list<double> values) {
+    std::string key;
+    for (const double value : values) {
+        key += std::to_string(value);
+        key += ',';
+    }
+    return key;
+}
+
+// Ground details come in steps of this much scale; past this many pictures the set starts over.
+constexpr double kFrameDetailStep = 0.05;
+constexpr size_t kFrameMaxDetailPictures = 512;
+
+} // namespace
+
+void WorldMapPainter::blitSky(QPainter& painter, double w, double hz) {
+    const std::string key = frameKey({w, hz, static_cast<double>(m_inputs.skyTop.rgba()),
+                                      static_cast<double>(m_inputs.skyBottom.rgba()), m_inputs.dayFraction});
+    if (m_sky.key != key) {
+        m_sky.key = key;
+        m_sky.image = frameLayerImage(w, hz + 2);
+        QPainter layer(&m_sky.image);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        paintSky(layer, w, hz);
+    }
+    painter.drawImage(QPointF(0, 0), m_sky.image);
+}
+
+void WorldMapPainter::blitBands(QPainter& painter, double w, double hz) {
+    const std::vector<BgLayer>& layers = m_inputs.zone->backgroundLayers;
+    m_bands.resize(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const double crest = hz - 46 - 2.0 * static_cast<double>(i);
+        const double base = hz + 8.0 * static_cast<double>(i);
+        const double across = w + 2 * kFrameBandPeriod;
+        CachedPicture& strip = m_bands[i];
+        const std::string key = frameKey({w, hz, static_cast<double>(i), static_cast<double>(layers[i].color)});
+        if (strip.key != key) {
+            // The strip at phase 0: the frame copies it shifted by its phase.
+            strip.key = key;
+            strip.image = frameLayerImage(across, base + 1);
+            QPainter layer(&strip.image);
+            layer.setRenderHint(QPainter::Antialiasing);
+            QPainterPath band;
+            band.moveTo(0, base);
+            for (double x = 0; x < across; x += 110) {
+                band.quadTo(x + 55, crest - 6, x + 110, crest + 6);
+            }
+            band.lineTo(across, base);
+            band.closeSubpath();
+            layer.fillPath(band, QColor::fromRgba(layers[i].color));
+        }
+        const double phase = frameFloorMod(-(m_inputs.scene->position.x() * layers[i].parallax), kFrameBandPeriod);
+        painter.drawImage(QPointF(std::round(phase - kFrameBandPeriod), 0), strip.image);
+    }
+}
+
+void WorldMapPainter::blitShades(QPainter& painter, double w, double h, double hz) {
+    const std::string key = frameKey({w, h, hz});
+    if (m_shades.key != key) {
+        m_shades.key = key;
+        m_shades.image = frameLayerImage(w, h);
+        QPainter layer(&m_shades.image);
+        paintShades(layer, w, h, hz);
+    }
+    painter.drawImage(QPointF(0, 0), m_shades.image);
+}
+
+const std::pair<QImage, QPointF>& WorldMapPainter::detailPicture(int kind, int step) {
+    const auto found = m_details.find({kind, step});
+    if (found != m_details.end()) {
+        return found->second;
+    }
+    if (m_details.size() >= kFrameMaxDetailPictures) {
+        m_details.clear();
+    }
+    const double scale = step * kFrameDetailStep;
+    std::pair<QImage, QPointF> made;
+    // Kinds: 0 a tuft and 1 a pebble (step in scale steps), 2 a light and 3 a dark patch (step
+    // the radius in pixels).
+    if (kind == 0) {
+        // A tuft: three round-capped strokes up from the point.
+        const double pad = 1.4 * scale + 2;
+        made.first = frameLayerImage(4.4 * scale + 2 * pad, 10 * scale + 2 * pad);
+        made.second = QPointF(2.2 * scale + pad, 10 * scale + pad);
+        QPainter layer(&made.first);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(QPen(QColor::fromRgba(0x33000000), 1.4 * scale, Qt::SolidLine, Qt::RoundCap));
+        for (const QPointF& tip : {QPointF(-2.2, -8), QPointF(0, -10), QPointF(2.2, -8)}) {
+            layer.drawLine(made.second, made.second + tip * scale);
+        }
+    } else if (kind >= 2) {
+        // A patch of light or shade: its radius is the step in pixels.
+        const double r = step;
+        made.first = frameLayerImage(2 * r + 2, 2 * r + 2);
+        made.second = QPointF(r + 1, r + 1);
+        const QColor color = QColor::fromRgba(kind == 2 ? 0x12FFFFFF : 0x16000000);
+        QRadialGradient patch(made.second, r);
+        patch.setColorAt(0, color);
+        QColor rim = color;
+        rim.setAlpha(0);
+        patch.setColorAt(1, rim);
+        QPainter layer(&made.first);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(patch);
+        layer.drawEllipse(made.second, r, r);
+    } else {
+        // A pebble with its highlight.
+        const double v = 2.4 * scale + 1.3;
+        made.first = frameLayerImage(2.4 * v + 4, 1.6 * v + 4);
+        made.second = QPointF(1.2 * v + 2, 0.95 * v + 2);
+        QPainter layer(&made.first);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(QColor::fromRgba(0x22000000));
+        layer.drawEllipse(made.second, 1.2 * v, 0.65 * v);
+        layer.setBrush(QColor::fromRgba(0x22FFFFFF));
+        layer.drawEllipse(made.second - QPointF(0, 0.3 * v), 0.95 * v, 0.5 * v);
+    }
+    return m_details.emplace(std::make_pair(kind, step), std::move(made)).first->second;
+}
+
+void WorldMapPainter::paintSky(QPainter& painter, double w, double hz) const {
+    QLinearGradient sky(0, 0, 0, hz);
+    sky.setColorAt(0, m_inputs.skyTop);
+    sky.setColorAt(1, m_inputs.skyBottom);
+    painter.fillRect(QRectF(0, 0, w, hz + 2), sky);
+
+    const double t = m_inputs.dayFraction;
+    const QPointF body((w - 120) * t + 60, 0.74 * hz - (1 - (2 * t - 1) * (2 * t - 1)) * 0.5 * hz);
+    if (relativeLuminance(m_inputs.skyTop) >= 0.28) {
+        QRadialGradient glow(body, 64);
+        glow.setColorAt(0, QColor::fromRgba(0x55FFF2C0));
+        glow.setColorAt(1, QColor::fromRgba(0x00FFF2C0));
+        painter.setBrush(glow);
+        painter.drawEllipse(body, 64, 64);
+        painter.setBrush(QColor::fromRgba(0xFFFFE9A8));
+        painter.drawEllipse(body, 30, 30);
+        return;
+    }
+    const double starBand = 0.82 * hz;
+    for (int i = 0; i < 60; ++i) {
+        const double x = w > 0 ? frameFloorMod(137.0 * i + 23, w) : 0;
+        const double y = starBand > 0 ? frameFloorMod(71.0 * i + 11, starBand) : 0;
+        painter.setBrush(QColor(255, 255, 255, 110 + (37 * i) % 120));
+        const double r = i % 3 == 0 ? 1.4 : 0.8;
+        painter.drawEllipse(QPointF(x, y), r, r);
+    }
+    painter.setBrush(QColor::fromRgba(0xFFEAF0FF));
+    painter.drawEllipse(body, 24, 24);
+}
+
+void WorldMapPainter::paintBands(QPainter& painter, double w, double hz) const {
+    const std::vector<BgLayer>& layers = m_inputs.zone->backgroundLayers;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const double phase = frameFloorMod(-(m_inputs.scene->position.x() * layers[i].parallax), kFrameBandPeriod);
+        const double x0 = phase - kFrameBandPeriod;
+        const double crest = hz - 46 - 2.0 * static_cast<double>(i);
+        const double base = hz + 8.0 * static_cast<double>(i);
+        QPainterPath band;
+        band.moveTo(x0, base);
+        for (double x = x0; x < w + kFrameBandPeriod; x += 110) {
+            band.quadTo(x + 55, crest - 6, x + 110, crest + 6);
+        }
+        band.lineTo(w + kFrameBandPeriod, base);
+        band.closeSubpath();
+        painter.fillPath(band, QColor::fromRgba(layers[i].color));
+    }
+}
+
+void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, double w, double h) {
+    const double hz = cam.horizonY();
+    const QPointF focus = m_inputs.scene->position;
+    const auto scatter = [&](double cell, const std::function<void(QPointF, double, int64_t, int64_t)>& draw) {
+        const auto firstRow = static_cast<int64_t>(std::floor((focus.y() - 1650) / cell));
+        const auto lastRow = static_cast<int64_t>(std::ceil((focus.y() + 550) / cell));
+        for (int64_t i = firstRow; i <= lastRow; ++i) {
+            const double d = std::max(90.0, cam.rawDepthAt((static_cast<double>(i) + 0.5) * cell));
+            const double s = (cam.viewWidth() / 2) * d / 1100 + cell;
+            const auto firstCol = static_cast<int64_t>(std::floor((focus.x() - s) / cell));
+            const auto lastCol = static_cast<int64_t>(std::ceil((focus.x() + s) / cell));
+            for (int64_t j = firstCol; j <= lastCol; ++j) {
+                const QPointF world((static_cast<double>(j) + cellHash(j, i)) * cell,
+                                    (static_cast<double>(i) + cellHash(j + 9, i + 4)) * cell);
+                const QPointF p = cam.toScreen(world);
+                if (p.x() < -40 || p.x() > w + 40 || p.y() < hz || p.y() > h) {
+                    continue;
+                }
+                draw(p, 1100 / cam.depthAt(world.y()), j, i);
+            }
+        }
+    };
+    scatter(kFramePatchCell, [&](QPointF p, double scale, int64_t j, int64_t i) {
+        if (cellHash(j, i) < 0.55) {
+            return;
+        }
+        const double r = (70 + 70 * cellHash(j + 1, i + 1)) * scale;
+        const bool light = cellHash(j + 3, i + 5) < 0.5;
+        if (m_caching) {
+            // Radii in steps of a pixel: the gradient's soft rim hides the difference.
+            const int step = std::max(1, static_cast<int>(std::lround(r)));
+            const auto& [picture, anchor] = detailPicture(light ? 2 : 3, step);
+            painter.drawImage(QPointF(std::round(p.x() - anchor.x()), std::round(p.y() - anchor.y())), picture);
+            return;
+        }
+        const QColor color = QColor::fromRgba(light ? 0x12FFFFFF : 0x16000000);
+        QRadialGradient patch(p, r);
+        patch.setColorAt(0, color);
+        QColor rim = color;
+        rim.setAlpha(0);
+        patch.setColorAt(1, rim);
+        painter.setBrush(patch);
+        painter.drawEllipse(p, r, r);
+    });
+    const QPen tuft(QColor::fromRgba(0x33000000), 1.4, Qt::SolidLine, Qt::RoundCap);
+    scatter(kFrameDetailCell, [&](QPointF p, double scale, int64_t j, int64_t i) {
+        const double u = cellHash(3 * j + 5, 11 * i + 7);
+        if (u > 0.6) {
+            return;
+        }
+        if (m_caching) {
+            const int step = std::max(1, static_cast<int>(std::lround(scale / kFrameDetailStep)));
+            const auto& [picture, anchor] = detailPicture(u >= 0.4 ? 1 : 0, step);
+            painter.drawImage(QPointF(std::round(p.x() - anchor.x()), std::round(p.y() - anchor.y())), picture);
+            return;
+        }
+        if (u >= 0.4) {
+            const double v = 2.4 * scale + 1.3;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(0x22000000));
+            painter.drawEllipse(p, 1.2 * v, 0.65 * v);
+            painter.setBrush(QColor::fromRgba(0x22FFFFFF));
+            painter.drawEllipse(p - QPointF(0, 0.3 * v), 0.95 * v, 0.5 * v);
+            return;
+        }
+        QPen pen = tuft;
+        pen.setWidthF(1.4 * scale);
+        painter.setPen(pen);
+        for (const QPointF& tip : {QPointF(-2.2, -8), QPointF(0, -10), QPointF(2.2, -8)}) {
+            painter.drawLine(p, p + tip * scale);
+        }
+        painter.setPen(Qt::NoPen);
+    });
+}
+
+std::optional<QRectF> WorldMapPainter::holeBox(const GroundCam& cam, const Hole& hole) {
+    const double raw = cam.rawDepthAt(hole.pos.y());
+    if (raw < 90) {
+        return std::nullopt;
+    }
+    const QPointF c = cam.toScreen(hole.pos);
+    const double a = hole.r * 1100 / raw;
+    const double b = hole.r * cam.groundScale() / (raw * raw);
+    return QRectF(c.x() - a, c.y() - b, 2 * a, 2 * b);
+}
+
+void WorldMapPainter::paintHoles(QPainter& painter, const GroundCam& cam) const {
+    for (const Hole& hole : m_inputs.zone->holes) {
+        const std::optional<QRectF> placed = holeBox(cam, hole);
+        if (!placed) {
+            continue;
+        }
+        const QRectF box = *placed;
+        const QPointF c = box.center();
+        const double a = box.width() / 2;
+        QRadialGradient fill(c, a);
+        fill.setColorAt(0, QColor::fromRgba(0xFF04050A));
+        fill.setColorAt(1, QColor::fromRgba(0xE60A0C12));
+        painter.setBrush(fill);
+        painter.setPen(QPen(QColor::fromRgba(0x66000000), 2));
+        painter.drawEllipse(box);
+        // The near edge: from 0.25 rad sweeping 2.64 rad with y downwards, which Qt's angles
+        // (counter-clockwise, in sixteenths of a degree) write as negative.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgba(0x1FFFFFFF), 1.5));
+        painter.drawArc(box, qRound(-0.25 * 180 / M_PI * 16), qRound(-2.64 * 180 / M_PI * 16));
+        painter.setPen(Qt::NoPen);
+    }
+}
+
+namespace {
+
+// The overlay's world points of a collision model, every 10 units: inside its circles, inside its
+// polygons and over its blocked base cells, in that order. They follow from the zone alone.
+std::vector<QPointF> frameOverlayWorldPoints(const CollisionModel& model) {
+    std::vector<QPointF> points;
+    for (const CollisionCircle& circle : model.circles()) {
+        for (double y = circle.c.y() - circle.r; y <= circle.c.y() + circle.r; y += 10) {
+            for (double x = circle.c.x() - circle.r; x <= circle.c.x() + circle.r; x += 10) {
+                const double dx = x - circle.c.x();
+                const double dy = y - circle.c.y();
+                if (dx * dx + dy * dy <= circle.r * circle.r) {
+                    points.emplace_back(x, y);
+                }
+            }
+        }
+    }
+    for (const std::vector<QPointF>& polygon : model.polygons()) {
+        if (polygon.size() < 3) {
+            continue;
+        }
+        double minX = polygon[0].x(), maxX = minX, minY = polygon[0].y(), maxY = minY;
+        for (const QPointF& point : polygon) {
+            minX = std::min(minX, point.x());
+            maxX = std::max(maxX, point.x());
+            minY = std::min(minY, point.y());
+            maxY = std::max(maxY, point.y());
+        }
+        for (double y = minY; y <= maxY; y += 10) {
+            for (double x = minX; x <= maxX; x += 10) {
+                if (pointInPolygon(polygon, {x, y})) {
+                    points.emplace_back(x, y);
+                }
+            }
+        }
+    }
+    const WorldGrid& grid = model.baseGrid();
+    if (grid.hasAnyBlocked()) {
+        for (int row = 0; row < grid.rows; ++row) {
+            for (int col = 0; col < grid.cols; ++col) {
+                if (!grid.isBlockedCell(col, row)) {
+                    continue;
+                }
+                for (double y = row * grid.cellSize; y < (row + 1) * grid.cellSize; y += 10) {
+                    for (double x = col * grid.cellSize; x < (col + 1) * grid.cellSize; x += 10) {
+                        points.emplace_back(x, y);
+                    }
+                }
+            }
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w, double h) {
+    const double hz = cam.horizonY();
+    if (m_inputs.showCollision && m_inputs.zone->collision) {
+        const CollisionModel& model = *m_inputs.zone->collision;
+        if (m_overlayZone != m_inputs.zone) {
+            m_overlayZone = m_inputs.zone;
+            m_overlayPoints = frameOverlayWorldPoints(model);
+        }
+        QPolygonF samples;
+        for (const QPointF& point : m_overlayPoints) {
+            if (cam.rawDepthAt(point.y()) < 90) {
+                continue;
+            }
+            const QPointF p = cam.toScreen(point);
+            if (p.x() >= -8 && p.x() <= w + 8 && p.y() >= hz && p.y() <= h + 8) {
+                samples << p;
+            }
+        }
+        for (const std::vector<QPointF>& polygon : model.polygons()) {
+            if (polygon.size() < 3 || std::any_of(polygon.begin(), polygon.end(), [&](const QPointF& point) {
+                    return cam.rawDepthAt(point.y()) < 90;
+                })) {
+                continue;
+            }
+            QPolygonF screen;
+            for (const QPointF& point : polygon) {
+                screen << cam.toScreen(point);
+            }
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor::fromRgba(0xCCFF6060), 2));
+            painter.drawPolygon(screen);
+        }
+        if (!samples.isEmpty()) {
+            painter.setPen(QPen(QColor::fromRgba(0xCCFF4040), 5, Qt::SolidLine, Qt::RoundCap));
+            painter.drawPoints(samples);
+        }
+        painter.setPen(Qt::NoPen);
+    }
+    const Scene& scene = *m_inputs.scene;
+    if (scene.pathTarget) {
+        QPolygonF line;
+        line << cam.toScreen(scene.position);
+        for (const QPointF& point : scene.path) {
+            line << cam.toScreen(point);
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgba(0x88EAF6FF), 2));
+        painter.drawPolyline(line);
+        const QPointF target = cam.toScreen(*scene.pathTarget);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(0x553DA0FF));
+        painter.drawEllipse(target, 10, 10);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgba(0xFF3DA0FF), 2));
+        painter.drawEllipse(target, 10, 10);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(0xFFEAF6FF));
+        painter.drawEllipse(target, 3, 3);
+    }
+}
+
+void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, double w) {
+    for (const PlacedFigure& placed : frameFigures(cam, w)) {
+        _drawEntity(painter, placed.at, placed.figure, placed.scale, m_inputs.scene->position, m_inputs.scene->clock);
+    }
+}
+
+std::vector<WorldMapPainter::PlacedFigure> WorldMapPainter::frameFigures(const GroundCam& cam, double w) const {
+    const Zone& zone = *m_inputs.zone;
+    const InsertionOrderedSet noFlags;
+    const InsertionOrderedSet& flags = m_inputs.flags ? *m_inputs.flags : noFlags;
+    const std::set<std::string> flagSet(flags.begin(), flags.end());
+    const Json noVars = Json::object();
+    const ConditionVars vars = m_inputs.vars ? *m_inputs.vars : ConditionVars(noVars);
+    const auto holds = [&](const std::optional<std::string>& condition) {
+        return evalWorldCondition(condition, flags, vars, m_inputs.currentDay);
+    };
+    std::vector<Entity> figures;
+    for (const Prop& prop : zone.props) {
+        figures.push_back({prop.pos, prop.w, prop.h, QColor::fromRgba(prop.color), prop.kind, nullptr, prop.sprite});
+    }
+    for (const std::shared_ptr<const Interactable>& thing : zone.interactables) {
+        if (thing->isConsumed(flagSet) || !thing->activeAt(m_inputs.cycleName) || !holds(thing->showIf)) {
+            continue;
+        }
+        figures.push_back(
+            {thing->pos, thing->w, thing->h, QColor::fromRgba(thing->color), thing->renderKind(flagSet), nullptr, {}});
+    }
+    if (m_inputs.npcs != nullptr) {
+        for (const std::shared_ptr<Npc>& npc : *m_inputs.npcs) {
+            if (holds(npc->showIf)) {
+                figures.push_back({npc->pos, 38, 90, QColor::fromRgba(npc->color), npc->kind, npc.get(), {}});
+            }
+        }
+    }
+    figures.push_back({m_inputs.scene->position, 38, 92, QColor::fromRgba(0xFF3D6FD0), "player", nullptr, {}});
+    // Stable: figures on one row keep their order, so overlapping ones never swap between frames.
+    std::stable_sort(figures.begin(), figures.end(),
+                     [](const Entity& a, const Entity& b) { return a.pos.y() < b.pos.y(); });
+    std::vector<PlacedFigure> placed;
+    for (Entity& figure : figures) {
+        if (cam.rawDepthAt(figure.pos.y()) < 50) {
+            continue;
+        }
+        const QPointF p = cam.toScreen(figure.pos);
+        if (p.x() < -300 || p.x() > w + 300) {
+            continue;
+        }
+        const double scale = std::clamp(1100 / cam.depthAt(figure.pos.y()), 0.0, 3.0);
+        placed.push_back({std::move(figure), p, scale});
+    }
+    return placed;
+}
+
+void WorldMapPainter::paintShades(QPainter& painter, double w, double h, double hz) const {
+    QLinearGradient sky(0, 0, 0, hz);
+    sky.setColorAt(0, QColor::fromRgba(0x33000000));
+    sky.setColorAt(1, QColor::fromRgba(0x00000000));
+    painter.fillRect(QRectF(0, 0, w, hz), sky);
+    QLinearGradient floor(0, h - 90, 0, h);
+    floor.setColorAt(0, QColor::fromRgba(0x00000000));
+    floor.setColorAt(1, QColor::fromRgba(0x44000000));
+    painter.fillRect(QRectF(0, h - 90, w, 90), floor);
+    QRadialGradient vignette(QPointF(w / 2, h / 2), 0.75 * w);
+    vignette.setColorAt(0, QColor::fromRgba(0x00000000));
+    vignette.setColorAt(0.6, QColor::fromRgba(0x00000000));
+    vignette.setColorAt(1, QColor::fromRgba(0x33000000));
+    painter.fillRect(QRectF(0, 0, w, h), vignette);
+    painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(0x110A0600));
 }
 
 } // namespace zd

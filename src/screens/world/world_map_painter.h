@@ -1,22 +1,34 @@
 #pragma once
 
+#include "game/story/insertion_ordered.h"
 #include "models/sprite_anim.h"
+#include "screens/world/world_conditions.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QStaticText>
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QPainter;
+class QSizeF;
 
 namespace zd {
 
+class GroundCam;
 class Npc;
+struct Hole;
+struct Dust;
+struct Scene;
+struct Zone;
 
 // One drawable figure of the world map, built afresh for every frame.
 struct Entity {
@@ -38,6 +50,52 @@ struct Entity {
 // cache, shapes while their images are not decoded yet, and the emote bubbles over people.
 class WorldMapPainter {
 public:
+    // What one frame shows, in the order the screen passes it. The pointers must outlive paint.
+    struct Inputs {
+        std::shared_ptr<const Zone> zone;
+        const Scene* scene = nullptr;
+        const std::vector<Dust>* dust = nullptr;
+        const std::vector<std::shared_ptr<Npc>>* npcs = nullptr;
+        bool showCollision = false;
+        QColor skyTop;
+        QColor skyBottom;
+        QColor horizonColor;
+        QColor groundColor;
+        // Where the sun or moon stands over the day, 0 … 1.
+        double dayFraction = 0.5;
+        std::optional<std::string> cycleName;
+        const InsertionOrderedSet* flags = nullptr;
+        // The variables the show conditions read (the hub's conditionVars).
+        std::optional<ConditionVars> vars;
+        int64_t currentDay = 0;
+    };
+
+    // The W3C relative luminance of an sRGB colour.
+    static double relativeLuminance(const QColor& color);
+    // The ground details' cell hash, 0 … 1, in wrapping 64-bit arithmetic.
+    static double cellHash(int64_t a, int64_t b);
+
+    // A figure of the frame with where and how large it is drawn.
+    struct PlacedFigure {
+        Entity figure;
+        QPointF at;
+        double scale = 1;
+    };
+    // The figures the frame draws, far to near: the props, the usable things present, the people
+    // shown and the player, without those too near the eye or far off to the side.
+    std::vector<PlacedFigure> frameFigures(const GroundCam& cam, double viewWidth) const;
+    // The ellipse a hole is drawn in, or none when it lies too near the eye.
+    static std::optional<QRectF> holeBox(const GroundCam& cam, const Hole& hole);
+
+    void setInputs(Inputs inputs) { m_inputs = std::move(inputs); }
+    const Inputs& inputs() const { return m_inputs; }
+    // One whole frame from the inputs; nothing drawn depends on an earlier frame.
+    void paint(QPainter& painter, QSizeF size);
+    // Pictures that change only with the view size, the palette or the day fraction (the sky,
+    // each band's strip, the screen shades) and the small ground details are drawn once and
+    // copied; off, every step is drawn directly, the picture the cached frame is held to.
+    void setCaching(bool on) { m_caching = on; }
+
     // A person or marker is "near" within this many world units of the player.
     static constexpr double kNearDistance = 110;
 
@@ -48,6 +106,34 @@ public:
     void _drawEmote(QPainter& painter, QPointF centre, const std::string& text, double scale);
 
 private:
+    void paintSky(QPainter& painter, double w, double hz) const;
+    void paintBands(QPainter& painter, double w, double hz) const;
+    void paintGround(QPainter& painter, const GroundCam& cam, double w, double h);
+    void paintHoles(QPainter& painter, const GroundCam& cam) const;
+    void paintNav(QPainter& painter, const GroundCam& cam, double w, double h);
+    void paintFigures(QPainter& painter, const GroundCam& cam, double w);
+    void paintShades(QPainter& painter, double w, double h, double hz) const;
+
+    // A picture kept while its key (what it was drawn from) stays the same.
+    struct CachedPicture {
+        std::string key;
+        QImage image;
+    };
+    void blitSky(QPainter& painter, double w, double hz);
+    void blitBands(QPainter& painter, double w, double hz);
+    void blitShades(QPainter& painter, double w, double h, double hz);
+    // A ground detail drawn once per kind and quantised size, with the point it stands on.
+    const std::pair<QImage, QPointF>& detailPicture(int kind, int step);
+
+    Inputs m_inputs;
+    bool m_caching = true;
+    CachedPicture m_sky;
+    CachedPicture m_shades;
+    std::vector<CachedPicture> m_bands;
+    std::map<std::pair<int, int>, std::pair<QImage, QPointF>> m_details;
+    // The collision overlay's world points, sampled once per zone.
+    std::shared_ptr<const Zone> m_overlayZone;
+    std::vector<QPointF> m_overlayPoints;
     // Draws the sprite's current frame into the box; false while the image is not decoded.
     static bool drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock);
     const QStaticText& emoteText(const QString& text, int pixelSize);

@@ -17,6 +17,7 @@
 #include "models/card_model.h"
 #include "platform/async.h"
 #include "platform/timer_source.h"
+#include "screens/world/world_conditions.h"
 #include "screens/world/world_confidant_records.h"
 #include "screens/world/world_duel_records.h"
 #include "screens/world/world_gain_records.h"
@@ -92,6 +93,10 @@ public:
     // How long a floating message stays.
     static constexpr int kToastMs = 1400;
     static constexpr int kDustCount = 60;
+    // The gain toasts shown at once; a newer one pushes the oldest out.
+    static constexpr size_t kMaxAcquisitions = 4;
+    // The largest maximum mana an effect can set.
+    static constexpr int64_t kMaxManaLimit = 9999;
     // The longest single move of a person through the walkability test: a longer step (a stalled
     // frame) is made as equal steps of at most this, so it cannot pass through a thin wall.
     static constexpr double kNpcMaxStep = 10;
@@ -252,11 +257,66 @@ public:
     // Puts everyone with a schedule entry for the current time of day there, at waypoint 0.
     void _applyNpcSchedules();
 
-    // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
+    // ---- Dialogue (world_map_interaction.cpp): the beat machine and the effects of its beats.
+    // The world vars with the vitals laid over them as "mana", "maxMana", "hp" and "maxHp"; a
+    // view into this state, valid while it lives and its vars are not replaced.
+    ConditionVars conditionVars() const;
+    // The calendar day of the current cycle; 0 without a zone.
+    int64_t currentDay() const;
+    // The condition against the world flags, conditionVars and currentDay.
+    bool _condOk(const std::optional<std::string>& condition) const;
+    // Moves forward to the first beat whose condition holds, or closes the dialogue.
+    void _settleBeat();
+    // To the first beat with that id, then settles; none, "end" or an unknown label closes.
+    void _goto(const std::optional<std::string>& label);
+    // The player dismissed the current line: its effects, then its next beat.
+    void _advanceBeat();
+    // The player picked option index (of the beat's full list): only the option's effects.
+    void _pickChoice(int64_t index);
+    // Empties the dialogue, releases the person, opens a shop waiting for the end and checks the
+    // story events after the frame.
+    void _closeDialogue();
+    // The flag ("!" removes it), then the one variable effect the text reads as.
+    void _applyBeatEffects(const std::optional<std::string>& setFlag, const std::optional<std::string>& setVar);
+
+    // ---- Notifications, lists and hand-overs (world_map_interaction.cpp).
+    // Adds a gain toast (the oldest beyond four goes), plays its sound and rebuilds.
+    void _notifyGain(int64_t amount, std::string name, CardModelPtr card = nullptr,
+                     std::optional<std::string> icon = std::nullopt, std::optional<std::string> label = std::nullopt,
+                     bool showQty = true);
     // The floating message, while shown.
     void _toast(const std::string& text);
+    // The owned cards with a definition, by cost and then name.
+    std::vector<CollectedCard> _collectedCards() const;
+    // One row per item carried, in the inventory's order.
+    std::vector<InvItem> _inventoryItems() const;
+    // The first definition of the pool with that id, or none.
+    CardModelPtr _cardDef(const std::string& id) const;
+    // Drop, examine or any other use of one item, with its message.
+    void _onItemAction(const InvItem& item, const ItemAction& action);
+    // The menu closes, the equipment page is shown until it goes, then the world is saved.
+    QCoro::Task<void> _openEquipment();
+    // The menu and the card panel close, the story deck builder is shown until it goes, then the
+    // active deck is read again.
+    QCoro::Task<void> _openDeckBuilder();
+    // The amount with the zone's currency decimals (none below 1).
+    static std::string _moneyAmount(const Zone& zone, double amount);
+    // The currency symbol and the wallet's amount; none without a zone.
+    std::optional<std::string> _moneyDisplay() const;
+    // The weekday and date of the current day, joined by " · "; none without a zone.
+    std::optional<std::string> _dateDisplay() const;
+    // The palette's name for the current cycle, or "Cycle " and its number.
+    std::string _timeOfDay() const;
+
+    // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
     QCoro::Task<std::vector<StoryEvent>> _loadStoryEvents();
     void _checkStoryEvents();
+    // An item that teaches an alchemy recipe was handed out.
+    void _learnRecipe(const ItemDef& item);
+    // A beat asked for a duel against that computer deck.
+    void _scheduleDuel(const std::string& aiDeckId);
+    // A beat asked for that soul attack.
+    void _scheduleSoulAttack(const std::string& soulAttackId);
 
     // The world var "cycle" truncated to an integer; 1 when it is missing or not a number.
     int64_t _currentCycle() const;

@@ -1,0 +1,256 @@
+// Whole frames of the world painter over small fixture zones, probed at the points the frame's
+// steps put things: sky and ground, sun or moon, bands, holes, the collision overlay and the path.
+
+#include "screens/world/world_map_painter.h"
+
+#include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_map_zones.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+class WorldFrameTest : public ::testing::Test {
+protected:
+    void useZone(const Json& json) {
+        zone = std::make_shared<const Zone>(Zone::fromJson(json, {}));
+        scene.position = QPointF(1000, 900);
+    }
+    WorldMapPainter::Inputs inputs(QColor skyTop = QColor::fromRgba(0xFF9FC6E0)) const {
+        WorldMapPainter::Inputs in;
+        in.zone = zone;
+        in.scene = &scene;
+        in.dust = &dust;
+        in.npcs = &npcs;
+        in.showCollision = showCollision;
+        in.skyTop = skyTop;
+        in.skyBottom = QColor::fromRgba(0xFFDCEAD0);
+        in.horizonColor = QColor::fromRgba(0xFF7FA86A);
+        in.groundColor = QColor::fromRgba(0xFF3F5D3A);
+        in.dayFraction = dayFraction;
+        in.flags = &flags;
+        return in;
+    }
+    QImage frame(const WorldMapPainter::Inputs& in, QSize size = QSize(1000, 800), bool caching = true) const {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        WorldMapPainter painterOfFrame;
+        painterOfFrame.setCaching(caching);
+        painterOfFrame.setInputs(in);
+        painterOfFrame.paint(painter, QSizeF(size));
+        return image;
+    }
+    static void save(const QImage& image, const std::string& name) {
+        static QTemporaryDir folder;
+        image.save(QDir(folder.path()).filePath(QString::fromStdString(name + ".png")));
+        const QByteArray shots = qgetenv("ZD_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(QString::fromUtf8(shots));
+            image.save(QDir(QString::fromUtf8(shots)).filePath(QString::fromStdString(name + ".png")));
+        }
+    }
+
+    std::shared_ptr<const Zone> zone;
+    Scene scene;
+    std::vector<Dust> dust;
+    std::vector<std::shared_ptr<Npc>> npcs;
+    InsertionOrderedSet flags;
+    bool showCollision = false;
+    double dayFraction = 0.5;
+};
+
+TEST_F(WorldFrameTest, TheLuminanceOfTheSkyChoosesSunOrMoon) {
+    // A linear 0.28 is sRGB 0.566: the threshold lies between greys 144 and 145.
+    EXPECT_LT(WorldMapPainter::relativeLuminance(QColor(144, 144, 144)), 0.28);
+    EXPECT_GE(WorldMapPainter::relativeLuminance(QColor(145, 145, 145)), 0.28);
+    EXPECT_NEAR(WorldMapPainter::relativeLuminance(Qt::white), 1.0, 1e-9);
+
+    useZone(Json::object());
+    // dayFraction 0.5 over an 800-px view: the body stands at (500, 57.6).
+    const QImage day = frame(inputs(QColor(145, 145, 145)));
+    const QImage night = frame(inputs(QColor(144, 144, 144)));
+    const QColor sun = day.pixelColor(500, 58);
+    const QColor moon = night.pixelColor(500, 58);
+    EXPECT_GT(sun.red(), 200);
+    EXPECT_LT(sun.blue(), sun.red() - 40) << "the sun is warm";
+    EXPECT_GT(moon.blue(), 200);
+    EXPECT_GE(moon.blue(), moon.red()) << "the moon is cold";
+    // 31 px from the centre lies outside the sun and the moon alike, inside the sun's glow.
+    EXPECT_NE(day.pixelColor(500 + 40, 58), sun);
+}
+
+TEST_F(WorldFrameTest, BandsRiseAboveTheHorizonAndRepeatWithTheirPhase) {
+    useZone(Json::object());
+    const QImage bare = frame(inputs());
+    // No bands: just above the horizon (row 240) the sky's lower colour shows.
+    const QColor above = bare.pixelColor(300, 236);
+    EXPECT_GT(above.green(), 150);
+
+    useZone(Json{{"backgroundLayers", Json::array({{{"color", "#FF203040"}, {"parallax", 0.5}}})}});
+    const QImage banded = frame(inputs());
+    const QColor band = banded.pixelColor(300, 236);
+    EXPECT_LT(band.green(), 90) << "the band covers the sky above the horizon";
+
+    // 220 ÷ 0.5 units to the right later the band's strip is the same picture.
+    scene.position += QPointF(440, 0);
+    const QImage moved = frame(inputs());
+    EXPECT_EQ(moved.copy(0, 0, 1000, 240), banded.copy(0, 0, 1000, 240));
+}
+
+TEST_F(WorldFrameTest, HolesTheOverlayAndThePath) {
+    useZone(Json{{"holes", Json::array({{{"x", 800}, {"y", 700}, {"r", 80}}})},
+                 {"colliders", Json::array({Json::array({{1100, 850}, {1250, 850}, {1250, 950}, {1100, 950}})})}});
+    const GroundCam cam = computeGroundCam(QSizeF(1000, 800), scene.position);
+    // Beside the player, who stands in the middle.
+    const QPointF hole = cam.toScreen({800, 700});
+    const QImage off = frame(inputs());
+    const QColor centre = off.pixelColor(hole.toPoint());
+    EXPECT_LT(centre.lightness(), 30) << "the hole's centre is dark";
+
+    const QPointF block = cam.toScreen({1175, 900});
+    auto reddish = [](QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; };
+    EXPECT_FALSE(reddish(off.pixelColor(block.toPoint())));
+    showCollision = true;
+    const QImage on = frame(inputs());
+    int red = 0;
+    for (int dy = -12; dy <= 12; ++dy) {
+        for (int dx = -30; dx <= 30; ++dx) {
+            red += reddish(on.pixelColor(block.toPoint() + QPoint(dx, dy))) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 40) << "the overlay's red points";
+
+    // With the overlay off, the path and its ring show only while a target is set.
+    showCollision = false;
+    const QPointF targetWorld(900, 1000);
+    scene.path = {targetWorld};
+    const QImage noTarget = frame(inputs());
+    scene.pathTarget = targetWorld;
+    const QImage withTarget = frame(inputs());
+    const QPoint ring = cam.toScreen(targetWorld).toPoint() + QPoint(10, 0);
+    EXPECT_EQ(noTarget, off.copy()) << "nothing of the path without a target";
+    const QColor ringColor = withTarget.pixelColor(ring);
+    EXPECT_GT(ringColor.blue(), ringColor.red() + 60) << "the blue ring at the target";
+}
+
+TEST_F(WorldFrameTest, TheSameInputsPaintTheSamePicture) {
+    useZone(Json{{"backgroundLayers", Json::array({{{"color", "#FF506070"}}})},
+                 {"props", Json::array({{{"x", 980}, {"y", 820}, {"kind", "tree"}}})},
+                 {"holes", Json::array({{{"x", 900}, {"y", 600}}})}});
+    auto npc = std::make_shared<Npc>();
+    npc->pos = QPointF(1040, 860);
+    npcs = {npc};
+    for (int i = 0; i < 5; ++i) {
+        dust.push_back({QPointF(100 + 150 * i, 300), {}, 2});
+    }
+    const QImage first = frame(inputs());
+    const QImage second = frame(inputs());
+    EXPECT_EQ(first, second);
+    // One painter twice, its kept pictures in use the second time.
+    WorldMapPainter one;
+    one.setInputs(inputs());
+    QImage again(first.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 2; ++i) {
+        again.fill(Qt::black);
+        QPainter canvas(&again);
+        one.paint(canvas, QSizeF(again.size()));
+    }
+    EXPECT_EQ(again, first);
+    save(first, "world_frame_day");
+    dayFraction = 0.2;
+    save(frame(inputs(QColor::fromRgba(0xFF101830))), "world_frame_night");
+}
+
+TEST_F(WorldFrameTest, AFrameOfKeptPicturesMatchesTheDirectDrawing) {
+    useZone(Json{{"backgroundLayers", Json::array({{{"color", "#FF506070"}, {"parallax", 0.3}},
+                                                   {{"color", "#FF405848"}, {"parallax", 0.55}}})},
+                 {"props", Json::array({{{"x", 980}, {"y", 820}, {"kind", "tree"}}, {{"x", 700}, {"y", 500}}})},
+                 {"holes", Json::array({{{"x", 900}, {"y", 600}}})}});
+    scene.position = QPointF(1033.7, 912.4);
+    for (const QColor& sky : {QColor::fromRgba(0xFF9FC6E0), QColor::fromRgba(0xFF101830)}) {
+        const QImage kept = frame(inputs(sky), QSize(1000, 800), true);
+        const QImage direct = frame(inputs(sky), QSize(1000, 800), false);
+        int close = 0;
+        for (int y = 0; y < kept.height(); ++y) {
+            for (int x = 0; x < kept.width(); ++x) {
+                const QColor a = kept.pixelColor(x, y);
+                const QColor b = direct.pixelColor(x, y);
+                close += std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                                 std::abs(a.blue() - b.blue()) <= 3
+                             ? 1
+                             : 0;
+            }
+        }
+        EXPECT_GE(close, kept.width() * kept.height() * 99 / 100) << sky.name().toStdString();
+    }
+}
+
+TEST_F(WorldFrameTest, FiguresAndHolesTooNearTheEyeAreLeftOut) {
+    useZone(Json{{"props", Json::array({{{"x", 1000}, {"y", 900 + 1055}},
+                                        {{"x", 1000}, {"y", 900 + 1020}},
+                                        {{"x", 1900}, {"y", 900}},
+                                        {{"x", 1100}, {"y", 500}}})}});
+    auto late = std::make_shared<Npc>();
+    late->pos = QPointF(1000, 500);
+    late->showIf = "day >= 3";
+    auto shown = std::make_shared<Npc>();
+    shown->pos = QPointF(1000, 500);
+    npcs = {late, shown};
+    WorldMapPainter painter;
+    painter.setInputs(inputs());
+    const GroundCam cam = computeGroundCam(QSizeF(1000, 800), scene.position);
+    std::vector<std::pair<double, double>> placed;
+    std::vector<const Npc*> people;
+    for (const WorldMapPainter::PlacedFigure& figure : painter.frameFigures(cam, 1000)) {
+        placed.emplace_back(figure.figure.pos.y(), figure.scale);
+        if (figure.figure.npc != nullptr) {
+            people.push_back(figure.figure.npc);
+        }
+    }
+    // Far to near; the prop 900 units to the side lands beyond 300 px off the view; one 1055 in
+    // front is too near; one 1020 in front is drawn at the largest scale.
+    const std::vector<std::pair<double, double>> expected = {
+        {500, 1100.0 / 1500}, {500, 1100.0 / 1500}, {900, 1}, {1920, 3}};
+    ASSERT_EQ(placed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_DOUBLE_EQ(placed[i].first, expected[i].first) << i;
+        EXPECT_NEAR(placed[i].second, expected[i].second, 1e-9) << i;
+    }
+    EXPECT_EQ(people, std::vector<const Npc*>{shown.get()}) << "the person whose condition fails is not drawn";
+
+    EXPECT_FALSE(WorldMapPainter::holeBox(cam, Hole{QPointF(1000, 900 + 1011), 50}).has_value());
+    const std::optional<QRectF> near = WorldMapPainter::holeBox(cam, Hole{QPointF(1000, 900 + 1010), 50});
+    ASSERT_TRUE(near.has_value());
+    EXPECT_NEAR(near->width(), 2 * 50 * 1100.0 / 90, 1e-9);
+}
+
+TEST_F(WorldFrameTest, TheCellHashWrapsWithoutOverflowAndStaysInRange) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    for (const auto& [a, b] :
+         std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {1, 2}, {-7, 13}, {kMax, kMin}, {kMin, -1}}) {
+        const double h = WorldMapPainter::cellHash(a, b);
+        EXPECT_GE(h, 0.0);
+        EXPECT_LE(h, 1.0);
+        EXPECT_EQ(h, WorldMapPainter::cellHash(a, b));
+    }
+    EXPECT_EQ(WorldMapPainter::cellHash(0, 0), 0.0);
+    EXPECT_NE(WorldMapPainter::cellHash(1, 2), WorldMapPainter::cellHash(2, 1));
+}
+
+} // namespace
+} // namespace zd
