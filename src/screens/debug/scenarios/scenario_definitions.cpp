@@ -1,8 +1,11 @@
 #include "screens/debug/scenarios/scenario_definitions.h"
 
 #include "screens/debug/scenarios/battle_scenario_loader.h"
+#include "screens/debug/scenarios/definitions/coin_forge_scenarios.h"
 #include "screens/debug/scenarios/definitions/exp_scenarios.h"
+#include "screens/debug/scenarios/definitions/gold_scenarios.h"
 #include "screens/debug/scenarios/definitions/mana_scenarios.h"
+#include "screens/debug/scenarios/definitions/socket_scenarios.h"
 #include "screens/debug/scenarios/definitions/story_battle_scenarios.h"
 #include "screens/debug/scenarios/definitions/thorns_scenarios.h"
 
@@ -55,15 +58,15 @@ const std::vector<BuiltInScenarioFamily>& builtInFamilies() {
         {"blackSpellScenarios", unwrittenFamily},
         {"neutralSpellScenarios", unwrittenFamily},
         {"shieldScenarios", unwrittenFamily},
-        {"soulShieldScenarios", unwrittenFamily},
-        {"holyBarrierScenarios", unwrittenFamily},
-        {"battleBannerScenarios", unwrittenFamily},
-        {"socketComboScenarios", unwrittenFamily},
+        {"soulShieldScenarios", soulShieldScenarios},
+        {"holyBarrierScenarios", holyBarrierScenarios},
+        {"battleBannerScenarios", battleBannerScenarios},
+        {"socketComboScenarios", socketComboScenarios},
         {"scriptedAIScenarios", unwrittenFamily},
         {"waterMovementScenarios", unwrittenFamily},
         {"multiTileScenarios", unwrittenFamily},
-        {"goldScenarios", unwrittenFamily},
-        {"coinForgeScenarios", unwrittenFamily},
+        {"goldScenarios", goldScenarios},
+        {"coinForgeScenarios", coinForgeScenarios},
         {"manaScenarios", manaScenarios},
         {"thornsScenarios", thornsScenarios},
         {"expScenarios", expScenarios},

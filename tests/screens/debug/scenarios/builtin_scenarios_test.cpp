@@ -91,13 +91,19 @@ struct BuiltInMatch {
     std::unique_ptr<test::HeldTimeController> controller;
     std::vector<std::string> log;
 
-    static BuiltInMatch start(const ScenarioDefinition& scenario) {
+    // player1Champion: the champion card player 1 gets when the scenario leaves the choice to the
+    // match.
+    static BuiltInMatch start(const ScenarioDefinition& scenario,
+                              std::optional<std::string> player1Champion = std::nullopt) {
         LogSilence quiet;
         LogCapture capture;
         BuiltInMatch match;
         GameModeConfig config =
             GameModeConfig::scenarioBattle(nullptr, std::make_shared<const ScenarioDefinition>(scenario));
         config.showPreBattleIntro = false;
+        if (!config.championCardId) {
+            config.championCardId = std::move(player1Champion);
+        }
         match.controller = std::make_unique<test::HeldTimeController>(config);
         test::runTask(match.controller->initialize(builtInTestPool()), std::chrono::seconds(60));
         match.log = capture.lines();
@@ -207,8 +213,13 @@ TEST_P(BuiltInScenarioSetUp, TheMatchHoldsWhatTheScenarioSays) {
             EXPECT_EQ(side.castleUnit->position, *castleAt);
             EXPECT_EQ(unitAt(state, *castleAt), side.castleUnit);
         } else {
+            EXPECT_FALSE(side.castleUnit);
+            // A castle card may stand as one of the row's board units, never elsewhere.
             for (const auto& unit : state.getPlayerUnits(player)) {
-                EXPECT_FALSE(isCastleUnit(*unit)) << unit->card->id;
+                const bool listed =
+                    std::any_of(scenario.boardUnits.begin(), scenario.boardUnits.end(),
+                                [&](const ScenarioUnit& entry) { return entry.position == unit->position; });
+                EXPECT_FALSE(isCastleUnit(*unit) && !listed) << unit->card->id;
             }
         }
     };
@@ -299,6 +310,173 @@ TEST_F(BuiltInScenarioSetUp, TheMatchesKeepTheCataloguesPromises) {
         EXPECT_EQ(state.championEquipmentStatMods,
                   (StatMap{{"voidAtk", 2}, {"magicAtk", -1}, {"hp", 3}, {"magicDef", 1}, {"move", 1}, {"mana", 2}}));
         EXPECT_EQ(state.championEquipmentAbilities, (std::vector<std::string>{"first_strike", "lifesteal"}));
+        match.controller->dispose();
+    }
+}
+
+// One move of a scenario's point, played through the match's game manager: an attack by the
+// unit on one cell on the unit on another (made that unit's battle turn first), or the first
+// activated ability of the unit on a cell.
+struct OutcomeStep {
+    enum class Kind { attack, ability };
+    Kind kind;
+    Position actor;
+    Position target;
+    // The refusal expected; "" is success, "*" any refusal.
+    std::string refusal;
+    // For an attack: whether the target's hit points fall.
+    std::optional<bool> targetHurt;
+};
+
+struct OutcomeRow {
+    std::string id;
+    std::vector<OutcomeStep> steps;
+    int64_t player1Gold;
+    int64_t player2Gold;
+    // Hit points of the units on these cells at the end.
+    std::vector<std::pair<Position, int64_t>> hpAt;
+    // Player 1's socket slot checked at the end: the card it still holds ("" for an empty slot),
+    // face up or down; and the cards in player 1's scrap pile.
+    std::optional<int64_t> socketSlot;
+    std::string socketCard;
+    bool socketFaceUp = false;
+    std::vector<std::string> player1Scrap;
+    // A log fragment that must not appear.
+    std::string absentLine;
+};
+
+OutcomeStep outcomeAttack(Position actor, Position target, std::optional<bool> hurt = std::nullopt) {
+    return {OutcomeStep::Kind::attack, actor, target, "", hurt};
+}
+OutcomeStep outcomeAbility(Position actor, std::string refusal = "") {
+    return {OutcomeStep::Kind::ability, actor, actor, std::move(refusal), std::nullopt};
+}
+
+class BuiltInScenarioOutcome : public BuiltInScenarioSetUp {};
+
+TEST_F(BuiltInScenarioOutcome, ThePointOfEachScenarioPlaysAsItsCardsSay) {
+    const Position p1Front(13, 7);
+    const Position golem(11, 7);
+    const std::vector<OutcomeRow> rows{
+        {"gold_basic_kill", {outcomeAttack(p1Front, {12, 7})}, 1, 0},
+        {"gold_greedy_goblin_basic", {outcomeAttack(p1Front, {12, 7})}, 7, 5},
+        {"dagger_drain_champion_hit", {outcomeAttack(p1Front, {12, 7})}, 2, 3},
+        {"dagger_drain_zero_gold",
+         {outcomeAttack(p1Front, {12, 7})},
+         0,
+         0,
+         {},
+         std::nullopt,
+         "",
+         false,
+         {},
+         "Counterfeiter's Dagger steals"},
+        {"coin_forge_basic", {outcomeAbility(golem)}, 2, 0, {{golem, 6}}},
+        {"coin_forge_once_per_main",
+         {outcomeAbility(golem), outcomeAbility(golem, "Already used this ability this turn")},
+         7,
+         0,
+         {{golem, 4}}},
+        {"coin_forge_full_hp_gate", {outcomeAbility(golem, "Already at full HP")}, 10, 0, {{golem, 6}}},
+        {"coin_forge_insufficient_gold", {outcomeAbility(golem, "*")}, 2, 0, {{golem, 3}}},
+        {"socket_holy_barrier_oneshot",
+         {outcomeAttack({9, 7}, {10, 7}, false), outcomeAttack({9, 7}, {10, 7}, true)},
+         0,
+         0,
+         {},
+         0,
+         "",
+         false,
+         {"socket_white_051"}},
+        // Two barriers are two socketed cards, and both are ready when the first attack is
+        // declared: both answer it in its chain and go to the scrap pile, so the second attack lands.
+        {"socket_holy_barrier_multiple",
+         {outcomeAttack({9, 7}, {10, 7}, false), outcomeAttack({9, 7}, {10, 7}, true)},
+         0,
+         0,
+         {},
+         1,
+         "",
+         false,
+         {"socket_white_051", "socket_white_051"}},
+        {"socket_soul_shield_non_champion",
+         {outcomeAttack({9, 7}, {10, 7}, true)},
+         0,
+         0,
+         {},
+         0,
+         "socket_white_063",
+         false},
+    };
+    for (const OutcomeRow& row : rows) {
+        SCOPED_TRACE(row.id);
+        // A champion whose card earns nothing from kills, so that the gold is the bounties' alone.
+        const BuiltInMatch match = BuiltInMatch::start(builtInById(row.id), "hero_jack_diamonds");
+        ASSERT_EQ(match.controller->errorMessage, std::nullopt);
+        GameState& state = match.state();
+        GameManager& manager = *match.controller->gameManager;
+        LogSilence quiet;
+        LogCapture log;
+        if (state.phase == GamePhase::battlePhase) {
+            // What the scenario's battle does first, 100 ms after the set-up: the sockets leave
+            // their cooldown.
+            state.player1.exitAllSocketCooldowns();
+            state.player2.exitAllSocketCooldowns();
+        }
+        for (const OutcomeStep& step : row.steps) {
+            const auto actor = unitAt(state, step.actor);
+            ASSERT_TRUE(actor) << step.actor.row << "," << step.actor.col;
+            std::optional<std::string> refusal;
+            if (step.kind == OutcomeStep::Kind::attack) {
+                const auto target = unitAt(state, step.target);
+                ASSERT_TRUE(target) << step.target.row << "," << step.target.col;
+                const int64_t hpBefore = target->currentHp;
+                // The attacker's battle turn.
+                state.currentPlayer = *actor->owner;
+                manager.turnManager->currentBattleUnit = actor;
+                actor->hasAttacked = false;
+                // As the match plays an attack: with its chain, its item effects and its animation.
+                refusal = test::runTask(manager.attackWithUnitAnimated(actor, target), std::chrono::seconds(20));
+                if (step.targetHurt) {
+                    EXPECT_EQ(target->currentHp < hpBefore, *step.targetHurt)
+                        << "HP " << hpBefore << " -> " << target->currentHp;
+                }
+            } else {
+                refusal = manager.useActivatedAbility(actor, 0);
+            }
+            if (step.refusal.empty()) {
+                EXPECT_EQ(refusal, std::nullopt);
+            } else if (step.refusal == "*") {
+                EXPECT_TRUE(refusal.has_value());
+            } else {
+                EXPECT_EQ(refusal, step.refusal);
+            }
+            test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        }
+        const std::string champions =
+            "champions " + (state.player1.championCard ? state.player1.championCard->id : std::string("none")) +
+            " and " + (state.player2.championCard ? state.player2.championCard->id : std::string("none"));
+        EXPECT_EQ(state.player1.gold, row.player1Gold) << champions;
+        EXPECT_EQ(state.player2.gold, row.player2Gold) << champions;
+        for (const auto& [cell, hp] : row.hpAt) {
+            const auto unit = unitAt(state, cell);
+            ASSERT_TRUE(unit);
+            EXPECT_EQ(unit->currentHp, hp);
+        }
+        if (row.socketSlot) {
+            const auto& slot = state.player1.socketSlots[static_cast<std::size_t>(*row.socketSlot)];
+            if (row.socketCard.empty()) {
+                EXPECT_FALSE(slot.has_value());
+            } else {
+                ASSERT_TRUE(slot.has_value());
+                EXPECT_EQ(slot->card->id, row.socketCard);
+                EXPECT_EQ(slot->isFaceUp, row.socketFaceUp);
+            }
+            EXPECT_EQ(cardIdsOf(state.player1.discardPile), row.player1Scrap);
+        }
+        if (!row.absentLine.empty()) {
+            EXPECT_FALSE(log.contains(row.absentLine));
+        }
         match.controller->dispose();
     }
 }
@@ -430,7 +608,8 @@ TEST(BuiltInScenarioFamilies, IdsAndNamesAreUniqueAndIdsLowerSnakeCase) {
 
 // The rows the catalogue gives in full, field by field; the description is free.
 TEST(BuiltInScenarioFamilies, RowsGivenInFullMatchTheirFixtures) {
-    for (const std::string id : {"mana_bar_render"}) {
+    for (const std::string id :
+         {"mana_bar_render", "gold_ai_earns", "dagger_drain_castle_hit", "socket_combo_all_three"}) {
         SCOPED_TRACE(id);
         const auto text = readWholeFile(test::fixturePath("builtin_scenarios/" + id + ".json"));
         ASSERT_TRUE(text);
