@@ -6,6 +6,7 @@
 #include "screens/debug/scenarios/definitions/gold_scenarios.h"
 #include "screens/debug/scenarios/definitions/mana_scenarios.h"
 #include "screens/debug/scenarios/definitions/socket_scenarios.h"
+#include "screens/debug/scenarios/definitions/spell_scenarios.h"
 #include "screens/debug/scenarios/definitions/story_battle_scenarios.h"
 #include "screens/debug/scenarios/definitions/thorns_scenarios.h"
 
@@ -54,10 +55,10 @@ const std::vector<BuiltInScenarioFamily>& builtInFamilies() {
         {"itemScenarios", unwrittenFamily},
         {"sunBladeScenarios", unwrittenFamily},
         {"moonPlateScenarios", unwrittenFamily},
-        {"whiteSpellScenarios", unwrittenFamily},
-        {"blackSpellScenarios", unwrittenFamily},
-        {"neutralSpellScenarios", unwrittenFamily},
-        {"shieldScenarios", unwrittenFamily},
+        {"whiteSpellScenarios", whiteSpellScenarios},
+        {"blackSpellScenarios", blackSpellScenarios},
+        {"neutralSpellScenarios", neutralSpellScenarios},
+        {"shieldScenarios", shieldScenarios},
         {"soulShieldScenarios", soulShieldScenarios},
         {"holyBarrierScenarios", holyBarrierScenarios},
         {"battleBannerScenarios", battleBannerScenarios},

@@ -11,6 +11,7 @@
 #include "screens/debug/scenarios/definitions/scenario_conventions.h"
 #include "screens/debug/scenarios/definitions/story_battle_scenarios.h"
 #include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/widgets/hand_card_flags.h"
 #include "screens/world/equipment.h"
 
 #include <algorithm>
@@ -481,6 +482,127 @@ TEST_F(BuiltInScenarioOutcome, ThePointOfEachScenarioPlaysAsItsCardsSay) {
     }
 }
 
+// One cast of player 1's first hand card of an id, on the unit of a cell or without a target,
+// through the match's game manager; refused: the cast is expected to be refused.
+struct SpellStep {
+    std::string cardId;
+    std::optional<Position> target;
+    bool refused = false;
+};
+
+struct SpellRow {
+    std::string id;
+    std::vector<SpellStep> casts;
+    int64_t player1Flow;
+    int64_t player1Gold;
+    std::size_t handSize;
+    // Hit points of the units on these cells at the end; a cell with 0 is empty.
+    std::vector<std::pair<Position, int64_t>> hpAt;
+};
+
+// The first card of the hand with that id, or none.
+CardModelPtr handCard(const PlayerState& side, const std::string& id) {
+    for (const CardModelPtr& card : side.hand) {
+        if (card && card->id == id) {
+            return card;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
+    const std::vector<SpellRow> rows{
+        {"spell_holy_light_test", {{"spell_white_041", Position(10, 7)}}, 8, 0, 1, {{Position(10, 7), 12}}},
+        // 15 Flow lies above the turn's cap of 10: the first payment brings it down to the cap.
+        {"spell_dark_bolt_kill",
+         {{"spell_black_046", Position(7, 7)},
+          {"spell_black_046", Position(7, 6)},
+          {"spell_black_046", Position(7, 8)}},
+         6,
+         0,
+         0,
+         {{Position(7, 7), 0}, {Position(7, 6), 0}, {Position(7, 8), 1}}},
+        {"spell_sacred_tithe_chain_cast",
+         {{"spell_white_sacred_tithe"}, {"spell_white_sacred_tithe"}, {"spell_white_sacred_tithe"}},
+         6,
+         0,
+         1,
+         {}},
+        {"spell_mercantile_pact_chain_cast",
+         {{"spell_neutral_mercantile_pact"}, {"spell_neutral_mercantile_pact"}, {"spell_neutral_mercantile_pact"}},
+         2,
+         1,
+         8,
+         {}},
+        {"spell_sacred_tithe_insufficient_gold", {{"spell_white_sacred_tithe", std::nullopt, true}}, 5, 3, 1, {}},
+        {"spell_mercantile_pact_insufficient_gold",
+         {{"spell_neutral_mercantile_pact", std::nullopt, true}},
+         5,
+         7,
+         1,
+         {}},
+        // The scrap piles' karma adds up to 5 + (-4) = 1: the wounded Jack heals by 1; the 20 Flow
+        // come down to the cap of 10 with the payment.
+        {"spell_karmic_balance_test",
+         {{"spell_neutral_karmic_balance", Position(12, 8)}},
+         10,
+         0,
+         1,
+         {{Position(12, 8), 4}}},
+    };
+    for (const SpellRow& row : rows) {
+        SCOPED_TRACE(row.id);
+        const BuiltInMatch match = BuiltInMatch::start(builtInById(row.id), "hero_jack_diamonds");
+        ASSERT_EQ(match.controller->errorMessage, std::nullopt);
+        test::HeldTimeController& controller = *match.controller;
+        GameState& state = match.state();
+        GameManager& manager = *controller.gameManager;
+        LogSilence quiet;
+        controller.holdWaits = false;
+        for (std::size_t index = 0; index < controller.waits.size(); ++index) {
+            controller.endWait(index);
+        }
+        for (const SpellStep& step : row.casts) {
+            SCOPED_TRACE(step.cardId);
+            const CardModelPtr card = handCard(state.player1, step.cardId);
+            ASSERT_TRUE(card);
+            if (step.refused) {
+                // Refused where the person meets it: the hand shows the card as not castable.
+                EXPECT_FALSE(canAffordCard(state, state.player1, Player::player1, *card) &&
+                             hasValidSpellTargets(*card, *controller.state));
+                continue;
+            }
+            StartActivationOptions options;
+            if (step.target) {
+                const auto target = unitAt(state, *step.target);
+                ASSERT_TRUE(target);
+                options.withTargetUnit(target);
+            }
+            EXPECT_EQ(manager.startCardActivation(card, options), std::nullopt);
+            // The activation is shown, then resolved.
+            EXPECT_TRUE(test::spinUntil(
+                [&] {
+                    return !manager.activationManager->currentActivation() &&
+                           manager.activationManager->pendingQueue().empty();
+                },
+                std::chrono::seconds(10)));
+        }
+        EXPECT_EQ(state.player1.currentFlow, row.player1Flow);
+        EXPECT_EQ(state.player1.gold, row.player1Gold);
+        EXPECT_EQ(state.player1.hand.size(), row.handSize);
+        for (const auto& [cell, hp] : row.hpAt) {
+            const auto unit = unitAt(state, cell);
+            if (hp == 0) {
+                EXPECT_FALSE(unit && unit->currentHp > 0) << cell.row << "," << cell.col;
+            } else {
+                ASSERT_TRUE(unit) << cell.row << "," << cell.col;
+                EXPECT_EQ(unit->currentHp, hp) << cell.row << "," << cell.col;
+            }
+        }
+        controller.dispose();
+    }
+}
+
 // What the catalogue's table says of each family: its length, its categories and how many
 // scenarios start in the battle phase and in the main phase.
 struct FamilyRow {
@@ -608,8 +730,8 @@ TEST(BuiltInScenarioFamilies, IdsAndNamesAreUniqueAndIdsLowerSnakeCase) {
 
 // The rows the catalogue gives in full, field by field; the description is free.
 TEST(BuiltInScenarioFamilies, RowsGivenInFullMatchTheirFixtures) {
-    for (const std::string id :
-         {"mana_bar_render", "gold_ai_earns", "dagger_drain_castle_hit", "socket_combo_all_three"}) {
+    for (const std::string id : {"mana_bar_render", "gold_ai_earns", "dagger_drain_castle_hit",
+                                 "socket_combo_all_three", "spell_karmic_balance_test", "spell_fire_totem_full_nova"}) {
         SCOPED_TRACE(id);
         const auto text = readWholeFile(test::fixturePath("builtin_scenarios/" + id + ".json"));
         ASSERT_TRUE(text);
