@@ -4,6 +4,7 @@
 #include "screens/debug/scenarios/definitions/coin_forge_scenarios.h"
 #include "screens/debug/scenarios/definitions/exp_scenarios.h"
 #include "screens/debug/scenarios/definitions/gold_scenarios.h"
+#include "screens/debug/scenarios/definitions/item_scenarios.h"
 #include "screens/debug/scenarios/definitions/mana_scenarios.h"
 #include "screens/debug/scenarios/definitions/socket_scenarios.h"
 #include "screens/debug/scenarios/definitions/spell_scenarios.h"
@@ -52,9 +53,9 @@ const std::vector<BuiltInScenarioFamily>& builtInFamilies() {
         {"battleAbilityScenarios", unwrittenFamily},
         {"akazukenScenarios", unwrittenFamily},
         {"multiAttackScenarios", unwrittenFamily},
-        {"itemScenarios", unwrittenFamily},
-        {"sunBladeScenarios", unwrittenFamily},
-        {"moonPlateScenarios", unwrittenFamily},
+        {"itemScenarios", itemScenarios},
+        {"sunBladeScenarios", sunBladeScenarios},
+        {"moonPlateScenarios", moonPlateScenarios},
         {"whiteSpellScenarios", whiteSpellScenarios},
         {"blackSpellScenarios", blackSpellScenarios},
         {"neutralSpellScenarios", neutralSpellScenarios},

@@ -2,6 +2,7 @@
 // and equipment, the families against the catalogue's table, the standard layout and the story
 // boards' terrain.
 
+#include "game/engine/item_system_executor.h"
 #include "game/engine/turn_manager.h"
 #include "game/sim/headless_match.h"
 #include "game/unified/controller_test_support.h"
@@ -512,6 +513,20 @@ CardModelPtr handCard(const PlayerState& side, const std::string& id) {
 
 TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
     const std::vector<SpellRow> rows{
+        // Each of player 1's units heals 3, never above its maximum; no enemy heals. Its 4 Flow are
+        // paid without the cap that the single-target spells' payment applies (15 -> 11).
+        {"spell_mass_heal_test",
+         {{"spell_white_044"}},
+         11,
+         0,
+         1,
+         {{Position(10, 6), 11},
+          {Position(10, 8), 8},
+          {Position(11, 7), 13},
+          {Position(12, 6), 7},
+          {Position(12, 8), 6},
+          {Position(8, 7), 3},
+          {Position(8, 6), 5}}},
         {"spell_holy_light_test", {{"spell_white_041", Position(10, 7)}}, 8, 0, 1, {{Position(10, 7), 12}}},
         // 15 Flow lies above the turn's cap of 10: the first payment brings it down to the cap.
         {"spell_dark_bolt_kill",
@@ -600,6 +615,40 @@ TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
             }
         }
         controller.dispose();
+    }
+}
+
+TEST_F(BuiltInScenarioOutcome, ItemsFindTheirBearersAndFollowTheCycle) {
+    {
+        // The equip dialog's bearers: both heroes, never the regular unit without item slots.
+        const BuiltInMatch match = BuiltInMatch::start(builtInById("item_multiple_targets"), "hero_jack_diamonds");
+        GameState& state = match.state();
+        const CardModelPtr sword = handCard(state.player1, "item_sword_of_dawn");
+        ASSERT_TRUE(sword);
+        std::vector<Position> bearers;
+        for (const auto& unit : match.controller->gameManager->itemSystemExecutor->getValidEquipTargets(sword)) {
+            bearers.push_back(unit->position);
+        }
+        const auto offered = [&](const Position& cell) {
+            return std::find(bearers.begin(), bearers.end(), cell) != bearers.end();
+        };
+        EXPECT_TRUE(offered(Position(12, 6)));
+        EXPECT_TRUE(offered(Position(12, 8)));
+        EXPECT_FALSE(offered(Position(11, 7)));
+        match.controller->dispose();
+    }
+    {
+        // The blade's Sun bonus (+1 DEF) counts on turn 1 and not on turn 4.
+        const BuiltInMatch sun = BuiltInMatch::start(builtInById("sunblade_sun_phase_test"), "hero_jack_diamonds");
+        const BuiltInMatch moon = BuiltInMatch::start(builtInById("sunblade_moon_phase_test"), "hero_jack_diamonds");
+        const auto sunBearer = unitAt(sun.state(), Position(10, 7));
+        const auto moonBearer = unitAt(moon.state(), Position(10, 7));
+        ASSERT_TRUE(sunBearer && moonBearer);
+        EXPECT_TRUE(sun.state().isSunPhase());
+        EXPECT_FALSE(moon.state().isSunPhase());
+        EXPECT_EQ(sunBearer->effectiveDefWithItems(), moonBearer->effectiveDefWithItems() + 1);
+        sun.controller->dispose();
+        moon.controller->dispose();
     }
 }
 
@@ -730,8 +779,9 @@ TEST(BuiltInScenarioFamilies, IdsAndNamesAreUniqueAndIdsLowerSnakeCase) {
 
 // The rows the catalogue gives in full, field by field; the description is free.
 TEST(BuiltInScenarioFamilies, RowsGivenInFullMatchTheirFixtures) {
-    for (const std::string id : {"mana_bar_render", "gold_ai_earns", "dagger_drain_castle_hit",
-                                 "socket_combo_all_three", "spell_karmic_balance_test", "spell_fire_totem_full_nova"}) {
+    for (const std::string id :
+         {"mana_bar_render", "gold_ai_earns", "dagger_drain_castle_hit", "socket_combo_all_three",
+          "spell_karmic_balance_test", "spell_fire_totem_full_nova", "item_on_death", "shadow_blade_stacking"}) {
         SCOPED_TRACE(id);
         const auto text = readWholeFile(test::fixturePath("builtin_scenarios/" + id + ".json"));
         ASSERT_TRUE(text);
