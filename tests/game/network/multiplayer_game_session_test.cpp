@@ -27,6 +27,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -195,16 +196,25 @@ TEST_F(MultiplayerSessionTest, EverySeedGivesBothProgramsOneMatch) {
     for (int i = 0; i < 10; ++i) {
         seeds.push_back(QRandomGenerator::global()->generate());
     }
+    // How long a start takes from the client's "join_accepted" to both matches built, printed for
+    // the maintainer (the build's sanitizers make it slower than a player's program).
+    std::vector<int64_t> startMs;
     for (const uint32_t seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 0});
         LogSilence quiet;
-        test::LanSessionPair pair = test::lanSessionPair();
+        QElapsedTimer sinceJoined;
+        test::LanSessionPair pair = test::lanSessionPair({}, &sinceJoined);
         ASSERT_TRUE(pair.waitForStarts());
+        startMs.push_back(sinceJoined.elapsed());
         ASSERT_EQ(pair.host->error(), std::nullopt);
         ASSERT_EQ(pair.client->error(), std::nullopt);
         EXPECT_EQ(test::sessionDigest(*pair.client), test::sessionDigest(*pair.host));
     }
+    std::sort(startMs.begin(), startMs.end());
+    std::printf("join_accepted to equal digests: median %lld ms, slowest %lld ms over %zu starts\n",
+                static_cast<long long>(startMs[startMs.size() / 2]), static_cast<long long>(startMs.back()),
+                startMs.size());
 }
 
 // The host's "game_start" as a bare client hears it.

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,12 +83,16 @@ struct LanSessionPair {
     }
 };
 
-inline LanSessionPair lanSessionPair(const LanSessionOptions& options = {}) {
+// sinceJoined, when given, starts once the client has heard "join_accepted".
+inline LanSessionPair lanSessionPair(const LanSessionOptions& options = {}, QElapsedTimer* sinceJoined = nullptr) {
     LanSessionPair pair;
     std::unique_ptr<LanGameHost> host = startedLoopbackHost();
     bool accepted = false;
     std::unique_ptr<GameConnection> connection = joinedConnection(loopbackUrl(host->port()), &accepted);
     EXPECT_TRUE(accepted) << "the client did not join the host";
+    if (sinceJoined) {
+        sinceJoined->start();
+    }
     pair.client = std::make_unique<MultiplayerGameSession>(MultiplayerGameSession::Arguments{
         .config = GameModeConfig::lanClient(std::string("Guest"), std::string("Host")),
         .connection = std::move(connection),
