@@ -10,6 +10,7 @@
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
 #include "game/network/remote_player_actions.h"
+#include "game/simulation/match_from_game_start.h"
 #include "platform/async.h"
 #include "platform/log.h"
 #include "platform/retired_later.h"
@@ -39,16 +40,6 @@ int gameSideNumber(Player side) { return side == Player::player1 ? 1 : 2; }
 std::string gameJsonText(const Json& json, const char* key) {
     const auto found = json.find(key);
     return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-std::vector<std::string> gameIdsOf(const std::vector<CardModelPtr>& hand, const std::vector<CardModelPtr>& pile) {
-    std::vector<std::string> ids;
-    for (const auto* cards : {&hand, &pile}) {
-        for (const CardModelPtr& card : *cards) {
-            ids.push_back(card ? card->id : std::string());
-        }
-    }
-    return ids;
 }
 
 } // namespace
@@ -376,11 +367,8 @@ void GameServer::startMatch(RoomPlay& play) {
         endRoom(roomId, 0, "The match could not be dealt", false);
         return;
     }
-    const GameState& state = *replica->manager().gameState;
-    fields.p1HandSize = static_cast<int64_t>(state.player1.hand.size());
-    fields.p2HandSize = static_cast<int64_t>(state.player2.hand.size());
-    fields.p1Deck = gameIdsOf(state.player1.hand, state.player1.deck);
-    fields.p2Deck = gameIdsOf(state.player2.hand, state.player2.deck);
+    // The clients are told the match the replica dealt, card by card, not what the sides asked for.
+    describeDealtMatch(*replica->manager().gameState, fields);
     play.replica = std::move(replica);
     room->state = RoomState::started;
     play.startedAt = now();

@@ -243,6 +243,7 @@ void GameManager::_buildExecutors(const InitializeGameOptions& options) {
     };
     m_setupExecutor->configure(options.aiPlayer, options.debugMode, options.isMultiplayer, options.player1IsAI,
                                options.player2IsAI);
+    turnManager->passEveryResponseWindow = options.isMultiplayer;
 
     console(std::string("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=") +
             (unitOverlayController ? "PRESENT" : "NULL"));

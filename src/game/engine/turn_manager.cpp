@@ -241,7 +241,7 @@ void TurnManager::_autoPassResponseWindowIfNeeded() {
         const Player priority = window->priorityPlayer;
         const bool nonLocal = _sidePlayerOf(priority) || (isPlayerAI && isPlayerAI(priority));
         const auto& offered = priority == window->turnPlayer ? window->turnPlayerEffects : window->opponentEffects;
-        if (!nonLocal && !offered.empty()) {
+        if (!nonLocal && !offered.empty() && !passEveryResponseWindow) {
             // A local human with something to use: the window waits for the human's choice
             // (an activation, or passResponseWindow).
             isWaitingForResponse = true;
@@ -251,8 +251,8 @@ void TurnManager::_autoPassResponseWindowIfNeeded() {
             }
             return;
         }
-        logLine("[TurnManager] Auto-passing for " + side(priority) + " (" +
-                (nonLocal ? "AI player" : "no available effects") + ")");
+        const char* why = nonLocal ? "AI player" : passEveryResponseWindow ? "networked match" : "no available effects";
+        logLine("[TurnManager] Auto-passing for " + side(priority) + " (" + why + ")");
         responseManager.passPriority();
     }
 }
@@ -488,7 +488,8 @@ QCoro::Task<void> TurnManager::_processStandbyPhase() {
     const bool local = co_await _enterPhase(GamePhase::standbyPhase, "=== Standby Phase ===");
     _processStandbyEffects();
     if (_checkForOptionalPhaseEffects()) {
-        if (!local) {
+        // In a networked match the optional effects are never offered: both programs pass alike.
+        if (!local || passEveryResponseWindow) {
             co_await _pause(aiActionPauseMs);
         } else {
             co_await _waitForPhaseEnd();

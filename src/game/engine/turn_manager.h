@@ -96,6 +96,9 @@ public:
     bool isWaitingForBattleAction = false;
     // True while a local human's phase response window waits for that human.
     bool isWaitingForResponse = false;
+    // A networked match: no message carries a response, so every response window is passed for
+    // both sides on both programs, a local person's offered effects included.
+    bool passEveryResponseWindow = false;
     // True while a local human's standby phase offers its optional effects in the response
     // window opened at the phase's start (isWaitingForResponse tells whether it waits on the
     // human now).

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 namespace zd {
@@ -45,28 +46,38 @@ InitializeGameOptions matchInitializeOptions(const GameModeConfig& config, const
     return options;
 }
 
+std::size_t dealtHandSize(std::optional<int64_t> handSize, std::size_t listLength) {
+    if (handSize && *handSize >= 0 && static_cast<uint64_t>(*handSize) <= listLength) {
+        return static_cast<std::size_t>(*handSize);
+    }
+    return 4;
+}
+
 void followDealtLists(GameState& state, const std::vector<CardModelPtr>& cardPool,
-                      const std::vector<std::string>& player1Ids, const std::vector<std::string>& player2Ids) {
+                      const std::vector<std::string>& player1Ids, const std::vector<std::string>& player2Ids,
+                      std::optional<int64_t> player1HandSize, std::optional<int64_t> player2HandSize) {
     std::map<std::string, CardModelPtr> byId;
     for (const CardModelPtr& card : cardPool) {
         if (card) {
             byId.emplace(card->id, card);
         }
     }
-    const auto rebuild = [&byId](PlayerState& side, const std::vector<std::string>& ids) {
+    const auto rebuild = [&byId](PlayerState& side, const std::vector<std::string>& ids,
+                                 std::optional<int64_t> handSize) {
         side.hand.clear();
         side.deck.clear();
+        const std::size_t inHand = dealtHandSize(handSize, ids.size());
         for (std::size_t position = 0; position < ids.size(); ++position) {
             const auto found = byId.find(ids[position]);
             // An unknown id still takes up its position.
             if (found == byId.end()) {
                 continue;
             }
-            (position < 4 ? side.hand : side.deck).push_back(found->second);
+            (position < inHand ? side.hand : side.deck).push_back(found->second);
         }
     };
-    rebuild(state.player1, player1Ids);
-    rebuild(state.player2, player2Ids);
+    rebuild(state.player1, player1Ids, player1HandSize);
+    rebuild(state.player2, player2Ids, player2HandSize);
     dealLog("Rebuilt hands/decks from host-authoritative IDs");
     dealLog("P1 hand: " + std::to_string(state.player1.hand.size()) +
             ", deck: " + std::to_string(state.player1.deck.size()));
@@ -97,8 +108,74 @@ void dealNetworkedMatch(GameManager& manager, const GameModeConfig& config, std:
     }
     state.noCastle = config.noCastle;
     if (deal.followDealtLists && config.p1DeckCardIds && config.p2DeckCardIds) {
-        followDealtLists(state, cardPool, *config.p1DeckCardIds, *config.p2DeckCardIds);
+        followDealtLists(state, cardPool, *config.p1DeckCardIds, *config.p2DeckCardIds, config.p1HandSize,
+                         config.p2HandSize);
     }
+}
+
+std::optional<std::string> firstUnknownStartCard(const GameStartMessage& start,
+                                                 const std::vector<CardModelPtr>& cardPool) {
+    std::unordered_set<std::string> known;
+    for (const CardModelPtr& card : cardPool) {
+        if (card) {
+            known.insert(card->id);
+        }
+    }
+    const auto unknown = [&known](const std::string& id) { return !known.contains(id); };
+    for (const std::string* champion : {&start.p1Champion(), &start.p2Champion()}) {
+        if (unknown(*champion)) {
+            return *champion;
+        }
+    }
+    for (const std::string* castle : {&start.p1Castle(), &start.p2Castle()}) {
+        if (!castle->empty() && unknown(*castle)) {
+            return *castle;
+        }
+    }
+    for (const std::optional<std::string>* relic : {&start.p1Relic(), &start.p2Relic()}) {
+        if (*relic && !(*relic)->empty() && unknown(**relic)) {
+            return **relic;
+        }
+    }
+    for (const std::optional<std::vector<std::string>>* list : {&start.p1Deck(), &start.p2Deck()}) {
+        if (!*list) {
+            continue;
+        }
+        const auto found = std::find_if((*list)->begin(), (*list)->end(), unknown);
+        if (found != (*list)->end()) {
+            return *found;
+        }
+    }
+    return std::nullopt;
+}
+
+void describeDealtMatch(const GameState& state, GameStartFields& fields) {
+    const auto champion = [](const PlayerState& side) { return side.championCard ? side.championCard->id : ""; };
+    const auto castle = [](const PlayerState& side) { return side.castleCard ? side.castleCard->id : ""; };
+    const auto relic = [](const PlayerState& side) {
+        return side.relicCard ? std::optional<std::string>(side.relicCard->id) : std::nullopt;
+    };
+    const auto dealt = [](const PlayerState& side) {
+        std::vector<std::string> ids;
+        ids.reserve(side.hand.size() + side.deck.size());
+        for (const CardModelPtr& card : side.hand) {
+            ids.push_back(card->id);
+        }
+        for (const CardModelPtr& card : side.deck) {
+            ids.push_back(card->id);
+        }
+        return ids;
+    };
+    fields.p1Champion = champion(state.player1);
+    fields.p2Champion = champion(state.player2);
+    fields.p1Castle = castle(state.player1);
+    fields.p2Castle = castle(state.player2);
+    fields.p1HandSize = static_cast<int64_t>(state.player1.hand.size());
+    fields.p2HandSize = static_cast<int64_t>(state.player2.hand.size());
+    fields.p1Deck = dealt(state.player1);
+    fields.p2Deck = dealt(state.player2);
+    fields.p1Relic = relic(state.player1);
+    fields.p2Relic = relic(state.player2);
 }
 
 std::optional<std::string> buildMatchFromGameStart(GameManager& manager, const GameStartMessage& start,
@@ -127,6 +204,8 @@ std::optional<std::string> buildMatchFromGameStart(GameManager& manager, const G
     config.p2RelicId = start.p2Relic();
     config.p1DeckCardIds = start.p1Deck();
     config.p2DeckCardIds = start.p2Deck();
+    config.p1HandSize = start.p1HandSize();
+    config.p2HandSize = start.p2HandSize();
     try {
         manager.setAIConfig();
         dealNetworkedMatch(manager, config, static_cast<uint32_t>(*start.seed()), cardPool,

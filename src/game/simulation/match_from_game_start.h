@@ -8,6 +8,7 @@
 #include "game/unified/match_side_selection.h"
 #include "models/card_model.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 namespace zd {
 
 class GameStartMessage;
+struct GameStartFields;
 struct GameModeConfig;
 
 // How one program deals a networked match whose configuration carries both sides' card ids.
@@ -42,10 +44,26 @@ InitializeGameOptions matchInitializeOptions(const GameModeConfig& config, const
 void dealNetworkedMatch(GameManager& manager, const GameModeConfig& config, std::optional<uint32_t> seed,
                         const std::vector<CardModelPtr>& cardPool, const NetworkedMatchDeal& deal);
 
-// Lays out both sides' hands and piles as the lists give them: the first four known ids of
-// each list's first four places in the hand, the rest in the pile.
+// The number of a list's first ids that form the hand: the dealer's hand size when it lies
+// between 0 and the list's length, else the usual four.
+std::size_t dealtHandSize(std::optional<int64_t> handSize, std::size_t listLength);
+
+// Lays out both sides' hands and piles as the lists give them: the ids of each list's first
+// places (dealtHandSize of the hand size given) in the hand, the rest in the pile.
 void followDealtLists(GameState& state, const std::vector<CardModelPtr>& cardPool,
-                      const std::vector<std::string>& player1Ids, const std::vector<std::string>& player2Ids);
+                      const std::vector<std::string>& player1Ids, const std::vector<std::string>& player2Ids,
+                      std::optional<int64_t> player1HandSize = std::nullopt,
+                      std::optional<int64_t> player2HandSize = std::nullopt);
+
+// The first card id of the "game_start" (a champion, a castle, a relic or a deck list's id) that
+// the card pool lacks, or none. An empty castle or relic id names no card.
+std::optional<std::string> firstUnknownStartCard(const GameStartMessage& start,
+                                                 const std::vector<CardModelPtr>& cardPool);
+
+// The parts of a "game_start" that describe a dealt match: both champions, both castles ("" for
+// none), both hand sizes, both lists (the hand in order, then the draw pile in order) and both
+// relics (absent for none). The other fields are left as they were.
+void describeDealtMatch(const GameState& state, GameStartFields& fields);
 
 struct MatchFromGameStartOptions {
     // The side this program plays; none where both sides are remote (the game server's replica).

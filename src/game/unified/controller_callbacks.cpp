@@ -483,8 +483,8 @@ QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr sce
         if (slot < 0 || slot >= PlayerState::socketSlotCount || owner.socketSlots[static_cast<std::size_t>(slot)]) {
             continue;
         }
-        const std::string id =
-            owner.name + "_socket_" + std::to_string(slot) + "_" + std::to_string(gameState.turnNumber);
+        const std::string id = std::string(toString(entry.owner)) + "_socket_" + std::to_string(slot) + "_" +
+                               std::to_string(gameState.turnNumber);
         owner.socketSlots[static_cast<std::size_t>(slot)] =
             SocketedCard(found->second, id, entry.isEnabled, entry.isFaceUp, entry.owner, slot, gameState.turnNumber);
     }

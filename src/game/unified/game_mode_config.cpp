@@ -199,6 +199,8 @@ GameModeConfig GameModeConfig::copyWith(const Changes& changes) const {
     copy.p2DeckCardIds = changes.p2DeckCardIds ? changes.p2DeckCardIds : p2DeckCardIds;
     copy.p1RelicId = changes.p1RelicId ? changes.p1RelicId : p1RelicId;
     copy.p2RelicId = changes.p2RelicId ? changes.p2RelicId : p2RelicId;
+    copy.p1HandSize = changes.p1HandSize ? changes.p1HandSize : p1HandSize;
+    copy.p2HandSize = changes.p2HandSize ? changes.p2HandSize : p2HandSize;
     copy.selectedChampion = changes.selectedChampion ? changes.selectedChampion : selectedChampion;
     copy.selectedCastle = changes.selectedCastle ? changes.selectedCastle : selectedCastle;
     copy.selectedDeckCards = changes.selectedDeckCards ? changes.selectedDeckCards : selectedDeckCards;

@@ -119,6 +119,10 @@ struct GameModeConfig {
     std::optional<std::vector<std::string>> p2DeckCardIds;
     std::optional<std::string> p1RelicId;
     std::optional<std::string> p2RelicId;
+    // How many of each deck list's first ids the host dealt into the hand; a count outside 0 to
+    // the list's length (or none) stands for the usual four.
+    std::optional<int64_t> p1HandSize;
+    std::optional<int64_t> p2HandSize;
 
     // --- One factory per kind of match ---
 
@@ -158,6 +162,8 @@ struct GameModeConfig {
         std::optional<std::vector<std::string>> p2DeckCardIds{};
         std::optional<std::string> p1RelicId{};
         std::optional<std::string> p2RelicId{};
+        std::optional<int64_t> p1HandSize{};
+        std::optional<int64_t> p2HandSize{};
         CardModelPtr selectedChampion{};
         CardModelPtr selectedCastle{};
         std::optional<std::vector<CardModelPtr>> selectedDeckCards{};

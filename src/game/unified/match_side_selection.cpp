@@ -51,6 +51,9 @@ struct KindChoice {
     const CardModelPtr& aiSelected;
     // "Champions", "Castles" or "Relics", for the host line.
     std::string_view hostLineLabel;
+    // The host dealt the match and named each side's card of the kind on its own: an empty or
+    // absent id means the side has none (castles and relics), never a card of the pool.
+    bool eachSideFromItsOwnId = false;
 };
 
 // The card a host named for one player: the pool's card of that id when it is of the kind, else
@@ -65,8 +68,23 @@ CardModelPtr hostCard(const KindChoice& choice, const CardsById& byId, const std
 
 // Both players' cards of one kind, by the first case that applies: host ids, a selection, or a
 // shuffle of the pool. Outside the host case an empty pool gives both players none.
+// The card a dealing host named for one side when each side's card comes from its own id: the
+// pool's card of that id when it is of the kind, else none.
+CardModelPtr ownHostCard(const KindChoice& choice, const CardsById& byId, const std::optional<std::string>& id) {
+    if (!id || id->empty()) {
+        return nullptr;
+    }
+    const auto found = byId.find(*id);
+    return found != byId.end() && found->second && choice.isOfKind(*found->second) ? found->second : nullptr;
+}
+
 std::pair<CardModelPtr, CardModelPtr> chooseKind(const KindChoice& choice, const CardsById& byId, bool localIsPlayer1,
                                                  SeededRandom& random) {
+    if (choice.eachSideFromItsOwnId) {
+        say(std::string(choice.hostLineLabel) + " from host: P1=" + choice.p1HostId.value_or("none") +
+            ", P2=" + choice.p2HostId.value_or("none"));
+        return {ownHostCard(choice, byId, choice.p1HostId), ownHostCard(choice, byId, choice.p2HostId)};
+    }
     if (choice.p1HostId && choice.p2HostId) {
         say(std::string(choice.hostLineLabel) + " from host: P1=" + *choice.p1HostId + ", P2=" + *choice.p2HostId);
         return {hostCard(choice, byId, *choice.p1HostId), hostCard(choice, byId, *choice.p2HostId)};
@@ -145,6 +163,11 @@ std::vector<CardModelPtr> poolOf(const std::vector<CardModelPtr>& cardPool, bool
     return cards;
 }
 
+// A networked match whose host (or game server) dealt both sides and sent their card lists.
+bool isDealtByHost(const GameModeConfig& config) {
+    return config.isNetworked() && config.p1DeckCardIds && config.p2DeckCardIds;
+}
+
 void chooseChampions(MatchSides& sides, const std::vector<CardModelPtr>& heroes, const CardsById& byId,
                      const GameModeConfig& config, bool localIsPlayer1, SeededRandom& random) {
     const KindChoice choice{heroes,
@@ -178,7 +201,7 @@ void chooseCastles(MatchSides& sides, const std::vector<CardModelPtr>& cardPool,
     const auto castles = poolOf(cardPool, isCastleCard);
     const KindChoice choice{castles,           isCastleCard,          config.p1CastleId,
                             config.p2CastleId, config.selectedCastle, config.aiSelectedCastle,
-                            "Castles"};
+                            "Castles",         isDealtByHost(config)};
     std::tie(sides.player1.castle, sides.player2.castle) = chooseKind(choice, byId, localIsPlayer1, random);
     if (!sides.player1.castle && !sides.player2.castle) {
         say("WARNING: No castle cards found, using defaults");
@@ -193,7 +216,7 @@ void chooseRelics(MatchSides& sides, const std::vector<CardModelPtr>& cardPool, 
     const auto relics = poolOf(cardPool, isRelicCard);
     const KindChoice choice{relics,           isRelicCard,          config.p1RelicId,
                             config.p2RelicId, config.selectedRelic, config.aiSelectedRelic,
-                            "Relics"};
+                            "Relics",         isDealtByHost(config)};
     std::tie(sides.player1.relic, sides.player2.relic) = chooseKind(choice, byId, localIsPlayer1, random);
     if (!sides.player1.relic && !sides.player2.relic) {
         say("No relic cards found in card pool");

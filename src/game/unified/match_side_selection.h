@@ -48,7 +48,10 @@ inline constexpr const char* kNoHeroCardsError = "No Hero cards found in card po
 // Chooses both sides' cards from the pool (every known card) for the configuration, drawing on
 // the choice generator as described above, and prints each choice. Host-given ids are peer
 // input: an id that names no hero (castle, relic) of the pool counts as missing and takes the
-// fallback, so no other kind of card can be made a side's champion, castle or relic.
+// fallback, so no other kind of card can be made a side's champion, castle or relic. In a
+// networked match that the host dealt (both deck lists given) each side's castle and relic come
+// from that side's own id alone, and an empty, absent or unfitting id gives the side none, so
+// every program of the match gives a side exactly what the host gave it.
 MatchSideSelection selectMatchSides(const std::vector<CardModelPtr>& cardPool, const GameModeConfig& config,
                                     SeededRandom& random);
 

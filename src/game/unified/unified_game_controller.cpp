@@ -256,11 +256,12 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
 
         step = "building the match";
         if (dealtFromIds) {
-            dealNetworkedMatch(*gameManager, config, gameSeed, cardPool, NetworkedMatchDeal{player1Name, player2Name});
-            if (config.networkMode == NetworkMode::lanClient) {
-                step = "the host's hands";
-                _rebuildHostHands(cardPool);
-            }
+            // The lists a LAN host or the game server sent are the hands and piles it dealt: a
+            // client lays them out as they are, so that its match is the dealer's.
+            const bool followsDealer =
+                config.networkMode == NetworkMode::lanClient || config.networkMode == NetworkMode::online;
+            dealNetworkedMatch(*gameManager, config, gameSeed, cardPool,
+                               NetworkedMatchDeal{player1Name, player2Name, followsDealer});
         } else {
             if (gameSeed) {
                 gameManager->setRandomSeed(*gameSeed);
@@ -425,10 +426,6 @@ void UnifiedGameController::_resolveChampionEquipment(const ChampionEquipmentCat
     gameState.championOverridePlayer = localPlayer();
     sayController("Champion equipment resolved: mods=" + printedStatMap(gameState.championEquipmentStatMods) +
                   " abilities=[" + printedItems(gameState.championEquipmentAbilities) + "]");
-}
-
-void UnifiedGameController::_rebuildHostHands(const std::vector<CardModelPtr>& cardPool) {
-    followDealtLists(*gameManager->gameState, cardPool, *config.p1DeckCardIds, *config.p2DeckCardIds);
 }
 
 Json UnifiedGameController::blankRectMap(int64_t width, int64_t height) {

@@ -437,7 +437,6 @@ private:
     // Called once a tapped move of a person's unit has been committed.
     void _afterHumanMoveCommitted(const UnitPtr& unit, const Position& target);
     void _resolveChampionEquipment(const ChampionEquipmentCatalog& catalog);
-    void _rebuildHostHands(const std::vector<CardModelPtr>& cardPool);
     void _buildBattleTriggers();
     // The side's champion card as a unit on the cell, recorded as its champion even when the
     // cell refuses it. Battle triggers place an added side's champion with it, a scenario both.

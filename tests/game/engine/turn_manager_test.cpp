@@ -357,6 +357,35 @@ TEST_F(TurnFixture, HumanWithAnEffectCanPassTheWindow) {
     ASSERT_TRUE(spinUntil([&] { return loopDone; }));
 }
 
+// No message carries a response: in a networked match the window is passed for the local person
+// too, as the other program passes for that person.
+TEST_F(TurnFixture, ANetworkedMatchPassesEveryWindowForBothSides) {
+    computers = {Player::player2};
+    turns.passEveryResponseWindow = true;
+    int waits = 0;
+    turns.onWaitingForResponse = [&] { ++waits; };
+    bool opened = false;
+    turns.onPhaseAnnouncement = [&](GamePhase phase) -> QCoro::Task<void> {
+        if (phase == GamePhase::drawPhase && !opened) {
+            opened = true;
+            openWindow(responses, state->currentPlayer, true, true);
+        }
+        co_return;
+    };
+    LogCapture log;
+    startLoop();
+    // The person's window is passed without a wait; the loop goes on to the person's main phase.
+    ASSERT_TRUE(spinUntil([&] { return state->phase == GamePhase::mainPhase; }));
+    EXPECT_EQ(waits, 0);
+    EXPECT_FALSE(turns.isWaitingForResponse);
+    EXPECT_TRUE(turns.offeredResponseEffects().empty());
+    EXPECT_TRUE(log.contains("[TurnManager] Auto-passing for player1 (networked match)"));
+    EXPECT_TRUE(log.contains("[TurnManager] Auto-passing for player2 (AI player)"));
+    EXPECT_FALSE(responses.hasActiveWindow());
+    turns.reset();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+}
+
 TEST_F(TurnFixture, HumanCanUseAnOfferedEffectInTheWindow) {
     computers = {Player::player2};
     bool opened = false;

@@ -51,16 +51,6 @@ GameStartFields startFields(std::optional<int64_t> seed) {
                            .p2Relic = std::nullopt};
 }
 
-std::vector<std::string> dealtIds(const PlayerState& side) {
-    std::vector<std::string> ids;
-    for (const auto* cards : {&side.hand, &side.deck}) {
-        for (const CardModelPtr& card : *cards) {
-            ids.push_back(card->id);
-        }
-    }
-    return ids;
-}
-
 // The dealer deals from the decks; a program told the dealt lists follows them: both matches
 // are one.
 TEST(MatchFromGameStart, TheDealtListsGiveEveryProgramTheDealersMatch) {
@@ -72,8 +62,7 @@ TEST(MatchFromGameStart, TheDealtListsGiveEveryProgramTheDealersMatch) {
                                           {.localPlayerNumber = std::nullopt, .followDealtLists = false}),
                   std::nullopt);
         GameStartFields told = startFields(seed);
-        told.p1Deck = dealtIds(dealer.gameState->player1);
-        told.p2Deck = dealtIds(dealer.gameState->player2);
+        describeDealtMatch(*dealer.gameState, told);
         EXPECT_NE(*told.p1Deck, startDeck(0)) << "the dealer shuffles";
         for (const std::optional<int> local : {std::optional<int>(), std::optional<int>(1), std::optional<int>(2)}) {
             GameManager follower;

@@ -141,7 +141,7 @@ TEST(ControllerScenarioTest, ScenarioTextsSetTheirFields) {
     struct Case {
         std::string name;
         std::string text;
-        // "{p1}" and "{p2}" stand for the sides' names.
+        // "{p1}" and "{p2}" stand for the sides ("player1", "player2").
         std::map<std::string, std::string> expected;
     };
     const std::vector<Case> cases{
@@ -215,7 +215,8 @@ TEST(ControllerScenarioTest, ScenarioTextsSetTheirFields) {
         test::runTask(c->applyScenario(scenario, scenarioPool()));
         const auto fields = fieldsOf(state);
         for (auto [key, value] : test.expected) {
-            for (const auto& [token, name] : {std::pair{"{p1}", state.player1.name}, {"{p2}", state.player2.name}}) {
+            for (const auto& [token, name] :
+                 {std::pair{"{p1}", std::string("player1")}, {"{p2}", std::string("player2")}}) {
                 for (auto at = value.find(token); at != std::string::npos; at = value.find(token)) {
                     value.replace(at, 4, name);
                 }

@@ -120,7 +120,10 @@ bool PlayerState::socketCard(const CardModelPtr& given, int64_t slotIndex, int64
     hand.erase(inHand);
     const bool oneShot = card->socket_config && card->socket_config->one_shot;
     const bool isFaceUp = !oneShot && faceUp.value_or(false);
-    const std::string instanceId = name + "_socket_" + formatNumber(slotIndex) + "_" + formatNumber(currentTurn);
+    // From the side and counters only: the two programs of a networked match may show a side under
+    // different names, and an action names the socketed card by this id.
+    const std::string instanceId =
+        std::string(toString(player)) + "_socket_" + formatNumber(slotIndex) + "_" + formatNumber(currentTurn);
     slot.emplace(card, instanceId, true, isFaceUp, player, slotIndex, currentTurn);
     return true;
 }

@@ -235,7 +235,9 @@ TEST(PlayerStateTest, SocketingACardFromTheHand) {
     EXPECT_TRUE(state.socketCard(continuousCard, 2, 5, true));
     ASSERT_TRUE(state.socketSlots[2]);
     const SocketedCard& placed = *state.socketSlots[2];
-    EXPECT_EQ(placed.instanceId, "Blue_socket_2_5");
+    // Named by the side, never by the display name: the programs of a networked match may
+    // show the side under different names.
+    EXPECT_EQ(placed.instanceId, "player1_socket_2_5");
     EXPECT_EQ(placed.card, continuousCard);
     EXPECT_EQ(placed.owner, Player::player1);
     EXPECT_EQ(placed.socketedOnTurn, 5);
@@ -254,6 +256,12 @@ TEST(PlayerStateTest, SocketingACardFromTheHand) {
     faceDown.hand = {other};
     EXPECT_TRUE(faceDown.socketCard(other, 4, 1));
     EXPECT_FALSE(faceDown.socketSlots[4]->isFaceUp);
+
+    PlayerState renamed(card("champion"), {}, Player::player2, "Someone else");
+    const auto same = socketCardWith(false);
+    renamed.hand = {same};
+    ASSERT_TRUE(renamed.socketCard(same, 2, 5));
+    EXPECT_EQ(renamed.socketSlots[2]->instanceId, "player2_socket_2_5");
 }
 
 TEST(PlayerStateTest, SocketingRefusalsLeaveTheCardInHand) {

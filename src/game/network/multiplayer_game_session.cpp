@@ -1,0 +1,741 @@
+#include "game/network/multiplayer_game_session.h"
+
+#include "data/database_helper.h"
+#include "game/ai/ai_personality_manager.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/network/game_connection.h"
+#include "game/network/game_message.h"
+#include "game/network/lan_game_host.h"
+#include "game/network/network_game_state_bridge.h"
+#include "game/network/remote_player_controller.h"
+#include "game/simulation/match_from_game_start.h"
+#include "game/unified/unified_game_controller.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "screens/avatar_builder/services/avatar_service.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "services/card_loader_service.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+std::optional<MultiplayerGameSession::FixedStart>& fixedStart() {
+    static std::optional<MultiplayerGameSession::FixedStart> fixed;
+    return fixed;
+}
+
+std::string sessionSideName(int number) { return number == 1 ? "Sun" : "Moon"; }
+
+std::string sessionFlag(bool value) { return value ? "true" : "false"; }
+
+template <typename T> std::string sessionPrinted(const std::optional<T>& value) {
+    if (!value) {
+        return "null";
+    }
+    if constexpr (std::is_same_v<T, std::string>) {
+        return *value;
+    } else {
+        return std::to_string(*value);
+    }
+}
+
+std::string sessionPrintedPosition(const std::optional<MessagePosition>& position) {
+    if (!position) {
+        return "null";
+    }
+    std::string text = "{";
+    bool first = true;
+    for (const auto& [key, value] : *position) {
+        text += (first ? "" : ", ") + key + ": " + std::to_string(value);
+        first = false;
+    }
+    return text + "}";
+}
+
+// The first card of the pool with the id; none for an empty id or one the pool lacks.
+CardModelPtr sessionPoolCard(const std::vector<CardModelPtr>& pool, const std::string& id) {
+    if (id.empty()) {
+        return nullptr;
+    }
+    const auto found =
+        std::find_if(pool.begin(), pool.end(), [&id](const CardModelPtr& card) { return card && card->id == id; });
+    return found == pool.end() ? nullptr : *found;
+}
+
+std::optional<Json> activeAvatarJson() {
+    const AvatarService& avatars = AvatarService::instance();
+    if (!avatars.hasActiveAvatar() || !avatars.loadout()) {
+        return std::nullopt;
+    }
+    return avatars.loadout()->toJson();
+}
+
+// The class of a message kind, as the online router's log names it.
+std::string sessionMessageClass(std::string_view type) {
+    static const std::map<std::string_view, std::string_view> classes = {
+        {JoinRequest::kType, "JoinRequest"},
+        {JoinAccepted::kType, "JoinAccepted"},
+        {JoinRejected::kType, "JoinRejected"},
+        {LanAnnounce::kType, "LanAnnounce"},
+        {GameSetupMessage::kType, "GameSetupMessage"},
+        {PlayerReady::kType, "PlayerReady"},
+        {GameStartMessage::kType, "GameStartMessage"},
+        {GameActionMessage::kType, "GameActionMessage"},
+        {ActionResultMessage::kType, "ActionResultMessage"},
+        {PhaseChangeMessage::kType, "PhaseChangeMessage"},
+        {CardDrawnMessage::kType, "CardDrawnMessage"},
+        {OpponentDrewMessage::kType, "OpponentDrewMessage"},
+        {StateHashMessage::kType, "StateHashMessage"},
+        {GameOverMessage::kType, "GameOverMessage"},
+        {UnitTurnMessage::kType, "UnitTurnMessage"},
+        {BattleOrderMessage::kType, "BattleOrderMessage"},
+        {PingMessage::kType, "PingMessage"},
+        {PongMessage::kType, "PongMessage"},
+    };
+    const auto found = classes.find(type);
+    return found == classes.end() ? "GameMessage" : std::string(found->second);
+}
+
+// A failed start; its text is "Exception: " followed by the message.
+[[noreturn]] void failStart(const std::string& message) { throw std::runtime_error(message); }
+
+} // namespace
+
+void MultiplayerGameSession::fixStartForTesting(std::optional<FixedStart> fixed) { fixedStart() = fixed; }
+
+std::string MultiplayerGameSession::shortenedCardId(const std::string& id) {
+    constexpr std::size_t kMaxBytes = 128;
+    if (id.size() <= kMaxBytes) {
+        return id;
+    }
+    std::size_t end = kMaxBytes;
+    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
+    while (end > 0 && (static_cast<unsigned char>(id[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return id.substr(0, end);
+}
+
+MultiplayerGameSession::MultiplayerGameSession(Arguments arguments)
+    : m_config(std::move(arguments.config)), m_deckId(arguments.deckId),
+      m_castleCardId(std::move(arguments.castleCardId)), m_relicCardId(std::move(arguments.relicCardId)),
+      m_side(arguments.side), m_lanHost(std::move(arguments.lanHost)), m_connection(std::move(arguments.connection)) {
+    if (m_lanHost) {
+        _takeOverLanHost();
+    }
+    if (m_connection) {
+        _takeOverConnection();
+    }
+    // On the next loop step: the owner sets its hooks first and hears every step of the start.
+    const LifeGuard life = m_life.guard();
+    postToLoop([this, life]() {
+        if (life) {
+            detach(_initializeGame(), "MultiplayerGameSession._initializeGame");
+        }
+    });
+}
+
+MultiplayerGameSession::~MultiplayerGameSession() {
+    m_life.end();
+    // The start may be waiting for "game_start": it resumes, finds the session gone and ends.
+    m_gameStartCompleter.completeError(std::make_exception_ptr(std::runtime_error("The match was closed")));
+    m_startDone.complete();
+    m_stateBridge.reset();
+    // The owner may be destroying the session from inside a callback of the controller, the host
+    // or the connection: each is stopped now and freed on a later loop step.
+    if (m_controller) {
+        if (m_controller->remoteController) {
+            m_controller->remoteController->dispose();
+        }
+        m_controller->dispose();
+        std::shared_ptr<UnifiedGameController> controller(std::move(m_controller));
+        postToLoop([controller]() {});
+    }
+    if (m_lanHost) {
+        m_lanHost->onPlayerJoined = nullptr;
+        m_lanHost->onClientDisconnected = nullptr;
+        m_lanHost->onGameAction = nullptr;
+        std::shared_ptr<LanGameHost> host(std::move(m_lanHost));
+        postToLoop([host]() {});
+    }
+    if (m_connection) {
+        m_connection->onMessage = nullptr;
+        m_connection->onDisconnected = nullptr;
+        m_connection->onError = nullptr;
+        m_connection->disconnect();
+        std::shared_ptr<GameConnection> connection(std::move(m_connection));
+        postToLoop([connection]() {});
+    }
+}
+
+QCoro::Task<void> MultiplayerGameSession::startFinished() const {
+    const Completer<void> done = m_startDone;
+    co_await done;
+}
+
+void MultiplayerGameSession::_notify() {
+    if (onChanged) {
+        onChanged();
+    }
+}
+
+void MultiplayerGameSession::_setLoadingStatus(const std::string& text) {
+    m_loadingStatus = text;
+    _notify();
+}
+
+int MultiplayerGameSession::_effectiveLocalNumber(int fallback) const {
+    return m_effectiveConfig ? m_effectiveConfig->localPlayerNumber : fallback;
+}
+
+// --- The start ---
+
+QCoro::Task<void> MultiplayerGameSession::_initializeGame() {
+    const LifeGuard life = m_life.guard();
+    std::optional<std::string> failure;
+    try {
+        m_isLoading = true;
+        m_error.reset();
+        _notify();
+        if (!life) {
+            co_return;
+        }
+
+        _setLoadingStatus("Loading cards...");
+        if (!life) {
+            co_return;
+        }
+        std::vector<CardModelPtr> pool = co_await _loadCardPool();
+        if (!life) {
+            co_return;
+        }
+
+        _setLoadingStatus("Loading AI data...");
+        if (!life) {
+            co_return;
+        }
+        co_await AIPersonalityManager::instance().loadAll();
+        if (!life) {
+            co_return;
+        }
+
+        _setLoadingStatus("Loading deck...");
+        if (!life) {
+            co_return;
+        }
+        SavedDeckChoice choice = co_await _loadSavedDeck(pool);
+        if (!life) {
+            co_return;
+        }
+
+        switch (m_config.networkMode) {
+        case NetworkMode::lanHost:
+            co_await _startLanHost(pool, choice, life);
+            break;
+        case NetworkMode::lanClient:
+        case NetworkMode::online:
+            co_await _startClient(pool, choice, life);
+            break;
+        case NetworkMode::none:
+            m_effectiveConfig = m_config;
+            _buildController(m_config);
+            co_await m_controller->initialize(pool);
+            break;
+        }
+        if (!life) {
+            co_return;
+        }
+        if (m_controller && m_controller->errorMessage) {
+            failure = *m_controller->errorMessage;
+        }
+    } catch (const std::exception& error) {
+        failure = std::string("Exception: ") + error.what();
+    } catch (...) {
+        failure = "Exception: unknown error";
+    }
+    if (!life) {
+        co_return;
+    }
+    m_isLoading = false;
+    m_error = failure;
+    m_startDone.complete();
+    _notify();
+}
+
+QCoro::Task<std::vector<CardModelPtr>> MultiplayerGameSession::_loadCardPool() {
+    CardLoaderService loader(DatabaseHelper::instance());
+    co_await loader.loadAllCards();
+    co_return co_await loader.getAllCards();
+}
+
+QCoro::Task<SavedDeckChoice> MultiplayerGameSession::_loadSavedDeck(std::vector<CardModelPtr> pool) {
+    if (!m_deckId) {
+        co_return SavedDeckChoice{};
+    }
+    const LifeGuard life = m_life.guard();
+    try {
+        const std::optional<SavedDeck> row = co_await DatabaseHelper::instance().loadDeckById(*m_deckId);
+        if (!life || !row) {
+            co_return SavedDeckChoice{};
+        }
+        SavedDeckChoice choice;
+        choice.champion = sessionPoolCard(pool, row->kingCardId);
+        choice.castle = sessionPoolCard(pool, m_castleCardId ? *m_castleCardId : row->castleCardId.value_or(""));
+        choice.relic = sessionPoolCard(pool, m_relicCardId ? *m_relicCardId : row->relicCardIds.value_or(""));
+        if (!row->cardCounts.empty()) {
+            std::vector<CardModelPtr> cards;
+            for (const auto& [cardId, count] : row->cardCounts) {
+                const CardModelPtr card = sessionPoolCard(pool, cardId);
+                if (!card) {
+                    continue;
+                }
+                for (int64_t copy = 0; copy < count; ++copy) {
+                    cards.push_back(card);
+                }
+            }
+            logLine("[Multiplayer] Loaded saved deck with " + std::to_string(cards.size()) + " cards");
+            choice.cards = std::move(cards);
+        }
+        co_return choice;
+    } catch (const std::exception& error) {
+        logLine(std::string("[Multiplayer] Failed to load saved deck: ") + error.what() + ", using random");
+    }
+    co_return SavedDeckChoice{};
+}
+
+GameModeConfig MultiplayerGameSession::_withSavedDeck(const GameModeConfig& base, const SavedDeckChoice& choice,
+                                                      std::optional<int> localPlayerNumber) const {
+    return base.copyWith({.localPlayerNumber = localPlayerNumber,
+                          .selectedChampion = choice.champion,
+                          .selectedCastle = choice.castle,
+                          .selectedDeckCards = choice.cards,
+                          .selectedRelic = choice.relic});
+}
+
+void MultiplayerGameSession::_buildController(GameModeConfig config) {
+    m_controller = std::make_unique<UnifiedGameController>(std::move(config));
+    const LifeGuard life = m_life.guard();
+    m_controller->onShowMessage = [this, life](const std::string& text) {
+        if (life && onShowError) {
+            onShowError(text);
+        }
+    };
+    m_controller->onStateChanged = [this, life]() {
+        if (life) {
+            _notify();
+        }
+    };
+}
+
+// --- The LAN host ---
+
+QCoro::Task<void> MultiplayerGameSession::_startLanHost(std::vector<CardModelPtr> pool, SavedDeckChoice choice,
+                                                        LifeGuard life) {
+    const std::optional<FixedStart>& fixed = fixedStart();
+    int hostNumber = 1;
+    if (m_side == PlayerSide::moon) {
+        hostNumber = 2;
+    } else if (m_side != PlayerSide::sun) {
+        const bool coin = fixed ? fixed->coin : SeededRandom::unseeded().nextBool();
+        hostNumber = coin ? 1 : 2;
+    }
+    logLine("[LanHost] Host is Player " + std::to_string(hostNumber) + " (" + sessionSideName(hostNumber) + ")");
+
+    m_effectiveConfig = _withSavedDeck(m_config, choice, hostNumber);
+    _buildController(*m_effectiveConfig);
+
+    // Uniform over all 2^32 values.
+    const uint32_t seed = fixed ? fixed->seed : QRandomGenerator::system()->generate();
+    m_controller->gameSeed = seed;
+    logLine("[LanHost] Generated shared game seed: " + std::to_string(seed));
+
+    // The client's actions reach the remote player from here on, before the match is dealt.
+    _setupLanHost();
+
+    _setLoadingStatus("Initializing game...");
+    if (!life) {
+        co_return;
+    }
+    co_await m_controller->initialize(pool);
+    if (!life || m_controller->errorMessage || !m_controller->gameManager->gameState) {
+        co_return;
+    }
+
+    GameStartFields fields;
+    fields.yourPlayer = hostNumber == 1 ? 2 : 1;
+    fields.seed = seed;
+    describeDealtMatch(*m_controller->gameManager->gameState, fields);
+    // Only the host's own slot carries an avatar: the client's is never known here.
+    (hostNumber == 1 ? fields.p1Avatar : fields.p2Avatar) = activeAvatarJson();
+    logLine("[LanHost] Sending GameStartMessage to client (P1 deck: " + std::to_string(fields.p1Deck->size()) +
+            ", P2 deck: " + std::to_string(fields.p2Deck->size()) + ")...");
+    if (m_lanHost) {
+        m_lanHost->sendToClient(GameStartMessage(std::move(fields)));
+    }
+    logLine("[LanHost] GameStartMessage sent");
+}
+
+void MultiplayerGameSession::_setupLanHost() {
+    if (!m_lanHost || !m_controller) {
+        return;
+    }
+    const Player remote = _effectiveLocalNumber(1) == 1 ? Player::player2 : Player::player1;
+    LanGameHost* host = m_lanHost.get();
+    auto remoteController = std::make_shared<RemotePlayerController>(
+        *m_controller->gameManager, remote, [host](const GameMessage& message) { host->sendToClient(message); });
+    UnifiedGameController* controller = m_controller.get();
+    remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
+    m_controller->remoteController = std::move(remoteController);
+    m_controller->onLocalAction = [host](const GameMessage& message) { host->sendToClient(message); };
+}
+
+void MultiplayerGameSession::_takeOverLanHost() {
+    const LifeGuard life = m_life.guard();
+    m_lanHost->onPlayerJoined = nullptr;
+    // Results are not suppressed: the host answers every action of its client.
+    m_lanHost->onGameAction = [this, life](const GameActionMessage& action) {
+        if (life && m_controller && m_controller->remoteController) {
+            m_controller->remoteController->handleGameAction(action);
+        }
+    };
+    m_lanHost->onClientDisconnected = [this, life]() {
+        if (!life) {
+            return;
+        }
+        logLine("[LanHost] Client disconnected during game");
+        _opponentDisconnected();
+    };
+}
+
+// --- A client (LAN or online) ---
+
+QCoro::Task<void> MultiplayerGameSession::_startClient(std::vector<CardModelPtr> pool, SavedDeckChoice choice,
+                                                       LifeGuard life) {
+    const bool online = _isOnline();
+    if (online) {
+        co_await _sendPlayerReadyToServer();
+        if (!life) {
+            co_return;
+        }
+    }
+    // The match controller is built once "game_start" has told the match: its configuration
+    // never changes once built.
+    m_effectiveConfig = _withSavedDeck(m_config, choice, std::nullopt);
+
+    _setLoadingStatus(online ? "Waiting for opponent..." : "Waiting for host to start game...");
+    if (!life) {
+        co_return;
+    }
+    logLine(online ? "[Online] Waiting for GameStartMessage from server..."
+                   : "[LanClient] Waiting for GameStartMessage from host...");
+    const GameStartMessage start = co_await m_gameStartCompleter;
+    if (!life) {
+        co_return;
+    }
+
+    const std::string sender = online ? "Server" : "Host";
+    if (!start.seed()) {
+        failStart(sender + " did not provide a game seed — cannot sync");
+    }
+    if (*start.seed() < 0 || *start.seed() > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+        failStart(sender + " sent an invalid game seed — cannot sync");
+    }
+    if (const std::optional<std::string> unknown = firstUnknownStartCard(start, pool)) {
+        failStart("Card " + shortenedCardId(*unknown) + " is not in this program's card set — cannot sync");
+    }
+    m_effectiveConfig = _configFromGameStart(start, pool);
+    _logGameStart(start);
+
+    _buildController(*m_effectiveConfig);
+    m_controller->gameSeed = static_cast<uint32_t>(*start.seed());
+    _setLoadingStatus("Initializing game...");
+    if (!life) {
+        co_return;
+    }
+    co_await m_controller->initialize(pool);
+    if (!life || m_controller->errorMessage) {
+        co_return;
+    }
+    _finishClientSetup();
+    _createStateBridge();
+}
+
+GameModeConfig MultiplayerGameSession::_configFromGameStart(const GameStartMessage& start,
+                                                            const std::vector<CardModelPtr>& pool) const {
+    const bool isPlayer1 = start.yourPlayer() == 1;
+    const CardModelPtr ownChampion = sessionPoolCard(pool, isPlayer1 ? start.p1Champion() : start.p2Champion());
+    const CardModelPtr ownCastle = sessionPoolCard(pool, isPlayer1 ? start.p1Castle() : start.p2Castle());
+    GameModeConfig config = m_effectiveConfig->copyWith({.localPlayerNumber = static_cast<int>(start.yourPlayer()),
+                                                         .p1ChampionId = start.p1Champion(),
+                                                         .p2ChampionId = start.p2Champion(),
+                                                         .p1CastleId = start.p1Castle(),
+                                                         .p2CastleId = start.p2Castle(),
+                                                         .p1DeckCardIds = start.p1Deck(),
+                                                         .p2DeckCardIds = start.p2Deck(),
+                                                         .p1RelicId = start.p1Relic(),
+                                                         .p2RelicId = start.p2Relic(),
+                                                         .p1HandSize = start.p1HandSize(),
+                                                         .p2HandSize = start.p2HandSize(),
+                                                         .selectedChampion = ownChampion,
+                                                         .selectedCastle = ownCastle});
+    // The host's castle wins over the saved deck's, none included: the copy keeps an unset one.
+    config.selectedCastle = ownCastle;
+    // Each side's relic is the host's for that side alone, absent meaning none.
+    config.p1RelicId = start.p1Relic();
+    config.p2RelicId = start.p2Relic();
+    return config;
+}
+
+void MultiplayerGameSession::_logGameStart(const GameStartMessage& start) const {
+    const int number = static_cast<int>(start.yourPlayer());
+    const std::string tag = _isOnline() ? "[Online] " : "[LanClient] ";
+    logLine(tag + "Assigned Player " + std::to_string(number) + " (" + sessionSideName(number) + ")");
+    logLine(tag + "Received shared game seed: " + std::to_string(*start.seed()));
+    if (!_isOnline()) {
+        logLine(tag + "P1 champion: " + start.p1Champion() + ", castle: " + start.p1Castle());
+        logLine(tag + "P2 champion: " + start.p2Champion() + ", castle: " + start.p2Castle());
+    }
+    if (start.p1Relic()) {
+        logLine(tag + "P1 relic: " + *start.p1Relic());
+    }
+    if (start.p2Relic()) {
+        logLine(tag + "P2 relic: " + *start.p2Relic());
+    }
+    if (!_isOnline()) {
+        if (start.p1Deck()) {
+            logLine(tag + "Host provided P1 deck: " + std::to_string(start.p1Deck()->size()) + " cards");
+        }
+        if (start.p2Deck()) {
+            logLine(tag + "Host provided P2 deck: " + std::to_string(start.p2Deck()->size()) + " cards");
+        }
+    }
+}
+
+void MultiplayerGameSession::_finishClientSetup() {
+    if (!m_connection || !m_controller) {
+        return;
+    }
+    const bool online = _isOnline();
+    const int local = _effectiveLocalNumber(online ? 1 : 2);
+    const Player remote = local == 1 ? Player::player2 : Player::player1;
+    if (online) {
+        logLine("[Online] _finishOnlineClientSetup: localPlayerNumber=" + std::to_string(local) +
+                ", remotePlayer=" + std::string(toString(remote)));
+    } else {
+        logLine("[LanClient] _finishLanClientSetup: localPlayerNumber=" + std::to_string(local) +
+                ", remotePlayer=" + std::string(toString(remote)) +
+                ", config.localPlayerNumber=" + std::to_string(m_controller->config.localPlayerNumber) +
+                ", state.humanPlayer=" + std::string(toString(m_controller->state->humanPlayer)));
+    }
+    GameConnection* connection = m_connection.get();
+    auto remoteController = std::make_shared<RemotePlayerController>(
+        *m_controller->gameManager, remote, [connection](const GameMessage& message) { connection->send(message); });
+    UnifiedGameController* controller = m_controller.get();
+    remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
+    m_controller->remoteController = std::move(remoteController);
+    m_controller->onLocalAction = [connection](const GameMessage& message) { connection->send(message); };
+}
+
+void MultiplayerGameSession::_createStateBridge() {
+    if (m_controller) {
+        m_stateBridge = std::make_unique<NetworkGameStateBridge>(*m_controller->gameManager);
+    }
+}
+
+QCoro::Task<void> MultiplayerGameSession::_sendPlayerReadyToServer() {
+    if (!m_connection) {
+        co_return;
+    }
+    const LifeGuard life = m_life.guard();
+    const auto sendEmpty = [this]() { m_connection->send(PlayerReady("", "", {})); };
+    if (!m_deckId) {
+        logLine("[Online] No deck ID, sending empty PlayerReady");
+        sendEmpty();
+        co_return;
+    }
+    // A failure to read the row is not caught here: it ends the start.
+    const std::optional<SavedDeck> row = co_await DatabaseHelper::instance().loadDeckById(*m_deckId);
+    if (!life || !m_connection) {
+        co_return;
+    }
+    if (!row) {
+        logLine("[Online] Could not load deck, sending empty PlayerReady");
+        sendEmpty();
+        co_return;
+    }
+    const std::string championId = row->kingCardId;
+    const std::string castleId = m_castleCardId ? *m_castleCardId : row->castleCardId.value_or("");
+    std::vector<std::string> deckIds;
+    for (const auto& [cardId, count] : row->cardCounts) {
+        for (int64_t copy = 0; copy < count; ++copy) {
+            deckIds.push_back(cardId);
+        }
+    }
+    // The relic chosen on the screen, else the saved deck's, else the configuration's.
+    std::optional<std::string> relicId = m_relicCardId;
+    if (!relicId && row->relicCardIds && !row->relicCardIds->empty()) {
+        relicId = row->relicCardIds;
+    }
+    if (!relicId && m_config.selectedRelic) {
+        relicId = m_config.selectedRelic->id;
+    }
+    logLine("[Online] Sending PlayerReady (champion: " + championId + ", castle: " + castleId +
+            ", deck: " + std::to_string(deckIds.size()) + " cards, relic: " + relicId.value_or("null") + ")");
+    m_connection->send(PlayerReady(championId, castleId, std::move(deckIds), relicId, activeAvatarJson()));
+}
+
+// --- Routing ---
+
+void MultiplayerGameSession::_takeOverConnection() {
+    const LifeGuard life = m_life.guard();
+    const bool online = _isOnline();
+    m_connection->onMessage = [this, life, online](const GameMessage& message) {
+        if (!life) {
+            return;
+        }
+        if (online) {
+            _routeOnlineMessage(message);
+        } else {
+            _routeLanClientMessage(message);
+        }
+    };
+    m_connection->onDisconnected = [this, life, online](const std::string& reason) {
+        if (!life) {
+            return;
+        }
+        logLine(online ? "[Online] Server disconnected during game: " + reason
+                       : "[LanClient] Host disconnected during game: " + reason);
+        _opponentDisconnected();
+    };
+    // The connection logs its own errors; a loss reaches onDisconnected.
+    m_connection->onError = [](const std::string&) {};
+}
+
+void MultiplayerGameSession::_opponentDisconnected() {
+    if (onOpponentDisconnected) {
+        onOpponentDisconnected();
+    }
+}
+
+bool MultiplayerGameSession::_routeSharedClientMessage(const GameMessage& message) {
+    if (const auto* start = message.as<GameStartMessage>()) {
+        // A later one is ignored.
+        m_gameStartCompleter.complete(*start);
+        return true;
+    }
+    if (const auto* phase = message.as<PhaseChangeMessage>()) {
+        if (m_stateBridge) {
+            m_stateBridge->applyPhaseChange(*phase);
+        }
+        return true;
+    }
+    if (const auto* drawn = message.as<CardDrawnMessage>()) {
+        if (m_stateBridge) {
+            m_stateBridge->applyCardDrawn(*drawn);
+        }
+        return true;
+    }
+    if (const auto* drew = message.as<OpponentDrewMessage>()) {
+        if (m_stateBridge) {
+            m_stateBridge->applyOpponentDrew(*drew);
+        }
+        return true;
+    }
+    if (const auto* over = message.as<GameOverMessage>()) {
+        if (onGameOver) {
+            onGameOver(*over);
+        }
+        return true;
+    }
+    return false;
+}
+
+void MultiplayerGameSession::_routeLanClientMessage(const GameMessage& message) {
+    if (_routeSharedClientMessage(message)) {
+        return;
+    }
+    if (const auto* action = message.as<GameActionMessage>()) {
+        if (m_controller && m_controller->remoteController) {
+            m_controller->remoteController->suppressResults = true;
+            m_controller->remoteController->handleGameAction(*action);
+        }
+        _notify();
+        return;
+    }
+    if (const auto* result = message.as<ActionResultMessage>()) {
+        if (result->result() == "invalid") {
+            logLine("[LanClient] Action rejected by host: " + printableForLog(result->action()) + " — " +
+                    printableForLog(result->reason().value_or("")));
+        }
+        return;
+    }
+    if (const auto* turn = message.as<UnitTurnMessage>()) {
+        logLine("[LanClient] Unit turn notification: " + printableForLog(turn->unitId()) +
+                ", config.localPlayerNumber=" + std::to_string(_effectiveLocalNumber(m_config.localPlayerNumber)) +
+                ", networkMode=" + std::string(toString(m_config.networkMode)));
+    }
+}
+
+void MultiplayerGameSession::_routeOnlineMessage(const GameMessage& message) {
+    const std::string type(message.type());
+    logLine("[Online] onMessage: " + printableForLog(type) + " (runtimeType=" + sessionMessageClass(type) + ")");
+    if (_routeSharedClientMessage(message)) {
+        return;
+    }
+    if (const auto* result = message.as<ActionResultMessage>()) {
+        _routeOnlineActionResult(*result);
+        return;
+    }
+    if (const auto* turn = message.as<UnitTurnMessage>()) {
+        logLine("[Online] Unit turn notification: " + printableForLog(turn->unitId()));
+    }
+    // "game_action" is ignored: the server confirms every action with "action_result" instead.
+}
+
+void MultiplayerGameSession::_routeOnlineActionResult(const ActionResultMessage& result) {
+    const int local = _effectiveLocalNumber(1);
+    // Everything of the message is peer text: printed only in its printable form.
+    const std::string action = printableForLog(result.action());
+    const std::string reason = printableForLog(result.reason().value_or(""));
+    logLine("[Online] ActionResult: player=" + std::to_string(result.player()) + ", action=" + action +
+            ", result=" + printableForLog(result.result()) + ", localNum=" + std::to_string(local) + ", cardIndex=" +
+            sessionPrinted(result.cardIndex()) + ", cardId=" + printableForLog(sessionPrinted(result.cardId())) +
+            ", pos=" + printableForLog(sessionPrintedPosition(result.position())));
+    if (result.player() == local) {
+        // The verdict on an own action; nothing is undone either way.
+        if (result.result() == "invalid") {
+            logLine("[Online] Action rejected by server: " + action + " — " + reason);
+        } else {
+            logLine("[Online] Own action confirmed: " + action);
+        }
+        return;
+    }
+    const bool hasRemote = m_controller && m_controller->remoteController;
+    logLine("[Online] Routing opponent action: " + action + ", controller=" + sessionFlag(m_controller != nullptr) +
+            ", rc=" + sessionFlag(hasRemote));
+    if (!hasRemote) {
+        logLine("[Online] WARNING: RemotePlayerController is null! Cannot route opponent action: " + action);
+        return;
+    }
+    // The opponent applied it before sending: it is replayed whatever the verdict, and this
+    // program's own checks refuse it again when it is illegal.
+    if (result.result() == "invalid") {
+        logLine("[Online] Opponent action refused by server: " + action + " — " + reason);
+    }
+    m_controller->remoteController->suppressResults = true;
+    m_controller->remoteController->handleGameAction(GameActionMessage::fromActionResult(result));
+    _notify();
+}
+
+} // namespace zd

@@ -1,0 +1,113 @@
+#include "game/sim/match_journal.h"
+
+#include <algorithm>
+#include <sstream>
+#include <unordered_set>
+#include <utility>
+
+namespace zd {
+
+namespace {
+
+std::optional<std::string>& journalFile() {
+    static std::optional<std::string> path;
+    return path;
+}
+
+std::vector<std::string> journalLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The lines of one that the other lacks, in the first one's order.
+std::vector<std::string> journalLinesMissing(const std::vector<std::string>& one, const std::vector<std::string>& two) {
+    const std::unordered_set<std::string> present(two.begin(), two.end());
+    std::vector<std::string> missing;
+    std::copy_if(one.begin(), one.end(), std::back_inserter(missing),
+                 [&present](const std::string& line) { return !present.contains(line); });
+    return missing;
+}
+
+const MatchJournalEntry* entryWithKey(const std::vector<MatchJournalEntry>& entries, const MatchJournalEntry& key) {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&key](const MatchJournalEntry& entry) { return entry.sameKey(key); });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+nlohmann::ordered_json MatchJournalEntry::toJson() const {
+    std::ostringstream hash;
+    hash << std::hex << digest.hash;
+    return {{"side", side}, {"number", number}, {"kind", kind}, {"hash", hash.str()}, {"text", digest.text}};
+}
+
+std::string MatchJournalDifference::describe() const {
+    std::string text = side + " #" + std::to_string(number) + " (" + kind + " / " + otherKind + ")";
+    for (const std::string& line : onlyInFirst) {
+        text += "\n- " + line;
+    }
+    for (const std::string& line : onlyInSecond) {
+        text += "\n+ " + line;
+    }
+    return text;
+}
+
+void MatchJournal::setFileForTesting(std::optional<std::string> path) { journalFile() = std::move(path); }
+
+MatchJournal::MatchJournal() {
+    if (journalFile()) {
+        m_file = std::make_unique<std::ofstream>(*journalFile(), std::ios::out | std::ios::app);
+    }
+}
+
+MatchJournal::~MatchJournal() = default;
+
+void MatchJournal::recordAction(Player side, const std::string& kind, const GameState& state) {
+    const bool first = side == Player::player1;
+    const int64_t number = first ? ++m_player1Actions : ++m_player2Actions;
+    add(MatchJournalEntry{first ? "player1" : "player2", number, kind, matchStateDigest(state)});
+}
+
+void MatchJournal::recordPhase(GamePhase phase, const GameState& state) {
+    add(MatchJournalEntry{"phase", ++m_phases, std::string(toString(phase)), matchStateDigest(state)});
+}
+
+void MatchJournal::add(MatchJournalEntry entry) {
+    if (m_file && *m_file) {
+        *m_file << entry.toJson().dump() << '\n';
+        m_file->flush();
+    }
+    m_entries.push_back(std::move(entry));
+}
+
+std::optional<MatchJournalDifference> MatchJournal::firstDifference(const MatchJournal& other) const {
+    for (const MatchJournalEntry& entry : m_entries) {
+        const MatchJournalEntry* theirs = entryWithKey(other.m_entries, entry);
+        if (!theirs || (theirs->digest == entry.digest && theirs->kind == entry.kind)) {
+            continue;
+        }
+        const std::vector<std::string> mine = journalLines(entry.digest.text);
+        const std::vector<std::string> their = journalLines(theirs->digest.text);
+        return MatchJournalDifference{entry.side,
+                                      entry.number,
+                                      entry.kind,
+                                      theirs->kind,
+                                      journalLinesMissing(mine, their),
+                                      journalLinesMissing(their, mine)};
+    }
+    return std::nullopt;
+}
+
+std::size_t MatchJournal::equalEntries(const MatchJournal& other) const {
+    return static_cast<std::size_t>(std::count_if(m_entries.begin(), m_entries.end(), [&other](const auto& entry) {
+        const MatchJournalEntry* theirs = entryWithKey(other.m_entries, entry);
+        return theirs && theirs->digest == entry.digest;
+    }));
+}
+
+} // namespace zd

@@ -1,0 +1,133 @@
+#include "game/sim/match_journal.h"
+
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/network/game_message.h"
+#include "game/sim/headless_match.h"
+#include "game/simulation/match_from_game_start.h"
+#include "platform/asset_bundle.h"
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+const std::vector<CardModelPtr>& journalCards() {
+    static const std::vector<CardModelPtr> pool = [] {
+        std::string error;
+        const auto cards = HeadlessCardSet::load(AssetBundle::instance(), &error);
+        EXPECT_TRUE(cards) << error;
+        return cards ? cards->all() : std::vector<CardModelPtr>{};
+    }();
+    return pool;
+}
+
+// One program's match of one "game_start".
+std::unique_ptr<GameManager> journalMatch() {
+    std::string error;
+    const auto cards = HeadlessCardSet::load(AssetBundle::instance(), &error);
+    std::vector<std::string> deck;
+    for (std::size_t i = 0; i < 60; ++i) {
+        deck.push_back(cards->deckCards[(i * 3) % cards->deckCards.size()]->id);
+    }
+    const GameStartMessage start({.yourPlayer = 1,
+                                  .p1Champion = cards->champions.front()->id,
+                                  .p2Champion = cards->champions.back()->id,
+                                  .p1Castle = cards->castles.front()->id,
+                                  .p2Castle = cards->castles.back()->id,
+                                  .p1HandSize = 4,
+                                  .p2HandSize = 4,
+                                  .seed = 31,
+                                  .p1Deck = deck,
+                                  .p2Deck = deck});
+    auto manager = std::make_unique<GameManager>();
+    EXPECT_EQ(buildMatchFromGameStart(*manager, start, journalCards()), std::nullopt);
+    return manager;
+}
+
+TEST(MatchJournal, TwoProgramsAgreeEntryByEntryWhateverTheOrder) {
+    LogSilence quiet;
+    auto one = journalMatch();
+    auto two = journalMatch();
+    MatchJournal first;
+    MatchJournal second;
+    // The same entries, the opponent's action told to the second program later.
+    first.recordPhase(GamePhase::mulligan, *one->gameState);
+    second.recordPhase(GamePhase::mulligan, *two->gameState);
+    first.recordAction(Player::player1, "mulligan_done", *one->gameState);
+    first.recordAction(Player::player2, "mulligan_done", *one->gameState);
+    second.recordAction(Player::player1, "mulligan_done", *two->gameState);
+    second.recordAction(Player::player2, "mulligan_done", *two->gameState);
+    EXPECT_EQ(first.firstDifference(second), std::nullopt);
+    EXPECT_EQ(first.equalEntries(second), 3u);
+    EXPECT_EQ(first.entries()[2].side, "player2");
+    EXPECT_EQ(first.entries()[2].number, 1);
+}
+
+TEST(MatchJournal, AForcedDisagreementIsReportedAtItsEntry) {
+    LogSilence quiet;
+    auto one = journalMatch();
+    auto two = journalMatch();
+    MatchJournal first;
+    MatchJournal second;
+    first.recordAction(Player::player1, "end_phase", *one->gameState);
+    second.recordAction(Player::player1, "end_phase", *two->gameState);
+    // One program's Flow changed by 1.
+    two->gameState->player2.currentFlow += 1;
+    first.recordAction(Player::player2, "move", *one->gameState);
+    second.recordAction(Player::player2, "move", *two->gameState);
+    first.recordAction(Player::player2, "attack", *one->gameState);
+    second.recordAction(Player::player2, "attack", *two->gameState);
+
+    const auto difference = first.firstDifference(second);
+    ASSERT_TRUE(difference);
+    EXPECT_EQ(difference->side, "player2");
+    EXPECT_EQ(difference->number, 1);
+    EXPECT_EQ(difference->kind, "move");
+    ASSERT_FALSE(difference->onlyInFirst.empty());
+    ASSERT_FALSE(difference->onlyInSecond.empty());
+    EXPECT_NE(difference->onlyInFirst.front(), difference->onlyInSecond.front());
+    EXPECT_NE(difference->describe().find("player2 #1 (move / move)"), std::string::npos);
+    EXPECT_EQ(first.equalEntries(second), 1u);
+}
+
+TEST(MatchJournal, TheSettingWritesOneFlushedJsonLinePerEntry) {
+    LogSilence quiet;
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/journal.jsonl";
+    MatchJournal::setFileForTesting(path);
+    auto match = journalMatch();
+    {
+        MatchJournal journal;
+        journal.recordPhase(GamePhase::setup, *match->gameState);
+        journal.recordAction(Player::player2, "summon", *match->gameState);
+        // Read while the journal is still open: every line is on disk already.
+        std::ifstream in(path);
+        std::vector<nlohmann::ordered_json> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(nlohmann::ordered_json::parse(line));
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0]["side"], "phase");
+        EXPECT_EQ(lines[1]["side"], "player2");
+        EXPECT_EQ(lines[1]["number"], 1);
+        EXPECT_EQ(lines[1]["kind"], "summon");
+        EXPECT_EQ(lines[1]["text"], journal.entries()[1].digest.text);
+    }
+    MatchJournal::setFileForTesting(std::nullopt);
+    MatchJournal unwritten;
+    unwritten.recordPhase(GamePhase::setup, *match->gameState);
+    std::ifstream again(path);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>(), '\n'), 2);
+}
+
+} // namespace
+} // namespace zd
