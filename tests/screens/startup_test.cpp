@@ -81,7 +81,7 @@ TEST_F(ProgramRun, StartsAloneThenObeysTheManagementStopCommand) {
         EXPECT_LT(output.find("Loading UI settings"), output.find("Initializing tile art manager..."));
         EXPECT_LT(output.find("Initializing tile art manager..."), output.find("Loading map data..."));
         EXPECT_LT(output.find("Loading map data..."), output.find("Building MyApp widget"));
-        EXPECT_NE(output.find("[GameClient] Audio system initialized: 18 sound spots"), std::string::npos) << output;
+        EXPECT_NE(output.find("[GameClient] Audio system initialized: 25 sound spots"), std::string::npos) << output;
         EXPECT_LT(output.find("Initializing VFX database..."), output.find("Initializing audio system..."));
         EXPECT_LT(output.find("Initializing audio system..."), output.find("Building MyApp widget"));
         EXPECT_NE(output.find("[GameClient] Avatar system initialized: 44 items"), std::string::npos) << output;

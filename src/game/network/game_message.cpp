@@ -431,4 +431,33 @@ template class GameMessageOf<BattleOrderMessage, BattleOrderFields>;
 template class GameMessageOf<PingMessage, NoFields>;
 template class GameMessageOf<PongMessage, NoFields>;
 
+std::optional<std::string_view> messageClassName(std::string_view type) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {JoinRequest::kType, "JoinRequest"},
+        {JoinAccepted::kType, "JoinAccepted"},
+        {JoinRejected::kType, "JoinRejected"},
+        {LanAnnounce::kType, "LanAnnounce"},
+        {GameSetupMessage::kType, "GameSetupMessage"},
+        {PlayerReady::kType, "PlayerReady"},
+        {GameStartMessage::kType, "GameStartMessage"},
+        {GameActionMessage::kType, "GameActionMessage"},
+        {ActionResultMessage::kType, "ActionResultMessage"},
+        {PhaseChangeMessage::kType, "PhaseChangeMessage"},
+        {CardDrawnMessage::kType, "CardDrawnMessage"},
+        {OpponentDrewMessage::kType, "OpponentDrewMessage"},
+        {StateHashMessage::kType, "StateHashMessage"},
+        {GameOverMessage::kType, "GameOverMessage"},
+        {UnitTurnMessage::kType, "UnitTurnMessage"},
+        {BattleOrderMessage::kType, "BattleOrderMessage"},
+        {PingMessage::kType, "PingMessage"},
+        {PongMessage::kType, "PongMessage"},
+    };
+    for (const auto& [wire, name] : kNames) {
+        if (wire == type) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace zd

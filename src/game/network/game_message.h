@@ -760,4 +760,8 @@ extern template class GameMessageOf<BattleOrderMessage, BattleOrderFields>;
 extern template class GameMessageOf<PingMessage, NoFields>;
 extern template class GameMessageOf<PongMessage, NoFields>;
 
+// The class name of a message kind ("JoinRequest" for "join_request"), as log lines name what a
+// program does not handle; none for a wire type that is no kind of ours.
+std::optional<std::string_view> messageClassName(std::string_view type);
+
 } // namespace zd

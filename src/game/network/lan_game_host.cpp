@@ -26,36 +26,6 @@ constexpr int kLanHostCloseWaitMs = 2000;
 
 void lanHostLog(const std::string& message) { logLine(kLanHostTag + message); }
 
-// The class name of a message kind, as the host's log line names what it does not handle.
-std::string lanMessageClassName(std::string_view type) {
-    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {JoinRequest::kType, "JoinRequest"},
-        {JoinAccepted::kType, "JoinAccepted"},
-        {JoinRejected::kType, "JoinRejected"},
-        {LanAnnounce::kType, "LanAnnounce"},
-        {GameSetupMessage::kType, "GameSetupMessage"},
-        {PlayerReady::kType, "PlayerReady"},
-        {GameStartMessage::kType, "GameStartMessage"},
-        {GameActionMessage::kType, "GameActionMessage"},
-        {ActionResultMessage::kType, "ActionResultMessage"},
-        {PhaseChangeMessage::kType, "PhaseChangeMessage"},
-        {CardDrawnMessage::kType, "CardDrawnMessage"},
-        {OpponentDrewMessage::kType, "OpponentDrewMessage"},
-        {StateHashMessage::kType, "StateHashMessage"},
-        {GameOverMessage::kType, "GameOverMessage"},
-        {UnitTurnMessage::kType, "UnitTurnMessage"},
-        {BattleOrderMessage::kType, "BattleOrderMessage"},
-        {PingMessage::kType, "PingMessage"},
-        {PongMessage::kType, "PongMessage"},
-    };
-    for (const auto& [wire, name] : kNames) {
-        if (wire == type) {
-            return std::string(name);
-        }
-    }
-    return std::string(type);
-}
-
 std::string lanGenerateRoomId() {
     SeededRandom random = SeededRandom::unseeded();
     std::string id;
@@ -218,7 +188,7 @@ void LanGameHost::handleClientMessage(const std::string& text) {
         } else if (const auto* join = message->as<JoinRequest>()) {
             handleJoinRequest(*join);
         } else {
-            lanHostLog("Unhandled client message: " + lanMessageClassName(message->type()));
+            lanHostLog("Unhandled client message: " + std::string(messageClassName(message->type()).value_or(message->type())));
         }
     } catch (const std::exception& failure) {
         lanHostLog("Error parsing client message: " + printableForLog(failure.what()));

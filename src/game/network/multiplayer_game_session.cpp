@@ -81,32 +81,6 @@ std::optional<Json> activeAvatarJson() {
     return avatars.loadout()->toJson();
 }
 
-// The class of a message kind, as the online router's log names it.
-std::string sessionMessageClass(std::string_view type) {
-    static const std::map<std::string_view, std::string_view> classes = {
-        {JoinRequest::kType, "JoinRequest"},
-        {JoinAccepted::kType, "JoinAccepted"},
-        {JoinRejected::kType, "JoinRejected"},
-        {LanAnnounce::kType, "LanAnnounce"},
-        {GameSetupMessage::kType, "GameSetupMessage"},
-        {PlayerReady::kType, "PlayerReady"},
-        {GameStartMessage::kType, "GameStartMessage"},
-        {GameActionMessage::kType, "GameActionMessage"},
-        {ActionResultMessage::kType, "ActionResultMessage"},
-        {PhaseChangeMessage::kType, "PhaseChangeMessage"},
-        {CardDrawnMessage::kType, "CardDrawnMessage"},
-        {OpponentDrewMessage::kType, "OpponentDrewMessage"},
-        {StateHashMessage::kType, "StateHashMessage"},
-        {GameOverMessage::kType, "GameOverMessage"},
-        {UnitTurnMessage::kType, "UnitTurnMessage"},
-        {BattleOrderMessage::kType, "BattleOrderMessage"},
-        {PingMessage::kType, "PingMessage"},
-        {PongMessage::kType, "PongMessage"},
-    };
-    const auto found = classes.find(type);
-    return found == classes.end() ? "GameMessage" : std::string(found->second);
-}
-
 // A failed start; its text is "Exception: " followed by the message.
 [[noreturn]] void failStart(const std::string& message) { throw std::runtime_error(message); }
 
@@ -689,7 +663,7 @@ void MultiplayerGameSession::_routeLanClientMessage(const GameMessage& message) 
 
 void MultiplayerGameSession::_routeOnlineMessage(const GameMessage& message) {
     const std::string type(message.type());
-    logLine("[Online] onMessage: " + printableForLog(type) + " (runtimeType=" + sessionMessageClass(type) + ")");
+    logLine("[Online] onMessage: " + printableForLog(type) + " (runtimeType=" + std::string(messageClassName(type).value_or("GameMessage")) + ")");
     if (_routeSharedClientMessage(message)) {
         return;
     }

@@ -20,6 +20,7 @@
 #include "screens/debug/widgets/match_banners.h"
 #include "screens/debug/widgets/match_overlays.h"
 #include "screens/debug/widgets/panel_button.h"
+#include "screens/debug/widgets/setup_form_look.h"
 #include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/spectator_vision_toggle.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
@@ -79,13 +80,6 @@ QColor aiVsAiAlpha(QRgb rgb, double alpha) {
     return color;
 }
 
-QFont aiVsAiFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 // The launch speed: a number above 0, else none.
 std::optional<double> aiVsAiLaunchSpeed(const std::string& text) {
     double value = 0;
@@ -98,23 +92,6 @@ std::optional<double> aiVsAiLaunchSpeed(const std::string& text) {
     return value;
 }
 
-QLabel* aiVsAiIcon(char16_t glyph, int size, QRgb color, QWidget* parent) {
-    auto* icon = new QLabel(QString(QChar(glyph)), parent);
-    icon->setFont(MaterialIcons::font(size));
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(aiVsAiCss(color)));
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return icon;
-}
-
-QLabel* aiVsAiText(const QString& text, int pixels, QRgb color, QWidget* parent, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    // Names and biographies come from data files: always shown as plain text.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(aiVsAiFont(pixels, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(aiVsAiCss(color)));
-    return label;
-}
-
 // The personality drop-down: each entry the character's name in bold and its archetype in grey
 // parentheses, in the list and on the closed box alike.
 class AiVsAiPersonalityDelegate : public QStyledItemDelegate {
@@ -123,8 +100,8 @@ public:
 
     static void paintEntry(QPainter& painter, const QRectF& box, const QString& name, const QString& archetype,
                            const QColor& ink) {
-        const QFont bold = aiVsAiFont(14, true);
-        const QFont plain = aiVsAiFont(13);
+        const QFont bold = setupFormFont(14, true);
+        const QFont plain = setupFormFont(13);
         const QFontMetricsF boldMetrics(bold);
         const QString shownName = boldMetrics.elidedText(name, Qt::ElideRight, box.width() * 0.7);
         painter.setFont(bold);
@@ -224,7 +201,7 @@ protected:
         painter.drawPath(shape);
         const QColor ink = m_chosen ? QColor(Qt::white) : QColor::fromRgba(m_color.shade(300));
         MaterialIcons::paint(painter, m_icon, QRectF(width() / 2.0 - 11, 9, 22, 22), 22, ink);
-        painter.setFont(aiVsAiFont(13, true));
+        painter.setFont(setupFormFont(13, true));
         painter.setPen(ink);
         painter.drawText(QRectF(0, 34, width(), 22), Qt::AlignCenter, text());
     }
@@ -290,35 +267,14 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(page);
 
-        auto* scroll = new QScrollArea(page);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral(
-            "QScrollArea { background: #121016; border: none; }"
-            "#AIvsAISetupHolder { background: #121016; }"
-            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-            "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 60); border-radius: 3px; min-height: 24px; }"
-            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-        body->addWidget(scroll);
-        auto* holder = new QWidget();
-        holder->setObjectName("AIvsAISetupHolder");
-        holder->setAttribute(Qt::WA_StyledBackground);
-        scroll->setWidget(holder);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* centring = new QHBoxLayout(holder);
-        centring->setContentsMargins(16, 20, 16, 24);
-        auto* columnHost = new QWidget(holder);
-        columnHost->setMaximumWidth(600);
-        centring->addWidget(columnHost);
-        auto* column = new QVBoxLayout(columnHost);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(14);
+        const SetupFormColumn form = setupFormScrollingColumn(page, 0x121016, QStringLiteral("AIvsAISetupHolder"), 14);
+        body->addWidget(form.scroll);
+        QWidget* columnHost = form.host;
+        QVBoxLayout* column = form.column;
 
         column->addWidget(buildBanner(columnHost));
         m_player1 = buildPicker(columnHost, column, QStringLiteral("Player 1 (Blue)"), blue, true);
-        auto* versus = aiVsAiText(QStringLiteral("VS"), 20, grey.shade(500), columnHost, true);
+        auto* versus = setupFormText(QStringLiteral("VS"), 20, grey.shade(500), columnHost, true);
         versus->setAlignment(Qt::AlignCenter);
         column->addWidget(versus);
         m_player2 = buildPicker(columnHost, column, QStringLiteral("Player 2 (Red)"), red, false);
@@ -405,7 +361,7 @@ private:
         };
         row->addWidget(robot());
         row->addStretch(1);
-        auto* title = aiVsAiText(QStringLiteral("AI vs AI Battle"), 24, 0xFFFFFFFF, banner, true);
+        auto* title = setupFormText(QStringLiteral("AI vs AI Battle"), 24, 0xFFFFFFFF, banner, true);
         row->addWidget(title);
         row->addStretch(1);
         row->addWidget(robot());
@@ -424,11 +380,11 @@ private:
         inner->setContentsMargins(16, 12, 16, 12);
         inner->setSpacing(8);
         auto* head = new QHBoxLayout();
-        picker.label = aiVsAiText(label, 16, color.shade(300), card, true);
+        picker.label = setupFormText(label, 16, color.shade(300), card, true);
         head->addWidget(picker.label);
         head->addStretch(1);
-        head->addWidget(aiVsAiIcon(MaterialIcons::shuffle, 18, grey.shade(400), card));
-        head->addWidget(aiVsAiText(QStringLiteral("Random"), 13, grey.shade(300), card));
+        head->addWidget(setupFormIcon(MaterialIcons::shuffle, 18, grey.shade(400), card));
+        head->addWidget(setupFormText(QStringLiteral("Random"), 13, grey.shade(300), card));
         picker.random = new ToggleSwitch(card);
         picker.random->setActiveColor(QColor::fromRgba(color.shade(500)));
         picker.random->setAccessibleName(label + QStringLiteral(" Random"));
@@ -441,12 +397,12 @@ private:
         auto* randomRow = new QHBoxLayout(picker.randomLine);
         randomRow->setContentsMargins(0, 0, 0, 0);
         randomRow->setSpacing(6);
-        randomRow->addWidget(aiVsAiIcon(MaterialIcons::shuffle, 16, color.shade(300), picker.randomLine));
+        randomRow->addWidget(setupFormIcon(MaterialIcons::shuffle, 16, color.shade(300), picker.randomLine));
         randomRow->addWidget(
-            aiVsAiText(QStringLiteral("Random personality each game"), 13, color.shade(200), picker.randomLine));
+            setupFormText(QStringLiteral("Random personality each game"), 13, color.shade(200), picker.randomLine));
         randomRow->addStretch(1);
         inner->addWidget(picker.randomLine);
-        picker.bio = aiVsAiText(QString(), 13, grey.shade(400), card);
+        picker.bio = setupFormText(QString(), 13, grey.shade(400), card);
         picker.bio->setWordWrap(true);
         inner->addWidget(picker.bio);
         column->addWidget(card);
@@ -509,20 +465,20 @@ private:
         inner->setContentsMargins(16, 12, 16, 12);
         inner->setSpacing(6);
         auto* head = new QHBoxLayout();
-        head->addWidget(aiVsAiIcon(MaterialIcons::speed, 20, deepPurple.shade(200), card));
-        head->addWidget(aiVsAiText(QStringLiteral("Game Speed"), 16, 0xFFFFFFFF, card, true));
+        head->addWidget(setupFormIcon(MaterialIcons::speed, 20, deepPurple.shade(200), card));
+        head->addWidget(setupFormText(QStringLiteral("Game Speed"), 16, 0xFFFFFFFF, card, true));
         head->addStretch(1);
-        m_speedValue = aiVsAiText(QString(), 14, deepPurple.shade(200), card, true);
+        m_speedValue = setupFormText(QString(), 14, deepPurple.shade(200), card, true);
         head->addWidget(m_speedValue);
         inner->addLayout(head);
         auto* row = new QHBoxLayout();
-        row->addWidget(aiVsAiText(QStringLiteral("0.5x"), 12, grey.shade(500), card));
+        row->addWidget(setupFormText(QStringLiteral("0.5x"), 12, grey.shade(500), card));
         m_speed = aiVsAiSpeedSlider(card, deepPurple.shade(300));
         m_speed->setAccessibleName(QStringLiteral("Game Speed"));
         row->addWidget(m_speed, 1);
-        row->addWidget(aiVsAiText(QStringLiteral("4x"), 12, grey.shade(500), card));
+        row->addWidget(setupFormText(QStringLiteral("4x"), 12, grey.shade(500), card));
         inner->addLayout(row);
-        m_speedLine = aiVsAiText(QString(), 15, 0xFFFFFFFF, card, true);
+        m_speedLine = setupFormText(QString(), 15, 0xFFFFFFFF, card, true);
         m_speedLine->setAlignment(Qt::AlignCenter);
         inner->addWidget(m_speedLine);
         connect(m_speed, &QSlider::valueChanged, this, [this](int stop) {
@@ -539,12 +495,12 @@ private:
         auto* row = new QHBoxLayout(m_autoRow);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(12);
-        m_autoIcon = aiVsAiIcon(MaterialIcons::replay, 24, grey.shade(400), m_autoRow);
+        m_autoIcon = setupFormIcon(MaterialIcons::replay, 24, grey.shade(400), m_autoRow);
         row->addWidget(m_autoIcon);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(aiVsAiText(QStringLiteral("Auto-Restart"), 16, 0xFFFFFFFF, m_autoRow, true));
-        texts->addWidget(aiVsAiText(QStringLiteral("Automatically start a new game after 10 seconds"), 13,
+        texts->addWidget(setupFormText(QStringLiteral("Auto-Restart"), 16, 0xFFFFFFFF, m_autoRow, true));
+        texts->addWidget(setupFormText(QStringLiteral("Automatically start a new game after 10 seconds"), 13,
                                     grey.shade(400), m_autoRow));
         row->addLayout(texts, 1);
         m_autoSwitch = new ToggleSwitch(m_autoRow);
@@ -565,11 +521,11 @@ private:
         inner->setContentsMargins(16, 12, 16, 14);
         inner->setSpacing(6);
         auto* head = new QHBoxLayout();
-        head->addWidget(aiVsAiIcon(MaterialIcons::visibility, 20, deepPurple.shade(200), card));
-        head->addWidget(aiVsAiText(QStringLiteral("Spectator Vision"), 16, 0xFFFFFFFF, card, true));
+        head->addWidget(setupFormIcon(MaterialIcons::visibility, 20, deepPurple.shade(200), card));
+        head->addWidget(setupFormText(QStringLiteral("Spectator Vision"), 16, 0xFFFFFFFF, card, true));
         head->addStretch(1);
         inner->addLayout(head);
-        inner->addWidget(aiVsAiText(QStringLiteral("Choose what you see during the game"), 13, grey.shade(400), card));
+        inner->addWidget(setupFormText(QStringLiteral("Choose what you see during the game"), 13, grey.shade(400), card));
         auto* options = new QHBoxLayout();
         options->setSpacing(10);
         const struct {
@@ -629,15 +585,15 @@ public:
         m_pause->setFixedSize(52, 52);
         connect(m_pause, &QAbstractButton::clicked, this, [this] { m_controller.togglePause(); });
         column->addWidget(m_pause, 0, Qt::AlignHCenter);
-        m_running = aiVsAiText(QString(), 13, green.shade(400), this, true);
+        m_running = setupFormText(QString(), 13, green.shade(400), this, true);
         m_running->setObjectName("AIvsAIRunState");
         m_running->setAlignment(Qt::AlignCenter);
         column->addWidget(m_running);
 
         auto* speedRow = new QHBoxLayout();
-        speedRow->addWidget(aiVsAiText(QStringLiteral("Speed"), 13, grey.shade(300), this, true));
+        speedRow->addWidget(setupFormText(QStringLiteral("Speed"), 13, grey.shade(300), this, true));
         speedRow->addStretch(1);
-        m_speedValue = aiVsAiText(QString(), 13, deepPurple.shade(200), this, true);
+        m_speedValue = setupFormText(QString(), 13, deepPurple.shade(200), this, true);
         speedRow->addWidget(m_speedValue);
         column->addLayout(speedRow);
         m_speed = aiVsAiSpeedSlider(this, deepPurple.shade(300));
@@ -1213,7 +1169,7 @@ QWidget* AIvsAIUnifiedScreen::_buildLoadingView() {
     body->setAlignment(Qt::AlignCenter);
     body->addWidget(new ProgressSpinner(48, 4.0, QColor::fromRgba(purple.shade(300)), page), 0, Qt::AlignHCenter);
     body->addSpacing(16);
-    auto* status = aiVsAiText(loadingText(), 15, grey.shade(300), page);
+    auto* status = setupFormText(loadingText(), 15, grey.shade(300), page);
     status->setObjectName("AIvsAIStatus");
     status->setAlignment(Qt::AlignCenter);
     body->addWidget(status, 0, Qt::AlignHCenter);
@@ -1225,9 +1181,9 @@ QWidget* AIvsAIUnifiedScreen::_buildErrorView() {
     QWidget* page = pageWithTitle(this, QStringLiteral("AI vs AI - Error"), red.shade(900), body);
     page->setObjectName("AIvsAIErrorView");
     body->setAlignment(Qt::AlignCenter);
-    body->addWidget(aiVsAiIcon(MaterialIcons::error, 64, red.primary(), page), 0, Qt::AlignHCenter);
+    body->addWidget(setupFormIcon(MaterialIcons::error, 64, red.primary(), page), 0, Qt::AlignHCenter);
     body->addSpacing(16);
-    auto* message = aiVsAiText(errorText(), 15, red.shade(300), page);
+    auto* message = setupFormText(errorText(), 15, red.shade(300), page);
     message->setObjectName("AIvsAIError");
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);

@@ -8,6 +8,7 @@
 #include "platform/log_tap.h"
 #include "platform/timer_source.h"
 #include "screens/debug/widgets/panel_button.h"
+#include "screens/debug/widgets/setup_form_look.h"
 #include "services/auth_service.h"
 #include "services/card_loader_service.h"
 #include "services/http_request.h"
@@ -43,30 +44,6 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kBotTestLogTag = "[OnlineBotTest] ";
 
 QString botTestCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
-QFont botTestFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel* botTestText(const QString& text, int pixels, QRgb color, QWidget* parent, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    // Server replies and character names are shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(botTestFont(pixels, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(botTestCss(color)));
-    return label;
-}
-
-QLabel* botTestIcon(char16_t glyph, int size, QRgb color, QWidget* parent) {
-    auto* icon = new QLabel(QString(QChar(glyph)), parent);
-    icon->setFont(MaterialIcons::font(size));
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(botTestCss(color)));
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return icon;
-}
 
 // A page of the screen: a coloured title bar over a dark body.
 QWidget* botTestPage(QWidget* parent, const QString& title, QRgb barColor, QVBoxLayout*& body) {
@@ -124,31 +101,10 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(page);
 
-        auto* scroll = new QScrollArea(page);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral(
-            "QScrollArea { background: #101416; border: none; }"
-            "#OnlineBotTestSetupHolder { background: #101416; }"
-            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-            "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 60); border-radius: 3px; min-height: 24px; }"
-            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-        body->addWidget(scroll);
-        auto* holder = new QWidget();
-        holder->setObjectName("OnlineBotTestSetupHolder");
-        holder->setAttribute(Qt::WA_StyledBackground);
-        scroll->setWidget(holder);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* centring = new QHBoxLayout(holder);
-        centring->setContentsMargins(16, 20, 16, 24);
-        auto* columnHost = new QWidget(holder);
-        columnHost->setMaximumWidth(600);
-        centring->addWidget(columnHost);
-        auto* column = new QVBoxLayout(columnHost);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        const SetupFormColumn form = setupFormScrollingColumn(page, 0x101416, QStringLiteral("OnlineBotTestSetupHolder"), 12);
+        body->addWidget(form.scroll);
+        QWidget* columnHost = form.host;
+        QVBoxLayout* column = form.column;
 
         column->addWidget(buildBanner(columnHost));
         column->addSpacing(4);
@@ -240,12 +196,12 @@ private:
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(20, 18, 20, 18);
         row->setSpacing(14);
-        row->addWidget(botTestIcon(MaterialIcons::lan, 40, tealAccent.shade(100), banner));
+        row->addWidget(setupFormIcon(MaterialIcons::lan, 40, tealAccent.shade(100), banner));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(botTestText(QStringLiteral("Online Bot Test"), 22, 0xFFFFFFFF, banner, true));
+        texts->addWidget(setupFormText(QStringLiteral("Online Bot Test"), 22, 0xFFFFFFFF, banner, true));
         texts->addWidget(
-            botTestText(QStringLiteral("Two computer players, one online match"), 13, teal.shade(100), banner));
+            setupFormText(QStringLiteral("Two computer players, one online match"), 13, teal.shade(100), banner));
         row->addLayout(texts, 1);
         return banner;
     }
@@ -254,7 +210,7 @@ private:
                         bool password) {
         auto* box = new QVBoxLayout();
         box->setSpacing(4);
-        box->addWidget(botTestText(label, 12, grey.shade(400), parent));
+        box->addWidget(setupFormText(label, 12, grey.shade(400), parent));
         auto* field = makeField(parent, label, value, password);
         box->addWidget(field);
         column->addLayout(box);
@@ -264,7 +220,7 @@ private:
     static QLineEdit* makeField(QWidget* parent, const QString& label, const QString& value, bool password) {
         auto* field = new QLineEdit(value, parent);
         field->setAccessibleName(label);
-        field->setFont(botTestFont(14));
+        field->setFont(setupFormFont(14));
         field->setFixedHeight(38);
         field->setStyleSheet(fieldCss());
         if (password) {
@@ -282,8 +238,8 @@ private:
         column->addSpacing(8);
         auto* header = new QHBoxLayout();
         header->setSpacing(8);
-        header->addWidget(botTestIcon(MaterialIcons::smartToy, 22, accent, parent));
-        header->addWidget(botTestText(title, 16, accent, parent, true));
+        header->addWidget(setupFormIcon(MaterialIcons::smartToy, 22, accent, parent));
+        header->addWidget(setupFormText(title, 16, accent, parent, true));
         header->addStretch(1);
         column->addLayout(header);
         auto* rule = new QFrame(parent);
@@ -298,7 +254,7 @@ private:
             const QString label = i == 0 ? QStringLiteral("Username") : QStringLiteral("Password");
             auto* box = new QVBoxLayout();
             box->setSpacing(4);
-            box->addWidget(botTestText(label, 12, grey.shade(400), parent));
+            box->addWidget(setupFormText(label, 12, grey.shade(400), parent));
             QLineEdit* field = makeField(parent, title + QStringLiteral(" ") + label, i == 0 ? user : password, i == 1);
             box->addWidget(field);
             row->addLayout(box, 1);
@@ -308,11 +264,11 @@ private:
 
         auto* box = new QVBoxLayout();
         box->setSpacing(4);
-        box->addWidget(botTestText(QStringLiteral("Personality"), 12, grey.shade(400), parent));
+        box->addWidget(setupFormText(QStringLiteral("Personality"), 12, grey.shade(400), parent));
         bot.personality = new QComboBox(parent);
         bot.personality->setAccessibleName(title + QStringLiteral(" Personality"));
         bot.personality->setCursor(Qt::PointingHandCursor);
-        bot.personality->setFont(botTestFont(14));
+        bot.personality->setFont(setupFormFont(14));
         bot.personality->setFixedHeight(38);
         bot.personality->setStyleSheet(
             QStringLiteral("QComboBox { background: #1A2124; border: 1px solid #37474F; border-radius: 8px;"
@@ -326,7 +282,7 @@ private:
         auto* chevronRow = new QHBoxLayout(bot.personality);
         chevronRow->setContentsMargins(0, 0, 8, 0);
         chevronRow->addStretch(1);
-        chevronRow->addWidget(botTestIcon(MaterialIcons::expandMore, 22, teal.shade(200), bot.personality));
+        chevronRow->addWidget(setupFormIcon(MaterialIcons::expandMore, 22, teal.shade(200), bot.personality));
         box->addWidget(bot.personality);
         column->addLayout(box);
         return bot;
@@ -894,7 +850,7 @@ QWidget* OnlineBotTestScreen::buildLoading(const std::string& message) {
     body->addStretch(1);
     body->addWidget(new ProgressSpinner(48, 4.0, QColor::fromRgba(teal.shade(300)), page), 0, Qt::AlignHCenter);
     body->addSpacing(16);
-    auto* status = botTestText(QString::fromStdString(message), 15, grey.shade(300), page);
+    auto* status = setupFormText(QString::fromStdString(message), 15, grey.shade(300), page);
     status->setObjectName("OnlineBotTestStatus");
     status->setAlignment(Qt::AlignCenter);
     body->addWidget(status, 0, Qt::AlignHCenter);
@@ -940,9 +896,9 @@ QWidget* OnlineBotTestScreen::buildError() {
     QWidget* page = botTestPage(this, QStringLiteral("Online Bot Test - Error"), red.shade(900), body);
     page->setObjectName("OnlineBotTestErrorView");
     body->setAlignment(Qt::AlignCenter);
-    body->addWidget(botTestIcon(MaterialIcons::error, 64, red.primary(), page), 0, Qt::AlignHCenter);
+    body->addWidget(setupFormIcon(MaterialIcons::error, 64, red.primary(), page), 0, Qt::AlignHCenter);
     body->addSpacing(16);
-    auto* message = botTestText(QString::fromStdString(m_error.value_or("Unknown error")), 15, red.shade(300), page);
+    auto* message = setupFormText(QString::fromStdString(m_error.value_or("Unknown error")), 15, red.shade(300), page);
     message->setObjectName("OnlineBotTestError");
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
