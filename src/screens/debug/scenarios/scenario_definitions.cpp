@@ -1,6 +1,13 @@
 #include "screens/debug/scenarios/scenario_definitions.h"
 
 #include "screens/debug/scenarios/battle_scenario_loader.h"
+#include "screens/debug/scenarios/definitions/coin_forge_scenarios.h"
+#include "screens/debug/scenarios/definitions/exp_scenarios.h"
+#include "screens/debug/scenarios/definitions/gold_scenarios.h"
+#include "screens/debug/scenarios/definitions/mana_scenarios.h"
+#include "screens/debug/scenarios/definitions/socket_scenarios.h"
+#include "screens/debug/scenarios/definitions/story_battle_scenarios.h"
+#include "screens/debug/scenarios/definitions/thorns_scenarios.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,14 +16,17 @@ namespace zd {
 
 namespace {
 
-// The built-in test families, in the order the browser lists them, each a list of scenarios
-// defined in code. None has been written yet.
-std::vector<std::vector<ScenarioDefinition>> builtInFamilies() { return {}; }
+// A family whose scenarios are not written yet.
+const std::vector<ScenarioDefinition>& unwrittenFamily() {
+    static const std::vector<ScenarioDefinition> none;
+    return none;
+}
 
 std::vector<ScenarioDefinition> joinBuiltInFamilies() {
     std::vector<ScenarioDefinition> joined;
-    for (auto& family : builtInFamilies()) {
-        std::move(family.begin(), family.end(), std::back_inserter(joined));
+    for (const BuiltInScenarioFamily& family : builtInFamilies()) {
+        const std::vector<ScenarioDefinition>& scenarios = family.scenarios();
+        joined.insert(joined.end(), scenarios.begin(), scenarios.end());
     }
     return joined;
 }
@@ -33,6 +43,38 @@ LibraryState& state() {
 }
 
 } // namespace
+
+const std::vector<BuiltInScenarioFamily>& builtInFamilies() {
+    // One family a line: writing a family changes its own line only.
+    // clang-format off
+    static const std::vector<BuiltInScenarioFamily> families{
+        {"battleAbilityScenarios", unwrittenFamily},
+        {"akazukenScenarios", unwrittenFamily},
+        {"multiAttackScenarios", unwrittenFamily},
+        {"itemScenarios", unwrittenFamily},
+        {"sunBladeScenarios", unwrittenFamily},
+        {"moonPlateScenarios", unwrittenFamily},
+        {"whiteSpellScenarios", unwrittenFamily},
+        {"blackSpellScenarios", unwrittenFamily},
+        {"neutralSpellScenarios", unwrittenFamily},
+        {"shieldScenarios", unwrittenFamily},
+        {"soulShieldScenarios", soulShieldScenarios},
+        {"holyBarrierScenarios", holyBarrierScenarios},
+        {"battleBannerScenarios", battleBannerScenarios},
+        {"socketComboScenarios", socketComboScenarios},
+        {"scriptedAIScenarios", unwrittenFamily},
+        {"waterMovementScenarios", unwrittenFamily},
+        {"multiTileScenarios", unwrittenFamily},
+        {"goldScenarios", goldScenarios},
+        {"coinForgeScenarios", coinForgeScenarios},
+        {"manaScenarios", manaScenarios},
+        {"thornsScenarios", thornsScenarios},
+        {"expScenarios", expScenarios},
+        {"storyBattleScenarios", storyBattleScenarios},
+    };
+    // clang-format on
+    return families;
+}
 
 const std::vector<ScenarioDefinition>& ScenarioLibrary::builtInScenarios() {
     if (state().builtInStandIn) {

@@ -16,6 +16,17 @@
 
 namespace zd {
 
+// One family of built-in scenarios: its name and the function that builds its list on the first
+// call and then hands out the same list.
+struct BuiltInScenarioFamily {
+    std::string_view name;
+    const std::vector<ScenarioDefinition>& (*scenarios)();
+};
+
+// The 23 families of built-in scenarios, in the order the library joins them; a family not yet
+// written is an empty list. Nothing is built until a family's list is asked for.
+const std::vector<BuiltInScenarioFamily>& builtInFamilies();
+
 class ScenarioLibrary {
 public:
     using ScenarioList = std::shared_ptr<const std::vector<ScenarioDefinition>>;

@@ -83,6 +83,8 @@ TEST_F(BattleScenarioLoaderTest, EveryBrokenFileIsSkippedWithItsReason) {
 }
 
 TEST_F(BattleScenarioLoaderTest, NoBattleFolderGivesNothingAndPrintsNothing) {
+    // Without built-in scenarios either, the library is empty.
+    ScenarioLibrary::setBuiltInScenariosForTesting({});
     test::TempAssetRoot assets;
     LogCapture log;
     EXPECT_TRUE(runTask(loadBattleScenarioCatalog()).empty());

@@ -274,6 +274,18 @@ ScenarioAISettings ScenarioAISettings::withPersonality() {
     return settings;
 }
 
+ScenarioAISettings ScenarioAISettings::passive() {
+    ScenarioAISettings settings;
+    settings.useScriptedAI = true;
+    // A default entry is a pass without a label.
+    settings.player1Actions = {ScenarioAction{}};
+    settings.player2Actions = {ScenarioAction{}};
+    settings.loopActions = true;
+    settings.actionDelayMs = 300;
+    settings.verboseLogging = true;
+    return settings;
+}
+
 ScenarioDefinition ScenarioDefinition::fromJson(const Json& json, const std::string& path) {
     const JsonFields fields(json, path);
     ScenarioDefinition scenario;

@@ -124,6 +124,9 @@ struct ScenarioAISettings {
     static ScenarioAISettings scriptedP2(std::vector<ScenarioAction> actions, bool loop);
     // No script: the computer plays player 2 with the Chariot's personality.
     static ScenarioAISettings withPersonality();
+    // Both sides script a single unlabelled pass, over and over: player 2 never acts, so the
+    // person can try the scenario's rule undisturbed.
+    static ScenarioAISettings passive();
 };
 
 struct ScenarioDefinition {

@@ -1,0 +1,732 @@
+// The built-in test scenarios: every one of them set up as a real match with the shipped cards
+// and equipment, the families against the catalogue's table, the standard layout and the story
+// boards' terrain.
+
+#include "game/engine/turn_manager.h"
+#include "game/sim/headless_match.h"
+#include "game/unified/controller_test_support.h"
+#include "models/shipped_card_set.h"
+#include "platform/files.h"
+#include "platform/json_text.h"
+#include "screens/debug/scenarios/definitions/scenario_conventions.h"
+#include "screens/debug/scenarios/definitions/story_battle_scenarios.h"
+#include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/world/equipment.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+// The shipped cards, read once for every case, as the match screen hands them to the controller.
+const std::vector<CardModelPtr>& builtInTestPool() {
+    static const std::vector<CardModelPtr> pool = [] {
+        std::string error;
+        const auto cards = HeadlessCardSet::load(test::shippedAssets(), &error);
+        EXPECT_TRUE(cards) << error;
+        return cards ? cards->all() : std::vector<CardModelPtr>{};
+    }();
+    return pool;
+}
+
+bool poolHasCard(const std::string& id) {
+    const auto& pool = builtInTestPool();
+    return std::any_of(pool.begin(), pool.end(), [&](const CardModelPtr& card) { return card && card->id == id; });
+}
+
+const EquipmentCatalog& shippedEquipment() {
+    static const EquipmentCatalog catalog = readEquipmentCatalog(test::shippedAssets());
+    return catalog;
+}
+
+std::vector<ScenarioDefinition> joinedFamilies() {
+    std::vector<ScenarioDefinition> joined;
+    for (const BuiltInScenarioFamily& family : builtInFamilies()) {
+        joined.insert(joined.end(), family.scenarios().begin(), family.scenarios().end());
+    }
+    return joined;
+}
+
+std::vector<std::string> builtInIds() {
+    std::vector<std::string> ids;
+    for (const ScenarioDefinition& scenario : joinedFamilies()) {
+        ids.push_back(scenario.id);
+    }
+    return ids;
+}
+
+const ScenarioDefinition& builtInById(const std::string& id) {
+    static const std::vector<ScenarioDefinition> all = joinedFamilies();
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const ScenarioDefinition& each) { return each.id == id; });
+    EXPECT_NE(found, all.end()) << id;
+    return *found;
+}
+
+std::vector<std::string> cardIdsOf(const std::vector<CardModelPtr>& cards) {
+    std::vector<std::string> ids;
+    for (const CardModelPtr& card : cards) {
+        ids.push_back(card ? card->id : "<null>");
+    }
+    return ids;
+}
+
+std::shared_ptr<UnitOnBoard> unitAt(const GameState& state, const Position& cell) {
+    const auto found = state.unitsByCell.find(cell);
+    return found == state.unitsByCell.end() ? nullptr : found->second;
+}
+
+bool isCastleUnit(const UnitOnBoard& unit) { return unit.card && unit.card->stats && unit.card->stats->is_castle; }
+
+// A scenario set up as the scenario match screen sets it up: a person on player 1, the program's
+// default equipment loader, the controller's own hook left empty. The waits are held, so the
+// test sees the battle start being scheduled.
+struct BuiltInMatch {
+    std::unique_ptr<test::HeldTimeController> controller;
+    std::vector<std::string> log;
+
+    // player1Champion: the champion card player 1 gets when the scenario leaves the choice to the
+    // match.
+    static BuiltInMatch start(const ScenarioDefinition& scenario,
+                              std::optional<std::string> player1Champion = std::nullopt) {
+        LogSilence quiet;
+        LogCapture capture;
+        BuiltInMatch match;
+        GameModeConfig config =
+            GameModeConfig::scenarioBattle(nullptr, std::make_shared<const ScenarioDefinition>(scenario));
+        config.showPreBattleIntro = false;
+        if (!config.championCardId) {
+            config.championCardId = std::move(player1Champion);
+        }
+        match.controller = std::make_unique<test::HeldTimeController>(config);
+        test::runTask(match.controller->initialize(builtInTestPool()), std::chrono::seconds(60));
+        match.log = capture.lines();
+        return match;
+    }
+    GameState& state() const { return *controller->gameManager->gameState; }
+};
+
+class BuiltInScenarioSetUp : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() {
+        // As the program installs at start-up.
+        UnifiedGameController::setDefaultEquipmentCatalogLoader(loadChampionEquipmentCatalog);
+    }
+    static void TearDownTestSuite() { UnifiedGameController::setDefaultEquipmentCatalogLoader({}); }
+};
+
+TEST_P(BuiltInScenarioSetUp, TheMatchHoldsWhatTheScenarioSays) {
+    const ScenarioDefinition& scenario = builtInById(GetParam());
+    BuiltInMatch match = BuiltInMatch::start(scenario);
+    test::HeldTimeController& controller = *match.controller;
+    ASSERT_EQ(controller.errorMessage, std::nullopt);
+    ASSERT_FALSE(controller.isLoading);
+    GameState& state = match.state();
+
+    // Phase, turn, Flow and gold.
+    EXPECT_EQ(state.phase, scenario.startPhase);
+    EXPECT_EQ(state.turnNumber, scenario.startTurnNumber);
+    EXPECT_EQ(state.player1.currentFlow, scenario.playerFlow);
+    EXPECT_EQ(state.player2.currentFlow, scenario.aiFlow);
+    EXPECT_EQ(state.player1.gold, scenario.playerGold);
+    EXPECT_EQ(state.player2.gold, scenario.aiGold);
+
+    // The board's size.
+    const int width = static_cast<int>(scenario.customBoardWidth.value_or(scenario.customBoardSize.value_or(15)));
+    const int height = static_cast<int>(scenario.customBoardHeight.value_or(scenario.customBoardSize.value_or(15)));
+    EXPECT_EQ(state.boardWidth, width);
+    EXPECT_EQ(state.boardHeight, height);
+
+    // Every card id the row names is a shipped card, and every piece of equipment a shipped one.
+    for (const ScenarioUnit& entry : scenario.boardUnits) {
+        EXPECT_TRUE(poolHasCard(entry.cardId)) << entry.cardId;
+        for (const std::string& item : entry.equippedItemIds) {
+            EXPECT_TRUE(poolHasCard(item)) << item;
+        }
+    }
+    for (const auto* ids : {&scenario.playerHandCardIds, &scenario.aiHandCardIds, &scenario.playerScrapCardIds,
+                            &scenario.aiScrapCardIds}) {
+        for (const std::string& id : *ids) {
+            EXPECT_TRUE(poolHasCard(id)) << id;
+        }
+    }
+    for (const ScenarioSocketCard& socket : scenario.socketedCards) {
+        EXPECT_TRUE(poolHasCard(socket.cardId)) << socket.cardId;
+    }
+    if (scenario.playerChampionCardId) {
+        EXPECT_TRUE(poolHasCard(*scenario.playerChampionCardId)) << *scenario.playerChampionCardId;
+        ASSERT_TRUE(state.player1.championCard);
+        EXPECT_EQ(state.player1.championCard->id, *scenario.playerChampionCardId);
+    }
+    for (const std::string& id : scenario.championEquipmentIds) {
+        EXPECT_NE(shippedEquipment().find(id), nullptr) << id;
+    }
+    for (const std::string& line : match.log) {
+        EXPECT_EQ(line.find("WARNING: equipment"), std::string::npos) << line;
+    }
+
+    // The board units, on their cells for their owners with their overrides.
+    for (const ScenarioUnit& entry : scenario.boardUnits) {
+        SCOPED_TRACE(entry.cardId + " at (" + std::to_string(entry.position.row) + "," +
+                     std::to_string(entry.position.col) + ")");
+        const auto unit = unitAt(state, entry.position);
+        ASSERT_TRUE(unit);
+        EXPECT_EQ(unit->card->id, entry.cardId);
+        EXPECT_EQ(unit->position, entry.position);
+        EXPECT_EQ(unit->owner, entry.owner);
+        EXPECT_EQ(unit->currentHp, entry.overrideHp.value_or(unit->maxHp()));
+        EXPECT_GE(unit->level, 1);
+        EXPECT_LE(unit->level, 5);
+        if (entry.overrideLevel && unit->card->stats && unit->card->stats->isHeroUnit) {
+            EXPECT_EQ(unit->level, std::clamp<int64_t>(*entry.overrideLevel, 1, 5));
+        }
+        EXPECT_LE(unit->currentMana, unit->maxMana());
+        if (entry.overrideMana) {
+            EXPECT_EQ(unit->currentMana, std::clamp<int64_t>(*entry.overrideMana, 0, unit->maxMana()));
+        }
+        for (const std::string& item : entry.equippedItemIds) {
+            const bool worn = std::any_of(unit->equippedItems.begin(), unit->equippedItems.end(),
+                                          [&](const auto& slot) { return slot.second.card->id == item; });
+            EXPECT_TRUE(worn) << item;
+        }
+    }
+
+    // Champions and castles where the row puts them, or nowhere.
+    const auto expectPlaced = [&](const PlayerState& side, Player player, const std::optional<Position>& championAt,
+                                  const std::optional<Position>& castleAt) {
+        SCOPED_TRACE(std::string(toString(player)));
+        if (championAt) {
+            ASSERT_TRUE(side.championUnit);
+            EXPECT_EQ(side.championUnit->position, *championAt);
+            EXPECT_EQ(unitAt(state, *championAt), side.championUnit);
+        } else {
+            EXPECT_FALSE(side.championUnit && unitAt(state, side.championUnit->position) == side.championUnit);
+        }
+        if (castleAt) {
+            ASSERT_TRUE(side.castleUnit);
+            EXPECT_EQ(side.castleUnit->position, *castleAt);
+            EXPECT_EQ(unitAt(state, *castleAt), side.castleUnit);
+        } else {
+            EXPECT_FALSE(side.castleUnit);
+            // A castle card may stand as one of the row's board units, never elsewhere.
+            for (const auto& unit : state.getPlayerUnits(player)) {
+                const bool listed =
+                    std::any_of(scenario.boardUnits.begin(), scenario.boardUnits.end(),
+                                [&](const ScenarioUnit& entry) { return entry.position == unit->position; });
+                EXPECT_FALSE(isCastleUnit(*unit) && !listed) << unit->card->id;
+            }
+        }
+    };
+    expectPlaced(state.player1, Player::player1, scenario.playerChampionPos, scenario.playerCastlePos);
+    expectPlaced(state.player2, Player::player2, scenario.noEnemyAtStart ? std::nullopt : scenario.aiChampionPos,
+                 scenario.noEnemyAtStart ? std::nullopt : scenario.aiCastlePos);
+
+    // Hands, scrap piles, sockets and tiles as listed.
+    EXPECT_EQ(cardIdsOf(state.player1.hand), scenario.playerHandCardIds);
+    EXPECT_EQ(cardIdsOf(state.player2.hand), scenario.aiHandCardIds);
+    EXPECT_EQ(cardIdsOf(state.player1.discardPile), scenario.playerScrapCardIds);
+    EXPECT_EQ(cardIdsOf(state.player2.discardPile), scenario.aiScrapCardIds);
+    for (const ScenarioSocketCard& socket : scenario.socketedCards) {
+        const PlayerState& owner = socket.owner == Player::player1 ? state.player1 : state.player2;
+        const bool socketed = std::any_of(owner.socketSlots.begin(), owner.socketSlots.end(), [&](const auto& slot) {
+            return slot && slot->card->id == socket.cardId && slot->isFaceUp == socket.isFaceUp &&
+                   slot->isEnabled == socket.isEnabled && (!socket.slotIndex || slot->slotIndex == *socket.slotIndex);
+        });
+        EXPECT_TRUE(socketed) << socket.cardId;
+    }
+    for (const ScenarioTileOverride& change : scenario.tileOverrides) {
+        const Tile* tile = state.getTile(change.position);
+        ASSERT_TRUE(tile) << change.position.row << "," << change.position.col;
+        EXPECT_EQ(tile->type, change.tileType) << change.position.row << "," << change.position.col;
+    }
+
+    // A battle-phase start has its battle order at once and starts the battle 100 ms later.
+    const std::vector<int64_t> waits = controller.waitLengths();
+    if (scenario.startPhase == GamePhase::battlePhase) {
+        EXPECT_FALSE(controller.gameManager->turnManager->battleOrder().empty());
+        EXPECT_NE(std::find(waits.begin(), waits.end(), UnifiedGameController::kScenarioBattleStartMs), waits.end());
+    } else {
+        EXPECT_EQ(std::find(waits.begin(), waits.end(), UnifiedGameController::kScenarioBattleStartMs), waits.end());
+    }
+
+    // One step of turn processing, then the match is left.
+    {
+        LogSilence quiet;
+        controller.holdWaits = false;
+        for (std::size_t index = 0; index < controller.waits.size(); ++index) {
+            controller.endWait(index);
+        }
+        test::runTask(controller.startTurnProcessing(), std::chrono::seconds(10));
+        EXPECT_TRUE(controller.turnProcessingStarted);
+        EXPECT_EQ(controller.errorMessage, std::nullopt);
+        controller.dispose();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BuiltInScenarioSetUp, ::testing::ValuesIn(builtInIds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A few of the catalogue's own promises, on the real match.
+TEST_F(BuiltInScenarioSetUp, TheMatchesKeepTheCataloguesPromises) {
+    {
+        const BuiltInMatch match = BuiltInMatch::start(builtInById("mana_override_clamp"));
+        const GameState& state = match.state();
+        const auto healer = unitAt(state, Position(12, 6));
+        const auto withoutMana = unitAt(state, Position(12, 8));
+        ASSERT_TRUE(healer && withoutMana);
+        EXPECT_EQ(healer->currentMana, 6);
+        EXPECT_EQ(healer->maxMana(), 6);
+        EXPECT_EQ(withoutMana->currentMana, 0);
+        match.controller->dispose();
+    }
+    {
+        const BuiltInMatch match = BuiltInMatch::start(builtInById("mana_insufficient_flow"));
+        EXPECT_EQ(match.state().player1.currentFlow, 0);
+        EXPECT_EQ(match.state().player2.currentFlow, 5);
+        match.controller->dispose();
+    }
+    {
+        // The story duel plays on the ordinary board, without castles.
+        const BuiltInMatch match = BuiltInMatch::start(builtInById("story_nocastle_duel"));
+        const GameState& state = match.state();
+        EXPECT_EQ(state.boardWidth, 15);
+        EXPECT_EQ(state.boardHeight, 15);
+        EXPECT_TRUE(state.noCastle);
+        EXPECT_FALSE(state.player1.castleUnit);
+        EXPECT_FALSE(state.player2.castleUnit);
+        EXPECT_TRUE(state.player1.championUnit && state.player2.championUnit);
+        match.controller->dispose();
+    }
+    {
+        // The Fool wears the four pieces on the large boards.
+        const BuiltInMatch match = BuiltInMatch::start(builtInById("story_grand_battlefield"));
+        const GameState& state = match.state();
+        EXPECT_EQ(state.championEquipmentStatMods,
+                  (StatMap{{"voidAtk", 2}, {"magicAtk", -1}, {"hp", 3}, {"magicDef", 1}, {"move", 1}, {"mana", 2}}));
+        EXPECT_EQ(state.championEquipmentAbilities, (std::vector<std::string>{"first_strike", "lifesteal"}));
+        match.controller->dispose();
+    }
+}
+
+// One move of a scenario's point, played through the match's game manager: an attack by the
+// unit on one cell on the unit on another (made that unit's battle turn first), or the first
+// activated ability of the unit on a cell.
+struct OutcomeStep {
+    enum class Kind { attack, ability };
+    Kind kind;
+    Position actor;
+    Position target;
+    // The refusal expected; "" is success, "*" any refusal.
+    std::string refusal;
+    // For an attack: whether the target's hit points fall.
+    std::optional<bool> targetHurt;
+};
+
+struct OutcomeRow {
+    std::string id;
+    std::vector<OutcomeStep> steps;
+    int64_t player1Gold;
+    int64_t player2Gold;
+    // Hit points of the units on these cells at the end.
+    std::vector<std::pair<Position, int64_t>> hpAt;
+    // Player 1's socket slot checked at the end: the card it still holds ("" for an empty slot),
+    // face up or down; and the cards in player 1's scrap pile.
+    std::optional<int64_t> socketSlot;
+    std::string socketCard;
+    bool socketFaceUp = false;
+    std::vector<std::string> player1Scrap;
+    // A log fragment that must not appear.
+    std::string absentLine;
+};
+
+OutcomeStep outcomeAttack(Position actor, Position target, std::optional<bool> hurt = std::nullopt) {
+    return {OutcomeStep::Kind::attack, actor, target, "", hurt};
+}
+OutcomeStep outcomeAbility(Position actor, std::string refusal = "") {
+    return {OutcomeStep::Kind::ability, actor, actor, std::move(refusal), std::nullopt};
+}
+
+class BuiltInScenarioOutcome : public BuiltInScenarioSetUp {};
+
+TEST_F(BuiltInScenarioOutcome, ThePointOfEachScenarioPlaysAsItsCardsSay) {
+    const Position p1Front(13, 7);
+    const Position golem(11, 7);
+    const std::vector<OutcomeRow> rows{
+        {"gold_basic_kill", {outcomeAttack(p1Front, {12, 7})}, 1, 0},
+        {"gold_greedy_goblin_basic", {outcomeAttack(p1Front, {12, 7})}, 7, 5},
+        {"dagger_drain_champion_hit", {outcomeAttack(p1Front, {12, 7})}, 2, 3},
+        {"dagger_drain_zero_gold",
+         {outcomeAttack(p1Front, {12, 7})},
+         0,
+         0,
+         {},
+         std::nullopt,
+         "",
+         false,
+         {},
+         "Counterfeiter's Dagger steals"},
+        {"coin_forge_basic", {outcomeAbility(golem)}, 2, 0, {{golem, 6}}},
+        {"coin_forge_once_per_main",
+         {outcomeAbility(golem), outcomeAbility(golem, "Already used this ability this turn")},
+         7,
+         0,
+         {{golem, 4}}},
+        {"coin_forge_full_hp_gate", {outcomeAbility(golem, "Already at full HP")}, 10, 0, {{golem, 6}}},
+        {"coin_forge_insufficient_gold", {outcomeAbility(golem, "*")}, 2, 0, {{golem, 3}}},
+        {"socket_holy_barrier_oneshot",
+         {outcomeAttack({9, 7}, {10, 7}, false), outcomeAttack({9, 7}, {10, 7}, true)},
+         0,
+         0,
+         {},
+         0,
+         "",
+         false,
+         {"socket_white_051"}},
+        // Two barriers are two socketed cards, and both are ready when the first attack is
+        // declared: both answer it in its chain and go to the scrap pile, so the second attack lands.
+        {"socket_holy_barrier_multiple",
+         {outcomeAttack({9, 7}, {10, 7}, false), outcomeAttack({9, 7}, {10, 7}, true)},
+         0,
+         0,
+         {},
+         1,
+         "",
+         false,
+         {"socket_white_051", "socket_white_051"}},
+        {"socket_soul_shield_non_champion",
+         {outcomeAttack({9, 7}, {10, 7}, true)},
+         0,
+         0,
+         {},
+         0,
+         "socket_white_063",
+         false},
+    };
+    for (const OutcomeRow& row : rows) {
+        SCOPED_TRACE(row.id);
+        // A champion whose card earns nothing from kills, so that the gold is the bounties' alone.
+        const BuiltInMatch match = BuiltInMatch::start(builtInById(row.id), "hero_jack_diamonds");
+        ASSERT_EQ(match.controller->errorMessage, std::nullopt);
+        GameState& state = match.state();
+        GameManager& manager = *match.controller->gameManager;
+        LogSilence quiet;
+        LogCapture log;
+        if (state.phase == GamePhase::battlePhase) {
+            // What the scenario's battle does first, 100 ms after the set-up: the sockets leave
+            // their cooldown.
+            state.player1.exitAllSocketCooldowns();
+            state.player2.exitAllSocketCooldowns();
+        }
+        for (const OutcomeStep& step : row.steps) {
+            const auto actor = unitAt(state, step.actor);
+            ASSERT_TRUE(actor) << step.actor.row << "," << step.actor.col;
+            std::optional<std::string> refusal;
+            if (step.kind == OutcomeStep::Kind::attack) {
+                const auto target = unitAt(state, step.target);
+                ASSERT_TRUE(target) << step.target.row << "," << step.target.col;
+                const int64_t hpBefore = target->currentHp;
+                // The attacker's battle turn.
+                state.currentPlayer = *actor->owner;
+                manager.turnManager->currentBattleUnit = actor;
+                actor->hasAttacked = false;
+                // As the match plays an attack: with its chain, its item effects and its animation.
+                refusal = test::runTask(manager.attackWithUnitAnimated(actor, target), std::chrono::seconds(20));
+                if (step.targetHurt) {
+                    EXPECT_EQ(target->currentHp < hpBefore, *step.targetHurt)
+                        << "HP " << hpBefore << " -> " << target->currentHp;
+                }
+            } else {
+                refusal = manager.useActivatedAbility(actor, 0);
+            }
+            if (step.refusal.empty()) {
+                EXPECT_EQ(refusal, std::nullopt);
+            } else if (step.refusal == "*") {
+                EXPECT_TRUE(refusal.has_value());
+            } else {
+                EXPECT_EQ(refusal, step.refusal);
+            }
+            test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        }
+        const std::string champions =
+            "champions " + (state.player1.championCard ? state.player1.championCard->id : std::string("none")) +
+            " and " + (state.player2.championCard ? state.player2.championCard->id : std::string("none"));
+        EXPECT_EQ(state.player1.gold, row.player1Gold) << champions;
+        EXPECT_EQ(state.player2.gold, row.player2Gold) << champions;
+        for (const auto& [cell, hp] : row.hpAt) {
+            const auto unit = unitAt(state, cell);
+            ASSERT_TRUE(unit);
+            EXPECT_EQ(unit->currentHp, hp);
+        }
+        if (row.socketSlot) {
+            const auto& slot = state.player1.socketSlots[static_cast<std::size_t>(*row.socketSlot)];
+            if (row.socketCard.empty()) {
+                EXPECT_FALSE(slot.has_value());
+            } else {
+                ASSERT_TRUE(slot.has_value());
+                EXPECT_EQ(slot->card->id, row.socketCard);
+                EXPECT_EQ(slot->isFaceUp, row.socketFaceUp);
+            }
+            EXPECT_EQ(cardIdsOf(state.player1.discardPile), row.player1Scrap);
+        }
+        if (!row.absentLine.empty()) {
+            EXPECT_FALSE(log.contains(row.absentLine));
+        }
+        match.controller->dispose();
+    }
+}
+
+// What the catalogue's table says of each family: its length, its categories and how many
+// scenarios start in the battle phase and in the main phase.
+struct FamilyRow {
+    std::string name;
+    std::size_t length;
+    std::map<std::string, std::size_t> categories;
+    std::size_t battleStarts;
+    std::size_t mainStarts;
+};
+
+const std::vector<FamilyRow> kFamilyTable{
+    {"battleAbilityScenarios", 17, {{"Battle Abilities", 13}, {"Tribute Summon", 4}}, 11, 6},
+    {"akazukenScenarios", 4, {{"Battle Abilities", 4}}, 4, 0},
+    {"multiAttackScenarios", 8, {{"Multi-Attack", 8}}, 8, 0},
+    {"itemScenarios", 10, {{"Item System", 10}}, 3, 7},
+    {"sunBladeScenarios", 4, {{"Sun Knight's Blade", 4}}, 1, 3},
+    {"moonPlateScenarios", 3, {{"Moonlit Ward Plate", 3}}, 1, 2},
+    {"whiteSpellScenarios", 4, {{"Spells - White", 4}}, 0, 4},
+    {"blackSpellScenarios", 4, {{"Spells - Black", 4}}, 0, 4},
+    {"neutralSpellScenarios", 14, {{"Spells - Neutral", 11}, {"Spells - White", 3}}, 1, 13},
+    {"shieldScenarios", 3, {{"Shield System", 3}}, 1, 2},
+    {"soulShieldScenarios", 2, {{"Zerith Sockets", 2}}, 2, 0},
+    {"holyBarrierScenarios", 3, {{"Zerith Sockets", 3}}, 3, 0},
+    {"battleBannerScenarios", 3, {{"Zerith Sockets", 3}}, 2, 1},
+    {"socketComboScenarios", 3, {{"Zerith Sockets", 3}}, 3, 0},
+    {"scriptedAIScenarios", 6, {{"Scripted AI", 6}}, 6, 0},
+    {"waterMovementScenarios", 3, {{"Water Movement", 3}}, 3, 0},
+    {"multiTileScenarios", 4, {{"Multi-Tile Units", 4}}, 3, 1},
+    {"goldScenarios", 20, {{"Gold System", 16}, {"Counterfeiter's Dagger (Gold)", 4}}, 18, 2},
+    {"coinForgeScenarios", 5, {{"Coin Forge (Gold)", 5}}, 0, 5},
+    {"manaScenarios", 6, {{"Mana", 6}}, 0, 6},
+    {"thornsScenarios", 2, {{"Thorns (Jack of Clubs)", 2}}, 2, 0},
+    {"expScenarios", 4, {{"EXP & Leveling", 4}}, 4, 0},
+    {"storyBattleScenarios", 4, {{"Story Battles", 4}}, 4, 0},
+};
+
+// The categories in order of first appearance over the whole catalogue.
+const std::vector<std::string> kCategoryOrder{"Battle Abilities",
+                                              "Tribute Summon",
+                                              "Multi-Attack",
+                                              "Item System",
+                                              "Sun Knight's Blade",
+                                              "Moonlit Ward Plate",
+                                              "Spells - White",
+                                              "Spells - Black",
+                                              "Spells - Neutral",
+                                              "Shield System",
+                                              "Zerith Sockets",
+                                              "Scripted AI",
+                                              "Water Movement",
+                                              "Multi-Tile Units",
+                                              "Gold System",
+                                              "Counterfeiter's Dagger (Gold)",
+                                              "Coin Forge (Gold)",
+                                              "Mana",
+                                              "Thorns (Jack of Clubs)",
+                                              "EXP & Leveling",
+                                              "Story Battles"};
+
+TEST(BuiltInScenarioFamilies, EachWrittenFamilyIsAsTheTableSays) {
+    const auto& families = builtInFamilies();
+    ASSERT_EQ(families.size(), kFamilyTable.size());
+    std::size_t tableTotal = 0;
+    std::size_t writtenTotal = 0;
+    std::set<std::string> writtenCategories;
+    for (std::size_t index = 0; index < families.size(); ++index) {
+        const FamilyRow& row = kFamilyTable[index];
+        SCOPED_TRACE(row.name);
+        tableTotal += row.length;
+        EXPECT_EQ(families[index].name, row.name);
+        const std::vector<ScenarioDefinition>& scenarios = families[index].scenarios();
+        // The same list on every call: built once, never rebuilt.
+        EXPECT_EQ(&scenarios, &families[index].scenarios());
+        if (scenarios.empty()) {
+            continue; // not written yet
+        }
+        writtenTotal += row.length;
+        EXPECT_EQ(scenarios.size(), row.length);
+        std::map<std::string, std::size_t> categories;
+        std::size_t battle = 0;
+        std::size_t main = 0;
+        for (const ScenarioDefinition& scenario : scenarios) {
+            ++categories[scenario.category];
+            writtenCategories.insert(scenario.category);
+            battle += scenario.startPhase == GamePhase::battlePhase ? 1 : 0;
+            main += scenario.startPhase == GamePhase::mainPhase ? 1 : 0;
+        }
+        EXPECT_EQ(categories, row.categories);
+        EXPECT_EQ(battle, row.battleStarts);
+        EXPECT_EQ(main, row.mainStarts);
+    }
+    EXPECT_EQ(tableTotal, 136u);
+
+    // The library joins the families in this order, and names their categories in the
+    // catalogue's order.
+    ScenarioLibrary::resetForTesting();
+    const auto listed = ScenarioLibrary::scenarios();
+    EXPECT_EQ(listed->size(), writtenTotal);
+    EXPECT_TRUE(*listed == joinedFamilies());
+    std::vector<std::string> expectedCategories;
+    for (const std::string& category : kCategoryOrder) {
+        if (writtenCategories.count(category) > 0) {
+            expectedCategories.push_back(category);
+        }
+    }
+    EXPECT_EQ(ScenarioLibrary::categories(), expectedCategories);
+}
+
+TEST(BuiltInScenarioFamilies, IdsAndNamesAreUniqueAndIdsLowerSnakeCase) {
+    std::set<std::string> ids;
+    std::set<std::string> names;
+    const std::regex snake("[a-z][a-z0-9]*(_[a-z0-9]+)*");
+    for (const ScenarioDefinition& scenario : joinedFamilies()) {
+        EXPECT_TRUE(ids.insert(scenario.id).second) << "id twice: " << scenario.id;
+        EXPECT_TRUE(names.insert(scenario.name).second) << "name twice: " << scenario.name;
+        EXPECT_TRUE(std::regex_match(scenario.id, snake)) << scenario.id;
+        EXPECT_FALSE(scenario.description.empty()) << scenario.id;
+        // Those fields are the JSON battles' alone.
+        EXPECT_TRUE(scenario.aiHandCardIds.empty()) << scenario.id;
+        EXPECT_FALSE(scenario.aiMaxFlow || scenario.story || scenario.pvpStandard || scenario.randomDeck ||
+                     scenario.singleTileUnits || !scenario.battleTriggers.empty())
+            << scenario.id;
+    }
+}
+
+// The rows the catalogue gives in full, field by field; the description is free.
+TEST(BuiltInScenarioFamilies, RowsGivenInFullMatchTheirFixtures) {
+    for (const std::string id :
+         {"mana_bar_render", "gold_ai_earns", "dagger_drain_castle_hit", "socket_combo_all_three"}) {
+        SCOPED_TRACE(id);
+        const auto text = readWholeFile(test::fixturePath("builtin_scenarios/" + id + ".json"));
+        ASSERT_TRUE(text);
+        ScenarioDefinition expected = ScenarioDefinition::fromJsonText(*text, id);
+        const ScenarioDefinition& builtIn = builtInById(id);
+        expected.description = builtIn.description;
+        EXPECT_EQ(builtIn.toJson(), expected.toJson());
+        EXPECT_TRUE(builtIn == expected);
+    }
+}
+
+TEST(BuiltInScenarioConventions, TheStandardLayout) {
+    const ScenarioDefinition standard =
+        standardScenario("x_test", "X: Test", "About.", "Tests", GamePhase::battlePhase, {p2Unit("u", 3, 4)});
+    EXPECT_EQ(standard.id, "x_test");
+    EXPECT_EQ(standard.name, "X: Test");
+    EXPECT_EQ(standard.description, "About.");
+    EXPECT_EQ(standard.category, "Tests");
+    EXPECT_EQ(standard.startPhase, GamePhase::battlePhase);
+    ASSERT_EQ(standard.boardUnits.size(), 1u);
+    EXPECT_EQ(standard.boardUnits[0].owner, Player::player2);
+    EXPECT_EQ(standard.boardUnits[0].position, Position(3, 4));
+
+    // Every other field against the layout written out as a scenario file: its defaults are the
+    // JSON battles', so each value of the layout is spelled out.
+    ScenarioDefinition layout = ScenarioDefinition::fromJson(parseJsonText(R"({
+        "id": "x_test", "name": "X: Test", "description": "About.", "category": "Tests",
+        "startPhase": "battlePhase",
+        "boardUnits": [{"position": {"row": 3, "col": 4}, "cardId": "u", "owner": "player2"}],
+        "startTurnNumber": 1, "playerFlow": 10, "aiFlow": 10, "playerGold": 0, "aiGold": 0,
+        "skipSetup": true,
+        "playerChampionPos": {"row": 13, "col": 7}, "playerCastlePos": {"row": 14, "col": 7},
+        "aiChampionPos": {"row": 1, "col": 7}, "aiCastlePos": {"row": 0, "col": 7},
+        "aiEnabled": false, "autoAdvancePhase": false, "neverComplete": true,
+        "aiSettings": {"useScriptedAI": true, "player1Actions": [{"type": "pass"}],
+                       "player2Actions": [{"type": "pass"}], "loopActions": true, "actionDelayMs": 300,
+                       "verboseLogging": true}})",
+                                                                           "layout"));
+    EXPECT_EQ(standard.toJson(), layout.toJson());
+    EXPECT_TRUE(standard == layout);
+
+    // The passive opponent: one unlabelled pass a side, no personality, no override.
+    const ScenarioAISettings passive = ScenarioAISettings::passive();
+    ASSERT_EQ(passive.player2Actions.size(), 1u);
+    EXPECT_EQ(passive.player2Actions[0].type, ScenarioActionType::pass);
+    EXPECT_FALSE(passive.player2Actions[0].label);
+    EXPECT_FALSE(passive.player2PersonalityId || passive.player1PersonalityId || passive.behaviorOverride);
+
+    // The unit helpers set only what they name; a mana of 0 is a value.
+    const ScenarioUnit unit = withItems(withMana(withLevel(withHp(p1Unit("v", 1, 2), 7), 3), 0), {"item_a"});
+    EXPECT_EQ(unit.owner, Player::player1);
+    EXPECT_EQ(unit.overrideHp, 7);
+    EXPECT_EQ(unit.overrideLevel, 3);
+    EXPECT_EQ(unit.overrideMana, 0);
+    EXPECT_EQ(unit.equippedItemIds, std::vector<std::string>{"item_a"});
+}
+
+// The story boards' terrain: a river with a two-tile bridge first, column by column, then rocks,
+// bushes and hazards; every override lies on its board.
+TEST(BuiltInScenarioConventions, TheStoryBoardsTerrain) {
+    struct TerrainRow {
+        std::string id;
+        int width;
+        int height;
+        int riverRow;
+        int firstBridgeCol;
+        std::size_t blocked;
+        std::size_t bush;
+        std::size_t hazard;
+    };
+    const std::vector<TerrainRow> rows{
+        {"story_rect_battlefield", 32, 12, 6, 15, 6, 4, 0},
+        {"story_grand_battlefield", 26, 26, 12, 12, 8, 4, 4},
+    };
+    for (const TerrainRow& row : rows) {
+        SCOPED_TRACE(row.id);
+        const ScenarioDefinition& scenario = builtInById(row.id);
+        const std::vector<ScenarioTileOverride>& tiles = scenario.tileOverrides;
+        ASSERT_EQ(tiles.size(), 42u);
+        std::size_t bridges = 0;
+        for (int col = 0; col < row.width; ++col) {
+            const ScenarioTileOverride& tile = tiles[static_cast<std::size_t>(col)];
+            EXPECT_EQ(tile.position, Position(row.riverRow, col));
+            const bool bridge = col == row.firstBridgeCol || col == row.firstBridgeCol + 1;
+            EXPECT_EQ(tile.tileType, bridge ? TileType::bridge : TileType::river) << col;
+            bridges += tile.tileType == TileType::bridge ? 1 : 0;
+        }
+        EXPECT_EQ(bridges, 2u);
+        // After the river, the other kinds in their order.
+        std::vector<TileType> rest;
+        for (std::size_t index = static_cast<std::size_t>(row.width); index < tiles.size(); ++index) {
+            rest.push_back(tiles[index].tileType);
+        }
+        std::vector<TileType> expected(row.blocked, TileType::blocked);
+        expected.insert(expected.end(), row.bush, TileType::bush);
+        expected.insert(expected.end(), row.hazard, TileType::hazard);
+        EXPECT_EQ(rest, expected);
+        for (const ScenarioTileOverride& tile : tiles) {
+            EXPECT_TRUE(tile.position.row >= 0 && tile.position.row < row.height && tile.position.col >= 0 &&
+                        tile.position.col < row.width);
+        }
+        std::vector<Position> placed{*scenario.playerChampionPos, *scenario.aiChampionPos};
+        for (const ScenarioUnit& unit : scenario.boardUnits) {
+            placed.push_back(unit.position);
+        }
+        for (const Position& cell : placed) {
+            EXPECT_TRUE(cell.row >= 0 && cell.row < row.height && cell.col >= 0 && cell.col < row.width);
+        }
+    }
+
+    const ScenarioDefinition& glade = builtInById("story_custom_glade");
+    ASSERT_EQ(glade.tileOverrides.size(), 15u);
+    for (const ScenarioTileOverride& tile : glade.tileOverrides) {
+        EXPECT_TRUE(tile.position.row >= 0 && tile.position.row <= 10 && tile.position.col >= 0 &&
+                    tile.position.col <= 10);
+    }
+}
+
+} // namespace
+} // namespace zd
