@@ -209,6 +209,34 @@ TEST_F(ScenarioGameplayScreenTest, RetryDisposesTheOldControllerAndStartsFromThe
     EXPECT_EQ(navigator->currentRouteName(), "/scenario-test");
 }
 
+TEST_F(ScenarioGameplayScreenTest, TheControllersErrorShowsTheErrorViewAndATributeReplacesThePanel) {
+    ScenarioGameplayScreen* screen = open(playable("gold_basic_kill"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    QWidget* panel = screen->findChild<QWidget*>("ScenarioActionPanel");
+    ASSERT_NE(panel, nullptr);
+    controller->state->tributeCard = test::plainCard("tribute_card");
+    controller->notifyListeners();
+    QCoreApplication::processEvents();
+    EXPECT_NE(named<QWidget>(panel, "tributePanel"), nullptr);
+    EXPECT_EQ(named<QLabel>(panel, "turnText"), nullptr);
+    controller->state->tributeCard.reset();
+    controller->notifyListeners();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(named<QWidget>(panel, "tributePanel"), nullptr);
+
+    controller->errorMessage = "Scenario board could not be built";
+    controller->notifyListeners();
+    ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::error; }, std::chrono::seconds(5)));
+    EXPECT_EQ(named<QLabel>(screen, "errorText")->text(), "Scenario board could not be built");
+    EXPECT_EQ(named<QLabel>(screen, "title")->text(), "Scenario: " + QString::fromStdString(screen->scenario().name));
+    savePng("error_view");
+    named<QPushButton>(screen, "retryButton")->click();
+    waitForMatch(screen);
+    EXPECT_NE(screen->controller(), controller);
+}
+
 TEST_F(ScenarioGameplayScreenTest, ABehaviourOverrideWithoutAnIdNamesDefault) {
     ScenarioDefinition scenario = playable("gold_basic_kill");
     scenario.aiSettings = ScenarioAISettings{};
