@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace zd {
@@ -686,7 +687,8 @@ void ScenarioTestScreen::_showHelpDialog() {
     dialog->setObjectName("scenarioHelpDialog");
     dialog->setAttribute(Qt::WA_StyledBackground);
     dialog->setStyleSheet(QStringLiteral("QWidget#scenarioHelpDialog { background: #241E34; border-radius: 14px; }"));
-    dialog->setMaximumSize(520, 560);
+    dialog->setFixedWidth(540);
+    dialog->setMaximumHeight(720);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     auto* title = new QLabel(QStringLiteral("About Scenarios"));
@@ -694,7 +696,9 @@ void ScenarioTestScreen::_showHelpDialog() {
     column->addWidget(title);
 
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setObjectName("scenarioHelpContent");
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("QWidget#scenarioHelpContent { background: #241E34; }"));
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(0, 8, 0, 8);
     lines->setSpacing(6);
@@ -729,8 +733,9 @@ void ScenarioTestScreen::_showHelpDialog() {
     scroller->setWidget(content);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setStyleSheet("QScrollArea { background: transparent; }");
-    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setStyleSheet("QScrollArea { background: #241E34; border: none; }");
+    // The whole text fits in a window of ordinary height; a smaller one scrolls.
+    scroller->setMinimumHeight(std::min(560, std::max(160, navigator->height() - 200)));
     column->addWidget(scroller, 1);
 
     auto* gotIt = new QPushButton(QStringLiteral("Got it"));
