@@ -323,6 +323,7 @@ QPushButton* scenarioChip(const QString& text, QRgb color, QRgb unselectedColor,
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setFocusPolicy(Qt::NoFocus);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QRgb shown = selected ? color : unselectedColor;
     if (icon) {
         chip->setIcon(MaterialIcons::icon(*icon, 16, QColor::fromRgba(shown)));
@@ -657,12 +658,14 @@ void ScenarioTestScreen::_rebuildChips() {
     all->setObjectName("categoryChip_All");
     connect(all, &QPushButton::clicked, this, [this] { tapCategory(std::nullopt); });
     m_categoryRow->addWidget(all);
+    all->show();
     for (const std::string& category : ScenarioLibrary::categories()) {
         const ScenarioLook look = scenarioCategoryLook(category);
         QPushButton* chip = scenarioChip(QString::fromStdString(category), look.color, look.color, m_filter.category == category);
         chip->setObjectName(QString::fromStdString("categoryChip_" + category));
         connect(chip, &QPushButton::clicked, this, [this, category] { tapCategory(category); });
         m_categoryRow->addWidget(chip);
+        chip->show();
     }
     m_categoryRow->addStretch(1);
 
@@ -674,8 +677,12 @@ void ScenarioTestScreen::_rebuildChips() {
         chip->setObjectName(QString::fromStdString("tagChip_" + look.label));
         connect(chip, &QPushButton::clicked, this, [this, tag] { toggleTag(tag); });
         m_tagRow->addWidget(chip);
+        chip->show();
     }
     m_tagRow->addStretch(1);
+    // The new chips take their places now, not at the next pass of the event loop.
+    m_categoryRow->activate();
+    m_tagRow->activate();
 }
 
 void ScenarioTestScreen::_showHelpDialog() {
