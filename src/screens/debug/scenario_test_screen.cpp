@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace zd {
@@ -189,8 +190,19 @@ public:
         if (!row || row->header) {
             return {width, kHeaderHeight};
         }
-        return {width, cardHeight(*row->scenario, width) + kCardGap};
+        if (width != m_heightWidth) {
+            m_heights.clear();
+            m_heightWidth = width;
+        }
+        auto [found, fresh] = m_heights.try_emplace(row->scenario, 0);
+        if (fresh) {
+            found->second = cardHeight(*row->scenario, width);
+        }
+        return {width, found->second + kCardGap};
     }
+
+    // The library was read again: the scenarios the heights were kept for may be gone.
+    void forgetHeights() { m_heights.clear(); }
 
     static int cardHeight(const ScenarioDefinition& scenario, int width) {
         const int textWidth = scenarioTextWidth(width);
@@ -312,6 +324,8 @@ private:
     }
 
     ScenarioRowsModel* m_model;
+    mutable std::unordered_map<const ScenarioDefinition*, int> m_heights;
+    mutable int m_heightWidth = -1;
 };
 
 // A filter chip: selected, its label is bold in color with a border in color; unselected, the
@@ -474,7 +488,8 @@ ScenarioTestScreen::ScenarioTestScreen(QWidget* parent) : QWidget(parent) {
     m_list = new QListView;
     m_list->setObjectName("scenarioList");
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ScenarioRowDelegate(m_model, m_list));
+    m_delegate = new ScenarioRowDelegate(m_model, m_list);
+    m_list->setItemDelegate(static_cast<ScenarioRowDelegate*>(m_delegate));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -626,7 +641,11 @@ void ScenarioTestScreen::_autoLaunch() {
 
 void ScenarioTestScreen::_rebuild() {
     // The list is read afresh: a reload of the library shows at the next rebuild.
-    m_library = ScenarioLibrary::scenarios();
+    ScenarioLibrary::ScenarioList library = ScenarioLibrary::scenarios();
+    if (library != m_library) {
+        static_cast<ScenarioRowDelegate*>(m_delegate)->forgetHeights();
+    }
+    m_library = std::move(library);
     m_shown = filterScenarios(*m_library, m_filter);
     m_sections = groupScenarioSections(m_shown);
     const int scroll = m_list->verticalScrollBar()->value();
@@ -653,13 +672,23 @@ void ScenarioTestScreen::_rebuild() {
 }
 
 void ScenarioTestScreen::_rebuildChips() {
+    // A keystroke changes no chip: they are made again only when what they show changes.
+    std::vector<std::string> categories = ScenarioLibrary::categories();
+    if (m_chipsBuilt && categories == m_chipCategories && m_filter.category == m_chipCategory &&
+        m_filter.tags == m_chipTags) {
+        return;
+    }
+    m_chipsBuilt = true;
+    m_chipCategories = categories;
+    m_chipCategory = m_filter.category;
+    m_chipTags = m_filter.tags;
     scenarioClearLayout(m_categoryRow);
     QPushButton* all = scenarioChip(QStringLiteral("All"), deepPurple.shade(300), deepPurple.shade(200), !m_filter.category);
     all->setObjectName("categoryChip_All");
     connect(all, &QPushButton::clicked, this, [this] { tapCategory(std::nullopt); });
     m_categoryRow->addWidget(all);
     all->show();
-    for (const std::string& category : ScenarioLibrary::categories()) {
+    for (const std::string& category : categories) {
         const ScenarioLook look = scenarioCategoryLook(category);
         QPushButton* chip = scenarioChip(QString::fromStdString(category), look.color, look.color, m_filter.category == category);
         chip->setObjectName(QString::fromStdString("categoryChip_" + category));

@@ -96,6 +96,12 @@ private:
     QStackedWidget* m_body = nullptr;
     QListView* m_list = nullptr;
     ScenarioRowsModel* m_model = nullptr;
+    QObject* m_delegate = nullptr;
+    // What the chips were last made for.
+    bool m_chipsBuilt = false;
+    std::vector<std::string> m_chipCategories;
+    std::optional<std::string> m_chipCategory;
+    std::set<ScenarioTag> m_chipTags;
     QLabel* m_emptyIcon = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyHint = nullptr;
