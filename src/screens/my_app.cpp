@@ -13,6 +13,7 @@
 #include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/online_bot_test_screen.h"
+#include "screens/debug/scenario_test_screen.h"
 #include "screens/debug/soul_attack_test_screen.h"
 #include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
@@ -109,6 +110,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/soul-attack-test"] = []() -> QWidget* { return new SoulAttackTestScreen(); };
     routes["/online-bot-test"] = []() -> QWidget* { return new OnlineBotTestScreen(); };
     routes["/story-home"] = []() -> QWidget* { return new StoryHomeScreen(); };
+    routes["/scenario-test"] = []() -> QWidget* { return new ScenarioTestScreen(); };
     return routes;
 }
 

@@ -173,6 +173,9 @@ constexpr NamedGlyph kGlyphs[] = {
     {"menu", menu},
     {"payments", payments},
     {"schedule", schedule},
+    // The scenario browser's tags.
+    {"groups", groups},
+    {"search", search},
     // The story's dialogue box and its character portraits.
     {"keyboard_arrow_down", keyboardArrowDown},
     {"local_florist", localFlorist},

@@ -180,6 +180,9 @@ inline constexpr char16_t menu = 0xE5D2;          // three bars
 inline constexpr char16_t payments = 0xEF63;      // a banknote
 inline constexpr char16_t schedule = 0xE8B5;      // a clock face
 
+// The scenario browser's tags.
+inline constexpr char16_t groups = 0xF233; // three people
+
 // The story's dialogue box and its character portraits.
 inline constexpr char16_t keyboardArrowDown = 0xE313;      // a downward arrowhead
 inline constexpr char16_t localFlorist = 0xE545;           // a flower

@@ -1,0 +1,298 @@
+#include "screens/debug/scenario_gameplay_screen.h"
+
+#include "animation/animation_config.h"
+#include "data/database_test_support.h"
+#include "game/ai/ai_personality_manager.h"
+#include "game/core/models/player_state.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/unified/unified_game_controller.h"
+#include "navigation/navigator.h"
+#include "screens/debug/scenarios/scenario_definitions.h"
+#include "support/manual_clock.h"
+#include "support/recorded_management_log.h"
+#include "support/test_cards.h"
+#include "support/test_support.h"
+#include "support/ui_driver.h"
+#include "widgets/material_colors.h"
+#include "widgets/ticker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace zd::scenario_gameplay_test {
+namespace {
+
+using namespace MaterialColors;
+using View = ScenarioGameplayScreen::View;
+
+ScenarioDefinition playable(const std::string& id) {
+    std::optional<ScenarioDefinition> scenario = ScenarioLibrary::getById(id);
+    if (!scenario) {
+        ADD_FAILURE() << "no built-in scenario " << id;
+        return {};
+    }
+    return *scenario;
+}
+
+class ScenarioGameplayScreenTest : public ::testing::Test {
+protected:
+    ScenarioGameplayScreenTest() : log(timers) {
+        setTimeScale(0);
+        ScenarioLibrary::resetForTesting();
+        AIPersonalityManager::resetForTesting();
+        AnimationConfig::resetForTests();
+        navigator = std::make_unique<Navigator>();
+        navigator->resize(1280, 800);
+        navigator->setRoutes({{"/main-menu", [] { return new QWidget(); }},
+                              {"/scenario-test", [] { return new QLabel("browser"); }}});
+        navigator->pushNamed("/main-menu");
+        navigator->pushNamed("/scenario-test");
+        navigator->show();
+    }
+    ~ScenarioGameplayScreenTest() override {
+        navigator.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Ticker::instance().useRealTime();
+        AnimationConfig::resetForTests();
+        ScenarioLibrary::resetForTesting();
+        setTimeScale(1);
+    }
+
+    ScenarioGameplayScreen* open(ScenarioDefinition scenario) {
+        auto* screen = new ScenarioGameplayScreen(std::move(scenario));
+        navigator->push(screen, "/scenario-gameplay");
+        navigator->finishTransition();
+        return screen;
+    }
+    static void waitForMatch(ScenarioGameplayScreen* screen) {
+        ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::match || screen->view() == View::error; },
+                                    std::chrono::seconds(60)));
+        ASSERT_EQ(screen->view(), View::match) << screen->errorText().value_or("");
+    }
+    static void endMatch(UnifiedGameController& controller, bool player1Falls, bool player2Falls) {
+        GameState& state = *controller.gameManager->gameState;
+        if (player1Falls) {
+            state.player1.championUnit->currentHp = 0;
+        }
+        if (player2Falls) {
+            state.player2.championUnit->currentHp = 0;
+        }
+        state.phase = GamePhase::gameOver;
+        controller.handleGameOver();
+    }
+    template <typename T> static T* named(QWidget* root, const char* name) {
+        for (T* widget : root->findChildren<T*>(QString::fromUtf8(name))) {
+            if (widget->isVisibleTo(root)) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+    void savePng(const QString& name) {
+        const QString folder = QCoreApplication::applicationDirPath() + "/test_output/scenario_gameplay_screen";
+        QDir().mkpath(folder);
+        test::grabWindow(navigator.get()).save(QDir(folder).filePath(name + ".png"));
+    }
+
+    test::TempDatabase database;
+    test::ManualClock timers;
+    test::RecordedManagementLog log;
+    std::unique_ptr<Navigator> navigator;
+};
+
+TEST_F(ScenarioGameplayScreenTest, StartsTheMatchWithItsPanelAndLogsTheStart) {
+    ScenarioDefinition scenario = playable("gold_basic_kill");
+    scenario.startTurnNumber = 3;
+    scenario.startPhase = GamePhase::mainPhase;
+    ScenarioGameplayScreen* screen = open(scenario);
+    waitForMatch(screen);
+    EXPECT_EQ(log.count("[Scenario] Started: " + scenario.name), 1);
+    UnifiedGameController* controller = screen->controller();
+    ASSERT_NE(controller, nullptr);
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(100));
+    QCoreApplication::processEvents();
+    QWidget* panel = screen->findChild<QWidget*>("ScenarioActionPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* badge = named<QLabel>(panel, "dayNightBadge");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QString::fromUtf8("☀️ SUN"));
+    EXPECT_EQ(named<QLabel>(panel, "turnText")->text(), "Turn 3");
+    const GameState& game = *controller->gameManager->gameState;
+    if (game.currentPlayer == Player::player1 && game.phase == GamePhase::mainPhase) {
+        EXPECT_EQ(named<QLabel>(panel, "phaseText")->text(), "Your Main Phase");
+        EXPECT_NE(named<QPushButton>(panel, "endTurnButton"), nullptr);
+    }
+    savePng("match_panel");
+    const QImage image = test::grabWindow(navigator.get());
+    const QRect badgeRect(badge->mapTo(navigator.get(), QPoint(0, 0)), badge->size());
+    int amberHits = 0;
+    const QColor amberColor = QColor::fromRgba(amber.shade(700));
+    for (int y = badgeRect.top(); y <= badgeRect.bottom(); ++y) {
+        for (int x = badgeRect.left(); x <= badgeRect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - amberColor.red()) < 25 && std::abs(pixel.green() - amberColor.green()) < 25 &&
+                std::abs(pixel.blue() - amberColor.blue()) < 25) {
+                ++amberHits;
+            }
+        }
+    }
+    EXPECT_GT(amberHits, badgeRect.width() * badgeRect.height() / 4);
+}
+
+TEST_F(ScenarioGameplayScreenTest, TheOutcomeFollowsTheWinningSide) {
+    struct Row {
+        const char* what;
+        bool player1Falls;
+        bool player2Falls;
+        const char* text;
+        const char* mark;
+    };
+    const Row rows[] = {
+        {"player 1 wins", false, true, "Scenario Complete!", "✅"},
+        {"player 2 wins", true, false, "Scenario Failed", "❌"},
+        {"a draw", true, true, "Scenario Failed", "❌"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScenarioGameplayScreen* screen = open(playable("gold_basic_kill"));
+        waitForMatch(screen);
+        endMatch(*screen->controller(), row.player1Falls, row.player2Falls);
+        ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::gameOver; }, std::chrono::seconds(10)));
+        EXPECT_EQ(named<QLabel>(screen, "outcomeText")->text(), row.text);
+        EXPECT_EQ(named<QLabel>(screen, "outcomeMark")->text(), QString::fromUtf8(row.mark));
+        EXPECT_EQ(named<QLabel>(screen, "turnsText")->text(),
+                  QStringLiteral("Turns: %1").arg(screen->controller()->aiTurnCount));
+        if (row.player2Falls && !row.player1Falls) {
+            savePng("game_over_won");
+            const QImage image = test::grabWindow(navigator.get());
+            QWidget* card = named<QWidget>(screen, "gameOverCard");
+            ASSERT_NE(card, nullptr);
+            const QPoint corner = card->mapTo(navigator.get(), QPoint(card->width() / 2, 12));
+            const QColor pixel = image.pixelColor(corner);
+            EXPECT_GT(pixel.green(), pixel.red() + 40) << pixel.name().toStdString();
+        }
+        navigator->pop();
+        navigator->finishTransition();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ScenarioGameplayScreenTest, RetryDisposesTheOldControllerAndStartsFromTheDefinition) {
+    ScenarioGameplayScreen* screen = open(playable("gold_basic_kill"));
+    waitForMatch(screen);
+    QPointer<UnifiedGameController> first(screen->controller());
+    first->gameManager->gameState->turnNumber = 9;
+    endMatch(*first, false, true);
+    ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::gameOver; }, std::chrono::seconds(10)));
+    named<QPushButton>(screen, "retryButton")->click();
+    EXPECT_TRUE(first.isNull() || first->isDisposed);
+    waitForMatch(screen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(screen->controller()->gameManager->gameState->turnNumber, 1);
+    // Back to Scenarios returns to the browser beneath.
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    QWidget* panel = screen->findChild<QWidget*>("ScenarioActionPanel");
+    ASSERT_NE(panel, nullptr);
+    named<QPushButton>(panel, "backToScenarios")->click();
+    navigator->finishTransition();
+    EXPECT_EQ(navigator->currentRouteName(), "/scenario-test");
+}
+
+TEST_F(ScenarioGameplayScreenTest, TheControllersErrorShowsTheErrorViewAndATributeReplacesThePanel) {
+    ScenarioGameplayScreen* screen = open(playable("gold_basic_kill"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    QWidget* panel = screen->findChild<QWidget*>("ScenarioActionPanel");
+    ASSERT_NE(panel, nullptr);
+    controller->state->tributeCard = test::plainCard("tribute_card");
+    controller->notifyListeners();
+    QCoreApplication::processEvents();
+    EXPECT_NE(named<QWidget>(panel, "tributePanel"), nullptr);
+    EXPECT_EQ(named<QLabel>(panel, "turnText"), nullptr);
+    controller->state->tributeCard.reset();
+    controller->notifyListeners();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(named<QWidget>(panel, "tributePanel"), nullptr);
+
+    controller->errorMessage = "Scenario board could not be built";
+    controller->notifyListeners();
+    ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::error; }, std::chrono::seconds(5)));
+    EXPECT_EQ(named<QLabel>(screen, "errorText")->text(), "Scenario board could not be built");
+    EXPECT_EQ(named<QLabel>(screen, "title")->text(), "Scenario: " + QString::fromStdString(screen->scenario().name));
+    savePng("error_view");
+    named<QPushButton>(screen, "retryButton")->click();
+    waitForMatch(screen);
+    EXPECT_NE(screen->controller(), controller);
+}
+
+TEST_F(ScenarioGameplayScreenTest, ABehaviourOverrideWithoutAnIdNamesDefault) {
+    ScenarioDefinition scenario = playable("gold_basic_kill");
+    scenario.aiSettings = ScenarioAISettings{};
+    scenario.aiSettings->behaviorOverride = "aggressive";
+    ScenarioGameplayScreen* screen = open(scenario);
+    waitForMatch(screen);
+    const auto& lines = log.lines();
+    const auto found = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("[Scenario] AI ", 0) == 0;
+    });
+    ASSERT_NE(found, lines.end());
+    EXPECT_NE(found->find(" (default) behaviour override \"aggressive\" applied → aggression="), std::string::npos)
+        << *found;
+    EXPECT_NE(found->find(", forwardBias="), std::string::npos);
+    EXPECT_NE(found->find(", championProtection="), std::string::npos);
+}
+
+TEST_F(ScenarioGameplayScreenTest, AStoryOpponentPlaysItsMappedPersonality) {
+    for (const char* name : {"Magician", "MAGICIAN", "nobody_known"}) {
+        SCOPED_TRACE(name);
+        ScenarioDefinition scenario = playable("gold_basic_kill");
+        scenario.aiSettings.reset();
+        scenario.story = ScenarioStoryMeta{};
+        scenario.story->opponentCharacterId = name;
+        ScenarioGameplayScreen* screen = open(scenario);
+        waitForMatch(screen);
+        const AIPersonalityPtr& personality = screen->controller()->config.player2Personality;
+        ASSERT_TRUE(personality);
+        EXPECT_EQ(personality->id, std::string(name) == "nobody_known" ? "arcana_00_the_fool" : "arcana_01_the_magician");
+        navigator->pop();
+        navigator->finishTransition();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ScenarioGameplayScreenTest, ClosingDuringTheStartStopsItCleanly) {
+    for (const int steps : {0, 1, 2, 4, 8, 16, 40, 120}) {
+        SCOPED_TRACE(steps);
+        ScenarioGameplayScreen* screen = open(playable("gold_basic_kill"));
+        for (int i = 0; i < steps; ++i) {
+            QCoreApplication::processEvents();
+        }
+        QPointer<UnifiedGameController> controller(screen->controller());
+        navigator->pop();
+        navigator->finishTransition();
+        // The page goes, then the controller it disposed.
+        EXPECT_TRUE(test::spinUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return controller.isNull();
+            },
+            std::chrono::seconds(2)));
+        test::spinUntil([] { return false; }, std::chrono::milliseconds(40));
+        EXPECT_EQ(navigator->currentRouteName(), "/scenario-test");
+    }
+}
+
+} // namespace
+} // namespace zd::scenario_gameplay_test
