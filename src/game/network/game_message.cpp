@@ -431,6 +431,19 @@ template class GameMessageOf<BattleOrderMessage, BattleOrderFields>;
 template class GameMessageOf<PingMessage, NoFields>;
 template class GameMessageOf<PongMessage, NoFields>;
 
+std::string messageFieldText(const std::optional<MessagePosition>& position) {
+    if (!position) {
+        return "null";
+    }
+    std::string text = "{";
+    bool first = true;
+    for (const auto& [key, value] : *position) {
+        text += (first ? "" : ", ") + key + ": " + std::to_string(value);
+        first = false;
+    }
+    return text + "}";
+}
+
 std::optional<std::string_view> messageClassName(std::string_view type) {
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
         {JoinRequest::kType, "JoinRequest"},

@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zd {
@@ -759,6 +760,22 @@ extern template class GameMessageOf<UnitTurnMessage, UnitTurnFields>;
 extern template class GameMessageOf<BattleOrderMessage, BattleOrderFields>;
 extern template class GameMessageOf<PingMessage, NoFields>;
 extern template class GameMessageOf<PongMessage, NoFields>;
+
+// A field of a message as the network logs print it: "null" when it is absent, a flag as
+// "true"/"false", a position as "{row: 3, col: 4}".
+template <typename T> std::string messageFieldText(const std::optional<T>& value) {
+    if (!value) {
+        return "null";
+    }
+    if constexpr (std::is_same_v<T, std::string>) {
+        return *value;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return *value ? "true" : "false";
+    } else {
+        return std::to_string(*value);
+    }
+}
+std::string messageFieldText(const std::optional<MessagePosition>& position);
 
 // The class name of a message kind ("JoinRequest" for "join_request"), as log lines name what a
 // program does not handle; none for a wire type that is no kind of ours.

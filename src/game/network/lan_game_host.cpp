@@ -188,7 +188,8 @@ void LanGameHost::handleClientMessage(const std::string& text) {
         } else if (const auto* join = message->as<JoinRequest>()) {
             handleJoinRequest(*join);
         } else {
-            lanHostLog("Unhandled client message: " + std::string(messageClassName(message->type()).value_or(message->type())));
+            lanHostLog("Unhandled client message: " +
+                       std::string(messageClassName(message->type()).value_or(message->type())));
         }
     } catch (const std::exception& failure) {
         lanHostLog("Error parsing client message: " + printableForLog(failure.what()));

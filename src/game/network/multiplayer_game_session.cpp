@@ -39,30 +39,6 @@ std::string sessionSideName(int number) { return number == 1 ? "Sun" : "Moon"; }
 
 std::string sessionFlag(bool value) { return value ? "true" : "false"; }
 
-template <typename T> std::string sessionPrinted(const std::optional<T>& value) {
-    if (!value) {
-        return "null";
-    }
-    if constexpr (std::is_same_v<T, std::string>) {
-        return *value;
-    } else {
-        return std::to_string(*value);
-    }
-}
-
-std::string sessionPrintedPosition(const std::optional<MessagePosition>& position) {
-    if (!position) {
-        return "null";
-    }
-    std::string text = "{";
-    bool first = true;
-    for (const auto& [key, value] : *position) {
-        text += (first ? "" : ", ") + key + ": " + std::to_string(value);
-        first = false;
-    }
-    return text + "}";
-}
-
 // The first card of the pool with the id; none for an empty id or one the pool lacks.
 CardModelPtr sessionPoolCard(const std::vector<CardModelPtr>& pool, const std::string& id) {
     if (id.empty()) {
@@ -663,7 +639,8 @@ void MultiplayerGameSession::_routeLanClientMessage(const GameMessage& message) 
 
 void MultiplayerGameSession::_routeOnlineMessage(const GameMessage& message) {
     const std::string type(message.type());
-    logLine("[Online] onMessage: " + printableForLog(type) + " (runtimeType=" + std::string(messageClassName(type).value_or("GameMessage")) + ")");
+    logLine("[Online] onMessage: " + printableForLog(type) +
+            " (runtimeType=" + std::string(messageClassName(type).value_or("GameMessage")) + ")");
     if (_routeSharedClientMessage(message)) {
         return;
     }
@@ -684,8 +661,8 @@ void MultiplayerGameSession::_routeOnlineActionResult(const ActionResultMessage&
     const std::string reason = printableForLog(result.reason().value_or(""));
     logLine("[Online] ActionResult: player=" + std::to_string(result.player()) + ", action=" + action +
             ", result=" + printableForLog(result.result()) + ", localNum=" + std::to_string(local) + ", cardIndex=" +
-            sessionPrinted(result.cardIndex()) + ", cardId=" + printableForLog(sessionPrinted(result.cardId())) +
-            ", pos=" + printableForLog(sessionPrintedPosition(result.position())));
+            messageFieldText(result.cardIndex()) + ", cardId=" + printableForLog(messageFieldText(result.cardId())) +
+            ", pos=" + printableForLog(messageFieldText(result.position())));
     if (result.player() == local) {
         // The verdict on an own action; nothing is undone either way.
         if (result.result() == "invalid") {

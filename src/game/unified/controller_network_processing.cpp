@@ -15,32 +15,6 @@ namespace zd {
 
 namespace {
 
-template <typename T> std::string printedOr(const std::optional<T>& value) {
-    if (!value) {
-        return "null";
-    }
-    if constexpr (std::is_same_v<T, std::string>) {
-        return *value;
-    } else if constexpr (std::is_same_v<T, bool>) {
-        return *value ? "true" : "false";
-    } else {
-        return std::to_string(*value);
-    }
-}
-
-std::string printedPosition(const std::optional<MessagePosition>& position) {
-    if (!position) {
-        return "null";
-    }
-    std::string text = "{";
-    bool first = true;
-    for (const auto& [key, value] : *position) {
-        text += (first ? "" : ", ") + key + ": " + std::to_string(value);
-        first = false;
-    }
-    return text + "}";
-}
-
 std::string sideName(std::optional<Player> player) { return player ? std::string(toString(*player)) : "none"; }
 
 } // namespace
@@ -56,9 +30,11 @@ void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
         return;
     }
     if (const auto* action = message.as<GameActionMessage>()) {
-        logLine("[Network] Broadcasting action: " + action->action() + " (cardIndex=" + printedOr(action->cardIndex()) +
-                ", cardId=" + printedOr(action->cardId()) + ", pos=" + printedPosition(action->position()) +
-                ", slotIndex=" + printedOr(action->slotIndex()) + ", faceUp=" + printedOr(action->faceUp()) + ")");
+        logLine("[Network] Broadcasting action: " + action->action() +
+                " (cardIndex=" + messageFieldText(action->cardIndex()) +
+                ", cardId=" + messageFieldText(action->cardId()) + ", pos=" + messageFieldText(action->position()) +
+                ", slotIndex=" + messageFieldText(action->slotIndex()) +
+                ", faceUp=" + messageFieldText(action->faceUp()) + ")");
     } else {
         logLine("[Network] Broadcasting message: " + std::string(message.type()));
     }

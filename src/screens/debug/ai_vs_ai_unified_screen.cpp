@@ -501,7 +501,7 @@ private:
         texts->setSpacing(2);
         texts->addWidget(setupFormText(QStringLiteral("Auto-Restart"), 16, 0xFFFFFFFF, m_autoRow, true));
         texts->addWidget(setupFormText(QStringLiteral("Automatically start a new game after 10 seconds"), 13,
-                                    grey.shade(400), m_autoRow));
+                                       grey.shade(400), m_autoRow));
         row->addLayout(texts, 1);
         m_autoSwitch = new ToggleSwitch(m_autoRow);
         m_autoSwitch->setActiveColor(QColor::fromRgba(amber.shade(600)));
@@ -525,7 +525,8 @@ private:
         head->addWidget(setupFormText(QStringLiteral("Spectator Vision"), 16, 0xFFFFFFFF, card, true));
         head->addStretch(1);
         inner->addLayout(head);
-        inner->addWidget(setupFormText(QStringLiteral("Choose what you see during the game"), 13, grey.shade(400), card));
+        inner->addWidget(
+            setupFormText(QStringLiteral("Choose what you see during the game"), 13, grey.shade(400), card));
         auto* options = new QHBoxLayout();
         options->setSpacing(10);
         const struct {

@@ -101,7 +101,8 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(page);
 
-        const SetupFormColumn form = setupFormScrollingColumn(page, 0x101416, QStringLiteral("OnlineBotTestSetupHolder"), 12);
+        const SetupFormColumn form =
+            setupFormScrollingColumn(page, 0x101416, QStringLiteral("OnlineBotTestSetupHolder"), 12);
         body->addWidget(form.scroll);
         QWidget* columnHost = form.host;
         QVBoxLayout* column = form.column;
