@@ -489,6 +489,8 @@ struct SpellStep {
     std::string cardId;
     std::optional<Position> target;
     bool refused = false;
+    // The hand's indices of the cards discarded as the cast's price.
+    std::vector<int64_t> discards;
 };
 
 struct SpellRow {
@@ -556,6 +558,11 @@ TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
          7,
          1,
          {}},
+        // No socketed card on either side; no unit but champions and castles to swap.
+        {"spell_zerith_severance_empty", {{"spell_neutral_zerith_severance", std::nullopt, true}}, 15, 0, 1, {}},
+        {"spell_planar_swap_no_targets", {{"spell_neutral_planar_swap", std::nullopt, true}}, 15, 0, 1, {}},
+        // 3 - 1 + 2 Flow; the cast card and the discarded one leave the hand of six.
+        {"spell_soul_bargain_test", {{"spell_black_050", std::nullopt, false, {2}}}, 4, 0, 4, {}},
         // The scrap piles' karma adds up to 5 + (-4) = 1: the wounded Jack heals by 1; the 20 Flow
         // come down to the cap of 10 with the payment.
         {"spell_karmic_balance_test",
@@ -585,6 +592,11 @@ TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
                 // Refused where the person meets it: the hand shows the card as not castable.
                 EXPECT_FALSE(canAffordCard(state, state.player1, Player::player1, *card) &&
                              hasValidSpellTargets(*card, *controller.state));
+                // A Gold price beyond the side's gold is refused by the match too, before anything
+                // is paid.
+                if (!state.player1.canPayEffectCosts(*card)) {
+                    EXPECT_EQ(manager.startCardActivation(card, StartActivationOptions{}), "Not enough Gold");
+                }
                 continue;
             }
             StartActivationOptions options;
@@ -592,6 +604,9 @@ TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
                 const auto target = unitAt(state, *step.target);
                 ASSERT_TRUE(target);
                 options.withTargetUnit(target);
+            }
+            if (!step.discards.empty()) {
+                options.withDiscardedCardIndices(step.discards);
             }
             EXPECT_EQ(manager.startCardActivation(card, options), std::nullopt);
             // The activation is shown, then resolved.
@@ -650,6 +665,118 @@ TEST_F(BuiltInScenarioOutcome, ItemsFindTheirBearersAndFollowTheCycle) {
         sun.controller->dispose();
         moon.controller->dispose();
     }
+}
+
+// The totem's nova is a battle turn of its own: the scenario's battle runs, player 1's other
+// units wait their turns out, and each of the eight enemies around the totem takes 1 fire damage.
+TEST_F(BuiltInScenarioOutcome, TheTotemNovasOnItsOwnBattleTurn) {
+    const BuiltInMatch match = BuiltInMatch::start(builtInById("spell_fire_totem_full_nova"), "hero_jack_diamonds");
+    ASSERT_EQ(match.controller->errorMessage, std::nullopt);
+    test::HeldTimeController& controller = *match.controller;
+    GameState& state = match.state();
+    const Position totem(7, 7);
+    std::vector<std::pair<Position, int64_t>> ring;
+    for (int row = 6; row <= 8; ++row) {
+        for (int col = 6; col <= 8; ++col) {
+            if (Position(row, col) != totem) {
+                const auto enemy = unitAt(state, Position(row, col));
+                ASSERT_TRUE(enemy) << row << "," << col;
+                ring.emplace_back(Position(row, col), enemy->currentHp);
+            }
+        }
+    }
+    LogSilence quiet;
+    LogCapture log;
+    controller.holdWaits = false;
+    for (std::size_t index = 0; index < controller.waits.size(); ++index) {
+        controller.endWait(index);
+    }
+    const auto novaLines = [&] {
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("Fire nova dealt") != std::string::npos; });
+    };
+    EXPECT_TRUE(test::spinUntil(
+        [&] {
+            if (controller.waitingBattleUnit) {
+                controller.onWaitBattleAction(); // the person's units pass
+            }
+            return novaLines() >= 8 || state.phase != GamePhase::battlePhase;
+        },
+        std::chrono::seconds(30)));
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(novaLines(), 8);
+    for (const auto& [cell, hp] : ring) {
+        const auto enemy = unitAt(state, cell);
+        if (hp == 1) {
+            EXPECT_FALSE(enemy && enemy->currentHp > 0) << cell.row << "," << cell.col;
+        } else {
+            ASSERT_TRUE(enemy) << cell.row << "," << cell.col;
+            EXPECT_EQ(enemy->currentHp, hp - 1) << cell.row << "," << cell.col;
+        }
+    }
+    controller.dispose();
+}
+
+// Ten kills by the blade's bearer, each one stack more, up to the blade's maximum of 10; a
+// further kill adds none. The bearer steps beside each target first.
+TEST_F(BuiltInScenarioOutcome, TheShadowBladeStacksUpToTen) {
+    const BuiltInMatch match = BuiltInMatch::start(builtInById("shadow_blade_stacking"), "hero_jack_diamonds");
+    ASSERT_EQ(match.controller->errorMessage, std::nullopt);
+    GameState& state = match.state();
+    GameManager& manager = *match.controller->gameManager;
+    const auto bearer = unitAt(state, Position(7, 7));
+    ASSERT_TRUE(bearer);
+    const auto blade = [&]() -> const EquippedItem* {
+        for (const auto& [slot, item] : bearer->equippedItems) {
+            if (item.card && item.card->id == "item_shadow_blade") {
+                return &item;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(blade());
+    EXPECT_EQ(blade()->killStacks, 0);
+    LogSilence quiet;
+    // Steps the bearer beside the target (a free cell next to it) and strikes.
+    const auto kill = [&](const std::shared_ptr<UnitOnBoard>& target) {
+        for (const Position step : {Position(1, 0), Position(0, -1), Position(0, 1), Position(-1, 0)}) {
+            const Position beside(target->position.row + step.row, target->position.col + step.col);
+            if (beside == bearer->position ||
+                (beside.row >= 0 && beside.col >= 0 && beside.row < state.boardHeight &&
+                 beside.col < state.boardWidth && !unitAt(state, beside) && state.relocateUnit(bearer, beside))) {
+                break;
+            }
+        }
+        state.currentPlayer = Player::player1;
+        manager.turnManager->currentBattleUnit = bearer;
+        bearer->hasAttacked = false;
+        // The enemies' counters, first strikes and death bursts add up to the King's 14 HP over the
+        // ten kills, so he is kept at full HP here: the check is the blade's, not his survival.
+        bearer->currentHp = bearer->maxHp();
+        const auto refusal = test::runTask(manager.attackWithUnitAnimated(bearer, target), std::chrono::seconds(20));
+        EXPECT_EQ(refusal, std::nullopt);
+        test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        EXPECT_FALSE(target->currentHp > 0 && unitAt(state, target->position) == target);
+    };
+    const std::vector<Position> enemies{{6, 6}, {6, 7}, {6, 8}, {5, 6}, {5, 7}, {5, 8}, {4, 6}, {4, 7}, {4, 8}, {3, 7}};
+    int64_t kills = 0;
+    for (const Position& cell : enemies) {
+        SCOPED_TRACE(std::to_string(cell.row) + "," + std::to_string(cell.col));
+        const auto target = unitAt(state, cell);
+        ASSERT_TRUE(target);
+        kill(target);
+        ASSERT_TRUE(blade());
+        EXPECT_EQ(blade()->killStacks, ++kills);
+    }
+    // An eleventh kill: player 2's champion in its corner, brought down to 1 HP.
+    const auto champion = state.player2.championUnit;
+    ASSERT_TRUE(champion);
+    champion->currentHp = 1;
+    kill(champion);
+    ASSERT_TRUE(blade());
+    EXPECT_EQ(blade()->killStacks, 10);
+    match.controller->dispose();
 }
 
 // What the catalogue's table says of each family: its length, its categories and how many
