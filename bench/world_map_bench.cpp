@@ -5,11 +5,14 @@
 // of 100 objects as one frame tests them. And one whole frame of the world painter over a dense
 // generated zone, at two view sizes, with the collision overlay off and on.
 
+#include "bench_data_folder.h"
+#include "navigation/navigator.h"
 #include "platform/asset_bundle.h"
 #include "screens/world/world_conditions.h"
 #include "screens/world/world_map_host.h"
 #include "screens/world/world_map_models.h"
 #include "screens/world/world_map_painter.h"
+#include "screens/world/world_map_test_screen.h"
 #include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_sprite_cache.h"
 
@@ -17,12 +20,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -292,5 +297,103 @@ BENCHMARK(BM_WorldFrame)
     ->Args({1280, 720, 0})
     ->Args({1280, 720, 1})
     ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- The map page's own step and its whole picture.
+
+namespace {
+
+// A 4000 × 3000 zone with 150 square colliders and 50 round props (200 shapes) and 100 usable
+// things, a third of them with a show condition.
+zd::Json worldTickBenchZoneJson() {
+    zd::Json json = {{"worldSize", {{"w", 4000}, {"h", 3000}}}, {"spawn", {{"x", 2000}, {"y", 1500}}}};
+    zd::Json colliders = zd::Json::array();
+    for (int i = 0; i < 150; ++i) {
+        const double x = 100 + 250.0 * (i % 15);
+        const double y = 100 + 280.0 * (i / 15);
+        colliders.push_back({{x, y}, {x + 40, y}, {x + 40, y + 40}, {x, y + 40}});
+    }
+    json["colliders"] = colliders;
+    zd::Json props = zd::Json::array();
+    for (int i = 0; i < 50; ++i) {
+        props.push_back({{"x", 220 + 370.0 * (i % 10)}, {"y", 240 + 560.0 * (i / 10)}, {"w", 60}, {"kind", "tree"}});
+    }
+    json["props"] = props;
+    zd::Json things = zd::Json::array();
+    for (int i = 0; i < 100; ++i) {
+        zd::Json thing = {{"x", 180 + 36.0 * i}, {"y", 1380 + 60.0 * (i % 5)}, {"kind", "signpost"}};
+        if (i % 3 == 0) {
+            thing["showIf"] = "flag:met_elder && quest_12 >= 30";
+        }
+        things.push_back(thing);
+    }
+    json["interactables"] = things;
+    return json;
+}
+
+// One frame step of the map: the player walking by a held key (left and right in turn), 50 people
+// on their paths among 200 shapes, the faced thing among 100 usable things and the dust.
+void BM_WorldMapTick(benchmark::State& state) {
+    WorldBenchHost host;
+    zd::WorldMapTestScreenState hub(host);
+    hub._zone = std::make_shared<const zd::Zone>(zd::Zone::fromJson(worldTickBenchZoneJson(), {}));
+    fillWorldBenchProgress(hub._world);
+    hub._resetPlayer(*hub._zone);
+    hub._seedDust();
+    const char* const modes[] = {"loop", "pingpong"};
+    for (int i = 0; i < 50; ++i) {
+        auto npc = std::make_shared<zd::Npc>();
+        const QPointF start(180 + 75.0 * i, 160 + 50.0 * (i % 40));
+        npc->pos = start;
+        npc->pathMode = modes[i % 2];
+        for (const QPointF& corner : {QPointF(0, 0), QPointF(600, 0), QPointF(600, 450), QPointF(0, 450)}) {
+            npc->path.push_back(zd::Waypoint{start + corner, 0, std::nullopt, std::nullopt});
+        }
+        hub._npcs.push_back(npc);
+    }
+    std::chrono::microseconds elapsed{16'667};
+    hub._onTick(std::chrono::microseconds(0));
+    int64_t frame = 0;
+    for (auto _ : state) {
+        // Half a second each way.
+        hub._heldKeys = {(frame / 30) % 2 == 0 ? Qt::Key_Right : Qt::Key_Left};
+        hub._onTick(elapsed);
+        elapsed += std::chrono::microseconds(16'667);
+        ++frame;
+        benchmark::DoNotOptimize(hub._scene.position);
+    }
+}
+BENCHMARK(BM_WorldMapTick)->Unit(benchmark::kMicrosecond);
+
+// The whole map page at 1920 × 1080: the world painter and the overlay layer over it (status bar
+// and buttons), the corner buttons and the hint, on the densest shipped zone (the built-in one)
+// with the camera at its spawn by day, after the caches are warm.
+void BM_WorldMapPage(benchmark::State& state) {
+    zd::bench::BenchDataFolder data;
+    zd::Navigator navigator;
+    navigator.resize(1920, 1080);
+    auto* screen = new zd::WorldMapTestScreen();
+    navigator.push(screen, zd::WorldMapTestScreen::kRouteName);
+    navigator.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!screen->isTicking() && waited.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (!screen->isTicking()) {
+        state.SkipWithError("the map did not load");
+        return;
+    }
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (int warm = 0; warm < 3; ++warm) {
+        screen->render(&image);
+    }
+    for (auto _ : state) {
+        screen->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WorldMapPage)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "screens/splash/splash_screen.h"
 #include "screens/story/story_home_screen.h"
 #include "screens/story/widgets/dialogue_overlay.h"
+#include "screens/world/world_map_test_screen.h"
 #include "services/management_log_client.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/stream_cursor_overlay.h"
@@ -111,6 +112,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/online-bot-test"] = []() -> QWidget* { return new OnlineBotTestScreen(); };
     routes["/story-home"] = []() -> QWidget* { return new StoryHomeScreen(); };
     routes["/scenario-test"] = []() -> QWidget* { return new ScenarioTestScreen(); };
+    routes["/world-map-test"] = []() -> QWidget* { return new WorldMapTestScreen(); };
     return routes;
 }
 

@@ -45,16 +45,7 @@ std::optional<QPointF> npcRuntimeFaceDirection(const std::optional<std::string>&
 
 // Moves by delta in pieces of at most kNpcMaxStep, each tested against the walls.
 QPointF npcRuntimeStep(const Zone& zone, QPointF pos, QPointF delta) {
-    const double length = std::hypot(delta.x(), delta.y());
-    if (!zone.collision) {
-        return pos + delta;
-    }
-    const int pieces = std::max(1, static_cast<int>(std::ceil(length / WorldMapTestScreenState::kNpcMaxStep)));
-    const QPointF piece = delta / pieces;
-    for (int i = 0; i < pieces; ++i) {
-        pos = slideMove(*zone.collision, zone.worldSize, pos, piece);
-    }
-    return pos;
+    return WorldMapTestScreenState::_slideBounded(zone, pos, delta, WorldMapTestScreenState::kNpcMaxStep);
 }
 
 // Integer sums and differences of effects and counts held within the 64-bit range.
@@ -616,5 +607,7 @@ void WorldMapTestScreenState::_learnRecipe(const ItemDef& /*item*/) {}
 void WorldMapTestScreenState::_scheduleDuel(const std::string& /*aiDeckId*/) {}
 
 void WorldMapTestScreenState::_scheduleSoulAttack(const std::string& /*soulAttackId*/) {}
+
+void WorldMapTestScreenState::_openShop(const std::vector<ShopEntry>& /*shop*/) {}
 
 } // namespace zd

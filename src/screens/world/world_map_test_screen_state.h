@@ -4,7 +4,8 @@
 // dialogue, the campaign's progress and catalogs, and which overlays are open. Every group of the
 // map's operations works on this object; each group lives in a file of its own (the zones in
 // world_map_zones.cpp, the people in world_map_interaction.cpp and world_map_npc_sched.cpp, the
-// story events in world_map_story.cpp). It holds no widget: the screen that shows the map owns
+// story events in world_map_story.cpp, the start, the frame step and the taps in
+// world_map_frame.cpp). It holds no widget: the screen that shows the map owns
 // it, answers its requests through WorldMapHost, redraws on changed() and drives the frame.
 
 #include "game/story/ai_deck.h"
@@ -308,7 +309,65 @@ public:
     // The palette's name for the current cycle, or "Cycle " and its number.
     std::string _timeOfDay() const;
 
+    // ---- The start, the frame step, taps and zone cycling (world_map_frame.cpp).
+    // Walking speed of the player, world units per second.
+    static constexpr double kWalkSpeed = 230;
+    // The longest single key move through the walkability test: a longer one (a stalled frame) is
+    // made as equal steps of at most this, so it cannot pass through a thin wall.
+    static constexpr double kPlayerMaxStep = 10;
+    // How far beyond a thing's reach the player still faces it, or has arrived at it.
+    static constexpr double kFacingSlack = 64;
+    // How far beyond a thing's reach a tap still picks it.
+    static constexpr double kTapSlack = 36;
+    // How far beyond a thing's reach the player stops when it walks to a tapped thing.
+    static constexpr double kApproachSlack = 24;
+    // The least dot product of facing and the direction to a thing for the player to face it.
+    static constexpr double kFacingDot = 0.25;
+
+    // Whether a soul attack's layer lies over the map (its keys steer the soul, not the player);
+    // the screen answers it, none counts as no.
+    std::function<bool()> soulOverlayActive;
+
+    // The zones, the first one once the object catalog is stored and, while shown, the player at
+    // its spawn with new dust; then its people are loaded. The frames start after this.
+    QCoro::Task<void> _load();
+    // Whether the map is free: no dialogue, none of the six switches on, no card preview, no duel
+    // result and no shop.
+    bool _mapFree() const;
+    bool _soulOverlayShown() const { return soulOverlayActive && soulOverlayActive(); }
+    // One frame at elapsed time since the frames started: the walk by held keys or along the tap
+    // path, the people, the faced thing and the dust; then _tick rises. Never rebuilds, except
+    // through _updateNearby when the faced thing changes.
+    void _onTick(std::chrono::microseconds elapsed);
+    // Walks the tap path for dt seconds and uses the pending thing on arrival.
+    void _followPath(const Zone& zone, double dt);
+    // Stores the faced thing, rebuilding when it changed.
+    void _updateNearby(const Zone& zone);
+    // The nearest usable thing the player faces within reach; objects before people on ties.
+    std::shared_ptr<const Interactive> _facingInteractable(const Zone& zone) const;
+    // The thing a tap at the world point means: the nearest within its reach + kTapSlack.
+    std::shared_ptr<const Interactive> _interactableAt(const Zone& zone, QPointF point) const;
+    // What can be used now: the present objects, then the people shown.
+    std::vector<std::shared_ptr<const Interactive>> _targets(const Zone& zone) const;
+    // A tap on the map view at that view point: a walk to the point, or to the thing tapped.
+    void _onTapWorld(QPointF localPosition);
+    // Uses a person or an object: its dialogue, or a shop that has none.
+    void _interact(const std::shared_ptr<const Interactive>& target);
+    // Uses the faced thing, if any.
+    void _tryInteract();
+    // Forgets the pending thing, letting a person who waited for the player walk on.
+    void _clearPending();
+    // The next or previous listed zone, when there are two or more.
+    QCoro::Task<void> _cycleZone(int64_t delta);
+    // Arrow keys and W, A, S, D.
+    static bool _isMoveKey(int key);
+    bool _held(int key) const { return _heldKeys.contains(key); }
+    // Moves by delta in equal pieces of at most maxStep, each slid along the walls.
+    static QPointF _slideBounded(const Zone& zone, QPointF pos, QPointF delta, double maxStep);
+
     // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
+    // Opens the shop with those offers.
+    void _openShop(const std::vector<ShopEntry>& shop);
     QCoro::Task<std::vector<StoryEvent>> _loadStoryEvents();
     void _checkStoryEvents();
     // An item that teaches an alchemy recipe was handed out.
@@ -333,6 +392,8 @@ private:
     std::vector<std::function<void()>> m_afterFrame;
     // Every people load takes the next number; only the newest may store its result.
     uint64_t m_npcLoadGeneration = 0;
+    // Every zone cycle takes the next number; only the newest may show its zone.
+    uint64_t m_zoneCycleGeneration = 0;
     std::vector<std::pair<std::weak_ptr<const Zone>, std::string>> m_zoneIdOf;
     // Cleared when the state goes, so a coroutine resuming later knows to touch nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,0 +1,181 @@
+#pragma once
+
+// The page on which the player walks the world: it owns the map's state and answers its requests,
+// runs one frame step per display frame, turns keys and taps into the map's operations, and shows
+// the world view with the back arrow, the zone and collision buttons, the hint and the overlay
+// layer over it. Until the first zone is loaded it is a black page with a spinner.
+
+#include "platform/timer_source.h"
+#include "screens/world/world_map_host.h"
+#include "screens/world/world_map_painter.h"
+#include "widgets/hardware_keyboard.h"
+#include "widgets/ticker.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace zd {
+
+class ProgressSpinner;
+class WorldMapOverlays;
+class WorldMapTestScreenState;
+
+// A rounded button of the map's corner: a Material icon and its label on a dark or tinted ground.
+class WorldMapCornerButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kIconSize = 18;
+    static constexpr int kPadX = 12;
+    static constexpr int kPadY = 8;
+    static constexpr int kRadius = 18;
+    static constexpr int kTextPixelSize = 13;
+
+    WorldMapCornerButton(char16_t icon, QWidget* parent = nullptr);
+    // The label, which is also the accessible name.
+    void setLabel(const QString& label);
+    void setFill(const QColor& fill);
+    QColor fill() const { return m_fill; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont labelFont() const;
+    char16_t m_icon;
+    QColor m_fill;
+};
+
+// The rounded hint along the bottom: how to walk, and where the player is.
+class WorldMapHint : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRadius = 20;
+    static constexpr int kPadX = 14;
+    static constexpr int kPadY = 6;
+    static constexpr int kTextPixelSize = 12;
+
+    explicit WorldMapHint(QWidget* parent = nullptr);
+    // Plain text: the zone's name comes from its file.
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont textFont() const;
+    QString m_text;
+};
+
+// The world painter's frame of the map's state, repainted on every frame; a press released where
+// it began (no drag) is a tap on the map.
+class WorldMapView : public QWidget {
+    Q_OBJECT
+public:
+    WorldMapView(WorldMapTestScreenState& hub, QWidget* parent = nullptr);
+    WorldMapPainter& painter() { return m_painter; }
+    // What the next frame is drawn from.
+    WorldMapPainter::Inputs frameInputs() const;
+
+signals:
+    // Every layout: the view's new size.
+    void resized(QSize size);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    WorldMapTestScreenState& m_hub;
+    WorldMapPainter m_painter;
+    QPointF m_pressAt;
+    bool m_pressed = false;
+    bool m_dragged = false;
+};
+
+class WorldMapTestScreen : public QWidget, public WorldMapHost {
+    Q_OBJECT
+public:
+    static constexpr const char* kRouteName = "/world-map-test";
+    static constexpr const char* kEquipmentRouteName = "/story-equipment";
+    // The corner controls stand this far in from the edges; the hint this far above the bottom.
+    static constexpr int kEdge = 8;
+    static constexpr int kButtonGap = 6;
+    static constexpr int kHintBottom = 10;
+    // The zone button's ground and the collision button's while the overlay is on.
+    static constexpr QRgb kDarkFill = 0x8A000000;
+    static constexpr QRgb kCollisionOnFill = 0xD9FF5252;
+
+    struct Options {
+        // The save timer's source; the real one when none.
+        TimerSource* timers = nullptr;
+        // Runs on the map's state before anything starts (tests put their hooks in here).
+        std::function<void(WorldMapTestScreenState&)> beforeStart;
+    };
+
+    explicit WorldMapTestScreen(QWidget* parent = nullptr);
+    explicit WorldMapTestScreen(Options options, QWidget* parent = nullptr);
+    ~WorldMapTestScreen() override;
+
+    WorldMapTestScreenState& hub() { return *m_hub; }
+    WorldMapView* worldView() const { return m_view; }
+    WorldMapOverlays* overlays() const { return m_overlays; }
+    QAbstractButton* backButton() const { return m_back; }
+    WorldMapCornerButton* zoneButton() const { return m_zoneButton; }
+    WorldMapCornerButton* collisionButton() const { return m_collisionButton; }
+    WorldMapHint* hint() const { return m_hint; }
+    QWidget* loadingPage() const { return m_loading; }
+    // Whether the frame step runs (from the first zone on).
+    bool isTicking() const { return m_frames.active(); }
+
+    // The map's keys, in the map's order of checks; true when the key was used here.
+    bool _handleKey(const HardwareKeyEvent& event);
+
+    // ---- WorldMapHost
+    bool isShown() const override { return m_shown; }
+    void showMessage(const std::string& text, int ms) override;
+    QCoro::Task<void> showEquipment(WorldState& world, CardModelPtr champion) override;
+    QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<void> start();
+    void onFrame(int64_t frameTimeUs);
+    // Shows what the state holds now; on every changed().
+    void refresh();
+    void layoutView();
+    // Whether the keys are the map's: it is the navigator's top page, shown in the active window.
+    bool ownsKeys() const;
+    void clearHeldKeys();
+
+    std::unique_ptr<WorldMapTestScreenState> m_hub;
+    bool m_shown = true;
+    QWidget* m_loading = nullptr;
+    ProgressSpinner* m_spinner = nullptr;
+    WorldMapView* m_view = nullptr;
+    QAbstractButton* m_back = nullptr;
+    WorldMapCornerButton* m_zoneButton = nullptr;
+    WorldMapCornerButton* m_collisionButton = nullptr;
+    WorldMapHint* m_hint = nullptr;
+    WorldMapOverlays* m_overlays = nullptr;
+    HardwareKeyboard::Handle m_keyHandle = 0;
+    Ticker::Subscription m_frames;
+    int64_t m_startUs = -1;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace zd

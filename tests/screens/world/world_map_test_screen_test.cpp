@@ -1,0 +1,662 @@
+// The world map page in a navigator window: its start, the frame step on the test's clock, keys
+// and clicks through the window, zone cycling, the page's controls, and pictures of the page.
+
+#include "screens/world/world_map_test_screen.h"
+
+#include "data/database_test_support.h"
+#include "navigation/navigator.h"
+#include "platform/preferences.h"
+#include "screens/my_app.h"
+#include "screens/story/story_deck_builder_screen.h"
+#include "screens/world/world_collision.h"
+#include "screens/world/world_map_overlays.h"
+#include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_save_service.h"
+#include "support/test_support.h"
+#include "widgets/widget_test_support.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+// A page that takes the focus and writes down the keys that reach it.
+class ScreenTestKeyPanel : public QWidget {
+public:
+    std::vector<int> keys;
+    ScreenTestKeyPanel(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        keys.push_back(event->key());
+        event->accept();
+    }
+};
+
+class WorldMapScreenTest : public test::ManualFrames {
+protected:
+    WorldMapScreenTest() { Preferences::resetInstance(); }
+    ~WorldMapScreenTest() override {
+        navigator.reset();
+        QCoreApplication::processEvents();
+        Preferences::resetInstance();
+    }
+
+    // A plain meadow without props: the player at (1000, 900) facing the viewer.
+    static Json meadow(const std::string& name = "Meadow") {
+        return Json{{"name", name}, {"worldSize", {{"w", 2000}, {"h", 1400}}}, {"spawn", {{"x", 1000}, {"y", 900}}}};
+    }
+    void writeZone(const std::string& id, const Json& zone) {
+        assets.write(std::string("assets/world_maps/") + id + ".json", zone.dump());
+    }
+    void writePerson(const std::string& id, const Json& person) {
+        assets.write(std::string("assets/npcs/") + id + ".json", person.dump());
+    }
+
+    // The map pushed over a first page in a shown, active window, up to its first frame.
+    void open(QSize size = {1280, 720}) {
+        navigator = std::make_unique<Navigator>();
+        navigator->resize(size);
+        navigator->push(new QWidget, "/main-menu");
+        WorldMapTestScreen::Options options;
+        options.timers = &clock;
+        options.beforeStart = [this](WorldMapTestScreenState& hub) {
+            hub.playSpot = [this](const std::string& spot) { spots.push_back(spot); };
+            if (soulUp) {
+                hub.soulOverlayActive = [this] { return *soulUp; };
+            }
+        };
+        screen = new WorldMapTestScreen(options);
+        navigator->push(screen, WorldMapTestScreen::kRouteName);
+        navigator->show();
+        navigator->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+        for (int i = 0; i < 400 && !screen->isTicking(); ++i) {
+            QCoreApplication::processEvents();
+            clock.advance(1);
+        }
+        ASSERT_TRUE(screen->isTicking());
+        // The people load after the zone shows.
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    WorldMapTestScreenState& hub() { return screen->hub(); }
+    // One frame of the ticker (every 10 ms on the test's clock).
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(10);
+        }
+    }
+    void press(int key) { QTest::keyPress(navigator.get(), static_cast<Qt::Key>(key)); }
+    // A press and its release.
+    void click(int key) { QTest::keyClick(navigator.get(), static_cast<Qt::Key>(key)); }
+    void release(int key) { QTest::keyRelease(navigator.get(), static_cast<Qt::Key>(key)); }
+    // A click at a point of the map view, through the window as a pointer's would be.
+    void clickView(QPointF at) {
+        const QPoint inWindow = screen->worldView()->mapTo(navigator.get(), at.toPoint());
+        QTest::mouseClick(navigator->windowHandle(), Qt::LeftButton, {}, inWindow);
+    }
+    // Where a world point is drawn now.
+    QPointF onScreen(QPointF world) {
+        return computeGroundCam(hub()._viewSize, hub()._scene.position).toScreen(world);
+    }
+    std::shared_ptr<Npc> person(const std::string& name) {
+        for (const auto& npc : hub()._npcs) {
+            if (npc->name == name) {
+                return npc;
+            }
+        }
+        return nullptr;
+    }
+
+    test::TempDatabase database;
+    test::TempAssetRoot assets;
+    std::unique_ptr<Navigator> navigator;
+    WorldMapTestScreen* screen = nullptr;
+    std::vector<std::string> spots;
+    std::shared_ptr<bool> soulUp;
+};
+
+TEST_F(WorldMapScreenTest, TheRouteOpensTheMapWhichLoadsTheBuiltInZoneBehindASpinner) {
+    navigator = std::make_unique<Navigator>();
+    navigator->setRoutes(MyApp::routeTable());
+    navigator->resize(1280, 720);
+    navigator->show();
+    ASSERT_TRUE(navigator->pushNamed("/world-map-test"));
+    auto* page = qobject_cast<WorldMapTestScreen*>(navigator->currentPage());
+    ASSERT_NE(page, nullptr);
+    // Nothing is loaded yet: the black page with its spinner.
+    EXPECT_TRUE(page->loadingPage()->isVisible());
+    EXPECT_FALSE(page->worldView()->isVisible());
+    for (int i = 0; i < 400 && !page->isTicking(); ++i) {
+        QCoreApplication::processEvents();
+        clock.advance(1);
+    }
+    ASSERT_TRUE(page->isTicking());
+    ASSERT_TRUE(page->hub()._zone);
+    EXPECT_EQ(page->hub()._zone->name, "Test Grove");
+    EXPECT_FALSE(page->loadingPage()->isVisible());
+    EXPECT_TRUE(page->worldView()->isVisible());
+    EXPECT_EQ(page->hub()._scene.position, QPointF(1000, 900));
+    EXPECT_EQ(page->hub()._dust.size(), 60u);
+    // The layer lies on the world view, above the page's own controls.
+    EXPECT_EQ(page->overlays()->parentWidget(), page->worldView());
+    EXPECT_EQ(page->worldView()->children().last(), page->overlays());
+}
+
+TEST_F(WorldMapScreenTest, TheFirstTwoFramesMoveNothingThenAHeldKeyWalks) {
+    writeZone("meadow", meadow());
+    open();
+    const QPointF start = hub()._scene.position;
+    // Held before the first frame: that frame sees zero, the next one a previous time of zero.
+    press(Qt::Key_Right);
+    frames(1);
+    EXPECT_EQ(hub()._scene.position, start);
+    frames(1);
+    EXPECT_EQ(hub()._scene.position, start);
+    frames(1);
+    EXPECT_NEAR(hub()._scene.position.x() - start.x(), 230 * 0.010, 1e-6);
+    EXPECT_EQ(hub()._scene.facing, QPointF(1, 0));
+    // A repeat is taken and changes nothing; the release stops the walk.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    EXPECT_TRUE(QApplication::sendEvent(navigator.get(), &repeat));
+    EXPECT_TRUE(hub()._held(Qt::Key_Right));
+    release(Qt::Key_Right);
+    EXPECT_FALSE(hub()._held(Qt::Key_Right));
+    const QPointF stopped = hub()._scene.position;
+    frames(3);
+    EXPECT_EQ(hub()._scene.position, stopped);
+}
+
+TEST_F(WorldMapScreenTest, KeysSteerByDirectionAndOppositeKeysCancelWithoutStoppingATapPath) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        QPointF direction;
+    };
+    const double diagonal = 1 / std::sqrt(2.0);
+    const std::vector<Case> cases = {
+        {"up by arrow", {Qt::Key_Up}, {0, -1}},
+        {"up by W", {Qt::Key_W}, {0, -1}},
+        {"W and Up count once", {Qt::Key_W, Qt::Key_Up}, {0, -1}},
+        {"down by S", {Qt::Key_S}, {0, 1}},
+        {"left by A", {Qt::Key_A}, {-1, 0}},
+        {"right and down", {Qt::Key_D, Qt::Key_Down}, {diagonal, diagonal}},
+    };
+    for (const Case& c : cases) {
+        for (int key : c.keys) {
+            press(key);
+        }
+        const QPointF before = hub()._scene.position;
+        frames(1);
+        const QPointF moved = hub()._scene.position - before;
+        EXPECT_NEAR(moved.x(), c.direction.x() * 2.3, 1e-6) << c.name;
+        EXPECT_NEAR(moved.y(), c.direction.y() * 2.3, 1e-6) << c.name;
+        for (int key : c.keys) {
+            release(key);
+        }
+    }
+    // A tap path, then Left and Right together: they cancel, and the path is walked on.
+    clickView(onScreen(hub()._scene.position + QPointF(0, -200)));
+    ASSERT_FALSE(hub()._scene.path.empty());
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    const QPointF before = hub()._scene.position;
+    frames(1);
+    EXPECT_NEAR(hub()._scene.position.x(), before.x(), 1e-6);
+    EXPECT_LT(hub()._scene.position.y(), before.y());
+    EXPECT_FALSE(hub()._scene.path.empty());
+}
+
+TEST_F(WorldMapScreenTest, AClickNearAThingWalksToItsSideAndUsesItOnArrival) {
+    Json zone = meadow();
+    zone["interactables"] = Json::array({{{"x", 1000},
+                                          {"y", 600},
+                                          {"r", 40},
+                                          {"label", "Read"},
+                                          {"dialogue", Json::array({{{"text", "North road."}}})}}});
+    writeZone("meadow", zone);
+    open();
+    frames(2);
+    // 30 units beside the sign lies within its reach + 36.
+    clickView(onScreen(QPointF(1030, 600)));
+    ASSERT_TRUE(hub()._pendingTarget);
+    ASSERT_TRUE(hub()._scene.pathTarget);
+    // The approach point: reach + 24 from the sign, on the side the player stands (below it).
+    EXPECT_NEAR(hub()._scene.pathTarget->x(), 1000, 1e-6);
+    EXPECT_NEAR(hub()._scene.pathTarget->y(), 600 + 64, 1e-6);
+    // 236 units at 2.3 a frame.
+    for (int i = 0; i < 150 && hub()._beats.empty(); ++i) {
+        frames(1);
+    }
+    EXPECT_FALSE(hub()._pendingTarget);
+    ASSERT_EQ(hub()._beats.size(), 1u);
+    EXPECT_EQ(hub()._currentBeat()->text, "North road.");
+    EXPECT_EQ(spots, std::vector<std::string>{"selection_confirm"});
+    EXPECT_EQ(hub()._scene.facing, QPointF(0, -1));
+    // The dialogue holds the player: keys are the dialogue box's.
+    press(Qt::Key_Up);
+    EXPECT_FALSE(hub()._held(Qt::Key_Up));
+}
+
+TEST_F(WorldMapScreenTest, AMovementKeyDropsThePathAndThePersonWaitingWalksOn) {
+    writeZone("meadow", meadow());
+    writePerson("walker", {{"name", "Walker"},
+                           {"zone", "meadow"},
+                           {"x", 1000},
+                           {"y", 400},
+                           {"dialogue", Json::array({{{"text", "Hello."}}})},
+                           {"path", Json::array({{{"x", 1000}, {"y", 400}}, {{"x", 1400}, {"y", 400}}})}});
+    open();
+    frames(2);
+    std::shared_ptr<Npc> walker = person("Walker");
+    ASSERT_TRUE(walker);
+    clickView(onScreen(walker->pos));
+    EXPECT_EQ(hub()._pendingTarget, walker);
+    EXPECT_TRUE(walker->talking);
+    const QPointF waiting = walker->pos;
+    frames(5);
+    EXPECT_EQ(walker->pos, waiting);
+    press(Qt::Key_Down);
+    frames(1);
+    EXPECT_TRUE(hub()._scene.path.empty());
+    EXPECT_FALSE(hub()._scene.pathTarget);
+    EXPECT_FALSE(hub()._pendingTarget);
+    EXPECT_FALSE(walker->talking);
+    release(Qt::Key_Down);
+    frames(5);
+    EXPECT_NE(walker->pos, waiting);
+}
+
+TEST_F(WorldMapScreenTest, ASecondTappedThingReplacesThePendingOneAndReleasesTheFirstPerson) {
+    writeZone("meadow", meadow());
+    for (const auto& [id, x] : std::vector<std::pair<std::string, int>>{{"ana", 700}, {"bo", 1300}}) {
+        writePerson(id, {{"name", id},
+                         {"zone", "meadow"},
+                         {"x", x},
+                         {"y", 300},
+                         {"dialogue", Json::array({{{"text", "Hi."}}})},
+                         {"path", Json::array({{{"x", x}, {"y", 300}}, {{"x", x}, {"y", 200}}})}});
+    }
+    open();
+    frames(2);
+    std::shared_ptr<Npc> ana = person("ana");
+    std::shared_ptr<Npc> bo = person("bo");
+    ASSERT_TRUE(ana && bo);
+    clickView(onScreen(ana->pos));
+    EXPECT_EQ(hub()._pendingTarget, ana);
+    clickView(onScreen(bo->pos));
+    EXPECT_EQ(hub()._pendingTarget, bo);
+    EXPECT_FALSE(ana->talking);
+    EXPECT_TRUE(bo->talking);
+    // A tap on open ground forgets the pending one as well.
+    clickView(onScreen(hub()._scene.position + QPointF(100, 0)));
+    EXPECT_FALSE(hub()._pendingTarget);
+    EXPECT_FALSE(bo->talking);
+}
+
+TEST_F(WorldMapScreenTest, WhatThePlayerFacesDependsOnDirectionReachAndOrder) {
+    struct Case {
+        const char* name;
+        QPointF facing;
+        std::vector<QPointF> objects;
+        bool withPerson;
+        // Index of the faced object, -2 the person, -1 none.
+        int faced;
+    };
+    const std::vector<Case> cases = {
+        {"ahead within reach", {0, 1}, {{1000, 930}}, false, 0},
+        {"straight behind", {0, 1}, {{1000, 870}}, false, -1},
+        {"behind but within a unit", {0, 1}, {{1000, 899.5}}, false, 0},
+        {"beyond reach + 64", {0, 1}, {{1000, 900 + 44 + 65}}, false, -1},
+        {"the nearer of two", {0, 1}, {{1000, 990}, {1000, 950}}, false, 1},
+        {"an object before a person at the same distance", {0, 1}, {{1000, 930}}, true, 0},
+        {"the person alone", {0, 1}, {}, true, -2},
+    };
+    writeZone("meadow", meadow());
+    open();
+    for (const Case& c : cases) {
+        Json zone = meadow();
+        zone["interactables"] = Json::array();
+        for (const QPointF& at : c.objects) {
+            zone["interactables"].push_back({{"x", at.x()}, {"y", at.y()}});
+        }
+        hub()._zone = std::make_shared<const Zone>(Zone::fromJson(zone, {}));
+        hub()._npcs.clear();
+        if (c.withPerson) {
+            auto npc = std::make_shared<Npc>();
+            npc->pos = QPointF(1000, 930);
+            hub()._npcs.push_back(npc);
+        }
+        hub()._scene.position = QPointF(1000, 900);
+        hub()._scene.facing = c.facing;
+        const auto faced = hub()._facingInteractable(*hub()._zone);
+        if (c.faced == -1) {
+            EXPECT_FALSE(faced) << c.name;
+        } else if (c.faced == -2) {
+            EXPECT_EQ(faced, hub()._npcs.front()) << c.name;
+        } else {
+            EXPECT_EQ(faced, hub()._zone->interactables[static_cast<size_t>(c.faced)]) << c.name;
+        }
+    }
+}
+
+TEST_F(WorldMapScreenTest, UsingAThingWithNothingToSayDoesNothingAndSpaceUsesTheFacedThing) {
+    Json zone = meadow();
+    zone["interactables"] = Json::array({{{"x", 1000}, {"y", 930}, {"label", "Look"}},
+                                         {{"x", 1300}, {"y", 930}, {"dialogue", Json::array({{{"text", "Moss."}}})}}});
+    writeZone("meadow", zone);
+    open();
+    frames(3);
+    // Facing the viewer, the first thing lies ahead: the prompt names it.
+    ASSERT_EQ(hub()._nearby, hub()._zone->interactables[0]);
+    EXPECT_TRUE(screen->overlays()->prompt()->isVisible());
+    EXPECT_EQ(screen->overlays()->prompt()->text(), QStringLiteral("Space / tap — Look"));
+    click(Qt::Key_Space);
+    EXPECT_TRUE(hub()._beats.empty());
+    EXPECT_TRUE(spots.empty());
+    // Its neighbour speaks.
+    hub()._scene.position = QPointF(1300, 900);
+    frames(1);
+    click(Qt::Key_Space);
+    ASSERT_EQ(hub()._beats.size(), 1u);
+    EXPECT_EQ(spots, std::vector<std::string>{"selection_confirm"});
+}
+
+TEST_F(WorldMapScreenTest, EscapeAndTheOverlayKeys) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    // Nothing open: Escape opens the menu, and the map stays.
+    click(Qt::Key_Escape);
+    EXPECT_TRUE(hub()._showMenu);
+    EXPECT_EQ(navigator->currentPage(), screen);
+    click(Qt::Key_Escape);
+    EXPECT_FALSE(hub()._showMenu);
+    click(Qt::Key_I);
+    EXPECT_TRUE(hub()._showInventory);
+    // While an overlay is open, movement keys are not held.
+    press(Qt::Key_W);
+    EXPECT_FALSE(hub()._held(Qt::Key_W));
+    click(Qt::Key_Escape);
+    EXPECT_FALSE(hub()._showInventory);
+    click(Qt::Key_M);
+    EXPECT_TRUE(hub()._showMenu);
+    click(Qt::Key_Escape);
+    // The shop keeps open on Escape; the map is not left either.
+    hub()._shop = std::vector<ShopEntry>{ShopEntry{"item", "herb", 3}};
+    click(Qt::Key_Escape);
+    EXPECT_TRUE(hub()._shop);
+    EXPECT_FALSE(hub()._showMenu);
+    EXPECT_EQ(navigator->currentPage(), screen);
+    EXPECT_EQ(navigator->routeNames().size(), 2u);
+}
+
+TEST_F(WorldMapScreenTest, EscapeGoesOnToTheOpenPanelAndNoWindowShortcutSeesIt) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    int shortcutFired = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), navigator.get());
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcutFired; });
+    // A panel over the map that closes itself on Escape (as the card preview does) gets the key.
+    hub()._previewCard = std::make_shared<const CardModel>();
+    auto* panel = new ScreenTestKeyPanel(screen->worldView());
+    panel->setGeometry(100, 100, 200, 200);
+    panel->show();
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_EQ(panel->keys, std::vector<int>{Qt::Key_Escape});
+    EXPECT_EQ(shortcutFired, 0);
+    EXPECT_EQ(navigator->currentPage(), screen);
+    // With nothing open the map's own menu takes it; the shortcut still sees nothing.
+    hub()._previewCard = nullptr;
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(hub()._showMenu);
+    EXPECT_EQ(panel->keys.size(), 1u);
+    EXPECT_EQ(shortcutFired, 0);
+    delete panel;
+}
+
+TEST_F(WorldMapScreenTest, WithOneZoneTheBracketsDoNothingAndWithTwoTheyCycle) {
+    writeZone("meadow", meadow("Meadow"));
+    open();
+    frames(2);
+    EXPECT_FALSE(screen->zoneButton()->isVisible());
+    EXPECT_EQ(screen->hint()->text(), QStringLiteral("Tap to move · WASD/Arrows · Meadow"));
+    click(Qt::Key_BracketRight);
+    click(Qt::Key_BracketLeft);
+    frames(2);
+    EXPECT_EQ(hub()._zoneIndex, 0);
+    EXPECT_EQ(hub()._zone->name, "Meadow");
+
+    navigator.reset();
+    Json second = meadow("Dunes");
+    second["spawn"] = {{"x", 400}, {"y", 500}};
+    second["order"] = 2;
+    Json first = meadow("Meadow");
+    first["order"] = 1;
+    writeZone("meadow", first);
+    writeZone("dunes", second);
+    open();
+    frames(2);
+    ASSERT_EQ(hub()._zoneIds.size(), 2u);
+    EXPECT_TRUE(screen->zoneButton()->isVisible());
+    EXPECT_EQ(screen->zoneButton()->text(), QStringLiteral("Zone 1/2"));
+    EXPECT_EQ(screen->zoneButton()->accessibleName(), QStringLiteral("Zone 1/2"));
+    EXPECT_EQ(screen->hint()->text(), QStringLiteral("Tap to move · WASD/Arrows · [ ] swap zone · Meadow"));
+    click(Qt::Key_BracketRight);
+    frames(2);
+    EXPECT_EQ(hub()._zone->name, "Dunes");
+    EXPECT_EQ(hub()._scene.position, QPointF(400, 500));
+    EXPECT_EQ(screen->zoneButton()->text(), QStringLiteral("Zone 2/2"));
+    click(Qt::Key_BracketLeft);
+    frames(2);
+    EXPECT_EQ(hub()._zone->name, "Meadow");
+    QTest::mouseClick(screen->zoneButton(), Qt::LeftButton);
+    frames(2);
+    EXPECT_EQ(hub()._zone->name, "Dunes");
+    EXPECT_EQ(hub()._zoneIndex, 1);
+}
+
+TEST_F(WorldMapScreenTest, TheCornerControls) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    EXPECT_EQ(screen->backButton()->accessibleName(), QStringLiteral("Back"));
+    EXPECT_EQ(screen->collisionButton()->accessibleName(), QStringLiteral("Collision"));
+    EXPECT_EQ(screen->backButton()->geometry().topLeft(), QPoint(8, 8));
+    EXPECT_EQ(screen->collisionButton()->geometry().right(), screen->worldView()->width() - 8 - 1);
+    EXPECT_EQ(screen->hint()->geometry().bottom(), screen->worldView()->height() - 10 - 1);
+    EXPECT_EQ(hub()._viewSize, QSizeF(1280, 720));
+    QTest::mouseClick(screen->collisionButton(), Qt::LeftButton);
+    EXPECT_TRUE(hub()._showCollision);
+    EXPECT_EQ(screen->collisionButton()->fill(), QColor::fromRgba(WorldMapTestScreen::kCollisionOnFill));
+    QTest::mouseClick(screen->collisionButton(), Qt::LeftButton);
+    EXPECT_FALSE(hub()._showCollision);
+    // The back arrow leaves the map.
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    EXPECT_EQ(navigator->currentRouteName(), "/main-menu");
+}
+
+// A stalled frame of half a second is 115 units of walk: made in one step it would land beyond a
+// wall 12 units thick.
+TEST_F(WorldMapScreenTest, AStalledFrameDoesNotCarryThePlayerThroughAThinWall) {
+    Json zone = meadow();
+    zone["colliders"] = Json::array({Json::array({{1040, 700}, {1052, 700}, {1052, 1100}, {1040, 1100}})});
+    writeZone("meadow", zone);
+    open();
+    ASSERT_TRUE(hub()._zone->collision->isBlocked(QPointF(1043, 900)));
+    ASSERT_FALSE(hub()._zone->collision->isBlocked(QPointF(1038, 900)));
+    ASSERT_FALSE(hub()._zone->collision->isBlocked(QPointF(1115, 900)));
+    press(Qt::Key_Right);
+    hub()._lastTick = std::chrono::microseconds(1'000'000);
+    hub()._onTick(std::chrono::microseconds(1'500'000));
+    EXPECT_GT(hub()._scene.position.x(), 1020);
+    EXPECT_LT(hub()._scene.position.x(), 1040);
+}
+
+TEST_F(WorldMapScreenTest, KeysOfAPagePushedOverTheMapStayWithThatPage) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    press(Qt::Key_D);
+    EXPECT_TRUE(hub()._held(Qt::Key_D));
+    // The story deck builder over the map: its name field takes the letters.
+    detach(hub()._openDeckBuilder(), "test");
+    for (int i = 0; i < 50 && navigator->currentPage() == screen; ++i) {
+        QCoreApplication::processEvents();
+        clock.advance(1);
+    }
+    ASSERT_EQ(navigator->currentRouteName(), StoryDeckBuilderScreen::kRouteName);
+    EXPECT_FALSE(hub()._held(Qt::Key_D));
+    auto* name = navigator->currentPage()->findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    const QPointF hidden = hub()._scene.position;
+    QTest::keyClicks(name, "wasd");
+    QTest::keyClick(name, Qt::Key_I);
+    QTest::keyClick(name, Qt::Key_BracketRight);
+    EXPECT_TRUE(name->text().startsWith("wasd")) << name->text().toStdString();
+    EXPECT_FALSE(hub()._showInventory);
+    frames(3);
+    EXPECT_EQ(hub()._scene.position, hidden);
+}
+
+TEST_F(WorldMapScreenTest, AKeyHeldWhenTheWindowLosesFocusIsLetGo) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    press(Qt::Key_Left);
+    frames(1);
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(hub()._held(Qt::Key_Left));
+    const QPointF at = hub()._scene.position;
+    frames(3);
+    EXPECT_EQ(hub()._scene.position, at);
+    // Keys sent to the inactive window are not the map's.
+    press(Qt::Key_Left);
+    EXPECT_FALSE(hub()._held(Qt::Key_Left));
+}
+
+TEST_F(WorldMapScreenTest, TheSoulOverlayKeepsTheKeys) {
+    soulUp = std::make_shared<bool>(false);
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    press(Qt::Key_Right);
+    *soulUp = true;
+    const QPointF at = hub()._scene.position;
+    frames(3);
+    EXPECT_EQ(hub()._scene.position, at);
+    click(Qt::Key_I);
+    EXPECT_FALSE(hub()._showInventory);
+    EXPECT_TRUE(hub()._heldKeys.empty());
+}
+
+TEST_F(WorldMapScreenTest, LeavingTheMapSavesAtOnce) {
+    Preferences::instance().setBool(WorldSaveService::kPersistKey, true);
+    writeZone("meadow", meadow());
+    open();
+    for (int i = 0; i < 100 && hub()._cardPool.empty(); ++i) {
+        QCoreApplication::processEvents();
+        clock.advance(1);
+    }
+    ASSERT_TRUE(hub()._persist());
+    hub()._world.flags.insert("met_the_elder");
+    navigator->pop();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+    const std::optional<std::string> saved = Preferences::instance().getString(WorldSaveService::kSaveKey);
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find("met_the_elder"), std::string::npos);
+}
+
+// ---- Pictures
+
+QColor screenTestPixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+TEST_F(WorldMapScreenTest, PictureOfTheBuiltInZone) {
+    open();
+    frames(3);
+    const QImage shot = test::renderWidget(*screen);
+    test::saveShot(shot, "world_map_screen_test_grove");
+    ASSERT_EQ(shot.size(), QSize(1280, 720));
+    // Sky above the horizon (at 30 % of the height): blue over red.
+    const QColor sky = screenTestPixel(shot, 640, 40);
+    EXPECT_GT(sky.blue(), sky.red()) << sky.name().toStdString();
+    // A band of the built-in zone just above the horizon: its own colours, not the sky's.
+    const int bandPixels = test::countPixels(shot, QRect(0, 150, 1280, 66), [](QColor c) {
+        return std::abs(c.red() - 0x7A) < 40 && std::abs(c.green() - 0xA8) < 40 && std::abs(c.blue() - 0x6A) < 40;
+    });
+    EXPECT_GT(bandPixels, 200);
+    // A tree's crown on the left: green above its trunk.
+    const int crown = test::countPixels(shot, QRect(300, 250, 130, 190), [](QColor c) {
+        return c.green() > c.red() + 15 && c.green() > c.blue() + 15;
+    });
+    EXPECT_GT(crown, 300);
+    // The player's blue at the focus.
+    const int player = test::countPixels(shot, QRect(600, 360, 80, 110), [](QColor c) {
+        return c.blue() > 150 && c.blue() > c.red() + 60 && c.blue() > c.green() + 30;
+    });
+    EXPECT_GT(player, 200);
+    // The hint's dark box at the bottom centre.
+    const QRect hint = screen->hint()->geometry();
+    const QColor box = screenTestPixel(shot, hint.left() + 6, hint.center().y());
+    EXPECT_LT(box.lightness(), 80);
+    EXPECT_FALSE(screen->zoneButton()->isVisible());
+}
+
+TEST_F(WorldMapScreenTest, PictureOfTwoZonesWithTheCollisionOverlay) {
+    Json first = meadow("Meadow");
+    first["order"] = 1;
+    first["props"] = Json::array({{{"x", 900}, {"y", 700}, {"kind", "tree"}, {"w", 80}},
+                                  {{"x", 1150}, {"y", 760}, {"kind", "stone"}, {"w", 60}}});
+    Json second = meadow("Dunes");
+    second["order"] = 2;
+    writeZone("meadow", first);
+    writeZone("dunes", second);
+    open();
+    QTest::mouseClick(screen->collisionButton(), Qt::LeftButton);
+    frames(3);
+    const QImage shot = test::renderWidget(*screen);
+    test::saveShot(shot, "world_map_screen_two_zones_collision");
+    // The zone button over the collision button, both at the right edge.
+    EXPECT_TRUE(screen->zoneButton()->isVisible());
+    EXPECT_LT(screen->zoneButton()->geometry().bottom(), screen->collisionButton()->geometry().top());
+    // The collision button's red.
+    const QRect on = screen->collisionButton()->geometry();
+    const QColor fill = screenTestPixel(shot, on.left() + 4, on.center().y());
+    EXPECT_GT(fill.red(), 180);
+    EXPECT_LT(fill.green(), 120);
+    // Red points of the overlay over the props' circles.
+    const int red = test::countPixels(shot, QRect(0, 216, 1280, 504), [](QColor c) {
+        return c.red() > 170 && c.green() < 110 && c.blue() < 110;
+    });
+    EXPECT_GT(red, 30);
+}
+
+} // namespace
+} // namespace zd
