@@ -124,7 +124,24 @@ std::string LaunchConfig::routeFor(LaunchSetting setting) {
     return "/splash";
 }
 
-std::map<std::string, LaunchNumber> LaunchConfig::parseVars() { return parseVars(build_config::launchVars); }
+namespace {
+
+LaunchConfig::RawValues& launchTestValues() {
+    static LaunchConfig::RawValues values;
+    return values;
+}
+
+// The test's value when one is set, else the compiled one.
+std::string launchRaw(std::optional<std::string> LaunchConfig::RawValues::*field, const char* compiled) {
+    const auto& given = launchTestValues().*field;
+    return given ? *given : std::string(compiled);
+}
+
+} // namespace
+
+std::map<std::string, LaunchNumber> LaunchConfig::parseVars() {
+    return parseVars(launchRaw(&RawValues::launchVars, build_config::launchVars));
+}
 
 std::map<std::string, LaunchNumber> LaunchConfig::parseVars(std::string_view varsText) {
     std::map<std::string, LaunchNumber> vars;
@@ -148,7 +165,9 @@ std::map<std::string, LaunchNumber> LaunchConfig::parseVars(std::string_view var
     return vars;
 }
 
-std::vector<std::string> LaunchConfig::parseFlags() { return parseFlags(build_config::launchFlags); }
+std::vector<std::string> LaunchConfig::parseFlags() {
+    return parseFlags(launchRaw(&RawValues::launchFlags, build_config::launchFlags));
+}
 
 std::vector<std::string> LaunchConfig::parseFlags(std::string_view flagsText) {
     std::vector<std::string> flags;
@@ -165,21 +184,6 @@ bool LaunchConfig::isTruthy(std::string_view text) {
     const auto lower = lowerCase(text);
     return lower == "1" || lower == "true" || lower == "yes" || lower == "on";
 }
-
-namespace {
-
-LaunchConfig::RawValues& launchTestValues() {
-    static LaunchConfig::RawValues values;
-    return values;
-}
-
-// The test's value when one is set, else the compiled one.
-std::string launchRaw(std::optional<std::string> LaunchConfig::RawValues::*field, const char* compiled) {
-    const auto& given = launchTestValues().*field;
-    return given ? *given : std::string(compiled);
-}
-
-} // namespace
 
 void LaunchConfig::setRawValuesForTesting(RawValues values) { launchTestValues() = std::move(values); }
 

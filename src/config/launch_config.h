@@ -74,6 +74,9 @@ public:
         std::optional<std::string> aiSpeed;
         std::optional<std::string> aiVision;
         std::optional<std::string> playerSide;
+        // The texts parseFlags() and parseVars() read.
+        std::optional<std::string> launchFlags;
+        std::optional<std::string> launchVars;
     };
     static void setRawValuesForTesting(RawValues values);
 };

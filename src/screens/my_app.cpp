@@ -22,6 +22,7 @@
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
 #include "screens/story/story_home_screen.h"
+#include "screens/story/story_mode_screen.h"
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "screens/world/world_map_test_screen.h"
 #include "services/management_log_client.h"
@@ -111,6 +112,8 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/soul-attack-test"] = []() -> QWidget* { return new SoulAttackTestScreen(); };
     routes["/online-bot-test"] = []() -> QWidget* { return new OnlineBotTestScreen(); };
     routes["/story-home"] = []() -> QWidget* { return new StoryHomeScreen(); };
+    // By name the episode list is the main menu's "Story Demo": it plays on the demo profile.
+    routes["/story-mode"] = []() -> QWidget* { return new StoryModeScreen(StoryModeScreen::Profile::demo); };
     routes["/scenario-test"] = []() -> QWidget* { return new ScenarioTestScreen(); };
     routes["/world-map-test"] = []() -> QWidget* { return new WorldMapTestScreen(); };
     return routes;

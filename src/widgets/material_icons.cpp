@@ -182,6 +182,19 @@ constexpr NamedGlyph kGlyphs[] = {
     {"keyboard_arrow_down", keyboardArrowDown},
     {"local_florist", localFlorist},
     {"sentiment_very_satisfied", sentimentVerySatisfied},
+    // The story's episode list and its demo footer.
+    {"card_giftcard", cardGiftcard},
+    {"leaderboard", leaderboard},
+    {"lock", lock},
+    {"map", map},
+    {"more_vert", moreVert},
+    {"people", people},
+    {"play_circle", playCircle},
+    {"sync", sync},
+    {"wifi", wifi},
+    {"wifi_off", wifiOff},
+    {"save", save},
+    {"error", error},
     // The story's illustration overlay.
     {"image_not_supported", 0xF116}, // a crossed-out picture
 };

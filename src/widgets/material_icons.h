@@ -203,6 +203,18 @@ inline constexpr char16_t radioButtonUnchecked = 0xE836; // an empty circle
 inline constexpr char16_t removeCircleOutline = 0xE15D;  // a minus sign in a ring
 inline constexpr char16_t saveAs = 0xEB60;               // a disk with a pen
 
+// The story's episode list and its demo footer.
+inline constexpr char16_t cardGiftcard = 0xE8F6; // a wrapped present
+inline constexpr char16_t leaderboard = 0xF20C;  // three podium bars
+inline constexpr char16_t lock = 0xE897;         // a padlock
+inline constexpr char16_t map = 0xE55B;          // a folded map
+inline constexpr char16_t moreVert = 0xE5D4;     // three dots, one above the other
+inline constexpr char16_t people = 0xE7FB;       // two people
+inline constexpr char16_t playCircle = 0xE1C4;   // a play mark in a circle
+inline constexpr char16_t sync = 0xE627;         // two chasing arrows
+inline constexpr char16_t wifi = 0xE63E;
+inline constexpr char16_t wifiOff = 0xE648; // a crossed-out Wi-Fi fan
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.

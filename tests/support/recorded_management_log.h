@@ -25,19 +25,24 @@ public:
         options.serviceName = "Zerith Dromen Client";
         auto client = std::make_unique<ManagementLogClient>(options, timers);
         client->connector = [this](std::string) -> QCoro::Task<std::unique_ptr<WebSocketWrapper>> {
-            co_return std::make_unique<Socket>(&m_lines);
+            co_return std::make_unique<Socket>(&m_lines, &m_levels);
         };
         ManagementLogClient* raw = client.get();
         setManagementLogClient(std::move(client));
         runTask(raw->connect());
-        m_lines.clear();
+        clear();
     }
     ~RecordedManagementLog() { setManagementLogClient(nullptr); }
     RecordedManagementLog(const RecordedManagementLog&) = delete;
     RecordedManagementLog& operator=(const RecordedManagementLog&) = delete;
 
     const std::vector<std::string>& lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
+    // The level each line was sent at, in the same order.
+    const std::vector<std::string>& levels() const { return m_levels; }
+    void clear() {
+        m_lines.clear();
+        m_levels.clear();
+    }
     int count(const std::string& line) const {
         return static_cast<int>(std::count(m_lines.begin(), m_lines.end(), line));
     }
@@ -45,11 +50,12 @@ public:
 private:
     class Socket : public WebSocketWrapper {
     public:
-        explicit Socket(std::vector<std::string>* lines) : m_lines(lines) {}
+        Socket(std::vector<std::string>* lines, std::vector<std::string>* levels) : m_lines(lines), m_levels(levels) {}
         void add(const std::string& text) override {
             const auto frame = nlohmann::ordered_json::parse(text);
             if (frame.value("type", "") == "log") {
                 m_lines->push_back(frame.value("message", ""));
+                m_levels->push_back(frame.value("level", ""));
             }
         }
         void listen(std::function<void(const WebSocketFrame&)>, std::function<void()>,
@@ -58,9 +64,11 @@ private:
 
     private:
         std::vector<std::string>* m_lines;
+        std::vector<std::string>* m_levels;
     };
 
     std::vector<std::string> m_lines;
+    std::vector<std::string> m_levels;
 };
 
 } // namespace zd::test

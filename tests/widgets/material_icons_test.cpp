@@ -56,7 +56,11 @@ constexpr std::string_view kUsedNames[] = {
     "keyboard_arrow_down", "chevron_right", "local_florist", "auto_awesome", "sentiment_very_satisfied",
     "auto_fix_high", "person",
     // the equipment page's slot cards and picker
-    "edit", "remove_circle_outline", "check"};
+    "edit", "remove_circle_outline", "check",
+    // the story's episode list: status marks, card buttons, header, options sheet and demo footer
+    "lock", "play_arrow", "play_circle", "check", "more_vert", "auto_stories", "book", "info", "error", "save",
+    "skip_next", "wifi_off", "wifi", "card_giftcard", "sync", "leaderboard", "stars", "people", "map", "auto_awesome",
+    "park"};
 
 QRawFont iconFont() { return QRawFont::fromFont(MaterialIcons::font(48)); }
 

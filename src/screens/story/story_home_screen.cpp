@@ -6,15 +6,14 @@
 #include "screens/story/new_game_screen.h"
 #include "screens/story/save_slots_screen.h"
 #include "screens/story/story_gameplay_screen.h"
+#include "screens/story/story_mode_screen.h"
 #include "services/story_progress_service.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
 
-#include <QCoroSignal>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -146,17 +145,10 @@ QCoro::Task<void> StoryHomeScreen::_continue() {
         co_return;
     }
     if (!m_state.currentPosition) {
-        // The episode list: wait until its page has gone.
-        if (!navigator->pushNamed("/story-mode")) {
-            co_return;
-        }
-        const QPointer<Navigator> pages(navigator);
-        while (pages && pages->currentPage() != this) {
-            co_await qCoro(pages.data(), &Navigator::routeChanged);
-            if (!alive) {
-                co_return;
-            }
-        }
+        // The episode list, on the campaign's profile: an episode played from there is saved with
+        // the campaign it belongs to.
+        co_await navigator->pushForResult(new StoryModeScreen(StoryModeScreen::Profile::keepActive),
+                                          StoryModeScreen::kRouteName);
     } else {
         co_await navigator->pushForResult(new StoryGameplayScreen(m_state.currentPosition->episodeId, false),
                                           StoryGameplayScreen::kRouteName);

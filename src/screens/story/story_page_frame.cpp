@@ -12,6 +12,15 @@
 
 namespace zd {
 
+namespace {
+
+constexpr const char* kStoryBarButtonCss =
+    "QPushButton { color: white; background: transparent; border: none;"
+    " border-radius: 24px; }"
+    "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }";
+
+} // namespace
+
 StoryPageFrame::StoryPageFrame(const QString& title, std::function<void()> onBack, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -21,6 +30,7 @@ StoryPageFrame::StoryPageFrame(const QString& title, std::function<void()> onBac
     bar->setObjectName(QStringLiteral("StoryAppBar"));
     bar->setFixedHeight(kAppBarHeight);
     auto* row = new QHBoxLayout(bar);
+    m_barRow = row;
     row->setContentsMargins(4, 0, 16, 0);
     row->setSpacing(8);
     m_back = new QPushButton(QString(QChar(MaterialIcons::arrowBack)), bar);
@@ -29,10 +39,7 @@ StoryPageFrame::StoryPageFrame(const QString& title, std::function<void()> onBac
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setFont(MaterialIcons::font(24));
     m_back->setFixedSize(48, 48);
-    m_back->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
-                       " border-radius: 24px; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 40); }"));
+    m_back->setStyleSheet(QString::fromLatin1(kStoryBarButtonCss));
     row->addWidget(m_back);
     m_title = new QLabel(title, bar);
     m_title->setObjectName(QStringLiteral("StoryAppBarTitle"));
@@ -49,6 +56,18 @@ StoryPageFrame::StoryPageFrame(const QString& title, std::function<void()> onBac
         connect(m_back, &QPushButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
     }
     NavExt::setBackControl(this, m_back);
+}
+
+QPushButton* StoryPageFrame::addBarAction(char16_t icon, const QString& tooltip) {
+    auto* button = new QPushButton(QString(QChar(icon)), m_title->parentWidget());
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(MaterialIcons::font(24));
+    button->setFixedSize(48, 48);
+    button->setStyleSheet(QString::fromLatin1(kStoryBarButtonCss));
+    m_barRow->addWidget(button);
+    return button;
 }
 
 void StoryPageFrame::paintEvent(QPaintEvent*) {

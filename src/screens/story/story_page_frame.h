@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -30,6 +31,9 @@ public:
     QWidget* body() const { return m_body; }
     QPushButton* backButton() const { return m_back; }
     QLabel* titleLabel() const { return m_title; }
+    // An icon button at the app bar's right end, after those added before; the tooltip also
+    // names it for the keyboard and for readers of the screen.
+    QPushButton* addBarAction(char16_t icon, const QString& tooltip);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +42,7 @@ private:
     QWidget* m_body = nullptr;
     QPushButton* m_back = nullptr;
     QLabel* m_title = nullptr;
+    QHBoxLayout* m_barRow = nullptr;
 };
 
 } // namespace zd

@@ -3,6 +3,7 @@
 #include "screens/story/new_game_screen.h"
 #include "screens/story/save_slots_screen.h"
 #include "screens/story/story_home_screen.h"
+#include "screens/story/story_mode_screen.h"
 #include "screens/story/widgets/stage_test_assets.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
@@ -78,12 +79,7 @@ protected:
     StoryHomeScreen* openHome(QSize size = QSize(1280, 720)) {
         navigator = std::make_unique<Navigator>();
         navigator->resize(size);
-        navigator->setRoutes({{"/main-menu", [] { return new QLabel("menu"); }},
-                              {"/story-mode", [] {
-                                   // The episode list plays on the demo profile.
-                                   detach(StoryProgressService::instance().useProfile(StorySaveProfile::demo), "test");
-                                   return new QLabel("episodes");
-                               }}});
+        navigator->setRoutes({{"/main-menu", [] { return new QLabel("menu"); }}});
         navigator->pushNamed("/main-menu");
         navigator->show();
         home = new StoryHomeScreen();
@@ -155,7 +151,7 @@ TEST_F(StoryEntryScreensTest, AFreshCampaignDimsContinueAndItDoesNothing) {
         << test::describePixel(image, dim.center()) << " vs " << test::describePixel(image, lit.center());
 }
 
-TEST_F(StoryEntryScreensTest, APlayedEpisodeWithoutAPositionOpensTheEpisodeListAndComesBackToTheCampaign) {
+TEST_F(StoryEntryScreensTest, APlayedEpisodeWithoutAPositionOpensTheEpisodeListOnTheCampaign) {
     useState(entryPlayed(EpisodeStatus::inProgress, 1));
     openHome();
     EXPECT_TRUE(home->continueButton()->isEnabled());
@@ -163,11 +159,16 @@ TEST_F(StoryEntryScreensTest, APlayedEpisodeWithoutAPositionOpensTheEpisodeListA
     const QImage image = grab();
     test::saveStagePng(image, "story_home_progress.png");
     ASSERT_TRUE(test::clickNamed("Continue"));
-    ASSERT_TRUE(spinUntil([&] { return navigator->currentRouteName() == "/story-mode"; }));
-    ASSERT_TRUE(spinUntil([&] { return StoryProgressService::instance().activeProfile() == StorySaveProfile::demo; }));
+    ASSERT_TRUE(spinUntil([&] { return navigator->currentRouteName() == StoryModeScreen::kRouteName; }));
+    auto* episodes = dynamic_cast<StoryModeScreen*>(navigator->currentPage());
+    ASSERT_NE(episodes, nullptr);
+    runTask(episodes->loaded());
+    // The list keeps the campaign it was opened from.
+    EXPECT_EQ(StoryProgressService::instance().activeProfile(), StorySaveProfile::storyMode);
+    EXPECT_EQ(episodes->state().getEpisodeProgress("ep_01_awakening").status, EpisodeStatus::inProgress);
     navigator->pop();
-    ASSERT_TRUE(playUntil([&] { return StoryProgressService::instance().activeProfile() == StorySaveProfile::storyMode; }));
-    EXPECT_EQ(navigator->currentPage(), home.data());
+    ASSERT_TRUE(playUntil([&] { return navigator->currentPage() == home.data(); }));
+    EXPECT_EQ(StoryProgressService::instance().activeProfile(), StorySaveProfile::storyMode);
 }
 
 TEST_F(StoryEntryScreensTest, APositionContinuesItsEpisode) {
@@ -272,7 +273,8 @@ TEST_F(StoryEntryScreensTest, SaveSlotsAreMadeNamedLoadedAndDeleted) {
     }
     EXPECT_EQ(page->saveSlots()[0].currentEpisodeId, "ep_01_awakening");
 
-    // Delete the second through its card's menu.
+    // Delete the second through its card's menu, once the new cards are laid out.
+    settle(20);
     ASSERT_TRUE(test::click(page->slotCards()[1]->findChild<QPushButton*>()));
     ASSERT_TRUE(spinUntil([&] { return page->openMenu() != nullptr; }));
     std::vector<QString> entries;
