@@ -3,7 +3,7 @@
 // some of them. And one frame of the people's walk: 50 people on their paths among 200 collider
 // shapes. And the map's condition language: one three-clause condition, and the show conditions
 // of 100 objects as one frame tests them. And one whole frame of the world painter over a dense
-// generated zone, at two view sizes, with the collision overlay off and on.
+// generated zone, at two view sizes, with the collision overlay off and on, and while walking.
 
 #include "bench_data_folder.h"
 #include "navigation/navigator.h"
@@ -267,23 +267,33 @@ WorldFrameBench makeWorldFrameBench() {
     return bench;
 }
 
-void BM_WorldFrame(benchmark::State& state) {
-    const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const WorldFrameBench bench = makeWorldFrameBench();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    zd::WorldMapPainter painter;
+zd::WorldMapPainter::Inputs worldFrameBenchInputs(const WorldFrameBench& bench, bool showCollision) {
     zd::WorldMapPainter::Inputs inputs;
     inputs.zone = bench.zone;
     inputs.scene = &bench.scene;
     inputs.dust = &bench.dust;
     inputs.npcs = &bench.npcs;
-    inputs.showCollision = state.range(2) != 0;
+    inputs.showCollision = showCollision;
     inputs.skyTop = QColor::fromRgba(bench.zone->skyTop);
     inputs.skyBottom = QColor::fromRgba(bench.zone->skyBottom);
     inputs.horizonColor = QColor::fromRgba(bench.zone->horizonColor);
     inputs.groundColor = QColor::fromRgba(bench.zone->groundColor);
     inputs.flags = &bench.flags;
-    painter.setInputs(inputs);
+    return inputs;
+}
+
+void BM_WorldFrame(benchmark::State& state) {
+    const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const WorldFrameBench bench = makeWorldFrameBench();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    zd::WorldMapPainter painter;
+    painter.setInputs(worldFrameBenchInputs(bench, state.range(2) != 0));
+    // The first frame after a resize or a change of palette draws the kept pictures; the loop
+    // times the frames after it.
+    {
+        QPainter canvas(&image);
+        painter.paint(canvas, QSizeF(size));
+    }
     for (auto _ : state) {
         QPainter canvas(&image);
         painter.paint(canvas, QSizeF(size));
@@ -297,6 +307,26 @@ BENCHMARK(BM_WorldFrame)
     ->Args({1280, 720, 0})
     ->Args({1280, 720, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The same frame while the player walks up the map, 3 units a frame over 400 frames and back:
+// figures and holes change size every few frames, so their pictures are drawn anew now and then.
+void BM_WorldFrameWalking(benchmark::State& state) {
+    const QSize size(1920, 1080);
+    WorldFrameBench bench = makeWorldFrameBench();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    zd::WorldMapPainter painter;
+    painter.setInputs(worldFrameBenchInputs(bench, false));
+    int frame = 0;
+    for (auto _ : state) {
+        bench.scene.position = QPointF(1500 + 0.5 * (frame % 400), 1600 - 3.0 * (frame % 400));
+        ++frame;
+        QPainter canvas(&image);
+        painter.paint(canvas, QSizeF(size));
+        canvas.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WorldFrameWalking)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -176,6 +176,8 @@ constexpr NamedGlyph kGlyphs[] = {
     // The scenario browser's tags.
     {"groups", groups},
     {"search", search},
+    // The networked match's action panel.
+    {"exit_to_app", exitToApp},
     // The story's dialogue box and its character portraits.
     {"keyboard_arrow_down", keyboardArrowDown},
     {"local_florist", localFlorist},

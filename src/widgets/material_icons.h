@@ -183,6 +183,9 @@ inline constexpr char16_t schedule = 0xE8B5;      // a clock face
 // The scenario browser's tags.
 inline constexpr char16_t groups = 0xF233; // three people
 
+// The networked match's action panel.
+inline constexpr char16_t exitToApp = 0xE879; // an arrow leaving a box
+
 // The story's dialogue box and its character portraits.
 inline constexpr char16_t keyboardArrowDown = 0xE313;      // a downward arrowhead
 inline constexpr char16_t localFlorist = 0xE545;           // a flower

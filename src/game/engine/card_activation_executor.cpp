@@ -117,6 +117,11 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
     if (auto shortfall = flow.shortfall(playerState)) {
         return shortfall;
     }
+    // A Gold price is paid only when the effect resolves, so refuse it here: otherwise the Flow
+    // and the card would be spent on a spell that fizzles.
+    if (!playerState.canPayEffectCosts(*card)) {
+        return "Not enough Gold";
+    }
     if (m_state.phase != GamePhase::mainPhase) {
         return "Can only play cards during Main Phase";
     }

@@ -160,6 +160,22 @@ void UnifiedGameController::handleGameOver() {
     scheduleGameOverPresentation([this]() { _presentGameOver(); }, !somethingDied);
 }
 
+void UnifiedGameController::presentResult(std::string winnerName, std::optional<Player> winner, std::string reason) {
+    if (isDisposed) {
+        return;
+    }
+    _cancelGameOverTimer();
+    gameOverScheduled = true;
+    const bool firstResult = !winnerText.has_value();
+    winnerText = std::move(winnerName);
+    winnerPlayer = winner;
+    gameOverReason = std::move(reason);
+    if (firstResult && winner) {
+        playSoundSpot(config.isNonLocalTurn(*winner == Player::player1 ? 1 : 2) ? "game_defeat" : "game_victory");
+    }
+    notifyListeners();
+}
+
 void UnifiedGameController::scheduleGameOverPresentation(std::function<void()> present, bool immediate) {
     if (gameOverScheduled) {
         return;
@@ -198,6 +214,7 @@ void UnifiedGameController::_presentGameOver() {
     const PlayerState& two = gameState->player2;
     const GameOverResult result = gameState->checkGameOver();
     if (result.isGameOver) {
+        winnerPlayer = result.winner;
         if (!result.winner) {
             winnerText = "Draw";
         } else if (const PlayerState* winner = gameState->playerStateOrNull(*result.winner)) {
@@ -208,20 +225,25 @@ void UnifiedGameController::_presentGameOver() {
         gameOverReason = result.reason;
     } else if (championFell(one)) {
         winnerText = two.name;
+        winnerPlayer = Player::player2;
         gameOverReason = one.name + "'s Champion was defeated!";
     } else if (championFell(two)) {
         winnerText = one.name;
+        winnerPlayer = Player::player1;
         gameOverReason = two.name + "'s Champion was defeated!";
     } else if (one.castleUnit && one.castleUnit->currentHp <= 0) {
         winnerText = two.name;
+        winnerPlayer = Player::player2;
         gameOverReason = one.name + "'s Castle was destroyed!";
     } else {
         winnerText = one.name;
+        winnerPlayer = Player::player1;
         gameOverReason = "Game over";
     }
 
     if (winnerText) {
-        const int winningNumber = *winnerText == one.name ? 1 : 2;
+        // By the side: two players of one name must not both hear the victory.
+        const int winningNumber = winnerPlayer == Player::player1 ? 1 : 2;
         playSoundSpot(config.isNonLocalTurn(winningNumber) ? "game_defeat" : "game_victory");
     }
 

@@ -6,6 +6,7 @@
 #include "game/chain/chain_controller.h"
 #include "game/chain/continuous_socket_system.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/movement_rules.h"
 #include "game/core/systems/notification_popup_config.h"
 #include "game/engine/game_manager.h"
 #include "game/engine/game_start_executor.h"
@@ -469,7 +470,14 @@ QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr sce
         if (found == byId.end()) {
             continue;
         }
-        gameState.placeUnit(scenarioUnit(entry, found->second, byId, gameState), entry.position);
+        const auto unit = scenarioUnit(entry, found->second, byId, gameState);
+        const Tile* tile = gameState.getTile(entry.position);
+        if (gameState.placeUnit(unit, entry.position) && tile) {
+            // A unit the scenario stands in water starts waterlogged, as if it had walked in.
+            for (const std::string& status : getStatusUpdateAfterMove(*unit, *tile, gameState.tiles).statusesToAdd) {
+                unit->addStatusEffect(status);
+            }
+        }
     }
 
     // The sockets.

@@ -170,7 +170,8 @@ void UnifiedGameController::onCastFromSocket(int64_t slot) {
 }
 
 void UnifiedGameController::onToggleSocketEnabled(int64_t slot) {
-    if (pendingSummonCard) {
+    // No message carries the switch: in a networked match the two programs would differ by it.
+    if (pendingSummonCard || config.isNetworked()) {
         return;
     }
     PlayerState* side = state->humanPlayerState();

@@ -202,6 +202,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
     endTurnQueued = false;
     aiTurnCount = 0;
     winnerText.reset();
+    winnerPlayer.reset();
     gameOverReason.reset();
     resultBannerMinimized = false;
     gameOverScheduled = false;

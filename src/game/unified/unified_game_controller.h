@@ -173,6 +173,9 @@ public:
     // --- The result ---
     // The winner's name or "Draw"; set once the result is known.
     std::optional<std::string> winnerText;
+    // The winning side, set together with winnerText: none there means a draw. Two players may
+    // carry the same name, so victory or defeat is read from the side, never from the name.
+    std::optional<Player> winnerPlayer;
     std::optional<std::string> gameOverReason;
     bool resultBannerMinimized = false;
     bool gameOverScheduled = false;
@@ -243,6 +246,10 @@ public:
     // Shows the result once per match: at once when nothing died, else after a delay that lets
     // the death animations finish.
     void handleGameOver();
+    // The result as someone else decided it (the host's or the server's "game_over", an opponent
+    // who left): it wins over this program's own, whose pending presentation is cancelled and
+    // which is not presented later. winner is none for a draw.
+    void presentResult(std::string winnerName, std::optional<Player> winner, std::string reason);
     void scheduleGameOverPresentation(std::function<void()> present, bool immediate);
     void startAutoRestartCountdown();
     void cancelAutoRestartCountdown();

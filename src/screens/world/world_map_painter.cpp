@@ -233,6 +233,88 @@ double frameFloorMod(double a, double m) {
     return r < 0 ? r + m : r;
 }
 
+// The part of a convex polygon inside a rectangle (Sutherland and Hodgman): edges that ran
+// outside are replaced by runs along the rectangle's sides.
+QPolygonF frameClipToRect(const QPolygonF& polygon, const QRectF& rect) {
+    QPolygonF result = polygon;
+    const auto clipEdge = [&](const std::function<double(QPointF)>& inside) {
+        const QPolygonF input = result;
+        result.clear();
+        for (qsizetype k = 0; k < input.size(); ++k) {
+            const QPointF a = input[k];
+            const QPointF b = input[(k + 1) % input.size()];
+            const double da = inside(a);
+            const double db = inside(b);
+            if (da >= 0) {
+                result << a;
+            }
+            if ((da >= 0) != (db >= 0)) {
+                result << a + (b - a) * (da / (da - db));
+            }
+        }
+    };
+    clipEdge([&](QPointF p) { return p.x() - rect.left(); });
+    clipEdge([&](QPointF p) { return rect.right() - p.x(); });
+    clipEdge([&](QPointF p) { return p.y() - rect.top(); });
+    clipEdge([&](QPointF p) { return rect.bottom() - p.y(); });
+    return result;
+}
+
+// Whether the rectangle lies wholly inside the convex polygon.
+bool frameInsideConvex(const QPolygonF& polygon, const QRectF& rect) {
+    if (polygon.size() < 3) {
+        return false;
+    }
+    double area = 0;
+    for (qsizetype k = 0; k < polygon.size(); ++k) {
+        const QPointF a = polygon[k];
+        const QPointF b = polygon[(k + 1) % polygon.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    const double turn = area < 0 ? -1 : 1;
+    for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+        for (qsizetype k = 0; k < polygon.size(); ++k) {
+            const QPointF a = polygon[k];
+            const QPointF b = polygon[(k + 1) % polygon.size()];
+            const double cross = (b.x() - a.x()) * (corner.y() - a.y()) - (b.y() - a.y()) * (corner.x() - a.x());
+            if (cross * turn < 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The pictures of one kind of ground detail in a frame, in drawing order, sorted into those
+// wholly inside the world, copied with the clip switched off (Qt's quick copy), and those across
+// its edge, copied through the clip. Pictures of one kind hardly overlap, and where they do both
+// are faint, so the two runs look as one.
+class FrameGroundRun {
+public:
+    explicit FrameGroundRun(const QPolygonF& outline) : m_outline(outline) {}
+    void add(QPointF at, const QImage& image) {
+        const QRectF box(at - QPointF(1, 1), QSizeF(image.width() + 2, image.height() + 2));
+        (frameInsideConvex(m_outline, box) ? m_inside : m_edge).emplace_back(at, image);
+    }
+    void flush(QPainter& painter) {
+        painter.setClipping(false);
+        for (const auto& [at, image] : m_inside) {
+            painter.drawImage(at, image);
+        }
+        painter.setClipping(true);
+        for (const auto& [at, image] : m_edge) {
+            painter.drawImage(at, image);
+        }
+        m_inside.clear();
+        m_edge.clear();
+    }
+
+private:
+    const QPolygonF& m_outline;
+    std::vector<std::pair<QPointF, QImage>> m_inside;
+    std::vector<std::pair<QPointF, QImage>> m_edge;
+};
+
 } // namespace
 
 double WorldMapPainter::relativeLuminance(const QColor& color) {
@@ -262,6 +344,7 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
     const double hz = cam.horizonY();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setPen(Qt::NoPen);
 
     if (m_caching) {
@@ -272,41 +355,40 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
         paintBands(painter, w, hz);
     }
 
-    QLinearGradient outside(0, hz, 0, h);
-    outside.setColorAt(0, frameMixToBlack(m_inputs.horizonColor, 0.35));
-    outside.setColorAt(1, frameMixToBlack(m_inputs.groundColor, 0.8));
-    painter.fillRect(QRectF(0, hz, w, h - hz), outside);
-
     const double ww = zone.worldSize.width();
     const double wh = zone.worldSize.height();
-    QPainterPath outline;
-    outline.moveTo(cam.toScreen({0, 0}));
-    outline.lineTo(cam.toScreen({ww, 0}));
-    outline.lineTo(cam.toScreen({ww, wh}));
-    outline.lineTo(cam.toScreen({0, wh}));
-    outline.closeSubpath();
-
-    painter.save();
+    // The near corners land thousands of pixels off the view; only what lies within a margin of
+    // it can show, and a short outline is far cheaper to stroke and to turn into a clip.
+    const QPolygonF outline = frameClipToRect(
+        QPolygonF({cam.toScreen({0, 0}), cam.toScreen({ww, 0}), cam.toScreen({ww, wh}), cam.toScreen({0, wh})}),
+        QRectF(-8, -8, w + 16, h + 16));
     // A region clip (whole pixels) instead of an antialiased path clip: the 4-px outline stroked
     // over it covers the stair steps, and whole-pixel spans are far cheaper to fill under.
-    painter.setClipRegion(QRegion(outline.toFillPolygon().toPolygon()));
-    QLinearGradient ground(0, hz, 0, h);
-    ground.setColorAt(0, m_inputs.horizonColor);
-    ground.setColorAt(1, m_inputs.groundColor);
-    painter.fillRect(QRectF(0, hz, w, h - hz), ground);
-    QLinearGradient haze(0, hz, 0, hz + 60);
-    haze.setColorAt(0, QColor::fromRgba(0x33FFFFFF));
-    haze.setColorAt(1, QColor::fromRgba(0x00FFFFFF));
-    painter.fillRect(QRectF(0, hz, w, 60), haze);
-    paintGround(painter, cam, w, h);
+    const QRegion inside = outline.size() >= 3 ? QRegion(outline.toPolygon()) : QRegion();
+
+    painter.save();
+    if (m_caching) {
+        blitGroundLayers(painter, w, h, hz, inside);
+    } else {
+        QLinearGradient outside(0, hz, 0, h);
+        outside.setColorAt(0, frameMixToBlack(m_inputs.horizonColor, 0.35));
+        outside.setColorAt(1, frameMixToBlack(m_inputs.groundColor, 0.8));
+        painter.fillRect(QRectF(0, hz, w, h - hz), outside);
+        painter.setClipRegion(inside);
+        paintGroundLayer(painter, w, h, hz);
+    }
+    painter.setClipRegion(inside);
+    paintGround(painter, cam, w, h, outline);
     paintHoles(painter, cam);
-    paintNav(painter, cam, w, h);
+    paintNav(painter, cam, w, h, outline);
     painter.restore();
 
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgba(0x66000000), 4));
-    painter.drawPath(outline);
-    painter.setPen(Qt::NoPen);
+    if (outline.size() >= 3) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgba(0x66000000), 4));
+        painter.drawPolygon(outline);
+        painter.setPen(Qt::NoPen);
+    }
 
     paintFigures(painter, cam, w);
 
@@ -328,11 +410,16 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
 namespace {
 
 // A picture of the given size to draw a cached layer into.
-QImage frameLayerImage(double w, double h) {
-    QImage image(std::max(1, static_cast<int>(std::ceil(w))), std::max(1, static_cast<int>(std::ceil(h))),
-                 QImage::Format_ARGB32_Premultiplied);
+QImage frameLayerImage(double w, double h, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+    QImage image(std::max(1, static_cast<int>(std::ceil(w))), std::max(1, static_cast<int>(std::ceil(h))), format);
     image.fill(Qt::transparent);
     return image;
+}
+
+// A picture every pixel of which is opaque is kept without alpha: Qt copies such a picture's
+// lines instead of blending them.
+QImage::Format frameLayerFormat(bool opaque) {
+    return opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
 }
 
 std::string frameKey(std::initializer_list<double> values) {
@@ -343,6 +430,32 @@ std::string frameKey(std::initializer_list<double> values) {
     }
     return key;
 }
+
+// Figures and holes are kept as pictures at scales 2^(k / 16) and shrunk by less than one such
+// step (4.4 %) to their size; below this scale a figure is too small to be worth a picture. Past
+// this many pictures of one sort the set starts over.
+constexpr double kFrameMinPictureScale = 0.05;
+constexpr size_t kFrameMaxScaledPictures = 384;
+// Holes nearer the eye than this many pixels of half-axis, and figures that reach twice as far,
+// are drawn as they are: their pictures would be huge.
+constexpr double kFrameMaxPictureSide = 400;
+
+int frameScaleStep(double scale) { return static_cast<int>(std::ceil(16 * std::log2(scale) - 1e-9)); }
+
+double frameStepScale(int step) { return std::exp2(step / 16.0); }
+
+// A box around a figure's ground point holding everything its drawing reaches at the scale:
+// crowns and roofs wider than the body, a marker's glow, the shadow below the point.
+QRectF frameFigureBounds(const Entity& e, double scale) {
+    const double w = e.w * scale;
+    const double h = e.h * scale;
+    const double glow = 40 * scale + 4;
+    const double side = 1.2 * w + glow;
+    return QRectF(-side, -(h + w + glow), 2 * side, h + w + glow + 0.3 * w + 4);
+}
+
+// The first row a band's waves can reach: the curves never rise above their control points.
+double frameBandTop(double crest) { return std::floor(crest - 8); }
 
 // Ground details come in steps of this much scale; past this many pictures the set starts over.
 constexpr double kFrameDetailStep = 0.05;
@@ -364,6 +477,47 @@ void WorldMapPainter::blitSky(QPainter& painter, double w, double hz) {
     painter.drawImage(QPointF(0, 0), m_sky.image);
 }
 
+void WorldMapPainter::paintGroundLayer(QPainter& painter, double w, double h, double hz) const {
+    QLinearGradient ground(0, hz, 0, h);
+    ground.setColorAt(0, m_inputs.horizonColor);
+    ground.setColorAt(1, m_inputs.groundColor);
+    painter.fillRect(QRectF(0, hz, w, h - hz), ground);
+    QLinearGradient haze(0, hz, 0, hz + 60);
+    haze.setColorAt(0, QColor::fromRgba(0x33FFFFFF));
+    haze.setColorAt(1, QColor::fromRgba(0x00FFFFFF));
+    painter.fillRect(QRectF(0, hz, w, 60), haze);
+}
+
+void WorldMapPainter::blitGroundLayers(QPainter& painter, double w, double h, double hz, const QRegion& inside) {
+    // Both pictures start on the horizon's row; the ground inside the world is copied through
+    // the world's region, the ground outside it around that region, so no pixel is drawn twice.
+    const double top = std::floor(hz);
+    const std::string key = frameKey({w, h, hz, static_cast<double>(m_inputs.horizonColor.rgba()),
+                                      static_cast<double>(m_inputs.groundColor.rgba())});
+    if (m_ground.key != key) {
+        const bool opaque = top == hz && m_inputs.horizonColor.alpha() == 255 && m_inputs.groundColor.alpha() == 255;
+        m_ground.key = key;
+        m_ground.image = frameLayerImage(w, h - top, frameLayerFormat(opaque));
+        m_outside.image = frameLayerImage(w, h - top, frameLayerFormat(opaque));
+        QPainter groundLayer(&m_ground.image);
+        groundLayer.setRenderHint(QPainter::Antialiasing);
+        groundLayer.translate(0, -top);
+        paintGroundLayer(groundLayer, w, h, hz);
+        QPainter outsideLayer(&m_outside.image);
+        outsideLayer.setRenderHint(QPainter::Antialiasing);
+        outsideLayer.translate(0, -top);
+        QLinearGradient outside(0, hz, 0, h);
+        outside.setColorAt(0, frameMixToBlack(m_inputs.horizonColor, 0.35));
+        outside.setColorAt(1, frameMixToBlack(m_inputs.groundColor, 0.8));
+        outsideLayer.fillRect(QRectF(0, hz, w, h - hz), outside);
+    }
+    const QRect below(0, static_cast<int>(top), m_ground.image.width(), m_ground.image.height());
+    painter.setClipRegion(QRegion(below) - inside);
+    painter.drawImage(QPointF(0, top), m_outside.image);
+    painter.setClipRegion(inside);
+    painter.drawImage(QPointF(0, top), m_ground.image);
+}
+
 void WorldMapPainter::blitBands(QPainter& painter, double w, double hz) {
     const std::vector<BgLayer>& layers = m_inputs.zone->backgroundLayers;
     m_bands.resize(layers.size());
@@ -374,11 +528,13 @@ void WorldMapPainter::blitBands(QPainter& painter, double w, double hz) {
         CachedPicture& strip = m_bands[i];
         const std::string key = frameKey({w, hz, static_cast<double>(i), static_cast<double>(layers[i].color)});
         if (strip.key != key) {
-            // The strip at phase 0: the frame copies it shifted by its phase.
+            // The strip at phase 0: the frame copies it shifted by its phase. It holds only the
+            // rows from just over the waves' tops down to the band's base.
             strip.key = key;
-            strip.image = frameLayerImage(across, base + 1);
+            strip.image = frameLayerImage(across, base + 1 - frameBandTop(crest));
             QPainter layer(&strip.image);
             layer.setRenderHint(QPainter::Antialiasing);
+            layer.translate(0, -frameBandTop(crest));
             QPainterPath band;
             band.moveTo(0, base);
             for (double x = 0; x < across; x += 110) {
@@ -389,7 +545,7 @@ void WorldMapPainter::blitBands(QPainter& painter, double w, double hz) {
             layer.fillPath(band, QColor::fromRgba(layers[i].color));
         }
         const double phase = frameFloorMod(-(m_inputs.scene->position.x() * layers[i].parallax), kFrameBandPeriod);
-        painter.drawImage(QPointF(std::round(phase - kFrameBandPeriod), 0), strip.image);
+        painter.drawImage(QPointF(std::round(phase - kFrameBandPeriod), frameBandTop(crest)), strip.image);
     }
 }
 
@@ -507,7 +663,9 @@ void WorldMapPainter::paintBands(QPainter& painter, double w, double hz) const {
     }
 }
 
-void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, double w, double h) {
+void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, double w, double h,
+                                  const QPolygonF& outline) {
+    FrameGroundRun run(outline);
     const double hz = cam.horizonY();
     const QPointF focus = m_inputs.scene->position;
     const auto scatter = [&](double cell, const std::function<void(QPointF, double, int64_t, int64_t)>& draw) {
@@ -539,7 +697,7 @@ void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, doubl
             // Radii in steps of a pixel: the gradient's soft rim hides the difference.
             const int step = std::max(1, static_cast<int>(std::lround(r)));
             const auto& [picture, anchor] = detailPicture(light ? 2 : 3, step);
-            painter.drawImage(QPointF(std::round(p.x() - anchor.x()), std::round(p.y() - anchor.y())), picture);
+            run.add(QPointF(std::round(p.x() - anchor.x()), std::round(p.y() - anchor.y())), picture);
             return;
         }
         const QColor color = QColor::fromRgba(light ? 0x12FFFFFF : 0x16000000);
@@ -551,6 +709,7 @@ void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, doubl
         painter.setBrush(patch);
         painter.drawEllipse(p, r, r);
     });
+    run.flush(painter);
     const QPen tuft(QColor::fromRgba(0x33000000), 1.4, Qt::SolidLine, Qt::RoundCap);
     scatter(kFrameDetailCell, [&](QPointF p, double scale, int64_t j, int64_t i) {
         const double u = cellHash(3 * j + 5, 11 * i + 7);
@@ -560,7 +719,7 @@ void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, doubl
         if (m_caching) {
             const int step = std::max(1, static_cast<int>(std::lround(scale / kFrameDetailStep)));
             const auto& [picture, anchor] = detailPicture(u >= 0.4 ? 1 : 0, step);
-            painter.drawImage(QPointF(std::round(p.x() - anchor.x()), std::round(p.y() - anchor.y())), picture);
+            run.add(QPointF(std::round(p.x() - anchor.x()), std::round(p.y() - anchor.y())), picture);
             return;
         }
         if (u >= 0.4) {
@@ -580,6 +739,7 @@ void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, doubl
         }
         painter.setPen(Qt::NoPen);
     });
+    run.flush(painter);
 }
 
 std::optional<QRectF> WorldMapPainter::holeBox(const GroundCam& cam, const Hole& hole) {
@@ -593,31 +753,59 @@ std::optional<QRectF> WorldMapPainter::holeBox(const GroundCam& cam, const Hole&
     return QRectF(c.x() - a, c.y() - b, 2 * a, 2 * b);
 }
 
-void WorldMapPainter::paintHoles(QPainter& painter, const GroundCam& cam) const {
+void WorldMapPainter::paintHoles(QPainter& painter, const GroundCam& cam) {
     for (const Hole& hole : m_inputs.zone->holes) {
         const std::optional<QRectF> placed = holeBox(cam, hole);
         if (!placed) {
             continue;
         }
-        const QRectF box = *placed;
-        const QPointF c = box.center();
-        const double a = box.width() / 2;
-        QRadialGradient fill(c, a);
-        fill.setColorAt(0, QColor::fromRgba(0xFF04050A));
-        fill.setColorAt(1, QColor::fromRgba(0xE60A0C12));
-        painter.setBrush(fill);
-        painter.setPen(QPen(QColor::fromRgba(0x66000000), 2));
-        painter.drawEllipse(box);
-        // The near edge: from 0.25 rad sweeping 2.64 rad with y downwards, which Qt's angles
-        // (counter-clockwise, in sixteenths of a degree) write as negative.
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor::fromRgba(0x1FFFFFFF), 1.5));
-        painter.drawArc(box, qRound(-0.25 * 180 / M_PI * 16), qRound(-2.64 * 180 / M_PI * 16));
-        painter.setPen(Qt::NoPen);
+        if (m_caching) {
+            // From a picture of the next larger half-axes steps, shrunk to the hole's box.
+            const double a = placed->width() / 2;
+            const double b = placed->height() / 2;
+            if (a >= 1 && b >= 1 && a <= kFrameMaxPictureSide && b <= kFrameMaxPictureSide) {
+                const int stepA = frameScaleStep(a);
+                const int stepB = frameScaleStep(b);
+                const QRectF stepped(-frameStepScale(stepA), -frameStepScale(stepB), 2 * frameStepScale(stepA),
+                                     2 * frameStepScale(stepB));
+                const ScaledPicture& picture = scaledPicture(
+                    m_holes, frameKey({static_cast<double>(stepA), static_cast<double>(stepB)}),
+                    [&](QPainter& layer, QPointF anchor) { paintHole(layer, stepped.translated(anchor)); },
+                    stepped.adjusted(-3, -3, 3, 3));
+                drawScaledPicture(painter, picture, placed->center(), a / frameStepScale(stepA),
+                                  b / frameStepScale(stepB));
+                continue;
+            }
+        }
+        paintHole(painter, *placed);
     }
 }
 
+void WorldMapPainter::paintHole(QPainter& painter, const QRectF& box) {
+    const QPointF c = box.center();
+    const double a = box.width() / 2;
+    QRadialGradient fill(c, a);
+    fill.setColorAt(0, QColor::fromRgba(0xFF04050A));
+    fill.setColorAt(1, QColor::fromRgba(0xE60A0C12));
+    painter.setBrush(fill);
+    painter.setPen(QPen(QColor::fromRgba(0x66000000), 2));
+    painter.drawEllipse(box);
+    // The near edge: from 0.25 rad sweeping 2.64 rad with y downwards, which Qt's angles
+    // (counter-clockwise, in sixteenths of a degree) write as negative.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgba(0x1FFFFFFF), 1.5));
+    painter.drawArc(box, qRound(-0.25 * 180 / M_PI * 16), qRound(-2.64 * 180 / M_PI * 16));
+    painter.setPen(Qt::NoPen);
+}
+
 namespace {
+
+// The overlay's points: 5-px round dots, kept as pictures at this many steps across a pixel,
+// fine enough that their soft edges match drawn ones within a level or two.
+constexpr int kFrameDotSteps = 16;
+
+// The overlay's points: 5-px round dots.
+QPen frameOverlayPen() { return QPen(QColor::fromRgba(0xCCFF4040), 5, Qt::SolidLine, Qt::RoundCap); }
 
 // The overlay's world points of a collision model, every 10 units: inside its circles, inside its
 // polygons and over its blocked base cells, in that order. They follow from the zone alone.
@@ -673,7 +861,24 @@ std::vector<QPointF> frameOverlayWorldPoints(const CollisionModel& model) {
 
 } // namespace
 
-void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w, double h) {
+const QImage& WorldMapPainter::overlayDot(int stepX, int stepY) {
+    if (m_dots.empty()) {
+        m_dots.resize(static_cast<size_t>(kFrameDotSteps * kFrameDotSteps));
+    }
+    QImage& dot = m_dots[static_cast<size_t>(stepY * kFrameDotSteps + stepX)];
+    if (dot.isNull()) {
+        // A point of the overlay's pen in pixel (4, 4), in the middle of the step the points it
+        // stands for fall in.
+        dot = frameLayerImage(10, 10);
+        QPainter layer(&dot);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(frameOverlayPen());
+        layer.drawPoint(QPointF(4 + (stepX + 0.5) / kFrameDotSteps, 4 + (stepY + 0.5) / kFrameDotSteps));
+    }
+    return dot;
+}
+
+void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w, double h, const QPolygonF& outline) {
     const double hz = cam.horizonY();
     if (m_inputs.showCollision && m_inputs.zone->collision) {
         const CollisionModel& model = *m_inputs.zone->collision;
@@ -705,9 +910,24 @@ void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w
             painter.setPen(QPen(QColor::fromRgba(0xCCFF6060), 2));
             painter.drawPolygon(screen);
         }
-        if (!samples.isEmpty()) {
-            painter.setPen(QPen(QColor::fromRgba(0xCCFF4040), 5, Qt::SolidLine, Qt::RoundCap));
-            painter.drawPoints(samples);
+        if (m_caching) {
+            // Each point copied from a small disc drawn at its sixteenth of a pixel: stroking
+            // hundreds of round-capped points costs more than the rest of the ground.
+            FrameGroundRun run(outline);
+            for (const QPointF& p : samples) {
+                const double x = std::floor(p.x());
+                const double y = std::floor(p.y());
+                const int fx = std::clamp(static_cast<int>((p.x() - x) * kFrameDotSteps), 0, kFrameDotSteps - 1);
+                const int fy = std::clamp(static_cast<int>((p.y() - y) * kFrameDotSteps), 0, kFrameDotSteps - 1);
+                run.add(QPointF(x - 4, y - 4), overlayDot(fx, fy));
+            }
+            run.flush(painter);
+        } else {
+            // Each point blended on its own, so where near points overlap they add up.
+            painter.setPen(frameOverlayPen());
+            for (const QPointF& p : samples) {
+                painter.drawPoint(p);
+            }
         }
         painter.setPen(Qt::NoPen);
     }
@@ -735,9 +955,89 @@ void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w
 }
 
 void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, double w) {
+    const QPointF playerPos = m_inputs.scene->position;
+    // The pictures are shrunk by at most a step, too little for smoothing to show: paint copies
+    // them by Qt's plain stretch, without its filtered (and far slower) path.
     for (const PlacedFigure& placed : frameFigures(cam, w)) {
-        _drawEntity(painter, placed.at, placed.figure, placed.scale, m_inputs.scene->position, m_inputs.scene->clock);
+        const Entity& e = placed.figure;
+        // Objects and markers look the same wherever they stand: they are copied from a picture
+        // of the next larger scale step, shrunk by less than one step. People and sprites,
+        // which change from frame to frame, are drawn as they are.
+        const bool shaped = !e.sprite && e.npc == nullptr && e.kind != "player" && e.kind != "npc" &&
+                            e.kind != "ghost" && !isTransparentObject(e.kind);
+        const QRectF bounds = frameFigureBounds(e, frameStepScale(frameScaleStep(placed.scale)));
+        if (!m_caching || !shaped || placed.scale < kFrameMinPictureScale ||
+            std::max(bounds.width(), bounds.height()) > 2 * kFrameMaxPictureSide) {
+            _drawEntity(painter, placed.at, e, placed.scale, playerPos, m_inputs.scene->clock);
+            continue;
+        }
+        const bool near = mapPainterNear(playerPos, e.pos);
+        const int step = frameScaleStep(placed.scale);
+        const std::string key =
+            e.kind + '|' +
+            frameKey({static_cast<double>(e.color.rgba()), e.w, e.h, near ? 1.0 : 0.0, static_cast<double>(step)});
+        const ScaledPicture& picture = scaledPicture(
+            m_figures, key,
+            [&](QPainter& layer, QPointF anchor) {
+                // Where the player stands only decides what glows as near.
+                const QPointF standIn = near ? e.pos : e.pos + QPointF(10 * kNearDistance, 0);
+                _drawEntity(layer, anchor, e, frameStepScale(step), standIn, 0);
+            },
+            bounds);
+        const double f = placed.scale / frameStepScale(step);
+        drawScaledPicture(painter, picture, placed.at, f, f);
     }
+}
+
+const WorldMapPainter::ScaledPicture&
+WorldMapPainter::scaledPicture(std::map<std::string, ScaledPicture>& pictures, const std::string& key,
+                               const std::function<void(QPainter&, QPointF)>& draw, const QRectF& bounds) {
+    const auto found = pictures.find(key);
+    if (found != pictures.end()) {
+        return found->second;
+    }
+    if (pictures.size() >= kFrameMaxScaledPictures) {
+        pictures.clear();
+    }
+    // Drawn into a generous box around its anchor, then cut down to what it covers.
+    const QRect box = bounds.toAlignedRect();
+    QImage image = frameLayerImage(box.width(), box.height());
+    {
+        QPainter layer(&image);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        draw(layer, -QPointF(box.topLeft()));
+    }
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ScaledPicture made;
+    if (right >= 0) {
+        // One clear pixel around it, so the smooth shrink fades its edges out as drawing would.
+        const QRect used = QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1);
+        made.image = image.copy(used);
+        made.anchor = -QPointF(box.topLeft()) - QPointF(used.topLeft());
+    }
+    return pictures.emplace(key, std::move(made)).first->second;
+}
+
+void WorldMapPainter::drawScaledPicture(QPainter& painter, const ScaledPicture& picture, QPointF at, double fx,
+                                        double fy) {
+    if (picture.image.isNull()) {
+        return;
+    }
+    const QRectF target(at.x() - picture.anchor.x() * fx, at.y() - picture.anchor.y() * fy, picture.image.width() * fx,
+                        picture.image.height() * fy);
+    painter.drawImage(target, picture.image);
 }
 
 std::vector<WorldMapPainter::PlacedFigure> WorldMapPainter::frameFigures(const GroundCam& cam, double w) const {

@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@
 #include <vector>
 
 class QPainter;
+class QPolygonF;
+class QRegion;
 class QSizeF;
 
 namespace zd {
@@ -92,8 +95,9 @@ public:
     // One whole frame from the inputs; nothing drawn depends on an earlier frame.
     void paint(QPainter& painter, QSizeF size);
     // Pictures that change only with the view size, the palette or the day fraction (the sky,
-    // each band's strip, the screen shades) and the small ground details are drawn once and
-    // copied; off, every step is drawn directly, the picture the cached frame is held to.
+    // each band's strip, the ground inside and outside the world, the screen shades), the small
+    // ground details, the overlay's points, and objects and holes per step of scale are drawn
+    // once and copied; off, every step is drawn directly, the picture the cached frame is held to.
     void setCaching(bool on) { m_caching = on; }
 
     // A person or marker is "near" within this many world units of the player.
@@ -108,11 +112,15 @@ public:
 private:
     void paintSky(QPainter& painter, double w, double hz) const;
     void paintBands(QPainter& painter, double w, double hz) const;
-    void paintGround(QPainter& painter, const GroundCam& cam, double w, double h);
-    void paintHoles(QPainter& painter, const GroundCam& cam) const;
-    void paintNav(QPainter& painter, const GroundCam& cam, double w, double h);
+    void paintGround(QPainter& painter, const GroundCam& cam, double w, double h, const QPolygonF& outline);
+    void paintHoles(QPainter& painter, const GroundCam& cam);
+    // One hole in its ellipse: the dark fill, the outline and the rim on its near side.
+    static void paintHole(QPainter& painter, const QRectF& box);
+    void paintNav(QPainter& painter, const GroundCam& cam, double w, double h, const QPolygonF& outline);
     void paintFigures(QPainter& painter, const GroundCam& cam, double w);
     void paintShades(QPainter& painter, double w, double h, double hz) const;
+    // The ground's gradient and the haze over it, under the horizon.
+    void paintGroundLayer(QPainter& painter, double w, double h, double hz) const;
 
     // A picture kept while its key (what it was drawn from) stays the same.
     struct CachedPicture {
@@ -122,6 +130,8 @@ private:
     void blitSky(QPainter& painter, double w, double hz);
     void blitBands(QPainter& painter, double w, double hz);
     void blitShades(QPainter& painter, double w, double h, double hz);
+    // The ground inside the world (through its region) and outside it (around that region).
+    void blitGroundLayers(QPainter& painter, double w, double h, double hz, const QRegion& inside);
     // A ground detail drawn once per kind and quantised size, with the point it stands on.
     const std::pair<QImage, QPointF>& detailPicture(int kind, int step);
 
@@ -129,8 +139,26 @@ private:
     bool m_caching = true;
     CachedPicture m_sky;
     CachedPicture m_shades;
+    // The ground inside and outside the world; one key for both.
+    CachedPicture m_ground;
+    CachedPicture m_outside;
     std::vector<CachedPicture> m_bands;
     std::map<std::pair<int, int>, std::pair<QImage, QPointF>> m_details;
+    // One point of the collision overlay, drawn once for each step within a pixel it starts in.
+    const QImage& overlayDot(int stepX, int stepY);
+    std::vector<QImage> m_dots;
+    // A figure or a hole drawn once at a scale step, with the point it stands on (or its centre).
+    struct ScaledPicture {
+        QImage image;
+        QPointF anchor;
+    };
+    static const ScaledPicture& scaledPicture(std::map<std::string, ScaledPicture>& pictures, const std::string& key,
+                                              const std::function<void(QPainter&, QPointF)>& draw,
+                                              const QRectF& bounds);
+    // The picture shrunk by the factors about its anchor, which lands on the point.
+    static void drawScaledPicture(QPainter& painter, const ScaledPicture& picture, QPointF at, double fx, double fy);
+    std::map<std::string, ScaledPicture> m_figures;
+    std::map<std::string, ScaledPicture> m_holes;
     // The collision overlay's world points, sampled once per zone.
     std::shared_ptr<const Zone> m_overlayZone;
     std::vector<QPointF> m_overlayPoints;

@@ -181,6 +181,20 @@ TEST_F(CardActivationExecutorTest, EveryRefusalLeavesHandFlowAndQueueAsTheyWere)
              return std::pair{inHand(spellWith("heal_lowest_ally")), StartActivationOptions{}};
          },
          "No damaged allies to heal"},
+        {"Gold price above the side's gold",
+         [&] {
+             alice().gold = 3;
+             return std::pair{inHand(cardOf("tithe", "spell", 1,
+                                            [](CardModel& card) {
+                                                CardEffect effect = playEffectOf("on_play", "gain_flow");
+                                                effect.cost_config = EffectCost{};
+                                                effect.cost_config->type = "pay_gold";
+                                                effect.cost_config->amount = 4;
+                                                card.effects.push_back(effect);
+                                            })),
+                              StartActivationOptions{}};
+         },
+         "Not enough Gold"},
         {"small deck for the gambit",
          [&] {
              for (int i = 0; i < 5; ++i) {
@@ -199,9 +213,11 @@ TEST_F(CardActivationExecutorTest, EveryRefusalLeavesHandFlowAndQueueAsTheyWere)
         const auto [card, options] = c.arrange();
         const auto hand = alice().hand;
         const auto flow = alice().currentFlow;
+        const auto gold = alice().gold;
         EXPECT_EQ(activation->startActivation(card, options), c.refusal);
         EXPECT_EQ(alice().hand, hand);
         EXPECT_EQ(alice().currentFlow, flow);
+        EXPECT_EQ(alice().gold, gold);
         EXPECT_EQ(champion->currentHp, 10);
         EXPECT_EQ(manager.currentActivation(), nullptr);
     }

@@ -354,10 +354,8 @@ TEST(ControllerSocketOperationsTest, ACastFromASlotToldToThePeerCarriesBothSocke
 }
 
 TEST(ControllerSocketOperationsTest, TogglingAndViewingSockets) {
-    auto c = networkedMatch();
+    auto c = builtMatch(personAgainstComputer());
     GameState& s = *c->gameManager->gameState;
-    SentActions sent;
-    sent.attach(*c);
     putInSlot(s.player1, socketCard("snare", false), 0);
     ASSERT_TRUE(s.player1.socketSlots[0]->isEnabled);
 
@@ -371,7 +369,6 @@ TEST(ControllerSocketOperationsTest, TogglingAndViewingSockets) {
     EXPECT_FALSE(s.player1.socketSlots[0]->isEnabled);
     c->onToggleSocketEnabled(1);
     c->onToggleSocketEnabled(9);
-    EXPECT_TRUE(sent.bodies.empty());
 
     auto shownCard = test::namedCard("aura");
     c->selectionPopupRect = QRectF(0, 0, 1, 1);
@@ -379,6 +376,19 @@ TEST(ControllerSocketOperationsTest, TogglingAndViewingSockets) {
     EXPECT_EQ(c->state->viewingCard, shownCard);
     EXPECT_EQ(c->state->viewingCardSource, "Guest");
     EXPECT_FALSE(c->selectionPopupRect);
+}
+
+// No message carries the switch, so a networked match refuses it: the two programs' matches
+// would otherwise differ by it.
+TEST(ControllerSocketOperationsTest, ANetworkedMatchKeepsTheSwitchAsItIs) {
+    auto c = networkedMatch();
+    GameState& s = *c->gameManager->gameState;
+    SentActions sent;
+    sent.attach(*c);
+    putInSlot(s.player1, socketCard("snare", false), 0);
+    c->onToggleSocketEnabled(0);
+    EXPECT_TRUE(s.player1.socketSlots[0]->isEnabled);
+    EXPECT_TRUE(sent.bodies.empty());
 }
 
 TEST(ControllerSocketOperationsTest, TheComputerPlayersPlayTheFaceUpActivationThroughTheController) {

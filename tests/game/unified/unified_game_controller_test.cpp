@@ -297,12 +297,15 @@ TEST(UnifiedGameControllerTest, ResultsOfAFallenSideAfterTheDelay) {
         std::string winner;
         std::string reason;
         std::string sound;
+        std::optional<Player> side;
     };
     const std::vector<Case> cases{
-        {"player 1's champion falls", 0, 10, "Player 2side", "Player's Champion was defeated!", "game_defeat"},
-        {"player 2's champion falls", 10, 0, "Player", "Player 2side's Champion was defeated!", "game_victory"},
+        {"player 1's champion falls", 0, 10, "Player 2side", "Player's Champion was defeated!", "game_defeat",
+         Player::player2},
+        {"player 2's champion falls", 10, 0, "Player", "Player 2side's Champion was defeated!", "game_victory",
+         Player::player1},
         // A draw's sound is chosen as for player 2.
-        {"both fall", 0, 0, "Draw", "All remaining sides were defeated simultaneously!", "game_defeat"},
+        {"both fall", 0, 0, "Draw", "All remaining sides were defeated simultaneously!", "game_defeat", std::nullopt},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -319,8 +322,34 @@ TEST(UnifiedGameControllerTest, ResultsOfAFallenSideAfterTheDelay) {
         EXPECT_EQ(c->winnerText, test.winner);
         EXPECT_EQ(c->gameOverReason.value_or(""), test.reason);
         EXPECT_EQ(c->sounds, std::vector<std::string>{test.sound});
+        EXPECT_EQ(c->winnerPlayer, test.side);
         EXPECT_FALSE(c->isGameOverTimerRunning());
     }
+}
+
+// The peer's result arrives while this program's own waits for the death animation: the peer's
+// stays, with its side, and the own is never shown over it.
+TEST(UnifiedGameControllerTest, APresentedResultWinsOverThePendingOwnOne) {
+    auto c = readyMatch(personOnPlayer1());
+    GameState& state = *c->gameManager->gameState;
+    giveChampion(state.player1, 10);
+    giveChampion(state.player2, 0);
+    c->sounds.clear();
+    c->handleGameOver();
+    ASSERT_TRUE(c->isGameOverTimerRunning());
+    c->presentResult("Draw", std::nullopt, "Both fell");
+    EXPECT_FALSE(c->isGameOverTimerRunning());
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(c->winnerText, "Draw");
+    EXPECT_EQ(c->winnerPlayer, std::nullopt);
+    EXPECT_EQ(c->gameOverReason, "Both fell");
+    c->handleGameOver();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(c->winnerText, "Draw");
+    // A second result replaces the first without a second sound.
+    c->presentResult("Player", Player::player1, "Opponent disconnected");
+    EXPECT_EQ(c->winnerPlayer, Player::player1);
+    EXPECT_TRUE(c->sounds.empty()) << "a draw plays no result sound";
 }
 
 TEST(UnifiedGameControllerTest, DisposeDuringTheDelayShowsNothing) {

@@ -176,14 +176,26 @@ TEST_F(WorldFrameTest, TheSameInputsPaintTheSamePicture) {
 }
 
 TEST_F(WorldFrameTest, AFrameOfKeptPicturesMatchesTheDirectDrawing) {
-    useZone(Json{{"backgroundLayers", Json::array({{{"color", "#FF506070"}, {"parallax", 0.3}},
+    // Bands, props and objects (one a marker near the player, which glows), holes near and far,
+    // colliders for the overlay and a world edge in view, at a position between whole pixels.
+    useZone(Json{{"worldSize", {{"w", 1600}, {"h", 1300}}},
+                 {"backgroundLayers", Json::array({{{"color", "#FF506070"}, {"parallax", 0.3}},
                                                    {{"color", "#FF405848"}, {"parallax", 0.55}}})},
-                 {"props", Json::array({{{"x", 980}, {"y", 820}, {"kind", "tree"}}, {{"x", 700}, {"y", 500}}})},
-                 {"holes", Json::array({{{"x", 900}, {"y", 600}}})}});
+                 {"props", Json::array({{{"x", 980}, {"y", 820}, {"kind", "tree"}},
+                                        {{"x", 700}, {"y", 500}},
+                                        {{"x", 1250}, {"y", 700}, {"kind", "bush"}},
+                                        {{"x", 600}, {"y", 950}, {"kind", "house"}, {"w", 160}}})},
+                 {"interactables", Json::array({{{"x", 1060}, {"y", 930}, {"kind", "crystal"}},
+                                                {{"x", 820}, {"y", 760}, {"kind", "chest"}}})},
+                 {"holes", Json::array({{{"x", 900}, {"y", 600}}, {{"x", 1300}, {"y", 1050}, {"r", 60}}})},
+                 {"colliders", Json::array({Json::array({{1100, 850}, {1250, 850}, {1250, 950}, {1100, 950}})})}});
     scene.position = QPointF(1033.7, 912.4);
-    for (const QColor& sky : {QColor::fromRgba(0xFF9FC6E0), QColor::fromRgba(0xFF101830)}) {
-        const QImage kept = frame(inputs(sky), QSize(1000, 800), true);
-        const QImage direct = frame(inputs(sky), QSize(1000, 800), false);
+    scene.pathTarget = QPointF(900, 1000);
+    scene.path = {*scene.pathTarget};
+    auto person = std::make_shared<Npc>();
+    person->pos = QPointF(1120, 880);
+    npcs = {person};
+    const auto closeShare = [](const QImage& kept, const QImage& direct) {
         int close = 0;
         for (int y = 0; y < kept.height(); ++y) {
             for (int x = 0; x < kept.width(); ++x) {
@@ -195,7 +207,56 @@ TEST_F(WorldFrameTest, AFrameOfKeptPicturesMatchesTheDirectDrawing) {
                              : 0;
             }
         }
-        EXPECT_GE(close, kept.width() * kept.height() * 99 / 100) << sky.name().toStdString();
+        return static_cast<double>(close) / (kept.width() * kept.height());
+    };
+    for (const bool overlay : {false, true}) {
+        showCollision = overlay;
+        for (const QColor& sky : {QColor::fromRgba(0xFF9FC6E0), QColor::fromRgba(0xFF101830)}) {
+            for (const QSize size : {QSize(1000, 800), QSize(1001, 717)}) {
+                const QImage kept = frame(inputs(sky), size, true);
+                const QImage direct = frame(inputs(sky), size, false);
+                EXPECT_GE(closeShare(kept, direct), 0.99)
+                    << sky.name().toStdString() << " overlay " << overlay << " " << size.width();
+                if (overlay && size.width() == 1000 && sky.lightness() > 128) {
+                    save(kept, "world_frame_kept");
+                    save(direct, "world_frame_direct");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(WorldFrameTest, AFrameDependsOnlyOnItsInputsNotOnEarlierFrames) {
+    useZone(Json{{"backgroundLayers", Json::array({{{"color", "#FF506070"}, {"parallax", 0.4}}})},
+                 {"props", Json::array({{{"x", 980}, {"y", 820}, {"kind", "tree"}}, {{"x", 1150}, {"y", 700}}})},
+                 {"interactables", Json::array({{{"x", 1040}, {"y", 880}, {"kind", "crystal"}}})},
+                 {"holes", Json::array({{{"x", 900}, {"y", 600}}})},
+                 {"colliders", Json::array({Json::array({{1100, 850}, {1250, 850}, {1250, 950}, {1100, 950}})})}});
+    showCollision = true;
+    // One painter through a walk, a resize, a change of sky and back; each frame equals the one a
+    // fresh painter draws from the same inputs.
+    struct Step {
+        QPointF position;
+        QSize size;
+        QColor sky;
+    };
+    const std::vector<Step> steps = {{{1000, 900}, {1000, 800}, QColor::fromRgba(0xFF9FC6E0)},
+                                     {{1000, 860}, {1000, 800}, QColor::fromRgba(0xFF9FC6E0)},
+                                     {{1013.3, 815.7}, {1000, 800}, QColor::fromRgba(0xFF9FC6E0)},
+                                     {{1013.3, 815.7}, {777, 555}, QColor::fromRgba(0xFF9FC6E0)},
+                                     {{1013.3, 815.7}, {777, 555}, QColor::fromRgba(0xFF101830)},
+                                     {{1000, 900}, {1000, 800}, QColor::fromRgba(0xFF9FC6E0)}};
+    WorldMapPainter walking;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        scene.position = steps[i].position;
+        walking.setInputs(inputs(steps[i].sky));
+        QImage kept(steps[i].size, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::black);
+        {
+            QPainter canvas(&kept);
+            walking.paint(canvas, QSizeF(kept.size()));
+        }
+        EXPECT_EQ(kept, frame(inputs(steps[i].sky), steps[i].size)) << "step " << i;
     }
 }
 

@@ -1,15 +1,21 @@
 #include "screens/debug/scenarios/scenario_definitions.h"
 
 #include "screens/debug/scenarios/battle_scenario_loader.h"
+#include "screens/debug/scenarios/definitions/akazuken_scenarios.h"
+#include "screens/debug/scenarios/definitions/battle_ability_scenarios.h"
 #include "screens/debug/scenarios/definitions/coin_forge_scenarios.h"
 #include "screens/debug/scenarios/definitions/exp_scenarios.h"
 #include "screens/debug/scenarios/definitions/gold_scenarios.h"
 #include "screens/debug/scenarios/definitions/item_scenarios.h"
 #include "screens/debug/scenarios/definitions/mana_scenarios.h"
+#include "screens/debug/scenarios/definitions/multi_attack_scenarios.h"
+#include "screens/debug/scenarios/definitions/multi_tile_scenarios.h"
+#include "screens/debug/scenarios/definitions/scripted_ai_scenarios.h"
 #include "screens/debug/scenarios/definitions/socket_scenarios.h"
 #include "screens/debug/scenarios/definitions/spell_scenarios.h"
 #include "screens/debug/scenarios/definitions/story_battle_scenarios.h"
 #include "screens/debug/scenarios/definitions/thorns_scenarios.h"
+#include "screens/debug/scenarios/definitions/water_movement_scenarios.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,12 +23,6 @@
 namespace zd {
 
 namespace {
-
-// A family whose scenarios are not written yet.
-const std::vector<ScenarioDefinition>& unwrittenFamily() {
-    static const std::vector<ScenarioDefinition> none;
-    return none;
-}
 
 std::vector<ScenarioDefinition> joinBuiltInFamilies() {
     std::vector<ScenarioDefinition> joined;
@@ -50,9 +50,9 @@ const std::vector<BuiltInScenarioFamily>& builtInFamilies() {
     // One family a line: writing a family changes its own line only.
     // clang-format off
     static const std::vector<BuiltInScenarioFamily> families{
-        {"battleAbilityScenarios", unwrittenFamily},
-        {"akazukenScenarios", unwrittenFamily},
-        {"multiAttackScenarios", unwrittenFamily},
+        {"battleAbilityScenarios", battleAbilityScenarios},
+        {"akazukenScenarios", akazukenScenarios},
+        {"multiAttackScenarios", multiAttackScenarios},
         {"itemScenarios", itemScenarios},
         {"sunBladeScenarios", sunBladeScenarios},
         {"moonPlateScenarios", moonPlateScenarios},
@@ -64,9 +64,9 @@ const std::vector<BuiltInScenarioFamily>& builtInFamilies() {
         {"holyBarrierScenarios", holyBarrierScenarios},
         {"battleBannerScenarios", battleBannerScenarios},
         {"socketComboScenarios", socketComboScenarios},
-        {"scriptedAIScenarios", unwrittenFamily},
-        {"waterMovementScenarios", unwrittenFamily},
-        {"multiTileScenarios", unwrittenFamily},
+        {"scriptedAIScenarios", scriptedAIScenarios},
+        {"waterMovementScenarios", waterMovementScenarios},
+        {"multiTileScenarios", multiTileScenarios},
         {"goldScenarios", goldScenarios},
         {"coinForgeScenarios", coinForgeScenarios},
         {"manaScenarios", manaScenarios},

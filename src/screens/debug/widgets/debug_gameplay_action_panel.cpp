@@ -6,6 +6,7 @@
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/acting_unit_box.h"
 #include "screens/debug/widgets/debug_section_widget.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
@@ -14,9 +15,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -35,13 +34,6 @@ QColor rgba(QRgb rgb, double alpha = 1.0) {
     return color;
 }
 
-QFont pixelFont(double pixels, bool bold = false) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
-    font.setBold(bold);
-    return font;
-}
-
 void call(const std::function<void()>& fn) {
     if (fn) {
         fn();
@@ -49,61 +41,6 @@ void call(const std::function<void()>& fn) {
 }
 
 } // namespace
-
-// The acting unit of the person's battle turn: its name and, unless compact, what to do.
-class DebugGameplayActionPanel::BattleUnitBox : public QWidget {
-public:
-    explicit BattleUnitBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-    void setInputs(QString name, double sx, bool showHint) {
-        m_name = std::move(name);
-        m_sx = sx;
-        m_showHint = showHint;
-        update();
-    }
-    bool showsHint() const { return m_showHint; }
-
-    double heightFor() const {
-        double height = 2 * padding() + QFontMetricsF(nameFont()).height();
-        if (m_showHint) {
-            height += 2 + QFontMetricsF(hintFont()).height();
-        }
-        return std::ceil(height);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.fillPath(shape, rgba(MaterialColors::blue.shade(900)));
-        painter.setPen(QPen(rgba(MaterialColors::blue.shade(400)), 1));
-        painter.drawPath(shape);
-        const QRectF inner = QRectF(rect()).adjusted(padding(), padding(), -padding(), -padding());
-        const QFontMetricsF nameMetrics(nameFont());
-        painter.setFont(nameFont());
-        painter.setPen(Qt::white);
-        painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), nameMetrics.height()), Qt::AlignCenter,
-                         nameMetrics.elidedText(m_name, Qt::ElideRight, inner.width()));
-        if (m_showHint) {
-            painter.setFont(hintFont());
-            painter.setPen(QColor(255, 255, 255, 178));
-            painter.drawText(QRectF(inner.left(), inner.top() + nameMetrics.height() + 2, inner.width(),
-                                    QFontMetricsF(hintFont()).height()),
-                             Qt::AlignCenter, QStringLiteral("Select action from popup"));
-        }
-    }
-
-private:
-    double padding() const { return clampd(8 * m_sx, 4, 8); }
-    QFont nameFont() const { return pixelFont(clampd(14 * m_sx, 9, 14), true); }
-    QFont hintFont() const { return pixelFont(clampd(10 * m_sx, 7, 10)); }
-
-    QString m_name;
-    double m_sx = 1;
-    bool m_showHint = true;
-};
 
 ActionPanelCallbacks ActionPanelCallbacks::forController(UnifiedGameController& controller,
                                                          std::function<void()> onNewGame, std::function<void()> onBack,
@@ -123,7 +60,7 @@ ActionPanelCallbacks ActionPanelCallbacks::forController(UnifiedGameController& 
 
 DebugGameplayActionPanel::DebugGameplayActionPanel(ActionPanelCallbacks callbacks, QWidget* parent, TimerSource& timers)
     : QWidget(parent), m_callbacks(std::move(callbacks)), m_status(new GameStatusPanel(this)),
-      m_endTurn(new PanelButton(this)), m_battleUnit(new BattleUnitBox(this)),
+      m_endTurn(new PanelButton(this)), m_battleUnit(new ActingUnitBox(this)),
       m_log(new InlineActionLogWidget(this, timers)), m_debug(new DebugSectionWidget(this)),
       m_newGame(new PanelButton(this)), m_back(new PanelButton(this)), m_tributeArea(new QScrollArea(this)),
       m_tribute(new TributeSelectionPanel) {

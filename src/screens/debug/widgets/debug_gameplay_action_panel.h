@@ -11,6 +11,7 @@ class QScrollArea;
 
 namespace zd {
 
+class ActingUnitBox;
 class DebugGameplayState;
 class DebugSectionWidget;
 class GameState;
@@ -88,14 +89,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class BattleUnitBox;
     void relayout();
 
     ActionPanelCallbacks m_callbacks;
     ActionPanelInputs m_inputs;
     GameStatusPanel* m_status;
     PanelButton* m_endTurn;
-    BattleUnitBox* m_battleUnit;
+    ActingUnitBox* m_battleUnit;
     InlineActionLogWidget* m_log;
     DebugSectionWidget* m_debug;
     PanelButton* m_newGame;

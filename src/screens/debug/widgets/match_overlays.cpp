@@ -181,6 +181,16 @@ GameResultType resultTypeFor(bool player1Human, bool player2Human, Player humanP
     return winner && *winner == kDrawText ? GameResultType::draw : GameResultType::victory;
 }
 
+GameResultType networkedResultType(Player localPlayer, bool over, std::optional<Player> winner) {
+    if (!over) {
+        return GameResultType::defeat;
+    }
+    if (!winner) {
+        return GameResultType::draw;
+    }
+    return *winner == localPlayer ? GameResultType::victory : GameResultType::defeat;
+}
+
 GameResultBannerInputs resultBannerInputs(UnifiedGameScreenBody& body) {
     UnifiedGameController& c = body.controller();
     GameResultBannerInputs inputs;
@@ -189,7 +199,9 @@ GameResultBannerInputs resultBannerInputs(UnifiedGameScreenBody& body) {
     const std::string name1 = game ? game->player1.name : std::string();
     const std::string name2 = game ? game->player2.name : std::string();
     inputs.resultType =
-        resultTypeFor(c.config.player1IsHuman, c.config.player2IsHuman, human, name1, name2, c.winnerText);
+        c.config.isNetworked()
+            ? networkedResultType(c.localPlayer(), c.winnerText.has_value(), c.winnerPlayer)
+            : resultTypeFor(c.config.player1IsHuman, c.config.player2IsHuman, human, name1, name2, c.winnerText);
     inputs.winnerName = c.winnerText;
     inputs.reason = c.gameOverReason;
     inputs.turnCount = game ? game->turnNumber : 0;

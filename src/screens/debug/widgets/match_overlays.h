@@ -27,6 +27,10 @@ void installMatchOverlays(UnifiedGameScreenBody& body);
 // computer sides: a draw when the winner text is "Draw", else victory (titled with the winner).
 GameResultType resultTypeFor(bool player1Human, bool player2Human, Player humanPlayer, const std::string& player1Name,
                              const std::string& player2Name, const std::optional<std::string>& winner);
+// The outcome of a networked match as this program's player sees it, read from the winning side
+// (the two players may share a name): victory for the local side, defeat for the other, the draw
+// form for a match over without a winning side.
+GameResultType networkedResultType(Player localPlayer, bool over, std::optional<Player> winner);
 
 // The selection popup's inputs, each wired to the controller operation it stands for.
 SelectionPopupInputs selectionPopupInputs(UnifiedGameScreenBody& body);

@@ -257,6 +257,7 @@ void PlayerPanelColumn::refresh(bool highlightFlow) {
         if (!readOnly) {
             s.onEmptySlotTap = [controller](int64_t slot) { controller->onSocketSlotTap(slot); };
             s.onToggleEnabled = [controller](int64_t slot) { controller->onToggleSocketEnabled(slot); };
+            s.offersEnableToggle = !c.config.isNetworked();
             s.onCast = [controller](int64_t slot, const QRect& rect) {
                 controller->selectionPopupRect = QRectF(rect);
                 controller->onSelectSocketForCast(slot);

@@ -187,6 +187,37 @@ bool hasValidSpellTargets(const GameState& gameState, const CardModel& card, Pla
     if (target == "all_visible_enemies") {
         return opponentInSight(false);
     }
+    // A socket spell needs cards in either side's sockets (face up for the one that turns face-up
+    // cards, two for the one that takes two).
+    if (isOneOf(target, {"target_zerith_socket", "target_face_up_zerith_socket", "target_two_zerith_sockets"})) {
+        const bool faceUpOnly = target == "target_face_up_zerith_socket";
+        int64_t socketed = 0;
+        for (const PlayerState* side : {&gameState.player1, &gameState.player2}) {
+            for (const auto& slot : side->socketSlots) {
+                if (slot && (!faceUpOnly || slot->isFaceUp)) {
+                    ++socketed;
+                }
+            }
+        }
+        return socketed >= (target == "target_two_zerith_sockets" ? 2 : 1);
+    }
+    // A swap needs two units that are neither champions nor buildings nor structures: the
+    // player's own, or opponents the player makes out.
+    if (target == "target_two_non_champion_units") {
+        const auto swappable = [](const UnitOnBoard& unit) {
+            return unit.category != UnitCategory::champion && unit.category != UnitCategory::building &&
+                   !isStructure(unit);
+        };
+        int64_t candidates = 0;
+        for (const Player side : {localPlayer, opponent}) {
+            gameState.forEachPlayerUnit(side, [&](const UnitOnBoardPtr& unit) {
+                if (swappable(*unit) && (side == localPlayer || gameState.isUnitSeenBy(*unit, localPlayer))) {
+                    ++candidates;
+                }
+            });
+        }
+        return candidates >= 2;
+    }
     return true;
 }
 

@@ -54,8 +54,8 @@ SocketState computeSocketState(const SocketSlotInputs& inputs) {
     state.card = socketed.card;
     state.isEnabled = socketed.isEnabled;
     state.isFaceUp = socketed.isFaceUp;
-    state.showEnableToggle = !inputs.isOpponent && hasOneShotConfig(card) && !socketed.isFaceUp &&
-                             inputs.currentPhase == GamePhase::mainPhase && inputs.isOwnersTurn;
+    state.showEnableToggle = inputs.offersEnableToggle && !inputs.isOpponent && hasOneShotConfig(card) &&
+                             !socketed.isFaceUp && inputs.currentPhase == GamePhase::mainPhase && inputs.isOwnersTurn;
     if (!card.isSocket()) {
         state.backgroundColor = opaque(kGrey800);
         state.icon = "help_outline";

@@ -47,6 +47,8 @@ struct SocketSlotInputs {
     std::function<void(const QRect&)> onSelectForCast;
     // The power toggle under the tile: arm or disarm a face-down one-shot socket.
     std::function<void()> onToggleEnabled;
+    // Whether the match offers the toggle at all (a networked match does not).
+    bool offersEnableToggle = true;
 
     // A valid target of the running socket targeting.
     bool isTargetable = false;

@@ -148,6 +148,7 @@ SocketSlotInputs SocketZones::slotInputs(int index, double tileWidth, double til
             slot.onToggleEnabled = [callback = m_inputs.onToggleEnabled, i] { callback(i); };
         }
     }
+    slot.offersEnableToggle = m_inputs.offersEnableToggle;
     return slot;
 }
 

@@ -32,6 +32,8 @@ struct SocketZonesInputs {
     bool foePalette = false;
     std::function<void(int64_t slot)> onEmptySlotTap;
     std::function<void(int64_t slot)> onToggleEnabled;
+    // The enable toggle is drawn at all; a networked match offers none.
+    bool offersEnableToggle = true;
     std::function<void(const CardModelPtr& card, const std::string& ownerName)> onSocketedCardTap;
     // Gets the slot's rectangle in global coordinates, for the popup's placement.
     std::function<void(int64_t slot, const QRect& rect)> onCast;

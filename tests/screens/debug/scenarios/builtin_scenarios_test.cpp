@@ -2,6 +2,9 @@
 // and equipment, the families against the catalogue's table, the standard layout and the story
 // boards' terrain.
 
+#include "game/core/systems/battle_ability_system.h"
+#include "game/core/systems/combat_system.h"
+#include "game/engine/card_activation_executor.h"
 #include "game/engine/item_system_executor.h"
 #include "game/engine/turn_manager.h"
 #include "game/sim/headless_match.h"
@@ -9,14 +12,23 @@
 #include "models/shipped_card_set.h"
 #include "platform/files.h"
 #include "platform/json_text.h"
+#include "screens/debug/scenarios/definitions/akazuken_scenarios.h"
+#include "screens/debug/scenarios/definitions/battle_ability_scenarios.h"
+#include "screens/debug/scenarios/definitions/multi_attack_scenarios.h"
+#include "screens/debug/scenarios/definitions/multi_tile_scenarios.h"
 #include "screens/debug/scenarios/definitions/scenario_conventions.h"
+#include "screens/debug/scenarios/definitions/scripted_ai_scenarios.h"
 #include "screens/debug/scenarios/definitions/story_battle_scenarios.h"
+#include "screens/debug/scenarios/definitions/water_movement_scenarios.h"
 #include "screens/debug/scenarios/scenario_definitions.h"
 #include "screens/debug/widgets/hand_card_flags.h"
+#include "screens/debug/widgets/popup_rules.h"
 #include "screens/world/equipment.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -489,6 +501,8 @@ struct SpellStep {
     std::string cardId;
     std::optional<Position> target;
     bool refused = false;
+    // The hand's indices of the cards discarded as the cast's price.
+    std::vector<int64_t> discards;
 };
 
 struct SpellRow {
@@ -556,6 +570,11 @@ TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
          7,
          1,
          {}},
+        // No socketed card on either side; no unit but champions and castles to swap.
+        {"spell_zerith_severance_empty", {{"spell_neutral_zerith_severance", std::nullopt, true}}, 15, 0, 1, {}},
+        {"spell_planar_swap_no_targets", {{"spell_neutral_planar_swap", std::nullopt, true}}, 15, 0, 1, {}},
+        // 3 - 1 + 2 Flow; the cast card and the discarded one leave the hand of six.
+        {"spell_soul_bargain_test", {{"spell_black_050", std::nullopt, false, {2}}}, 4, 0, 4, {}},
         // The scrap piles' karma adds up to 5 + (-4) = 1: the wounded Jack heals by 1; the 20 Flow
         // come down to the cap of 10 with the payment.
         {"spell_karmic_balance_test",
@@ -585,6 +604,11 @@ TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
                 // Refused where the person meets it: the hand shows the card as not castable.
                 EXPECT_FALSE(canAffordCard(state, state.player1, Player::player1, *card) &&
                              hasValidSpellTargets(*card, *controller.state));
+                // A Gold price beyond the side's gold is refused by the match too, before anything
+                // is paid.
+                if (!state.player1.canPayEffectCosts(*card)) {
+                    EXPECT_EQ(manager.startCardActivation(card, StartActivationOptions{}), "Not enough Gold");
+                }
                 continue;
             }
             StartActivationOptions options;
@@ -592,6 +616,9 @@ TEST_F(BuiltInScenarioOutcome, SpellsCastAsTheirCardsSay) {
                 const auto target = unitAt(state, *step.target);
                 ASSERT_TRUE(target);
                 options.withTargetUnit(target);
+            }
+            if (!step.discards.empty()) {
+                options.withDiscardedCardIndices(step.discards);
             }
             EXPECT_EQ(manager.startCardActivation(card, options), std::nullopt);
             // The activation is shown, then resolved.
@@ -649,6 +676,385 @@ TEST_F(BuiltInScenarioOutcome, ItemsFindTheirBearersAndFollowTheCycle) {
         EXPECT_EQ(sunBearer->effectiveDefWithItems(), moonBearer->effectiveDefWithItems() + 1);
         sun.controller->dispose();
         moon.controller->dispose();
+    }
+}
+
+// Steps the attacker beside the target (onto a free cell next to it, as a move would) and
+// strikes on its battle turn; the target is expected to die of it.
+void strikeFromBeside(GameState& state, GameManager& manager, const std::shared_ptr<UnitOnBoard>& attacker,
+                      const std::shared_ptr<UnitOnBoard>& target) {
+    for (const Position step : {Position(1, 0), Position(0, -1), Position(0, 1), Position(-1, 0)}) {
+        const Position beside(target->position.row + step.row, target->position.col + step.col);
+        if (beside == attacker->position ||
+            (beside.row >= 0 && beside.col >= 0 && beside.row < state.boardHeight && beside.col < state.boardWidth &&
+             !unitAt(state, beside) && state.relocateUnit(attacker, beside))) {
+            break;
+        }
+    }
+    state.currentPlayer = Player::player1;
+    manager.turnManager->currentBattleUnit = attacker;
+    attacker->hasAttacked = false;
+    const auto refusal = test::runTask(manager.attackWithUnitAnimated(attacker, target), std::chrono::seconds(20));
+    EXPECT_EQ(refusal, std::nullopt);
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_FALSE(target->currentHp > 0 && unitAt(state, target->position) == target);
+}
+
+// The totem's nova is a battle turn of its own: the scenario's battle runs, player 1's other
+// units wait their turns out, and each of the eight enemies around the totem takes 1 fire damage.
+TEST_F(BuiltInScenarioOutcome, TheTotemNovasOnItsOwnBattleTurn) {
+    const BuiltInMatch match = BuiltInMatch::start(builtInById("spell_fire_totem_full_nova"), "hero_jack_diamonds");
+    ASSERT_EQ(match.controller->errorMessage, std::nullopt);
+    test::HeldTimeController& controller = *match.controller;
+    GameState& state = match.state();
+    const Position totem(7, 7);
+    std::vector<std::pair<Position, int64_t>> ring;
+    for (int row = 6; row <= 8; ++row) {
+        for (int col = 6; col <= 8; ++col) {
+            if (Position(row, col) != totem) {
+                const auto enemy = unitAt(state, Position(row, col));
+                ASSERT_TRUE(enemy) << row << "," << col;
+                ring.emplace_back(Position(row, col), enemy->currentHp);
+            }
+        }
+    }
+    LogSilence quiet;
+    LogCapture log;
+    controller.holdWaits = false;
+    for (std::size_t index = 0; index < controller.waits.size(); ++index) {
+        controller.endWait(index);
+    }
+    const auto novaLines = [&] {
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("Fire nova dealt") != std::string::npos; });
+    };
+    EXPECT_TRUE(test::spinUntil(
+        [&] {
+            if (controller.waitingBattleUnit) {
+                controller.onWaitBattleAction(); // the person's units pass
+            }
+            return novaLines() >= 8 || state.phase != GamePhase::battlePhase;
+        },
+        std::chrono::seconds(30)));
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(novaLines(), 8);
+    for (const auto& [cell, hp] : ring) {
+        const auto enemy = unitAt(state, cell);
+        if (hp == 1) {
+            EXPECT_FALSE(enemy && enemy->currentHp > 0) << cell.row << "," << cell.col;
+        } else {
+            ASSERT_TRUE(enemy) << cell.row << "," << cell.col;
+            EXPECT_EQ(enemy->currentHp, hp - 1) << cell.row << "," << cell.col;
+        }
+    }
+    controller.dispose();
+}
+
+// Ten kills by the blade's bearer, each one stack more, up to the blade's maximum of 10; a
+// further kill adds none. The bearer steps beside each target first.
+TEST_F(BuiltInScenarioOutcome, TheShadowBladeStacksUpToTen) {
+    const BuiltInMatch match = BuiltInMatch::start(builtInById("shadow_blade_stacking"), "hero_jack_diamonds");
+    ASSERT_EQ(match.controller->errorMessage, std::nullopt);
+    GameState& state = match.state();
+    GameManager& manager = *match.controller->gameManager;
+    const auto bearer = unitAt(state, Position(7, 7));
+    ASSERT_TRUE(bearer);
+    const auto blade = [&]() -> const EquippedItem* {
+        for (const auto& [slot, item] : bearer->equippedItems) {
+            if (item.card && item.card->id == "item_shadow_blade") {
+                return &item;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(blade());
+    EXPECT_EQ(blade()->killStacks, 0);
+    LogSilence quiet;
+    const auto kill = [&](const std::shared_ptr<UnitOnBoard>& target) {
+        // The enemies' counters, first strikes and death bursts add up to the King's 14 HP over the
+        // ten kills, so he is kept at full HP here: the check is the blade's, not his survival.
+        bearer->currentHp = bearer->maxHp();
+        strikeFromBeside(state, manager, bearer, target);
+    };
+    const std::vector<Position> enemies{{6, 6}, {6, 7}, {6, 8}, {5, 6}, {5, 7}, {5, 8}, {4, 6}, {4, 7}, {4, 8}, {3, 7}};
+    int64_t kills = 0;
+    for (const Position& cell : enemies) {
+        SCOPED_TRACE(std::to_string(cell.row) + "," + std::to_string(cell.col));
+        const auto target = unitAt(state, cell);
+        ASSERT_TRUE(target);
+        kill(target);
+        ASSERT_TRUE(blade());
+        EXPECT_EQ(blade()->killStacks, ++kills);
+    }
+    // An eleventh kill: player 2's champion in its corner, brought down to 1 HP.
+    const auto champion = state.player2.championUnit;
+    ASSERT_TRUE(champion);
+    champion->currentHp = 1;
+    kill(champion);
+    ASSERT_TRUE(blade());
+    EXPECT_EQ(blade()->killStacks, 10);
+    match.controller->dispose();
+}
+
+// One scenario's point, checked on a fresh match of it.
+struct PointRow {
+    std::string id;
+    std::function<void(BuiltInMatch&)> check;
+};
+
+// Makes the unit on the cell the acting unit of player 1's battle turn and returns it.
+std::shared_ptr<UnitOnBoard> actingUnit(BuiltInMatch& match, const Position& cell) {
+    GameState& state = match.state();
+    const auto unit = unitAt(state, cell);
+    EXPECT_TRUE(unit) << cell.row << "," << cell.col;
+    if (unit) {
+        state.currentPlayer = *unit->owner;
+        match.controller->gameManager->turnManager->currentBattleUnit = unit;
+        unit->hasAttacked = false;
+        unit->hasMoved = false;
+    }
+    return unit;
+}
+
+// The acting unit, selected by the person as the battle turn shows it.
+std::shared_ptr<UnitOnBoard> selectedActor(BuiltInMatch& match, const Position& cell) {
+    const auto unit = actingUnit(match, cell);
+    DebugGameplayState& ui = *match.controller->state;
+    ui.activeBattleUnit = unit;
+    ui.selectUnit(unit, false);
+    return unit;
+}
+
+bool holdsCell(const std::vector<std::shared_ptr<UnitOnBoard>>& units, const Position& cell) {
+    return std::any_of(units.begin(), units.end(), [&](const auto& unit) { return unit->position == cell; });
+}
+
+bool holdsCell(const std::vector<Position>& cells, const Position& cell) {
+    return std::find(cells.begin(), cells.end(), cell) != cells.end();
+}
+
+// The hand card's rules as the hand's menu shows them.
+HandCardMenuRules handRules(BuiltInMatch& match, const std::string& cardId) {
+    const CardModelPtr card = handCard(match.state().player1, cardId);
+    EXPECT_TRUE(card) << cardId;
+    const auto rules = handCardMenuRules(*match.controller->state, card);
+    EXPECT_TRUE(rules.has_value());
+    return rules.value_or(HandCardMenuRules{});
+}
+
+// What the person gets on casting the hand card: the message shown, if any.
+std::vector<std::string> castFromHand(BuiltInMatch& match, const std::string& cardId) {
+    std::vector<std::string> messages;
+    test::HeldTimeController& controller = *match.controller;
+    controller.onShowMessage = [&messages](const std::string& text) { messages.push_back(text); };
+    const auto& hand = match.state().player1.hand;
+    const auto found = std::find_if(hand.begin(), hand.end(), [&](const auto& card) { return card->id == cardId; });
+    EXPECT_NE(found, hand.end()) << cardId;
+    controller.state->selectCard(static_cast<int64_t>(found - hand.begin()));
+    controller.onCastCard();
+    controller.holdWaits = false;
+    for (std::size_t index = 0; index < controller.waits.size(); ++index) {
+        controller.endWait(index);
+    }
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    controller.onShowMessage = nullptr;
+    return messages;
+}
+
+TEST_F(BuiltInScenarioOutcome, AbilitiesAttacksAndMovesPlayAsTheirCardsSay) {
+    const std::string needTwo = "Not enough units to tribute (need 2, have 1)";
+    const std::vector<PointRow> rows{
+        {"battle_ability_heal_target_no_flow",
+         [](BuiltInMatch& match) {
+             const auto healer = actingUnit(match, {10, 7});
+             EXPECT_FALSE(match.controller->gameManager->canUseBattleAbility(*healer).canUse);
+         }},
+        {"battle_ability_flame_wave_no_flow",
+         [](BuiltInMatch& match) {
+             const auto djinn = actingUnit(match, {9, 7});
+             GameManager& manager = *match.controller->gameManager;
+             EXPECT_FALSE(manager.canUseBattleAbility(*djinn).canUse);
+             // Its fire bolt of range 2 still reaches the enemy.
+             EXPECT_TRUE(holdsCell(manager.getValidAttackTargets(djinn), {9, 9}));
+         }},
+        {"battle_ability_heal_target_out_of_range",
+         [](BuiltInMatch& match) {
+             const auto healer = actingUnit(match, {10, 7});
+             const auto targets = match.controller->gameManager->getBattleAbilityHealTargets(*healer);
+             EXPECT_FALSE(holdsCell(targets, {10, 4}));
+             EXPECT_FALSE(holdsCell(targets, {10, 3}));
+         }},
+        {"battle_ability_heal_target_summon",
+         [](BuiltInMatch& match) {
+             const auto messages = castFromHand(match, "unit_white_014");
+             EXPECT_TRUE(std::none_of(messages.begin(), messages.end(), [](const std::string& text) {
+                 return text.find("No valid targets for ") != std::string::npos;
+             })) << (messages.empty() ? "" : messages.front());
+             ASSERT_TRUE(match.controller->pendingSummonCard);
+             EXPECT_EQ(match.controller->pendingSummonCard->id, "unit_white_014");
+             EXPECT_TRUE(match.controller->state->isPlacingSummon);
+             EXPECT_FALSE(match.controller->state->validSummonPositions.empty());
+         }},
+        {"tribute_summon_demon_overlord",
+         [](BuiltInMatch& match) {
+             EXPECT_TRUE(handRules(match, "unit_black_036").canCast);
+             EXPECT_TRUE(castFromHand(match, "unit_black_036").empty());
+             const DebugGameplayState& ui = *match.controller->state;
+             ASSERT_TRUE(ui.tributeCard);
+             EXPECT_EQ(ui.validTributeTargets.size(), 4u);
+             EXPECT_EQ(ui.requiredTributeCount, 2);
+         }},
+        {"tribute_summon_demon_overlord_insufficient_units",
+         [&](BuiltInMatch& match) {
+             const HandCardMenuRules rules = handRules(match, "unit_black_036");
+             EXPECT_TRUE(rules.tributeShort);
+             EXPECT_FALSE(rules.canCast);
+             EXPECT_EQ(castFromHand(match, "unit_black_036"), std::vector<std::string>{needTwo});
+             EXPECT_FALSE(match.controller->state->tributeCard);
+         }},
+        {"tribute_summon_demon_overlord_no_flow",
+         [](BuiltInMatch& match) {
+             const HandCardMenuRules rules = handRules(match, "unit_black_036");
+             EXPECT_FALSE(rules.tributeShort);
+             EXPECT_EQ(rules.tributeUnits, 3);
+             EXPECT_FALSE(rules.canCast);
+             // Nor does the match take it with two tributes chosen.
+             GameState& state = match.state();
+             const CardModelPtr overlord = handCard(state.player1, "unit_black_036");
+             EXPECT_NE(match.controller->gameManager->startCardActivation(
+                           overlord,
+                           StartActivationOptions{}.withTributeUnits({unitAt(state, {11, 7}), unitAt(state, {12, 7})})),
+                       std::nullopt);
+             EXPECT_EQ(state.player1.currentFlow, 3);
+         }},
+        {"tribute_summon_demon_overlord_champion_excluded",
+         [&](BuiltInMatch& match) {
+             const GameState& state = match.state();
+             const CardModelPtr overlord = handCard(state.player1, "unit_black_036");
+             ASSERT_TRUE(overlord);
+             const auto candidates = match.controller->gameManager->cardActivationExecutor->getValidTributeTargets(
+                 *overlord, Player::player1);
+             EXPECT_EQ(candidates.size(), 1u);
+             EXPECT_FALSE(holdsCell(candidates, {11, 7})); // the champion
+             EXPECT_FALSE(handRules(match, "unit_black_036").canCast);
+             EXPECT_EQ(castFromHand(match, "unit_black_036"), std::vector<std::string>{needTwo});
+         }},
+        {"battle_ability_flame_wave_water_block",
+         [](BuiltInMatch& match) {
+             const auto djinn = actingUnit(match, {9, 7});
+             const auto wave = BattleAbilitySystem::getBattleAbility(*djinn);
+             ASSERT_TRUE(wave);
+             EXPECT_EQ(BattleAbilitySystem::getLineFromClickedPosition(*djinn, match.state(), *wave, {9, 8}),
+                       (std::vector<Position>{{9, 8}, {9, 9}}));
+         }},
+        {"battle_ability_flame_wave_edge",
+         [](BuiltInMatch& match) {
+             const auto djinn = actingUnit(match, {9, 1});
+             const auto wave = BattleAbilitySystem::getBattleAbility(*djinn);
+             ASSERT_TRUE(wave);
+             EXPECT_EQ(BattleAbilitySystem::getLineFromClickedPosition(*djinn, match.state(), *wave, {9, 0}),
+                       (std::vector<Position>{{9, 0}}));
+             EXPECT_EQ(BattleAbilitySystem::getLineFromClickedPosition(*djinn, match.state(), *wave, {9, 2}),
+                       (std::vector<Position>{{9, 2}, {9, 3}, {9, 4}}));
+         }},
+        {"ranged_magic_attack",
+         [](BuiltInMatch& match) {
+             const auto targets = match.controller->gameManager->getValidAttackTargets(actingUnit(match, {10, 7}));
+             EXPECT_TRUE(holdsCell(targets, {9, 7}));
+             EXPECT_TRUE(holdsCell(targets, {8, 7}));
+         }},
+        {"ranged_diagonal_attack",
+         [](BuiltInMatch& match) {
+             const auto targets = match.controller->gameManager->getValidAttackTargets(actingUnit(match, {10, 7}));
+             EXPECT_TRUE(holdsCell(targets, {9, 6}));
+             EXPECT_FALSE(holdsCell(targets, {8, 5}));
+         }},
+        {"multi_attack_damage_compare",
+         [](BuiltInMatch& match) {
+             const auto king = actingUnit(match, {10, 7});
+             const auto guard = unitAt(match.state(), {9, 7});
+             ASSERT_TRUE(king && guard);
+             EXPECT_EQ(king->card->id, "hero_king_clubs");
+             EXPECT_TRUE(hasMultipleAttackOptions(*king));
+             EXPECT_EQ(predictCombatWithManifest(*king, *guard, "crush").toDefender, 1);
+             EXPECT_EQ(predictCombatWithManifest(*king, *guard, "slash").toDefender, 2);
+         }},
+        // The battle menu's ATTACK: at once for a single manifest, the attack type choice for two.
+        {"multi_attack_single_manifest",
+         [](BuiltInMatch& match) {
+             const auto rules = unitMenuRules(*match.controller->state, selectedActor(match, {10, 7}));
+             ASSERT_EQ(rules.kind, UnitMenuKind::battle);
+             EXPECT_TRUE(rules.battle->canAttack);
+             EXPECT_FALSE(rules.battle->multipleAttackTypes);
+         }},
+        {"multi_attack_after_move",
+         [](BuiltInMatch& match) {
+             const auto king = selectedActor(match, {11, 7});
+             EXPECT_EQ(match.controller->gameManager->moveUnit(king, {10, 7}), std::nullopt);
+             DebugGameplayState& ui = *match.controller->state;
+             const auto rules = unitMenuRules(ui, king);
+             ASSERT_EQ(rules.kind, UnitMenuKind::battle);
+             EXPECT_TRUE(rules.battle->canAttack);
+             EXPECT_TRUE(rules.battle->multipleAttackTypes);
+             ui.showAttackTypeSelection();
+             EXPECT_EQ(unitMenuRules(ui, king).kind, UnitMenuKind::attackType);
+         }},
+        {"multi_attack_cancel",
+         [](BuiltInMatch& match) {
+             const auto king = selectedActor(match, {10, 7});
+             const auto enemy = unitAt(match.state(), {9, 7});
+             const int64_t hp = enemy->currentHp;
+             DebugGameplayState& ui = *match.controller->state;
+             ui.showAttackTypeSelection();
+             EXPECT_EQ(unitMenuRules(ui, king).kind, UnitMenuKind::attackType);
+             ui.cancelAttackTypeSelection();
+             EXPECT_EQ(unitMenuRules(ui, king).kind, UnitMenuKind::battle);
+             EXPECT_EQ(ui.selectedUnit(), king);
+             EXPECT_FALSE(king->hasAttacked);
+             EXPECT_EQ(enemy->currentHp, hp);
+         }},
+        {"akazuken_kill_chain",
+         [](BuiltInMatch& match) {
+             GameState& state = match.state();
+             const auto hero = actingUnit(match, {8, 7});
+             const int64_t base = hero->getEffectiveManifestAtk("slash");
+             std::vector<int64_t> afterKills;
+             for (const Position cell :
+                  {Position(8, 6), Position(9, 7), Position(8, 8), Position(7, 7), Position(7, 6)}) {
+                 const auto enemy = unitAt(state, cell);
+                 ASSERT_TRUE(enemy) << cell.row << "," << cell.col;
+                 strikeFromBeside(state, *match.controller->gameManager, hero, enemy);
+                 afterKills.push_back(hero->getEffectiveManifestAtk("slash"));
+             }
+             // Flame Ignition's +2, refreshed by every kill and never stacked.
+             EXPECT_EQ(afterKills, std::vector<int64_t>(5, base + 2));
+         }},
+        {"water_movement_channel",
+         [](BuiltInMatch& match) {
+             const auto moves = match.controller->gameManager->getValidMovePositions(actingUnit(match, {10, 3}));
+             EXPECT_TRUE(holdsCell(moves, {9, 3}));
+             EXPECT_FALSE(holdsCell(moves, {8, 3}));
+         }},
+        {"water_movement_waterlogged_start",
+         [](BuiltInMatch& match) {
+             // Set on water, the walker starts waterlogged.
+             const auto walker = actingUnit(match, {10, 3});
+             EXPECT_TRUE(walker->isWaterlogged());
+             const auto moves = match.controller->gameManager->getValidMovePositions(walker);
+             EXPECT_FALSE(moves.empty());
+             for (const Position& cell : moves) {
+                 EXPECT_EQ(std::abs(cell.row - 10) + std::abs(cell.col - 3), 1) << cell.row << "," << cell.col;
+             }
+         }},
+    };
+    for (const PointRow& row : rows) {
+        SCOPED_TRACE(row.id);
+        BuiltInMatch match = BuiltInMatch::start(builtInById(row.id), "hero_jack_diamonds");
+        ASSERT_EQ(match.controller->errorMessage, std::nullopt);
+        LogSilence quiet;
+        row.check(match);
+        match.controller->dispose();
     }
 }
 
@@ -711,31 +1117,22 @@ const std::vector<std::string> kCategoryOrder{"Battle Abilities",
                                               "EXP & Leveling",
                                               "Story Battles"};
 
-TEST(BuiltInScenarioFamilies, EachWrittenFamilyIsAsTheTableSays) {
+TEST(BuiltInScenarioFamilies, EachFamilyIsAsTheTableSays) {
     const auto& families = builtInFamilies();
     ASSERT_EQ(families.size(), kFamilyTable.size());
-    std::size_t tableTotal = 0;
-    std::size_t writtenTotal = 0;
-    std::set<std::string> writtenCategories;
     for (std::size_t index = 0; index < families.size(); ++index) {
         const FamilyRow& row = kFamilyTable[index];
         SCOPED_TRACE(row.name);
-        tableTotal += row.length;
         EXPECT_EQ(families[index].name, row.name);
         const std::vector<ScenarioDefinition>& scenarios = families[index].scenarios();
         // The same list on every call: built once, never rebuilt.
         EXPECT_EQ(&scenarios, &families[index].scenarios());
-        if (scenarios.empty()) {
-            continue; // not written yet
-        }
-        writtenTotal += row.length;
         EXPECT_EQ(scenarios.size(), row.length);
         std::map<std::string, std::size_t> categories;
         std::size_t battle = 0;
         std::size_t main = 0;
         for (const ScenarioDefinition& scenario : scenarios) {
             ++categories[scenario.category];
-            writtenCategories.insert(scenario.category);
             battle += scenario.startPhase == GamePhase::battlePhase ? 1 : 0;
             main += scenario.startPhase == GamePhase::mainPhase ? 1 : 0;
         }
@@ -743,21 +1140,81 @@ TEST(BuiltInScenarioFamilies, EachWrittenFamilyIsAsTheTableSays) {
         EXPECT_EQ(battle, row.battleStarts);
         EXPECT_EQ(main, row.mainStarts);
     }
-    EXPECT_EQ(tableTotal, 136u);
+}
 
-    // The library joins the families in this order, and names their categories in the
-    // catalogue's order.
+// The whole catalogue as the library lists it: 136 scenarios in the families' order, 80 battle
+// and 56 main-phase starts, the passive opponent in 100, and the 21 categories in order.
+TEST(BuiltInScenarioFamilies, TheWholeCatalogue) {
     ScenarioLibrary::resetForTesting();
     const auto listed = ScenarioLibrary::scenarios();
-    EXPECT_EQ(listed->size(), writtenTotal);
+    ASSERT_EQ(listed->size(), 136u);
     EXPECT_TRUE(*listed == joinedFamilies());
-    std::vector<std::string> expectedCategories;
-    for (const std::string& category : kCategoryOrder) {
-        if (writtenCategories.count(category) > 0) {
-            expectedCategories.push_back(category);
+    std::size_t battle = 0;
+    std::size_t main = 0;
+    std::size_t passive = 0;
+    for (const ScenarioDefinition& scenario : *listed) {
+        battle += scenario.startPhase == GamePhase::battlePhase ? 1 : 0;
+        main += scenario.startPhase == GamePhase::mainPhase ? 1 : 0;
+        passive += scenario.aiSettings == ScenarioAISettings::passive() ? 1 : 0;
+    }
+    EXPECT_EQ(battle, 80u);
+    EXPECT_EQ(main, 56u);
+    EXPECT_EQ(passive, 100u);
+    EXPECT_EQ(ScenarioLibrary::categories(), kCategoryOrder);
+}
+
+// What the browser's tags are made of, for the attack, ability and opponent families: a script
+// (scriptedAI), no settings but aiEnabled (aiActive), or neither; and the one hand card.
+TEST(BuiltInScenarioFamilies, TheOpponentsOfTheAttackAndAbilityFamilies) {
+    const auto scripted = [](const ScenarioDefinition& scenario) {
+        return scenario.aiSettings && scenario.aiSettings->useScriptedAI;
+    };
+    for (const auto* family : {&battleAbilityScenarios(), &akazukenScenarios()}) {
+        for (const ScenarioDefinition& scenario : *family) {
+            EXPECT_TRUE(scripted(scenario)) << scenario.id;
+            EXPECT_EQ(scenario.aiSettings, ScenarioAISettings::passive()) << scenario.id;
         }
     }
-    EXPECT_EQ(ScenarioLibrary::categories(), expectedCategories);
+    for (const ScenarioDefinition& scenario : multiAttackScenarios()) {
+        EXPECT_FALSE(scenario.aiSettings) << scenario.id;
+        EXPECT_EQ(scenario.aiEnabled, scenario.id == "multi_attack_ai") << scenario.id;
+    }
+    std::size_t scripts = 0;
+    for (const ScenarioDefinition& scenario : scriptedAIScenarios()) {
+        ASSERT_TRUE(scenario.aiSettings) << scenario.id;
+        scripts += scripted(scenario) ? 1 : 0;
+        EXPECT_EQ(scenario.aiSettings->loopActions, scenario.id != "personality_override") << scenario.id;
+    }
+    EXPECT_EQ(scripts, 5u);
+    const auto personality = builtInById("personality_override").aiSettings;
+    ASSERT_TRUE(personality);
+    EXPECT_EQ(*personality, ScenarioAISettings::withPersonality());
+    std::vector<std::string> withHand;
+    std::vector<std::string> mainStarts;
+    std::vector<std::string> completing;
+    for (const auto* family : {&scriptedAIScenarios(), &waterMovementScenarios(), &multiTileScenarios()}) {
+        for (const ScenarioDefinition& scenario : *family) {
+            if (!scenario.playerHandCardIds.empty()) {
+                withHand.push_back(scenario.id);
+            }
+            if (scenario.startPhase == GamePhase::mainPhase) {
+                mainStarts.push_back(scenario.id);
+            }
+            if (!scenario.neverComplete) {
+                completing.push_back(scenario.id);
+            }
+        }
+    }
+    EXPECT_EQ(withHand, std::vector<std::string>{"multi_tile_dragon_summon"});
+    EXPECT_EQ(mainStarts, std::vector<std::string>{"multi_tile_dragon_summon"});
+    EXPECT_EQ(completing, std::vector<std::string>{"personality_override"});
+    // The channel's water, column by column, each column's row 8 before its row 9.
+    std::vector<Position> channel;
+    for (const ScenarioTileOverride& tile : builtInById("water_movement_channel").tileOverrides) {
+        EXPECT_EQ(tile.tileType, TileType::water);
+        channel.push_back(tile.position);
+    }
+    EXPECT_EQ(channel, (std::vector<Position>{{8, 1}, {9, 1}, {8, 2}, {9, 2}, {8, 3}, {9, 3}, {8, 4}, {9, 4}}));
 }
 
 TEST(BuiltInScenarioFamilies, IdsAndNamesAreUniqueAndIdsLowerSnakeCase) {
@@ -781,7 +1238,9 @@ TEST(BuiltInScenarioFamilies, IdsAndNamesAreUniqueAndIdsLowerSnakeCase) {
 TEST(BuiltInScenarioFamilies, RowsGivenInFullMatchTheirFixtures) {
     for (const std::string id :
          {"mana_bar_render", "gold_ai_earns", "dagger_drain_castle_hit", "socket_combo_all_three",
-          "spell_karmic_balance_test", "spell_fire_totem_full_nova", "item_on_death", "shadow_blade_stacking"}) {
+          "spell_karmic_balance_test", "spell_fire_totem_full_nova", "item_on_death", "shadow_blade_stacking",
+          "tribute_summon_demon_overlord_champion_excluded", "battle_ability_flame_wave_water_block", "multi_attack_ai",
+          "akazuken_kill_chain", "scripted_ai_basic"}) {
         SCOPED_TRACE(id);
         const auto text = readWholeFile(test::fixturePath("builtin_scenarios/" + id + ".json"));
         ASSERT_TRUE(text);

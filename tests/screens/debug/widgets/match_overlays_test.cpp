@@ -55,6 +55,14 @@ TEST(MatchResultType, AsTheViewerSeesIt) {
     }
 }
 
+// A networked match reads the side, so two players of one name never both win.
+TEST(MatchResultType, ANetworkedMatchReadsTheWinningSide) {
+    EXPECT_EQ(networkedResultType(Player::player1, true, Player::player1), GameResultType::victory);
+    EXPECT_EQ(networkedResultType(Player::player2, true, Player::player1), GameResultType::defeat);
+    EXPECT_EQ(networkedResultType(Player::player2, true, std::nullopt), GameResultType::draw);
+    EXPECT_EQ(networkedResultType(Player::player1, false, std::nullopt), GameResultType::defeat);
+}
+
 // A match against the computer on a manual clock, its body at 1280 x 800 with the overlays in.
 class MatchOverlaysTest : public ::testing::Test {
 public:

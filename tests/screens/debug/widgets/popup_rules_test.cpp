@@ -233,6 +233,86 @@ TEST(HandCardMenuRules, TargetsInSightByTheFirstEffectsTarget) {
     }
 }
 
+// The socket spells need socketed cards on either side, the swap two units that are neither
+// champions nor structures (an enemy only when seen).
+TEST(HandCardMenuRules, SocketAndSwapSpellsNeedTheirTargets) {
+    struct Case {
+        std::string name;
+        std::string target;
+        std::function<void(HandMatch&)> arrange;
+        bool expected;
+    };
+    const auto socketOf = [](HandMatch& m, Player side, int64_t slot, bool faceUp) {
+        PlayerState& owner = side == Player::player1 ? m.game->player1 : m.game->player2;
+        test::SlotEntry entry;
+        entry.faceUp = faceUp;
+        entry.slotIndex = slot;
+        owner.socketSlots[size_t(slot)] = test::socketed(test::socketCard("bead" + std::to_string(slot), true), entry);
+    };
+    const std::vector<Case> cases = {
+        {"no socketed card", "target_zerith_socket", [](HandMatch&) {}, false},
+        {"an opponent's face-down card", "target_zerith_socket",
+         [&](HandMatch& m) { socketOf(m, Player::player2, 1, false); }, true},
+        {"an own card", "target_zerith_socket", [&](HandMatch& m) { socketOf(m, Player::player1, 0, false); }, true},
+        {"face-down only", "target_face_up_zerith_socket",
+         [&](HandMatch& m) { socketOf(m, Player::player2, 0, false); }, false},
+        {"a face-up card", "target_face_up_zerith_socket", [&](HandMatch& m) { socketOf(m, Player::player2, 0, true); },
+         true},
+        {"one card for two", "target_two_zerith_sockets", [&](HandMatch& m) { socketOf(m, Player::player2, 0, true); },
+         false},
+        {"one card a side", "target_two_zerith_sockets",
+         [&](HandMatch& m) {
+             socketOf(m, Player::player1, 0, false);
+             socketOf(m, Player::player2, 0, false);
+         },
+         true},
+        {"nothing on the board", "target_two_non_champion_units", [](HandMatch&) {}, false},
+        {"one own unit", "target_two_non_champion_units", [](HandMatch& m) { m.ownUnit(); }, false},
+        {"own unit and seen enemy", "target_two_non_champion_units",
+         [](HandMatch& m) {
+             m.ownUnit();
+             m.enemy(true);
+         },
+         true},
+        {"own unit and unseen enemy", "target_two_non_champion_units",
+         [](HandMatch& m) {
+             m.ownUnit();
+             m.enemy(false);
+         },
+         false},
+        {"own unit and seen structure", "target_two_non_champion_units",
+         [](HandMatch& m) {
+             m.ownUnit();
+             m.enemy(true, true);
+         },
+         false},
+        {"own champion and seen enemy", "target_two_non_champion_units",
+         [](HandMatch& m) {
+             m.ownUnit("hero", UnitCategory::champion);
+             m.enemy(true);
+         },
+         false},
+        {"two own units", "target_two_non_champion_units",
+         [](HandMatch& m) {
+             m.ownUnit();
+             m.unit("second", Player::player1, {3, 3});
+         },
+         true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.target + ": " + row.name);
+        HandMatch match;
+        row.arrange(match);
+        auto card = spellCard(1, row.target);
+        EXPECT_EQ(hasValidSpellTargets(*match.game, *card, Player::player1), row.expected);
+        match.me().hand = {card};
+        match.ui->selectCard(0);
+        const auto rules = handCardMenuRules(*match.ui, match.ui->selectedCard());
+        ASSERT_TRUE(rules.has_value());
+        EXPECT_EQ(rules->canCast, row.expected);
+    }
+}
+
 TEST(HandCardMenuRules, OnlyTheFirstEffectIsLookedAt) {
     HandMatch match;
     auto card = spellCard(1, "self");

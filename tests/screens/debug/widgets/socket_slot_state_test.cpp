@@ -369,6 +369,16 @@ TEST(SocketSlotState, TargetTapFallsBackToTheTap) {
 
 // The glows: a chosen target and a valid target glow 8 wide with a spread of 2; the socketing
 // and castable borders 4 wide without spread.
+// A match that does not offer the switch (a networked one) draws no toggle, armed or not.
+TEST(SocketSlotState, NoToggleWhereTheMatchOffersNone) {
+    const auto trigger = socketCard("ward", true, 4);
+    SocketSlotInputs inputs =
+        inputsFor({.card = socketed(trigger, {.faceUp = false, .enabled = true, .inCooldown = false})});
+    EXPECT_TRUE(computeSocketSlotLook(inputs).state.showEnableToggle);
+    inputs.offersEnableToggle = false;
+    EXPECT_FALSE(computeSocketSlotLook(inputs).state.showEnableToggle);
+}
+
 TEST(SocketSlotState, BorderGlows) {
     const auto glowOf = [](const SlotCase& setup) {
         return computeSocketSlotLook(inputsFor(setup)).border.shadows.at(0);
