@@ -1,17 +1,29 @@
 #include "screens/world/world_hud.h"
 
+#include "audio/audio_controller.h"
+#include "config/ui_settings.h"
+#include "navigation/navigator.h"
+#include "platform/async.h"
+#include "widgets/animated_sprite.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/shadow_paint.h"
+#include "widgets/toggle_switch.h"
 
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -449,5 +461,429 @@ WorldMenuOverlay::WorldMenuOverlay(Inputs inputs, QWidget* parent)
 }
 
 void WorldMenuOverlay::setInputs(Inputs inputs) { m_inputs = std::move(inputs); }
+
+// --- The inventory ---
+
+namespace {
+
+QString hudPlain(const std::string& text) { return QString::fromStdString(text); }
+
+// The emoji font first, so the icons of items show in colour.
+QFont hudEmojiFont(double pixels) {
+    QFont font(QStringLiteral("Noto Color Emoji"));
+    font.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
+    return font;
+}
+
+QLabel* hudPlainLabel(const QString& text, const QFont& font, const QString& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    return label;
+}
+
+// A compact outlined button of an item's action.
+class HudActionButton : public QAbstractButton {
+public:
+    HudActionButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+        setText(label);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return {QFontMetrics(hudFont(13)).horizontalAdvance(text()) + 24, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(shape, QColor(255, 255, 255, isDown() ? 40 : (underMouse() ? 28 : 14)));
+        painter.setPen(QPen(QColor::fromRgba(amber.shade(300)), 1));
+        painter.drawPath(shape);
+        painter.setFont(hudFont(13));
+        painter.setPen(QColor::fromRgba(amber.shade(200)));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
+} // namespace
+
+QWidget* _invIcon(const InvItem& item, double size, QWidget* parent) {
+    const QString text = hudPlain(item.icon);
+    if (item.sprite) {
+        return new AnimatedSprite(*item.sprite, size * 1.3, text, parent);
+    }
+    QLabel* label = hudPlainLabel(text, hudEmojiFont(size), QStringLiteral("white"), parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+WorldInventorySlot::WorldInventorySlot(QWidget* parent) : QAbstractButton(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void WorldInventorySlot::setItem(const std::optional<InvItem>& item, bool selected) {
+    m_item = item;
+    m_selected = selected && item.has_value();
+    setCursor(item ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAccessibleName(item ? hudPlain(item->name) : QStringLiteral("Empty slot"));
+    // The icon is made again only when the picture changes, so a sprite keeps playing.
+    const QString key = item ? hudPlain(item->icon) + QChar(0x1F) +
+                                   (item->sprite ? hudPlain(item->sprite->sheet.value_or("")) : QString())
+                             : QString();
+    if (key != m_iconKey || (item.has_value() != (m_icon != nullptr))) {
+        delete m_icon;
+        m_icon = nullptr;
+        if (item) {
+            m_icon = _invIcon(*item, kIconSize, this);
+            m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_icon->show();
+        }
+        m_iconKey = key;
+    }
+    if (m_icon) {
+        const QSize hint = m_icon->sizeHint().expandedTo(QSize(kIconSize + 8, kIconSize + 8));
+        m_icon->setGeometry((width() - hint.width()) / 2, (height() - hint.height()) / 2, hint.width(), hint.height());
+    }
+    update();
+}
+
+void WorldInventorySlot::paintEvent(QPaintEvent*) {
+    if (m_icon) {
+        const QSize hint = m_icon->sizeHint().expandedTo(QSize(kIconSize + 8, kIconSize + 8));
+        m_icon->setGeometry((width() - hint.width()) / 2, (height() - hint.height()) / 2, hint.width(), hint.height());
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double border = m_selected ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 8, 8);
+    painter.fillPath(shape, QColor(0x1C, 0x1C, 0x24));
+    painter.setPen(QPen(m_selected ? QColor::fromRgba(kSelectedBorder) : QColor(255, 255, 255, 40), border));
+    painter.drawPath(shape);
+    if (m_item && m_item->count > 1) {
+        painter.setFont(hudFont(11, true));
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(0, 0, -6, -4), Qt::AlignRight | Qt::AlignBottom,
+                         QString::number(m_item->count));
+    }
+}
+
+int WorldInventoryOverlay::slotCountFor(size_t items) {
+    if (items <= static_cast<size_t>(kSlots)) {
+        return kSlots;
+    }
+    const size_t rows = (items + kColumns - 1) / kColumns;
+    return static_cast<int>(rows * kColumns);
+}
+
+WorldInventoryOverlay::WorldInventoryOverlay(std::vector<InvItem> items, HudCallback onClose,
+                                             std::function<void(const InvItem&, const ItemAction&)> onAction,
+                                             QWidget* parent)
+    : Modal([this] { hudCall(m_onClose); }, new QWidget(), kWidth, parent) {
+    setObjectName("WorldInventoryOverlay");
+    QWidget* content = child();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(18, 14, 18, 18);
+    column->setSpacing(12);
+    column->addWidget(_panelHeader(QStringLiteral("Inventory"), [this] { hudCall(m_onClose); }));
+
+    auto* scroll = new QScrollArea(content);
+    scroll->setObjectName("inventoryScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_grid = new QWidget();
+    m_grid->setObjectName("inventoryGrid");
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->setSpacing(kSlotGap);
+    scroll->setWidget(m_grid);
+    column->addWidget(scroll, 1);
+
+    m_detail = new QWidget(content);
+    m_detail->setObjectName("inventoryDetail");
+    m_detail->setMinimumHeight(kDetailMinHeight);
+    new QVBoxLayout(m_detail);
+    column->addWidget(m_detail);
+
+    setInputs(std::move(items), std::move(onClose), std::move(onAction));
+}
+
+void WorldInventoryOverlay::setInputs(std::vector<InvItem> items, HudCallback onClose,
+                                      std::function<void(const InvItem&, const ItemAction&)> onAction) {
+    m_items = std::move(items);
+    m_onClose = std::move(onClose);
+    m_onAction = std::move(onAction);
+    refreshGrid();
+    refreshDetail();
+    place();
+}
+
+void WorldInventoryOverlay::reopen() {
+    m_selected.reset();
+    refreshGrid();
+    refreshDetail();
+}
+
+void WorldInventoryOverlay::select(size_t index) {
+    if (index >= m_items.size()) {
+        return;
+    }
+    m_selected = index;
+    refreshGrid();
+    refreshDetail();
+}
+
+void WorldInventoryOverlay::refreshGrid() {
+    const auto count = static_cast<size_t>(slotCountFor(m_items.size()));
+    while (m_slots.size() < count) {
+        const size_t index = m_slots.size();
+        auto* slot = new WorldInventorySlot(m_grid);
+        slot->setObjectName(QStringLiteral("slot_%1").arg(index));
+        connect(slot, &QAbstractButton::clicked, this, [this, index] { select(index); });
+        m_gridLayout->addWidget(slot, static_cast<int>(index / kColumns), static_cast<int>(index % kColumns));
+        m_slots.push_back(slot);
+    }
+    while (m_slots.size() > count) {
+        delete m_slots.back();
+        m_slots.pop_back();
+    }
+    // Square slots of the width the panel leaves for five of them.
+    const int room = kWidth - 2 * Modal::kInset - 36;
+    const int side = (room - (kColumns - 1) * kSlotGap) / kColumns;
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        m_slots[i]->setFixedSize(side, side);
+        const bool filled = i < m_items.size();
+        m_slots[i]->setItem(filled ? std::optional<InvItem>(m_items[i]) : std::nullopt, m_selected && *m_selected == i);
+    }
+    const int rows = static_cast<int>(m_slots.size()) / kColumns;
+    m_grid->setMinimumHeight(rows * side + (rows - 1) * kSlotGap);
+    if (auto* scroll =
+            qobject_cast<QScrollArea*>(m_grid->parentWidget() ? m_grid->parentWidget()->parentWidget() : nullptr)) {
+        // The grid takes only the height it needs, up to what the panel leaves it.
+        scroll->setMinimumHeight(std::min(m_grid->minimumHeight(), 2 * side + kSlotGap));
+        scroll->setMaximumHeight(m_grid->minimumHeight());
+    }
+}
+
+void WorldInventoryOverlay::refreshDetail() {
+    auto* layout = static_cast<QVBoxLayout*>(m_detail->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Later: the pane is made again from inside a click of one of its own buttons.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_actionButtons.clear();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (!m_selected || *m_selected >= m_items.size()) {
+        QLabel* hint =
+            hudPlainLabel(QStringLiteral("Select an item."), hudFont(13), QStringLiteral("#9E9E9E"), m_detail);
+        hint->setObjectName("inventoryHint");
+        layout->addWidget(hint);
+        layout->addStretch(1);
+        return;
+    }
+    const InvItem& item = m_items[*m_selected];
+    auto* titleRow = new QWidget(m_detail);
+    auto* title = new QHBoxLayout(titleRow);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->setSpacing(8);
+    title->addWidget(_invIcon(item, 22, titleRow));
+    QLabel* name = hudPlainLabel(hudPlain(item.name), hudFont(15, true), QStringLiteral("white"), titleRow);
+    name->setObjectName("inventoryName");
+    title->addWidget(name);
+    if (item.count > 1) {
+        QLabel* count =
+            hudPlainLabel(QStringLiteral("×%1").arg(item.count), hudFont(14), QStringLiteral("#BDBDBD"), titleRow);
+        count->setObjectName("inventoryCount");
+        title->addWidget(count);
+    }
+    title->addStretch(1);
+    layout->addWidget(titleRow);
+    QLabel* description = hudPlainLabel(hudPlain(item.description), hudFont(13), QStringLiteral("#E0E0E0"), m_detail);
+    description->setObjectName("inventoryDescription");
+    description->setWordWrap(true);
+    layout->addWidget(description);
+    if (!item.actions.empty()) {
+        auto* buttons = new QWidget(m_detail);
+        auto* flow = new FlowLayout(buttons, 8, 8);
+        for (const ItemAction& action : item.actions) {
+            auto* button = new HudActionButton(hudPlain(action.label), buttons);
+            // Copies: the action may replace the list the bag shows.
+            connect(button, &QAbstractButton::clicked, this, [this, item, action] {
+                if (m_onAction) {
+                    m_onAction(item, action);
+                }
+            });
+            flow->addWidget(button);
+            m_actionButtons.push_back(button);
+        }
+        layout->addWidget(buttons);
+    }
+    layout->addStretch(1);
+}
+
+// --- The settings ---
+
+int WorldSettingsOverlay::percentOf(double volume) { return static_cast<int>(std::floor(volume * 100 + 0.5)); }
+
+WorldSettingsOverlay::WorldSettingsOverlay(HudCallback onClose, std::function<QCoro::Task<void>()> onReset,
+                                           bool persist, std::function<void(bool)> onPersistChanged, QWidget* parent)
+    : Modal([this] { hudCall(m_onClose); }, new QWidget(), kWidth, parent) {
+    setObjectName("WorldSettingsOverlay");
+    QWidget* content = child();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(18, 14, 18, 18);
+    column->setSpacing(10);
+    column->addWidget(_panelHeader(QStringLiteral("Settings"), [this] { hudCall(m_onClose); }));
+    column->addWidget(hudPlainLabel(QStringLiteral("Audio"), hudFont(14, true), QStringLiteral("#BDBDBD"), content));
+    column->addWidget(volumeRow(QStringLiteral("Master"), 0));
+    column->addWidget(volumeRow(QStringLiteral("Music"), 1));
+    column->addWidget(volumeRow(QStringLiteral("SFX"), 2));
+    auto* divider = new QFrame(content);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 40);"));
+    column->addWidget(divider);
+
+    auto* persistRow = new QWidget(content);
+    auto* persistLayout = new QHBoxLayout(persistRow);
+    persistLayout->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(hudPlainLabel(QStringLiteral("Persist world"), hudFont(14), QStringLiteral("white"), persistRow));
+    QLabel* subtitle = hudPlainLabel(QStringLiteral("Keep progress between sessions (off = demo resets each reload)"),
+                                     hudFont(12), QStringLiteral("#9E9E9E"), persistRow);
+    subtitle->setWordWrap(true);
+    texts->addWidget(subtitle);
+    persistLayout->addLayout(texts, 1);
+    m_persist = new ToggleSwitch(persistRow);
+    m_persist->setObjectName("persistSwitch");
+    m_persist->setAccessibleName(QStringLiteral("Persist world"));
+    connect(m_persist, &QAbstractButton::toggled, this, [this](bool on) {
+        if (m_onPersistChanged) {
+            m_onPersistChanged(on);
+        }
+    });
+    persistLayout->addWidget(m_persist, 0, Qt::AlignVCenter);
+    column->addWidget(persistRow);
+
+    auto* fullscreen = new QPushButton(QStringLiteral("Toggle Fullscreen"), content);
+    fullscreen->setObjectName("fullscreenButton");
+    fullscreen->setIcon(MaterialIcons::icon(MaterialIcons::fullscreen, 18, Qt::white));
+    fullscreen->setAccessibleName(QStringLiteral("Toggle Fullscreen"));
+    fullscreen->setMinimumHeight(38);
+    fullscreen->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255, 255, 255, 18); color: white; "
+                                             "border: 1px solid rgba(255, 255, 255, 70); border-radius: 6px; } "
+                                             "QPushButton:hover { background: rgba(255, 255, 255, 34); }"));
+    connect(fullscreen, &QAbstractButton::clicked, this,
+            [] { detach(UISettings::instance().toggleFullscreen(), "[WorldSettings] fullscreen"); });
+    column->addWidget(fullscreen);
+    m_fullscreen = fullscreen;
+
+    auto* reset = new QPushButton(QStringLiteral("Reset world data"), content);
+    reset->setObjectName("resetButton");
+    reset->setIcon(MaterialIcons::icon(MaterialIcons::deleteBin, 18, Qt::white));
+    reset->setAccessibleName(QStringLiteral("Reset world data"));
+    reset->setMinimumHeight(38);
+    reset->setStyleSheet(QStringLiteral("QPushButton { background: #C62828; color: white; border: none; "
+                                        "border-radius: 6px; } QPushButton:hover { background: #D32F2F; }"));
+    connect(reset, &QAbstractButton::clicked, this, [this] { detach(_confirmReset(), "[WorldSettings] reset"); });
+    column->addWidget(reset);
+    m_reset = reset;
+
+    setInputs(std::move(onClose), std::move(onReset), persist, std::move(onPersistChanged));
+    reopen(persist);
+}
+
+WorldSettingsOverlay::~WorldSettingsOverlay() { *m_alive = false; }
+
+void WorldSettingsOverlay::setInputs(HudCallback onClose, std::function<QCoro::Task<void>()> onReset, bool /*persist*/,
+                                     std::function<void(bool)> onPersistChanged) {
+    m_onClose = std::move(onClose);
+    m_onReset = std::move(onReset);
+    m_onPersistChanged = std::move(onPersistChanged);
+}
+
+void WorldSettingsOverlay::reopen(bool persist) {
+    AudioController& audio = AudioController::instance();
+    const double volumes[3] = {audio.masterVolume(), audio.musicVolume(), audio.sfxVolume()};
+    for (int row = 0; row < 3; ++row) {
+        m_volumes[row] = std::clamp(volumes[row], 0.0, 1.0);
+        const QSignalBlocker quiet(m_sliders[row]);
+        m_sliders[row]->setValue(static_cast<int>(std::lround(m_volumes[row] * kSliderSteps)));
+        m_values[row]->setText(QString::number(percentOf(m_volumes[row])));
+    }
+    const QSignalBlocker quiet(m_persist);
+    m_persist->setChecked(persist);
+}
+
+QWidget* WorldSettingsOverlay::volumeRow(const QString& label, int row) {
+    auto* line = new QWidget();
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    QLabel* name = hudPlainLabel(label, hudFont(13), QStringLiteral("white"), line);
+    name->setFixedWidth(kLabelWidth);
+    layout->addWidget(name);
+    auto* slider = new QSlider(Qt::Horizontal, line);
+    slider->setObjectName(label.toLower() + QStringLiteral("Slider"));
+    slider->setAccessibleName(label);
+    slider->setRange(0, kSliderSteps);
+    connect(slider, &QSlider::valueChanged, this,
+            [this, row](int value) { setVolume(row, static_cast<double>(value) / kSliderSteps); });
+    layout->addWidget(slider, 1);
+    QLabel* value = hudPlainLabel(QString(), hudFont(13), QStringLiteral("#E0E0E0"), line);
+    value->setFixedWidth(kValueWidth);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(value);
+    m_sliders[row] = slider;
+    m_values[row] = value;
+    return line;
+}
+
+void WorldSettingsOverlay::setVolume(int row, double value) {
+    m_volumes[row] = value;
+    m_values[row]->setText(QString::number(percentOf(value)));
+    AudioController& audio = AudioController::instance();
+    QCoro::Task<void> set = row == 0   ? audio.setMasterVolume(value)
+                            : row == 1 ? audio.setMusicVolume(value)
+                                       : audio.setSfxVolume(value);
+    detach(std::move(set), "[WorldSettings] volume");
+}
+
+QString WorldSettingsOverlay::valueText(int row) const { return m_values[row]->text(); }
+
+QCoro::Task<void> WorldSettingsOverlay::_confirmReset() {
+    const std::shared_ptr<bool> alive = m_alive;
+    ConfirmDialog::Spec spec;
+    spec.title = QString::fromLatin1(kResetTitle);
+    spec.text = QString::fromLatin1(kResetText);
+    spec.buttons = {{QStringLiteral("Cancel"), "cancel", ConfirmDialog::Button::Style::text, 0},
+                    {QStringLiteral("Reset"), "reset", ConfirmDialog::Button::Style::filled, 0xFFD32F2F}};
+    spec.cancelIndex = 0;
+    const std::string answer = co_await ConfirmDialog::ask(this, std::move(spec));
+    if (!*alive || answer != "reset" || !m_onReset) {
+        co_return;
+    }
+    const std::function<QCoro::Task<void>()> onReset = m_onReset;
+    co_await onReset();
+    if (!*alive || !isVisible()) {
+        co_return;
+    }
+    if (Navigator* navigator = Navigator::of(this)) {
+        navigator->showSnackBar(QString::fromLatin1(kResetDone), kResetDoneMs);
+    }
+}
 
 } // namespace zd

@@ -7,23 +7,31 @@
 // hover) while what it shows follows the host. Every text given (planet, date, deck name, title)
 // comes from data files or the player and is shown as plain text.
 
+#include "screens/world/world_gain_records.h"
+
 #include <QAbstractButton>
 #include <QColor>
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QGridLayout;
+class QLabel;
+class QSlider;
 class QVBoxLayout;
 
 namespace zd {
 
 class FlowLayout;
+class ToggleSwitch;
 
 using HudCallback = std::function<void()>;
 
@@ -253,6 +261,139 @@ public:
 private:
     Inputs m_inputs;
     std::vector<WorldMenuButton*> m_buttons;
+};
+
+// An item's picture: its icon text at the size, or with a sprite the animated sprite in a square
+// 1.3 times as wide, which shows the icon text until its image is decoded.
+QWidget* _invIcon(const InvItem& item, double size, QWidget* parent = nullptr);
+
+// One slot of the bag: a dark rounded square, empty with a thin light border, or an item's icon
+// with its count (above 1) at the bottom right; a selected item's slot has an amber border of 2.
+class WorldInventorySlot : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kIconSize = 24;
+    static constexpr QRgb kSelectedBorder = 0xFFFFC107;
+
+    explicit WorldInventorySlot(QWidget* parent = nullptr);
+    // None empties the slot.
+    void setItem(const std::optional<InvItem>& item, bool selected);
+    const std::optional<InvItem>& item() const { return m_item; }
+    bool isSelected() const { return m_selected; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width; }
+    QSize sizeHint() const override { return {64, 64}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<InvItem> m_item;
+    bool m_selected = false;
+    QWidget* m_icon = nullptr;
+    QString m_iconKey;
+};
+
+// The bag: a modal 460 wide titled "Inventory" with a grid of slots, 5 a row, scrolling inside the
+// panel, and the pane of the selected item with its actions. The grid has 20 slots while 20 items
+// or fewer are carried and grows by whole rows beyond, so every item can be reached. The selection
+// is none when the bag opens and keeps its index across new item lists.
+class WorldInventoryOverlay : public Modal {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 460;
+    static constexpr int kColumns = 5;
+    static constexpr int kSlots = 20;
+    static constexpr int kSlotGap = 8;
+    static constexpr int kDetailMinHeight = 88;
+
+    WorldInventoryOverlay(std::vector<InvItem> items, HudCallback onClose,
+                          std::function<void(const InvItem&, const ItemAction&)> onAction, QWidget* parent = nullptr);
+    void setInputs(std::vector<InvItem> items, HudCallback onClose,
+                   std::function<void(const InvItem&, const ItemAction&)> onAction);
+    // The bag opens afresh: nothing selected.
+    void reopen();
+
+    const std::vector<InvItem>& items() const { return m_items; }
+    std::optional<size_t> selected() const { return m_selected; }
+    const std::vector<WorldInventorySlot*>& slotWidgets() const { return m_slots; }
+    QWidget* detail() const { return m_detail; }
+    // The action buttons of the pane, in the definition's order.
+    const std::vector<QAbstractButton*>& actionButtons() const { return m_actionButtons; }
+
+    // The slots shown for a number of items: 20, or enough whole rows of five for all.
+    static int slotCountFor(size_t items);
+
+private:
+    void select(size_t index);
+    void refreshGrid();
+    void refreshDetail();
+
+    std::vector<InvItem> m_items;
+    HudCallback m_onClose;
+    std::function<void(const InvItem&, const ItemAction&)> m_onAction;
+    std::optional<size_t> m_selected;
+    QWidget* m_grid = nullptr;
+    QGridLayout* m_gridLayout = nullptr;
+    std::vector<WorldInventorySlot*> m_slots;
+    QWidget* m_detail = nullptr;
+    std::vector<QAbstractButton*> m_actionButtons;
+};
+
+// The map's settings: a modal 380 wide titled "Settings" with the three volumes of the audio
+// controller (copied when it opens), the "Persist world" switch, "Toggle Fullscreen" and a red
+// "Reset world data" that asks first. Escape does not close it.
+class WorldSettingsOverlay : public Modal {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 380;
+    static constexpr int kLabelWidth = 56;
+    static constexpr int kValueWidth = 34;
+    static constexpr int kSliderSteps = 1000;
+    static constexpr const char* kResetTitle = "Reset world data?";
+    static constexpr const char* kResetText =
+        "Resets your inventory, cards, materials, recipes, money, world flags and progress, story decks, duel "
+        "level, hit points and mana. Story episodes are not affected. This cannot be undone.";
+    static constexpr const char* kResetDone = "World data reset.";
+    static constexpr int kResetDoneMs = 4000;
+
+    WorldSettingsOverlay(HudCallback onClose, std::function<QCoro::Task<void>()> onReset, bool persist,
+                         std::function<void(bool)> onPersistChanged, QWidget* parent = nullptr);
+    ~WorldSettingsOverlay() override;
+    void setInputs(HudCallback onClose, std::function<QCoro::Task<void>()> onReset, bool persist,
+                   std::function<void(bool)> onPersistChanged);
+    // Opens afresh: the volumes from the audio controller and the switch from persist.
+    void reopen(bool persist);
+
+    // The value shown beside a volume: the volume × 100, a half rounded up.
+    static int percentOf(double volume);
+
+    QSlider* masterSlider() const { return m_sliders[0]; }
+    QSlider* musicSlider() const { return m_sliders[1]; }
+    QSlider* sfxSlider() const { return m_sliders[2]; }
+    // The shown percentage of row 0 (Master), 1 (Music) or 2 (SFX).
+    QString valueText(int row) const;
+    ToggleSwitch* persistSwitch() const { return m_persist; }
+    QAbstractButton* fullscreenButton() const { return m_fullscreen; }
+    QAbstractButton* resetButton() const { return m_reset; }
+
+    // Asks "Reset world data?"; on "Reset" waits for the reset, then says so while still shown.
+    QCoro::Task<void> _confirmReset();
+
+private:
+    QWidget* volumeRow(const QString& label, int row);
+    void setVolume(int row, double value);
+
+    HudCallback m_onClose;
+    std::function<QCoro::Task<void>()> m_onReset;
+    std::function<void(bool)> m_onPersistChanged;
+    double m_volumes[3] = {1, 1, 1};
+    QSlider* m_sliders[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_values[3] = {nullptr, nullptr, nullptr};
+    ToggleSwitch* m_persist = nullptr;
+    QAbstractButton* m_fullscreen = nullptr;
+    QAbstractButton* m_reset = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zd

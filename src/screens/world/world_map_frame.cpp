@@ -124,8 +124,7 @@ void WorldMapTestScreenState::_onTick(std::chrono::microseconds elapsed) {
             _scene.path.clear();
             _scene.pathTarget.reset();
             _scene.facing = direction / frameLength(direction);
-            _scene.position =
-                _slideBounded(*zone, _scene.position, _scene.facing * kWalkSpeed * dt, kPlayerMaxStep);
+            _scene.position = _slideBounded(*zone, _scene.position, _scene.facing * kWalkSpeed * dt, kPlayerMaxStep);
         }
         _tickNpcs(*zone, dt);
         _updateNearby(*zone);
@@ -160,8 +159,7 @@ void WorldMapTestScreenState::_followPath(const Zone& zone, double dt) {
         if (budget < dist) {
             // A tap path is made of clear segments: one test of the end point per frame suffices.
             if (zone.collision) {
-                _scene.position =
-                    slideMove(*zone.collision, zone.worldSize, _scene.position, toward / dist * budget);
+                _scene.position = slideMove(*zone.collision, zone.worldSize, _scene.position, toward / dist * budget);
             } else {
                 _scene.position += toward / dist * budget;
             }
@@ -271,7 +269,8 @@ void WorldMapTestScreenState::_onTapWorld(QPointF localPosition) {
     const std::shared_ptr<const Interactive> target = _interactableAt(*zone, world);
     _clearPending();
     if (!target) {
-        _scene.path = zone->collision ? findPath(*zone->collision, _scene.position, world) : std::vector<QPointF>{world};
+        _scene.path =
+            zone->collision ? findPath(*zone->collision, _scene.position, world) : std::vector<QPointF>{world};
         _scene.pathTarget = _scene.path.empty() ? std::nullopt : std::optional<QPointF>(world);
         return;
     }

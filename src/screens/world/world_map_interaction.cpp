@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <utility>
 
 namespace zd {
 
@@ -313,6 +314,8 @@ void WorldMapTestScreenState::_closeDialogue() {
         _shop = std::move(_pendingShop);
         _pendingShop.reset();
     }
+    // A story event's conversation ended: the check that follows passes that event by.
+    m_endedEvent = std::exchange(m_runningEvent, std::nullopt);
     _afterFrame([this]() { _checkStoryEvents(); });
 }
 

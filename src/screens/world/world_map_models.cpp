@@ -278,6 +278,20 @@ Npc Npc::fromJsonText(std::string_view text, const std::string& source) {
     return readWorldFile(source, [&] { return fromJson(parseWorldFileText(text, source)); });
 }
 
+StoryEvent StoryEvent::fromJson(const Json& json, const std::string& path) {
+    const JsonFields fields(json, path);
+    StoryEvent event;
+    event.id = fields.optionalString("id").value_or(path);
+    event.when = fields.optionalString("when");
+    event.beats = _beatsFromJson(fields.find("beats"), fields.pathOf("beats"));
+    event.once = fields.optionalBool("once").value_or(true);
+    return event;
+}
+
+StoryEvent StoryEvent::fromJsonText(std::string_view text, const std::string& source) {
+    return readWorldFile(source, [&] { return fromJson(parseWorldFileText(text, source), source); });
+}
+
 ShopEntry ShopEntry::fromJson(const Json& json, const std::string& path) {
     const JsonFields fields(json, path);
     ShopEntry entry;

@@ -221,6 +221,22 @@ StoryBeatList _beatsFromJson(const Json* value, const std::string& path = "dialo
 // when one is given. An effect with neither a text nor an effect key gives no beat.
 StoryBeatList _beatsFromEffect(const Json& effect, const std::string& path = "effect");
 
+// A conversation that starts by itself once the world meets its condition.
+struct StoryEvent {
+    std::string id;
+    // A world condition; none always holds.
+    std::optional<std::string> when;
+    StoryBeatList beats;
+    // Fires at most once per world, marked by the flag "event." + id.
+    bool once = true;
+
+    // A story event file: "id" (the file's path when absent), "when", "beats" (map beats) and
+    // "once" (true when absent). A value of the wrong JSON type throws.
+    static StoryEvent fromJson(const Json& json, const std::string& path);
+    // The story event file's text; throws WorldDataError naming the source.
+    static StoryEvent fromJsonText(std::string_view text, const std::string& source);
+};
+
 // ---- inline ----
 
 template <typename Read> auto readWorldFile(const std::string& source, Read&& read) -> decltype(read()) {

@@ -7,6 +7,7 @@
 #include "screens/world/story_equipment_screen.h"
 #include "screens/world/world_map_overlays.h"
 #include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_modal_panels.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
@@ -166,8 +167,8 @@ WorldMapPainter::Inputs WorldMapView::frameInputs() const {
         in.groundColor = mapScreenColor(zone.groundColor);
     }
     const WorldCalendar::CycleDay day = zone.calendar.dayAt(cycle);
-    in.dayFraction = day.cyclesInDay <= 1 ? 0.5
-                                          : static_cast<double>(day.phase) / static_cast<double>(day.cyclesInDay - 1);
+    in.dayFraction =
+        day.cyclesInDay <= 1 ? 0.5 : static_cast<double>(day.phase) / static_cast<double>(day.cyclesInDay - 1);
     return in;
 }
 
@@ -269,11 +270,13 @@ WorldMapTestScreen::WorldMapTestScreen(Options options, QWidget* parent) : QWidg
     // Above everything else on the view; it passes presses beside its parts on to the view.
     m_overlays = new WorldMapOverlays(*m_hub, m_view, options.timers);
     m_overlays->raise();
+    // The modal panels lie over the layer; the stack shows only while one of them does.
+    m_modals = new WorldModalPanels(*m_hub, m_view);
 
     connect(m_hub.get(), &WorldMapTestScreenState::changed, this, &WorldMapTestScreen::refresh);
 
-    m_keyHandle = HardwareKeyboard::instance().addHandler(
-        [this](const HardwareKeyEvent& event) { return _handleKey(event); });
+    m_keyHandle =
+        HardwareKeyboard::instance().addHandler([this](const HardwareKeyEvent& event) { return _handleKey(event); });
     // Installed after the keyboard's filter, so it is asked first.
     qApp->installEventFilter(this);
 
@@ -298,6 +301,7 @@ WorldMapTestScreen::~WorldMapTestScreen() {
     delete m_view;
     m_view = nullptr;
     m_overlays = nullptr;
+    m_modals = nullptr;
 }
 
 QCoro::Task<void> WorldMapTestScreen::start() {
@@ -364,8 +368,7 @@ void WorldMapTestScreen::layoutView() {
     const QSize collision = m_collisionButton->sizeHint();
     m_collisionButton->setGeometry(width - kEdge - collision.width(), top, collision.width(), collision.height());
     const QSize hint = m_hint->sizeHint();
-    m_hint->setGeometry((width - hint.width()) / 2, height - kHintBottom - hint.height(), hint.width(),
-                        hint.height());
+    m_hint->setGeometry((width - hint.width()) / 2, height - kHintBottom - hint.height(), hint.width(), hint.height());
 }
 
 void WorldMapTestScreen::resizeEvent(QResizeEvent* event) {
@@ -383,8 +386,7 @@ void WorldMapTestScreen::hideEvent(QHideEvent* event) {
 bool WorldMapTestScreen::event(QEvent* event) {
     // A key let go while the window is not active never reports its release here. A page inside
     // a window is told by WindowDeactivate, a page that is a window itself by ActivationChange.
-    if (event->type() == QEvent::WindowDeactivate ||
-        (event->type() == QEvent::ActivationChange && !isActiveWindow())) {
+    if (event->type() == QEvent::WindowDeactivate || (event->type() == QEvent::ActivationChange && !isActiveWindow())) {
         clearHeldKeys();
     }
     return QWidget::event(event);

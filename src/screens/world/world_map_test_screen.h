@@ -2,8 +2,8 @@
 
 // The page on which the player walks the world: it owns the map's state and answers its requests,
 // runs one frame step per display frame, turns keys and taps into the map's operations, and shows
-// the world view with the back arrow, the zone and collision buttons, the hint and the overlay
-// layer over it. Until the first zone is loaded it is a black page with a spinner.
+// the world view with the back arrow, the zone and collision buttons, the hint, the overlay layer
+// and the modal panels over it. Until the first zone is loaded it is a black page with a spinner.
 
 #include "platform/timer_source.h"
 #include "screens/world/world_map_host.h"
@@ -22,6 +22,7 @@ namespace zd {
 
 class ProgressSpinner;
 class WorldMapOverlays;
+class WorldModalPanels;
 class WorldMapTestScreenState;
 
 // A rounded button of the map's corner: a Material icon and its label on a dark or tinted ground.
@@ -129,6 +130,7 @@ public:
     WorldMapTestScreenState& hub() { return *m_hub; }
     WorldMapView* worldView() const { return m_view; }
     WorldMapOverlays* overlays() const { return m_overlays; }
+    WorldModalPanels* modalPanels() const { return m_modals; }
     QAbstractButton* backButton() const { return m_back; }
     WorldMapCornerButton* zoneButton() const { return m_zoneButton; }
     WorldMapCornerButton* collisionButton() const { return m_collisionButton; }
@@ -172,6 +174,7 @@ private:
     WorldMapCornerButton* m_collisionButton = nullptr;
     WorldMapHint* m_hint = nullptr;
     WorldMapOverlays* m_overlays = nullptr;
+    WorldModalPanels* m_modals = nullptr;
     HardwareKeyboard::Handle m_keyHandle = 0;
     Ticker::Subscription m_frames;
     int64_t m_startUs = -1;

@@ -55,6 +55,8 @@ void WorldMapTestScreenState::_resetPlayer(const Zone& zone) {
     _nearby.reset();
     _talkingNpc.reset();
     _beats.clear();
+    // A story event's conversation dropped here has not ended by itself.
+    m_runningEvent.reset();
 }
 
 void WorldMapTestScreenState::_seedDust() {

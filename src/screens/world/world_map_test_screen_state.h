@@ -68,16 +68,6 @@ struct Dust {
     double radius = 0;
 };
 
-// A conversation that starts by itself once the world meets its condition.
-struct StoryEvent {
-    std::string id;
-    // A world condition; none always holds.
-    std::optional<std::string> when;
-    StoryBeatList beats;
-    // Fires at most once per world, marked by the flag "event." + id.
-    bool once = true;
-};
-
 class WorldMapTestScreenState : public QObject {
     Q_OBJECT
 public:
@@ -365,11 +355,18 @@ public:
     // Moves by delta in equal pieces of at most maxStep, each slid along the walls.
     static QPointF _slideBounded(const Zone& zone, QPointF pos, QPointF delta, double maxStep);
 
+    // ---- Story events (world_map_story.cpp).
+    // Every file under "assets/story_events/" that reads, sorted by id in plain text order.
+    QCoro::Task<std::vector<StoryEvent>> _loadStoryEvents();
+    // Starts the first due story event, while shown and with no conversation and no shop: a once
+    // event that has not fired, or any other, whose condition holds against the world flags, the
+    // world vars alone and the day. The check that follows an event's own conversation skips that
+    // event, so an event that repeats cannot hold the player in it.
+    void _checkStoryEvents();
+
     // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
     // Opens the shop with those offers.
     void _openShop(const std::vector<ShopEntry>& shop);
-    QCoro::Task<std::vector<StoryEvent>> _loadStoryEvents();
-    void _checkStoryEvents();
     // An item that teaches an alchemy recipe was handed out.
     void _learnRecipe(const ItemDef& item);
     // A beat asked for a duel against that computer deck.
@@ -394,6 +391,10 @@ private:
     uint64_t m_npcLoadGeneration = 0;
     // Every zone cycle takes the next number; only the newest may show its zone.
     uint64_t m_zoneCycleGeneration = 0;
+    // The story event whose conversation runs, and the one whose conversation has just ended
+    // (skipped by the one check that follows it).
+    std::optional<std::string> m_runningEvent;
+    std::optional<std::string> m_endedEvent;
     std::vector<std::pair<std::weak_ptr<const Zone>, std::string>> m_zoneIdOf;
     // Cleared when the state goes, so a coroutine resuming later knows to touch nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

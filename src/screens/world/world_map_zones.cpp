@@ -602,6 +602,8 @@ QCoro::Task<void> WorldMapTestScreenState::_loadWorldState() {
     _recipeCatalog = std::move(recipes);
     _aiDecks = std::move(aiDecks);
     _storyEvents = std::move(events);
+    // An event due on entry plays on entry, even when the zone's people are already in.
+    _afterFrame([this]() { _checkStoryEvents(); });
     _confidants = std::move(confidants);
     _cardPool = std::move(cards);
     _duelProgress = duelProgress;

@@ -1,11 +1,20 @@
 #include "screens/world/world_hud.h"
 
+#include "audio/audio_controller.h"
+#include "config/ui_settings.h"
+#include "platform/preferences.h"
+#include "support/fake_audio_engine.h"
+#include "support/test_support.h"
+#include "widgets/animated_sprite.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/toggle_switch.h"
 #include "widgets/widget_test_support.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -288,6 +297,235 @@ TEST_F(WorldMenuTest, TheMenuDimsThePictureAndQuitsInRed) {
     WorldMenuButton* resume = menu->buttons().front();
     const QRect resumeLabel(resume->mapTo(&host, QPoint(40, 0)), QSize(resume->width() - 40, resume->height()));
     EXPECT_GT(test::countPixels(shot, resumeLabel, [](QColor c) { return c.lightness() > 230; }), 20);
+}
+
+InvItem hudItem(std::string id, int64_t count, std::vector<ItemAction> actions = {}, std::string icon = "🧪") {
+    InvItem item;
+    item.id = id;
+    item.name = "Item " + id;
+    item.icon = std::move(icon);
+    item.description = "About " + id + ".";
+    item.actions = std::move(actions);
+    item.count = count;
+    return item;
+}
+
+class WorldInventoryTest : public ::testing::Test {
+protected:
+    void open(std::vector<InvItem> items) {
+        host.resize(900, 700);
+        bag = new WorldInventoryOverlay(
+            std::move(items), [this] { calls.push_back("close"); },
+            [this](const InvItem& item, const ItemAction& action) { calls.push_back(item.id + ":" + action.id); },
+            &host);
+        host.show();
+        QCoreApplication::processEvents();
+    }
+    QString detailText(const char* name) const {
+        auto* label = bag->detail()->findChild<QLabel*>(name);
+        return label ? label->text() : QString();
+    }
+    void clickSlot(size_t index) {
+        QTest::mouseClick(bag->slotWidgets()[index], Qt::LeftButton, {}, bag->slotWidgets()[index]->rect().center());
+    }
+
+    HudTestPicture host;
+    WorldInventoryOverlay* bag = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST_F(WorldInventoryTest, AnEmptyBagShowsTwentyEmptySlotsAndTheHint) {
+    open({});
+    ASSERT_EQ(bag->slotWidgets().size(), 20u);
+    for (WorldInventorySlot* slot : bag->slotWidgets()) {
+        EXPECT_FALSE(slot->item());
+    }
+    EXPECT_EQ(detailText("inventoryHint"), QStringLiteral("Select an item."));
+    EXPECT_EQ(bag->panelRect().width(), WorldInventoryOverlay::kWidth - 2 * Modal::kInset);
+    clickSlot(3);
+    EXPECT_FALSE(bag->selected());
+}
+
+TEST_F(WorldInventoryTest, SlotsPaneAndActions) {
+    InvItem unknown;
+    unknown.id = "mystery";
+    unknown.name = "mystery";
+    open({hudItem("one", 1), hudItem("three", 3, {{"drop", "Drop"}, {"eat", "Eat"}}), unknown});
+    clickSlot(0);
+    EXPECT_EQ(bag->selected(), 0u);
+    EXPECT_TRUE(bag->slotWidgets()[0]->isSelected());
+    EXPECT_EQ(detailText("inventoryName"), QStringLiteral("Item one"));
+    EXPECT_TRUE(detailText("inventoryCount").isEmpty());
+    EXPECT_TRUE(bag->actionButtons().empty());
+    clickSlot(1);
+    EXPECT_FALSE(bag->slotWidgets()[0]->isSelected());
+    EXPECT_EQ(detailText("inventoryCount"), QStringLiteral("×3"));
+    EXPECT_EQ(detailText("inventoryDescription"), QStringLiteral("About three."));
+    ASSERT_EQ(bag->actionButtons().size(), 2u);
+    EXPECT_EQ(bag->actionButtons()[0]->accessibleName(), QStringLiteral("Drop"));
+    EXPECT_EQ(bag->actionButtons()[1]->accessibleName(), QStringLiteral("Eat"));
+    QTest::mouseClick(bag->actionButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"three:eat"});
+    // An item the catalog does not know: its id, the question mark, nothing more.
+    clickSlot(2);
+    EXPECT_EQ(detailText("inventoryName"), QStringLiteral("mystery"));
+    EXPECT_TRUE(detailText("inventoryDescription").isEmpty());
+    EXPECT_TRUE(bag->actionButtons().empty());
+    EXPECT_EQ(bag->slotWidgets()[2]->item()->icon, "❔");
+    // Names and labels are plain text.
+    open({hudItem("<b>x</b>", 1, {{"use", "<i>Use</i>"}})});
+    clickSlot(0);
+    EXPECT_EQ(detailText("inventoryName"), QStringLiteral("Item <b>x</b>"));
+    EXPECT_EQ(bag->detail()->findChild<QLabel*>("inventoryName")->textFormat(), Qt::PlainText);
+}
+
+TEST_F(WorldInventoryTest, TheSelectionKeepsItsIndexWhenTheLastOfAnItemGoes) {
+    open({hudItem("a", 1), hudItem("b", 2), hudItem("c", 1)});
+    clickSlot(0);
+    // The host drops the last "a": the rest move up, the selection stays on slot 0.
+    bag->setInputs({hudItem("b", 2), hudItem("c", 1)}, nullptr, nullptr);
+    EXPECT_EQ(bag->selected(), 0u);
+    EXPECT_EQ(detailText("inventoryName"), QStringLiteral("Item b"));
+    clickSlot(1);
+    bag->setInputs({hudItem("b", 2)}, nullptr, nullptr);
+    EXPECT_EQ(detailText("inventoryHint"), QStringLiteral("Select an item."));
+    // Opening afresh selects nothing.
+    clickSlot(0);
+    bag->reopen();
+    EXPECT_FALSE(bag->selected());
+}
+
+// The bag had exactly twenty slots: a twenty-first item could never be seen, used or dropped.
+TEST_F(WorldInventoryTest, MoreThanTwentyItemsGrowTheGridByWholeRows) {
+    EXPECT_EQ(WorldInventoryOverlay::slotCountFor(0), 20);
+    EXPECT_EQ(WorldInventoryOverlay::slotCountFor(20), 20);
+    EXPECT_EQ(WorldInventoryOverlay::slotCountFor(21), 25);
+    EXPECT_EQ(WorldInventoryOverlay::slotCountFor(26), 30);
+    std::vector<InvItem> items;
+    for (int i = 0; i < 21; ++i) {
+        items.push_back(hudItem("i" + std::to_string(i), 1));
+    }
+    open(items);
+    ASSERT_EQ(bag->slotWidgets().size(), 25u);
+    clickSlot(20);
+    EXPECT_EQ(detailText("inventoryName"), QStringLiteral("Item i20"));
+    // The panel stays inside the window: the grid scrolls.
+    EXPECT_LE(bag->panelRect().height(), Modal::kMaxHeight);
+}
+
+TEST_F(WorldInventoryTest, AnUndecodableSpriteKeepsItsEmoji) {
+    InvItem item = hudItem("gem", 1, {}, "💎");
+    SpriteAnim sprite;
+    sprite.sheet = "assets/sprites/missing_gem.png";
+    item.sprite = sprite;
+    open({item});
+    auto* icon = bag->slotWidgets()[0]->findChild<AnimatedSprite*>();
+    ASSERT_NE(icon, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(icon->imageAvailable());
+    EXPECT_FALSE(icon->painter());
+}
+
+TEST_F(WorldInventoryTest, PictureOfTheBagWithASelectedSlot) {
+    open({hudItem("potion", 3, {{"drop", "Drop"}, {"drink", "Drink"}}, "🧪"), hudItem("apple", 1, {}, "🍎")});
+    clickSlot(0);
+    QCoreApplication::processEvents();
+    const QImage shot = test::renderWidget(host);
+    test::saveShot(shot, "world_inventory_selected");
+    const QRect slot(bag->slotWidgets()[0]->mapTo(&host, QPoint(0, 0)), bag->slotWidgets()[0]->size());
+    EXPECT_GT(test::countPixels(shot, slot.adjusted(0, 0, 0, -slot.height() + 3),
+                                [](QColor c) { return hudNear(c, WorldInventorySlot::kSelectedBorder, 50); }),
+              10)
+        << "the amber border";
+    const QRect apple(bag->slotWidgets()[1]->mapTo(&host, QPoint(0, 0)), bag->slotWidgets()[1]->size());
+    EXPECT_GT(test::countPixels(shot, apple, [](QColor c) { return c.red() > 170 && c.green() < 90 && c.blue() < 90; }),
+              20)
+        << "the apple's red";
+}
+
+class WorldSettingsTest : public ::testing::Test {
+protected:
+    WorldSettingsTest() {
+        Preferences::resetInstance();
+        AudioController::resetForTesting(std::make_shared<test::FakeAudioEngine>());
+        host.resize(900, 700);
+    }
+    ~WorldSettingsTest() override {
+        delete panel;
+        AudioController::resetForTesting(std::make_shared<test::FakeAudioEngine>());
+        Preferences::resetInstance();
+    }
+    void open(bool persist = true) {
+        panel = new WorldSettingsOverlay(
+            [this] { calls.push_back("close"); }, []() -> QCoro::Task<void> { co_return; }, persist,
+            [this](bool on) { calls.push_back(on ? "persist on" : "persist off"); }, &host);
+        host.show();
+        QCoreApplication::processEvents();
+    }
+
+    HudTestPicture host;
+    WorldSettingsOverlay* panel = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST_F(WorldSettingsTest, TheVolumesComeFromTheAudioControllerAndGoBackToIt) {
+    test::runTask(AudioController::instance().setMusicVolume(0.6));
+    test::runTask(AudioController::instance().setMasterVolume(0.125));
+    open();
+    EXPECT_EQ(panel->valueText(1), QStringLiteral("60"));
+    EXPECT_EQ(panel->valueText(0), QStringLiteral("13"));
+    const std::vector<std::pair<double, int>> rounding{{0.125, 13}, {0.6, 60}, {0.005, 1}, {0.004, 0}, {1, 100}};
+    for (const auto& [volume, shown] : rounding) {
+        EXPECT_EQ(WorldSettingsOverlay::percentOf(volume), shown) << volume;
+    }
+    panel->sfxSlider()->setValue(WorldSettingsOverlay::kSliderSteps / 4);
+    EXPECT_EQ(panel->valueText(2), QStringLiteral("25"));
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_DOUBLE_EQ(AudioController::instance().sfxVolume(), 0.25);
+    EXPECT_EQ(panel->persistSwitch()->accessibleName(), QStringLiteral("Persist world"));
+    EXPECT_TRUE(panel->persistSwitch()->isChecked());
+    QTest::mouseClick(panel->persistSwitch(), Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"persist off"});
+    // Escape is not the panel's.
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_EQ(calls, std::vector<std::string>{"persist off"});
+}
+
+TEST_F(WorldSettingsTest, ToggleFullscreenTwiceReturnsToTheFormerMode) {
+    UISettings::resetInstance();
+    std::vector<bool> asked;
+    UISettings::instance().setWindowFullScreen = [&asked](bool on) -> QCoro::Task<void> {
+        asked.push_back(on);
+        co_return;
+    };
+    open();
+    const bool before = UISettings::instance().fullscreen();
+    QTest::mouseClick(panel->fullscreenButton(), Qt::LeftButton);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_NE(UISettings::instance().fullscreen(), before);
+    QTest::mouseClick(panel->fullscreenButton(), Qt::LeftButton);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(UISettings::instance().fullscreen(), before);
+    EXPECT_EQ(asked, (std::vector<bool>{!before, before}));
+    UISettings::resetInstance();
+}
+
+TEST_F(WorldSettingsTest, PictureOfTheSettings) {
+    open(false);
+    const QImage shot = test::renderWidget(host);
+    test::saveShot(shot, "world_settings_overlay");
+    const QRect reset(panel->resetButton()->mapTo(&host, QPoint(0, 0)), panel->resetButton()->size());
+    EXPECT_GT(test::countPixels(shot, reset, [](QColor c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; }),
+              reset.width() * 10)
+        << "the red reset button";
 }
 
 } // namespace

@@ -11,12 +11,17 @@
 #include "screens/world/world_collision.h"
 #include "screens/world/world_map_overlays.h"
 #include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_modal_panels.h"
 #include "screens/world/world_save_service.h"
+#include "support/test_cards.h"
 #include "support/test_support.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/toggle_switch.h"
 #include "widgets/widget_test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTest>
 
@@ -109,9 +114,7 @@ protected:
         QTest::mouseClick(navigator->windowHandle(), Qt::LeftButton, {}, inWindow);
     }
     // Where a world point is drawn now.
-    QPointF onScreen(QPointF world) {
-        return computeGroundCam(hub()._viewSize, hub()._scene.position).toScreen(world);
-    }
+    QPointF onScreen(QPointF world) { return computeGroundCam(hub()._viewSize, hub()._scene.position).toScreen(world); }
     std::shared_ptr<Npc> person(const std::string& name) {
         for (const auto& npc : hub()._npcs) {
             if (npc->name == name) {
@@ -151,9 +154,12 @@ TEST_F(WorldMapScreenTest, TheRouteOpensTheMapWhichLoadsTheBuiltInZoneBehindASpi
     EXPECT_TRUE(page->worldView()->isVisible());
     EXPECT_EQ(page->hub()._scene.position, QPointF(1000, 900));
     EXPECT_EQ(page->hub()._dust.size(), 60u);
-    // The layer lies on the world view, above the page's own controls.
+    // The layer lies on the world view, above the page's own controls, the modal panels above it.
     EXPECT_EQ(page->overlays()->parentWidget(), page->worldView());
-    EXPECT_EQ(page->worldView()->children().last(), page->overlays());
+    const QObjectList& onView = page->worldView()->children();
+    EXPECT_GT(onView.indexOf(page->overlays()), onView.indexOf(page->hint()));
+    EXPECT_GT(onView.indexOf(page->overlays()), onView.indexOf(page->collisionButton()));
+    EXPECT_EQ(onView.last(), page->modalPanels());
 }
 
 TEST_F(WorldMapScreenTest, TheFirstTwoFramesMoveNothingThenAHeldKeyWalks) {
@@ -613,9 +619,8 @@ TEST_F(WorldMapScreenTest, PictureOfTheBuiltInZone) {
     });
     EXPECT_GT(bandPixels, 200);
     // A tree's crown on the left: green above its trunk.
-    const int crown = test::countPixels(shot, QRect(300, 250, 130, 190), [](QColor c) {
-        return c.green() > c.red() + 15 && c.green() > c.blue() + 15;
-    });
+    const int crown = test::countPixels(shot, QRect(300, 250, 130, 190),
+                                        [](QColor c) { return c.green() > c.red() + 15 && c.green() > c.blue() + 15; });
     EXPECT_GT(crown, 300);
     // The player's blue at the focus.
     const int player = test::countPixels(shot, QRect(600, 360, 80, 110), [](QColor c) {
@@ -652,10 +657,198 @@ TEST_F(WorldMapScreenTest, PictureOfTwoZonesWithTheCollisionOverlay) {
     EXPECT_GT(fill.red(), 180);
     EXPECT_LT(fill.green(), 120);
     // Red points of the overlay over the props' circles.
-    const int red = test::countPixels(shot, QRect(0, 216, 1280, 504), [](QColor c) {
-        return c.red() > 170 && c.green() < 110 && c.blue() < 110;
-    });
+    const int red = test::countPixels(shot, QRect(0, 216, 1280, 504),
+                                      [](QColor c) { return c.red() > 170 && c.green() < 110 && c.blue() < 110; });
     EXPECT_GT(red, 30);
+}
+
+// ---- The modal panels
+
+WorldMenuButton* screenTestMenuButton(WorldModalPanels* panels, const QString& label) {
+    if (panels->menu() == nullptr) {
+        return nullptr;
+    }
+    for (WorldMenuButton* button : panels->menu()->buttons()) {
+        if (button->accessibleName() == label) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(WorldMapScreenTest, TheMenusEightActions) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    struct Case {
+        const char* label;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"Resume", [this] { EXPECT_FALSE(hub()._showMenu); }},
+        {"Inventory", [this] { EXPECT_TRUE(hub()._showInventory); }},
+        {"Cards & Decks", [this] { EXPECT_TRUE(hub()._showCards); }},
+        {"Alchemy", [this] { EXPECT_TRUE(hub()._showAlchemy); }},
+        {"Confidants", [this] { EXPECT_TRUE(hub()._showConfidants); }},
+        {"Settings", [this] { EXPECT_TRUE(hub()._showSettings); }},
+    };
+    for (const Case& c : cases) {
+        hub()._showInventory = hub()._showCards = hub()._showAlchemy = false;
+        hub()._showConfidants = hub()._showSettings = false;
+        hub()._showMenu = true;
+        hub()._rebuild();
+        WorldMenuButton* button = screenTestMenuButton(screen->modalPanels(), QString::fromUtf8(c.label));
+        ASSERT_NE(button, nullptr) << c.label;
+        ASSERT_TRUE(button->isVisible()) << c.label;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(hub()._showMenu) << c.label;
+        c.check();
+    }
+    hub()._showInventory = hub()._showCards = hub()._showAlchemy = false;
+    hub()._showConfidants = hub()._showSettings = false;
+    // Equipment: the page over the map.
+    hub()._showMenu = true;
+    hub()._rebuild();
+    QTest::mouseClick(screenTestMenuButton(screen->modalPanels(), "Equipment"), Qt::LeftButton);
+    EXPECT_FALSE(hub()._showMenu);
+    EXPECT_EQ(navigator->currentRouteName(), WorldMapTestScreen::kEquipmentRouteName);
+    navigator->pop();
+    QCoreApplication::processEvents();
+    // Quit to Main Menu.
+    hub()._showMenu = true;
+    hub()._rebuild();
+    QTest::mouseClick(screenTestMenuButton(screen->modalPanels(), "Quit to Main Menu"), Qt::LeftButton);
+    EXPECT_EQ(navigator->currentRouteName(), "/main-menu");
+}
+
+TEST_F(WorldMapScreenTest, PanelsStackInTheirOrderAndTheirOwnKeysCloseThem) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    WorldModalPanels* panels = screen->modalPanels();
+    EXPECT_FALSE(panels->isVisible());
+    hub()._world.addItem("herb", 2);
+    click(Qt::Key_I);
+    ASSERT_NE(panels->panel("w_inv"), nullptr);
+    EXPECT_TRUE(panels->panel("w_inv")->isVisible());
+    // The collection, then a card's preview from it: each above the one before.
+    hub()._showCards = true;
+    hub()._rebuild();
+    hub()._previewCard = test::namedCard("moon_hare");
+    hub()._rebuild();
+    const QObjectList& order = panels->children();
+    const auto at = [&](const char* key) { return order.indexOf(panels->panel(key)); };
+    EXPECT_LT(at("w_inv"), at("w_cards"));
+    EXPECT_LT(at("w_cards"), at("w_preview"));
+    // While the inventory is open Escape closes it (the map's key) and nothing else.
+    click(Qt::Key_Escape);
+    EXPECT_FALSE(hub()._showInventory);
+    EXPECT_TRUE(hub()._showCards);
+    EXPECT_TRUE(hub()._previewCard);
+    // Then Escape goes on to the preview, which has the focus and closes itself.
+    ASSERT_EQ(QApplication::focusWidget(), panels->preview());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(hub()._previewCard);
+    EXPECT_TRUE(hub()._showCards);
+    EXPECT_EQ(navigator->currentPage(), screen);
+    // The inventory keeps its panel, and opens afresh.
+    QWidget* bag = panels->panel("w_inv");
+    hub()._showInventory = true;
+    hub()._rebuild();
+    EXPECT_EQ(panels->panel("w_inv"), bag);
+    EXPECT_FALSE(panels->inventory()->selected());
+    // The settings stay open on Escape.
+    hub()._showInventory = hub()._showCards = false;
+    hub()._showSettings = true;
+    hub()._rebuild();
+    click(Qt::Key_Escape);
+    EXPECT_TRUE(hub()._showSettings);
+    EXPECT_EQ(navigator->currentPage(), screen);
+}
+
+TEST_F(WorldMapScreenTest, TheSettingsSwitchSavingAndResetTheWorld) {
+    Preferences::instance().setBool(WorldSaveService::kPersistKey, true);
+    writeZone("meadow", meadow());
+    open();
+    for (int i = 0; i < 100 && !hub()._persist(); ++i) {
+        QCoreApplication::processEvents();
+        clock.advance(1);
+    }
+    ASSERT_TRUE(hub()._persist());
+    hub()._showSettings = true;
+    hub()._rebuild();
+    WorldSettingsOverlay* settings = screen->modalPanels()->settings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->persistSwitch()->isChecked());
+    // Off deletes the saved world; on saves it at once.
+    hub()._saveNow();
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(Preferences::instance().getString(WorldSaveService::kSaveKey));
+    QTest::mouseClick(settings->persistSwitch(), Qt::LeftButton);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(hub()._persist());
+    EXPECT_FALSE(Preferences::instance().getString(WorldSaveService::kSaveKey));
+    QTest::mouseClick(settings->persistSwitch(), Qt::LeftButton);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(hub()._persist());
+    EXPECT_TRUE(Preferences::instance().getString(WorldSaveService::kSaveKey));
+
+    // "Cancel" changes nothing; "Reset" gives a fresh world and says so.
+    hub()._world.addItem("herb", 4);
+    hub()._wallet.set("credits", 50);
+    for (const char* answer : {"Cancel", "Reset"}) {
+        QTest::mouseClick(settings->resetButton(), Qt::LeftButton);
+        for (int i = 0; i < 10 && navigator->dialogCount() == 0; ++i) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(navigator->dialogCount(), 1) << answer;
+        auto* dialog = navigator->findChild<ConfirmDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->spec().title, QStringLiteral("Reset world data?"));
+        EXPECT_TRUE(dialog->spec().text.contains(QStringLiteral("Story episodes are not affected.")));
+        QTest::mouseClick(dialog->button(QString::fromLatin1(answer)), Qt::LeftButton);
+        for (int i = 0; i < 200 && hub()._world.inventory.contains("herb") && std::string(answer) == "Reset"; ++i) {
+            QCoreApplication::processEvents();
+            clock.advance(1);
+        }
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (std::string(answer) == "Cancel") {
+            ASSERT_TRUE(hub()._world.inventory.find("herb"));
+            EXPECT_EQ(*hub()._world.inventory.find("herb"), 4);
+            EXPECT_NE(navigator->snackBarText(), QStringLiteral("World data reset."));
+        } else {
+            EXPECT_EQ(hub()._world, WorldState::fresh());
+            EXPECT_EQ(hub()._collection, CardCollection::fresh());
+            EXPECT_TRUE(hub()._wallet.empty());
+            EXPECT_TRUE(hub()._materials.empty());
+            EXPECT_TRUE(hub()._recipes.empty());
+            EXPECT_EQ(navigator->snackBarText(), QStringLiteral("World data reset."));
+        }
+    }
+}
+
+TEST_F(WorldMapScreenTest, PictureOfTheMenuOverTheMap) {
+    writeZone("meadow", meadow());
+    open();
+    frames(3);
+    click(Qt::Key_M);
+    const QImage shot = test::renderWidget(*screen);
+    test::saveShot(shot, "world_map_screen_menu");
+    WorldMenuOverlay* menu = screen->modalPanels()->menu();
+    ASSERT_NE(menu, nullptr);
+    // The map dimmed around the panel, the panel dark.
+    EXPECT_LT(shot.pixelColor(40, 300).lightness(), 90);
+    const QRect panel(menu->mapTo(screen, menu->panelRect().topLeft()), menu->panelRect().size());
+    EXPECT_LT(shot.pixelColor(panel.left() + 6, panel.center().y()).lightness(), 60);
 }
 
 } // namespace
