@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "screens/world/world_map_host.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -41,6 +42,27 @@ public:
         pages.push_back({"story_deck_builder", nullptr, nullptr, std::move(pool), std::move(ownedIds)});
         return waitForClose();
     }
+    struct ConfirmRequest {
+        std::string title;
+        std::string text;
+        std::string cancelLabel;
+        std::string confirmLabel;
+    };
+    // Each confirmation asked for, in order, and the answer every one gets; none keeps each
+    // confirmation open until answerConfirm.
+    std::vector<ConfirmRequest> confirms;
+    std::optional<bool> confirmAnswer = true;
+    QCoro::Task<bool> confirm(std::string title, std::string text, std::string cancelLabel,
+                              std::string confirmLabel) override {
+        confirms.push_back({std::move(title), std::move(text), std::move(cancelLabel), std::move(confirmLabel)});
+        if (confirmAnswer) {
+            co_return *confirmAnswer;
+        }
+        m_confirm = Completer<bool>();
+        co_return co_await m_confirm.future();
+    }
+    // Answers the confirmation asked for last.
+    void answerConfirm(bool yes) { m_confirm.complete(yes); }
     // Ends the page shown last.
     void closePage() { m_open.complete(); }
 
@@ -50,6 +72,7 @@ private:
         return m_open.future();
     }
     Completer<void> m_open;
+    Completer<bool> m_confirm;
 };
 
 } // namespace zd::test

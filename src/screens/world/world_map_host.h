@@ -30,6 +30,13 @@ public:
     // Pushes the story deck builder over the map with every card definition and the ids of the
     // cards the player owns, and ends once it has gone.
     virtual QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) = 0;
+    // Asks the player in the confirmation dialog over the map, with a plain cancel button and a
+    // filled confirm button; true only for the confirm button (any other closing cancels). The
+    // map runs on meanwhile. A screen that offers no dialog cancels.
+    virtual QCoro::Task<bool> confirm(std::string /*title*/, std::string /*text*/, std::string /*cancelLabel*/,
+                                      std::string /*confirmLabel*/) {
+        co_return false;
+    }
 };
 
 } // namespace zd

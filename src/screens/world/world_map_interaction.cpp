@@ -605,8 +605,6 @@ std::string WorldMapTestScreenState::_timeOfDay() const {
 
 // ---- Operations of groups that arrive later: until they land, these effects do nothing.
 
-void WorldMapTestScreenState::_learnRecipe(const ItemDef& /*item*/) {}
-
 void WorldMapTestScreenState::_scheduleDuel(const std::string& /*aiDeckId*/) {}
 
 void WorldMapTestScreenState::_scheduleSoulAttack(const std::string& /*soulAttackId*/) {}

@@ -18,6 +18,7 @@
 #include "models/card_model.h"
 #include "platform/async.h"
 #include "platform/timer_source.h"
+#include "screens/world/world_alchemy.h"
 #include "screens/world/world_conditions.h"
 #include "screens/world/world_confidant_records.h"
 #include "screens/world/world_duel_records.h"
@@ -355,6 +356,19 @@ public:
     // Moves by delta in equal pieces of at most maxStep, each slid along the walls.
     static QPointF _slideBounded(const Zone& zone, QPointF pos, QPointF delta, double maxStep);
 
+    // ---- Alchemy (world_map_alchemy.cpp).
+    // The learnt recipes in learning order (ids without a recipe left out), with their products'
+    // names and icons.
+    std::vector<RecipeView> _knownRecipes() const;
+    // Breaks one copy of the card down into its materials once the player confirms. Relics
+    // refuse; a card not owned does nothing.
+    QCoro::Task<void> _disenchant(CardModelPtr card);
+    // Spends the recipe's cost and hands out its product; a cost not covered, or a product that
+    // cannot be crafted, changes nothing and says so.
+    void _craft(const AlchemyRecipe& recipe);
+    // An item that teaches an alchemy recipe was handed out: the recipe is learnt once.
+    void _learnRecipe(const ItemDef& item);
+
     // ---- Story events (world_map_story.cpp).
     // Every file under "assets/story_events/" that reads, sorted by id in plain text order.
     QCoro::Task<std::vector<StoryEvent>> _loadStoryEvents();
@@ -367,8 +381,6 @@ public:
     // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
     // Opens the shop with those offers.
     void _openShop(const std::vector<ShopEntry>& shop);
-    // An item that teaches an alchemy recipe was handed out.
-    void _learnRecipe(const ItemDef& item);
     // A beat asked for a duel against that computer deck.
     void _scheduleDuel(const std::string& aiDeckId);
     // A beat asked for that soul attack.

@@ -283,8 +283,20 @@ TEST_F(WorldDialogueTest, EffectsFollowTheirTable) {
          inventoryIs({{"x", kMax}}),
          {},
          {}},
-        {"item.scroll+=1", none, inventoryIs({}), {}, {}},
-        {"item.scroll=3", none, inventoryIs({}), {}, {}},
+        // A recipe scroll teaches its recipe and never enters the inventory.
+        {"item.scroll+=1",
+         none,
+         [](const auto& h) {
+             EXPECT_TRUE(h._world.inventory.empty());
+             EXPECT_EQ(h._recipes.entries(), std::vector<std::string>{"fire"});
+         },
+         {{"RECIPE LEARNED", "Fire Scroll", 1, "📜", false, false}},
+         {"item_equip"}},
+        {"item.scroll=3",
+         none,
+         inventoryIs({}),
+         {{"RECIPE LEARNED", "Fire Scroll", 1, "📜", false, false}},
+         {"item_equip"}},
         {"item.scroll-=1", [](auto& h) { h._world.inventory.set("scroll", 2); }, inventoryIs({{"scroll", 1}}), {}, {}},
         {"card.c+=0",
          [](auto& h) { h._collection.setCount("c", 2); },
