@@ -19,6 +19,8 @@
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "game/sim/headless_match.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_episode.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/asset_bundle.h"
 #include "platform/async.h"
@@ -30,6 +32,7 @@
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 #include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/story/story_battle_view.h"
 #include "widgets/ticker.h"
 
 #include <QApplication>
@@ -314,6 +317,105 @@ void BM_WholeScreenNotificationToPaintedFrame(benchmark::State& state) {
     screen.count(state);
 }
 BENCHMARK(BM_WholeScreenNotificationToPaintedFrame)->Unit(benchmark::kMillisecond);
+
+// The story battle view as the story player shows it at 1920×1080: the match under the story's
+// action panel, two characters on stage and a dialogue line waiting over it all. Figure: one
+// controller notification to the painted frame of the whole view.
+struct StoryBattleScreen {
+    zd::LogSilence quiet;
+    std::unique_ptr<zd::UnifiedGameController> controller;
+    zd::StoryController story;
+    std::unique_ptr<zd::StoryBattleView> view;
+    QImage frame{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+
+    StoryBattleScreen() {
+        zd::Ticker::instance().useTimeSource(HeldFrames::instance(), [] { return HeldFrames::instance().nowMs(); });
+        zd::GameModeConfig config = zd::GameModeConfig::storyMode("Bench", nullptr, false, true);
+        config.showPreBattleIntro = false;
+        controller = std::make_unique<zd::UnifiedGameController>(std::move(config));
+        bool done = false;
+        auto run = [](zd::UnifiedGameController& c, std::vector<zd::CardModelPtr> pool,
+                      bool* finished) -> QCoro::Task<void> {
+            co_await c.initialize(std::move(pool));
+            *finished = true;
+        };
+        auto task = run(*controller, cardPool(), &done);
+        while (!done) {
+            QCoreApplication::processEvents();
+        }
+        zd::GameState& game = *controller->gameManager->gameState;
+        game.phase = zd::GamePhase::mainPhase;
+        game.currentPlayer = zd::Player::player1;
+
+        story.loadEpisode(zd::StoryEpisode::fromJsonText(R"({"id": "bench", "title": "Bench", "scenes": [
+            {"id": "talk", "type": "dialogue", "beats": [
+                {"type": "characterEnter", "character": "fool", "position": "left"},
+                {"type": "characterEnter", "character": "magician", "position": "right"},
+                {"type": "dialogue", "speaker": "fool", "text": "Hold the line until the bells ring twice."}]}]})",
+                                                         "bench"));
+        zd::detach(story.startPlayback(), "bench story");
+        for (int i = 0; i < 50 && !story.isAdvancePending(); ++i) {
+            QCoreApplication::processEvents();
+        }
+        if (!story.isAdvancePending()) {
+            std::fprintf(stderr, "the story line never came\n");
+            std::abort();
+        }
+
+        view = std::make_unique<zd::StoryBattleView>(*controller, story, zd::StoryBattleView::Callbacks{});
+        view->resize(1920, 1080);
+        view->show();
+        zd::StoryBattleView::Inputs inputs;
+        inputs.background = "battle_arena";
+        for (const auto& [id, position] :
+             {std::pair<std::string, zd::CharacterPosition>{"fool", zd::CharacterPosition::left},
+              {"magician", zd::CharacterPosition::right}}) {
+            zd::CharacterDisplayConfig character;
+            character.characterId = id;
+            character.position = position;
+            character.isSpeaking = id == "fool";
+            inputs.characters.emplace_back(id, character);
+        }
+        inputs.speakerId = "fool";
+        inputs.endTurnHighlighted = true;
+        view->setInputs(inputs);
+        controller->notifyListeners();
+        // The body's fade-in and the sprites' entrances end; the line is typed out.
+        for (int i = 0; i < 300; ++i) {
+            HeldFrames::instance().step(16);
+            QCoreApplication::processEvents();
+        }
+        paint();
+        if (const QString path = qEnvironmentVariable("ZD_BENCH_STORY_PNG"); !path.isEmpty()) {
+            frame.save(path);
+        }
+    }
+
+    ~StoryBattleScreen() {
+        controller->dispose();
+        view.reset();
+        story.dispose();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        zd::Ticker::instance().useRealTime();
+    }
+
+    void paint() {
+        QPainter painter(&frame);
+        view->render(&painter);
+    }
+};
+
+void BM_StoryBattleViewFrame(benchmark::State& state) {
+    StoryBattleScreen screen;
+    for (auto _ : state) {
+        screen.controller->notifyListeners();
+        screen.paint();
+        benchmark::DoNotOptimize(screen.frame.constBits());
+    }
+}
+BENCHMARK(BM_StoryBattleViewFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/number_format.h"
 #include "screens/soul/soul_attack_launcher.h"
+#include "screens/story/story_battle_view.h"
 #include "screens/story/widgets/background_layer.h"
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "screens/story/widgets/question_overlay.h"
@@ -177,10 +178,10 @@ std::optional<std::string> grazeReward(const SoulAttackDef& def, const SoulAttac
     return *def.graze.rewardVar + "+=" + formatNumber(result.graze);
 }
 
-StoryGameplayScreen::StoryGameplayScreen(std::string episodeId, bool skipDialogue, QWidget* parent)
+StoryGameplayScreen::StoryGameplayScreen(std::string episodeId, bool skipDialogue, QWidget* parent, TimerSource& timers)
     : QWidget(parent), m_episodeId(std::move(episodeId)), m_skipDialogue(skipDialogue),
       m_storyController(std::make_unique<StoryController>()), m_progress(StoryProgressService::instance()),
-      m_fullscreen(this, [this] { rebuild(); }) {
+      m_timers(timers), m_fullscreen(this, [this] { rebuild(); }) {
     setObjectName(QStringLiteral("StoryGameplayScreen"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -208,13 +209,7 @@ StoryGameplayScreen::StoryGameplayScreen(std::string episodeId, bool skipDialogu
 StoryGameplayScreen::~StoryGameplayScreen() {
     // Nothing that runs on for this screen changes it from here on.
     m_life.end();
-    if (m_endTurnPulse) {
-        m_endTurnPulse->stop();
-        delete m_endTurnPulse.data();
-    }
-    if (m_endTurnHighlightTimer) {
-        m_endTurnHighlightTimer->stop();
-    }
+    m_endTurnHighlightTimer.reset();
     // Leaving writes the story state at once. The controller's state is handed back only when it
     // is the service's own, taken at load: a load that failed earlier leaves the initial state in
     // the controller, and handing that back would wipe the player's progress.
@@ -224,10 +219,19 @@ StoryGameplayScreen::~StoryGameplayScreen() {
     detach(m_progress.forceSave(), "StoryGameplayScreen save");
     m_storyController->onStateChanged = nullptr;
     m_storyController->dispose();
-    m_battleController.reset();
+    // The battle view refers to the match: it goes first.
+    delete m_battleView;
+    m_battleView = nullptr;
     if (m_bridge) {
+        m_bridge->onForcedResult = nullptr;
         m_bridge->detach();
     }
+    if (m_battleController) {
+        disconnect(m_battleController.get(), nullptr, this, nullptr);
+        m_battleController->dispose();
+        m_battleController.reset();
+    }
+    m_bridge.reset();
 }
 
 StoryGameplayScreen::View StoryGameplayScreen::view() const {
@@ -251,6 +255,8 @@ void StoryGameplayScreen::_setupCallbacks() {
     StoryController& controller = *m_storyController;
     controller.onBackgroundChanged = [this](const std::string& background) {
         m_background = background;
+        // A new scene's background: a finished battle's match goes before the scene shows.
+        _maybeTearDownBattle();
         rebuild();
     };
     controller.onCharacterChanged = [this](const std::string& characterId, const std::string& expression,
@@ -288,7 +294,8 @@ void StoryGameplayScreen::_setupCallbacks() {
     };
     controller.onSceneComplete = [this](const StoryScene& scene) {
         storyPlayerLog("Scene complete: " + scene.id);
-        if (scene.type == SceneType::battle && !m_inBattle) {
+        if (scene.type == SceneType::battle && (!m_inBattle || m_battleCompleting)) {
+            // A request while the previous battle completes is kept and started after it.
             detach(_startBattle(scene), "StoryGameplayScreen battle");
         }
     };
@@ -297,9 +304,13 @@ void StoryGameplayScreen::_setupCallbacks() {
             return;
         }
         m_episodeEnded = true;
+        _maybeTearDownBattle();
         detach(_handleEpisodeComplete(episode, victory), "StoryGameplayScreen episode end");
     };
     controller.onStateChanged = [this] { _onStateChanged(); };
+    // The story moving on to its next scene ends a finished battle's match before that scene's
+    // first beat shows.
+    connect(&controller, &StoryController::changed, this, [this] { _maybeTearDownBattle(); });
     controller.onQuestion = [this](const StoryBeat& beat) {
         if (!isMounted()) {
             return;
@@ -437,22 +448,6 @@ QCoro::Task<void> StoryGameplayScreen::_loadEpisode() {
     }
 }
 
-// --- Battles ---
-
-QCoro::Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
-    // The match itself is set up by the story battle; until its controller has loaded, the stage
-    // stays on show.
-    (void)scene;
-    m_inBattle = true;
-    rebuild();
-    co_return;
-}
-
-void StoryGameplayScreen::_setEndTurnHighlight(bool active) {
-    m_endTurnHighlighted = active;
-    rebuild();
-}
-
 // --- Soul attack beats ---
 
 QCoro::Task<void> StoryGameplayScreen::_runSoulAttackBeat(StoryBeat beat) {
@@ -574,7 +569,7 @@ void StoryGameplayScreen::buildPages() {
     m_loadingPage = buildLoadingPage();
     m_errorPage = buildErrorPage();
     m_stagePage = buildStagePage();
-    // The story battle fills this page with the match and the story's layers over it.
+    // The battle view fills this page while a battle shows (story_gameplay_battle.cpp).
     m_battlePage = storyPlainPage(this, 0xFF000000);
     m_battlePage->setObjectName(QStringLiteral("StoryBattlePage"));
 }
@@ -666,6 +661,9 @@ void StoryGameplayScreen::resizeEvent(QResizeEvent* event) {
     for (QWidget* page : {m_loadingPage, m_errorPage, m_stagePage, m_battlePage}) {
         page->setGeometry(rect());
     }
+    if (m_battleView) {
+        m_battleView->setGeometry(m_battlePage->rect());
+    }
     layoutStage();
 }
 
@@ -679,7 +677,9 @@ void StoryGameplayScreen::layoutStage() {
         m_questionOverlay->setGeometry(area);
     }
     m_debugPanel->resize(m_debugPanel->sizeHint());
-    m_debugPanel->move(area.width() - 8 - m_debugPanel->width(), 8);
+    // Over the battle it keeps clear of the match's action column.
+    const int right = m_debugPanel->parentWidget() == m_battlePage ? 208 : 8;
+    m_debugPanel->move(area.width() - right - m_debugPanel->width(), 8);
     m_backButton->move(8, 8);
 }
 
@@ -697,8 +697,11 @@ void StoryGameplayScreen::rebuild() {
     if (m_error) {
         m_errorText->setText(QString::fromStdString(*m_error));
     }
+    rebuildBattleView();
     rebuildStage();
 }
+
+QWidget* StoryGameplayScreen::overlayHost() const { return view() == View::battle ? m_battlePage : m_stagePage; }
 
 void StoryGameplayScreen::rebuildStage() {
     m_backgroundLayer->setBackgroundId(m_background);
@@ -714,8 +717,8 @@ void StoryGameplayScreen::rebuildStage() {
     if (m_pendingQuestion && m_questionOverlay == nullptr) {
         m_questionOverlay = new QuestionOverlay(
             *m_pendingQuestion, m_storyController->storyState.variables,
-            [this](const std::string& answer) { _submitQuestion(answer); }, m_stagePage);
-        m_questionOverlay->setGeometry(m_stagePage->rect());
+            [this](const std::string& answer) { _submitQuestion(answer); }, overlayHost());
+        m_questionOverlay->setGeometry(overlayHost()->rect());
         m_questionOverlay->show();
         // The debug panel and the back arrow stay in front of it.
         m_debugPanel->raise();
@@ -723,6 +726,18 @@ void StoryGameplayScreen::rebuildStage() {
     } else if (!m_pendingQuestion && m_questionOverlay != nullptr) {
         retireWidget(m_questionOverlay);
         m_questionOverlay = nullptr;
+    }
+    // The question and the debug panel lie over whichever of the stage and the battle shows.
+    QWidget* host = overlayHost();
+    for (QWidget* overlay : std::initializer_list<QWidget*>{m_questionOverlay, m_debugPanel}) {
+        if (overlay != nullptr && overlay->parentWidget() != host) {
+            overlay->setParent(host);
+            overlay->show();
+            overlay->raise();
+        }
+    }
+    if (m_debugPanel->parentWidget() == m_stagePage) {
+        m_backButton->raise();
     }
     rebuildDebugPanel();
     layoutStage();

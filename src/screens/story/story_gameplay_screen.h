@@ -6,13 +6,17 @@
 // layers. Soul attack beats run the minigame above the page; a battle scene hands over to the
 // battle view. Leaving the page in any way writes the story state at once.
 
+#include "game/story/battle_config.h"
 #include "game/story/insertion_ordered.h"
+#include "game/story/story_battle_rules.h"
 #include "game/story/story_beat.h"
 #include "game/story/story_controller.h"
 #include "game/story/story_episode.h"
 #include "game/story/story_playback_state.h"
 #include "models/card_model.h"
 #include "platform/lifetime.h"
+#include "platform/timer_source.h"
+#include "screens/debug/scenarios/definitions/scenario_base.h"
 #include "screens/story/widgets/character_sprite.h"
 #include "screens/story/widgets/illustration_overlay.h"
 #include "soul_core/soul_attack_def.h"
@@ -32,8 +36,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
-class QVariantAnimation;
 
 namespace zd {
 
@@ -41,6 +43,8 @@ class BackgroundLayer;
 class CharacterLayer;
 class DialogueOverlay;
 class QuestionOverlay;
+class PlayerState;
+class StoryBattleView;
 class StoryGameBridge;
 class StoryProgressService;
 class UnifiedGameController;
@@ -67,8 +71,13 @@ public:
     // Which of the long-lived pages shows.
     enum class View { loading, error, stage, battle };
 
-    // skipDialogue starts the episode at its first battle scene.
-    explicit StoryGameplayScreen(std::string episodeId, bool skipDialogue = false, QWidget* parent = nullptr);
+    // The END TURN tutorial pulse switches itself off after this long.
+    static constexpr int kEndTurnHighlightMs = 4000;
+
+    // skipDialogue starts the episode at its first battle scene. The END TURN pulse's timer and
+    // the battle's action log take their timers from timers.
+    explicit StoryGameplayScreen(std::string episodeId, bool skipDialogue = false, QWidget* parent = nullptr,
+                                 TimerSource& timers = TimerSource::real());
     ~StoryGameplayScreen() override;
 
     const std::string& episodeId() const { return m_episodeId; }
@@ -90,6 +99,17 @@ public:
     bool episodeEnded() const { return m_episodeEnded; }
     bool inBattle() const { return m_inBattle; }
     bool endTurnHighlighted() const { return m_endTurnHighlighted; }
+    bool battleCompleting() const { return m_battleCompleting; }
+    // The running battle's match, bridge, scenario and view (none between battles).
+    UnifiedGameController* battleController() const { return m_battleController.get(); }
+    StoryGameBridge* bridge() const { return m_bridge.get(); }
+    const std::optional<ScenarioDefinition>& scenario() const { return m_scenario; }
+    StoryBattleView* battleView() const { return m_battleView; }
+    // Each side's Flow floor and cap of the running battle.
+    std::optional<int64_t> playerFlowFloor() const { return m_playerFlowFloor; }
+    std::optional<int64_t> opponentFlowFloor() const { return m_opponentFlowFloor; }
+    std::optional<int64_t> playerFlowCap() const { return m_playerFlowCap; }
+    std::optional<int64_t> opponentFlowCap() const { return m_opponentFlowCap; }
 
     // The pages and the stage's layers (for tests and the rendered check).
     QWidget* loadingPage() const { return m_loadingPage; }
@@ -121,9 +141,29 @@ private:
     void _onStateChanged();
     void _submitQuestion(const std::string& answer);
 
-    // The battle of a battle scene, and the END TURN tutorial pulse: the story battle fills these.
+    // The battle of a battle scene (story_gameplay_battle.cpp).
     QCoro::Task<void> _startBattle(StoryScene scene);
+    QCoro::Task<void> _completeBattle(bool victory);
+    void _checkGameOver();
+    // A battle that could not be fought: its console line and a red snack bar, then it ends as a
+    // victory.
+    void _failBattle(const std::string& consoleLine, const std::string& message);
+    // Tears the finished match down once the story has left its scene or the episode has ended.
+    void _maybeTearDownBattle();
+    void _tearDownBattle();
+    void _applyBattleConfig(const BattleConfig& battleConfig);
+    void _applyFlowFloorAndCap(PlayerState& state, std::optional<int64_t> floor, std::optional<int64_t> cap);
+    void _hookTurnStartForFlowOverride();
+    void _applyForcedStartingHand(const std::vector<std::string>& cardIds, PlayerState& state, bool singleTileUnits);
+    QCoro::Task<std::optional<StoryAiDeckCards>> _resolveStoryAiDeck(std::optional<std::string> aiDeckId);
+    QCoro::Task<void> _waitForPreBattleIntroToFinish(UnifiedGameController* controller);
+    QCoro::Task<void> _waitForIntroThenMarkReady();
+    QCoro::Task<void> _waitForIntroThenEmitSetup();
+    void _buildBattleView();
     void _setEndTurnHighlight(bool active);
+    void _endTurnPressed();
+    void _showBattleMessage(const std::string& text);
+    void rebuildBattleView();
     // The battle view shows once the battle's controller has loaded.
     bool battleViewReady() const;
 
@@ -135,6 +175,8 @@ private:
     void rebuild();
     void rebuildStage();
     void rebuildDebugPanel();
+    // The page the question and the debug panel lie on: the battle's while it shows.
+    QWidget* overlayHost() const;
     void layoutStage();
     // The current beat's speaker, or none.
     std::optional<std::string> speakerId() const;
@@ -168,9 +210,19 @@ private:
     bool m_battleCompleting = false;
     std::unique_ptr<UnifiedGameController> m_battleController;
     std::unique_ptr<StoryGameBridge> m_bridge;
-    QPointer<QVariantAnimation> m_endTurnPulse;
+    std::optional<ScenarioDefinition> m_scenario;
+    // The scene whose battle runs, its config, and whether its match was ever built.
+    std::optional<StoryScene> m_battleScene;
+    std::shared_ptr<const StoryScene> m_battleSceneRef;
+    bool m_battleFought = false;
+    // Counts the battles, so a completion finds out whether its battle still runs.
+    uint64_t m_battleNumber = 0;
+    // A battle request that came while the previous battle completed.
+    std::optional<StoryScene> m_pendingBattle;
+    StoryBattleView* m_battleView = nullptr;
     bool m_endTurnHighlighted = false;
-    QPointer<QTimer> m_endTurnHighlightTimer;
+    std::unique_ptr<Timer> m_endTurnHighlightTimer;
+    TimerSource& m_timers;
     std::optional<int64_t> m_playerFlowFloor;
     std::optional<int64_t> m_opponentFlowFloor;
     std::optional<int64_t> m_playerFlowCap;

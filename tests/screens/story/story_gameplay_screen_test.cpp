@@ -1,5 +1,6 @@
 #include "screens/story/story_gameplay_test_support.h"
 
+#include "game/story/story_game_bridge.h"
 #include "platform/preferences.h"
 #include "screens/soul/soul_attack_launcher.h"
 #include "screens/soul/soul_attack_overlay.h"
@@ -82,8 +83,16 @@ class StoryGameplayScreenTest : public test::StoryGameplayFixture {
 protected:
     static Json savedFile(const std::optional<std::string>& text) { return text ? Json::parse(*text) : Json(); }
     std::vector<std::string> routes() const { return navigator->routeNames(); }
-    // Ends the battle of the current battle scene as the story battle reports it.
-    void finishBattle(bool victory) { detach(screen->storyController().onBattleComplete(victory), "test battle"); }
+    // Ends the running battle as a story action does.
+    void finishBattle(bool victory) {
+        ASSERT_TRUE(waitForBattleView());
+        ASSERT_NE(screen->bridge(), nullptr);
+        if (victory) {
+            screen->bridge()->winBattle();
+        } else {
+            screen->bridge()->loseBattle();
+        }
+    }
     bool waitForDialog(const QString& title) {
         return spinUntil([&] {
             ConfirmDialog* shown = dialog();

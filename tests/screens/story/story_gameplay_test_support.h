@@ -8,11 +8,14 @@
 #include "data/database_test_support.h"
 #include "game/story/player_vitals.h"
 #include "navigation/navigator.h"
+#include "platform/asset_bundle.h"
 #include "platform/async.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "screens/story/story_gameplay_screen.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/story/widgets/dialogue_overlay.h"
+#include "services/card_loader_service.h"
 #include "services/soul_attack_library.h"
 #include "services/story_loader_service.h"
 #include "services/story_progress_service.h"
@@ -43,10 +46,16 @@ public:
         StoryLoaderService::resetForTesting();
         SoulAttackLibrary::clearCache();
         for (const char* name : {"battle_episode", "crossroads_episode", "awakening_episode", "stage_episode"}) {
-            const std::string text = fixtureText("story/" + std::string(name) + ".json");
-            const Json json = Json::parse(text);
-            assets.write("assets/story/episodes/" + json.at("id").get<std::string>() + ".json", text);
+            Json json = Json::parse(fixtureText("story/" + std::string(name) + ".json"));
+            // Their battles are quick standard story battles.
+            for (Json& scene : json.at("scenes")) {
+                if (scene.value("type", "") == "battle" && !scene.contains("battleConfig")) {
+                    scene["battleConfig"] = Json::parse(kQuickBattle);
+                }
+            }
+            assets.write("assets/story/episodes/" + json.at("id").get<std::string>() + ".json", json.dump(2));
         }
+        fillCardTable();
         for (const char* id :
              {"story_quick_escape", "story_falling_star", "story_close_call", "story_close_fall", "story_heavy_blow"}) {
             assets.write("assets/soul_attacks/" + std::string(id) + ".json",
@@ -60,6 +69,25 @@ public:
         StoryProgressService::resetInstance();
         StoryLoaderService::resetForTesting();
         SoulAttackLibrary::clearCache();
+    }
+
+    // A standard story battle that starts at once: no mulligan, no placement.
+    static constexpr const char* kQuickBattle =
+        R"({"opponent": "fool", "skipSetup": true, "disableFeatures": ["mulligan"]})";
+
+    // The card table holds the shipped cards, the pool every story battle is dealt from.
+    static void fillCardTable() {
+        const AssetBundle shipped(executableFolder());
+        std::map<std::string, std::string> texts;
+        for (const std::string& path : shipped.list("assets/cards/")) {
+            if (path.ends_with(".json")) {
+                if (const std::optional<std::string> text = shipped.loadString(path)) {
+                    texts[path] = *text;
+                }
+            }
+        }
+        CardLoaderService loader(DatabaseHelper::instance());
+        EXPECT_GT(runTask(loader.loadCardsFromJsonStrings(std::move(texts))), 100);
     }
 
     static std::string fixtureText(const std::string& relative) {
@@ -83,7 +111,7 @@ public:
         opener = new QLabel("story home");
         navigator->push(opener, "/story-home");
         navigator->show();
-        screen = new StoryGameplayScreen(episodeId, skipDialogue);
+        screen = new StoryGameplayScreen(episodeId, skipDialogue, nullptr, clock);
         navigator->push(screen, StoryGameplayScreen::kRouteName);
         return screen;
     }
@@ -94,6 +122,11 @@ public:
     bool waitForLine() {
         return spinUntil([&] { return screen && screen->storyController().isAdvancePending(); },
                          std::chrono::seconds(10));
+    }
+    // Until the battle's match has loaded and its view shows.
+    bool waitForBattleView() {
+        return spinUntil([&] { return screen && screen->view() == StoryGameplayScreen::View::battle; },
+                         std::chrono::seconds(30));
     }
     DialogueBox* dialogueBox() const { return screen ? screen->dialogueOverlay()->dialogueBox() : nullptr; }
     ConfirmDialog* dialog() const { return navigator->findChild<ConfirmDialog*>(); }

@@ -5,7 +5,7 @@
 #include "platform/number_format.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
-#include "widgets/pulsing_glow_box.h"
+#include "screens/story/widgets/tutorial_highlight.h"
 #include "widgets/shadow_paint.h"
 
 #include <QFontMetricsF>

@@ -4,7 +4,7 @@
 #include "game/core/team_colors.h"
 #include "support/test_cards.h"
 #include "widgets/material_colors.h"
-#include "widgets/pulsing_glow_box.h"
+#include "screens/story/widgets/tutorial_highlight.h"
 #include "widgets/widget_test_support.h"
 
 #include <QApplication>

@@ -1,22 +1,19 @@
-#include "widgets/pulsing_glow_box.h"
+#include "screens/story/widgets/tutorial_highlight.h"
 
-#include "utils/easing.h"
 #include "widgets/box_shadow_effect.h"
+#include "widgets/ticker.h"
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace zd {
 
-namespace {
-
-double lerp(double from, double to, double t) { return from + (to - from) * t; }
-
-} // namespace
-
-PulsingGlowBox::PulsingGlowBox(QWidget* child, bool on, QColor glowColor, double cornerRadius, QWidget* parent)
-    : QWidget(parent), m_child(child), m_color(glowColor), m_pulse(std::chrono::milliseconds(kPulseMs)) {
+PulsingGlowBox::PulsingGlowBox(QWidget* child, bool on, QColor glowColor, double cornerRadius, QWidget* parent,
+                               PulsingGlowStyle style, Ticker* ticker)
+    : QWidget(parent), m_child(child), m_color(glowColor), m_style(style),
+      m_pulse(std::chrono::milliseconds(style.pulseMs), nullptr, ticker ? *ticker : Ticker::instance()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -35,22 +32,20 @@ void PulsingGlowBox::setOn(bool on) {
         return;
     }
     m_on = on;
+    // On starts from the faint end; off stops back there.
+    m_pulse.reset();
     if (on) {
-        m_pulse.reset();
         m_pulse.repeat(true);
-    } else {
-        m_pulse.reset();
     }
     applyGlow();
 }
 
-BoxShadow PulsingGlowBox::glowAt(double t, QColor color) {
-    const double e = CubicEasing::easeInOut.transform(t);
+BoxShadow PulsingGlowBox::glowAt(double v, QColor color, const PulsingGlowStyle& style) {
     BoxShadow glow;
-    color.setAlphaF(static_cast<float>(lerp(0.35, 0.8, e)));
+    color.setAlphaF(static_cast<float>(std::clamp(style.opacityBase + style.opacityGain * v, 0.0, 1.0)));
     glow.color = color;
-    glow.blurRadius = lerp(8, 22, e);
-    glow.spread = lerp(1, 4, e);
+    glow.blurRadius = style.blurBase + style.blurGain * v;
+    glow.spread = style.spreadBase + style.spreadGain * v;
     return glow;
 }
 
@@ -58,7 +53,7 @@ std::optional<BoxShadow> PulsingGlowBox::currentGlow() const {
     if (!m_on) {
         return std::nullopt;
     }
-    return glowAt(m_pulse.value(), m_color);
+    return glowAt(m_pulse.value(), m_color, m_style);
 }
 
 void PulsingGlowBox::applyGlow() {
