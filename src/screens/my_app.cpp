@@ -18,6 +18,7 @@
 #include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
+#include "screens/online/lan_mode_screen.h"
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
@@ -111,6 +112,20 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/online-bot-test"] = []() -> QWidget* { return new OnlineBotTestScreen(); };
     routes["/story-home"] = []() -> QWidget* { return new StoryHomeScreen(); };
     routes["/scenario-test"] = []() -> QWidget* { return new ScenarioTestScreen(); };
+    routes["/lan-mode"] = []() -> QWidget* {
+        auto* screen = new LanModeScreen();
+        // The host and join screens stand in until they are written.
+        const auto standIn = [](const std::string& name) {
+            return [name](LanModeScreen& from, const LanLaunchChoice&) {
+                if (Navigator* navigator = Navigator::of(&from)) {
+                    navigator->push(new PlaceholderPage(name), name);
+                }
+            };
+        };
+        screen->openHost = standIn("/lan-host");
+        screen->openJoin = standIn("/lan-join");
+        return screen;
+    };
     return routes;
 }
 
