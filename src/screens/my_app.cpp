@@ -18,6 +18,7 @@
 #include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
+#include "screens/online/lan_host_screen.h"
 #include "screens/online/lan_mode_screen.h"
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
@@ -114,7 +115,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/scenario-test"] = []() -> QWidget* { return new ScenarioTestScreen(); };
     routes["/lan-mode"] = []() -> QWidget* {
         auto* screen = new LanModeScreen();
-        // The host and join screens stand in until they are written.
+        // The join screen stands in until it is written.
         const auto standIn = [](const std::string& name) {
             return [name](LanModeScreen& from, const LanLaunchChoice&) {
                 if (Navigator* navigator = Navigator::of(&from)) {
@@ -122,7 +123,11 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
                 }
             };
         };
-        screen->openHost = standIn("/lan-host");
+        screen->openHost = [](LanModeScreen& from, const LanLaunchChoice& choice) {
+            if (Navigator* navigator = Navigator::of(&from)) {
+                navigator->push(new LanHostScreen(choice), "/lan-host");
+            }
+        };
         screen->openJoin = standIn("/lan-join");
         return screen;
     };

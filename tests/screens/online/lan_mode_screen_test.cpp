@@ -2,6 +2,7 @@
 
 #include "data/database_helper.h"
 #include "data/database_test_support.h"
+#include "game/network/lan_discovery.h"
 #include "navigation/navigator.h"
 #include "screens/my_app.h"
 #include "screens/placeholder_page.h"
@@ -32,6 +33,9 @@ using test::spinUntil;
 class LanModeScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A host screen opened here listens and announces on loopback only.
+        previousEndpoints = LanEndpoints::current();
+        LanEndpoints::setCurrent(LanEndpoints{"127.0.0.1", 0, 0, "127.0.0.1"});
         navigator = std::make_unique<Navigator>();
         navigator->resize(1280, 800);
         navigator->setRoutes({{"/main-menu", [] { return new QLabel("menu"); }}});
@@ -41,6 +45,7 @@ protected:
     void TearDown() override {
         navigator.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LanEndpoints::setCurrent(previousEndpoints);
     }
 
     // A saved deck of the given size, with its castle and relic.
@@ -77,6 +82,7 @@ protected:
     }
 
     test::TempDatabase database;
+    LanEndpoints previousEndpoints;
     std::unique_ptr<Navigator> navigator;
     std::optional<LanLaunchChoice> hosted;
     std::optional<LanLaunchChoice> joined;
@@ -185,8 +191,8 @@ TEST_F(LanModeScreenTest, ThePanelsStandSideBySideOnlyWhenThereIsRoom) {
     EXPECT_LT(host->geometry().bottom(), join->geometry().top());
 }
 
-// The program's "/lan-mode" is this screen; until the host and join screens exist, its buttons
-// open their stand-ins over it.
+// The program's "/lan-mode" is this screen; Host Game opens the host screen over it (the join
+// screen has a stand-in until it exists).
 TEST_F(LanModeScreenTest, TheProgramsRouteOpensTheScreen) {
     auto* screen = qobject_cast<LanModeScreen*>(MyApp::routeTable().at("/lan-mode")());
     ASSERT_NE(screen, nullptr);
@@ -195,6 +201,11 @@ TEST_F(LanModeScreenTest, TheProgramsRouteOpensTheScreen) {
     screen->findChild<QPushButton*>("hostGameButton")->click();
     navigator->finishTransition();
     EXPECT_EQ(navigator->currentRouteName(), "/lan-host");
+    navigator->pop();
+    navigator->finishTransition();
+    screen->findChild<QPushButton*>("joinGameButton")->click();
+    navigator->finishTransition();
+    EXPECT_EQ(navigator->currentRouteName(), "/lan-join");
     EXPECT_NE(qobject_cast<PlaceholderPage*>(navigator->currentPage()), nullptr);
 }
 
