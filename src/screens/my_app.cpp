@@ -19,6 +19,7 @@
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/online/lan_host_screen.h"
+#include "screens/online/lan_join_screen.h"
 #include "screens/online/lan_mode_screen.h"
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
@@ -115,20 +116,16 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/scenario-test"] = []() -> QWidget* { return new ScenarioTestScreen(); };
     routes["/lan-mode"] = []() -> QWidget* {
         auto* screen = new LanModeScreen();
-        // The join screen stands in until it is written.
-        const auto standIn = [](const std::string& name) {
-            return [name](LanModeScreen& from, const LanLaunchChoice&) {
-                if (Navigator* navigator = Navigator::of(&from)) {
-                    navigator->push(new PlaceholderPage(name), name);
-                }
-            };
-        };
         screen->openHost = [](LanModeScreen& from, const LanLaunchChoice& choice) {
             if (Navigator* navigator = Navigator::of(&from)) {
                 navigator->push(new LanHostScreen(choice), "/lan-host");
             }
         };
-        screen->openJoin = standIn("/lan-join");
+        screen->openJoin = [](LanModeScreen& from, const LanLaunchChoice& choice) {
+            if (Navigator* navigator = Navigator::of(&from)) {
+                navigator->push(new LanJoinScreen(choice), "/lan-join");
+            }
+        };
         return screen;
     };
     return routes;

@@ -156,6 +156,7 @@ void LanHostScreen::_startGame() {
     auto* match = new MultiplayerGameScreen(
         MultiplayerGameSession::Arguments{.config = GameModeConfig::lanHost(m_choice.playerName, *m_joinedPlayerName),
                                           .lanHost = std::move(m_host),
+                                          .connection = nullptr,
                                           .deckId = m_choice.deckId,
                                           .castleCardId = m_choice.castleCardId,
                                           .relicCardId = m_choice.relicCardIds,

@@ -5,7 +5,6 @@
 #include "game/network/lan_discovery.h"
 #include "navigation/navigator.h"
 #include "screens/my_app.h"
-#include "screens/placeholder_page.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
@@ -191,8 +190,7 @@ TEST_F(LanModeScreenTest, ThePanelsStandSideBySideOnlyWhenThereIsRoom) {
     EXPECT_LT(host->geometry().bottom(), join->geometry().top());
 }
 
-// The program's "/lan-mode" is this screen; Host Game opens the host screen over it (the join
-// screen has a stand-in until it exists).
+// The program's "/lan-mode" is this screen; Host Game and Join Game open their screens over it.
 TEST_F(LanModeScreenTest, TheProgramsRouteOpensTheScreen) {
     auto* screen = qobject_cast<LanModeScreen*>(MyApp::routeTable().at("/lan-mode")());
     ASSERT_NE(screen, nullptr);
@@ -206,7 +204,6 @@ TEST_F(LanModeScreenTest, TheProgramsRouteOpensTheScreen) {
     screen->findChild<QPushButton*>("joinGameButton")->click();
     navigator->finishTransition();
     EXPECT_EQ(navigator->currentRouteName(), "/lan-join");
-    EXPECT_NE(qobject_cast<PlaceholderPage*>(navigator->currentPage()), nullptr);
 }
 
 } // namespace
