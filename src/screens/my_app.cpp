@@ -18,6 +18,9 @@
 #include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
+#include "screens/online/lan_host_screen.h"
+#include "screens/online/lan_join_screen.h"
+#include "screens/online/lan_mode_screen.h"
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
@@ -116,6 +119,20 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/story-mode"] = []() -> QWidget* { return new StoryModeScreen(StoryModeScreen::Profile::demo); };
     routes["/scenario-test"] = []() -> QWidget* { return new ScenarioTestScreen(); };
     routes["/world-map-test"] = []() -> QWidget* { return new WorldMapTestScreen(); };
+    routes["/lan-mode"] = []() -> QWidget* {
+        auto* screen = new LanModeScreen();
+        screen->openHost = [](LanModeScreen& from, const LanLaunchChoice& choice) {
+            if (Navigator* navigator = Navigator::of(&from)) {
+                navigator->push(new LanHostScreen(choice), "/lan-host");
+            }
+        };
+        screen->openJoin = [](LanModeScreen& from, const LanLaunchChoice& choice) {
+            if (Navigator* navigator = Navigator::of(&from)) {
+                navigator->push(new LanJoinScreen(choice), "/lan-join");
+            }
+        };
+        return screen;
+    };
     return routes;
 }
 
