@@ -42,6 +42,17 @@ void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
     onLocalAction(message);
     if (const auto* action = message.as<GameActionMessage>(); action && onLocalActionApplied && !isDisposed) {
         m_unappliedLocalActions.push_back(*action);
+        if (action->action() == "socket" && action->faceUp().value_or(false)) {
+            // A face-up card's activation starts right after its message, in this same step:
+            // the socket is told once that step is over, and so once that activation resolved.
+            const LifeGuard life = m_life.guard();
+            postToLoop([this, life]() {
+                if (life) {
+                    _tellAppliedLocalActions();
+                }
+            });
+            return;
+        }
         _tellAppliedLocalActions();
     }
 }
