@@ -69,6 +69,9 @@ public:
     // Every action the controller carries out, handed on as a message; set only while a turn
     // of a networked match runs.
     std::function<void(const GameActionMessage&)> onAction;
+    // The match is networked: the computer changes nothing that no message carries (its trigger
+    // sockets' switches stay as they are), or the peer's program would keep another match.
+    bool networked = false;
     // Plays the face-up activation of a continuous socket card.
     std::function<QCoro::Task<void>(CardModelPtr, Player)> onPlayFaceUpSocket;
     // The animated move of a unit; a refusal as text.

@@ -492,6 +492,10 @@ QCoro::Task<bool> AIController::_useBattleAbilityAI(std::shared_ptr<UnitOnBoard>
                 fields.position = messagePosition(cell->row, cell->col);
             }
             fields.cardIndex = chosenCost;
+            // The discarded card travels by id, so the peer discards that very card.
+            if (discard) {
+                fields.cardId = discard->id;
+            }
             onAction(GameActionMessage(std::move(fields)));
         }
         co_await _waitForAnimations();

@@ -323,6 +323,9 @@ double AIController::_evaluateTriggerRelevance(const std::string& condition) con
 }
 
 QCoro::Task<void> AIController::_manageSocketTriggers(PlayerState& own) {
+    if (networked) {
+        co_return;
+    }
     std::vector<SocketedCard*> triggers = own.getSocketedCards();
     std::erase_if(triggers, [](const SocketedCard* socketed) { return !socketed->isTrigger(); });
     if (triggers.empty()) {

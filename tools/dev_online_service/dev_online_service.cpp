@@ -175,6 +175,7 @@ bool DevOnlineService::start(std::string* error) {
     gameOptions.port = m_options.gamePort;
     gameOptions.clock = [this] { return now(); };
     gameOptions.timers = m_options.gameTimers;
+    gameOptions.keepJournals = m_options.keepJournals;
     m_game = std::make_unique<GameServer>(m_rooms, *m_store, m_cards, pool->all(), gameOptions);
     if (!m_game->listen(error))
         return false;

@@ -62,6 +62,8 @@ public:
         // When set, the online bot test's accounts "test" and "test2" are created at start with
         // this password, each only when no account of its name exists. Never logged.
         std::optional<std::string> botAccountPassword;
+        // The game server's replicas keep journals of their matches.
+        bool keepJournals = false;
     };
 
     // A waiting lobby whose host has not asked for its status for this long is closed.

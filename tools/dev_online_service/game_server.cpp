@@ -335,6 +335,7 @@ void GameServer::startMatch(RoomPlay& play) {
                            .p2Avatar = optionalObject(two, "avatar")};
 
     auto replica = std::make_unique<MatchReplica>(m_timers);
+    replica->keepJournal = m_options.keepJournals;
     const std::string roomId = play.roomId;
     const LifeGuard life = m_life.guard();
     replica->sendTo = [this, life, roomId](Player side, const GameMessage& message) {

@@ -67,6 +67,8 @@ public:
         std::function<int64_t()> clock;
         // The join limit and the sweep; real time unless replaced (tests).
         TimerSource* timers = nullptr;
+        // Each room's replica keeps a journal of its match (tests and the end-to-end harness).
+        bool keepJournals = false;
     };
 
     GameServer(RoomRegistry& rooms, OnlineStore& store, const CardCatalogue& cards, std::vector<CardModelPtr> cardPool,

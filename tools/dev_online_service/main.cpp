@@ -4,6 +4,7 @@
 #include "dev_online_service.h"
 #include "online_store.h"
 
+#include "game/sim/match_journal.h"
 #include "platform/async.h"
 #include "platform/log.h"
 
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -30,7 +33,11 @@ int main(int argc, char** argv) {
     QCommandLineOption botAccounts("bot-accounts",
                                    "Create the online bot test's accounts \"test\" and \"test2\" when missing, with "
                                    "the password in the environment variable ZD_BOT_TEST_PASSWORD.");
-    parser.addOptions({dataDir, apiPort, iterations, tokenHours, gamePort, botAccounts});
+    QCommandLineOption journal("journal",
+                               "Append a journal of every room's match to the file: one JSON line per action and "
+                               "phase of the replica, flushed per line.",
+                               "file");
+    parser.addOptions({dataDir, apiPort, iterations, tokenHours, gamePort, botAccounts, journal});
     parser.process(app);
 
     bool portOk = false;
@@ -66,6 +73,19 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.botAccountPassword = password.toStdString();
+    }
+    if (parser.isSet(journal)) {
+        const std::string file = parser.value(journal).toStdString();
+        if (file.empty()) {
+            std::fprintf(stderr, "--journal needs a file\n");
+            return 2;
+        }
+        if (!std::ofstream(file, std::ios::out | std::ios::app)) {
+            std::fprintf(stderr, "--journal: cannot write to %s\n", file.c_str());
+            return 2;
+        }
+        zd::MatchJournal::setFileForTesting(file);
+        options.keepJournals = true;
     }
     options.apiPort = uint16_t(port);
     options.gamePort = uint16_t(game);

@@ -5,6 +5,7 @@
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/network/remote_player_controller.h"
+#include "game/sim/match_journal.h"
 #include "game/simulation/match_from_game_start.h"
 #include "platform/async.h"
 #include "platform/log.h"
@@ -66,6 +67,9 @@ std::optional<std::string> MatchReplica::build(const GameStartMessage& start, co
     if (std::optional<std::string> refusal = buildMatchFromGameStart(*m_manager, start, cardPool, options)) {
         return refusal;
     }
+    if (keepJournal || MatchJournal::fileForTesting()) {
+        m_journal = std::make_unique<MatchJournal>();
+    }
     const LifeGuard life = m_life.guard();
     const auto makeSide = [this, life](Player side) {
         auto remote = std::make_shared<RemotePlayerController>(
@@ -83,6 +87,10 @@ std::optional<std::string> MatchReplica::build(const GameStartMessage& start, co
             if (!life) {
                 return;
             }
+            // A refused action changed nothing here.
+            if (m_journal && !outcome.refusal && m_manager->gameState && MatchJournal::journals(action.action())) {
+                m_journal->recordAction(side, action.action(), *m_manager->gameState);
+            }
             if (onActionSettled) {
                 const auto told = onActionSettled;
                 told(side, action, outcome);
@@ -99,6 +107,15 @@ std::optional<std::string> MatchReplica::build(const GameStartMessage& start, co
     m_manager->turnManager->onPhaseChanged = [this, life](GamePhase phase) {
         if (!life) {
             return;
+        }
+        if (m_journal && m_manager->gameState) {
+            m_journal->recordPhase(phase, *m_manager->gameState);
+        }
+        // An action a side sent ahead of this turn loop is looked at again.
+        for (const auto& side : {m_player1, m_player2}) {
+            if (side) {
+                side->turnMoved();
+            }
         }
         if (onPhaseChanged && m_manager->gameState) {
             const auto told = onPhaseChanged;

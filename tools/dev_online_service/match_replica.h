@@ -13,6 +13,7 @@
 
 namespace zd {
 class GameManager;
+class MatchJournal;
 class RemotePlayerController;
 struct RemoteActionOutcome;
 class TimerSource;
@@ -50,6 +51,11 @@ public:
     // Stops the match: the turn loop is interrupted and nothing more is applied or told.
     void stop();
 
+    // Set before build: the replica keeps a journal of its match (also kept while MatchJournal's
+    // file is set).
+    bool keepJournal = false;
+    const MatchJournal* journal() const { return m_journal.get(); }
+
     GameManager& manager() { return *m_manager; }
     const GameManager& manager() const { return *m_manager; }
     bool isOver() const { return m_overTold; }
@@ -64,6 +70,7 @@ private:
     std::shared_ptr<RemotePlayerController> m_player2;
     bool m_stopped = false;
     bool m_overTold = false;
+    std::unique_ptr<MatchJournal> m_journal;
     Lifetime m_life;
 };
 

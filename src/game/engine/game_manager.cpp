@@ -23,6 +23,41 @@ namespace {
 
 void console(const std::string& line) { logLine(line); }
 
+// The rules walk the units in the order they were placed. In a networked match both sides place
+// their champion and castle at once, so each program placed them in the order it heard of them;
+// before the first turn both put them in one order: player 1's champion and castle, then player
+// 2's, after every unit the map itself placed.
+void settleSetupUnitOrder(GameState& state) {
+    std::vector<std::shared_ptr<UnitOnBoard>> placed;
+    for (const PlayerState* side : {&state.player1, &state.player2}) {
+        for (const auto& unit : {side->championUnit, side->castleUnit}) {
+            if (unit && state.unitsById.contains(unit->instanceId)) {
+                placed.push_back(unit);
+            }
+        }
+    }
+    std::vector<std::vector<Position>> cellsOf;
+    for (const auto& unit : placed) {
+        std::vector<Position> cells;
+        for (const auto& [cell, onCell] : state.unitsByCell) {
+            if (onCell == unit) {
+                cells.push_back(cell);
+            }
+        }
+        for (const Position& cell : cells) {
+            state.unitsByCell.erase(cell);
+        }
+        state.unitsById.erase(unit->instanceId);
+        cellsOf.push_back(std::move(cells));
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        state.unitsById.insert(placed[i]->instanceId, placed[i]);
+        for (const Position& cell : cellsOf[i]) {
+            state.unitsByCell.insert(cell, placed[i]);
+        }
+    }
+}
+
 // An automatic battle turn whose failure is printed, so the turn loop goes on; a match closed
 // meanwhile hears nothing of it.
 QCoro::Task<void> runAutomaticTurn(BattleActionExecutor* executor, LifeGuard match, std::shared_ptr<UnitOnBoard> unit,
@@ -376,6 +411,9 @@ void GameManager::_startGame() {
     identity << static_cast<const void*>(gameState.get());
     console(std::string("[GameManager] _startGame() called, structuredLog=") +
             (gameState->structuredLog ? "PRESENT" : "NULL") + " (gameState hash: " + identity.str() + ")");
+    if (m_setupExecutor && m_setupExecutor->isMultiplayer) {
+        settleSetupUnitOrder(*gameState);
+    }
     gameState->calculateVisionForBothSides();
     if (m_gameStartExecutor) {
         m_gameStartExecutor->processGameStartEffects();

@@ -3,12 +3,14 @@
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/setup_executor.h"
 #include "game/game_state.h"
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
 #include "game/network/lan_game_host.h"
 #include "game/network/network_game_state_bridge.h"
 #include "game/network/remote_player_controller.h"
+#include "game/sim/match_journal.h"
 #include "game/simulation/match_from_game_start.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/log.h"
@@ -80,7 +82,8 @@ std::string MultiplayerGameSession::shortenedCardId(const std::string& id) {
 MultiplayerGameSession::MultiplayerGameSession(Arguments arguments)
     : m_config(std::move(arguments.config)), m_deckId(arguments.deckId),
       m_castleCardId(std::move(arguments.castleCardId)), m_relicCardId(std::move(arguments.relicCardId)),
-      m_side(arguments.side), m_lanHost(std::move(arguments.lanHost)), m_connection(std::move(arguments.connection)) {
+      m_side(arguments.side), m_lanHost(std::move(arguments.lanHost)), m_connection(std::move(arguments.connection)),
+      m_computerPlays(arguments.computerPlaysForTesting), m_keepJournal(arguments.keepJournal) {
     if (m_lanHost) {
         _takeOverLanHost();
     }
@@ -288,6 +291,134 @@ void MultiplayerGameSession::_buildController(GameModeConfig config) {
     };
 }
 
+void MultiplayerGameSession::_afterMatchBuilt() {
+    if (!m_controller || !m_controller->gameManager->gameState) {
+        return;
+    }
+    const LifeGuard life = m_life.guard();
+    const Player local = m_controller->localPlayer();
+    const Player remote = local == Player::player1 ? Player::player2 : Player::player1;
+    if (m_keepJournal || MatchJournal::fileForTesting()) {
+        m_journal = std::make_unique<MatchJournal>();
+        if (m_controller->remoteController) {
+            // A refused action changed nothing: the peer never applied it either, or it lied.
+            m_controller->remoteController->onActionSettled = [this, life, remote](const GameActionMessage& action,
+                                                                                   const RemoteActionOutcome& outcome) {
+                if (life && !outcome.refusal) {
+                    _journalAction(remote, action);
+                }
+            };
+        }
+        m_controller->onLocalActionApplied = [this, life, local](const GameActionMessage& action) {
+            if (life) {
+                _journalAction(local, action);
+            }
+        };
+        m_controller->onPhaseEntered = [this, life](GamePhase phase) {
+            if (life && m_journal && m_controller && m_controller->gameManager->gameState) {
+                m_journal->recordPhase(phase, *m_controller->gameManager->gameState);
+            }
+        };
+    }
+    if (m_computerPlays) {
+        m_controller->letComputerPlayLocalSide();
+        QObject::connect(m_controller.get(), &UnifiedGameController::changed, [this, life]() {
+            if (!life || m_computerSetupPosted || !m_controller || !m_controller->gameManager->gameState ||
+                !(m_controller->gameManager->isInMulliganPhase() || m_controller->gameManager->isInSetup())) {
+                return;
+            }
+            // Never inside the change itself: the step may change the match again.
+            m_computerSetupPosted = true;
+            postToLoop([this, life]() {
+                if (life) {
+                    m_computerSetupPosted = false;
+                    _computerSetupStep();
+                }
+            });
+        });
+        _computerSetupStep();
+    }
+}
+
+bool MultiplayerGameSession::_holdEarlyAction(const GameMessage& message) {
+    // Between "game_start" and the built match the peer may already act (a fast peer keeps its
+    // hand at once): its actions wait here, in order, rather than being lost, which would leave
+    // this program in the mulligan for ever. Before "game_start" there is no match to hold for.
+    if (!m_gameStartCompleter.isCompleted() || (m_controller && m_controller->remoteController) || !m_isLoading) {
+        return false;
+    }
+    if (m_heldEarlyActions.size() < kMaxHeldEarlyActions) {
+        m_heldEarlyActions.push_back(GameMessage::fromJson(message.toJson()));
+    } else {
+        logLine("[Multiplayer] Too many opponent actions before the match was built; dropped: " +
+                printableForLog(std::string(message.type())));
+    }
+    return true;
+}
+
+void MultiplayerGameSession::_routeHeldEarlyActions() {
+    std::vector<std::unique_ptr<GameMessage>> held = std::move(m_heldEarlyActions);
+    m_heldEarlyActions.clear();
+    const LifeGuard life = m_life.guard();
+    for (const std::unique_ptr<GameMessage>& message : held) {
+        if (!life || !m_controller || !m_controller->remoteController) {
+            return;
+        }
+        if (_isOnline()) {
+            if (const auto* result = message->as<ActionResultMessage>()) {
+                _routeOnlineActionResult(*result);
+            }
+        } else {
+            _routeLanClientMessage(*message);
+        }
+    }
+}
+
+void MultiplayerGameSession::_journalAction(Player side, const GameActionMessage& action) {
+    if (m_journal && m_controller && m_controller->gameManager->gameState && MatchJournal::journals(action.action())) {
+        m_journal->recordAction(side, action.action(), *m_controller->gameManager->gameState);
+    }
+}
+
+void MultiplayerGameSession::_computerSetupStep() {
+    if (!m_computerPlays || !m_controller || m_controller->isDisposed || !m_controller->gameManager->gameState) {
+        return;
+    }
+    GameManager& manager = *m_controller->gameManager;
+    GameState& state = *manager.gameState;
+    const Player local = m_controller->localPlayer();
+    PlayerState& own = local == Player::player1 ? state.player1 : state.player2;
+    if (manager.isInMulliganPhase()) {
+        // The hand stays as dealt.
+        if (!own.hasUsedMulligan) {
+            m_controller->endMulliganPhase();
+        }
+        return;
+    }
+    SetupExecutor* setup = manager.setupExecutor();
+    if (!manager.isInSetup() || !setup || state.currentPlayer != local) {
+        return;
+    }
+    // A choice of its own, reproducible from the seed: the same seed places the same way.
+    SeededRandom choice(m_controller->gameSeed.value_or(0) * 2654435761u + (local == Player::player1 ? 1u : 2u) +
+                        (setup->subPhase == SetupSubPhase::placeCastle ? 16u : 0u));
+    std::vector<Position> cells;
+    if (setup->subPhase == SetupSubPhase::placeChampion) {
+        cells = manager.getValidChampionPositions();
+    } else if (setup->subPhase == SetupSubPhase::placeCastle) {
+        cells = manager.getValidCastlePositions();
+    } else {
+        return;
+    }
+    if (cells.empty()) {
+        logLine("[Multiplayer] ERROR: No valid set-up positions for the computer");
+        return;
+    }
+    const Position cell = cells[static_cast<std::size_t>(choice.nextInt(static_cast<int64_t>(cells.size())))];
+    // The placement tells the controller, which asks for the next step.
+    detach(m_controller->handleSetupTap(cell), "MultiplayerGameSession.computerSetup");
+}
+
 // --- The LAN host ---
 
 QCoro::Task<void> MultiplayerGameSession::_startLanHost(std::vector<CardModelPtr> pool, SavedDeckChoice choice,
@@ -334,6 +465,7 @@ QCoro::Task<void> MultiplayerGameSession::_startLanHost(std::vector<CardModelPtr
         m_lanHost->sendToClient(GameStartMessage(std::move(fields)));
     }
     logLine("[LanHost] GameStartMessage sent");
+    _afterMatchBuilt();
 }
 
 void MultiplayerGameSession::_setupLanHost() {
@@ -419,6 +551,8 @@ QCoro::Task<void> MultiplayerGameSession::_startClient(std::vector<CardModelPtr>
     }
     _finishClientSetup();
     _createStateBridge();
+    _afterMatchBuilt();
+    _routeHeldEarlyActions();
 }
 
 GameModeConfig MultiplayerGameSession::_configFromGameStart(const GameStartMessage& start,
@@ -616,6 +750,9 @@ void MultiplayerGameSession::_routeLanClientMessage(const GameMessage& message) 
         return;
     }
     if (const auto* action = message.as<GameActionMessage>()) {
+        if (_holdEarlyAction(message)) {
+            return;
+        }
         if (m_controller && m_controller->remoteController) {
             m_controller->remoteController->suppressResults = true;
             m_controller->remoteController->handleGameAction(*action);
@@ -670,6 +807,9 @@ void MultiplayerGameSession::_routeOnlineActionResult(const ActionResultMessage&
         } else {
             logLine("[Online] Own action confirmed: " + action);
         }
+        return;
+    }
+    if (_holdEarlyAction(result)) {
         return;
     }
     const bool hasRemote = m_controller && m_controller->remoteController;

@@ -39,6 +39,7 @@ class GameMessage;
 class GameOverMessage;
 class GameStartMessage;
 class LanGameHost;
+class MatchJournal;
 class NetworkGameStateBridge;
 class UnifiedGameController;
 
@@ -67,6 +68,11 @@ public:
         std::optional<std::string> relicCardId;
         // The LAN host's side; none counts as random.
         std::optional<PlayerSide> side;
+        // Tests: the computer plays this program's side (keeps the hand, places champion and
+        // castle, then plays every turn), each action reaching the peer as a person's would.
+        bool computerPlaysForTesting = false;
+        // Tests: keep a journal of the match (also kept while MatchJournal's file is set).
+        bool keepJournal = false;
     };
 
     // What a test fixes of a LAN host's start: the shared seed and the coin of a random side
@@ -98,6 +104,8 @@ public:
     LanGameHost* lanHost() const { return m_lanHost.get(); }
     GameConnection* connection() const { return m_connection.get(); }
     const GameModeConfig& config() const { return m_config; }
+    // The match's journal once the match is built, when one is kept.
+    const MatchJournal* journal() const { return m_journal.get(); }
     // Completes once the start has ended, with the match or with the error.
     QCoro::Task<void> startFinished() const;
 
@@ -123,6 +131,15 @@ private:
     GameModeConfig _withSavedDeck(const GameModeConfig& base, const SavedDeckChoice& choice,
                                   std::optional<int> localPlayerNumber) const;
     void _buildController(GameModeConfig config);
+    // Once the match is built and wired to its peer: the journal and the computer's play.
+    void _afterMatchBuilt();
+    void _journalAction(Player side, const GameActionMessage& action);
+    // An opponent action that arrived after "game_start", before the match was built: kept.
+    bool _holdEarlyAction(const GameMessage& message);
+    void _routeHeldEarlyActions();
+    static constexpr std::size_t kMaxHeldEarlyActions = 256;
+    // The computer's mulligan and set-up for this program's side, step by step as the match allows.
+    void _computerSetupStep();
 
     // --- The three starts ---
     QCoro::Task<void> _startLanHost(std::vector<CardModelPtr> pool, SavedDeckChoice choice, LifeGuard life);
@@ -165,6 +182,11 @@ private:
     // Completed by the first "game_start" that arrives; later ones are ignored.
     Completer<GameStartMessage> m_gameStartCompleter;
     Completer<void> m_startDone;
+    bool m_computerPlays = false;
+    bool m_keepJournal = false;
+    std::unique_ptr<MatchJournal> m_journal;
+    bool m_computerSetupPosted = false;
+    std::vector<std::unique_ptr<GameMessage>> m_heldEarlyActions;
     Lifetime m_life;
 };
 

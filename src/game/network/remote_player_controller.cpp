@@ -4,6 +4,8 @@
 
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/turn_manager.h"
+#include "game/game_state.h"
 #include "platform/log.h"
 #include "platform/timer_source.h"
 
@@ -130,6 +132,17 @@ QCoro::Task<void> RemotePlayerController::_applyQueued(QueuedAction entry) {
         remoteControllerLog("Queuing " + kind + " (battle completer not ready)");
         _pendingBattleActions.push_back(kind == "skip_battle" ? GameActionMessage({.action = "skip_battle"}) : message);
         co_return;
+    }
+    // Each step of the turn loop may open the wait it belongs to; the queue holds behind it so
+    // that nothing overtakes the action.
+    while (_arrivedAhead(message)) {
+        m_turnMoved.emplace();
+        const Completer<void> moved = *m_turnMoved;
+        co_await moved;
+        if (!life || m_disposed) {
+            finish();
+            co_return;
+        }
     }
     const bool slow = RemoteActionHandlers::isSlowKind(kind);
     if (slow && m_slowActionSeen) {
@@ -263,6 +276,7 @@ QCoro::Task<void> RemotePlayerController::processRemoteMainPhase() {
     } else {
         _mainPhaseCompleter.emplace();
         const Completer<void> waiting = *_mainPhaseCompleter;
+        _wakeAheadAction();
         co_await waiting;
         if (!life) {
             co_return;
@@ -284,6 +298,7 @@ QCoro::Task<void> RemotePlayerController::processRemoteBattleUnit(UnitPtr unit) 
     _battleCompleter.emplace();
     const Completer<void> waiting = *_battleCompleter;
     m_handlers.awaitedBattleUnitId = id;
+    _wakeAheadAction();
     // The limit only says so: skipping the unit here alone would leave the peer waiting for its
     // own player and apply that player's late action to the next unit.
     const std::string owner = remoteOwnerName(unit->owner);
@@ -324,8 +339,55 @@ QCoro::Task<void> RemotePlayerController::processRemoteBattleUnit(UnitPtr unit) 
     remoteControllerLog("Battle action received for " + name);
 }
 
+bool RemotePlayerController::_arrivedAhead(const GameActionMessage& message) const {
+    const std::string& kind = message.action();
+    // The set-up, the mulligan and the phase end keep rules of their own.
+    if (m_disposed || _mainPhaseOpen() || _battleTurnOpen() || _otherSideActing() ||
+        kind == "end_phase" || kind == "mulligan_done" || kind == "place_champion" || kind == "place_castle" ||
+        kind == "pass" || kind == "discard") {
+        return false;
+    }
+    const GameState* state = m_gameManager.gameState.get();
+    if (!state || state->isGameOver()) {
+        return false;
+    }
+    if (RemoteActionHandlers::isBattleKind(kind)) {
+        return false;
+    }
+    // Outside the battle queue the peer acts in its own main phase: an action that arrives
+    // before this program is there waits for it, one that fits the match as it stands is applied.
+    const bool peersMainPhase = state->phase == GamePhase::mainPhase && state->currentPlayer == remotePlayer;
+    return !peersMainPhase || m_handlers.check(message).has_value();
+}
+
+bool RemotePlayerController::_otherSideActing() const {
+    const GameState* state = m_gameManager.gameState.get();
+    if (!state) {
+        return false;
+    }
+    if (state->phase == GamePhase::mainPhase) {
+        return state->currentPlayer != remotePlayer;
+    }
+    if (state->phase == GamePhase::battlePhase && m_gameManager.turnManager) {
+        const auto& unit = m_gameManager.turnManager->currentBattleUnit;
+        return unit && unit->owner != remotePlayer;
+    }
+    return false;
+}
+
+void RemotePlayerController::_wakeAheadAction() {
+    if (m_turnMoved) {
+        Completer<void> moved = *m_turnMoved;
+        m_turnMoved.reset();
+        moved.complete();
+    }
+}
+
+void RemotePlayerController::turnMoved() { _wakeAheadAction(); }
+
 void RemotePlayerController::dispose() {
     m_disposed = true;
+    _wakeAheadAction();
     m_battleTimer.reset();
     if (_mainPhaseCompleter) {
         _mainPhaseCompleter->complete();

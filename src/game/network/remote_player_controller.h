@@ -64,6 +64,9 @@ public:
     std::function<QCoro::Task<std::optional<std::string>>(UnitPtr, Position)> moveUnitHook;
     // The peer's action in its awaited turn was refused: the two matches differ from here on.
     std::function<void(const std::string&)> onUnappliableAction;
+    // The turn loop moved on (a phase or a battle turn began): an action that arrived ahead of
+    // it is looked at again.
+    void turnMoved();
 
     // One action of the peer. Returns at once; it is applied once everything before it is.
     void handleGameAction(const GameActionMessage& message);
@@ -96,6 +99,12 @@ private:
     void _sendInvalidResult(const GameActionMessage& message, const std::string& reason);
     bool _battleTurnOpen() const { return _battleCompleter && !_battleCompleter->isCompleted(); }
     bool _mainPhaseOpen() const { return _mainPhaseCompleter && !_mainPhaseCompleter->isCompleted(); }
+    // The peer acted ahead of this program's turn loop: its action waits until the loop reaches
+    // a wait for the peer (then it is applied if it fits) or the own side's turn (then refused).
+    bool _arrivedAhead(const GameActionMessage& message) const;
+    // The other side plays now: its main phase, or a battle turn of one of its units.
+    bool _otherSideActing() const;
+    void _wakeAheadAction();
     QCoro::Task<void> _waitMs(int ms);
 
     GameManager& m_gameManager;
@@ -115,6 +124,8 @@ private:
     std::optional<std::string> m_applying;
     // A slow action has finished since the last "end_phase": the next one waits its spacing.
     bool m_slowActionSeen = false;
+    // Completed when the turn loop moves on while an action waits for it.
+    std::optional<Completer<void>> m_turnMoved;
     std::unique_ptr<Timer> m_battleTimer;
     bool m_disposed = false;
     Lifetime m_life;

@@ -59,6 +59,12 @@ std::string MatchJournalDifference::describe() const {
 
 void MatchJournal::setFileForTesting(std::optional<std::string> path) { journalFile() = std::move(path); }
 
+const std::optional<std::string>& MatchJournal::fileForTesting() { return journalFile(); }
+
+bool MatchJournal::journals(const std::string& kind) {
+    return kind != "mulligan_done" && kind != "place_champion" && kind != "place_castle";
+}
+
 MatchJournal::MatchJournal() {
     if (journalFile()) {
         m_file = std::make_unique<std::ofstream>(*journalFile(), std::ios::out | std::ios::app);

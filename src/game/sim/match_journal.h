@@ -57,6 +57,11 @@ class MatchJournal {
 public:
     // The file every journal made from now on writes to; none for none. Process-wide.
     static void setFileForTesting(std::optional<std::string> path);
+    static const std::optional<std::string>& fileForTesting();
+    // Whether an action of the kind gets an entry. The mulligan and the set-up are played by
+    // both sides at once, so each program hears the other's keep and placements at a moment of
+    // its own: they get none, and the match's first phase entry holds their outcome.
+    static bool journals(const std::string& kind);
 
     MatchJournal();
     ~MatchJournal();

@@ -15,6 +15,7 @@
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "game/network/game_message.h"
+#include "game/network/remote_player_controller.h"
 #include "game/spells/spell_effect_executor.h"
 #include "game/unified/controller_text.h"
 #include "game/unified/unified_game_controller.h"
@@ -93,6 +94,15 @@ void UnifiedGameController::wireCallbacks() {
     turns.onPhaseChanged = [this](GamePhase phase) {
         if (isDisposed) {
             return;
+        }
+        // Whatever the side sent in the phase before has taken effect by now.
+        m_openLocalActivations = 0;
+        _tellAppliedLocalActions();
+        if (onPhaseEntered) {
+            onPhaseEntered(phase);
+        }
+        if (remoteController) {
+            remoteController->turnMoved();
         }
         if (phase == GamePhase::gameOver && !winnerText) {
             handleGameOver();
@@ -188,6 +198,9 @@ void UnifiedGameController::wireCallbacks() {
         onBattleTriggerTurnStart(turnNumber, player);
     };
     turns.onBattleUnitTurnStart = [this](const std::shared_ptr<UnitOnBoard>& unit) {
+        if (remoteController) {
+            remoteController->turnMoved();
+        }
         return gameManager->processBattleTurnStartEffects(unit);
     };
     turns.onBattlePhaseUnitTurn = [this](const std::shared_ptr<UnitOnBoard>& unit) { handleBattlePhaseUnitTurn(unit); };

@@ -126,10 +126,18 @@ void UnifiedGameController::_createCardActivation() {
 void UnifiedGameController::_wireCardActivationHooks() {
     CardActivationManager& activations = *gameManager->activationManager;
     activations.onActivationStarted = [this](const CardActivationPtr& activation) {
+        if (activation && config.isNetworked() && isLocalActivationPlayer(activation->player)) {
+            ++m_openLocalActivations;
+        }
         handleActivationStarted(activation);
     };
     activations.onActivationResolved = [this](const CardActivationPtr& activation) {
         handleActivationResolved(activation);
+        if (activation && config.isNetworked() && isLocalActivationPlayer(activation->player) &&
+            m_openLocalActivations > 0) {
+            --m_openLocalActivations;
+            _tellAppliedLocalActions();
+        }
     };
 }
 

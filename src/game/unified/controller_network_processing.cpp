@@ -40,17 +40,36 @@ void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
     }
     // Sent as it is: delivery is the connection's concern.
     onLocalAction(message);
+    if (const auto* action = message.as<GameActionMessage>(); action && onLocalActionApplied && !isDisposed) {
+        m_unappliedLocalActions.push_back(*action);
+        if (action->action() == "socket" && action->faceUp().value_or(false)) {
+            // A face-up card's activation starts right after its message, in this same step:
+            // the socket is told once that step is over, and so once that activation resolved.
+            const LifeGuard life = m_life.guard();
+            postToLoop([this, life]() {
+                if (life) {
+                    _tellAppliedLocalActions();
+                }
+            });
+            return;
+        }
+        _tellAppliedLocalActions();
+    }
 }
 
-void UnifiedGameController::broadcastDiscard(const std::vector<std::string>& cardIds) {
-    if (cardIds.empty()) {
+void UnifiedGameController::_tellAppliedLocalActions() {
+    // A card's play leaves when its activation starts and takes effect when it resolves: the
+    // actions sent meanwhile are told then, before the side's next action begins.
+    if (m_openLocalActivations > 0) {
         return;
     }
-    std::string joined;
-    for (std::size_t i = 0; i < cardIds.size(); ++i) {
-        joined += (i == 0 ? "" : ",") + cardIds[i];
+    while (!isDisposed && !m_unappliedLocalActions.empty()) {
+        const GameActionMessage action = std::move(m_unappliedLocalActions.front());
+        m_unappliedLocalActions.pop_front();
+        if (onLocalActionApplied) {
+            onLocalActionApplied(action);
+        }
     }
-    broadcastLocalAction(GameActionMessage({.action = "discard", .cardId = joined}));
 }
 
 QCoro::Task<void> UnifiedGameController::processRemoteMainPhase() {

@@ -9,6 +9,7 @@
 #include "game/core/team_colors.h"
 #include "game/engine/battle_trigger_controller.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "game/network/game_message.h"
@@ -107,6 +108,7 @@ void UnifiedGameController::dispose() {
     }
     isDisposed = true;
     endTurnQueued = false;
+    m_unappliedLocalActions.clear();
     cancelAutoRestartCountdown();
     _cancelGameOverTimer();
     if (movementAnimator) {
@@ -171,6 +173,10 @@ void UnifiedGameController::followActivePlayer(std::optional<Player> player) {
 }
 
 bool UnifiedGameController::_isHumanSide(std::optional<Player> player) const {
+    // A side the computer took over is nobody's to tap.
+    if (m_computerPlaysLocalSide && player == localPlayer()) {
+        return false;
+    }
     if (player == Player::player1) {
         return config.player1IsHuman;
     }
@@ -448,6 +454,7 @@ std::unique_ptr<AIController> UnifiedGameController::_buildComputerPlayer(Player
     // computers repeats, and its rolls never draw from the match generator.
     auto ai = std::make_unique<AIController>(player, *gameManager, AIController::randomFor(gameSeed, player),
                                              AIConfig::matchBasic(), std::move(personality));
+    ai->networked = config.isNetworked();
     ai->onMoveUnitAnimated = [this](std::shared_ptr<UnitOnBoard> unit, Position target) {
         return moveUnitAnimated(std::move(unit), target);
     };
@@ -455,6 +462,36 @@ std::unique_ptr<AIController> UnifiedGameController::_buildComputerPlayer(Player
         return playFaceUpContinuousSocketActivation(std::move(card), owner);
     };
     return ai;
+}
+
+void UnifiedGameController::letComputerPlayLocalSide() {
+    if (!config.isNetworked() || !gameManager->gameState) {
+        return;
+    }
+    const Player local = localPlayer();
+    std::unique_ptr<AIController>& slot = local == Player::player1 ? player1AI : player2AI;
+    if (!slot) {
+        AIPersonalityPtr personality =
+            local == Player::player1 ? config.player1Personality : config.player2Personality;
+        slot = _buildComputerPlayer(local, personality ? std::move(personality) : fallbackPersonality());
+        slot->animationQueue = gameManager->animationHelper ? &gameManager->animationHelper->queue() : nullptr;
+    }
+    m_computerPlaysLocalSide = true;
+    // Nobody waits for a person: every side is played by a computer here or by the peer.
+    TurnManager& turns = *gameManager->turnManager;
+    turns.isCurrentPlayerAI = []() -> std::optional<bool> { return true; };
+    turns.isPlayerAI = [](Player) { return true; };
+}
+
+void UnifiedGameController::broadcastDiscard(const std::vector<std::string>& cardIds) {
+    if (cardIds.empty()) {
+        return;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < cardIds.size(); ++i) {
+        joined += (i == 0 ? "" : ",") + cardIds[i];
+    }
+    broadcastLocalAction(GameActionMessage({.action = "discard", .cardId = joined}));
 }
 
 void UnifiedGameController::_setupAIControllers() {
@@ -542,10 +579,8 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
                 notifyListeners();
                 return;
             }
-            if (onLocalAction) {
-                onLocalAction(GameActionMessage({.action = "skip_battle"}));
-            }
             gameManager->skipBattleAction();
+            broadcastLocalAction(GameActionMessage({.action = "skip_battle"}));
         }
     } else if (error && unit && unit->owner == state->humanPlayer && onShowMessage) {
         onShowMessage(*error);

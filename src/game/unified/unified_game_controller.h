@@ -26,6 +26,7 @@
 #include "game/core/models/position.h"
 #include "game/core/systems/draw_vfx_info.h"
 #include "game/engine/card_activation_executor.h"
+#include "game/network/game_message.h"
 #include "game/unified/champion_equipment.h"
 #include "game/unified/controller_card_activation.h"
 #include "game/unified/game_mode_config.h"
@@ -46,6 +47,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -192,6 +194,13 @@ public:
     std::function<void(const std::string&)> onShowMessage;
     // Hands a local action to the network peer; empty in a local match.
     std::function<void(const GameMessage&)> onLocalAction;
+    // A local game action that went to the peer, once its effects are over: at once for an
+    // action sent after its effects, at the resolution of its card activation for a card's play
+    // (which leaves as the activation starts), and at the latest when the phase ends. Actions
+    // are told in the order they were sent, each once; none of them after dispose.
+    std::function<void(const GameActionMessage&)> onLocalActionApplied;
+    // The turn loop entered the phase; told before anything else hears of it.
+    std::function<void(GamePhase)> onPhaseEntered;
     std::function<bool()> isInputBlocked;
     std::function<void()> onAutoRestart;
     // The champion equipment catalog; without one the process-wide default is read, and without
@@ -258,6 +267,10 @@ public:
 
     // --- The network peer (controller_network_processing.cpp) ---
     void broadcastLocalAction(const GameMessage& message);
+    // The computer plays the local side of a networked match from now on (tests and the online
+    // bot test): its own computer player for that side, and a turn loop that waits for no person.
+    // Mulligan and set-up stay the caller's.
+    void letComputerPlayLocalSide();
     void broadcastDiscard(const std::vector<std::string>& cardIds);
     QCoro::Task<void> processRemoteMainPhase();
     QCoro::Task<void> processRemoteBattleUnit(UnitPtr unit);
@@ -473,6 +486,9 @@ private:
     QCoro::Task<bool> _tryTapAttack(UnitPtr attacker, Position tapped, UnitPtr defender);
     void _placePendingSummon(const Position& tapped);
     QCoro::Task<void> _runQueuedEndTurn(LifeGuard life);
+    // Tells onLocalActionApplied of the sent actions, in order, once no card activation of the
+    // local side is unresolved.
+    void _tellAppliedLocalActions();
     // The game-over presentation: the result, its sound, the LAN message and the restart.
     void _presentGameOver();
     QCoro::Task<void> _runGameOverTimer(LifeGuard life, uint64_t generation, std::function<void()> present);
@@ -499,6 +515,11 @@ private:
     void _beginSummonPlacement(const CardActivation& activation);
 
     // Ends with dispose or destruction.
+    // Sent local actions not yet told to onLocalActionApplied, in sending order.
+    std::deque<GameActionMessage> m_unappliedLocalActions;
+    // Card activations of the local side started and not yet resolved.
+    int m_openLocalActivations = 0;
+    bool m_computerPlaysLocalSide = false;
     Lifetime m_life;
     // The end of the last request of each overlay kind, and the count of items shown.
     std::array<std::optional<Completer<void>>, kOverlayKinds> m_overlayQueueTail;

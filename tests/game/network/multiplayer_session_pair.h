@@ -71,6 +71,10 @@ struct LanSessionOptions {
     std::optional<int64_t> clientDeckId;
     std::optional<std::string> castleCardId;
     std::optional<std::string> relicCardId;
+    // The computer plays each program's side, and both keep journals.
+    bool computerPlays = false;
+    // The name the client's program gives the host (a LAN client knows it by the typed address).
+    std::string hostNameOnClient = "Host";
 };
 
 struct LanSessionPair {
@@ -94,16 +98,20 @@ inline LanSessionPair lanSessionPair(const LanSessionOptions& options = {}, QEla
         sinceJoined->start();
     }
     pair.client = std::make_unique<MultiplayerGameSession>(MultiplayerGameSession::Arguments{
-        .config = GameModeConfig::lanClient(std::string("Guest"), std::string("Host")),
+        .config = GameModeConfig::lanClient(std::string("Guest"), options.hostNameOnClient),
         .connection = std::move(connection),
-        .deckId = options.clientDeckId});
+        .deckId = options.clientDeckId,
+        .computerPlaysForTesting = options.computerPlays,
+        .keepJournal = options.computerPlays});
     pair.host = std::make_unique<MultiplayerGameSession>(
         MultiplayerGameSession::Arguments{.config = GameModeConfig::lanHost(std::string("Host"), std::string("Guest")),
                                           .lanHost = std::move(host),
                                           .deckId = options.hostDeckId,
                                           .castleCardId = options.castleCardId,
                                           .relicCardId = options.relicCardId,
-                                          .side = options.side});
+                                          .side = options.side,
+                                          .computerPlaysForTesting = options.computerPlays,
+                                          .keepJournal = options.computerPlays});
     return pair;
 }
 

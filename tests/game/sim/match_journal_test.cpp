@@ -129,5 +129,16 @@ TEST(MatchJournal, TheSettingWritesOneFlushedJsonLinePerEntry) {
     EXPECT_EQ(std::count(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>(), '\n'), 2);
 }
 
+// The keep and the placements are played by both sides at once and get no entry; every action
+// of the match itself does.
+TEST(MatchJournal, OnlyTheMatchsOwnActionsGetEntries) {
+    for (const std::string kind : {"mulligan_done", "place_champion", "place_castle"}) {
+        EXPECT_FALSE(MatchJournal::journals(kind)) << kind;
+    }
+    for (const std::string kind : {"summon", "move", "attack", "end_phase", "skip_battle", "socket", "discard"}) {
+        EXPECT_TRUE(MatchJournal::journals(kind)) << kind;
+    }
+}
+
 } // namespace
 } // namespace zd

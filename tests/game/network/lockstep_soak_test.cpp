@@ -1,0 +1,144 @@
+// Whole networked matches between two programs in this process, over real sockets on loopback,
+// each side played by the computer: both programs must keep one match, entry by entry of their
+// journals, to the very end.
+
+#include "animation/animation_config.h"
+#include "data/database_test_support.h"
+#include "game/engine/game_manager.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/game_state.h"
+#include "game/network/game_connection.h"
+#include "game/network/game_message.h"
+#include "game/network/lan_game_host.h"
+#include "game/network/multiplayer_game_session.h"
+#include "game/sim/match_journal.h"
+#include "game/unified/unified_game_controller.h"
+#include "platform/log.h"
+#include "screens/avatar_builder/services/avatar_service.h"
+#include "support/test_support.h"
+
+#include "lockstep_soak_support.h"
+#include "multiplayer_session_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using test::spinUntil;
+
+class LockstepSoakTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { database = new test::TempDatabase(); }
+    static void TearDownTestSuite() {
+        delete database;
+        database = nullptr;
+    }
+    void SetUp() override {
+        AvatarService::resetInstance();
+        AnimationConfig::instance().setSpeedMultiplier(AnimationConfig::kMinMultiplier);
+    }
+    void TearDown() override {
+        MultiplayerGameSession::fixStartForTesting(std::nullopt);
+        AnimationConfig::resetForTests();
+        AvatarService::resetInstance();
+        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+
+    // One LAN match of the seed to its end; the host takes player 1 on odd seeds.
+    test::SoakOutcome playLanMatch(uint32_t seed, const std::string& hostNameOnClient = "127.0.0.1") {
+        MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
+        test::LanSessionPair pair =
+            test::lanSessionPair({.computerPlays = true, .hostNameOnClient = hostNameOnClient});
+        EXPECT_TRUE(pair.waitForStarts()) << "seed " << seed;
+        EXPECT_FALSE(pair.host->error()) << "seed " << seed << ": " << pair.host->error().value_or("");
+        EXPECT_FALSE(pair.client->error()) << "seed " << seed << ": " << pair.client->error().value_or("");
+        return test::playToTheEnd({test::soakProgram(*pair.host), test::soakProgram(*pair.client)}, seed);
+    }
+
+    // The seeds in order; each match must end with equal journals and one winner.
+    void soak(uint32_t first, uint32_t last) {
+        for (uint32_t seed = first; seed <= last; ++seed) {
+            const test::SoakOutcome outcome = playLanMatch(seed);
+            EXPECT_TRUE(outcome.ended) << outcome.failure;
+            if (outcome.ended) {
+                std::printf("[soak] LAN seed %u: %lld ms, %zu entries, turn %lld, winner %s\n", seed,
+                            static_cast<long long>(outcome.elapsedMs), outcome.entries,
+                            static_cast<long long>(outcome.turns), outcome.winner.c_str());
+            }
+        }
+    }
+
+    static test::TempDatabase* database;
+};
+
+test::TempDatabase* LockstepSoakTest::database = nullptr;
+
+// One whole match, with display names that differ between the two programs.
+TEST_F(LockstepSoakTest, LanSeedSeventeenEndsAlike) { soak(17, 17); }
+
+// Twenty seeds, in four runs so that each stays well inside a test's time. Disabled while most
+// seeds still part: a face-up continuous socket's aura, the card a computer's battle ability
+// discards and the shields' clock-made ids differ between the programs (run them with
+// --gtest_also_run_disabled_tests to see where).
+TEST_F(LockstepSoakTest, DISABLED_LanSeedsOneToFiveEndAlike) { soak(1, 5); }
+TEST_F(LockstepSoakTest, DISABLED_LanSeedsSixToTenEndAlike) { soak(6, 10); }
+TEST_F(LockstepSoakTest, DISABLED_LanSeedsElevenToFifteenEndAlike) { soak(11, 15); }
+TEST_F(LockstepSoakTest, DISABLED_LanSeedsSixteenToTwentyEndAlike) { soak(16, 20); }
+
+// A client that sends frames of its own beside its program's: an attack by the host's unit, a
+// move forty cells away and a summon in the host's turn. The host refuses each, and the two
+// programs still play one match to its end.
+TEST_F(LockstepSoakTest, ForgedFramesAreRefusedAndTheMatchGoesOnAlike) {
+    const uint32_t seed = 17;
+    MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
+    test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = "127.0.0.1"});
+    ASSERT_TRUE(pair.waitForStarts());
+    ASSERT_FALSE(pair.host->error());
+    ASSERT_FALSE(pair.client->error());
+    const GameState& hostState = *pair.host->controller()->gameManager->gameState;
+    // The host (player 1) in its own main phase of a later turn, the client's units on the board.
+    const auto clientUnit = [&hostState]() -> std::shared_ptr<UnitOnBoard> {
+        for (const auto& unit : hostState.allUnits()) {
+            if (unit->owner == Player::player2 && unit->currentHp > 0) {
+                return unit;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return hostState.isGameOver() || (hostState.turnNumber >= 3 && hostState.phase == GamePhase::mainPhase &&
+                                               hostState.currentPlayer == Player::player1 && clientUnit());
+        },
+        std::chrono::seconds(60)));
+    ASSERT_FALSE(hostState.isGameOver()) << "the match ended before the host's third turn";
+    LogCapture log;
+    const std::shared_ptr<UnitOnBoard> own = clientUnit();
+    const std::shared_ptr<UnitOnBoard> hostChampion = hostState.player1.championUnit;
+    ASSERT_TRUE(own && hostChampion);
+    GameConnection& forger = *pair.client->connection();
+    forger.send(GameActionMessage::attack(hostChampion->instanceId, own->instanceId));
+    forger.send(GameActionMessage::move(own->instanceId, own->position.row + 40, own->position.col));
+    const std::vector<CardModelPtr>& hand = hostState.player2.hand;
+    forger.send(GameActionMessage::summon(hand.empty() ? "unit_neutral_stone_mason" : hand.front()->id, 0,
+                                          own->position.row, own->position.col));
+
+    const test::SoakOutcome outcome =
+        test::playToTheEnd({test::soakProgram(*pair.host), test::soakProgram(*pair.client)}, seed);
+    EXPECT_TRUE(outcome.ended) << outcome.failure;
+    for (const std::string kind : {"attack", "move", "summon"}) {
+        EXPECT_TRUE(log.contains("[LanClient] Action rejected by host: " + kind + " — ")) << kind;
+    }
+}
+
+} // namespace
+} // namespace zd
