@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "screens/world/world_map_host.h"
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,6 +62,35 @@ public:
         m_confirm = Completer<bool>();
         co_return co_await m_confirm.future();
     }
+    struct SoulAttackRequest {
+        SoulAttackDef def;
+        int64_t hp = 0;
+        int64_t maxHp = 0;
+    };
+    // Each soul attack asked for, in order, and the result every one gets; none keeps each
+    // attack running until finishSoulAttack.
+    std::vector<SoulAttackRequest> soulAttacks;
+    std::optional<SoulAttackResult> soulAnswer = SoulAttackResult{};
+    QCoro::Task<SoulAttackResult> runSoulAttack(SoulAttackDef def, int64_t hp, int64_t maxHp) override {
+        soulAttacks.push_back({std::move(def), hp, maxHp});
+        if (soulAnswer) {
+            co_return *soulAnswer;
+        }
+        m_soulAttack = Completer<SoulAttackResult>();
+        co_return co_await m_soulAttack.future();
+    }
+    void finishSoulAttack(SoulAttackResult result) { m_soulAttack.complete(result); }
+    // How many game-over notices were shown; with holdGameOver each stays until dismissGameOver.
+    int gameOvers = 0;
+    bool holdGameOver = false;
+    QCoro::Task<void> showGameOver() override {
+        ++gameOvers;
+        if (holdGameOver) {
+            m_gameOver = Completer<void>();
+            co_await m_gameOver.future();
+        }
+    }
+    void dismissGameOver() { m_gameOver.complete(); }
     // Answers the confirmation asked for last.
     void answerConfirm(bool yes) { m_confirm.complete(yes); }
     // Ends the page shown last.
@@ -73,6 +103,8 @@ private:
     }
     Completer<void> m_open;
     Completer<bool> m_confirm;
+    Completer<SoulAttackResult> m_soulAttack;
+    Completer<void> m_gameOver;
 };
 
 } // namespace zd::test

@@ -4,9 +4,12 @@
 // screen answers these requests, and tests answer them with a recording stand-in.
 
 #include "models/card_model.h"
+#include "soul_core/soul_attack_def.h"
+#include "soul_core/soul_result.h"
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +40,17 @@ public:
                                       std::string /*confirmLabel*/) {
         co_return false;
     }
+    // Plays the soul attack over the map with hp of maxHp hit points and answers with its result
+    // once its layer has gone. A screen that cannot show one answers aborted with hp unchanged.
+    virtual QCoro::Task<SoulAttackResult> runSoulAttack(SoulAttackDef /*def*/, int64_t hp, int64_t /*maxHp*/) {
+        SoulAttackResult result;
+        result.outcome = SoulOutcome::aborted;
+        result.hp = hp;
+        co_return result;
+    }
+    // The game-over notice over the map; ends once the player has dismissed it. A screen that
+    // cannot show one ends at once.
+    virtual QCoro::Task<void> showGameOver() { co_return; }
 };
 
 } // namespace zd

@@ -607,8 +607,6 @@ std::string WorldMapTestScreenState::_timeOfDay() const {
 
 void WorldMapTestScreenState::_scheduleDuel(const std::string& /*aiDeckId*/) {}
 
-void WorldMapTestScreenState::_scheduleSoulAttack(const std::string& /*soulAttackId*/) {}
-
 void WorldMapTestScreenState::_openShop(const std::vector<ShopEntry>& /*shop*/) {}
 
 } // namespace zd

@@ -515,4 +515,12 @@ QCoro::Task<void> WorldMapTestScreen::showStoryDeckBuilder(std::vector<CardModel
     co_await StoryDeckBuilderScreen::pushPage(*navigator, std::move(pool), std::move(ownedIds));
 }
 
+QCoro::Task<SoulAttackResult> WorldMapTestScreen::runSoulAttack(SoulAttackDef def, int64_t hp, int64_t maxHp) {
+    // The attack cannot be given up from the map, and a death is final: the game over follows.
+    co_return co_await SoulAttackLauncher::run(this, std::move(def), hp, maxHp, /*reviveOnDeath=*/false,
+                                               /*allowAbort=*/false, /*seed=*/0);
+}
+
+QCoro::Task<void> WorldMapTestScreen::showGameOver() { co_await SoulAttackLauncher::showGameOver(this); }
+
 } // namespace zd

@@ -147,6 +147,8 @@ public:
     void showMessage(const std::string& text, int ms) override;
     QCoro::Task<void> showEquipment(WorldState& world, CardModelPtr champion) override;
     QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) override;
+    QCoro::Task<SoulAttackResult> runSoulAttack(SoulAttackDef def, int64_t hp, int64_t maxHp) override;
+    QCoro::Task<void> showGameOver() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

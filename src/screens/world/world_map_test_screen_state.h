@@ -383,8 +383,22 @@ public:
     void _openShop(const std::vector<ShopEntry>& shop);
     // A beat asked for a duel against that computer deck.
     void _scheduleDuel(const std::string& aiDeckId);
-    // A beat asked for that soul attack.
+
+    // ---- Soul attacks and the game over (world_map_soul.cpp).
+    // A beat asked for that soul attack: the open dialogue and its person are kept for the
+    // resume and the attack starts after the frame. While one is scheduled, running or in its
+    // game over a further one is ignored (one layer at a time; the first dialogue is kept).
     void _scheduleSoulAttack(const std::string& soulAttackId);
+    // Plays the attack over the map, stores its hit points and graze reward, then resumes the
+    // kept dialogue (after the game over when the soul died).
+    QCoro::Task<void> _startSoulAttack(std::string soulAttackId);
+    // Reopens the kept dialogue at "soul_win" or "soul_loss"; without one only rebuilds.
+    void _resumeSoulBeats(bool won);
+    // The game-over notice, then the player back at the zone's spawn with full vitals and a
+    // tenth of the zone's currency gone.
+    QCoro::Task<void> _runGameOver();
+    // Whether a soul attack is scheduled, running or in its game over.
+    bool _soulAttackBusy() const { return m_soulAttackBusy; }
 
     // The world var "cycle" truncated to an integer; 1 when it is missing or not a number.
     int64_t _currentCycle() const;
@@ -408,6 +422,7 @@ private:
     std::optional<std::string> m_runningEvent;
     std::optional<std::string> m_endedEvent;
     std::vector<std::pair<std::weak_ptr<const Zone>, std::string>> m_zoneIdOf;
+    bool m_soulAttackBusy = false;
     // Cleared when the state goes, so a coroutine resuming later knows to touch nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
