@@ -1,12 +1,14 @@
 // A world data file's text through each of the world's readers: as a zone (with a small object
 // catalog to resolve placements against), as a person, as an object type, as an item type and as a
 // story event; and
-// as an equipment definition; and as a world save, which must read back equal once written again.
+// as an equipment definition and as a confidant; and as a world save, which must read back equal
+// once written again.
 
 #include "fuzz_support.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
 #include "screens/world/equipment.h"
+#include "screens/world/world_confidant_records.h"
 #include "screens/world/world_map_models.h"
 #include "screens/world/world_map_zones.h"
 #include "screens/world/world_save_service.h"
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zd::fuzz::readCatchingRefusals([&] { (void)zd::ObjectDef::fromJsonText(text, "assets/objects/fuzz.json"); });
     zd::fuzz::readCatchingRefusals([&] { (void)zd::ItemDef::fromJsonText(text, "assets/items/fuzz.json"); });
     zd::fuzz::readCatchingRefusals([&] { (void)zd::StoryEvent::fromJsonText(text, "assets/story_events/fuzz.json"); });
+    zd::fuzz::readCatchingRefusals([&] { (void)zd::Confidant::fromJsonText(text, "assets/confidants/fuzz.json"); });
     zd::fuzz::readCatchingRefusals([&] {
         (void)zd::EquipmentDef::fromJson(zd::parseJsonText(text, "assets/equipment/fuzz.json"),
                                          "assets/equipment/fuzz.json");

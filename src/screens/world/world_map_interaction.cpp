@@ -10,6 +10,7 @@
 #include "platform/number_format.h"
 #include "screens/world/world_collision.h"
 #include "screens/world/world_map_host.h"
+#include "screens/world/world_shop.h"
 
 #include <nlohmann/json.hpp>
 
@@ -574,9 +575,7 @@ QCoro::Task<void> WorldMapTestScreenState::_openDeckBuilder() {
 }
 
 std::string WorldMapTestScreenState::_moneyAmount(const Zone& zone, double amount) {
-    // Beyond 17 digits a double has nothing left to show.
-    const auto decimals = static_cast<int>(std::clamp<int64_t>(zone.currencyDecimals, 0, 17));
-    return formatFixed(amount, decimals);
+    return worldMoneyAmount(zone.currencyDecimals, amount);
 }
 
 std::optional<std::string> WorldMapTestScreenState::_moneyDisplay() const {
@@ -607,6 +606,5 @@ std::string WorldMapTestScreenState::_timeOfDay() const {
 
 void WorldMapTestScreenState::_scheduleDuel(const std::string& /*aiDeckId*/) {}
 
-void WorldMapTestScreenState::_openShop(const std::vector<ShopEntry>& /*shop*/) {}
 
 } // namespace zd

@@ -26,6 +26,7 @@
 #include "screens/world/world_map_models.h"
 #include "screens/world/world_map_save.h"
 #include "screens/world/world_map_zones.h"
+#include "screens/world/world_shop.h"
 #include "screens/world/world_state.h"
 
 #include <QCoroTask>
@@ -378,9 +379,16 @@ public:
     // event, so an event that repeats cannot hold the player in it.
     void _checkStoryEvents();
 
-    // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
-    // Opens the shop with those offers.
+    // ---- The shop (world_map_shop.cpp).
+    // Opens the shop with those offers, with "menu_open".
     void _openShop(const std::vector<ShopEntry>& shop);
+    // The open shop's entries with their names, icons and cards, in order.
+    std::vector<ShopOffer> _shopOffers() const;
+    // Pays the entry's price from the zone's currency and hands out one card or item; too little
+    // money says so and changes nothing, no zone does nothing. The shop stays open.
+    void _buyShopEntry(const ShopEntry& entry);
+
+    // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
     // A beat asked for a duel against that computer deck.
     void _scheduleDuel(const std::string& aiDeckId);
 

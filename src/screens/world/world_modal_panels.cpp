@@ -7,6 +7,8 @@
 #include "screens/world/world_hud.h"
 #include "screens/world/world_map_test_screen_state.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QEvent>
 #include <QResizeEvent>
 
@@ -37,6 +39,8 @@ void WorldModalPanels::refresh() {
     refreshPreview();
     refreshMenu();
     refreshSettings();
+    refreshShop();
+    refreshConfidants();
     stack();
 }
 
@@ -183,9 +187,57 @@ void WorldModalPanels::refreshSettings() {
     m_settings->show();
 }
 
+void WorldModalPanels::refreshShop() {
+    if (!m_hub._shop || !m_hub._zone) {
+        if (m_shop) {
+            m_shop->hide();
+        }
+        return;
+    }
+    const Zone& zone = *m_hub._zone;
+    const double* held = m_hub._wallet.find(zone.currencyId);
+    auto onBuy = [this](const ShopEntry& entry) { m_hub._buyShopEntry(entry); };
+    auto onClose = [this] {
+        m_hub._shop.reset();
+        m_hub._rebuild();
+    };
+    if (!m_shop) {
+        m_shop = new WorldShopOverlay(QStringLiteral("Shop"), m_hub._shopOffers(), held ? *held : 0.0,
+                                      zone.currencySymbol, zone.currencyDecimals, onBuy, onClose, this);
+        m_shop->setObjectName("w_shop");
+    } else {
+        m_shop->setInputs(QStringLiteral("Shop"), m_hub._shopOffers(), held ? *held : 0.0, zone.currencySymbol,
+                          zone.currencyDecimals, onBuy, onClose);
+    }
+    m_shop->setGeometry(rect());
+    m_shop->show();
+}
+
+void WorldModalPanels::refreshConfidants() {
+    if (!m_hub._showConfidants) {
+        if (m_confidants) {
+            m_confidants->hide();
+        }
+        return;
+    }
+    auto onClose = [this] {
+        m_hub._showConfidants = false;
+        m_hub._rebuild();
+    };
+    std::map<std::string, int64_t> vars = wholeNumberVars(m_hub._world.vars.get());
+    if (!m_confidants) {
+        m_confidants = new WorldConfidantsOverlay(m_hub._confidants, std::move(vars), onClose, this);
+        m_confidants->setObjectName("w_confidants");
+    } else {
+        m_confidants->setInputs(m_hub._confidants, std::move(vars), onClose);
+    }
+    m_confidants->setGeometry(rect());
+    m_confidants->show();
+}
+
 void WorldModalPanels::stack() {
     bool any = false;
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_preview, m_menu, m_settings}) {
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_preview, m_menu, m_settings, m_shop, m_confidants}) {
         if (panel != nullptr && !panel->isHidden()) {
             panel->raise();
             any = true;
@@ -206,7 +258,7 @@ bool WorldModalPanels::eventFilter(QObject* watched, QEvent* event) {
 
 void WorldModalPanels::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_preview, m_menu, m_settings}) {
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_preview, m_menu, m_settings, m_shop, m_confidants}) {
         if (panel != nullptr) {
             panel->setGeometry(rect());
         }

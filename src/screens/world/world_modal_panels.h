@@ -1,8 +1,8 @@
 #pragma once
 
 // The world map's modal panels over its overlay layer: the inventory ("w_inv"), the card
-// collection ("w_cards"), the card preview ("w_preview"), the menu ("w_menu") and the settings
-// ("w_settings"), each a child under its key as object name, shown while the map's state asks for
+// collection ("w_cards"), the card preview ("w_preview"), the menu ("w_menu"), the settings
+// ("w_settings"), the shop ("w_shop") and the confidants ("w_confidants"), each a child under its key as object name, shown while the map's state asks for
 // it and stacked in that order, last on top, so several can be open together and the preview lies
 // above the card collection. A panel is made the first time it shows and kept: it keeps its own
 // state from one change of the map to the next (the inventory's selection), and opens afresh each
@@ -11,6 +11,8 @@
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
 #include "screens/world/world_card_inventory.h"
 #include "screens/world/world_hud.h"
+#include "screens/world/world_confidants_overlay.h"
+#include "screens/world/world_shop_overlay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,6 +38,8 @@ public:
     CardPreviewOverlay* preview() const { return m_preview; }
     WorldMenuOverlay* menu() const { return m_menu; }
     WorldSettingsOverlay* settings() const { return m_settings; }
+    WorldShopOverlay* shop() const { return m_shop; }
+    WorldConfidantsOverlay* confidants() const { return m_confidants; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +51,8 @@ private:
     void refreshPreview();
     void refreshMenu();
     void refreshSettings();
+    void refreshShop();
+    void refreshConfidants();
     // Puts the shown panels in the table's order, last on top.
     void stack();
 
@@ -56,6 +62,8 @@ private:
     QPointer<CardPreviewOverlay> m_preview;
     QPointer<WorldMenuOverlay> m_menu;
     QPointer<WorldSettingsOverlay> m_settings;
+    QPointer<WorldShopOverlay> m_shop;
+    QPointer<WorldConfidantsOverlay> m_confidants;
     QPointer<QWidget> m_followed;
 };
 

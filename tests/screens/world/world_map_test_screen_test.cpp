@@ -19,7 +19,9 @@
 #include "widgets/toggle_switch.h"
 #include "widgets/widget_test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -849,6 +851,50 @@ TEST_F(WorldMapScreenTest, PictureOfTheMenuOverTheMap) {
     EXPECT_LT(shot.pixelColor(40, 300).lightness(), 90);
     const QRect panel(menu->mapTo(screen, menu->panelRect().topLeft()), menu->panelRect().size());
     EXPECT_LT(shot.pixelColor(panel.left() + 6, panel.center().y()).lightness(), 60);
+}
+
+TEST_F(WorldMapScreenTest, TheShopAndTheConfidantsPanelsFollowTheMap) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    WorldModalPanels* panels = screen->modalPanels();
+    hub()._wallet.set("credits", 5);
+    hub()._openShop({ShopEntry{"item", "herb", 3}});
+    ASSERT_NE(panels->shop(), nullptr);
+    EXPECT_EQ(panels->panel("w_shop"), panels->shop());
+    EXPECT_TRUE(panels->shop()->isVisible());
+    EXPECT_EQ(panels->shop()->moneyLabel()->text(), QStringLiteral("\u27265"));
+    QTest::mouseClick(panels->shop()->buyButtons()[0], Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*hub()._wallet.find("credits"), 2);
+    EXPECT_EQ(*hub()._world.inventory.find("herb"), 1);
+    // The same panel, rebuilt with the balance left: the herb is now too dear.
+    EXPECT_EQ(panels->shop()->moneyLabel()->text(), QStringLiteral("\u27262"));
+    EXPECT_FALSE(panels->shop()->buyButtons()[0]->isEnabled());
+    QAbstractButton* cross = nullptr;
+    for (QAbstractButton* button : panels->shop()->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Close")) {
+            cross = button;
+        }
+    }
+    ASSERT_NE(cross, nullptr);
+    QTest::mouseClick(cross, Qt::LeftButton);
+    EXPECT_FALSE(hub()._shop);
+    EXPECT_FALSE(panels->shop()->isVisible());
+
+    hub()._confidants = {Confidant{"mira", "Mira", "The Star", true}, Confidant{"x", "Xan", "", false}};
+    hub()._world.vars.get()["link.mira"] = 3.7;
+    hub()._world.vars.get()["link.x"] = "close";
+    hub()._showConfidants = true;
+    hub()._rebuild();
+    ASSERT_NE(panels->confidants(), nullptr);
+    EXPECT_EQ(panels->panel("w_confidants"), panels->confidants());
+    ASSERT_EQ(panels->confidants()->ranks().size(), 2U);
+    EXPECT_EQ(panels->confidants()->ranks()[0]->text(), QStringLiteral("Rank 3/10"));
+    EXPECT_EQ(panels->confidants()->ranks()[1]->text(), QStringLiteral("Rank 0/10"));
+    hub()._showConfidants = false;
+    hub()._rebuild();
+    EXPECT_FALSE(panels->confidants()->isVisible());
 }
 
 } // namespace
