@@ -1,0 +1,57 @@
+#include "screens/online/game_server_join.h"
+
+#include "platform/async.h"
+#include "platform/log.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace zd {
+
+QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
+                                               TimerSource& timers) {
+    auto connection = std::make_unique<GameConnection>(timers);
+    const bool opened = co_await connection->connect(url, true);
+    if (!opened) {
+        // The background reconnects would otherwise go on for a screen that has given up.
+        connection->disconnect();
+        throw std::runtime_error("Failed to connect to game server");
+    }
+    // Settled by the first answer; later ones, and every other message, change nothing.
+    Completer<std::optional<JoinAccepted>> answer;
+    const std::string tag = texts.tag;
+    connection->onMessage = [answer, tag](const GameMessage& message) mutable {
+        if (answer.isCompleted()) {
+            return;
+        }
+        if (const auto* accepted = message.as<JoinAccepted>()) {
+            if (!tag.empty()) {
+                logLine(tag + " Joined room " + accepted->roomId() + " as Player " +
+                        std::to_string(accepted->playerNumber()));
+            }
+            answer.complete(std::optional<JoinAccepted>(*accepted));
+        } else if (const auto* rejected = message.as<JoinRejected>()) {
+            if (!tag.empty()) {
+                logLine(tag + " Join rejected: " + rejected->reason());
+            }
+            answer.complete(std::optional<JoinAccepted>());
+        }
+    };
+    std::unique_ptr<Timer> limit =
+        timers.makeTimer(false, [answer]() mutable { answer.complete(std::optional<JoinAccepted>()); });
+    limit->start(kGameServerAnswerWaitMs);
+    if (!texts.sendingLine.empty()) {
+        logLine(texts.sendingLine);
+    }
+    connection->send(JoinRequest(std::move(request)));
+    const std::optional<JoinAccepted> result = co_await answer;
+    limit->stop();
+    connection->onMessage = nullptr;
+    if (!result) {
+        connection->disconnect();
+        throw std::runtime_error(texts.rejectedText);
+    }
+    co_return GameServerRoom{std::move(connection), *result};
+}
+
+} // namespace zd
