@@ -107,7 +107,17 @@ StoryScriptHost::StoryScriptHost(StoryController& story, std::vector<CardModelPt
         note("fade out " + background.value_or("-") + " " + formatNumber(ms));
     };
     c.onSoulAttack = [this](const StoryBeat& beat) { detach(runSoulAttack(beat), "script host soul"); };
-    connect(&m_story, &StoryController::changed, this, [this] { onChanged(); });
+    // The story notifies before it begins to wait: the answer is looked for on the next step, queued
+    // behind the notification, so it comes at the same point of every run.
+    connect(&m_story, &StoryController::changed, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this, alive = m_alive] {
+                if (*alive) {
+                    onChanged();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 StoryScriptHost::~StoryScriptHost() {
@@ -543,8 +553,6 @@ bool StoryScriptHost::play(std::shared_ptr<const StoryEpisode> episode, std::chr
     detach(m_story.startPlayback(), "script host playback");
     spinUntil(
         [this] {
-            // A wait that began without a notification is answered too.
-            onChanged();
             return m_completed.has_value() || m_failure.has_value() || m_stoppedAfterBattle;
         },
         limit);
