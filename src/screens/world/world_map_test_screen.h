@@ -147,6 +147,9 @@ public:
     void showMessage(const std::string& text, int ms) override;
     QCoro::Task<void> showEquipment(WorldState& world, CardModelPtr champion) override;
     QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) override;
+    // The confirmation dialog in the navigator's dialog layer; cancels when there is no navigator.
+    QCoro::Task<bool> confirm(std::string title, std::string text, std::string cancelLabel,
+                              std::string confirmLabel) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
