@@ -9,6 +9,8 @@
 #include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_modal_panels.h"
 #include "widgets/app_bar_button.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
 
@@ -522,5 +524,19 @@ QCoro::Task<SoulAttackResult> WorldMapTestScreen::runSoulAttack(SoulAttackDef de
 }
 
 QCoro::Task<void> WorldMapTestScreen::showGameOver() { co_await SoulAttackLauncher::showGameOver(this); }
+
+QCoro::Task<bool> WorldMapTestScreen::confirm(std::string title, std::string text, std::string cancelLabel,
+                                              std::string confirmLabel) {
+    // Plain text: card names come from data files.
+    ConfirmDialog::Spec spec;
+    spec.title = QString::fromStdString(title);
+    spec.text = QString::fromStdString(text);
+    spec.buttons = {{QString::fromStdString(cancelLabel), "cancel", ConfirmDialog::Button::Style::text, 0},
+                    {QString::fromStdString(confirmLabel), "confirm", ConfirmDialog::Button::Style::filled,
+                     MaterialColors::purple.shade(600)}};
+    spec.cancelIndex = 0;
+    const std::string answer = co_await ConfirmDialog::ask(this, std::move(spec));
+    co_return answer == "confirm";
+}
 
 } // namespace zd

@@ -149,6 +149,9 @@ public:
     QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) override;
     QCoro::Task<SoulAttackResult> runSoulAttack(SoulAttackDef def, int64_t hp, int64_t maxHp) override;
     QCoro::Task<void> showGameOver() override;
+    // The confirmation dialog in the navigator's dialog layer; cancels when there is no navigator.
+    QCoro::Task<bool> confirm(std::string title, std::string text, std::string cancelLabel,
+                              std::string confirmLabel) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -36,6 +36,7 @@ QWidget* WorldModalPanels::panel(const char* key) const { return findChild<QWidg
 void WorldModalPanels::refresh() {
     refreshInventory();
     refreshCards();
+    refreshAlchemy();
     refreshPreview();
     refreshMenu();
     refreshSettings();
@@ -97,6 +98,47 @@ void WorldModalPanels::refreshCards() {
     }
     m_cards->setGeometry(rect());
     m_cards->show();
+}
+
+void WorldModalPanels::refreshAlchemy() {
+    if (!m_hub._showAlchemy) {
+        if (m_alchemy) {
+            m_alchemy->hide();
+        }
+        return;
+    }
+    WorldAlchemyOverlay::Inputs inputs;
+    for (CollectedCard& owned : m_hub._collectedCards()) {
+        if (owned.card && !owned.card->isRelic()) {
+            inputs.cards.push_back(std::move(owned));
+        }
+    }
+    inputs.materials = m_hub._materials;
+    inputs.recipes = m_hub._knownRecipes();
+    inputs.onDisenchant = [this](const CardModelPtr& card) {
+        detach(m_hub._disenchant(card), "[WorldMap] disenchant");
+    };
+    inputs.onInspect = [this](const CardModelPtr& card) {
+        m_hub._previewCard = card;
+        m_hub._rebuild();
+    };
+    inputs.onCraft = [this](const AlchemyRecipe& recipe) { m_hub._craft(recipe); };
+    inputs.onClose = [this] {
+        m_hub._showAlchemy = false;
+        m_hub._rebuild();
+    };
+    const bool opening = !m_alchemy || m_alchemy->isHidden();
+    if (!m_alchemy) {
+        m_alchemy = new WorldAlchemyOverlay(std::move(inputs), this);
+        m_alchemy->setObjectName("w_alchemy");
+    } else {
+        m_alchemy->setInputs(std::move(inputs));
+    }
+    if (opening) {
+        m_alchemy->reopen();
+    }
+    m_alchemy->setGeometry(rect());
+    m_alchemy->show();
 }
 
 void WorldModalPanels::refreshPreview() {
@@ -237,7 +279,8 @@ void WorldModalPanels::refreshConfidants() {
 
 void WorldModalPanels::stack() {
     bool any = false;
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_preview, m_menu, m_settings, m_shop, m_confidants}) {
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_alchemy, m_preview, m_menu,
+                                                          m_settings, m_shop, m_confidants}) {
         if (panel != nullptr && !panel->isHidden()) {
             panel->raise();
             any = true;
@@ -258,7 +301,8 @@ bool WorldModalPanels::eventFilter(QObject* watched, QEvent* event) {
 
 void WorldModalPanels::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_preview, m_menu, m_settings, m_shop, m_confidants}) {
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_alchemy, m_preview, m_menu,
+                                                          m_settings, m_shop, m_confidants}) {
         if (panel != nullptr) {
             panel->setGeometry(rect());
         }

@@ -6,8 +6,10 @@
 #include "data/database_test_support.h"
 #include "navigation/navigator.h"
 #include "platform/preferences.h"
+#include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/my_app.h"
 #include "screens/story/story_deck_builder_screen.h"
+#include "screens/world/world_alchemy_overlay.h"
 #include "screens/world/world_collision.h"
 #include "screens/world/world_map_overlays.h"
 #include "screens/world/world_map_test_screen_state.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -766,6 +769,110 @@ TEST_F(WorldMapScreenTest, PanelsStackInTheirOrderAndTheirOwnKeysCloseThem) {
     click(Qt::Key_Escape);
     EXPECT_TRUE(hub()._showSettings);
     EXPECT_EQ(navigator->currentPage(), screen);
+}
+
+TEST_F(WorldMapScreenTest, TheAlchemyPanelDisenchantsBehindTheDialogCraftsAndInspectsAboveItself) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    auto hare = test::namedCard("moon_hare");
+    hare->rarity = "rare";
+    hare->karma = "black";
+    hare->cost = 1;
+    auto fox = test::namedCard("ash_fox");
+    fox->cost = 2;
+    hub()._cardPool = {hare, test::namedCard("old_amulet", "relic"), fox};
+    hub()._collection.add("moon_hare", 2);
+    hub()._collection.add("old_amulet", 1);
+    hub()._collection.add("ash_fox", 1);
+    AlchemyRecipe condense;
+    condense.id = "condense";
+    condense.name = "Condense";
+    condense.cost.set("arcane_dust", 2);
+    condense.output = RecipeOutput{"material", "prismatic_shard", 2};
+    hub()._recipeCatalog.set("condense", condense);
+    hub()._recipes.insert("condense");
+
+    click(Qt::Key_M);
+    QTest::mouseClick(screenTestMenuButton(screen->modalPanels(), "Alchemy"), Qt::LeftButton);
+    WorldModalPanels* panels = screen->modalPanels();
+    WorldAlchemyOverlay* alchemy = panels->alchemy();
+    ASSERT_NE(alchemy, nullptr);
+    EXPECT_EQ(panels->panel("w_alchemy"), alchemy);
+    EXPECT_TRUE(alchemy->isVisible());
+    // The owned cards without the relic, in the owned list's order.
+    ASSERT_EQ(alchemy->tiles().size(), 2u);
+    EXPECT_EQ(alchemy->tiles()[0]->card(), hare);
+    EXPECT_EQ(alchemy->tiles()[1]->card(), fox);
+    EXPECT_EQ(alchemy->tabButton(1)->text(), QStringLiteral("Craft (1)"));
+
+    // The tab stays over the map's rebuilds and starts afresh when the panel opens again.
+    QTest::mouseClick(alchemy->tabButton(1), Qt::LeftButton);
+    hub()._rebuild();
+    EXPECT_EQ(alchemy->tab(), 1);
+    QTest::mouseClick(alchemy->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(hub()._showAlchemy);
+    EXPECT_FALSE(alchemy->isVisible());
+    hub()._showAlchemy = true;
+    hub()._rebuild();
+    EXPECT_EQ(panels->alchemy(), alchemy);
+    EXPECT_EQ(alchemy->tab(), 0);
+
+    // A click asks in the dialog; "Cancel" changes nothing, "Disenchant" takes one copy.
+    const std::string summary = "+2 Arcane Dust, +1 Void Essence, +1 Prismatic Shard";
+    for (const char* answer : {"Cancel", "Disenchant"}) {
+        SCOPED_TRACE(answer);
+        CardTile* tile = alchemy->tiles()[0];
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        for (int i = 0; i < 10 && navigator->dialogCount() == 0; ++i) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(navigator->dialogCount(), 1);
+        auto* dialog = navigator->findChild<ConfirmDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->spec().title, QStringLiteral("Disenchant moon_hare?"));
+        EXPECT_EQ(dialog->spec().text.toStdString(), "This destroys one copy and yields:\n" + summary);
+        ASSERT_NE(dialog->button(QStringLiteral("Cancel")), nullptr);
+        QTest::mouseClick(dialog->button(QString::fromLatin1(answer)), Qt::LeftButton);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(navigator->dialogCount(), 0);
+    }
+    EXPECT_EQ(hub()._collection.countOf("moon_hare"), 1);
+    ASSERT_NE(hub()._materials.find("arcane_dust"), nullptr);
+    EXPECT_EQ(*hub()._materials.find("arcane_dust"), 2);
+    EXPECT_EQ(std::count(spots.begin(), spots.end(), "card_discard"), 1);
+    EXPECT_EQ(navigator->snackBarText().toStdString(), "Disenchanted moon_hare \u2192 " + summary);
+    EXPECT_EQ(alchemy->materialChips().size(), 3u);
+    EXPECT_EQ(alchemy->badge(0), nullptr);
+
+    // Crafting spends the dust and adds the shards.
+    QTest::mouseClick(alchemy->tabButton(1), Qt::LeftButton);
+    ASSERT_EQ(alchemy->recipeCards().size(), 1u);
+    ASSERT_TRUE(alchemy->recipeCards()[0].craft->isEnabled());
+    QTest::mouseClick(alchemy->recipeCards()[0].craft, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(hub()._materials.find("arcane_dust"), nullptr);
+    EXPECT_EQ(*hub()._materials.find("prismatic_shard"), 3);
+    EXPECT_EQ(navigator->snackBarText().toStdString(), "Crafted 2\u00D7 Prismatic Shard");
+    EXPECT_EQ(alchemy->tab(), 1);
+    EXPECT_FALSE(alchemy->recipeCards()[0].craft->isEnabled());
+    ASSERT_EQ(alchemy->materialChips().size(), 2u);
+    EXPECT_TRUE(alchemy->materialChips()[0]->isVisible());
+
+    // A right click opens the card's preview above the panel.
+    QTest::mouseClick(alchemy->tabButton(0), Qt::LeftButton);
+    QTest::mouseClick(alchemy->tiles()[1], Qt::RightButton, {}, alchemy->tiles()[1]->rect().center());
+    EXPECT_EQ(hub()._previewCard, fox);
+    ASSERT_NE(panels->preview(), nullptr);
+    EXPECT_TRUE(panels->preview()->isVisible());
+    EXPECT_TRUE(alchemy->isVisible());
+    const QObjectList& order = panels->children();
+    EXPECT_LT(order.indexOf(alchemy), order.indexOf(panels->preview()));
+    const QImage shot = test::renderWidget(*screen);
+    test::saveShot(shot, "world_map_screen_alchemy_preview");
 }
 
 TEST_F(WorldMapScreenTest, TheSettingsSwitchSavingAndResetTheWorld) {
