@@ -1,5 +1,7 @@
 #include "screens/online/lan_host_screen.h"
 
+#include "screens/online/online_look.h"
+
 #include "game/network/lan_discovery.h"
 #include "game/network/lan_game_host.h"
 #include "game/unified/game_mode_config.h"
@@ -26,18 +28,11 @@ namespace {
 
 using namespace MaterialColors;
 
-QString lanHostCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
 // Plain text, never markup: the joined player's name came from the network.
 QLabel* lanHostText(const QString& text, const QString& name, int size, QRgb color, bool bold = false) {
-    auto* label = new QLabel(text);
+    QLabel* label = onlinePlainLabel(text, size, color, bold ? QStringLiteral("bold") : QString());
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent; %3")
-                             .arg(lanHostCss(color))
-                             .arg(size)
-                             .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
     return label;
 }
 
@@ -46,7 +41,7 @@ QLabel* lanHostIcon(char16_t glyph, int size, QRgb color, const QString& name) {
     icon->setObjectName(name);
     icon->setFont(MaterialIcons::font(size));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(lanHostCss(color)));
+    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(color)));
     return icon;
 }
 
@@ -58,7 +53,7 @@ QPushButton* lanHostButton(const QString& text, const QString& name, QRgb color)
         QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
                        " font-size: 16px; font-weight: bold; padding: 12px 40px; }"
                        "QPushButton:disabled { background: #424242; color: rgba(255,255,255,110); }")
-            .arg(lanHostCss(color)));
+            .arg(onlineCss(color)));
     return button;
 }
 
@@ -186,7 +181,7 @@ void LanHostScreen::_rebuild() {
     appBar->setObjectName("AppBar");
     appBar->setAttribute(Qt::WA_StyledBackground);
     appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(lanHostCss(indigo.shade(800))));
+    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(indigo.shade(800))));
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(8, 0, 16, 0);
     bar->addWidget(appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }));

@@ -1,5 +1,7 @@
 #include "screens/online/lan_join_screen.h"
 
+#include "screens/online/online_look.h"
+
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
 #include "game/unified/game_mode_config.h"
@@ -31,17 +33,10 @@ namespace {
 
 using namespace MaterialColors;
 
-QString lanJoinCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
 // Plain text on one line: host names come from any datagram on the network.
 QLabel* lanJoinText(const QString& text, const QString& name, int size, QRgb color, bool bold = false) {
-    auto* label = new QLabel(text);
+    QLabel* label = onlinePlainLabel(text, size, color, bold ? QStringLiteral("bold") : QString());
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent; %3")
-                             .arg(lanJoinCss(color))
-                             .arg(size)
-                             .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
     return label;
 }
 
@@ -251,7 +246,7 @@ void LanJoinScreen::_rebuild() {
     appBar->setObjectName("AppBar");
     appBar->setAttribute(Qt::WA_StyledBackground);
     appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(lanJoinCss(indigo.shade(800))));
+    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(indigo.shade(800))));
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(8, 0, 16, 0);
     bar->addWidget(appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }));
@@ -292,7 +287,7 @@ QWidget* LanJoinScreen::_buildBody() {
         auto* icon = new QLabel(QString(QChar(MaterialIcons::search)));
         icon->setFont(MaterialIcons::font(40));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(lanJoinCss(grey.shade(500))));
+        icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(grey.shade(500))));
         rows->addWidget(icon);
         for (const auto& [text, name] :
              {std::pair{QStringLiteral("Searching for games..."), "searching"},
@@ -349,7 +344,7 @@ QWidget* LanJoinScreen::_buildBody() {
     connectButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                                                 " border-radius: 8px; font-size: 15px; font-weight: bold;"
                                                 " padding: 10px 24px; }")
-                                     .arg(lanJoinCss(green.shade(700))));
+                                     .arg(onlineCss(green.shade(700))));
     connect(connectButton, &QPushButton::clicked, this, [this] { _connectManual(); });
     manual->addWidget(connectButton);
     column->addLayout(manual);

@@ -1,5 +1,7 @@
 #include "screens/online/lobby_host_screen.h"
 
+#include "screens/online/online_look.h"
+
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
 #include "game/unified/game_mode_config.h"
@@ -29,19 +31,12 @@ namespace {
 
 using namespace MaterialColors;
 
-QString lobbyHostCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
 // Plain text, never markup: the lobby name was typed by a player and the status may hold the
 // service's own words.
 QLabel* lobbyHostText(const QString& text, const QString& name, int size, QRgb color, bool bold = false) {
-    auto* label = new QLabel(text);
+    QLabel* label = onlinePlainLabel(text, size, color, bold ? QStringLiteral("bold") : QString());
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent; %3")
-                             .arg(lobbyHostCss(color))
-                             .arg(size)
-                             .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
     return label;
 }
 
@@ -54,10 +49,10 @@ QPushButton* lobbyHostButton(const QString& text, const QString& name, bool outl
         outlined ? QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
                                   " border-radius: 10px; font-size: 16px; padding: 10px 36px; }"
                                   "QPushButton:hover { background: rgba(255,255,255,20); }")
-                       .arg(lobbyHostCss(deepPurple.shade(100)))
+                       .arg(onlineCss(deepPurple.shade(100)))
                  : QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
                                   " font-size: 16px; font-weight: bold; padding: 11px 36px; }")
-                       .arg(lobbyHostCss(deepPurple.shade(500))));
+                       .arg(onlineCss(deepPurple.shade(500))));
     return button;
 }
 
@@ -280,7 +275,7 @@ void LobbyHostScreen::_rebuild() {
     appBar->setAttribute(Qt::WA_StyledBackground);
     appBar->setFixedHeight(56);
     appBar->setStyleSheet(
-        QStringLiteral("QWidget#AppBar { background: %1; }").arg(lobbyHostCss(deepPurple.shade(900))));
+        QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(deepPurple.shade(900))));
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(8, 0, 16, 0);
     QToolButton* close = appBarButton(MaterialIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"));
@@ -331,7 +326,7 @@ QWidget* LobbyHostScreen::_buildBody() {
         auto* check = new QLabel(QString(QChar(MaterialIcons::checkCircle)));
         check->setObjectName("connectedCheck");
         check->setFont(MaterialIcons::font(20));
-        check->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(lobbyHostCss(green.shade(400))));
+        check->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(green.shade(400))));
         row->addWidget(check);
         row->addWidget(lobbyHostText(QStringLiteral("Connected to server"), "connectedText", 15, green.shade(300)));
         row->addStretch(1);

@@ -1,5 +1,7 @@
 #include "screens/online/matchmaking_screen.h"
 
+#include "screens/online/online_look.h"
+
 #include "game/network/game_connection.h"
 #include "game/unified/game_mode_config.h"
 #include "navigation/nav_ext.h"
@@ -27,18 +29,11 @@ namespace {
 
 using namespace MaterialColors;
 
-QString matchmakingCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
 // Plain text, never markup: the status may hold the service's own words.
 QLabel* matchmakingText(const QString& text, const QString& name, int size, QRgb color, const char* weight) {
-    auto* label = new QLabel(text);
+    QLabel* label = onlinePlainLabel(text, size, color, QString::fromLatin1(weight));
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent; font-weight: %3;")
-                             .arg(matchmakingCss(color))
-                             .arg(size)
-                             .arg(QString::fromLatin1(weight)));
     return label;
 }
 
@@ -241,7 +236,7 @@ void MatchmakingScreen::_rebuild() {
     appBar->setAttribute(Qt::WA_StyledBackground);
     appBar->setFixedHeight(56);
     appBar->setStyleSheet(
-        QStringLiteral("QWidget#AppBar { background: %1; }").arg(matchmakingCss(deepPurple.shade(900))));
+        QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(deepPurple.shade(900))));
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(8, 0, 16, 0);
     QToolButton* close = appBarButton(MaterialIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"));
@@ -304,7 +299,7 @@ QWidget* MatchmakingScreen::_buildBody() {
         cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
                                              " border-radius: 10px; font-size: 16px; padding: 10px 36px; }"
                                              "QPushButton:hover { background: rgba(255,255,255,20); }")
-                                  .arg(matchmakingCss(deepPurple.shade(100))));
+                                  .arg(onlineCss(deepPurple.shade(100))));
         connect(cancel, &QPushButton::clicked, this, [this] { _cancelSearch(); });
         column->addWidget(cancel, 0, Qt::AlignHCenter);
     }
@@ -316,7 +311,7 @@ QWidget* MatchmakingScreen::_buildBody() {
         retry->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                                             " border-radius: 10px; font-size: 16px; font-weight: bold;"
                                             " padding: 11px 36px; }")
-                                 .arg(matchmakingCss(deepPurple.shade(500))));
+                                 .arg(onlineCss(deepPurple.shade(500))));
         connect(retry, &QPushButton::clicked, this, [this] { _retry(); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }

@@ -1,5 +1,7 @@
 #include "screens/online/multiplayer_game_screen.h"
 
+#include "screens/online/online_look.h"
+
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
@@ -70,17 +72,10 @@ bool phaseNameContains(GamePhase phase, std::string_view part) {
     return toString(phase).find(part) != std::string_view::npos;
 }
 
-QString netScreenCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
 // A text label that never reads its text as markup: names and errors come from outside.
 QLabel* netScreenText(const QString& text, int size, QRgb color, bool bold = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = onlinePlainLabel(text, size, color, bold ? QStringLiteral("bold") : QString());
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent; %3")
-                             .arg(netScreenCss(color))
-                             .arg(size)
-                             .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
     return label;
 }
 
@@ -97,7 +92,7 @@ QWidget* netScreenPage(QRgb barColor, QWidget* body, std::function<void()> onBac
     appBar->setObjectName("AppBar");
     appBar->setAttribute(Qt::WA_StyledBackground);
     appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(netScreenCss(barColor)));
+    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(barColor)));
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(8, 0, 16, 0);
     if (onBack) {
@@ -494,7 +489,7 @@ QWidget* MultiplayerGameScreen::_buildErrorView() {
     icon->setObjectName("errorIcon");
     icon->setFont(MaterialIcons::font(64));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(netScreenCss(red.shade(400))));
+    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(red.shade(400))));
     column->addWidget(icon);
     column->addSpacing(12);
     auto* message = netScreenText(QString::fromStdString(m_session->error().value_or("")), 15, grey.shade(200));
@@ -507,7 +502,7 @@ QWidget* MultiplayerGameScreen::_buildErrorView() {
     back->setCursor(Qt::PointingHandCursor);
     back->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px; "
                                        "font-size: 14px; font-weight: bold; padding: 9px 28px; }")
-                            .arg(netScreenCss(red.shade(700))));
+                            .arg(onlineCss(red.shade(700))));
     connect(back, &QPushButton::clicked, this, [this] { NavExt::backOrFallback(this, "/main-menu"); });
     column->addWidget(back, 0, Qt::AlignHCenter);
     column->addStretch(1);
