@@ -72,10 +72,8 @@ std::vector<zd::CardModelPtr> cardPool() {
     return pool;
 }
 
-// A person against the computer, built and in player 1's main phase.
-std::unique_ptr<zd::UnifiedGameController> readyMatch() {
-    zd::GameModeConfig config = zd::GameModeConfig::debugGameplay(nullptr, {}, true, {});
-    config.showPreBattleIntro = false;
+// A match of that configuration, built and in player 1's main phase.
+std::unique_ptr<zd::UnifiedGameController> readyMatch(zd::GameModeConfig config) {
     auto controller = std::make_unique<zd::UnifiedGameController>(std::move(config));
     bool done = false;
     auto run = [](zd::UnifiedGameController& c, std::vector<zd::CardModelPtr> pool,
@@ -89,6 +87,13 @@ std::unique_ptr<zd::UnifiedGameController> readyMatch() {
     }
     controller->gameManager->gameState->phase = zd::GamePhase::mainPhase;
     return controller;
+}
+
+// A person against the computer, built and in player 1's main phase.
+std::unique_ptr<zd::UnifiedGameController> readyMatch() {
+    zd::GameModeConfig config = zd::GameModeConfig::debugGameplay(nullptr, {}, true, {});
+    config.showPreBattleIntro = false;
+    return readyMatch(std::move(config));
 }
 
 void paintFrame(zd::UnifiedGameScreenBody& body, QImage& frame) {
@@ -332,19 +337,8 @@ struct StoryBattleScreen {
         zd::Ticker::instance().useTimeSource(HeldFrames::instance(), [] { return HeldFrames::instance().nowMs(); });
         zd::GameModeConfig config = zd::GameModeConfig::storyMode("Bench", nullptr, false, true);
         config.showPreBattleIntro = false;
-        controller = std::make_unique<zd::UnifiedGameController>(std::move(config));
-        bool done = false;
-        auto run = [](zd::UnifiedGameController& c, std::vector<zd::CardModelPtr> pool,
-                      bool* finished) -> QCoro::Task<void> {
-            co_await c.initialize(std::move(pool));
-            *finished = true;
-        };
-        auto task = run(*controller, cardPool(), &done);
-        while (!done) {
-            QCoreApplication::processEvents();
-        }
+        controller = readyMatch(std::move(config));
         zd::GameState& game = *controller->gameManager->gameState;
-        game.phase = zd::GamePhase::mainPhase;
         game.currentPlayer = zd::Player::player1;
 
         story.loadEpisode(zd::StoryEpisode::fromJsonText(R"({"id": "bench", "title": "Bench", "scenes": [

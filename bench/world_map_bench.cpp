@@ -127,7 +127,7 @@ public:
 };
 
 // A 4000 × 3000 zone with 150 small square colliders and 50 round props, 200 shapes in all.
-zd::Zone makeWorldBenchZone() {
+zd::Json worldBenchShapesJson() {
     zd::Json json = {{"worldSize", {{"w", 4000}, {"h", 3000}}}};
     zd::Json colliders = zd::Json::array();
     for (int i = 0; i < 150; ++i) {
@@ -141,8 +141,10 @@ zd::Zone makeWorldBenchZone() {
         props.push_back({{"x", 220 + 370.0 * (i % 10)}, {"y", 240 + 560.0 * (i / 10)}, {"w", 60}, {"kind", "tree"}});
     }
     json["props"] = props;
-    return zd::Zone::fromJson(json, {});
+    return json;
 }
+
+zd::Zone makeWorldBenchZone() { return zd::Zone::fromJson(worldBenchShapesJson(), {}); }
 
 void BM_WorldPeopleTick(benchmark::State& state) {
     const zd::Zone zone = makeWorldBenchZone();
@@ -337,19 +339,8 @@ namespace {
 // A 4000 × 3000 zone with 150 square colliders and 50 round props (200 shapes) and 100 usable
 // things, a third of them with a show condition.
 zd::Json worldTickBenchZoneJson() {
-    zd::Json json = {{"worldSize", {{"w", 4000}, {"h", 3000}}}, {"spawn", {{"x", 2000}, {"y", 1500}}}};
-    zd::Json colliders = zd::Json::array();
-    for (int i = 0; i < 150; ++i) {
-        const double x = 100 + 250.0 * (i % 15);
-        const double y = 100 + 280.0 * (i / 15);
-        colliders.push_back({{x, y}, {x + 40, y}, {x + 40, y + 40}, {x, y + 40}});
-    }
-    json["colliders"] = colliders;
-    zd::Json props = zd::Json::array();
-    for (int i = 0; i < 50; ++i) {
-        props.push_back({{"x", 220 + 370.0 * (i % 10)}, {"y", 240 + 560.0 * (i / 10)}, {"w", 60}, {"kind", "tree"}});
-    }
-    json["props"] = props;
+    zd::Json json = worldBenchShapesJson();
+    json["spawn"] = {{"x", 2000}, {"y", 1500}};
     zd::Json things = zd::Json::array();
     for (int i = 0; i < 100; ++i) {
         zd::Json thing = {{"x", 180 + 36.0 * i}, {"y", 1380 + 60.0 * (i % 5)}, {"kind", "signpost"}};
