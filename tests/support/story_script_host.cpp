@@ -5,6 +5,7 @@
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/setup_executor.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/story/ai_deck.h"
@@ -23,8 +24,6 @@
 #include "soul_core/soul_sim.h"
 #include "support/test_support.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <cmath>
 
@@ -41,10 +40,15 @@ StoryScriptHost::StoryScriptHost(StoryController& story, std::vector<CardModelPt
     StoryController& c = m_story;
     c.onCharacterChanged = [this](const std::string& id, const std::string& expression, const std::string& position,
                                   bool visible) {
+        seeBeatOf({BeatType::characterEnter, BeatType::characterExit});
         note("character " + id + " " + expression + " " + position + (visible ? " shown" : " hidden"));
     };
-    c.onBackgroundChanged = [this](const std::string& background) { note("background " + background); };
+    c.onBackgroundChanged = [this](const std::string& background) {
+        seeBeatOf({BeatType::sceneTransition, BeatType::battleFadeOut});
+        note("background " + background);
+    };
     c.onHighlight = [this](const std::string& target, const std::optional<std::string>& filter, bool show) {
+        seeBeatOf({BeatType::tutorialHighlight});
         note("highlight " + target + " " + filter.value_or("-") + " " + scriptHostFlag(show));
     };
     c.onIllustration = [this](const std::string& path, const std::optional<std::string>&, const std::string& position,
@@ -52,6 +56,8 @@ StoryScriptHost::StoryScriptHost(StoryController& story, std::vector<CardModelPt
         note("illustration " + path + " " + position + " " + scriptHostFlag(show));
     };
     c.onAction = [this](const std::string& action, const OptionalJson&) -> QCoro::Task<void> {
+        // An action or an effect beat is the current one while it calls back.
+        seeBeat(m_story.currentBeat());
         note("action " + action);
         co_return;
     };
@@ -62,7 +68,10 @@ StoryScriptHost::StoryScriptHost(StoryController& story, std::vector<CardModelPt
             return;
         }
         if (m_inBattle) {
-            if (m_battleCompleting) {
+            // Another battle scene, reported while this battle still hands its result on, starts
+            // once the story has left the old scene; this battle's own scene starts nothing.
+            const auto& playback = m_story.playbackState;
+            if (m_battleCompleting && playback && playback->currentScene != m_battleSceneRef) {
                 m_pendingBattle = scene;
             }
             return;
@@ -96,28 +105,16 @@ StoryScriptHost::StoryScriptHost(StoryController& story, std::vector<CardModelPt
             answer = beat.questionOptions->front().value;
         }
         note("question " + variable + " = " + answer);
-        const std::shared_ptr<bool> alive = m_alive;
-        QTimer::singleShot(0, this, [this, alive, answer] {
-            if (*alive) {
-                m_story.submitQuestion(answer);
-            }
-        });
+        later([this, answer] { m_story.submitQuestion(answer); });
     };
     c.onBattleFadeOut = [this](const std::optional<std::string>& background, int64_t ms) {
+        seeBeatOf({BeatType::battleFadeOut});
         note("fade out " + background.value_or("-") + " " + formatNumber(ms));
     };
     c.onSoulAttack = [this](const StoryBeat& beat) { detach(runSoulAttack(beat), "script host soul"); };
     // The story notifies before it begins to wait: the answer is looked for on the next step, queued
     // behind the notification, so it comes at the same point of every run.
-    connect(&m_story, &StoryController::changed, this, [this] {
-        QMetaObject::invokeMethod(
-            this, [this, alive = m_alive] {
-                if (*alive) {
-                    onChanged();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    connect(&m_story, &StoryController::changed, this, [this] { later([this] { onChanged(); }); });
 }
 
 StoryScriptHost::~StoryScriptHost() {
@@ -139,6 +136,92 @@ StoryScriptHost::~StoryScriptHost() {
 }
 
 void StoryScriptHost::note(std::string line) { m_transcript.push_back(std::move(line)); }
+
+void StoryScriptHost::later(std::function<void()> fn) {
+    postToLoop([alive = m_alive, fn = std::move(fn)] {
+        if (*alive) {
+            fn();
+        }
+    });
+}
+
+void StoryScriptHost::seeBeat(const StoryBeatPtr& beat) {
+    if (!beat || beat == m_lastBeat) {
+        return;
+    }
+    m_lastBeat = beat;
+    m_beatKinds.insert(beat->type);
+    // What a screen shows of a beat that only holds.
+    if (beat->type == BeatType::cameraFocus && beat->focusTarget) {
+        note("focus " + *beat->focusTarget);
+    } else if (beat->type == BeatType::battleCommentary && beat->text) {
+        note("commentary " + substituteVars(*beat->text, m_story.storyState.variables));
+    } else if (beat->type == BeatType::emoteBubble && beat->emoteType) {
+        note("emote " + *beat->emoteType);
+    }
+}
+
+void StoryScriptHost::seeBeatOf(std::initializer_list<BeatType> kinds) {
+    // A callback of a beat that does not wait: its beat is the current one only while it calls.
+    const StoryBeatPtr beat = m_story.currentBeat();
+    if (beat && std::find(kinds.begin(), kinds.end(), beat->type) != kinds.end()) {
+        seeBeat(beat);
+    }
+}
+
+void StoryScriptHost::redraw() {
+    if (finished()) {
+        return;
+    }
+    seeBeat(m_story.currentBeat());
+    later([this] { redraw(); });
+}
+
+bool StoryScriptHost::placeForPerson(std::string_view action) {
+    if (!m_match || !m_match->gameManager || !m_match->gameManager->isInSetup()) {
+        return false;
+    }
+    GameManager& manager = *m_match->gameManager;
+    SetupExecutor* setup = manager.setupExecutor();
+    if (!setup || setup->player1IsAI) {
+        return false;
+    }
+    const auto nearest = [](std::vector<Position> cells, const Position& home) {
+        // The computer's rule: the preferred cell, else the valid one nearest to it.
+        std::stable_sort(cells.begin(), cells.end(), [&home](const Position& a, const Position& b) {
+            const int da = a.distanceTo(home);
+            const int db = b.distanceTo(home);
+            if (da != db) {
+                return da < db;
+            }
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+        return cells;
+    };
+    if (setup->subPhase == SetupSubPhase::placeChampion && (action.empty() || action == "placeChampion")) {
+        note("set-up champion");
+        if (!manager.placeKingDuringSetup()) {
+            return true;
+        }
+        for (const Position& cell :
+             nearest(setup->getValidChampionPositions(), SetupExecutor::preferredChampionCell(Player::player1))) {
+            if (!manager.placeChampionDuringSetup(cell)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (setup->subPhase == SetupSubPhase::placeCastle && (action.empty() || action == "placeCastle")) {
+        note("set-up castle");
+        for (const Position& cell :
+             nearest(setup->getValidCastlePositions(), SetupExecutor::preferredCastleCell(Player::player1))) {
+            if (!manager.placeCastleDuringSetup(cell)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 std::string StoryScriptHost::lastLines(std::size_t count) const {
     std::string text;
@@ -203,10 +286,7 @@ void StoryScriptHost::onChanged() {
         return;
     }
     const StoryBeatPtr beat = m_story.currentBeat();
-    if (beat && beat != m_lastBeat) {
-        m_lastBeat = beat;
-        m_beatKinds.insert(beat->type);
-    }
+    seeBeat(beat);
     if (m_answering || !beat) {
         return;
     }
@@ -220,11 +300,9 @@ void StoryScriptHost::onChanged() {
         }
         note("choice " + beat->id.value_or("-") + " " + formatNumber(index));
         m_answering = true;
-        QTimer::singleShot(0, this, [this, alive = m_alive, index] {
-            if (*alive) {
-                m_answering = false;
-                m_story.selectChoice(index);
-            }
+        later([this, index] {
+            m_answering = false;
+            m_story.selectChoice(index);
         });
         return;
     }
@@ -233,9 +311,12 @@ void StoryScriptHost::onChanged() {
         const std::string action = *m_story.playbackState->waitingForActionType;
         note("act " + action);
         m_answering = true;
-        QTimer::singleShot(0, this, [this, alive = m_alive, action] {
-            if (*alive) {
-                m_answering = false;
+        later([this, action] {
+            m_answering = false;
+            // A placement the story waits for during the set-up is made on the board; the set-up
+            // reports it to the story as the screen's would.
+            const bool placement = action == "placeChampion" || action == "placeCastle";
+            if (!placement || !placeForPerson(action)) {
                 m_story.onActionPerformed(action);
             }
         });
@@ -245,11 +326,9 @@ void StoryScriptHost::onChanged() {
         note("line " + beat->speaker.value_or("narrator") + ": " +
              substituteVars(beat->text.value_or(""), m_story.storyState.variables));
         m_answering = true;
-        QTimer::singleShot(0, this, [this, alive = m_alive] {
-            if (*alive) {
-                m_answering = false;
-                m_story.advanceDialogue();
-            }
+        later([this] {
+            m_answering = false;
+            m_story.advanceDialogue();
         });
     }
 }
@@ -360,8 +439,8 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
         m_turns = std::max<int64_t>(m_turns, state.turnNumber);
         if (m_script.forceBattle && m_bridge && !m_bridge->forcedResult()) {
             const bool win = *m_script.forceBattle == "win";
-            QTimer::singleShot(0, this, [this, alive, win] {
-                if (*alive && m_bridge && !m_bridge->forcedResult()) {
+            later([this, win] {
+                if (m_bridge && !m_bridge->forcedResult()) {
                     win ? m_bridge->winBattle() : m_bridge->loseBattle();
                 }
             });
@@ -369,11 +448,9 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
         if (state.turnNumber > m_script.maxTurns && !m_failure) {
             m_failure = "the battle of scene " + sceneId + " passed " +
                         formatNumber(static_cast<int64_t>(m_script.maxTurns)) + " turns";
-            QTimer::singleShot(0, this, [this, alive] {
-                if (*alive) {
-                    endMatch();
-                    m_story.stopPlayback();
-                }
+            later([this] {
+                endMatch();
+                m_story.stopPlayback();
             });
         }
     };
@@ -383,18 +460,44 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
     }
     connect(match, &UnifiedGameController::changed, this, [this] { endMatch(); });
     m_story.markBattleUiReady();
+    // The computer plays the person's turns, but the set-up placements are the person's, as on
+    // the screen: the set-up waits for them, and the story hears of each (setupCastle comes only
+    // between the person's champion and castle).
+    SetupExecutor* setup = manager.setupExecutor();
+    const bool personSetsUp = !config.skipSetup && setup;
+    if (personSetsUp) {
+        setup->player1IsAI = false;
+    }
     if (!config.skipSetup) {
         m_bridge->emitSetupChampionEvent();
     }
-    // The computer on the person's side keeps its hand, as the opponent does, and places its
-    // champion and castle: ending the mulligan opens the set-up, which places computer sides by
-    // themselves; the two placements act only for a side still waiting.
+    // Both sides keep their hands; ending the mulligan opens the set-up, which places the
+    // opponent by itself.
     game.player1.hasUsedMulligan = true;
     game.player2.hasUsedMulligan = true;
     match->endMulliganPhase();
-    if (manager.isInSetup()) {
-        manager.placeKingDuringSetup();
-        manager.placeCastleDuringSetup(Position{14, 7});
+    // A beat waiting for a placement is answered by making it (onChanged); else the person
+    // places once the story has been quiet for a few steps. Bounded in steps, not in time.
+    constexpr int kSetupSteps = 20000;
+    constexpr int kQuietSteps = 8;
+    int quiet = 0;
+    for (int step = 0; personSetsUp && manager.isInSetup() && step < kSetupSteps; ++step) {
+        co_await yieldNow();
+        if (!*alive || m_match.get() != match) {
+            co_return;
+        }
+        const bool busy = m_answering || m_story.sequenceCompleter.has_value() || m_story.isAdvancePending() ||
+                          m_story.isActionPending() || m_story.isChoicePending() || m_story.isQuestionPending();
+        quiet = busy ? 0 : quiet + 1;
+        if (quiet >= kQuietSteps) {
+            quiet = 0;
+            if (!placeForPerson()) {
+                break;
+            }
+        }
+    }
+    if (personSetsUp) {
+        setup->player1IsAI = true;
     }
     match->notifyListeners();
     if (!*alive || m_match.get() != match) {
@@ -527,30 +630,38 @@ QCoro::Task<void> StoryScriptHost::runSoulAttack(StoryBeat beat) {
             co_return;
         }
         const bool died = result.outcome == SoulOutcome::died;
-        if (!died || beat.soulAllowFail || attempt >= 2) {
-            // After three deaths of a beat that may not fail, the script survives.
-            const std::string outcome = died && beat.soulAllowFail ? "died" : "survived";
+        const std::string ticks = formatNumber(static_cast<int64_t>(std::lround(t * 60)));
+        if (!died || beat.soulAllowFail) {
+            const std::string outcome = died ? "died" : "survived";
             note("soul " + outcome + " hits " + formatNumber(result.hits) + " graze " + formatNumber(result.graze) +
-                 " after " + formatNumber(static_cast<int64_t>(std::lround(t * 60))) + " ticks");
+                 " after " + ticks + " ticks");
             if (def->graze.rewardVar && result.graze > 0) {
                 m_story.applyBattleRewards({*def->graze.rewardVar + "+=" + formatNumber(result.graze)}, {});
             }
             m_story.submitSoulAttack(outcome);
             co_return;
         }
-        note("soul died hits " + formatNumber(result.hits) + " after " +
-             formatNumber(static_cast<int64_t>(std::lround(t * 60))) + " ticks, retry");
+        // A death of a beat that may not fail refills the hit points, as the game-over screen
+        // does, and the attack runs again; after the last retry the script survives. The grazes
+        // of a run that ended in a death are never credited.
         vitals.restore();
         co_await vitals.save();
         if (!*alive) {
             co_return;
         }
+        if (attempt >= kSoulRetries) {
+            note("soul died hits " + formatNumber(result.hits) + " after " + ticks + " ticks, survived by the script");
+            m_story.submitSoulAttack("survived");
+            co_return;
+        }
+        note("soul died hits " + formatNumber(result.hits) + " after " + ticks + " ticks, retry");
     }
 }
 
 bool StoryScriptHost::play(std::shared_ptr<const StoryEpisode> episode, std::chrono::milliseconds limit) {
     m_story.loadEpisode(std::move(episode));
     detach(m_story.startPlayback(), "script host playback");
+    redraw();
     spinUntil(
         [this] {
             return m_completed.has_value() || m_failure.has_value() || m_stoppedAfterBattle;

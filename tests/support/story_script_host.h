@@ -5,6 +5,10 @@
 // the scripted answer), fights each battle scene as a match between two computer players with the
 // story bridge attached, runs each soul attack beat in the soul simulation with a scripted mover,
 // and writes every callback and answer to a transcript, one line each.
+//
+// Every answer of the host and every wait of the story and the match is a step of the one
+// queue the engine's pauses run on (at time scale 0 each pause is a step), so two runs with the
+// same seeds take the same steps in the same order, whatever the clock on the wall says.
 
 #include "game/story/story_controller.h"
 #include "game/story/story_episode.h"
@@ -14,11 +18,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zd {
@@ -45,6 +51,9 @@ public:
         double maxSoulSeconds = 300;
     };
 
+    // How often a soul attack beat that may not fail runs again after a death.
+    static constexpr int kSoulRetries = 3;
+
     StoryScriptHost(StoryController& story, std::vector<CardModelPtr> cardPool, Script script);
     ~StoryScriptHost() override;
 
@@ -60,7 +69,8 @@ public:
     int64_t turnsPlayed() const { return m_turns; }
     // Whether the run halted after its first battle scene, as the script asked.
     bool stoppedAfterBattle() const { return m_stoppedAfterBattle; }
-    // The beat kinds the story showed or held on, seen at each notification and each step.
+    // The beat kinds the story showed or held on, seen as a screen sees them: at each
+    // notification, each host callback and each redraw (one per step).
     const std::set<BeatType>& beatKindsSeen() const { return m_beatKinds; }
     int64_t soulHits() const { return m_soulHits; }
 
@@ -70,7 +80,19 @@ public:
 
 private:
     void note(std::string line);
+    // Runs fn on a later step of the engine's queue, unless the host is gone by then.
+    void later(std::function<void()> fn);
     void onChanged();
+    // What a screen does at each frame: reads the story's current beat and shows a beat that
+    // only holds (a camera focus, a commentary line, an emote bubble). One frame per step.
+    void redraw();
+    void seeBeat(const StoryBeatPtr& beat);
+    void seeBeatOf(std::initializer_list<BeatType> kinds);
+    bool finished() const { return m_completed.has_value() || m_failure.has_value() || m_stoppedAfterBattle; }
+    // The person's part of a battle's set-up: the champion, then the castle, at the cells the
+    // computer would take; with an action named, only that placement. False when the set-up
+    // does not wait for the person (for it).
+    bool placeForPerson(std::string_view action = {});
     QCoro::Task<void> fightBattle(StoryScene scene);
     QCoro::Task<void> runSoulAttack(StoryBeat beat);
     void endMatch();

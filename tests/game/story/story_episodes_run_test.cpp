@@ -157,9 +157,17 @@ void storyRunWriteTranscript(const std::string& name, const std::vector<std::str
     }
 }
 
+// The match seed the proving ground is played with: its scenario battle sees a unit fall, a spell
+// cast and a champion brought under 10 hit points before the scenario's signal ends it.
+constexpr uint32_t kProvingGroundSeed = 3;
+
 TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
     LogCapture log;
-    const Run run = play(GetParam());
+    test::StoryScriptHost::Script script;
+    if (GetParam() == "ep_00_test") {
+        script.matchSeed = kProvingGroundSeed;
+    }
+    const Run run = play(GetParam(), script);
     ASSERT_TRUE(run.finished) << run.failure;
     storyRunWriteTranscript(GetParam(), run.transcript);
     const StoryState state = test::runTask(StoryProgressService::instance().getState());
@@ -167,6 +175,32 @@ TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
     EXPECT_EQ(state.getEpisodeProgress(GetParam()).playCount, 1);
     EXPECT_FALSE(log.contains("[StoryController] Ignoring malformed setVar"));
     EXPECT_FALSE(log.contains("[StoryBeat] WARNING"));
+    if (GetParam() == "ep_00_test") {
+        // The test episode names every beat kind, and its battles every trigger its battle beats
+        // listen for; with its match seed each of them comes to pass (its story provokes what a
+        // match does not report by itself, the Flow falling under 2).
+        std::string missing;
+        for (int kind = 0; kind <= static_cast<int>(BeatType::soulAttack); ++kind) {
+            if (!run.beatKinds.contains(static_cast<BeatType>(kind))) {
+                missing += std::string(toString(static_cast<BeatType>(kind))) + " ";
+            }
+        }
+        EXPECT_EQ(missing, "") << "beat kinds never played";
+        const StoryLoaderService::EpisodePtr episode =
+            test::runTask(StoryLoaderService::instance().loadEpisode("ep_00_test"));
+        ASSERT_NE(episode, nullptr);
+        std::string unfired;
+        for (const auto& scene : episode->scenes) {
+            for (const BattleBeatPtr& battleBeat : scene.battleBeats) {
+                if (!std::any_of(run.transcript.begin(), run.transcript.end(), [&](const std::string& line) {
+                        return line == "triggered " + battleBeat->id;
+                    })) {
+                    unfired += battleBeat->id + " (" + std::string(toString(battleBeat->trigger.type)) + ") ";
+                }
+            }
+        }
+        EXPECT_EQ(unfired, "") << "battle beats that never fired";
+    }
     std::cout << "[episode] " << GetParam() << ": " << run.wallMs << " ms, " << run.turns << " turns, "
               << run.soulHits << " soul hits\n";
 }
@@ -194,6 +228,18 @@ TEST_P(StoryEpisodesHeadless, AForcedWinAndAForcedLossBothEndTheEpisode) {
         endings.push_back(after);
     }
     EXPECT_NE(endings[0], endings[1]) << "victory and defeat play different beats";
+}
+
+TEST_P(StoryEpisodesHeadless, TheSameSeedsGiveTheSameRun) {
+    const Run first = play(GetParam());
+    ASSERT_TRUE(first.finished) << first.failure;
+    const Json firstState = storyRunStateWithoutDates(test::runTask(StoryProgressService::instance().getState()));
+    freshData();
+    const Run second = play(GetParam());
+    ASSERT_TRUE(second.finished) << second.failure;
+    const Json secondState = storyRunStateWithoutDates(test::runTask(StoryProgressService::instance().getState()));
+    EXPECT_EQ(storyRunTranscriptText(first.transcript), storyRunTranscriptText(second.transcript));
+    EXPECT_EQ(firstState.dump(), secondState.dump());
 }
 
 TEST_F(StoryEpisodesHeadless, ASlotSavedAfterTheBattleReloadsIntoANewProcessState) {
@@ -280,6 +326,51 @@ TEST_F(StoryEpisodesHeadless, TheTurnGuardStopsALongBattleWithItsSeedsNamed) {
     EXPECT_NE(run.failure.find("the battle of scene"), std::string::npos) << run.failure;
     EXPECT_NE(run.failure.find("passed 1 turns"), std::string::npos) << run.failure;
     EXPECT_NE(run.failure.find("match seed 7, soul seed 11"), std::string::npos) << run.failure;
+}
+
+// Reads a file of the host's own fixture folder.
+std::string storyRunFixtureText(const std::string& name) {
+    QFile file(QString::fromStdString(test::fixturePath("story/script_host/" + name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().toStdString();
+}
+
+TEST_F(StoryEpisodesHeadless, TheHostTakesTheOfferedDoorAndRetriesADeathOnlySoOften) {
+    // One choice whose first option is hidden, then a soul attack that nobody survives and that
+    // may not fail.
+    test::TempAssetRoot assets;
+    assets.write("assets/story/episodes/script_host_episode.json", storyRunFixtureText("script_host_episode.json"));
+    assets.write("assets/soul_attacks/script_host_crush.json", storyRunFixtureText("script_host_crush.json"));
+    resetStores();
+    const Run run = play("script_host_episode");
+    ASSERT_TRUE(run.finished) << run.failure;
+
+    EXPECT_NE(std::find(run.transcript.begin(), run.transcript.end(), "choice doors 1"), run.transcript.end());
+    const StoryState state = test::runTask(StoryProgressService::instance().getState());
+    EXPECT_TRUE(state.flags.contains("took_plain"));
+    EXPECT_FALSE(state.flags.contains("took_hidden"));
+
+    std::vector<std::string> soul;
+    for (const std::string& line : run.transcript) {
+        if (line.starts_with("soul ")) {
+            soul.push_back(line);
+        }
+    }
+    ASSERT_EQ(soul.size(), static_cast<std::size_t>(test::StoryScriptHost::kSoulRetries + 1))
+        << storyRunTranscriptText(run.transcript);
+    for (std::size_t i = 0; i + 1 < soul.size(); ++i) {
+        EXPECT_TRUE(soul[i].starts_with("soul died ") && soul[i].ends_with(", retry")) << soul[i];
+    }
+    EXPECT_TRUE(soul.back().ends_with(", survived by the script")) << soul.back();
+    // The last line comes after the attack, the hit points are refilled, and no death's grazes
+    // were credited.
+    const auto lastLine = std::find_if(run.transcript.rbegin(), run.transcript.rend(),
+                                       [](const std::string& line) { return line.starts_with("line "); });
+    ASSERT_NE(lastLine, run.transcript.rend());
+    EXPECT_EQ(*lastLine, "line narrator: Still standing.");
+    const PlayerVitals vitals = test::runTask(PlayerVitals::load());
+    EXPECT_EQ(vitals.hp, vitals.maxHp);
+    EXPECT_FALSE(state.variables.get().contains("script_grazes"));
 }
 
 TEST(StoryScriptHostTest, OnlyOfferedChoicesArePicked) {
