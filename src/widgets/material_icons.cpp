@@ -197,6 +197,8 @@ constexpr NamedGlyph kGlyphs[] = {
     {"error", error},
     // The story's illustration overlay.
     {"image_not_supported", 0xF116}, // a crossed-out picture
+    // The online lobby browser.
+    {"meeting_room", meetingRoom},
 };
 
 } // namespace

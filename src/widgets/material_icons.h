@@ -215,6 +215,9 @@ inline constexpr char16_t sync = 0xE627;         // two chasing arrows
 inline constexpr char16_t wifi = 0xE63E;
 inline constexpr char16_t wifiOff = 0xE648; // a crossed-out Wi-Fi fan
 
+// The online lobby browser.
+inline constexpr char16_t meetingRoom = 0xEB4F; // an open door
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.
