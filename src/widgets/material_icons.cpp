@@ -199,6 +199,11 @@ constexpr NamedGlyph kGlyphs[] = {
     {"image_not_supported", 0xF116}, // a crossed-out picture
     // The online lobby browser.
     {"meeting_room", meetingRoom},
+    // The online login form.
+    {"lock_outline", lockOutline},
+    {"mail", mail},
+    {"visibility_off", visibilityOff},
+    {"list", listBulleted},
 };
 
 } // namespace
