@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -484,7 +485,12 @@ void OnlineModeScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void OnlineModeScreen::_rebuild() {
+    // A redraw (a deck chosen, an upload begun) keeps the column where the player scrolled it.
+    int scrolled = 0;
     if (m_content) {
+        if (auto* area = m_content->findChild<QScrollArea*>("loggedInView")) {
+            scrolled = area->verticalScrollBar()->value();
+        }
         QWidget* old = m_content;
         m_content = nullptr;
         old->hide();
@@ -525,6 +531,11 @@ void OnlineModeScreen::_rebuild() {
     m_content = page;
     page->setGeometry(rect());
     page->show();
+    if (auto* area = page->findChild<QScrollArea*>("loggedInView"); area != nullptr && scrolled > 0) {
+        // Once the new column is laid out, so that its range holds the old position.
+        QMetaObject::invokeMethod(
+            area, [area, scrolled] { area->verticalScrollBar()->setValue(scrolled); }, Qt::QueuedConnection);
+    }
 }
 
 QWidget* OnlineModeScreen::_buildLoggedOut() {

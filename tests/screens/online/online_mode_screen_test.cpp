@@ -34,6 +34,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -306,6 +308,21 @@ TEST_F(OnlineHubTest, TheLoggedInHubShowsTheProfileAndTheDecks) {
         EXPECT_EQ(navigator->dialogCount(), 0);
     }
     ASSERT_TRUE(test::clickNamed("Bright"));
+    settle();
+    // In a short window the column scrolls; choosing a deck down there keeps it in view.
+    navigator->resize(1280, 420);
+    settle();
+    auto* view = shownChild<QScrollArea>(hub, "loggedInView");
+    ASSERT_NE(view, nullptr);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    const int scrolled = view->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_TRUE(test::clickNamed("Third"));
+    settle();
+    view = shownChild<QScrollArea>(hub, "loggedInView");
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+    ASSERT_TRUE(test::clickNamed("Bright"));
+    navigator->resize(1280, 800);
     settle();
     const QImage image = savePng(navigator.get(), "hub_logged_in_1280x800");
     QPushButton* find = button(hub, "findMatchButton");
