@@ -21,6 +21,7 @@
 #include "screens/online/lan_host_screen.h"
 #include "screens/online/lan_join_screen.h"
 #include "screens/online/lan_mode_screen.h"
+#include "screens/online/online_mode_screen.h"
 #include "screens/placeholder_page.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
@@ -119,6 +120,7 @@ std::map<std::string, Navigator::PageFactory> MyApp::routeTable() {
     routes["/story-mode"] = []() -> QWidget* { return new StoryModeScreen(StoryModeScreen::Profile::demo); };
     routes["/scenario-test"] = []() -> QWidget* { return new ScenarioTestScreen(); };
     routes["/world-map-test"] = []() -> QWidget* { return new WorldMapTestScreen(); };
+    routes["/online-mode"] = []() -> QWidget* { return new OnlineModeScreen(); };
     routes["/lan-mode"] = []() -> QWidget* {
         auto* screen = new LanModeScreen();
         screen->openHost = [](LanModeScreen& from, const LanLaunchChoice& choice) {

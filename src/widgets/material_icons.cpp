@@ -197,6 +197,13 @@ constexpr NamedGlyph kGlyphs[] = {
     {"error", error},
     // The story's illustration overlay.
     {"image_not_supported", 0xF116}, // a crossed-out picture
+    // The online lobby browser.
+    {"meeting_room", meetingRoom},
+    // The online login form.
+    {"lock_outline", lockOutline},
+    {"mail", mail},
+    {"visibility_off", visibilityOff},
+    {"list", listBulleted},
 };
 
 } // namespace

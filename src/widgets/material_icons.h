@@ -215,6 +215,14 @@ inline constexpr char16_t sync = 0xE627;         // two chasing arrows
 inline constexpr char16_t wifi = 0xE63E;
 inline constexpr char16_t wifiOff = 0xE648; // a crossed-out Wi-Fi fan
 
+// The online lobby browser.
+inline constexpr char16_t meetingRoom = 0xEB4F; // an open door
+
+// The online login form.
+inline constexpr char16_t lockOutline = 0xE899;   // an outlined padlock
+inline constexpr char16_t mail = 0xE158;          // an envelope
+inline constexpr char16_t visibilityOff = 0xE8F5; // a crossed-out eye
+
 inline constexpr const char* kFamily = "Material Icons";
 
 // The one icon the font lacks, drawn as the stroked outline of inventory_2.

@@ -231,21 +231,10 @@ void MatchmakingScreen::_rebuild() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(
-        QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(deepPurple.shade(900))));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 0, 16, 0);
     QToolButton* close = appBarButton(MaterialIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"));
     connect(close, &QToolButton::clicked, this, [this] { _cancelSearch(); });
     NavExt::setBackControl(page, close);
-    bar->addWidget(close);
-    QLabel* title = matchmakingText(QStringLiteral("Finding Match"), "title", 20, 0xFFFFFFFF, "normal");
-    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    bar->addWidget(title, 1);
+    QWidget* appBar = onlineAppBar(deepPurple.shade(900), close, QStringLiteral("Finding Match"));
     column->addWidget(appBar);
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

@@ -4,8 +4,11 @@
 // text as plain text only, since names, lobby titles and statuses arrive from the network.
 
 #include <QColor>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QString>
+
+#include <initializer_list>
 
 namespace zd {
 
@@ -21,6 +24,32 @@ inline QLabel* onlinePlainLabel(const QString& text, int size, QRgb color, const
                              .arg(size)
                              .arg(weight.isEmpty() ? QString() : QStringLiteral("font-weight: %1;").arg(weight)));
     return label;
+}
+
+// The 56-px app bar of an online page in its colour: the leading button (back or close; none
+// leaves a small gap), the title in white, then the actions at the right.
+inline QWidget* onlineAppBar(QRgb color, QWidget* leading, const QString& title,
+                             std::initializer_list<QWidget*> actions = {}) {
+    auto* appBar = new QWidget;
+    appBar->setObjectName("AppBar");
+    appBar->setAttribute(Qt::WA_StyledBackground);
+    appBar->setFixedHeight(56);
+    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(color)));
+    auto* bar = new QHBoxLayout(appBar);
+    bar->setContentsMargins(8, 0, 16, 0);
+    if (leading != nullptr) {
+        bar->addWidget(leading);
+    } else {
+        bar->addSpacing(8);
+    }
+    QLabel* label = onlinePlainLabel(title, 20, 0xFFFFFFFF);
+    label->setObjectName("title");
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    bar->addWidget(label, 1);
+    for (QWidget* action : actions) {
+        bar->addWidget(action);
+    }
+    return appBar;
 }
 
 } // namespace zd
