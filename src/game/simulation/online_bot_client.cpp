@@ -407,9 +407,9 @@ void OnlineBotClient::_setUp() {
     SeededRandom random = placementRandom ? placementRandom() : SeededRandom::unseeded();
     const auto lineOut = [this](const std::string& line) { say(line); };
     const LifeGuard life = m_life.guard();
-    const std::optional<Position> champion =
-        placeDuringSetup(*m_manager, own, false, random, chooseCell, lineOut, "[HeadlessBot] Champion placement error: ",
-                         "[HeadlessBot] ERROR: No valid champion positions");
+    const std::optional<Position> champion = placeDuringSetup(
+        *m_manager, own, false, random, chooseCell, lineOut,
+        "[HeadlessBot] Champion placement error: ", "[HeadlessBot] ERROR: No valid champion positions");
     if (!champion || !life) {
         return;
     }
@@ -418,8 +418,8 @@ void OnlineBotClient::_setUp() {
         return;
     }
     const std::optional<Position> castle =
-        placeDuringSetup(*m_manager, own, true, random, chooseCell, lineOut, "[HeadlessBot] Castle placement error: ",
-                         "[HeadlessBot] ERROR: No valid castle positions");
+        placeDuringSetup(*m_manager, own, true, random, chooseCell, lineOut,
+                         "[HeadlessBot] Castle placement error: ", "[HeadlessBot] ERROR: No valid castle positions");
     if (!castle || !life) {
         return;
     }
@@ -429,11 +429,11 @@ void OnlineBotClient::_setUp() {
     }
 }
 
-std::optional<Position> OnlineBotClient::placeDuringSetup(
-    GameManager& manager, Player side, bool castle, SeededRandom& random,
-    const std::function<Position(const std::vector<Position>&, SeededRandom&)>& choose,
-    const std::function<void(const std::string&)>& log, const std::string& refusalPrefix,
-    const std::string& noCellLine) {
+std::optional<Position>
+OnlineBotClient::placeDuringSetup(GameManager& manager, Player side, bool castle, SeededRandom& random,
+                                  const std::function<Position(const std::vector<Position>&, SeededRandom&)>& choose,
+                                  const std::function<void(const std::string&)>& log, const std::string& refusalPrefix,
+                                  const std::string& noCellLine) {
     for (int attempt = 0; attempt < kPlacementTries; ++attempt) {
         if (!manager.gameState) {
             return std::nullopt;
@@ -450,9 +450,9 @@ std::optional<Position> OnlineBotClient::placeDuringSetup(
             log(noCellLine);
             return std::nullopt;
         }
-        const Position cell =
-            choose ? choose(cells, random)
-                   : cells[static_cast<std::size_t>(random.nextInt(static_cast<int64_t>(cells.size())))];
+        const Position cell = choose
+                                  ? choose(cells, random)
+                                  : cells[static_cast<std::size_t>(random.nextInt(static_cast<int64_t>(cells.size())))];
         const std::optional<std::string> refusal =
             castle ? manager.placeCastleDuringSetup(cell, side) : manager.placeChampionDuringSetup(cell, side);
         if (!refusal) {

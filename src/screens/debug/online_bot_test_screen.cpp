@@ -776,8 +776,9 @@ QCoro::Task<void> OnlineBotTestScreen::runTest(int generation) {
 
 // --- The match: the headless bot and the viewer ---
 
-QCoro::Task<void> OnlineBotTestScreen::startMatch(int generation, std::string serverUrl, std::vector<CardModelPtr> cards,
-                                                  SyncedDeck viewerDeck, SyncedDeck botDeck) {
+QCoro::Task<void> OnlineBotTestScreen::startMatch(int generation, std::string serverUrl,
+                                                  std::vector<CardModelPtr> cards, SyncedDeck viewerDeck,
+                                                  SyncedDeck botDeck) {
     const std::shared_ptr<bool> alive = m_alive;
     setStatus("Starting headless bot...");
     m_botClient = std::make_unique<OnlineBotClient>("Bot 2");
@@ -813,18 +814,17 @@ QCoro::Task<void> OnlineBotTestScreen::startMatch(int generation, std::string se
     addLog("GameStart received! Seed: " + (start.seed() ? std::to_string(*start.seed()) : std::string("null")));
 
     m_viewerPlayerNumber = static_cast<int>(start.yourPlayer());
-    const GameModeConfig config =
-        GameModeConfig::onlineBotTest(m_bot1Personality, *m_viewerPlayerNumber, serverUrl)
-            .copyWith({.p1ChampionId = start.p1Champion(),
-                       .p2ChampionId = start.p2Champion(),
-                       .p1CastleId = start.p1Castle(),
-                       .p2CastleId = start.p2Castle(),
-                       .p1DeckCardIds = start.p1Deck(),
-                       .p2DeckCardIds = start.p2Deck(),
-                       .p1RelicId = start.p1Relic(),
-                       .p2RelicId = start.p2Relic(),
-                       .p1HandSize = start.p1HandSize(),
-                       .p2HandSize = start.p2HandSize()});
+    const GameModeConfig config = GameModeConfig::onlineBotTest(m_bot1Personality, *m_viewerPlayerNumber, serverUrl)
+                                      .copyWith({.p1ChampionId = start.p1Champion(),
+                                                 .p2ChampionId = start.p2Champion(),
+                                                 .p1CastleId = start.p1Castle(),
+                                                 .p2CastleId = start.p2Castle(),
+                                                 .p1DeckCardIds = start.p1Deck(),
+                                                 .p2DeckCardIds = start.p2Deck(),
+                                                 .p1RelicId = start.p1Relic(),
+                                                 .p2RelicId = start.p2Relic(),
+                                                 .p1HandSize = start.p1HandSize(),
+                                                 .p2HandSize = start.p2HandSize()});
     m_viewerController = std::make_unique<UnifiedGameController>(config);
     m_viewerController->onShowMessage = [this, alive](const std::string& text) {
         if (*alive)
@@ -990,11 +990,11 @@ void OnlineBotTestScreen::finishViewerSetup() {
     const std::shared_ptr<bool> alive = m_alive;
     const int local = m_viewerPlayerNumber.value_or(1);
     const Player remoteSide = local == 1 ? Player::player2 : Player::player1;
-    auto remote = std::make_shared<RemotePlayerController>(
-        *m_viewerController->gameManager, remoteSide, [this, alive](const GameMessage& message) {
-            if (*alive && !message.as<UnitTurnMessage>())
-                sendFromViewer(message);
-        });
+    auto remote = std::make_shared<RemotePlayerController>(*m_viewerController->gameManager, remoteSide,
+                                                           [this, alive](const GameMessage& message) {
+                                                               if (*alive && !message.as<UnitTurnMessage>())
+                                                                   sendFromViewer(message);
+                                                           });
     UnifiedGameController* controller = m_viewerController.get();
     remote->onMulliganComplete = [controller]() { controller->notifyListeners(); };
     m_viewerController->remoteController = std::move(remote);
@@ -1018,8 +1018,10 @@ void OnlineBotTestScreen::installViewerActivationDisplay() {
                             playerNumber(activation.player) != m_viewerPlayerNumber.value_or(1);
         return hidden || !activation.card ? std::string("a hidden card") : activation.card->name;
     };
-    activations.onActivationStarted = [this, alive, shown, cardName](const CardActivationPtr& activation) {
-        if (*alive && activation && m_viewerController) {
+    // A match that was stopped may still finish a display: only the current viewer's lines count.
+    const UnifiedGameController* viewer = m_viewerController.get();
+    activations.onActivationStarted = [this, alive, shown, cardName, viewer](const CardActivationPtr& activation) {
+        if (*alive && activation && m_viewerController.get() == viewer) {
             UnifiedGameController& controller = *m_viewerController;
             addLog("[ActivationOverlay] STARTED: " + cardName(*activation) + " by " +
                    std::string(toString(activation->player)) + " (type: " + std::string(toString(activation->type)) +
@@ -1035,8 +1037,8 @@ void OnlineBotTestScreen::installViewerActivationDisplay() {
         if (shown)
             shown(activation);
     };
-    activations.onActivationResolved = [this, alive, resolved, cardName](const CardActivationPtr& activation) {
-        if (*alive && activation)
+    activations.onActivationResolved = [this, alive, resolved, cardName, viewer](const CardActivationPtr& activation) {
+        if (*alive && activation && m_viewerController.get() == viewer)
             addLog("[ActivationOverlay] RESOLVED: " + cardName(*activation) + " by " +
                    std::string(toString(activation->player)));
         if (resolved)
@@ -1119,8 +1121,8 @@ QCoro::Task<void> OnlineBotTestScreen::autoPlayViewerMulliganAndSetup(int genera
         co_return;
     sendFromViewer(GameActionMessage::placeChampion(champion->row, champion->col));
     const std::optional<Position> castle =
-        OnlineBotClient::placeDuringSetup(manager, side, true, random, {}, lineOut, "Viewer castle placement error: ",
-                                          "ERROR: No valid castle positions");
+        OnlineBotClient::placeDuringSetup(manager, side, true, random, {}, lineOut,
+                                          "Viewer castle placement error: ", "ERROR: No valid castle positions");
     if (!castle)
         co_return;
     sendFromViewer(GameActionMessage::placeCastle(castle->row, castle->col));

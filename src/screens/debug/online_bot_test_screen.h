@@ -194,8 +194,8 @@ private:
     // once its "game_start" has come and the viewer's match is ready.
     QCoro::Task<void> connectHeadlessBotDirect(int generation, std::string serverUrl, OnlineBotSeat seat,
                                                std::vector<CardModelPtr> cards, SyncedDeck deck);
-    QCoro::Task<void> startHeadlessBotWhenReady(int generation, Completer<GameStartMessage> started,
-                                                int playerNumber, std::vector<CardModelPtr> cards);
+    QCoro::Task<void> startHeadlessBotWhenReady(int generation, Completer<GameStartMessage> started, int playerNumber,
+                                                std::vector<CardModelPtr> cards);
     void setupViewerMessageHandler();
     void finishViewerSetup();
     void installViewerActivationDisplay();

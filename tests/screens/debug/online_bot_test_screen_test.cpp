@@ -1,11 +1,9 @@
 #include "screens/debug/online_bot_test_screen.h"
 
+#include "animation/animation_config.h"
+#include "data/database_helper.h"
 #include "data/database_test_support.h"
 #include "game/ai/ai_personality_manager.h"
-#include "platform/asset_bundle.h"
-#include "platform/async.h"
-#include "platform/log.h"
-#include "animation/animation_config.h"
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
@@ -17,9 +15,11 @@
 #include "game/simulation/online_bot_client.h"
 #include "game/unified/unified_game_controller.h"
 #include "match_replica.h"
+#include "platform/asset_bundle.h"
+#include "platform/async.h"
+#include "platform/log.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
-#include "data/database_helper.h"
 #include "support/dev_online_fixture.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
@@ -612,7 +612,8 @@ TEST_F(OnlineBotMatchTest, DISABLED_AWholeMatchOfTheTwoBotsEndsWithEqualJournals
         if (kind == "move") {
             EXPECT_TRUE(!pending || *pending == unit) << "a move of " << unit << " while " << *pending << " was open";
             pending = unit;
-        } else if (pending && ((kind == "attack" && attacker == *pending) || (kind == "battle_ability" && unit == *pending))) {
+        } else if (pending &&
+                   ((kind == "attack" && attacker == *pending) || (kind == "battle_ability" && unit == *pending))) {
             pending.reset();
         } else if (pending && kind == "skip_battle") {
             EXPECT_EQ(unit, *pending);
@@ -658,27 +659,48 @@ TEST_F(OnlineBotMatchTest, TheMessageHandlersOfTheViewerAndTheHeadlessBot) {
         std::optional<std::string> winnerText = std::nullopt;
     };
     const std::vector<Case> cases = {
-        {"the viewer hears player 1 win", false, std::make_shared<GameOverMessage>(1, "Champion defeated"),
-         {"GAME OVER: winner=1, reason=Champion defeated"}, player1},
-        {"the viewer hears player 2 win", false, std::make_shared<GameOverMessage>(2, "Castle destroyed"),
-         {"GAME OVER: winner=2, reason=Castle destroyed"}, player2},
-        {"any other winner is a draw", false, std::make_shared<GameOverMessage>(3, "Turn limit"),
-         {"GAME OVER: winner=3, reason=Turn limit"}, std::string("Draw")},
-        {"the viewer's own refused action", false, result(viewerNumber, "attack", "invalid", "Out of range", {}),
+        {"the viewer hears player 1 win",
+         false,
+         std::make_shared<GameOverMessage>(1, "Champion defeated"),
+         {"GAME OVER: winner=1, reason=Champion defeated"},
+         player1},
+        {"the viewer hears player 2 win",
+         false,
+         std::make_shared<GameOverMessage>(2, "Castle destroyed"),
+         {"GAME OVER: winner=2, reason=Castle destroyed"},
+         player2},
+        {"any other winner is a draw",
+         false,
+         std::make_shared<GameOverMessage>(3, "Turn limit"),
+         {"GAME OVER: winner=3, reason=Turn limit"},
+         std::string("Draw")},
+        {"the viewer's own refused action",
+         false,
+         result(viewerNumber, "attack", "invalid", "Out of range", {}),
          {"Viewer action rejected: attack — Out of range"}},
         {"the viewer's own confirmed action", false, result(viewerNumber, "attack", "success", {}, {}), {}},
-        {"the other side's action is replayed", false, result(botNumber, "attack", "success", {}, "card_x"),
+        {"the other side's action is replayed",
+         false,
+         result(botNumber, "attack", "success", {}, "card_x"),
          {"[Viewer] Routing opponent action: attack (player=" + std::to_string(botNumber) + ", cardId=card_x)"}},
-        {"without a card id", false, result(botNumber, "attack", "success", {}, {}),
+        {"without a card id",
+         false,
+         result(botNumber, "attack", "success", {}, {}),
          {"[Viewer] Routing opponent action: attack (player=" + std::to_string(botNumber) + ", cardId=null)"}},
         {"the viewer ignores other kinds", false, std::make_shared<JoinRejected>("Room is full"), {}},
-        {"the bot hears the end", true, std::make_shared<GameOverMessage>(2, "Champion defeated"),
+        {"the bot hears the end",
+         true,
+         std::make_shared<GameOverMessage>(2, "Champion defeated"),
          {"[HeadlessBot] Game over: winner=2"}},
-        {"the bot's own refused action", true, result(botNumber, "move", "invalid", "Blocked", {}),
+        {"the bot's own refused action",
+         true,
+         result(botNumber, "move", "invalid", "Blocked", {}),
          {"[HeadlessBot] Action rejected: move"}},
         {"the bot's own confirmed action", true, result(botNumber, "move", "success", {}, {}), {}},
-        {"the other side's action reaches the bot's remote player", true,
-         result(viewerNumber, "attack", "success", {}, {}), {}},
+        {"the other side's action reaches the bot's remote player",
+         true,
+         result(viewerNumber, "attack", "success", {}, {}),
+         {}},
         {"the bot ignores other kinds", true, std::make_shared<JoinRejected>("Room is full"), {}},
     };
     for (const Case& c : cases) {
@@ -727,7 +749,8 @@ TEST_F(OnlineBotMatchTest, StoppingDuringTheMatchEndsTheBotAndTheViewerForGood) 
     // Nothing of either program speaks again: no turn, timer or message of theirs is left.
     const size_t lines = screen->logs().size();
     spinUntil([] { return false; }, std::chrono::seconds(3));
-    EXPECT_EQ(screen->logs().size(), lines) << ::testing::PrintToString(logTexts(screen->logs()));
+    EXPECT_EQ(screen->logs().size(), lines) << ::testing::PrintToString(
+        logTexts(std::vector<std::string>(screen->logs().begin() + long(lines), screen->logs().end())));
     // The server saw both leave: the room is over.
     EXPECT_EQ(service->rooms().activeRoomOf(accountId("test")), nullptr);
 }
@@ -941,10 +964,10 @@ TEST_F(OnlineBotClientTest, TheBotKeepsItsHandPlacesOnceTheOtherSideKeptAndNames
                                            [](const std::string& l) { return l.find("relic") != std::string::npos; });
         EXPECT_EQ(relicLine, relics);
         if (relics) {
-            EXPECT_TRUE(std::find(lines.begin(), lines.end(), "[HeadlessBot] P1 relic: " + state.player1.relicCard->name) !=
-                        lines.end());
-            EXPECT_TRUE(std::find(lines.begin(), lines.end(), "[HeadlessBot] P2 relic: " + state.player2.relicCard->name) !=
-                        lines.end());
+            EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                                  "[HeadlessBot] P1 relic: " + state.player1.relicCard->name) != lines.end());
+            EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                                  "[HeadlessBot] P2 relic: " + state.player2.relicCard->name) != lines.end());
         } else {
             EXPECT_EQ(state.player1.relicCard, nullptr);
             EXPECT_EQ(state.player2.relicCard, nullptr);
@@ -977,8 +1000,8 @@ TEST_F(OnlineBotClientTest, ARefusedPlacementSendsNothingAndTriesAnotherCellFive
         bot.handleMessage(keepOf(2));
         spinUntil([&] { return sent.size() >= c.kinds.size() + 1; }, std::chrono::milliseconds(500));
         EXPECT_EQ(kinds(), c.kinds);
-        const size_t errors = size_t(std::count(lines.begin(), lines.end(),
-                                                "[HeadlessBot] Champion placement error: Invalid position for Champion"));
+        const size_t errors = size_t(std::count(
+            lines.begin(), lines.end(), "[HeadlessBot] Champion placement error: Invalid position for Champion"));
         EXPECT_EQ(errors, c.errorLines) << ::testing::PrintToString(lines);
         // Whatever was sent is a placement the bot's own match holds.
         const GameState& state = *bot.manager()->gameState;
