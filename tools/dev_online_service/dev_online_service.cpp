@@ -176,6 +176,8 @@ bool DevOnlineService::start(std::string* error) {
     gameOptions.clock = [this] { return now(); };
     gameOptions.timers = m_options.gameTimers;
     gameOptions.keepJournals = m_options.keepJournals;
+    gameOptions.matchSeed = m_options.matchSeed;
+    gameOptions.onReplicaEnding = m_options.onReplicaEnding;
     m_game = std::make_unique<GameServer>(m_rooms, *m_store, m_cards, pool->all(), gameOptions);
     if (!m_game->listen(error))
         return false;

@@ -23,6 +23,7 @@ class TimerSource;
 namespace zd::dev_online {
 
 class GameServer;
+class MatchReplica;
 class OnlineStore;
 
 // The largest request body the service reads.
@@ -64,6 +65,10 @@ public:
         std::optional<std::string> botAccountPassword;
         // The game server's replicas keep journals of their matches.
         bool keepJournals = false;
+        // The game server's match seeds and its word on each replica as its room ends (see
+        // GameServer::Options).
+        std::function<uint32_t()> matchSeed;
+        std::function<void(const std::string&, const MatchReplica&)> onReplicaEnding;
     };
 
     // A waiting lobby whose host has not asked for its status for this long is closed.

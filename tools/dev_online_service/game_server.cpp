@@ -320,7 +320,7 @@ void GameServer::startMatch(RoomPlay& play) {
         const auto found = ready.find(key);
         return found != ready.end() ? std::optional<Json>(*found) : std::nullopt;
     };
-    const int64_t seed = QRandomGenerator::system()->generate();
+    const int64_t seed = m_options.matchSeed ? m_options.matchSeed() : QRandomGenerator::system()->generate();
     GameStartFields fields{.yourPlayer = 0,
                            .p1Champion = one.at("champion").get<std::string>(),
                            .p2Champion = two.at("champion").get<std::string>(),
@@ -469,6 +469,10 @@ void GameServer::roomEnded(const std::string& roomId) {
     }
     RoomPlay play = std::move(found->second);
     m_plays.erase(found);
+    if (play.replica && m_options.onReplicaEnding) {
+        const auto told = m_options.onReplicaEnding;
+        told(roomId, *play.replica);
+    }
     retireLater(std::move(play.replica));
     for (Seat& seat : play.seats) {
         if (seat.socket) {

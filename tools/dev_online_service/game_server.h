@@ -69,6 +69,10 @@ public:
         TimerSource* timers = nullptr;
         // Each room's replica keeps a journal of its match (tests and the end-to-end harness).
         bool keepJournals = false;
+        // The shared seed of each match; drawn fresh from the system when empty (tests fix it).
+        std::function<uint32_t()> matchSeed;
+        // A started room's replica as its room ends, before the replica goes (tests read its journal).
+        std::function<void(const std::string& roomId, const MatchReplica& replica)> onReplicaEnding;
     };
 
     GameServer(RoomRegistry& rooms, OnlineStore& store, const CardCatalogue& cards, std::vector<CardModelPtr> cardPool,

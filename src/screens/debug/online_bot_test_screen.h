@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ai/ai_personality.h"
+#include "game/network/game_message.h"
 #include "models/card_model.h"
 #include "platform/async.h"
 #include "platform/random.h"
@@ -26,8 +27,15 @@ class QPlainTextEdit;
 namespace zd {
 
 class FullscreenAwareMixin;
+class GameConnection;
+class GameMessage;
+class GameStartMessage;
+class MatchJournal;
+class NetworkGameStateBridge;
+class OnlineBotClient;
 class TimerSource;
 class UnifiedGameController;
+class UnifiedGameScreenBody;
 
 // A failure the online bot test raises itself; the screen shows it as "Exception: " + the text.
 class OnlineBotTestFailure : public std::runtime_error {
@@ -62,8 +70,13 @@ struct SyncedDeck {
 // from the environment (ZD_BOT_TEST_PASSWORD) into both password fields; the key of the stale-game
 // clean-up comes from ZD_SERVER_API_KEY only. Neither, nor any token, is ever logged or shown.
 //
+// Once paired, the screen plays both seats itself: the headless bot (OnlineBotClient) on one
+// connection and the viewer, a match controller whose match it shows, on another. Both keep
+// their hands and place by themselves, and the computer plays every turn of both.
+//
 // Leaving the screen while a run has not reached its match abandons the run: each step after a
-// wait goes on only while the screen is still shown and the run still current.
+// wait goes on only while the screen is still shown and the run still current. Stopping the
+// test, or leaving, stops the bot and the viewer for good.
 class OnlineBotTestScreen : public QWidget {
     Q_OBJECT
 public:
@@ -75,12 +88,21 @@ public:
     static constexpr const char* kServerKeyVariable = "ZD_SERVER_API_KEY";
     static constexpr int kPollTries = 30;
     static constexpr int kPollPeriodMs = 2000;
+    // The viewer's wait for the set-up phase: this many steps of this long at most.
+    static constexpr int kSetupWaitSteps = 100;
+    static constexpr int kSetupWaitStepMs = 100;
+    // The log strip beneath the running match.
+    static constexpr int kLogStripHeight = 120;
 
     struct Options {
         // Where the waits between the queue polls come from; Qt's timers when absent.
         TimerSource* timers = nullptr;
         // The generator of each random deck; an unseeded one when absent.
         std::function<SeededRandom()> deckRandom;
+        // The generator of each side's placements, by player number; an unseeded one when absent.
+        std::function<SeededRandom(int playerNumber)> placementRandom;
+        // The viewer and the headless bot keep journals of their match (tests).
+        bool keepJournals = false;
     };
 
     explicit OnlineBotTestScreen(QWidget* parent = nullptr);
@@ -104,6 +126,14 @@ public:
     // The message of the loading screen as now shown.
     std::string loadingMessage() const;
     QWidget* content() const { return m_content; }
+    // The running match's parts, while there are any.
+    UnifiedGameController* viewerController() const { return m_viewerController.get(); }
+    GameConnection* viewerConnection() const { return m_viewerConnection.get(); }
+    OnlineBotClient* botClient() const { return m_botClient.get(); }
+    NetworkGameStateBridge* viewerBridge() const { return m_viewerBridge.get(); }
+    const std::optional<int>& viewerPlayerNumber() const { return m_viewerPlayerNumber; }
+    const MatchJournal* viewerJournal() const { return m_viewerJournal.get(); }
+    UnifiedGameScreenBody* matchBody() const;
 
     // --- The form's values (the fields write them) ---
     QString apiUrl() const { return m_apiUrl; }
@@ -144,6 +174,8 @@ public:
     // "[HH:MM:SS.mmm] " + text, appended to the log.
     void addLog(const std::string& text);
     void setStatus(const std::string& text);
+    // The viewer connection's message handler.
+    void handleViewerMessage(const GameMessage& message);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -156,7 +188,24 @@ private:
     QCoro::Task<void> loadPersonalities();
     QCoro::Task<void> runTest(int generation);
     // The match: the headless bot and the viewer, on both seats, at the game server's address.
-    QCoro::Task<void> startMatch(int generation, std::string serverUrl);
+    QCoro::Task<void> startMatch(int generation, std::string serverUrl, std::vector<CardModelPtr> cards,
+                                 SyncedDeck viewerDeck, SyncedDeck botDeck);
+    // Connects the headless bot, joins it to its room and says it is ready; its match is built
+    // once its "game_start" has come and the viewer's match is ready.
+    QCoro::Task<void> connectHeadlessBotDirect(int generation, std::string serverUrl, OnlineBotSeat seat,
+                                               std::vector<CardModelPtr> cards, SyncedDeck deck);
+    QCoro::Task<void> startHeadlessBotWhenReady(int generation, Completer<GameStartMessage> started, int playerNumber,
+                                                std::vector<CardModelPtr> cards);
+    void setupViewerMessageHandler();
+    void finishViewerSetup();
+    void installViewerActivationDisplay();
+    void keepViewerJournal();
+    QCoro::Task<void> autoPlayViewerMulliganAndSetup(int generation);
+    QCoro::Task<void> waitSetupStep();
+    void sendFromViewer(const GameMessage& message);
+    QWidget* buildMatchView();
+    QWidget* buildActionPanel(UnifiedGameScreenBody& body);
+    void showSnack(const std::string& text);
     // Throw RunAbandoned when the screen is gone (the screen is not read then) or, for the
     // first, when the run is no longer current.
     static void ensureCurrent(const OnlineBotTestScreen* self, const std::shared_ptr<bool>& alive, int generation);
@@ -191,6 +240,16 @@ private:
     std::optional<OnlineBotSeat> m_headlessSeat;
     // The viewer's match, once it runs.
     std::unique_ptr<UnifiedGameController> m_viewerController;
+    std::unique_ptr<GameConnection> m_viewerConnection;
+    std::unique_ptr<OnlineBotClient> m_botClient;
+    std::unique_ptr<NetworkGameStateBridge> m_viewerBridge;
+    std::optional<Completer<GameStartMessage>> m_viewerGameStart;
+    std::optional<Completer<void>> m_viewerReady;
+    // The headless bot's first "game_start".
+    std::optional<Completer<GameStartMessage>> m_botGameStart;
+    std::string m_viewerGameToken;
+    std::optional<int> m_viewerPlayerNumber;
+    std::unique_ptr<MatchJournal> m_viewerJournal;
 
     // Each run and each stop moves it on; a step of an earlier run gives up.
     int m_generation = 0;

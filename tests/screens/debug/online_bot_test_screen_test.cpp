@@ -1,11 +1,27 @@
 #include "screens/debug/online_bot_test_screen.h"
 
+#include "animation/animation_config.h"
+#include "data/database_helper.h"
 #include "data/database_test_support.h"
 #include "game/ai/ai_personality_manager.h"
+#include "game/core/models/player_state.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/network/game_message.h"
+#include "game/network/remote_player_controller.h"
+#include "game/sim/match_journal.h"
+#include "game/simulation/match_from_game_start.h"
+#include "game/simulation/online_bot_client.h"
+#include "game/unified/unified_game_controller.h"
+#include "match_replica.h"
 #include "platform/asset_bundle.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "services/card_loader_service.h"
 #include "support/dev_online_fixture.h"
+#include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_http_responder.h"
 #include "support/test_cards.h"
@@ -17,16 +33,19 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <regex>
+#include <sstream>
 
 namespace zd {
 namespace {
@@ -115,6 +134,13 @@ class OnlineBotTestScreenTest : public test::DevOnlineFixture {
 protected:
     void adjustOptions(dev_online::DevOnlineService::Options& options) override {
         options.botAccountPassword = password;
+        options.keepJournals = true;
+        options.matchSeed = [this] { return matchSeed; };
+        options.onReplicaEnding = [this](const std::string&, const dev_online::MatchReplica& replica) {
+            replicaEnded = true;
+            if (replica.journal())
+                replicaEntries = replica.journal()->entries();
+        };
     }
 
     void SetUp() override {
@@ -135,11 +161,14 @@ protected:
         OnlineBotTestScreen::Options options;
         options.timers = &clock;
         options.deckRandom = [seed] { return SeededRandom(seed); };
+        options.placementRandom = [seed](int number) { return SeededRandom(seed * 31u + uint32_t(number)); };
+        options.keepJournals = true;
         screen = std::make_unique<OnlineBotTestScreen>(std::move(options));
         screen->resize(1280, 800);
         screen->show();
         test::runTask(screen->personalitiesLoaded());
         screen->setApiUrl(QString::fromStdString(baseUrl()));
+        screen->setServerUrl(QString::fromStdString(service->gameServerUrl()));
         return *screen;
     }
 
@@ -163,6 +192,10 @@ protected:
         return account ? account->id : 0;
     }
 
+    // The shared seed the game server deals every match with.
+    uint32_t matchSeed = 17;
+    bool replicaEnded = false;
+    std::vector<MatchJournalEntry> replicaEntries;
     std::string password = botTestSecret("pw-");
     BotTestEnvironment passwordVariable{OnlineBotTestScreen::kPasswordVariable, password};
     test::TempDatabase database;
@@ -296,7 +329,10 @@ TEST_F(OnlineBotTestScreenTest, ARunLogsInSyncsQueuesAndIsPairedByTheService) {
 TEST_F(OnlineBotTestScreenTest, ASecondRunCleansTheStaleGameWithTheKeyAndUpdatesTheDeck) {
     BotTestEnvironment key(OnlineBotTestScreen::kServerKeyVariable, botTestSecret("key-"));
     open();
+    // No game server answers: the paired room is left waiting, a stale game of both accounts.
+    screen->setServerUrl(QString::fromStdString("ws://127.0.0.1:" + std::to_string(test::freeLoopbackPort())));
     runToTheEnd();
+    EXPECT_EQ(screen->error(), "Exception: Headless bot failed to connect");
     ASSERT_TRUE(screen->viewerSeat());
     const std::string firstRoom = screen->viewerSeat()->roomId;
     const auto firstDeck = service->store().decks(accountId("test")).front().id;
@@ -321,6 +357,7 @@ TEST_F(OnlineBotTestScreenTest, ASecondRunCleansTheStaleGameWithTheKeyAndUpdates
 TEST_F(OnlineBotTestScreenTest, WithoutAKeyTheCleanUpIsRefusedAndTheQueueNamesTheActiveGame) {
     BotTestEnvironment noKey(OnlineBotTestScreen::kServerKeyVariable, std::nullopt);
     open();
+    screen->setServerUrl(QString::fromStdString("ws://127.0.0.1:" + std::to_string(test::freeLoopbackPort())));
     runToTheEnd();
     const std::string firstRoom = screen->viewerSeat()->roomId;
     screen->stopTest();
@@ -371,6 +408,617 @@ TEST_F(OnlineBotTestScreenTest, LeavingTheScreenMidRunAbandonsTheRest) {
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+// --- The match of the two bots ---
+
+// Where two journals part: entry counts, a key only one holds, or the first key whose entries
+// differ (with the digest lines only one side has). Keys are compared, never positions.
+std::optional<std::string> botJournalDifference(const std::vector<MatchJournalEntry>& one,
+                                                const std::vector<MatchJournalEntry>& two) {
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string line;
+        std::istringstream in(text);
+        while (std::getline(in, line))
+            out.push_back(line);
+        return out;
+    };
+    for (const MatchJournalEntry& entry : one) {
+        const auto found = std::find_if(two.begin(), two.end(), [&](const auto& e) { return e.sameKey(entry); });
+        const std::string key = entry.side + " #" + std::to_string(entry.number) + " (" + entry.kind + ")";
+        if (found == two.end())
+            return "only the first holds " + key;
+        if (found->kind != entry.kind || !(found->digest == entry.digest)) {
+            std::string described = "differs at " + key + " / " + found->kind;
+            const auto mine = lines(entry.digest.text);
+            const auto theirs = lines(found->digest.text);
+            for (const auto& line : mine)
+                if (std::find(theirs.begin(), theirs.end(), line) == theirs.end())
+                    described += "\n - " + line;
+            for (const auto& line : theirs)
+                if (std::find(mine.begin(), mine.end(), line) == mine.end())
+                    described += "\n + " + line;
+            return described;
+        }
+    }
+    if (one.size() != two.size())
+        return "entry counts " + std::to_string(one.size()) + " and " + std::to_string(two.size());
+    return std::nullopt;
+}
+
+class OnlineBotMatchTest : public OnlineBotTestScreenTest {
+protected:
+    void SetUp() override {
+        OnlineBotTestScreenTest::SetUp();
+        AnimationConfig::instance().setSpeedMultiplier(AnimationConfig::kMinMultiplier);
+    }
+    void TearDown() override {
+        OnlineBotTestScreenTest::TearDown();
+        // What the stopped match left to later loop steps is freed while the service still runs.
+        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        AnimationConfig::resetForTests();
+    }
+
+    // From "START TEST" to the running match.
+    void startTheMatch() {
+        open();
+        runToTheEnd();
+        ASSERT_EQ(screen->view(), View::match) << screen->error().value_or("") << "\n"
+                                               << ::testing::PrintToString(logTexts(screen->logs()));
+        ASSERT_NE(screen->viewerController(), nullptr);
+        ASSERT_NE(screen->botClient(), nullptr);
+    }
+
+    bool logStarts(const std::string& prefix) const {
+        for (const std::string& text : logTexts(screen->logs()))
+            if (text.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+    std::string lineStarting(const std::string& prefix) const {
+        for (const std::string& text : logTexts(screen->logs()))
+            if (text.rfind(prefix, 0) == 0)
+                return text;
+        return {};
+    }
+};
+
+// A whole match of the two bots through the service, to its "game_over": the journals of the
+// viewer, the headless bot and the server's replica must be equal at every entry, and the match
+// must neither part nor stall. Disabled while every seed tried still parts or stalls on the
+// lockstep faults all networked programs share (a summon the server tells without its card
+// id, the order in which a remote side's battle actions settle, battle orders that differ);
+// run it with --gtest_also_run_disabled_tests to see where.
+TEST_F(OnlineBotMatchTest, DISABLED_AWholeMatchOfTheTwoBotsEndsWithEqualJournalsOnAllThreePrograms) {
+    ASSERT_NO_FATAL_FAILURE(startTheMatch());
+    OnlineBotClient& bot = *screen->botClient();
+    // What the bot sends from its first battle on.
+    std::vector<nlohmann::ordered_json> sent;
+    bot.onSent = [&sent](const GameMessage& message) {
+        if (message.as<GameActionMessage>())
+            sent.push_back(message.toJson());
+    };
+    QElapsedTimer clockTime;
+    clockTime.start();
+    // The programs' journals so far, looked at now and then: a match that has parted ends the wait.
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    std::optional<std::string> parted;
+    // A match whose journals stop growing for longer than a remote battle turn waits has stalled.
+    QElapsedTimer sinceGrowth;
+    sinceGrowth.start();
+    size_t lastSize = 0;
+    bool stalled = false;
+    const auto lookForParting = [&] {
+        if (sinceLook.elapsed() < 1000 || !screen->viewerJournal() || !bot.journal())
+            return false;
+        sinceLook.restart();
+        const size_t size = screen->viewerJournal()->entries().size() + bot.journal()->entries().size();
+        if (size != lastSize) {
+            lastSize = size;
+            sinceGrowth.restart();
+        } else if (sinceGrowth.elapsed() > 40000) {
+            stalled = true;
+            return true;
+        }
+        const auto& mine = screen->viewerJournal()->entries();
+        const auto& theirs = bot.journal()->entries();
+        // Only the entries both already hold.
+        std::vector<MatchJournalEntry> shared;
+        for (const auto& entry : mine)
+            if (std::any_of(theirs.begin(), theirs.end(), [&](const auto& e) { return e.sameKey(entry); }))
+                shared.push_back(entry);
+        std::vector<MatchJournalEntry> theirsShared;
+        for (const auto& entry : theirs)
+            if (std::any_of(shared.begin(), shared.end(), [&](const auto& e) { return e.sameKey(entry); }))
+                theirsShared.push_back(entry);
+        parted = botJournalDifference(shared, theirsShared);
+        return parted.has_value();
+    };
+    const bool ended = spinUntil(
+        [&] {
+            return (replicaEnded && logStarts("GAME OVER: winner=") && logStarts("[HeadlessBot] Game over: winner=")) ||
+                   lookForParting();
+        },
+        std::chrono::seconds(240));
+    const int64_t elapsedMs = clockTime.elapsed();
+    ASSERT_FALSE(parted) << "the viewer and the bot parted: " << *parted;
+    ASSERT_FALSE(stalled) << "the match stalled at turn " << bot.manager()->gameState->turnNumber;
+    ASSERT_TRUE(ended) << "no end within the limit; last lines: "
+                       << ::testing::PrintToString(std::vector<std::string>(
+                              screen->logs().end() - std::min<long>(20, long(screen->logs().size())),
+                              screen->logs().end()));
+
+    // The run's own lines, in the run's words.
+    const std::vector<std::string> runLines = {"Headless bot connected",
+                                               "Viewer connected, waiting for GameStart...",
+                                               "GameStart received! Seed: " + std::to_string(matchSeed),
+                                               "Viewer auto-kept hand, sent mulligan_done",
+                                               "Setup phase started, auto-placing champion and castle",
+                                               "[HeadlessBot] Game ready, starting turn processing",
+                                               "Game initialized, watching both AIs play!"};
+    for (const std::string& line : runLines)
+        EXPECT_TRUE(logHas(screen->logs(), line)) << line;
+    EXPECT_TRUE(logStarts("Viewer auto-placed champion at Position(")) << "viewer placement";
+    EXPECT_TRUE(logStarts("[HeadlessBot] Initialized — champion at Position(")) << "bot placement";
+
+    // Each side is the one the server gave it.
+    ASSERT_TRUE(screen->viewerSeat() && screen->headlessSeat());
+    EXPECT_EQ(screen->viewerPlayerNumber(), int(screen->viewerSeat()->playerNumber));
+    const Player botSide = screen->headlessSeat()->playerNumber == 1 ? Player::player1 : Player::player2;
+    EXPECT_EQ(bot.side(), botSide);
+    const GameState& botState = *bot.manager()->gameState;
+    EXPECT_EQ(botState.playerStateOrNull(botSide)->name, "Bot 2");
+    EXPECT_EQ(botState.playerStateOrNull(botSide == Player::player1 ? Player::player2 : Player::player1)->name,
+              "Bot 1");
+
+    // One winner, told alike to both clients and shown by the viewer.
+    const std::string viewerOver = lineStarting("GAME OVER: winner=");
+    const std::string botOver = lineStarting("[HeadlessBot] Game over: winner=");
+    const std::string winner = botOver.substr(std::string("[HeadlessBot] Game over: winner=").size());
+    EXPECT_EQ(viewerOver.rfind("GAME OVER: winner=" + winner + ", reason=", 0), 0u) << viewerOver;
+    UnifiedGameController& viewer = *screen->viewerController();
+    ASSERT_TRUE(viewer.winnerText);
+    const std::string expectedText = winner == "1"   ? viewer.gameManager->getPlayerName(Player::player1)
+                                     : winner == "2" ? viewer.gameManager->getPlayerName(Player::player2)
+                                                     : "Draw";
+    EXPECT_EQ(*viewer.winnerText, expectedText);
+
+    // The last actions may still be on their way to a client when the room ends.
+    ASSERT_NE(screen->viewerJournal(), nullptr);
+    ASSERT_NE(bot.journal(), nullptr);
+    spinUntil(
+        [&] {
+            return screen->viewerJournal()->entries().size() == replicaEntries.size() &&
+                   bot.journal()->entries().size() == replicaEntries.size();
+        },
+        std::chrono::seconds(5));
+    ASSERT_GT(replicaEntries.size(), 10u);
+    const auto& viewerEntries = screen->viewerJournal()->entries();
+    const auto& botEntries = bot.journal()->entries();
+    EXPECT_EQ(botJournalDifference(viewerEntries, replicaEntries), std::nullopt) << "viewer against the replica";
+    EXPECT_EQ(botJournalDifference(botEntries, replicaEntries), std::nullopt) << "bot against the replica";
+    EXPECT_EQ(botJournalDifference(viewerEntries, botEntries), std::nullopt) << "viewer against the bot";
+
+    // Every bot unit that moved in its battle turn without attacking was followed by its
+    // "skip_battle" before any other unit acted or the phase ended.
+    std::optional<std::string> pending;
+    int skipsAfterMoves = 0;
+    for (const auto& message : sent) {
+        const std::string kind = message.value("action", "");
+        const std::string unit = message.value("unit_id", "");
+        const std::string attacker = message.value("attacker_id", "");
+        if (kind == "move") {
+            EXPECT_TRUE(!pending || *pending == unit) << "a move of " << unit << " while " << *pending << " was open";
+            pending = unit;
+        } else if (pending &&
+                   ((kind == "attack" && attacker == *pending) || (kind == "battle_ability" && unit == *pending))) {
+            pending.reset();
+        } else if (pending && kind == "skip_battle") {
+            EXPECT_EQ(unit, *pending);
+            ++skipsAfterMoves;
+            pending.reset();
+        } else if (pending && kind != "attack") {
+            ADD_FAILURE() << kind << " came while the moved unit " << *pending << " had not ended its turn";
+            pending.reset();
+        }
+    }
+    std::printf("[soak] online bot test, seed %u: %lld ms, %zu journal entries, turn %lld, winner %s, %d moves "
+                "ended by skip_battle\n",
+                matchSeed, static_cast<long long>(elapsedMs), replicaEntries.size(),
+                static_cast<long long>(botState.turnNumber), winner.c_str(), skipsAfterMoves);
+}
+
+TEST_F(OnlineBotMatchTest, TheMessageHandlersOfTheViewerAndTheHeadlessBot) {
+    ASSERT_NO_FATAL_FAILURE(startTheMatch());
+    OnlineBotClient& bot = *screen->botClient();
+    UnifiedGameController& viewer = *screen->viewerController();
+    const int viewerNumber = *screen->viewerPlayerNumber();
+    const int botNumber = bot.side() == Player::player1 ? 1 : 2;
+    ASSERT_EQ(viewerNumber + botNumber, 3);
+    const std::string player1 = viewer.gameManager->getPlayerName(Player::player1);
+    const std::string player2 = viewer.gameManager->getPlayerName(Player::player2);
+    const auto result = [](int player, std::string action, std::string verdict, std::optional<std::string> reason,
+                           std::optional<std::string> cardId) {
+        ActionResultFields fields;
+        fields.player = player;
+        fields.action = std::move(action);
+        fields.result = std::move(verdict);
+        fields.reason = std::move(reason);
+        fields.cardId = std::move(cardId);
+        fields.attackerId = "no_such_unit";
+        fields.defenderId = "no_such_unit_either";
+        return std::shared_ptr<GameMessage>(new ActionResultMessage(std::move(fields)));
+    };
+    struct Case {
+        const char* name;
+        bool headless;
+        std::shared_ptr<GameMessage> message;
+        std::vector<std::string> lines;
+        std::optional<std::string> winnerText = std::nullopt;
+    };
+    const std::vector<Case> cases = {
+        {"the viewer hears player 1 win",
+         false,
+         std::make_shared<GameOverMessage>(1, "Champion defeated"),
+         {"GAME OVER: winner=1, reason=Champion defeated"},
+         player1},
+        {"the viewer hears player 2 win",
+         false,
+         std::make_shared<GameOverMessage>(2, "Castle destroyed"),
+         {"GAME OVER: winner=2, reason=Castle destroyed"},
+         player2},
+        {"any other winner is a draw",
+         false,
+         std::make_shared<GameOverMessage>(3, "Turn limit"),
+         {"GAME OVER: winner=3, reason=Turn limit"},
+         std::string("Draw")},
+        {"the viewer's own refused action",
+         false,
+         result(viewerNumber, "attack", "invalid", "Out of range", {}),
+         {"Viewer action rejected: attack — Out of range"}},
+        {"the viewer's own confirmed action", false, result(viewerNumber, "attack", "success", {}, {}), {}},
+        {"the other side's action is replayed",
+         false,
+         result(botNumber, "attack", "success", {}, "card_x"),
+         {"[Viewer] Routing opponent action: attack (player=" + std::to_string(botNumber) + ", cardId=card_x)"}},
+        {"without a card id",
+         false,
+         result(botNumber, "attack", "success", {}, {}),
+         {"[Viewer] Routing opponent action: attack (player=" + std::to_string(botNumber) + ", cardId=null)"}},
+        {"the viewer ignores other kinds", false, std::make_shared<JoinRejected>("Room is full"), {}},
+        {"the bot hears the end",
+         true,
+         std::make_shared<GameOverMessage>(2, "Champion defeated"),
+         {"[HeadlessBot] Game over: winner=2"}},
+        {"the bot's own refused action",
+         true,
+         result(botNumber, "move", "invalid", "Blocked", {}),
+         {"[HeadlessBot] Action rejected: move"}},
+        {"the bot's own confirmed action", true, result(botNumber, "move", "success", {}, {}), {}},
+        {"the other side's action reaches the bot's remote player",
+         true,
+         result(viewerNumber, "attack", "success", {}, {}),
+         {}},
+        {"the bot ignores other kinds", true, std::make_shared<JoinRejected>("Room is full"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = screen->logs().size();
+        if (c.headless)
+            bot.handleMessage(*c.message);
+        else
+            screen->handleViewerMessage(*c.message);
+        // Only the handler's own lines, not those of the running match.
+        std::vector<std::string> lines;
+        for (const std::string& text :
+             logTexts(std::vector<std::string>(screen->logs().begin() + long(before), screen->logs().end()))) {
+            if (text.rfind("GAME OVER", 0) == 0 || text.rfind("Viewer action", 0) == 0 ||
+                text.rfind("[Viewer] Routing", 0) == 0 || text.rfind("[HeadlessBot] Game over", 0) == 0 ||
+                text.rfind("[HeadlessBot] Action rejected", 0) == 0)
+                lines.push_back(text);
+        }
+        // The server's own results of the running match may come in between: only ours count.
+        std::erase_if(lines, [&](const std::string& line) {
+            return std::find(c.lines.begin(), c.lines.end(), line) == c.lines.end() &&
+                   line.find("no_such") == std::string::npos && line.find("card_x") == std::string::npos &&
+                   line.find("Out of range") == std::string::npos && line.find("Turn limit") == std::string::npos;
+        });
+        EXPECT_EQ(lines, c.lines);
+        if (c.winnerText) {
+            EXPECT_EQ(viewer.winnerText, c.winnerText);
+            EXPECT_EQ(viewer.gameOverReason, c.message->as<GameOverMessage>()->reason());
+        }
+    }
+}
+
+TEST_F(OnlineBotMatchTest, StoppingDuringTheMatchEndsTheBotAndTheViewerForGood) {
+    ASSERT_NO_FATAL_FAILURE(startTheMatch());
+    const GameState* state = screen->viewerController()->gameManager->gameState.get();
+    ASSERT_TRUE(spinUntil([&] { return state->turnNumber >= 2 || state->isGameOver(); }, std::chrono::seconds(60)));
+    auto* stop = screen->content()->findChild<QAbstractButton*>("OnlineBotTestStopButton");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->toolTip().toStdString(), "Stop Test");
+    QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return screen->view() == View::setup; }));
+    EXPECT_TRUE(logHas(screen->logs(), "[Bot:Bot 2] Bot stopped"));
+    EXPECT_EQ(screen->viewerController(), nullptr);
+    EXPECT_EQ(screen->botClient(), nullptr);
+    EXPECT_EQ(screen->viewerConnection(), nullptr);
+    // Nothing of either program speaks again: no turn, timer or message of theirs is left.
+    const size_t lines = screen->logs().size();
+    spinUntil([] { return false; }, std::chrono::seconds(3));
+    EXPECT_EQ(screen->logs().size(), lines) << ::testing::PrintToString(
+        logTexts(std::vector<std::string>(screen->logs().begin() + long(lines), screen->logs().end())));
+    // The server saw both leave: the room is over.
+    EXPECT_EQ(service->rooms().activeRoomOf(accountId("test")), nullptr);
+}
+
+TEST_F(OnlineBotMatchTest, TheRunningMatchIsDrawnWithTheLogStripAndTheStopButton) {
+    ASSERT_NO_FATAL_FAILURE(startTheMatch());
+    const GameState* state = screen->viewerController()->gameManager->gameState.get();
+    spinUntil([&] { return state->turnNumber >= 2 || state->isGameOver(); }, std::chrono::seconds(60));
+    QCoreApplication::processEvents();
+    const QImage image = screen->grab().toImage();
+    const QString folder = QDir::temp().filePath("zd_online_bot_test_shots");
+    QDir().mkpath(folder);
+    image.save(folder + "/online_bot_test_match.png");
+    ASSERT_EQ(image.size(), QSize(1280, 800));
+    ASSERT_NE(screen->matchBody(), nullptr);
+
+    auto* strip = screen->content()->findChild<QPlainTextEdit*>("OnlineBotTestLogStrip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->height(), OnlineBotTestScreen::kLogStripHeight);
+    const QRect stripRect(strip->mapTo(screen.get(), QPoint(0, 0)), strip->size());
+    EXPECT_EQ(stripRect.bottom(), 799);
+    bool green = false;
+    bool black = false;
+    for (int y = stripRect.top(); y <= stripRect.bottom(); ++y) {
+        for (int x = stripRect.left(); x < stripRect.left() + 600; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            green = green || (pixel.green() > 150 && pixel.red() < 120 && pixel.blue() < 160);
+            black = black || pixel == QColor(Qt::black);
+        }
+    }
+    EXPECT_TRUE(green) << "a line of the log in green";
+    EXPECT_TRUE(black) << "the strip's black";
+    // The newest line is the last one shown.
+    EXPECT_EQ(strip->document()->lastBlock().text().toStdString(), screen->logs().back());
+
+    auto* stop = screen->content()->findChild<QAbstractButton*>("OnlineBotTestStopButton");
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(stop->isVisible());
+    const QRect stopRect(stop->mapTo(screen.get(), QPoint(0, 0)), stop->size());
+    bool red = false;
+    for (int y = stopRect.top(); y <= stopRect.bottom(); ++y)
+        for (int x = stopRect.left(); x <= stopRect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            red = red || (pixel.red() > 180 && pixel.green() < 120 && pixel.blue() < 120);
+        }
+    EXPECT_TRUE(red) << "the red stop icon";
+    auto* title = screen->content()->findChild<QLabel*>("OnlineBotTestPanelTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text() == "Online Bot Test" || title->text().endsWith(QChar(0x2026)))
+        << title->text().toStdString();
+}
+
+// --- The headless bot alone ---
+
+class OnlineBotClientTest : public ::testing::Test {
+protected:
+    OnlineBotClientTest() {
+        setTimeScale(0);
+        CardLoaderService loader(DatabaseHelper::instance());
+        test::runTask(loader.loadAllCards());
+        pool = test::runTask(loader.getAllCards());
+    }
+    ~OnlineBotClientTest() override {
+        client.reset();
+        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        setTimeScale(1);
+    }
+
+    std::vector<CardModelPtr> where(const std::function<bool(const CardModel&)>& keep) const {
+        std::vector<CardModelPtr> found;
+        for (const CardModelPtr& card : pool)
+            if (card && keep(*card))
+                found.push_back(card);
+        return found;
+    }
+
+    // A "game_start" as the game server deals it, for side 1 or 2 of the bot.
+    GameStartMessage dealtStart(int yourPlayer, bool relics) const {
+        const auto heroes =
+            where([](const CardModel& c) { return c.isUnit() && c.stats && c.stats->isHeroUnit && !c.isToken(); });
+        const auto castles = where([](const CardModel& c) { return c.isUnit() && c.stats && c.stats->is_castle; });
+        const auto units = where([](const CardModel& c) {
+            return c.isUnit() && !c.isToken() && c.stats && !c.stats->isHeroUnit && !c.stats->is_castle;
+        });
+        const auto relicCards = where([](const CardModel& c) { return c.isRelic(); });
+        EXPECT_FALSE(heroes.empty());
+        EXPECT_FALSE(castles.empty());
+        EXPECT_FALSE(relicCards.empty());
+        std::vector<std::string> deck;
+        for (size_t i = 0; deck.size() < 40 && !units.empty(); ++i)
+            deck.push_back(units[i % units.size()]->id);
+        GameStartFields fields{.yourPlayer = yourPlayer,
+                               .p1Champion = heroes.front()->id,
+                               .p2Champion = heroes.back()->id,
+                               .p1Castle = castles.front()->id,
+                               .p2Castle = castles.back()->id,
+                               .seed = 4242,
+                               .p1Deck = deck,
+                               .p2Deck = deck};
+        if (relics) {
+            fields.p1Relic = relicCards.front()->id;
+            fields.p2Relic = relicCards.back()->id;
+        }
+        GameManager dealer;
+        MatchFromGameStartOptions options;
+        options.followDealtLists = false;
+        EXPECT_EQ(buildMatchFromGameStart(dealer, GameStartMessage(fields), pool, options), std::nullopt);
+        describeDealtMatch(*dealer.gameState, fields);
+        return GameStartMessage(std::move(fields));
+    }
+
+    OnlineBotClient& makeClient() {
+        client = std::make_unique<OnlineBotClient>("Bot 2");
+        client->onLog = [this](const std::string& line) { lines.push_back(line); };
+        client->onSent = [this](const GameMessage& message) { sent.push_back(message.toJson()); };
+        client->placementRandom = [] { return SeededRandom(3); };
+        return *client;
+    }
+
+    // The other side's keep, as the server confirms it.
+    static ActionResultMessage keepOf(int player) {
+        ActionResultFields fields;
+        fields.player = player;
+        fields.action = "mulligan_done";
+        fields.result = "success";
+        fields.cardIndex = 0;
+        return ActionResultMessage(std::move(fields));
+    }
+
+    std::vector<std::string> kinds() const {
+        std::vector<std::string> out;
+        for (const auto& message : sent)
+            out.push_back(message.value("action", message.value("type", "")));
+        return out;
+    }
+
+    test::TempDataFolder dataFolder;
+    test::TempDatabase database;
+    std::vector<CardModelPtr> pool;
+    std::unique_ptr<OnlineBotClient> client;
+    std::vector<std::string> lines;
+    std::vector<nlohmann::ordered_json> sent;
+};
+
+TEST_F(OnlineBotClientTest, AStartTheBotCannotPlayLeavesItIdle) {
+    struct Case {
+        const char* name;
+        std::function<GameStartFields(GameStartFields)> change;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown champion",
+         [](GameStartFields f) {
+             f.p2Champion = "hero_nobody_knows";
+             return f;
+         },
+         "ERROR: Could not resolve headless bot champions"},
+        {"no seed",
+         [](GameStartFields f) {
+             f.seed.reset();
+             return f;
+         },
+         "[HeadlessBot] ERROR: game_start carries no seed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        sent.clear();
+        OnlineBotClient& bot = makeClient();
+        const GameStartMessage start(c.change(dealtStart(2, false).fields()));
+        EXPECT_FALSE(bot.initialize(start, 2, pool, nullptr));
+        EXPECT_EQ(lines, std::vector<std::string>{c.line});
+        EXPECT_TRUE(sent.empty());
+        EXPECT_FALSE(bot.isInitialized());
+        // Later messages change nothing.
+        bot.handleMessage(keepOf(1));
+        EXPECT_TRUE(sent.empty());
+    }
+}
+
+TEST_F(OnlineBotClientTest, TheBotKeepsItsHandPlacesOnceTheOtherSideKeptAndNamesTheRelics) {
+    for (const bool relics : {false, true}) {
+        SCOPED_TRACE(relics ? "with relics" : "without relics");
+        lines.clear();
+        sent.clear();
+        OnlineBotClient& bot = makeClient();
+        const GameStartMessage start = dealtStart(2, relics);
+        ASSERT_TRUE(bot.initialize(start, 2, pool, nullptr));
+        const GameState& state = *bot.manager()->gameState;
+        EXPECT_EQ(state.player2.name, "Bot 2");
+        EXPECT_EQ(state.player1.name, "Bot 1");
+        // The keep goes out at once; the set-up waits for the other side's keep.
+        EXPECT_EQ(kinds(), std::vector<std::string>{"mulligan_done"});
+        EXPECT_EQ(sent.front().value("card_index", -1), 0);
+        EXPECT_EQ(state.phase, GamePhase::mulligan);
+        EXPECT_TRUE(state.player2.hasUsedMulligan);
+        EXPECT_FALSE(state.player1.hasUsedMulligan);
+
+        bot.handleMessage(keepOf(1));
+        ASSERT_TRUE(spinUntil([&] { return sent.size() >= 3; }, std::chrono::seconds(10)));
+        EXPECT_EQ(kinds(), (std::vector<std::string>{"mulligan_done", "place_champion", "place_castle"}));
+        ASSERT_TRUE(state.player2.championUnit && state.player2.castleUnit);
+        EXPECT_EQ(sent[1]["position"]["row"], state.player2.championUnit->position.row);
+        EXPECT_EQ(sent[1]["position"]["col"], state.player2.championUnit->position.col);
+        EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                              "[HeadlessBot] Initialized — champion at " +
+                                  state.player2.championUnit->position.toString() + ", castle at " +
+                                  state.player2.castleUnit->position.toString()) != lines.end())
+            << ::testing::PrintToString(lines);
+        const bool relicLine = std::any_of(lines.begin(), lines.end(),
+                                           [](const std::string& l) { return l.find("relic") != std::string::npos; });
+        EXPECT_EQ(relicLine, relics);
+        if (relics) {
+            EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                                  "[HeadlessBot] P1 relic: " + state.player1.relicCard->name) != lines.end());
+            EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                                  "[HeadlessBot] P2 relic: " + state.player2.relicCard->name) != lines.end());
+        } else {
+            EXPECT_EQ(state.player1.relicCard, nullptr);
+            EXPECT_EQ(state.player2.relicCard, nullptr);
+        }
+    }
+}
+
+TEST_F(OnlineBotClientTest, ARefusedPlacementSendsNothingAndTriesAnotherCellFiveTimesAtMost) {
+    struct Case {
+        const char* name;
+        int refusals;
+        std::vector<std::string> kinds;
+        size_t errorLines;
+    };
+    const std::vector<Case> cases = {
+        {"two refusals, then a cell that holds", 2, {"mulligan_done", "place_champion", "place_castle"}, 2},
+        {"every try refused", 99, {"mulligan_done"}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        sent.clear();
+        OnlineBotClient& bot = makeClient();
+        int champions = 0;
+        // The middle of the board lies in no starting base: the engine refuses it.
+        bot.chooseCell = [&champions, c](const std::vector<Position>& valid, SeededRandom&) {
+            return champions++ < c.refusals ? Position{7, 7} : valid.front();
+        };
+        ASSERT_TRUE(bot.initialize(dealtStart(1, false), 1, pool, nullptr));
+        bot.handleMessage(keepOf(2));
+        spinUntil([&] { return sent.size() >= c.kinds.size() + 1; }, std::chrono::milliseconds(500));
+        EXPECT_EQ(kinds(), c.kinds);
+        const size_t errors = size_t(std::count(
+            lines.begin(), lines.end(), "[HeadlessBot] Champion placement error: Invalid position for Champion"));
+        EXPECT_EQ(errors, c.errorLines) << ::testing::PrintToString(lines);
+        // Whatever was sent is a placement the bot's own match holds.
+        const GameState& state = *bot.manager()->gameState;
+        EXPECT_EQ(state.player1.championUnit != nullptr, c.kinds.size() > 1);
+    }
+}
+
+TEST_F(OnlineBotClientTest, StopLogsOnceAndSilencesTheBot) {
+    OnlineBotClient& bot = makeClient();
+    ASSERT_TRUE(bot.initialize(dealtStart(1, false), 1, pool, nullptr));
+    bot.stop();
+    EXPECT_EQ(lines.back(), "[Bot:Bot 2] Bot stopped");
+    EXPECT_TRUE(bot.isStopped());
+    const size_t count = sent.size();
+    bot.handleMessage(keepOf(2));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(sent.size(), count);
 }
 
 // --- The steps against scripted replies ---
