@@ -2,13 +2,18 @@
 // reader, what a recipe names exists and some item teaches it, equipment uses only what the match
 // applies, and every picture is a glyph of the installed emoji font.
 
+#include "game/sim/headless_match.h"
+#include "game/story/ai_deck.h"
 #include "game/story/alchemy_recipe.h"
 #include "models/manifest_types.h"
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
 #include "screens/world/equipment.h"
 #include "screens/world/world_alchemy.h"
+#include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_state.h"
+#include "services/soul_attack_library.h"
+#include "soul_core/soul_sim.h"
 #include "support/test_support.h"
 #include "widgets/emoji_font.h"
 
@@ -18,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -166,6 +172,121 @@ TEST_F(ShippedWorldThingsTest, EveryPictureIsAGlyphOfTheEmojiFont) {
     for (const MaterialDef& material : alchemyMaterials()) {
         check(material.id, material.icon);
     }
+}
+
+TEST_F(ShippedWorldThingsTest, TheWorldsDuelOpponentsTalkAndPayInThingsThatExist) {
+    std::string error;
+    const auto cards = HeadlessCardSet::load(AssetBundle::instance(), &error);
+    ASSERT_TRUE(cards) << error;
+    std::set<std::string> cardIds;
+    for (const auto& card : cards->all()) {
+        cardIds.insert(card->id);
+    }
+    const auto decks = test::runTask(loadAiDeckCatalog());
+    const ItemCatalog items = test::runTask(loadItemCatalog());
+    struct Expected {
+        const char* id;
+        int64_t level;
+        double modifier;
+        int64_t exp;
+    };
+    for (const Expected& e : std::vector<Expected>{
+             {"hearth_scout", 1, 1.0, 50}, {"whisperwood_warden", 3, 1.0, 150}, {"dockside_sharper", 5, 1.25, 313}}) {
+        SCOPED_TRACE(e.id);
+        const AiDeck* deck = decks.find(e.id);
+        ASSERT_NE(deck, nullptr) << "the file reads";
+        EXPECT_TRUE(isPlainId(deck->id));
+        EXPECT_EQ(deck->duelLevel, e.level);
+        EXPECT_DOUBLE_EQ(deck->bonusExpModifier, e.modifier);
+        EXPECT_EQ(WorldMapTestScreenState::_duelExp(*deck), e.exp);
+        ASSERT_TRUE(deck->personality);
+        EXPECT_TRUE(AssetBundle::instance().exists("assets/ai_personalities/" + *deck->personality + ".json"));
+        EXPECT_FALSE(deck->battleBeats.empty());
+        ASSERT_TRUE(deck->postBattleBeats);
+        EXPECT_FALSE(deck->postBattleBeats->victory.empty());
+        EXPECT_FALSE(deck->postBattleBeats->defeat.empty());
+        ASSERT_TRUE(deck->rewards);
+        EXPECT_GT(deck->rewards->money, 0);
+        for (const DuelDrop& drop : deck->rewards->items) {
+            EXPECT_TRUE(items.contains(drop.id)) << drop.id;
+        }
+        for (const DuelDrop& drop : deck->rewards->cards) {
+            EXPECT_TRUE(cardIds.contains(drop.id)) << drop.id;
+        }
+    }
+    const AiDeck* first = decks.find("hearth_scout");
+    ASSERT_TRUE(first && first->rewards);
+    std::vector<std::pair<std::string, double>> drops;
+    for (const DuelDrop& drop : first->rewards->items) {
+        drops.emplace_back(drop.id, drop.chance);
+    }
+    EXPECT_EQ(drops, (std::vector<std::pair<std::string, double>>{{"coin_pouch", 1.0}, {"moonpetal", 0.5}}));
+    EXPECT_EQ(first->rewards->money, 20);
+}
+
+TEST_F(ShippedWorldThingsTest, ThreeStarterFootmenPayForARecipe) {
+    std::string error;
+    const auto cards = HeadlessCardSet::load(AssetBundle::instance(), &error);
+    ASSERT_TRUE(cards) << error;
+    CardModelPtr footman;
+    for (const auto& card : cards->all()) {
+        if (card->name == "Grave Footman") {
+            footman = card;
+        }
+    }
+    ASSERT_NE(footman, nullptr);
+    std::map<std::string, int64_t> held;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const auto& [material, amount] : disenchantYield(*footman)) {
+            held[material] += amount;
+        }
+    }
+    EXPECT_EQ(held, (std::map<std::string, int64_t>{{"arcane_dust", 3}, {"void_essence", 3}}));
+    bool affordable = false;
+    for (const auto& [id, recipe] : test::runTask(loadRecipeCatalog())) {
+        bool covered = true;
+        for (const auto& [material, amount] : recipe.cost) {
+            covered = covered && held[material] >= amount;
+        }
+        affordable = affordable || covered;
+    }
+    EXPECT_TRUE(affordable);
+}
+
+TEST_F(ShippedWorldThingsTest, AWorldAttackLeftUnsteeredEndsWithinItsLength) {
+    SoulAttackLibrary::clearCache();
+    const std::vector<std::string> ids = test::runTask(SoulAttackLibrary::ids());
+    struct Expected {
+        const char* id;
+        double lengthSec;
+        const char* rewardVar;
+    };
+    for (const Expected& e :
+         std::vector<Expected>{{"world_wisp_vigil", 8, "wisp_grazes"}, {"world_thornlight", 15, "thorn_grazes"}}) {
+        SCOPED_TRACE(e.id);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), e.id), ids.end()) << "listed at the folder's top";
+        const auto def = test::runTask(SoulAttackLibrary::load(e.id));
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->graze.rewardVar, std::optional<std::string>(e.rewardVar));
+        EXPECT_EQ(def->music, "soul_duel");
+        double length = 0;
+        for (const auto& phase : def->phases) {
+            length += phase.durationSec;
+        }
+        EXPECT_NEAR(length, e.lengthSec, 1.0);
+        SoulSim sim(
+            *def, 20, [](const SoulSimEvent&) {}, false, 0, 20);
+        const double frame = 1.0 / 60.0;
+        double elapsed = 0;
+        while (!sim.result && elapsed < e.lengthSec + 1.0) {
+            sim.tick(SoulInput{}, frame);
+            elapsed += frame;
+        }
+        ASSERT_TRUE(sim.result.has_value()) << "still running after " << elapsed << " s";
+        EXPECT_TRUE(sim.result->outcome == SoulOutcome::survived || sim.result->outcome == SoulOutcome::died)
+            << sim.result->toString();
+    }
+    SoulAttackLibrary::clearCache();
 }
 
 } // namespace
