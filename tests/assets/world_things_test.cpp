@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 #include "widgets/emoji_font.h"
 
+#include <QImage>
 #include <QRawFont>
 #include <QString>
 
@@ -77,6 +78,18 @@ TEST_F(ShippedWorldThingsTest, EveryItemFileReadsAndIsDescribedInOneOrTwoSentenc
         EXPECT_TRUE(catalog.contains(id)) << id;
     }
     EXPECT_EQ(catalog.at("moonpetal").name, "Pressed Moonpetal");
+    // The shipped item with an animated icon: its painted sheet of four frames in one row.
+    ASSERT_TRUE(catalog.contains("star_chart"));
+    const std::optional<SpriteAnim>& sprite = catalog.at("star_chart").sprite;
+    ASSERT_TRUE(sprite.has_value());
+    EXPECT_EQ(sprite->sheet, std::optional<std::string>("assets/world/sprites/star_chart.png"));
+    EXPECT_EQ(sprite->frames, 4);
+    EXPECT_EQ(sprite->cols, 4);
+    EXPECT_EQ(sprite->frameMs, 180);
+    const std::optional<std::string> sheetFile = AssetBundle::instance().resolve(*sprite->sheet);
+    ASSERT_TRUE(sheetFile.has_value());
+    const QImage sheet(QString::fromStdString(*sheetFile));
+    EXPECT_EQ(sheet.size(), QSize(4 * 64, 64));
     EXPECT_EQ(catalog.at("brass_key").name, "Old Brass Key");
 }
 
