@@ -73,6 +73,8 @@ const std::vector<ShippedSoulAttack>& shippedSoulAttacks() {
         {"sandbox/rhythm_drill", "Rhythm Drill", {{"club", 16}, {"club", 16}}, "soul_practice"},
         {"sandbox/shooter_drill", "Shooter Drill", {{"diamond", 14}, {"diamond", 14}}, "soul_practice"},
         {"tutorial/first_light", "First Light", {{"heart", 8}, {"heart", 8}, {"spade", 10}}, "soul_duel", true},
+        {"world_thornlight", "Thornlight", {{"heart", 7}, {"heart", 8}}, "soul_duel"},
+        {"world_wisp_vigil", "Wisp Vigil", {{"heart", 8}}, "soul_duel"},
     };
     return attacks;
 }

@@ -8,6 +8,7 @@
 #include "screens/world/world_map_host.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,6 +81,31 @@ public:
         co_return co_await m_soulAttack.future();
     }
     void finishSoulAttack(SoulAttackResult result) { m_soulAttack.complete(result); }
+    struct DuelRequest {
+        GameModeConfig config;
+        BattleBeatList battleBeats;
+        std::optional<PostBattleBeats> postBattleBeats;
+    };
+    // Each duel page asked for, in order; each takes the next of duelAnswers (none when they run
+    // out: the page was left without an outcome). With holdDuel each stays until finishDuel.
+    std::vector<DuelRequest> duels;
+    std::deque<std::optional<DuelOutcome>> duelAnswers;
+    bool holdDuel = false;
+    QCoro::Task<std::optional<DuelOutcome>> runDuel(GameModeConfig config, BattleBeatList battleBeats,
+                                                    std::optional<PostBattleBeats> postBattleBeats) override {
+        duels.push_back({std::move(config), std::move(battleBeats), std::move(postBattleBeats)});
+        if (holdDuel) {
+            m_duel = Completer<std::optional<DuelOutcome>>();
+            co_return co_await m_duel.future();
+        }
+        std::optional<DuelOutcome> answer;
+        if (!duelAnswers.empty()) {
+            answer = duelAnswers.front();
+            duelAnswers.pop_front();
+        }
+        co_return answer;
+    }
+    void finishDuel(std::optional<DuelOutcome> outcome) { m_duel.complete(outcome); }
     // How many game-over notices were shown; with holdGameOver each stays until dismissGameOver.
     int gameOvers = 0;
     bool holdGameOver = false;
@@ -105,6 +131,7 @@ private:
     Completer<bool> m_confirm;
     Completer<SoulAttackResult> m_soulAttack;
     Completer<void> m_gameOver;
+    Completer<std::optional<DuelOutcome>> m_duel;
 };
 
 } // namespace zd::test

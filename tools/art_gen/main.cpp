@@ -32,6 +32,7 @@
 #include "soul_sprites.h"
 #include "utils/card_colors.h"
 #include "utils/color_text.h"
+#include "world_sprites.h"
 
 #include <nlohmann/json.hpp>
 
@@ -749,7 +750,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (only.empty() && (!writeTileArt(assets) || !writeCardPictures(assets) || !writeCredits(assets, iconFolder) ||
-                         !zd::art::writeSoulSprites(assets))) {
+                         !zd::art::writeSoulSprites(assets) || !zd::art::writeWorldSprites(assets))) {
         return 1;
     }
     if (only.empty() && !avatarFolder.isEmpty() && !zd::art::writeAvatarArt(assets, avatarFolder)) {

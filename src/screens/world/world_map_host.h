@@ -3,13 +3,18 @@
 // What the world map's state asks of the screen that shows it. The state holds no widget: the
 // screen answers these requests, and tests answer them with a recording stand-in.
 
+#include "game/story/story_episode.h"
+#include "game/story/story_trigger.h"
+#include "game/unified/game_mode_config.h"
 #include "models/card_model.h"
+#include "screens/debug/duel_outcome.h"
 #include "soul_core/soul_attack_def.h"
 #include "soul_core/soul_result.h"
 
 #include <QCoroTask>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +52,13 @@ public:
         result.outcome = SoulOutcome::aborted;
         result.hp = hp;
         co_return result;
+    }
+    // Pushes the match page of a world duel with that configuration and the opponent's beats, and
+    // answers the outcome its end hands back; none when the player left the page another way. A
+    // screen that cannot show one answers none.
+    virtual QCoro::Task<std::optional<DuelOutcome>> runDuel(GameModeConfig /*config*/, BattleBeatList /*battleBeats*/,
+                                                            std::optional<PostBattleBeats> /*postBattleBeats*/) {
+        co_return std::nullopt;
     }
     // The game-over notice over the map; ends once the player has dismissed it. A screen that
     // cannot show one ends at once.

@@ -602,9 +602,4 @@ std::string WorldMapTestScreenState::_timeOfDay() const {
     return _zone->timeOfDay(cycle);
 }
 
-// ---- Operations of groups that arrive later: until they land, these effects do nothing.
-
-void WorldMapTestScreenState::_scheduleDuel(const std::string& /*aiDeckId*/) {}
-
-
 } // namespace zd

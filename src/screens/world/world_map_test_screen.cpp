@@ -2,6 +2,7 @@
 
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
+#include "screens/debug/debug_gameplay_screen.h"
 #include "screens/soul/soul_attack_launcher.h"
 #include "screens/story/story_deck_builder_screen.h"
 #include "screens/world/story_equipment_screen.h"
@@ -521,6 +522,26 @@ QCoro::Task<SoulAttackResult> WorldMapTestScreen::runSoulAttack(SoulAttackDef de
     // The attack cannot be given up from the map, and a death is final: the game over follows.
     co_return co_await SoulAttackLauncher::run(this, std::move(def), hp, maxHp, /*reviveOnDeath=*/false,
                                                /*allowAbort=*/false, /*seed=*/0);
+}
+
+QCoro::Task<std::optional<DuelOutcome>> WorldMapTestScreen::runDuel(GameModeConfig config, BattleBeatList battleBeats,
+                                                                    std::optional<PostBattleBeats> postBattleBeats) {
+    QPointer<Navigator> navigator = Navigator::of(this);
+    if (!navigator) {
+        co_return std::nullopt;
+    }
+    DebugGameplayScreen::Options options;
+    options.config = std::move(config);
+    options.popOnGameOver = true;
+    options.battleBeats = std::move(battleBeats);
+    options.postBattleBeats = std::move(postBattleBeats);
+    const std::any result =
+        co_await navigator->pushForResult(new DebugGameplayScreen(std::move(options)), kDuelRouteName);
+    // Any other way off the page (the back arrow, the menu) hands back no outcome.
+    if (const auto* outcome = std::any_cast<DuelOutcome>(&result)) {
+        co_return *outcome;
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> WorldMapTestScreen::showGameOver() { co_await SoulAttackLauncher::showGameOver(this); }

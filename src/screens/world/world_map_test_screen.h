@@ -108,6 +108,7 @@ class WorldMapTestScreen : public QWidget, public WorldMapHost {
 public:
     static constexpr const char* kRouteName = "/world-map-test";
     static constexpr const char* kEquipmentRouteName = "/story-equipment";
+    static constexpr const char* kDuelRouteName = "/debug-gameplay";
     // The corner controls stand this far in from the edges; the hint this far above the bottom.
     static constexpr int kEdge = 8;
     static constexpr int kButtonGap = 6;
@@ -148,6 +149,8 @@ public:
     QCoro::Task<void> showEquipment(WorldState& world, CardModelPtr champion) override;
     QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) override;
     QCoro::Task<SoulAttackResult> runSoulAttack(SoulAttackDef def, int64_t hp, int64_t maxHp) override;
+    QCoro::Task<std::optional<DuelOutcome>> runDuel(GameModeConfig config, BattleBeatList battleBeats,
+                                                    std::optional<PostBattleBeats> postBattleBeats) override;
     QCoro::Task<void> showGameOver() override;
     // The confirmation dialog in the navigator's dialog layer; cancels when there is no navigator.
     QCoro::Task<bool> confirm(std::string title, std::string text, std::string cancelLabel,

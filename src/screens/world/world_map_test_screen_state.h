@@ -15,13 +15,15 @@
 #include "game/story/insertion_ordered.h"
 #include "game/story/player_vitals.h"
 #include "game/story/story_beat.h"
+#include "game/unified/game_mode_config.h"
 #include "models/card_model.h"
 #include "platform/async.h"
+#include "platform/random.h"
 #include "platform/timer_source.h"
 #include "screens/world/world_alchemy.h"
 #include "screens/world/world_conditions.h"
 #include "screens/world/world_confidant_records.h"
-#include "screens/world/world_duel_records.h"
+#include "screens/world/world_duel.h"
 #include "screens/world/world_gain_records.h"
 #include "screens/world/world_map_models.h"
 #include "screens/world/world_map_save.h"
@@ -68,6 +70,15 @@ struct Dust {
     // Pixels per second.
     QPointF velocity;
     double radius = 0;
+};
+
+// One side of a world duel as definitions of the card pool; a card the pool lacks is left out.
+struct ResolvedDeck {
+    CardModelPtr champion;
+    CardModelPtr castle;
+    CardModelPtr relic;
+    // One entry per copy.
+    std::vector<CardModelPtr> cards;
 };
 
 class WorldMapTestScreenState : public QObject {
@@ -388,9 +399,41 @@ public:
     // money says so and changes nothing, no zone does nothing. The shop stays open.
     void _buyShopEntry(const ShopEntry& entry);
 
-    // ---- Operations whose groups arrive later; until then they do nothing and find nothing.
-    // A beat asked for a duel against that computer deck.
-    void _scheduleDuel(const std::string& aiDeckId);
+    // ---- Duels (world_map_duel.cpp).
+    static constexpr const char* kNoActiveDeckMessage =
+        "Set an active deck first (Cards & Decks → Deck Builder → Save).";
+    static constexpr const char* kEmptyDeckMessage = "Your active deck has no cards.";
+    // The personality of an opponent deck that names none.
+    static constexpr const char* kDefaultDuelPersonality = "arcana_07_the_chariot";
+    // The player's champion in every world duel.
+    static constexpr const char* kDuelChampionId = "token_fool";
+    // The source of a duel's loot: fresh randomness in play; tests fix its seed.
+    SeededRandom _random = SeededRandom::unseeded();
+    // A beat asked for a duel against that computer deck: the open dialogue and its person are
+    // kept for the resume and the duel starts after the frame. While one is scheduled, being set
+    // up, on its page or showing its result, a further one is ignored.
+    void _scheduleDuel(const std::string& deckId);
+    // One duel from its configuration to its booked result (or the game over).
+    QCoro::Task<void> _startDuel(std::string deckId);
+    // The match against that deck with the active story deck, the world's champion, its loadout
+    // and the vitals; none, with a message, when the player has no playable deck.
+    QCoro::Task<std::optional<GameModeConfig>> _buildDuelConfig(AiDeck deck);
+    // The definitions of the pool for a deck's ids: each counted card as many times as counted,
+    // in order; unknown ids are left out, and the relic only for a text that is not empty.
+    ResolvedDeck _resolveDeck(const std::optional<std::string>& castleId, const std::optional<std::string>& championId,
+                              const std::vector<std::pair<std::string, int64_t>>& counts,
+                              const std::optional<std::string>& relicId) const;
+    // duelLevel x 50 x bonusExpModifier, rounded half away from zero; saturates at the integer
+    // range.
+    static int64_t _duelExp(const AiDeck& deck);
+    // Rolls the deck's rewards and hands them out: money, then items, then cards, each a line of
+    // the result; nothing without rewards.
+    std::vector<DuelLoot> _grantLoot(const AiDeck& deck);
+    // The result card's Continue: the card goes, and the kept dialogue resumes at "duel_win" or
+    // "duel_loss".
+    void _afterDuelResult();
+    // Whether a duel is scheduled, being set up, on its page or showing its result.
+    bool _duelBusy() const { return m_duelBusy; }
 
     // ---- Soul attacks and the game over (world_map_soul.cpp).
     // A beat asked for that soul attack: the open dialogue and its person are kept for the
@@ -416,6 +459,9 @@ signals:
     void changed();
 
 private:
+    // Reopens the dialogue kept for the duel at that label, with its person talking again; nothing
+    // without one. The caller rebuilds.
+    void resumeDuelBeats(const std::string& label);
     // Remembers which id a loaded zone goes by, for _currentZoneId.
     void rememberZoneId(const ZonePtr& zone, std::string id);
 
@@ -431,6 +477,7 @@ private:
     std::optional<std::string> m_endedEvent;
     std::vector<std::pair<std::weak_ptr<const Zone>, std::string>> m_zoneIdOf;
     bool m_soulAttackBusy = false;
+    bool m_duelBusy = false;
     // Cleared when the state goes, so a coroutine resuming later knows to touch nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

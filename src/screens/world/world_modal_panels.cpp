@@ -42,6 +42,7 @@ void WorldModalPanels::refresh() {
     refreshSettings();
     refreshShop();
     refreshConfidants();
+    refreshDuelResult();
     stack();
 }
 
@@ -277,10 +278,30 @@ void WorldModalPanels::refreshConfidants() {
     m_confidants->show();
 }
 
+void WorldModalPanels::refreshDuelResult() {
+    if (!m_hub._duelResult) {
+        if (m_duelResult) {
+            m_duelResult->hide();
+        }
+        return;
+    }
+    const DuelProgress& progress = m_hub._duelProgress;
+    auto onContinue = [this] { m_hub._afterDuelResult(); };
+    if (!m_duelResult) {
+        m_duelResult = new WorldDuelResultOverlay(*m_hub._duelResult, progress.level, progress.exp,
+                                                  progress.expToNext(), onContinue, this);
+        m_duelResult->setObjectName("w_duelresult");
+    } else {
+        m_duelResult->setInputs(*m_hub._duelResult, progress.level, progress.exp, progress.expToNext(), onContinue);
+    }
+    m_duelResult->setGeometry(rect());
+    m_duelResult->show();
+}
+
 void WorldModalPanels::stack() {
     bool any = false;
     for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_alchemy, m_preview, m_menu,
-                                                          m_settings, m_shop, m_confidants}) {
+                                                          m_settings, m_shop, m_confidants, m_duelResult}) {
         if (panel != nullptr && !panel->isHidden()) {
             panel->raise();
             any = true;
@@ -302,7 +323,7 @@ bool WorldModalPanels::eventFilter(QObject* watched, QEvent* event) {
 void WorldModalPanels::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (QWidget* panel : std::initializer_list<QWidget*>{m_inventory, m_cards, m_alchemy, m_preview, m_menu,
-                                                          m_settings, m_shop, m_confidants}) {
+                                                          m_settings, m_shop, m_confidants, m_duelResult}) {
         if (panel != nullptr) {
             panel->setGeometry(rect());
         }

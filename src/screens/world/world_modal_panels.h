@@ -2,18 +2,20 @@
 
 // The world map's modal panels over its overlay layer: the inventory ("w_inv"), the card
 // collection ("w_cards"), the alchemy panel ("w_alchemy"), the card preview ("w_preview"), the menu
-// ("w_menu"), the settings ("w_settings"), the shop ("w_shop") and the confidants ("w_confidants"),
-// each a child under its key as object name, shown while the map's state asks for
-// it and stacked in that order, last on top, so several can be open together and the preview lies
-// above the card collection and the alchemy panel. A panel is made the first time it shows and kept: it keeps its own
-// state from one change of the map to the next (the inventory's selection), and opens afresh each
-// time it is shown again. The stack covers its parent and takes presses only while a panel shows.
+// ("w_menu"), the settings ("w_settings"), the shop ("w_shop"), the confidants ("w_confidants") and
+// the duel result ("w_duelresult", above everything), each a child under its key as object name,
+// shown while the map's state asks for it and stacked in that order, last on top, so several can
+// be open together and the preview lies above the card collection and the alchemy panel. A panel
+// is made the first time it shows and kept: it keeps its own state from one change of the map to
+// the next (the inventory's selection), and opens afresh each time it is shown again. The stack
+// covers its parent and takes presses only while a panel shows.
 
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
 #include "screens/world/world_alchemy_overlay.h"
 #include "screens/world/world_card_inventory.h"
 #include "screens/world/world_hud.h"
 #include "screens/world/world_confidants_overlay.h"
+#include "screens/world/world_duel_overlay.h"
 #include "screens/world/world_shop_overlay.h"
 
 #include <QPointer>
@@ -43,6 +45,7 @@ public:
     WorldSettingsOverlay* settings() const { return m_settings; }
     WorldShopOverlay* shop() const { return m_shop; }
     WorldConfidantsOverlay* confidants() const { return m_confidants; }
+    WorldDuelResultOverlay* duelResult() const { return m_duelResult; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +60,7 @@ private:
     void refreshSettings();
     void refreshShop();
     void refreshConfidants();
+    void refreshDuelResult();
     // Puts the shown panels in the table's order, last on top.
     void stack();
 
@@ -69,6 +73,7 @@ private:
     QPointer<WorldSettingsOverlay> m_settings;
     QPointer<WorldShopOverlay> m_shop;
     QPointer<WorldConfidantsOverlay> m_confidants;
+    QPointer<WorldDuelResultOverlay> m_duelResult;
     QPointer<QWidget> m_followed;
 };
 
