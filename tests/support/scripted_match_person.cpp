@@ -14,12 +14,14 @@
 #include "screens/debug/widgets/game_result_banner.h"
 #include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/online/multiplayer_game_screen.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/widget_test_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 
 namespace zd::test {
@@ -39,6 +41,9 @@ public:
 namespace {
 
 constexpr int kPersonStepMs = 50;
+constexpr int kWatchStepMs = 200;
+// The longest a match may stay on its loading page, on the clock on the wall.
+constexpr int64_t kLoadingWallMs = 180000;
 
 // A cell a cast card waits for: its summoning cell, its target, its tile.
 bool isCastTarget(const CellHighlightTests& t) {
@@ -166,27 +171,72 @@ bool ScriptedMatchPerson::chooseOpponentAndStart(int opponentRow) {
     return true;
 }
 
+DebugGameplayScreen* ScriptedMatchPerson::screen() const { return qobject_cast<DebugGameplayScreen*>(m_page.data()); }
+
+QWidget* ScriptedMatchPerson::startedPage(std::string* error) const {
+    if (auto* debug = m_window.findChild<DebugGameplayScreen*>()) {
+        if (debug->page() == DebugGameplayScreen::Page::loading) {
+            return nullptr;
+        }
+        if (debug->page() != DebugGameplayScreen::Page::match) {
+            *error = debug->errorText().toStdString();
+        }
+        return debug;
+    }
+    if (auto* networked = m_window.findChild<MultiplayerGameScreen*>()) {
+        switch (networked->view()) {
+        case MultiplayerGameScreen::View::loading:
+            return nullptr;
+        case MultiplayerGameScreen::View::match:
+            return networked;
+        case MultiplayerGameScreen::View::error:
+            *error = networked->session().error().value_or("");
+            return networked;
+        case MultiplayerGameScreen::View::noController:
+            *error = "No controller";
+            return networked;
+        }
+    }
+    return nullptr;
+}
+
+void ScriptedMatchPerson::stopPlaying() {
+    m_stopped = true;
+    m_page = nullptr;
+    m_controller = nullptr;
+    m_body = nullptr;
+    m_board = nullptr;
+    m_hand = nullptr;
+}
+
 bool ScriptedMatchPerson::playToResult() {
     hookIntro();
-    DebugGameplayScreen* host = nullptr;
-    if (!stepUntil(
-            [&] {
-                host = m_window.findChild<DebugGameplayScreen*>();
-                return host != nullptr && host->page() != DebugGameplayScreen::Page::loading;
-            },
-            60000)) {
+    QWidget* page = nullptr;
+    std::string error;
+    // A networked client waits here for the host's deal as well, which comes in real time.
+    QElapsedTimer loading;
+    loading.start();
+    while ((page = startedPage(&error)) == nullptr && loading.elapsed() < kLoadingWallMs) {
+        step();
+        spinUntil([] { return false; }, std::chrono::milliseconds(2));
+    }
+    if (page == nullptr) {
         fail("the match did not leave its loading page");
         return false;
     }
-    if (host->page() != DebugGameplayScreen::Page::match) {
-        fail("the match failed to start: " + host->errorText().toStdString());
+    if (!error.empty()) {
+        fail("the match failed to start: " + error);
         return false;
     }
-    m_screen = host;
-    m_controller = host->controller();
-    m_body = host->findChild<UnifiedGameScreenBody*>();
-    m_board = host->findChild<GameBoardWidget*>();
-    m_hand = host->findChild<HandAreaWidget*>();
+    m_page = page;
+    if (auto* debug = qobject_cast<DebugGameplayScreen*>(page)) {
+        m_controller = debug->controller();
+    } else if (auto* networked = qobject_cast<MultiplayerGameScreen*>(page)) {
+        m_controller = networked->controller();
+    }
+    m_body = page->findChild<UnifiedGameScreenBody*>();
+    m_board = page->findChild<GameBoardWidget*>();
+    m_hand = page->findChild<HandAreaWidget*>();
     if (!m_body || !m_board || !m_hand || !m_controller) {
         fail("the match page lacks its body, board or hand");
         return false;
@@ -194,7 +244,7 @@ bool ScriptedMatchPerson::playToResult() {
     m_person = m_controller->state->humanPlayer;
     m_record.personSideName = personState().name;
 
-    while (!failed()) {
+    while (!failed() && !m_stopped) {
         if (m_hooks.outOfTime && m_hooks.outOfTime()) {
             fail("the match ran past the time limit at turn " + std::to_string(game().turnNumber));
             return false;
@@ -208,10 +258,39 @@ bool ScriptedMatchPerson::playToResult() {
             return true;
         }
         ++m_loops;
-        act();
-        step();
+        if (m_hooks.eachStep) {
+            m_hooks.eachStep();
+            if (failed()) {
+                break;
+            }
+        }
+        if (m_watchOnly) {
+            lookOn();
+        } else {
+            act();
+        }
+        if (m_stopped) {
+            break;
+        }
+        // Looking on, the person has nothing to click between two frames of the match.
+        step(m_watchOnly ? kWatchStepMs : kPersonStepMs);
     }
-    return false;
+    return !failed();
+}
+
+bool ScriptedMatchPerson::watchToResult() {
+    m_watchOnly = true;
+    return playToResult();
+}
+
+void ScriptedMatchPerson::lookOn() {
+    const int64_t turn = game().turnNumber;
+    if (game().phase == GamePhase::mainPhase && personsTurn() && turn != m_mainPhaseSeen) {
+        m_mainPhaseSeen = turn;
+        if (m_hooks.onOwnMainPhase) {
+            m_hooks.onOwnMainPhase(turn);
+        }
+    }
 }
 
 std::vector<Position>
@@ -276,7 +355,7 @@ void ScriptedMatchPerson::playMainPhase() {
         m_mainPhaseSeen = turn;
         if (m_hooks.onOwnMainPhase) {
             m_hooks.onOwnMainPhase(turn);
-            if (failed()) {
+            if (failed() || m_stopped) {
                 return;
             }
         }
@@ -405,6 +484,8 @@ void ScriptedMatchPerson::discardDown(DiscardDialogState& dialog) {
 void ScriptedMatchPerson::recordResult() {
     m_record.reachedGameOver = true;
     m_record.winnerText = m_controller->winnerText;
+    m_record.winner = m_controller->winnerPlayer;
+    m_record.reason = m_controller->gameOverReason;
     m_record.finalTurn = game().turnNumber;
     step(1500);
     QWidget* banner = m_body->layerWidget(BodyLayer::resultBanner);
@@ -427,9 +508,9 @@ void ScriptedMatchPerson::recordResult() {
 }
 
 bool ScriptedMatchPerson::leave() {
-    QPointer<DebugGameplayScreen> host(m_screen);
+    QPointer<QWidget> host(m_page);
     QPointer<UnifiedGameController> controller(m_controller);
-    m_screen = nullptr;
+    m_page = nullptr;
     m_controller = nullptr;
     m_body = nullptr;
     m_board = nullptr;
@@ -447,8 +528,8 @@ bool ScriptedMatchPerson::leave() {
     m_record.controllerDisposed = controller.isNull();
     const auto& lines = m_log.lines();
     for (size_t i = linesBefore; i < lines.size(); ++i) {
-        for (const char* tag :
-             {"[UnifiedGameController]", "[TurnManager]", "[AIController]", "[GameManager]", "[DebugGameplay]"}) {
+        for (const char* tag : {"[UnifiedGameController]", "[TurnManager]", "[AIController]", "[GameManager]",
+                                "[DebugGameplay]", "[RemotePlayer]"}) {
             if (lines[i].find(tag) != std::string::npos) {
                 m_record.linesAfterBack.push_back(lines[i]);
             }

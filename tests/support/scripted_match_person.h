@@ -1,7 +1,8 @@
 #pragma once
 
-// A person playing a match against the computer with the mouse, from the match's loading page to
-// its result banner and back out through BACK. Every input is a press and a release at a point of
+// A person playing a match with the mouse, against the computer of this program or against the
+// program at the other end of a networked match, from the match's loading page to its result
+// banner and back out through BACK. Every input is a press and a release at a point of
 // the window (tests/support/ui_driver.h); the person reads the screen (what is shown, highlighted
 // and enabled) and the match's state to decide, but never calls an operation of the match or a
 // slot of a widget. Its cast: the first card of the hand that can go somewhere, the first
@@ -50,6 +51,9 @@ struct MatchPlayRecord {
     bool reachedGameOver = false;
     QStringList bannerTexts;
     std::optional<std::string> winnerText;
+    // The winning side; none with a winner text is a draw.
+    std::optional<Player> winner;
+    std::optional<std::string> reason;
     std::string personSideName;
     int64_t finalTurn = 0;
     int cardsCast = 0;
@@ -75,6 +79,8 @@ public:
         std::function<void(const std::string& why)> fail;
         std::function<bool()> outOfTime;
         std::function<void(int64_t turn)> onOwnMainPhase;
+        // Once per step of the match while it runs, before the person looks at the screen.
+        std::function<void()> eachStep;
         // The file name of the intro's grab (without extension); empty: no intro grab.
         std::string introShot;
         std::string resultShot;
@@ -93,14 +99,24 @@ public:
     // In the open game setup dialog: "Choose Opponent", the opponent list's row of that index,
     // "Sun (1st)" and "START GAME"; false when one cannot be clicked (the failure says which).
     bool chooseOpponentAndStart(int opponentRow = 0);
-    // Plays the match that START GAME opened to its result banner; false when it stopped first
-    // (the hook's failure says why).
+    // Plays the match that START GAME (or a networked match's start) opened to its result
+    // banner; false when it stopped first (the hook's failure says why). A hook that has left the
+    // match (stopPlaying) ends it with true and no result.
     bool playToResult();
+    // Called by a hook that took the person out of the match (the panel's exit): the person
+    // touches nothing of the match from then on.
+    void stopPlaying();
+    // The same road with the computer at this side's controls: the person only looks on (the
+    // own-main-phase hook still runs) until the result banner, and may then leave through BACK.
+    bool watchToResult();
+    bool stopped() const { return m_stopped; }
     // Clicks the banner's BACK and waits for the match to go; false when BACK cannot be clicked.
     bool leave();
 
-    // While the match runs: its parts, for the road's probes.
-    DebugGameplayScreen* screen() const { return m_screen; }
+    // While the match runs: its parts, for the road's probes. The page is the debug match screen
+    // or the networked match screen.
+    QWidget* page() const { return m_page; }
+    DebugGameplayScreen* screen() const;
     UnifiedGameController* controller() const { return m_controller; }
     UnifiedGameScreenBody* body() const { return m_body; }
     GameBoardWidget* board() const { return m_board; }
@@ -119,6 +135,8 @@ private:
     class EventHook;
 
     bool failed() const { return m_failed; }
+    // The match page once it has left its loading view; the error text when it failed to start.
+    QWidget* startedPage(std::string* error) const;
     void fail(const std::string& why);
     bool stepUntil(const std::function<bool()>& done, int limitMs = 10000);
     void hookIntro();
@@ -126,6 +144,7 @@ private:
     bool personsTurn() const;
     std::vector<Position> highlighted(const std::function<bool(const CellHighlightTests&)>& test) const;
     void act();
+    void lookOn();
     void playMainPhase();
     void playBattleTurn();
     void chooseAttackType();
@@ -139,10 +158,12 @@ private:
     MatchPlayRecord& m_record;
     Hooks m_hooks;
     bool m_failed = false;
+    bool m_stopped = false;
+    bool m_watchOnly = false;
     EventHook* m_introHook = nullptr;
     std::set<const QObject*> m_hooked;
 
-    DebugGameplayScreen* m_screen = nullptr;
+    QPointer<QWidget> m_page;
     UnifiedGameController* m_controller = nullptr;
     UnifiedGameScreenBody* m_body = nullptr;
     GameBoardWidget* m_board = nullptr;

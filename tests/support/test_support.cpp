@@ -36,9 +36,10 @@ public:
     void enter(std::chrono::milliseconds limit) {
         std::lock_guard lock(m_mutex);
         m_waits.push_back({Clock::now() + limit + kGrace, limit});
-        if (!m_thread.joinable()) {
-            m_thread = std::thread([this] { watch(); });
-            m_thread.detach();
+        // One thread for the process: a detached thread is no longer joinable, so a flag says it runs.
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { watch(); }).detach();
         }
         m_wake.notify_one();
     }
@@ -76,7 +77,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<Wait> m_waits;
-    std::thread m_thread;
+    bool m_started = false;
 };
 
 } // namespace

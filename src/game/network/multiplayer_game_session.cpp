@@ -66,6 +66,17 @@ std::optional<Json> activeAvatarJson() {
 
 void MultiplayerGameSession::fixStartForTesting(std::optional<FixedStart> fixed) { fixedStart() = fixed; }
 
+namespace {
+bool& sessionComputerPlaysEverywhere() {
+    static bool computerPlays = false;
+    return computerPlays;
+}
+} // namespace
+
+void MultiplayerGameSession::letComputerPlayForTesting(bool computerPlays) {
+    sessionComputerPlaysEverywhere() = computerPlays;
+}
+
 std::string MultiplayerGameSession::shortenedCardId(const std::string& id) {
     constexpr std::size_t kMaxBytes = 128;
     if (id.size() <= kMaxBytes) {
@@ -83,7 +94,8 @@ MultiplayerGameSession::MultiplayerGameSession(Arguments arguments)
     : m_config(std::move(arguments.config)), m_deckId(arguments.deckId),
       m_castleCardId(std::move(arguments.castleCardId)), m_relicCardId(std::move(arguments.relicCardId)),
       m_side(arguments.side), m_lanHost(std::move(arguments.lanHost)), m_connection(std::move(arguments.connection)),
-      m_computerPlays(arguments.computerPlaysForTesting), m_keepJournal(arguments.keepJournal) {
+      m_computerPlays(arguments.computerPlaysForTesting || sessionComputerPlaysEverywhere()),
+      m_keepJournal(arguments.keepJournal) {
     if (m_lanHost) {
         _takeOverLanHost();
     }

@@ -84,6 +84,10 @@ public:
     // Fixes the seed and the coin of every LAN host's start from now on; none restores fresh
     // randomness. Process-wide.
     static void fixStartForTesting(std::optional<FixedStart> fixed);
+    // Lets the computer play this program's side in every session made from now on, as
+    // computerPlaysForTesting does for one (the end-to-end harness, whose screens make the
+    // sessions). Process-wide.
+    static void letComputerPlayForTesting(bool computerPlays);
 
     // Takes the host or the connection over; the start-up begins on the next loop step (not
     // awaited), once the owner has set its hooks.

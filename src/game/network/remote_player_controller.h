@@ -79,6 +79,8 @@ public:
 
     std::size_t pendingBattleActionCount() const { return _pendingBattleActions.size(); }
     bool isEndPhasePending() const { return _endPhasePending; }
+    // The turn loop waits on the peer now: its main phase or a battle turn of one of its units.
+    bool isWaitingForPeer() const { return _battleTurnOpen() || _mainPhaseOpen(); }
 
 private:
     struct QueuedAction {

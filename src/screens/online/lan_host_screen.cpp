@@ -48,6 +48,7 @@ QLabel* lanHostIcon(char16_t glyph, int size, QRgb color, const QString& name) {
 QPushButton* lanHostButton(const QString& text, const QString& name, QRgb color) {
     auto* button = new QPushButton(text);
     button->setObjectName(name);
+    button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"

@@ -301,6 +301,8 @@ QWidget* LanJoinScreen::_buildBody() {
         for (const LanGameInfo& game : m_games) {
             auto* row = new QPushButton;
             row->setObjectName("gameRow");
+            // Named as it reads, so that a person (and a test) can pick the host's game by name.
+            row->setAccessibleName(QString::fromStdString(game.hostName) + "'s Game");
             row->setCursor(Qt::PointingHandCursor);
             row->setMinimumHeight(52);
             row->setStyleSheet(
@@ -333,6 +335,7 @@ QWidget* LanJoinScreen::_buildBody() {
     auto* field = new QLineEdit(m_typedAddress);
     field->setObjectName("addressField");
     field->setPlaceholderText(QStringLiteral("192.168.1.100:41235"));
+    field->setAccessibleName(field->placeholderText());
     field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: #211F26; border: 1px solid #49454F;"
                                         " border-radius: 8px; padding: 10px; font-size: 15px; }"));
     connect(field, &QLineEdit::returnPressed, this, [this] { _connectManual(); });
@@ -340,6 +343,7 @@ QWidget* LanJoinScreen::_buildBody() {
     manual->addWidget(field, 1);
     auto* connectButton = new QPushButton(QStringLiteral("Connect"));
     connectButton->setObjectName("connectButton");
+    connectButton->setAccessibleName(connectButton->text());
     connectButton->setCursor(Qt::PointingHandCursor);
     connectButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                                                 " border-radius: 8px; font-size: 15px; font-weight: bold;"

@@ -48,6 +48,7 @@ std::string lanDeckText(const SqlRow& row, const char* key) {
 QPushButton* lanChoiceTile(const QString& title, const QString& line, const QString& name) {
     auto* tile = new QPushButton;
     tile->setObjectName(name);
+    tile->setAccessibleName(title);
     tile->setCheckable(true);
     tile->setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(tile);
@@ -104,6 +105,7 @@ LanModeScreen::LanModeScreen(QWidget* parent) : QWidget(parent) {
     m_join = new QPushButton(QStringLiteral("Join Game"));
     m_join->setObjectName("joinGameButton");
     for (QPushButton* button : {m_host, m_join}) {
+        button->setAccessibleName(button->text());
         button->setCursor(Qt::PointingHandCursor);
         m_buttons->addWidget(button, 1);
     }
@@ -149,6 +151,7 @@ QWidget* LanModeScreen::_buildHeader() {
     m_name = new QLineEdit(QStringLiteral("Player"));
     m_name->setObjectName("nameField");
     m_name->setPlaceholderText(QStringLiteral("Your name"));
+    m_name->setAccessibleName(m_name->placeholderText());
     m_name->addAction(MaterialIcons::icon(MaterialIcons::person, 20, QColor::fromRgba(grey.shade(400))),
                       QLineEdit::LeadingPosition);
     row->addWidget(m_name);
@@ -177,6 +180,7 @@ QWidget* LanModeScreen::_buildDeckPanel() {
     m_deckList = new QComboBox;
     m_deckList->setObjectName("deckList");
     m_deckList->setPlaceholderText(QStringLiteral("Select deck..."));
+    m_deckList->setAccessibleName(m_deckList->placeholderText());
     connect(m_deckList, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index >= 0) {
             detach(chooseDeck(m_deckList->itemData(index).toLongLong()), "LanModeScreen.chooseDeck");

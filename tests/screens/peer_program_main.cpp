@@ -1,0 +1,768 @@
+// One program of a LAN match between two processes, for the end-to-end road that starts two of
+// them. It starts exactly as the program's entry does (the start-up steps, the application root,
+// the first route), offscreen at 1280 × 800, at time scale 0 with the frame ticker on a manual
+// clock, and then a person plays the road through the window with synthesized mouse presses and
+// key strokes: the splash, the main menu's "LAN Play", the name typed, host or join, the match
+// to its result banner, "BACK" (or the departure dialog's "Return to Menu").
+//
+// What a test may choose comes in as options: the role and the typed name, the LAN endpoints
+// (bound to 127.0.0.1, announcements sent to 127.0.0.1: nothing leaves the machine), the host's
+// seed and coin, the journal file, the data folder, who plays this side (the scripted person, or
+// the computer through the session's test setting), a saved deck to put in the database, and the
+// client's test moves (leaving in its own turn N, one forged frame after its fourth action).
+// What the program saw comes out as its console (stdout), its journal, its grabs (PNG) and one
+// result file (JSON), written when the road ends, whichever way.
+
+#include "animation/animation_config.h"
+#include "audio/sdl_audio_engine.h"
+#include "data/database_helper.h"
+#include "game/core/models/player_state.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/network/game_connection.h"
+#include "game/network/game_message.h"
+#include "game/network/lan_discovery.h"
+#include "game/network/multiplayer_game_session.h"
+#include "game/network/remote_player_controller.h"
+#include "game/sim/match_journal.h"
+#include "game/unified/unified_game_controller.h"
+#include "navigation/navigator.h"
+#include "platform/asset_bundle.h"
+#include "platform/async.h"
+#include "platform/files.h"
+#include "platform/json_text.h"
+#include "platform/log.h"
+#include "platform/log_tap.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/my_app.h"
+#include "screens/online/multiplayer_game_screen.h"
+#include "screens/start_up.h"
+#include "support/loopback_port.h"
+#include "support/manual_clock.h"
+#include "support/scripted_match_person.h"
+#include "support/test_support.h"
+#include "support/ui_driver.h"
+#include "widgets/ticker.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using test::clickableNamed;
+using test::clickNamed;
+
+constexpr int kPeerStepMs = 50;
+// The longest wait on the other program (its start, its announcement, its deal) on the wall.
+constexpr int kNetworkWaitMs = 180000;
+
+struct PeerOptions {
+    bool host = true;
+    QString name = QStringLiteral("Player");
+    QString dataDir;
+    int gamePort = 0;
+    int discoveryPort = 0;
+    std::optional<uint32_t> seed;
+    bool coin = true;
+    QString journal;
+    bool computer = false;
+    QString outDir;
+    QString savedDeck;
+    int leaveAtOwnTurn = 0;
+    QString forge;
+    int wallLimitS = 900;
+};
+
+QJsonArray peerRectJson(const QRect& rect) { return QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()}; }
+
+QJsonArray peerTexts(const std::vector<std::string>& lines) {
+    QJsonArray out;
+    for (const std::string& line : lines) {
+        out.append(QString::fromStdString(line));
+    }
+    return out;
+}
+
+QRect peerWindowRect(QWidget* widget) { return test::ScriptedMatchPerson::windowRect(widget, widget->rect()); }
+
+class PeerRoad {
+public:
+    explicit PeerRoad(PeerOptions options) : m_options(std::move(options)), m_log(true) {}
+
+    ~PeerRoad() {
+        m_person.reset();
+        Ticker::instance().useRealTime();
+    }
+
+    int run() {
+        m_wall.start();
+        Ticker::instance().useTimeSource(m_clock, [this] { return m_clock.now(); });
+        // Coarse frames: every frame repaints the animated pages, and the road needs only their
+        // ends; coarser still where no person looks for a moment to click in.
+        const int frameMs = m_options.computer ? 200 : 100;
+        Ticker::instance().setFrameIntervalMs(frameMs);
+        m_clock.setLongestStepMs(frameMs);
+        StartUpOptions startUp;
+        // No management service listens for these programs: a port of their own each.
+        startUp.managementPort = test::freeLoopbackPort();
+        bool started = false;
+        try {
+            test::runTask(zd::startUp(&m_window, startUp), std::chrono::seconds(180));
+            started = true;
+        } catch (const std::exception& error) {
+            fail(std::string("the program did not start: ") + error.what());
+        }
+        if (started) {
+            // The window of a person's screen; the matches' activations shown at their fastest.
+            AnimationConfig::instance().setSpeedMultiplier(AnimationConfig::kMinMultiplier);
+            m_window.resize(1280, 800);
+            m_window.show();
+            if (m_options.savedDeck.isEmpty() || saveDeck()) {
+                road();
+            }
+        }
+        writeResult();
+        return m_failure.empty() ? 0 : 1;
+    }
+
+private:
+    // --- Time and failure ---
+    void step(int ms = kPeerStepMs) { m_clock.advance(ms); }
+    bool outOfTime() const { return m_wall.elapsed() > int64_t{m_options.wallLimitS} * 1000; }
+    bool stepUntil(const std::function<bool()>& done, int limitMs = 10000) {
+        for (int waited = 0; waited <= limitMs && !outOfTime(); waited += kPeerStepMs) {
+            if (done()) {
+                return true;
+            }
+            step();
+        }
+        return done();
+    }
+    // The same, bounded by the clock on the wall: what the network brings comes in real time.
+    bool stepUntilWall(const std::function<bool()>& done, int wallMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() <= wallMs && !outOfTime()) {
+            if (done()) {
+                return true;
+            }
+            step();
+            test::spinUntil([] { return false; }, std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    void fail(const std::string& why) {
+        if (!m_failure.empty()) {
+            return;
+        }
+        m_failure = why;
+        std::printf("[PeerRoad] FAILED: %s\n", why.c_str());
+        std::fflush(stdout);
+        if (m_window.isVisible()) {
+            shot("last_grab");
+        }
+    }
+    void note(const std::string& line) {
+        std::printf("[PeerRoad] %s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    QString shot(const QString& name) {
+        const QImage image = test::grabWindow(&m_window);
+        const QString file = QDir(m_options.outDir).filePath(name + ".png");
+        image.save(file);
+        m_shots[name] = file;
+        return file;
+    }
+
+    Navigator* navigator() const { return m_window.findChild<Navigator*>(); }
+    std::vector<std::string> routes() const {
+        Navigator* nav = navigator();
+        return nav ? nav->routeNames() : std::vector<std::string>{};
+    }
+    std::string topRoute() const {
+        const auto names = routes();
+        return names.empty() ? std::string() : names.back();
+    }
+    QLabel* shownLabel(const QString& text) const {
+        for (QLabel* label : m_window.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == text) {
+                return label;
+            }
+        }
+        return nullptr;
+    }
+
+    // --- Before the road: the saved deck the host picks ---
+    bool saveDeck() {
+        std::string error;
+        const auto text =
+            AssetBundle::instance().loadString("assets/decks/" + m_options.savedDeck.toStdString() + ".json", &error);
+        if (!text) {
+            fail("no deck file " + m_options.savedDeck.toStdString() + ": " + error);
+            return false;
+        }
+        const auto deck = parseJsonText(*text, "deck");
+        SaveDeckRequest request;
+        request.deckName = deck.value("deckName", std::string());
+        request.kingCardId = deck.value("kingCardId", std::string());
+        request.castleCardId = deck.value("castleCardId", std::string());
+        request.relicCardIds = deck.value("relicCardId", std::string());
+        for (const auto& entry : deck.value("cards", nlohmann::ordered_json::array())) {
+            request.cardCounts.emplace_back(entry.value("cardId", std::string()), entry.value("count", int64_t{0}));
+        }
+        m_deckName = QString::fromStdString(request.deckName);
+        const auto id =
+            test::runTask(DatabaseHelper::instance().saveDeck(std::move(request)), std::chrono::seconds(30));
+        if (!id) {
+            fail("the deck could not be saved");
+            return false;
+        }
+        return true;
+    }
+
+    // --- The road ---
+    void road() {
+        if (!stepUntil([&] { return routes() == std::vector<std::string>{"/splash"}; })) {
+            return fail("the program did not open on the splash");
+        }
+        step(1600);
+        test::clickWindowAt(&m_window, m_window.rect().center());
+        if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; })) {
+            return fail("the splash did not give way to the main menu");
+        }
+        if (!stepUntil([] { return clickableNamed("LAN Play") != nullptr; }) || !clickNamed("LAN Play")) {
+            return fail("no main menu entry \"LAN Play\" to click");
+        }
+        if (!stepUntil([&] { return topRoute() == "/lan-mode" && clickableNamed("Your name") != nullptr; })) {
+            return fail("\"LAN Play\" did not open the LAN menu");
+        }
+        if (!test::typeInto("Your name", m_options.name)) {
+            return fail("the name field cannot be typed into");
+        }
+        step();
+        if (m_options.host ? !hostGame() : !joinGame()) {
+            return;
+        }
+        playMatch();
+    }
+
+    bool hostGame() {
+        if (!clickNamed("Sun (1st)")) {
+            fail("no \"Sun (1st)\" side to choose");
+            return false;
+        }
+        step();
+        if (!m_deckName.isEmpty() && !pickSavedDeck()) {
+            return false;
+        }
+        if (!clickNamed("Host Game")) {
+            fail("\"Host Game\" cannot be clicked");
+            return false;
+        }
+        QWidget* box = nullptr;
+        if (!stepUntil([&] {
+                box = nullptr;
+                for (QWidget* widget : m_window.findChildren<QWidget*>("connectionInfo")) {
+                    if (widget->isVisible()) {
+                        box = widget;
+                    }
+                }
+                return topRoute() == "/lan-host" && box != nullptr && shownLabel("Waiting for Player 2...");
+            })) {
+            fail("\"Host Game\" did not open the waiting host screen");
+            return false;
+        }
+        // At once: a player may join at the next step, and the page is built anew then.
+        m_rects["connectionInfo"] = peerRectJson(peerWindowRect(box));
+        if (QLabel* head = shownLabel("Connection Info")) {
+            m_rects["connectionHead"] = peerRectJson(peerWindowRect(head));
+        }
+        shot("host_waiting");
+        note("host waiting for a player");
+        // The client's join shows "Player Connected!" for half a second of the clock on the wall.
+        if (!stepUntilWall(
+                [&] {
+                    if (shownLabel("Player Connected!")) {
+                        m_sawPlayerConnected = true;
+                    }
+                    return m_window.findChild<MultiplayerGameScreen*>() != nullptr;
+                },
+                kNetworkWaitMs)) {
+            fail("no player joined the hosted game");
+            return false;
+        }
+        return true;
+    }
+
+    bool pickSavedDeck() {
+        if (!stepUntil([] { return clickableNamed("Saved Deck") != nullptr; }) || !clickNamed("Saved Deck")) {
+            fail("\"Saved Deck\" cannot be chosen");
+            return false;
+        }
+        QComboBox* list = nullptr;
+        if (!stepUntil([&] {
+                list = qobject_cast<QComboBox*>(clickableNamed("Select deck..."));
+                return list != nullptr && list->count() > 0;
+            })) {
+            fail("the saved decks' list did not show");
+            return false;
+        }
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->itemText(i).startsWith(m_deckName)) {
+                row = i;
+            }
+        }
+        if (row < 0) {
+            fail("the saved deck is not in the list");
+            return false;
+        }
+        QAbstractItemView* view = nullptr;
+        for (int attempt = 0; attempt < 3 && view == nullptr; ++attempt) {
+            if (!clickNamed("Select deck...")) {
+                fail("the saved decks' list cannot be opened");
+                return false;
+            }
+            stepUntil([&] { return (view = test::openPopupList()) != nullptr; }, 3000);
+        }
+        if (view == nullptr || !test::clickPopupListRow(*view, row)) {
+            fail("the saved deck cannot be picked from the list");
+            return false;
+        }
+        if (!stepUntil([&] { return list->currentIndex() == row; })) {
+            fail("the saved deck was not taken");
+            return false;
+        }
+        step(300);
+        return true;
+    }
+
+    bool joinGame() {
+        if (!clickNamed("Join Game")) {
+            fail("\"Join Game\" cannot be clicked");
+            return false;
+        }
+        const QString rowName = m_options.name + "'s Game";
+        QWidget* row = nullptr;
+        // Heard through the host's announcement, every 2 s of the clock on the wall.
+        if (!stepUntilWall([&] { return topRoute() == "/lan-join" && (row = clickableNamed(rowName)) != nullptr; },
+                           kNetworkWaitMs)) {
+            fail("no game \"" + rowName.toStdString() + "\" appeared under \"Games on Network\"");
+            return false;
+        }
+        step(200);
+        row = clickableNamed(rowName);
+        if (row == nullptr) {
+            fail("the game's row went away");
+            return false;
+        }
+        m_rects["gameRow"] = peerRectJson(peerWindowRect(row));
+        shot("join_list");
+        if (!test::click(row)) {
+            fail("the game's row cannot be clicked");
+            return false;
+        }
+        if (!stepUntilWall([&] { return m_window.findChild<MultiplayerGameScreen*>() != nullptr; }, kNetworkWaitMs)) {
+            fail("the join did not open the match");
+            return false;
+        }
+        return true;
+    }
+
+    // --- The match ---
+    MultiplayerGameScreen* matchScreen() const { return m_window.findChild<MultiplayerGameScreen*>(); }
+
+    void playMatch() {
+        test::ScriptedMatchPerson::Hooks hooks;
+        hooks.fail = [this](const std::string& why) { fail(why); };
+        hooks.outOfTime = [this] { return outOfTime(); };
+        hooks.onOwnMainPhase = [this](int64_t turn) { ownMainPhase(turn); };
+        // The forged frame waits for the fourth action of this side; the host's battle phase is
+        // told on the console for a test that waits for it.
+        hooks.eachStep = [this] { watchStep(); };
+        m_person.emplace(m_window, m_clock, m_log, m_match, std::move(hooks));
+        m_screen = matchScreen();
+        // The moment the other side went (the session says so before it acts on it): what this
+        // program journals after it, it plays alone.
+        LogTap departure([this](std::string_view line) {
+            if (m_departureEntries < 0 && line.find("disconnected during game") != std::string_view::npos) {
+                MultiplayerGameScreen* screen = matchScreen();
+                const MatchJournal* journal = screen ? screen->session().journal() : nullptr;
+                m_departureEntries = journal ? static_cast<int64_t>(journal->entries().size()) : 0;
+            }
+        });
+        m_watching = true;
+        const bool played = m_options.computer ? m_person->watchToResult() : m_person->playToResult();
+        m_watching = false;
+        if (!played || !m_failure.empty()) {
+            return;
+        }
+        if (m_person->stopped()) {
+            leftMatch();
+            return;
+        }
+        m_localPlayer = m_person->person();
+        resultReached();
+    }
+
+    void ownMainPhase(int64_t turn) {
+        ++m_ownMainPhases;
+        if (m_ownMainPhases == 1) {
+            firstMainPhase();
+        }
+        if (m_options.leaveAtOwnTurn > 0 && m_ownMainPhases == m_options.leaveAtOwnTurn) {
+            note("leaving the match in its own turn " + std::to_string(m_ownMainPhases) + " (turn " +
+                 std::to_string(turn) + ")");
+            if (!clickNamed("Disconnect")) {
+                return fail("the panel's \"Disconnect\" cannot be clicked");
+            }
+            m_person->stopPlaying();
+        }
+    }
+
+    void firstMainPhase() {
+        UnifiedGameScreenBody* body = m_person->body();
+        GameBoardWidget* board = m_person->board();
+        // The hand and the phase's fade-in settle first (the computer may be on to its battle
+        // phase by then: its grab shows the board).
+        step(600);
+        shot("first_main_phase");
+        if (QWidget* exit = clickableNamed("Disconnect", false)) {
+            m_rects["disconnect"] = peerRectJson(peerWindowRect(exit));
+        }
+        m_rects["board"] =
+            peerRectJson(test::ScriptedMatchPerson::windowRect(body, body->frameRect(BodyPanel::gameBoard)));
+        // The cell of this side's champion, drawn with its art.
+        const PlayerState& own = m_person->personState();
+        if (own.championUnit) {
+            const QRectF cell = board->cellRectOnWidget(own.championUnit->position);
+            m_rects["championCell"] = peerRectJson(test::ScriptedMatchPerson::windowRect(board, cell.toAlignedRect()));
+        }
+        if (QWidget* endTurn = clickableNamed("END TURN", false)) {
+            m_rects["endTurn"] = peerRectJson(peerWindowRect(endTurn));
+        }
+    }
+
+    // Every step of the match: the forged frame and the host's battle phase.
+    void watchStep() {
+        if (!m_watching || !m_screen) {
+            return;
+        }
+        UnifiedGameController* controller = m_screen->controller();
+        if (!controller || !controller->gameManager->gameState) {
+            return;
+        }
+        const GameState& game = *controller->gameManager->gameState;
+        const Player local = controller->localPlayer();
+        if (m_options.host && game.phase == GamePhase::battlePhase && game.currentPlayer == local &&
+            game.turnNumber >= 3 && !m_toldBattle) {
+            m_toldBattle = true;
+            note("the host's battle phase, turn " + std::to_string(game.turnNumber));
+        }
+        if (!m_options.forge.isEmpty() && !m_forged) {
+            forgeAfterFourthAction(*controller, game, local);
+        }
+    }
+
+    void forgeAfterFourthAction(UnifiedGameController& controller, const GameState& game, Player local) {
+        const MatchJournal* journal = m_screen->session().journal();
+        GameConnection* connection = m_screen->session().connection();
+        if (!journal || !connection) {
+            return;
+        }
+        const std::string side = local == Player::player1 ? "player1" : "player2";
+        int own = 0;
+        for (const MatchJournalEntry& entry : journal->entries()) {
+            own += entry.side == side ? 1 : 0;
+        }
+        if (own < 4) {
+            return;
+        }
+        m_forged = true;
+        m_forgedAtEntries = static_cast<int64_t>(journal->entries().size());
+        const PlayerState& other = local == Player::player1 ? game.player2 : game.player1;
+        const PlayerState& mine = local == Player::player1 ? game.player1 : game.player2;
+        if (m_options.forge == "oversize") {
+            // One frame past the peer's 64 KiB cap.
+            connection->send(GameActionMessage::attack(std::string(70 * 1024, 'x'), "oversize"));
+            note("sent one frame of 70 KiB after own action " + std::to_string(own));
+            return;
+        }
+        if (!other.championUnit || !mine.championUnit) {
+            return fail("no champions on the board to forge an attack with");
+        }
+        connection->send(GameActionMessage::attack(other.championUnit->instanceId, mine.championUnit->instanceId));
+        note("sent a forged attack by the other side's champion after own action " + std::to_string(own));
+        (void)controller;
+    }
+
+    void resultReached() {
+        // The last actions may still be on their way; the journal settles first.
+        settleJournal();
+        shot("result");
+        if (!m_match.resultCard.isEmpty()) {
+            m_rects["resultCard"] = peerRectJson(m_match.resultCard);
+        }
+        m_rects["board"] = peerRectJson(m_match.boardFrame);
+        if (MultiplayerGameScreen* screen = matchScreen(); screen && screen->dialog()) {
+            departureDialog(*screen);
+            return;
+        }
+        // A peer that went away after the end shows nothing; the match is left through BACK.
+        if (!m_person->leave()) {
+            return;
+        }
+        m_routesAtEnd = routes();
+    }
+
+    void departureDialog(MultiplayerGameScreen& screen) {
+        UnifiedGameController* controller = screen.controller();
+        if (controller && controller->remoteController) {
+            m_remoteWaitOpen = controller->remoteController->isWaitingForPeer();
+        }
+        // The turn loop goes on after the departure: a few seconds of it.
+        step(3000);
+        if (controller && controller->remoteController) {
+            m_remoteWaitOpen = m_remoteWaitOpen || controller->remoteController->isWaitingForPeer();
+        }
+        m_dialogShown = true;
+        for (const QString& text :
+             {QStringLiteral("Opponent Disconnected"), QStringLiteral("Your opponent has left the game.")}) {
+            if (shownLabel(text)) {
+                m_dialogTexts.append(text);
+            }
+        }
+        shot("departure_dialog");
+        if (QWidget* dialog = screen.dialog()) {
+            m_rects["dialog"] = peerRectJson(peerWindowRect(dialog));
+        }
+        if (!stepUntil([] { return clickableNamed("Return to Menu") != nullptr; }) || !clickNamed("Return to Menu")) {
+            return fail("the dialog's \"Return to Menu\" cannot be clicked");
+        }
+        awaitMenuAndQuiet("\"Return to Menu\"");
+    }
+
+    // The match was left while its turn loop still ran (the departure, the own "Disconnect"):
+    // the loop's end is logged as the match goes; nothing of it may run once it has gone.
+    void awaitMenuAndQuiet(const std::string& what) {
+        if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"} && !matchScreen(); })) {
+            return fail(what + " did not lead to the main menu");
+        }
+        const size_t before = m_log.lines().size();
+        step(3000);
+        m_routesAtEnd = routes();
+        m_match.screenDestroyed = matchScreen() == nullptr;
+        collectLinesAfter(before);
+    }
+
+    void leftMatch() { awaitMenuAndQuiet("\"Disconnect\""); }
+
+    void collectLinesAfter(size_t before) {
+        const auto& lines = m_log.lines();
+        for (size_t i = before; i < lines.size(); ++i) {
+            for (const char* tag : {"[UnifiedGameController]", "[TurnManager]", "[AIController]", "[RemotePlayer]"}) {
+                if (lines[i].find(tag) != std::string::npos) {
+                    m_match.linesAfterBack.push_back(lines[i]);
+                }
+            }
+        }
+    }
+
+    void settleJournal() {
+        MultiplayerGameScreen* screen = matchScreen();
+        const MatchJournal* journal = screen ? screen->session().journal() : nullptr;
+        if (!journal) {
+            return;
+        }
+        size_t size = journal->entries().size();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 1500 && !outOfTime()) {
+            step(100);
+            test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+            if (journal->entries().size() != size) {
+                size = journal->entries().size();
+                quiet.restart();
+            }
+        }
+        m_journalEntries = static_cast<int64_t>(size);
+    }
+
+    void writeResult() {
+        QJsonObject result;
+        result["role"] = m_options.host ? "host" : "client";
+        result["failure"] = QString::fromStdString(m_failure);
+        result["sawPlayerConnected"] = m_sawPlayerConnected;
+        result["reachedGameOver"] = m_match.reachedGameOver;
+        result["winner"] = m_match.winner ? QString::fromStdString(std::string(toString(*m_match.winner)))
+                                          : (m_match.winnerText ? QStringLiteral("draw") : QString());
+        result["winnerText"] = QString::fromStdString(m_match.winnerText.value_or(""));
+        result["reason"] = QString::fromStdString(m_match.reason.value_or(""));
+        result["localPlayer"] =
+            m_match.reachedGameOver ? QString::fromStdString(std::string(toString(m_localPlayer))) : QString();
+        result["bannerTexts"] = QJsonArray::fromStringList(m_match.bannerTexts);
+        result["finalTurn"] = static_cast<qint64>(m_match.finalTurn);
+        result["cardsCast"] = m_match.cardsCast;
+        result["attacks"] = m_match.attacks;
+        result["ownMainPhases"] = m_ownMainPhases;
+        result["leftAtOwnTurn"] = m_person && m_person->stopped() ? m_ownMainPhases : 0;
+        result["forged"] = m_forged;
+        result["dialogShown"] = m_dialogShown;
+        result["dialogTexts"] = QJsonArray::fromStringList(m_dialogTexts);
+        result["remoteWaitOpen"] = m_remoteWaitOpen;
+        result["routesAtEnd"] = peerTexts(m_routesAtEnd);
+        result["linesAfterBack"] = peerTexts(m_match.linesAfterBack);
+        result["screenDestroyed"] = m_match.screenDestroyed;
+        result["controllerDisposed"] = m_match.controllerDisposed;
+        result["journalEntries"] = static_cast<qint64>(m_journalEntries);
+        result["departureEntries"] = static_cast<qint64>(m_departureEntries);
+        result["forgedAtEntries"] = static_cast<qint64>(m_forgedAtEntries);
+        result["wallMs"] = static_cast<qint64>(m_wall.elapsed());
+        QJsonObject rects;
+        for (auto it = m_rects.begin(); it != m_rects.end(); ++it) {
+            rects[it.key()] = it.value();
+        }
+        result["rects"] = rects;
+        QJsonObject shots;
+        for (auto it = m_shots.begin(); it != m_shots.end(); ++it) {
+            shots[it.key()] = it.value();
+        }
+        result["shots"] = shots;
+        QFile file(QDir(m_options.outDir).filePath("result.json"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(QJsonDocument(result).toJson());
+        }
+        note(std::string("road ended") + (m_failure.empty() ? "" : ": " + m_failure));
+    }
+
+    PeerOptions m_options;
+    LogCapture m_log;
+    test::ManualClock m_clock;
+    QMainWindow m_window;
+    QElapsedTimer m_wall;
+    std::optional<test::ScriptedMatchPerson> m_person;
+    test::MatchPlayRecord m_match;
+    MultiplayerGameScreen* m_screen = nullptr;
+    std::string m_failure;
+    QString m_deckName;
+    bool m_sawPlayerConnected = false;
+    bool m_watching = false;
+    bool m_toldBattle = false;
+    bool m_forged = false;
+    bool m_dialogShown = false;
+    bool m_remoteWaitOpen = false;
+    QStringList m_dialogTexts;
+    int m_ownMainPhases = 0;
+    Player m_localPlayer = Player::player1;
+    int64_t m_journalEntries = 0;
+    int64_t m_departureEntries = -1;
+    int64_t m_forgedAtEntries = -1;
+    std::vector<std::string> m_routesAtEnd;
+    QMap<QString, QJsonArray> m_rects;
+    QMap<QString, QString> m_shots;
+};
+
+std::optional<PeerOptions> parsePeerOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption role("role", "host or client", "role");
+    const QCommandLineOption name("name", "the name typed on the LAN menu", "name", "Player");
+    const QCommandLineOption data("data", "the local data folder", "folder");
+    const QCommandLineOption gamePort("game-port", "the host's WebSocket port on 127.0.0.1", "port");
+    const QCommandLineOption discoveryPort("discovery-port", "the announcements' UDP port on 127.0.0.1", "port");
+    const QCommandLineOption seed("seed", "the host's shared seed", "seed");
+    const QCommandLineOption coin("coin", "the host's coin (1: player 1)", "coin", "1");
+    const QCommandLineOption journal("journal", "the match journal's file", "file");
+    const QCommandLineOption player("player", "person or computer", "player", "person");
+    const QCommandLineOption out("out", "the folder of the grabs and the result", "folder");
+    const QCommandLineOption deck("saved-deck", "a shipped deck put in the database and picked", "deck");
+    const QCommandLineOption leave("leave-at-own-turn", "click Disconnect in this own turn", "n", "0");
+    const QCommandLineOption forge("forge", "after the fourth own action: attack or oversize", "kind");
+    const QCommandLineOption wall("wall-limit", "seconds on the wall before the road gives up", "s", "900");
+    parser.addOptions(
+        {role, name, data, gamePort, discoveryPort, seed, coin, journal, player, out, deck, leave, forge, wall});
+    if (!parser.parse(arguments) || !parser.isSet(role) || !parser.isSet(data) || !parser.isSet(out) ||
+        !parser.isSet(gamePort) || !parser.isSet(discoveryPort)) {
+        std::fprintf(stderr, "zd_peer_program: %s\n%s\n", parser.errorText().toUtf8().constData(),
+                     parser.helpText().toUtf8().constData());
+        return std::nullopt;
+    }
+    PeerOptions options;
+    options.host = parser.value(role) == "host";
+    options.name = parser.value(name);
+    options.dataDir = parser.value(data);
+    options.gamePort = parser.value(gamePort).toInt();
+    options.discoveryPort = parser.value(discoveryPort).toInt();
+    if (parser.isSet(seed)) {
+        options.seed = parser.value(seed).toUInt();
+    }
+    options.coin = parser.value(coin) != "0";
+    options.journal = parser.value(journal);
+    options.computer = parser.value(player) == "computer";
+    options.outDir = parser.value(out);
+    options.savedDeck = parser.value(deck);
+    options.leaveAtOwnTurn = parser.value(leave).toInt();
+    options.forge = parser.value(forge);
+    options.wallLimitS = parser.value(wall).toInt();
+    return options;
+}
+
+} // namespace
+} // namespace zd
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    zd::installToolkitErrorHandler();
+    zd::SdlAudioEngine::preloadLibraries();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Zerith Dromen");
+    const std::optional<zd::PeerOptions> options = zd::parsePeerOptions(QApplication::arguments());
+    if (!options) {
+        return 2;
+    }
+    QDir().mkpath(options->outDir);
+    zd::setLocalDataFolderOverride(options->dataDir.toStdString());
+    zd::setTimeScale(0);
+    zd::MyApp::applyTheme(app);
+    // Loopback only: the host's game server and the announcements' socket bind 127.0.0.1, the
+    // announcements go to 127.0.0.1.
+    zd::LanEndpoints endpoints;
+    endpoints.bindAddress = "127.0.0.1";
+    endpoints.announceAddress = "127.0.0.1";
+    endpoints.gamePort = options->gamePort;
+    endpoints.discoveryPort = options->discoveryPort;
+    zd::LanEndpoints::setCurrent(endpoints);
+    if (options->seed) {
+        zd::MultiplayerGameSession::fixStartForTesting(
+            zd::MultiplayerGameSession::FixedStart{*options->seed, options->coin});
+    }
+    if (!options->journal.isEmpty()) {
+        zd::MatchJournal::setFileForTesting(options->journal.toStdString());
+    }
+    zd::MultiplayerGameSession::letComputerPlayForTesting(options->computer);
+    int status = 0;
+    {
+        zd::PeerRoad road(*options);
+        status = road.run();
+    }
+    return status;
+}
