@@ -39,6 +39,11 @@ public:
 namespace {
 
 constexpr int kPersonStepMs = 50;
+// Clicks on a cast card's highlighted cells before the card is given up for the turn.
+constexpr int kTargetClicksPerTurn = 6;
+// The person's steps within one game turn before the match counts as standing still: some
+// sixty seconds of the match's clock at the shortest step.
+constexpr int kLoopsPerTurnGuard = 1200;
 
 // A cell a cast card waits for: its summoning cell, its target, its tile.
 bool isCastTarget(const CellHighlightTests& t) {
@@ -193,25 +198,79 @@ bool ScriptedMatchPerson::playToResult() {
     }
     m_person = m_controller->state->humanPlayer;
     m_record.personSideName = personState().name;
+    return playTurnsUntil([this] {
+        if (m_controller->winnerText.has_value() && m_body->layerWidget(BodyLayer::resultBanner) != nullptr) {
+            recordResult();
+            return true;
+        }
+        return false;
+    });
+}
 
+bool ScriptedMatchPerson::playHostedMatch(UnifiedGameController& controller, QWidget& host,
+                                          const std::function<bool()>& ended) {
+    hookIntro();
+    m_controller = &controller;
+    m_body = host.findChild<UnifiedGameScreenBody*>();
+    m_board = host.findChild<GameBoardWidget*>();
+    m_hand = host.findChild<HandAreaWidget*>();
+    if (!m_body || !m_board || !m_hand || !m_controller->gameManager || !m_controller->gameManager->gameState) {
+        fail("the match's page lacks its body, board, hand or game");
+        return false;
+    }
+    m_person = m_controller->state->humanPlayer;
+    m_record.personSideName = personState().name;
+    return playTurnsUntil([&] {
+        if (!ended()) {
+            return false;
+        }
+        m_record.reachedGameOver = true;
+        m_record.winnerText = m_controller->winnerText;
+        m_record.finalTurn = game().turnNumber;
+        return true;
+    });
+}
+
+bool ScriptedMatchPerson::playTurnsUntil(const std::function<bool()>& done) {
     while (!failed()) {
         if (m_hooks.outOfTime && m_hooks.outOfTime()) {
             fail("the match ran past the time limit at turn " + std::to_string(game().turnNumber));
             return false;
         }
-        if (game().turnNumber > kTurnGuard) {
-            fail("the match ran past turn " + std::to_string(kTurnGuard));
+        if (game().turnNumber > m_hooks.turnGuard) {
+            fail("the match ran past turn " + std::to_string(m_hooks.turnGuard));
             return false;
         }
-        if (m_controller->winnerText.has_value() && m_body->layerWidget(BodyLayer::resultBanner) != nullptr) {
-            recordResult();
+        if (game().turnNumber != m_guardTurn) {
+            m_guardTurn = game().turnNumber;
+            m_loopsThisTurn = 0;
+        } else if (++m_loopsThisTurn > kLoopsPerTurnGuard) {
+            fail("the match stood still in turn " + std::to_string(m_guardTurn) + " (phase " +
+                 std::to_string(static_cast<int>(game().phase)) + ")");
+            return false;
+        }
+        if (done()) {
             return true;
         }
         ++m_loops;
         act();
-        step();
+        step(m_hooks.stepMs);
     }
     return false;
+}
+
+// A line of the story over the match waits for a click: one shows it whole while it types, the
+// next one moves the story on.
+bool ScriptedMatchPerson::clickStoryLine() {
+    QWidget* line = m_hooks.storyLine ? m_hooks.storyLine() : nullptr;
+    if (line == nullptr) {
+        return false;
+    }
+    if (click(line)) {
+        ++m_record.storyLinesClicked;
+    }
+    settle();
+    return true;
 }
 
 std::vector<Position>
@@ -239,7 +298,11 @@ void ScriptedMatchPerson::act() {
     if (m_body->isShowingIntro()) {
         return;
     }
+    if (clickStoryLine()) {
+        return;
+    }
     if (clickNamed("KEEP HAND")) {
+        ++m_record.handsKept;
         return settle();
     }
     // A response window waiting on the person is passed.
@@ -271,6 +334,7 @@ void ScriptedMatchPerson::playMainPhase() {
     if (turn != m_triedTurn) {
         m_triedTurn = turn;
         m_tried.clear();
+        m_targetClicks = 0;
     }
     if (turn != m_mainPhaseSeen) {
         m_mainPhaseSeen = turn;
@@ -281,13 +345,18 @@ void ScriptedMatchPerson::playMainPhase() {
             }
         }
     }
-    // A card waiting for its cell or its target takes the first highlighted one.
+    // A card waiting for its cell or its target takes the first highlighted one; a card that a
+    // few such clicks do not cast is cancelled, and the turn goes on without it.
     const auto targets = highlighted(isCastTarget);
-    if (!targets.empty()) {
+    if (!targets.empty() && m_targetClicks < kTargetClicksPerTurn) {
+        ++m_targetClicks;
         if (clickCell(*m_board, targets.front())) {
             settle();
         }
         return;
+    }
+    if (!targets.empty() && clickNamed("CANCEL")) {
+        settle();
     }
     const auto& hand = personState().hand;
     for (int i = 0; i < static_cast<int>(hand.size()); ++i) {
