@@ -92,8 +92,8 @@ const char* const kStoryRoadTimeOutLines[] = {"[CardActivationManager] waitForDi
 
 const QString kFirstLine = QStringLiteral(
     "There you are! I told everyone the platform would bring someone up tonight, and nobody believed me.");
-const QString kAfterQuestion = QStringLiteral(
-    "{player_name}? Good. Now I know what to shout across the courtyard when I need someone to blame.");
+const QString kAfterQuestion =
+    QStringLiteral("{player_name}? Good. Now I know what to shout across the courtyard when I need someone to blame.");
 const QString kVictoryLine =
     QStringLiteral("The last of the dead sinks into the water. On the far bank, a ferry lantern flickers on.");
 const QString kDefeatLine =
@@ -236,7 +236,8 @@ private:
     }
     // Where the road stands on the wall clock, for a person reading the test's output.
     void milestone(const std::string& what) {
-        std::fprintf(stderr, "[StoryRoad] %s at %.1f s\n", what.c_str(), static_cast<double>(m_wall.elapsed()) / 1000.0);
+        std::fprintf(stderr, "[StoryRoad] %s at %.1f s\n", what.c_str(),
+                     static_cast<double>(m_wall.elapsed()) / 1000.0);
     }
     std::string& failure() { return m_second ? m_record.secondFailure : m_record.failure; }
     bool failed() { return !failure().empty(); }
@@ -563,8 +564,7 @@ private:
 
     void playBattle() {
         StoryGameplayScreen* story = player();
-        if (!stepUntil([&] { return story->battleView() != nullptr && story->battleController() != nullptr; },
-                       60000)) {
+        if (!stepUntil([&] { return story->battleView() != nullptr && story->battleController() != nullptr; }, 60000)) {
             return fail("the battle view did not come up");
         }
         test::ScriptedMatchPerson::Hooks hooks;
@@ -669,10 +669,13 @@ private:
         coarse();
         step(300);
         m_record.storedHp = Preferences::instance().getInt(PlayerVitals::kHpKey);
-        if (!linesUntil([&] { return box() != nullptr && boxShows(QStringLiteral(
-                                                             "The last apple rolls to a stop at your feet, still "
-                                                             "glowing faintly.")); },
-                        "the line after the soul attack")) {
+        if (!linesUntil(
+                [&] {
+                    return box() != nullptr &&
+                           boxShows(QStringLiteral("The last apple rolls to a stop at your feet, still "
+                                                   "glowing faintly."));
+                },
+                "the line after the soul attack")) {
             return;
         }
         m_record.lineAfterSoul = boxText();
@@ -889,9 +892,7 @@ const StoryRoadRecord& storyRoad() {
 class StoryRoad : public ::testing::Test {
 protected:
     const StoryRoadRecord& record() { return storyRoad(); }
-    void SetUp() override {
-        ASSERT_TRUE(record().failure.empty()) << record().failure;
-    }
+    void SetUp() override { ASSERT_TRUE(record().failure.empty()) << record().failure; }
     void requireSecond() {
         ASSERT_TRUE(record().secondRan);
         ASSERT_TRUE(record().secondFailure.empty()) << record().secondFailure;
@@ -960,8 +961,9 @@ TEST_F(StoryRoad, TheSlotCardNamesTheEpisodeAndANewGameWarnsOfTheAutosave) {
     EXPECT_EQ(record().slotTitle, "Save 1");
     EXPECT_TRUE(record().slotSubtitle.startsWith(QStringLiteral("ep_01_awakening  ·  0 completed  ·  ")))
         << record().slotSubtitle.toStdString();
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("  ·  \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(record().slotSubtitle).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("  ·  \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"))
+                    .match(record().slotSubtitle)
+                    .hasMatch())
         << record().slotSubtitle.toStdString();
     EXPECT_TRUE(record().warningShown);
 }
