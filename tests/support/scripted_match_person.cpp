@@ -44,6 +44,11 @@ constexpr int kPersonStepMs = 50;
 constexpr int kWatchStepMs = 200;
 // The longest a match may stay on its loading page, on the clock on the wall.
 constexpr int64_t kLoadingWallMs = 180000;
+// Clicks on a cast card's highlighted cells before the card is given up for the turn.
+constexpr int kTargetClicksPerTurn = 6;
+// The person's steps within one game turn before the match counts as standing still: some
+// sixty seconds of the match's clock at the shortest step.
+constexpr int kLoopsPerTurnGuard = 1200;
 
 // A cell a cast card waits for: its summoning cell, its target, its tile.
 bool isCastTarget(const CellHighlightTests& t) {
@@ -243,18 +248,61 @@ bool ScriptedMatchPerson::playToResult() {
     }
     m_person = m_controller->state->humanPlayer;
     m_record.personSideName = personState().name;
+    return playTurnsUntil([this] {
+        if (m_controller->winnerText.has_value() && m_body->layerWidget(BodyLayer::resultBanner) != nullptr) {
+            recordResult();
+            return true;
+        }
+        return false;
+    });
+}
 
+bool ScriptedMatchPerson::playHostedMatch(UnifiedGameController& controller, QWidget& host,
+                                          const std::function<bool()>& ended) {
+    hookIntro();
+    m_controller = &controller;
+    m_body = host.findChild<UnifiedGameScreenBody*>();
+    m_board = host.findChild<GameBoardWidget*>();
+    m_hand = host.findChild<HandAreaWidget*>();
+    if (!m_body || !m_board || !m_hand || !m_controller->gameManager || !m_controller->gameManager->gameState) {
+        fail("the match's page lacks its body, board, hand or game");
+        return false;
+    }
+    m_person = m_controller->state->humanPlayer;
+    m_record.personSideName = personState().name;
+    return playTurnsUntil([&] {
+        if (!ended()) {
+            return false;
+        }
+        m_record.reachedGameOver = true;
+        m_record.winnerText = m_controller->winnerText;
+        m_record.finalTurn = game().turnNumber;
+        return true;
+    });
+}
+
+bool ScriptedMatchPerson::playTurnsUntil(const std::function<bool()>& done) {
+    const bool networked = qobject_cast<MultiplayerGameScreen*>(m_page.data()) != nullptr;
     while (!failed() && !m_stopped) {
         if (m_hooks.outOfTime && m_hooks.outOfTime()) {
             fail("the match ran past the time limit at turn " + std::to_string(game().turnNumber));
             return false;
         }
-        if (game().turnNumber > kTurnGuard) {
-            fail("the match ran past turn " + std::to_string(kTurnGuard));
+        if (game().turnNumber > m_hooks.turnGuard) {
+            fail("the match ran past turn " + std::to_string(m_hooks.turnGuard));
             return false;
         }
-        if (m_controller->winnerText.has_value() && m_body->layerWidget(BodyLayer::resultBanner) != nullptr) {
-            recordResult();
+        // A networked match waits for its peer in real time, however many looks that takes; its
+        // road bounds it by the clock on the wall instead.
+        if (game().turnNumber != m_guardTurn) {
+            m_guardTurn = game().turnNumber;
+            m_loopsThisTurn = 0;
+        } else if (!networked && ++m_loopsThisTurn > kLoopsPerTurnGuard) {
+            fail("the match stood still in turn " + std::to_string(m_guardTurn) + " (phase " +
+                 std::to_string(static_cast<int>(game().phase)) + ")");
+            return false;
+        }
+        if (done()) {
             return true;
         }
         ++m_loops;
@@ -273,7 +321,7 @@ bool ScriptedMatchPerson::playToResult() {
             break;
         }
         // Looking on, the person has nothing to click between two frames of the match.
-        step(m_watchOnly ? kWatchStepMs : kPersonStepMs);
+        step(m_watchOnly ? kWatchStepMs : m_hooks.stepMs);
     }
     return !failed();
 }
@@ -291,6 +339,20 @@ void ScriptedMatchPerson::lookOn() {
             m_hooks.onOwnMainPhase(turn);
         }
     }
+}
+
+// A line of the story over the match waits for a click: one shows it whole while it types, the
+// next one moves the story on.
+bool ScriptedMatchPerson::clickStoryLine() {
+    QWidget* line = m_hooks.storyLine ? m_hooks.storyLine() : nullptr;
+    if (line == nullptr) {
+        return false;
+    }
+    if (click(line)) {
+        ++m_record.storyLinesClicked;
+    }
+    settle();
+    return true;
 }
 
 std::vector<Position>
@@ -318,7 +380,11 @@ void ScriptedMatchPerson::act() {
     if (m_body->isShowingIntro()) {
         return;
     }
+    if (clickStoryLine()) {
+        return;
+    }
     if (clickNamed("KEEP HAND")) {
+        ++m_record.handsKept;
         return settle();
     }
     // A response window waiting on the person is passed.
@@ -350,6 +416,7 @@ void ScriptedMatchPerson::playMainPhase() {
     if (turn != m_triedTurn) {
         m_triedTurn = turn;
         m_tried.clear();
+        m_targetClicks = 0;
     }
     if (turn != m_mainPhaseSeen) {
         m_mainPhaseSeen = turn;
@@ -360,13 +427,18 @@ void ScriptedMatchPerson::playMainPhase() {
             }
         }
     }
-    // A card waiting for its cell or its target takes the first highlighted one.
+    // A card waiting for its cell or its target takes the first highlighted one; a card that a
+    // few such clicks do not cast is cancelled, and the turn goes on without it.
     const auto targets = highlighted(isCastTarget);
-    if (!targets.empty()) {
+    if (!targets.empty() && m_targetClicks < kTargetClicksPerTurn) {
+        ++m_targetClicks;
         if (clickCell(*m_board, targets.front())) {
             settle();
         }
         return;
+    }
+    if (!targets.empty() && clickNamed("CANCEL")) {
+        settle();
     }
     const auto& hand = personState().hand;
     for (int i = 0; i < static_cast<int>(hand.size()); ++i) {

@@ -60,6 +60,10 @@ struct MatchPlayRecord {
     int battlePopupActions = 0;
     int attacks = 0;
     int responsesPassed = 0;
+    // Clicks on a mulligan's KEEP HAND (a match without one never shows it).
+    int handsKept = 0;
+    // Clicks on the story's lines over the match.
+    int storyLinesClicked = 0;
     QImage intro, result;
     // Where the probes look, in window coordinates (taken at the result).
     QRect boardFrame, handFrame, resultCard;
@@ -84,6 +88,14 @@ public:
         // The file name of the intro's grab (without extension); empty: no intro grab.
         std::string introShot;
         std::string resultShot;
+        // The story's line over a match (its dialogue box), clicked before anything else while it
+        // shows; null when none shows. A match without a story leaves it empty.
+        std::function<QWidget*()> storyLine;
+        // A match past this turn stops the run.
+        int64_t turnGuard = kTurnGuard;
+        // How far the clock moves on between two looks at the match: a longer step paints less
+        // often while the computer plays.
+        int stepMs = 50;
     };
 
     // A match past this turn stops the run. A computer that guards its champion makes matches of
@@ -112,6 +124,10 @@ public:
     bool stopped() const { return m_stopped; }
     // Clicks the banner's BACK and waits for the match to go; false when BACK cannot be clicked.
     bool leave();
+    // Plays a match that another page shows (the story's battle view) until ended holds; false
+    // when it stopped first (the hook's failure says why). The match shows no result banner of
+    // its own there, so the page's owner judges its end.
+    bool playHostedMatch(UnifiedGameController& controller, QWidget& host, const std::function<bool()>& ended);
 
     // While the match runs: its parts, for the road's probes. The page is the debug match screen
     // or the networked match screen.
@@ -142,6 +158,9 @@ private:
     void hookIntro();
     void grabIntro(UnifiedGameScreenBody& body);
     bool personsTurn() const;
+    // The turns of the match until done holds.
+    bool playTurnsUntil(const std::function<bool()>& done);
+    bool clickStoryLine();
     std::vector<Position> highlighted(const std::function<bool(const CellHighlightTests&)>& test) const;
     void act();
     void lookOn();
@@ -173,6 +192,9 @@ private:
     int64_t m_mainPhaseSeen = 0;
     std::set<const CardModel*> m_tried;
     int m_loops = 0;
+    int m_targetClicks = 0;
+    int64_t m_guardTurn = -1;
+    int m_loopsThisTurn = 0;
     int m_endTurnLoop = -1000;
     bool m_attackArmed = false;
 };

@@ -34,7 +34,14 @@ namespace {
 
 void storyBattleScreenLog(const std::string& text) { logLine("[StoryGameplay] " + text); }
 
+std::optional<uint32_t>& storyBattleTestSeed() {
+    static std::optional<uint32_t> seed;
+    return seed;
+}
+
 } // namespace
+
+void StoryGameplayScreen::setBattleSeedForTesting(std::optional<uint32_t> seed) { storyBattleTestSeed() = seed; }
 
 // --- Starting ---
 
@@ -143,6 +150,7 @@ QCoro::Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
 
         m_battleController = std::make_unique<UnifiedGameController>(std::move(modeConfig));
         UnifiedGameController* controller = m_battleController.get();
+        controller->gameSeed = storyBattleTestSeed();
         controller->onEmitEvent = [this](const std::string& name) {
             if (isMounted()) {
                 m_storyController->onGameEvent(StoryGameEvent::custom(name));

@@ -80,6 +80,10 @@ public:
                                  TimerSource& timers = TimerSource::real());
     ~StoryGameplayScreen() override;
 
+    // Every story battle's match deals and decides from this seed while it is set (none: a fresh
+    // one each time), so an end-to-end run can replay a failure.
+    static void setBattleSeedForTesting(std::optional<uint32_t> seed);
+
     const std::string& episodeId() const { return m_episodeId; }
     bool skipDialogue() const { return m_skipDialogue; }
 

@@ -97,6 +97,8 @@ QuestionOverlay::QuestionOverlay(StoryBeat beat, const Json& variables, SubmitCa
     } else {
         m_field = new QLineEdit(m_panel);
         m_field->setPlaceholderText(QString::fromStdString(m_beat.questionHint.value_or("Enter your answer")));
+        // A screen reader (and a person who cannot see the grey hint) hears what the field asks for.
+        m_field->setAccessibleName(m_field->placeholderText());
         m_field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255, 255, 255, 12);"
                                               " border: 1px solid %1; border-radius: 8px; padding: 11px 13px;"
                                               " font-size: 16px; }"
