@@ -294,6 +294,11 @@ std::string GameState::generateInstanceId(std::string_view prefix) {
     return std::string(prefix) + "_" + std::to_string(instanceIdCounter);
 }
 
+std::string GameState::nextShieldId() {
+    ++shieldIdCounter;
+    return "shield_" + std::to_string(turnNumber) + "_" + std::to_string(shieldIdCounter);
+}
+
 int64_t GameState::cycleNumber() const { return zd::cycleNumber(turnNumber); }
 
 bool GameState::isInStartingBase(int row, int col, Player player) const {

@@ -90,6 +90,8 @@ public:
     std::shared_ptr<SeededRandom> random;
     // The last number generateInstanceId handed out.
     int64_t instanceIdCounter = 0;
+    // The last number nextShieldId handed out.
+    int64_t shieldIdCounter = 0;
     // The player-facing action log, owned by the match controller; null when none is installed.
     QPointer<GameActionLog> structuredLog;
     // Counts the changes of the board that a move search reads: units placed, moved or taken off,
@@ -140,6 +142,9 @@ public:
     CardModelPtr getCastleCardForPlayer(Player player) const;
     // prefix + "_" + the next number of one counter shared by all prefixes.
     std::string generateInstanceId(std::string_view prefix);
+    // A shield's id from the match's own count: "shield_" + the turn + "_" + the count. Two
+    // programs of one networked match make the same ids; a clock-made id would differ.
+    std::string nextShieldId();
     // Six turns a cycle: (turnNumber - 1) div 6 + 1.
     int64_t cycleNumber() const;
     // Turns 1 to 3 of each six-turn cycle are the Sun phase, the rest the Moon phase.

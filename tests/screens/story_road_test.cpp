@@ -77,7 +77,10 @@ using test::clickNamed;
 // The story battle's seed, printed with every failure so a run can be replayed.
 constexpr uint32_t kStoryRoadSeed = 7;
 // The longest each program may take on the wall clock: a guard against a stall, not a speed check.
-constexpr auto kStoryRoadWallLimit = std::chrono::seconds(600);
+// The battle alone takes some 270 s under the sanitizers on a quiet machine and more than twice
+// that beside the other roads of a full run; the second program's wait and this limit together
+// stay inside the test runner's 1500 s.
+constexpr auto kStoryRoadWallLimit = std::chrono::seconds(1200);
 constexpr int kStoryRoadStepMs = 50;
 constexpr int kStoryRoadFrameMs = 16;
 constexpr int kStoryRoadPaintEvery = 6;

@@ -473,6 +473,14 @@ void GameServer::roomEnded(const std::string& roomId) {
         const auto told = m_options.onReplicaEnding;
         told(roomId, *play.replica);
     }
+    if (m_options.keepJournals && play.replica) {
+        if (std::unique_ptr<MatchJournal> journal = play.replica->takeJournal()) {
+            m_endedJournals.emplace_back(roomId, std::move(journal));
+            if (m_endedJournals.size() > kKeptJournals) {
+                m_endedJournals.pop_front();
+            }
+        }
+    }
     retireLater(std::move(play.replica));
     for (Seat& seat : play.seats) {
         if (seat.socket) {
@@ -507,6 +515,15 @@ void GameServer::sweepStaleRooms() {
 const MatchReplica* GameServer::replicaOf(const std::string& roomId) const {
     const auto found = m_plays.find(roomId);
     return found == m_plays.end() ? nullptr : found->second.replica.get();
+}
+
+const MatchJournal* GameServer::endedJournalOf(const std::string& roomId) const {
+    for (const auto& [id, journal] : m_endedJournals) {
+        if (id == roomId) {
+            return journal.get();
+        }
+    }
+    return nullptr;
 }
 
 } // namespace zd::dev_online

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ class QWebSocketServer;
 namespace zd {
 class GameActionMessage;
 class GameMessage;
+class MatchJournal;
 class PlayerReady;
 struct RemoteActionOutcome;
 class Timer;
@@ -96,6 +98,10 @@ public:
 
     // The replica of a started room, or null (tests).
     const MatchReplica* replicaOf(const std::string& roomId) const;
+    // With keepJournals: the journal of an ended room's replica, kept for the last
+    // kKeptJournals ended rooms; null for none.
+    const MatchJournal* endedJournalOf(const std::string& roomId) const;
+    static constexpr std::size_t kKeptJournals = 16;
 
 private:
     struct Seat {
@@ -146,6 +152,8 @@ private:
     uint16_t m_port = 0;
     std::map<QWebSocket*, Connection> m_connections;
     std::map<std::string, RoomPlay> m_plays;
+    // The ended rooms' journals, oldest first.
+    std::deque<std::pair<std::string, std::unique_ptr<MatchJournal>>> m_endedJournals;
     std::unique_ptr<Timer> m_sweepTimer;
     // Receives the sockets' and the server's signals.
     QObject m_context;

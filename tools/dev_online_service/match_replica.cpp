@@ -58,6 +58,8 @@ void MatchReplica::stop() {
     m_manager->onGameStarted = nullptr;
 }
 
+std::unique_ptr<MatchJournal> MatchReplica::takeJournal() { return std::move(m_journal); }
+
 std::optional<std::string> MatchReplica::build(const GameStartMessage& start, const std::vector<CardModelPtr>& cardPool,
                                                bool followDealtLists) {
     MatchFromGameStartOptions options;

@@ -55,6 +55,8 @@ public:
     // file is set).
     bool keepJournal = false;
     const MatchJournal* journal() const { return m_journal.get(); }
+    // The journal, taken out: nothing more is written to it.
+    std::unique_ptr<MatchJournal> takeJournal();
 
     GameManager& manager() { return *m_manager; }
     const GameManager& manager() const { return *m_manager; }

@@ -278,6 +278,7 @@ EffectResolutionResult EffectResolver::_resolveApplyShield(const ChainLink& link
     ShieldInstance shield = kind == "decaying" ? createDecayingShield(amount, phase, options)
                             : kind == "timed"  ? createTimedShield(amount, phase, *duration, options)
                                                : createPermanentShield(amount, phase, options);
+    shield.id = state.nextShieldId();
     const std::string typeName(toString(shield.type));
     std::string message;
     if (shield.type == ShieldType::timed) {

@@ -105,6 +105,8 @@ bool RemoteActionHandlers::isSlowKind(std::string_view kind) {
     return kind == "summon" || kind == "cast_spell" || kind == "equip_item" || kind == "cast_from_socket";
 }
 
+bool RemoteActionHandlers::isMainPhaseKind(std::string_view kind) { return remoteKindIn(kRemoteMainPhaseKinds, kind); }
+
 bool RemoteActionHandlers::isBattleKind(std::string_view kind) {
     return kind == "move" || kind == "attack" || kind == "battle_ability" || kind == "skip_battle";
 }

@@ -93,6 +93,8 @@ public:
     static bool isSlowKind(std::string_view kind);
     // The kinds that act for one unit's battle turn.
     static bool isBattleKind(std::string_view kind);
+    // The kinds that act for the current player in its main phase.
+    static bool isMainPhaseKind(std::string_view kind);
 
     // The shape, side and turn check that runs before every handler: the first failure's text.
     std::optional<std::string> check(const GameActionMessage& message) const;

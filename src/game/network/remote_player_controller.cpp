@@ -118,11 +118,14 @@ QCoro::Task<void> RemotePlayerController::_applyQueued(QueuedAction entry) {
         }
     };
     if (kind == "end_phase") {
-        _endPhase(entry);
-        RemoteActionOutcome outcome;
-        outcome.answered = false;
-        if (onActionSettled) {
-            onActionSettled(message, outcome);
+        if (_endPhase(entry)) {
+            RemoteActionOutcome outcome;
+            outcome.answered = false;
+            if (onActionSettled) {
+                onActionSettled(message, outcome);
+            }
+        } else {
+            m_keptEndPhase = message;
         }
         finish();
         co_return;
@@ -138,8 +141,13 @@ QCoro::Task<void> RemotePlayerController::_applyQueued(QueuedAction entry) {
     while (_arrivedAhead(message)) {
         m_turnMoved.emplace();
         const Completer<void> moved = *m_turnMoved;
+        m_aheadParked = true;
         co_await moved;
-        if (!life || m_disposed) {
+        if (!life) {
+            co_return;
+        }
+        m_aheadParked = false;
+        if (m_disposed) {
             finish();
             co_return;
         }
@@ -173,17 +181,18 @@ QCoro::Task<void> RemotePlayerController::_applyQueued(QueuedAction entry) {
     finish();
 }
 
-void RemotePlayerController::_endPhase(const QueuedAction& entry) {
+bool RemotePlayerController::_endPhase(const QueuedAction& entry) {
     if (entry.waitedForActivation) {
         remoteControllerLog("Pending activation finished, completing end_phase");
     }
     m_slowActionSeen = false;
     if (_mainPhaseOpen()) {
         _mainPhaseCompleter->complete();
-        return;
+        return true;
     }
     _endPhasePending = true;
     remoteControllerLog("end_phase received before main phase active — flagging as pending");
+    return false;
 }
 
 void RemotePlayerController::_settle(const GameActionMessage& message, const RemoteActionOutcome& outcome) {
@@ -273,6 +282,12 @@ QCoro::Task<void> RemotePlayerController::processRemoteMainPhase() {
     if (_endPhasePending) {
         remoteControllerLog("end_phase already received (pending), completing immediately");
         _endPhasePending = false;
+        if (std::optional<GameActionMessage> kept = std::exchange(m_keptEndPhase, std::nullopt);
+            kept && onActionSettled) {
+            RemoteActionOutcome outcome;
+            outcome.answered = false;
+            onActionSettled(*kept, outcome);
+        }
     } else {
         _mainPhaseCompleter.emplace();
         const Completer<void> waiting = *_mainPhaseCompleter;
@@ -320,10 +335,17 @@ QCoro::Task<void> RemotePlayerController::processRemoteBattleUnit(UnitPtr unit) 
             remoteControllerLog("Processing queued battle action: " + replay.message.action() + " for " + name);
             replay.finished.emplace();
             const Completer<void> replayed = *replay.finished;
-            // Ahead of what arrived after it, in the order it arrived.
-            m_queue.push_front(std::move(replay));
-            _startQueue();
-            co_await replayed;
+            if (m_aheadParked) {
+                // The queue's head is a later phase's action waiting for this very turn loop,
+                // which waits for this replay: it runs beside the parked one.
+                QCoro::Task<void> applying = _applyQueued(std::move(replay));
+                co_await std::move(applying);
+            } else {
+                // Ahead of what arrived after it, in the order it arrived.
+                m_queue.push_front(std::move(replay));
+                _startQueue();
+                co_await replayed;
+            }
             if (!life) {
                 co_return;
             }
@@ -342,16 +364,25 @@ QCoro::Task<void> RemotePlayerController::processRemoteBattleUnit(UnitPtr unit) 
 bool RemotePlayerController::_arrivedAhead(const GameActionMessage& message) const {
     const std::string& kind = message.action();
     // The set-up, the mulligan and the phase end keep rules of their own.
-    if (m_disposed || _mainPhaseOpen() || _battleTurnOpen() || _otherSideActing() ||
-        kind == "end_phase" || kind == "mulligan_done" || kind == "place_champion" || kind == "place_castle" ||
-        kind == "pass" || kind == "discard") {
+    if (m_disposed || _mainPhaseOpen() || RemoteActionHandlers::isBattleKind(kind) || kind == "end_phase" ||
+        kind == "mulligan_done" || kind == "place_champion" || kind == "place_castle" || kind == "pass" ||
+        kind == "discard") {
         return false;
     }
     const GameState* state = m_gameManager.gameState.get();
     if (!state || state->isGameOver()) {
         return false;
     }
-    if (RemoteActionHandlers::isBattleKind(kind)) {
+    // An item used in the awaited unit's battle turn belongs to that turn; a main-phase action
+    // that comes up then was made in the peer's next main phase, which this program has not
+    // reached yet.
+    if (_battleTurnOpen() && !RemoteActionHandlers::isMainPhaseKind(kind)) {
+        return false;
+    }
+    // In the own side's main phase the peer has nothing to do: refused at once. In the battle
+    // phase the turns of both sides' units interleave, and a peer whose units are done goes on
+    // to its main phase while this program still plays its own units: that action waits.
+    if (_otherSideActing() && state->phase != GamePhase::battlePhase) {
         return false;
     }
     // Outside the battle queue the peer acts in its own main phase: an action that arrives
@@ -396,6 +427,7 @@ void RemotePlayerController::dispose() {
         _battleCompleter->complete();
     }
     _pendingBattleActions.clear();
+    m_keptEndPhase.reset();
     for (QueuedAction& entry : m_queue) {
         if (entry.finished) {
             entry.finished->complete();

@@ -94,7 +94,8 @@ private:
     void _startQueue();
     QCoro::Task<void> _runQueue();
     QCoro::Task<void> _applyQueued(QueuedAction entry);
-    void _endPhase(const QueuedAction& entry);
+    // True when it ended the open main phase; false when it is kept for the next one.
+    bool _endPhase(const QueuedAction& entry);
     // The outcome: the results, the end of the battle turn, the settle hook.
     void _settle(const GameActionMessage& message, const RemoteActionOutcome& outcome);
     void _sendSuccessResult(const GameActionMessage& message);
@@ -118,6 +119,9 @@ private:
     std::optional<Completer<void>> _battleCompleter;
     std::deque<GameActionMessage> _pendingBattleActions;
     bool _endPhasePending = false;
+    // The kept "end_phase": settled when it ends the next main phase, as the peer's did, not
+    // at its arrival, when this program may still be in the phase before.
+    std::optional<GameActionMessage> m_keptEndPhase;
 
     // Everything that arrived and has not been applied, in arrival order.
     std::deque<QueuedAction> m_queue;
@@ -128,6 +132,9 @@ private:
     bool m_slowActionSeen = false;
     // Completed when the turn loop moves on while an action waits for it.
     std::optional<Completer<void>> m_turnMoved;
+    // The queue's head waits for the turn loop (an action ahead of it): what the battle queue
+    // replays meanwhile arrived before it and is applied beside it.
+    bool m_aheadParked = false;
     std::unique_ptr<Timer> m_battleTimer;
     bool m_disposed = false;
     Lifetime m_life;

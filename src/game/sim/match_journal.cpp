@@ -99,12 +99,26 @@ std::optional<MatchJournalDifference> MatchJournal::firstDifference(const MatchJ
         }
         const std::vector<std::string> mine = journalLines(entry.digest.text);
         const std::vector<std::string> their = journalLines(theirs->digest.text);
-        return MatchJournalDifference{entry.side,
-                                      entry.number,
-                                      entry.kind,
-                                      theirs->kind,
-                                      journalLinesMissing(mine, their),
-                                      journalLinesMissing(their, mine)};
+        MatchJournalDifference difference{entry.side,
+                                          entry.number,
+                                          entry.kind,
+                                          theirs->kind,
+                                          journalLinesMissing(mine, their),
+                                          journalLinesMissing(their, mine)};
+        if (difference.onlyInFirst.empty() && difference.onlyInSecond.empty()) {
+            // The same lines in another order (units walked in another order) or count: the
+            // first place where the two texts part, from each side.
+            std::size_t line = 0;
+            while (line < mine.size() && line < their.size() && mine[line] == their[line]) {
+                ++line;
+            }
+            const auto at = [line](const std::vector<std::string>& lines) {
+                return "line " + std::to_string(line + 1) + ": " + (line < lines.size() ? lines[line] : "(none)");
+            };
+            difference.onlyInFirst.push_back(at(mine));
+            difference.onlyInSecond.push_back(at(their));
+        }
+        return difference;
     }
     return std::nullopt;
 }

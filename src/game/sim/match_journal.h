@@ -45,7 +45,9 @@ struct MatchJournalDifference {
     int64_t number = 0;
     std::string kind;
     std::string otherKind;
-    // The lines of the first journal's digest missing from the second's, then the other way.
+    // The lines of the first journal's digest missing from the second's, then the other way;
+    // when both hold the same lines in another order, the first line where each text parts
+    // ("line 12: …").
     std::vector<std::string> onlyInFirst;
     std::vector<std::string> onlyInSecond;
 

@@ -159,9 +159,11 @@ void BuffDebuffEffectExecutor::_applyBuffShield(const Json& map, UnitOnBoard& un
     if (amount <= 0) {
         return;
     }
-    unit.addShield(ShieldEffectExecutor::buildSpellShield(
+    ShieldInstance shield = ShieldEffectExecutor::buildSpellShield(
         amount, optionalTextForm(map, "shield_type").value_or("permanent"), optionalInt(map, "duration"),
-        textListOf(entryOf(map, "manifest_filter")), ShieldOptions{}, m_state.turnNumber, card));
+        textListOf(entryOf(map, "manifest_filter")), ShieldOptions{}, m_state.turnNumber, card);
+    shield.id = m_state.nextShieldId();
+    unit.addShield(std::move(shield));
     m_state.messages.push_back(kSpellArrow + "Also applied " + formatNumber(amount) + " shield");
 }
 

@@ -161,6 +161,7 @@ void ShieldEffectExecutor::applyToUnit(UnitOnBoard& unit, std::optional<int64_t>
     grants.grantedAbilities = grantedAbilities.value_or(std::vector<std::string>{});
     ShieldInstance shield =
         buildSpellShield(amount, shieldType, duration, manifestFilter, grants, m_state.turnNumber, card);
+    shield.id = m_state.nextShieldId();
     const std::string shieldId = shield.id;
     unit.addShield(std::move(shield));
     if (m_overlays) {

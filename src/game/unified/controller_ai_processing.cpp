@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -113,8 +114,16 @@ QCoro::Task<void> UnifiedGameController::processAIBattleUnit(UnitPtr unit) {
             handleGameOver();
         }
     } else if (AIController* ai = aiFor(owner)) {
+        // Whether a message that ends the unit's turn on the peer's program went out: an attack,
+        // a battle ability or a skip. A unit that had already attacked this phase (a second
+        // turn) may only move, and the peer would wait for the end of that turn for ever.
+        const auto turnEndSent = std::make_shared<bool>(false);
         if (config.isNetworked()) {
-            ai->onAction = [this](const GameActionMessage& message) { broadcastLocalAction(message); };
+            ai->onAction = [this, turnEndSent](const GameActionMessage& message) {
+                const std::string& kind = message.action();
+                *turnEndSent = *turnEndSent || kind == "attack" || kind == "battle_ability" || kind == "skip_battle";
+                broadcastLocalAction(message);
+            };
         }
         co_await ai->processBattleUnit(unit);
         if (!life) {
@@ -124,7 +133,7 @@ QCoro::Task<void> UnifiedGameController::processAIBattleUnit(UnitPtr unit) {
             ai->onAction = nullptr;
         }
         // The peer learns that the unit's turn is over when nothing else said so.
-        if (config.isNetworked() && !_hasFinishedBattleAction(*unit)) {
+        if (config.isNetworked() && !*turnEndSent) {
             broadcastLocalAction(GameActionMessage({.action = "skip_battle", .unitId = unit->instanceId}));
         }
         if (gameManager->gameState->isGameOver()) {

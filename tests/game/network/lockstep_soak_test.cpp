@@ -24,6 +24,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -61,7 +62,11 @@ protected:
         EXPECT_TRUE(pair.waitForStarts()) << "seed " << seed;
         EXPECT_FALSE(pair.host->error()) << "seed " << seed << ": " << pair.host->error().value_or("");
         EXPECT_FALSE(pair.client->error()) << "seed " << seed << ": " << pair.client->error().value_or("");
-        return test::playToTheEnd({test::soakProgram(*pair.host), test::soakProgram(*pair.client)}, seed);
+        // The turn limit catches a match that goes nowhere; the time limit only a stall, and a
+        // long match (some seeds play a hundred turns) under the sanitizers on a loaded machine
+        // needs more than the helper's default.
+        return test::playToTheEnd({test::soakProgram(*pair.host), test::soakProgram(*pair.client)}, seed, 150,
+                                  std::chrono::seconds(300));
     }
 
     // The seeds in order; each match must end with equal journals and one winner.
@@ -85,14 +90,30 @@ test::TempDatabase* LockstepSoakTest::database = nullptr;
 // One whole match, with display names that differ between the two programs.
 TEST_F(LockstepSoakTest, LanSeedSeventeenEndsAlike) { soak(17, 17); }
 
-// Twenty seeds, in four runs so that each stays well inside a test's time. Disabled while most
-// seeds still part: a face-up continuous socket's aura, the card a computer's battle ability
-// discards and the shields' clock-made ids differ between the programs (run them with
-// --gtest_also_run_disabled_tests to see where).
-TEST_F(LockstepSoakTest, DISABLED_LanSeedsOneToFiveEndAlike) { soak(1, 5); }
-TEST_F(LockstepSoakTest, DISABLED_LanSeedsSixToTenEndAlike) { soak(6, 10); }
-TEST_F(LockstepSoakTest, DISABLED_LanSeedsElevenToFifteenEndAlike) { soak(11, 15); }
-TEST_F(LockstepSoakTest, DISABLED_LanSeedsSixteenToTwentyEndAlike) { soak(16, 20); }
+// The winner's pick of the poker gambit travels in no message: in a networked match the contest
+// closes by itself and the spell keeps its cards by its own rule, on both programs alike. In the
+// match of seed 18 the host's computer casts Joker's Gambit.
+TEST_F(LockstepSoakTest, APokerGambitResolvesAlikeOnBothPrograms) {
+    LogCapture log;
+    const test::SoakOutcome outcome = playLanMatch(18);
+    EXPECT_TRUE(outcome.ended) << outcome.failure;
+    const auto resolved = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+        return line.find("effect=poker_gambit") != std::string::npos;
+    });
+    // Once on the caster's program, once on the peer's.
+    EXPECT_GE(resolved, 2) << "the match of seed 18 no longer casts the poker gambit: pick another seed";
+}
+
+// Twenty seeds, each a whole match, in a suite of their own so that it runs beside the others.
+// All twenty end alike; the first four run on every build, the rest (together some eight
+// minutes under the sanitizers, seeds 12, 14 and 20 play fifty turns and more) would make the
+// suite too long for one run's limit: they run with --gtest_also_run_disabled_tests.
+class LanLockstepMatches : public LockstepSoakTest {};
+
+TEST_F(LanLockstepMatches, SeedsOneToFourEndAlike) { soak(1, 4); }
+TEST_F(LanLockstepMatches, DISABLED_SeedsFiveToTenEndAlike) { soak(5, 10); }
+TEST_F(LanLockstepMatches, DISABLED_SeedsElevenToFifteenEndAlike) { soak(11, 15); }
+TEST_F(LanLockstepMatches, DISABLED_SeedsSixteenToTwentyEndAlike) { soak(16, 20); }
 
 // A client that sends frames of its own beside its program's: an attack by the host's unit, a
 // move forty cells away and a summon in the host's turn. The host refuses each, and the two
@@ -126,11 +147,14 @@ TEST_F(LockstepSoakTest, ForgedFramesAreRefusedAndTheMatchGoesOnAlike) {
     const std::shared_ptr<UnitOnBoard> hostChampion = hostState.player1.championUnit;
     ASSERT_TRUE(own && hostChampion);
     GameConnection& forger = *pair.client->connection();
-    forger.send(GameActionMessage::attack(hostChampion->instanceId, own->instanceId));
-    forger.send(GameActionMessage::move(own->instanceId, own->position.row + 40, own->position.col));
+    // The summon goes first: it is refused only while the host is still in its main phase (later
+    // it waits for the client's own main phase, like a real one that arrives early), and the
+    // host's computer leaves that phase soon.
     const std::vector<CardModelPtr>& hand = hostState.player2.hand;
     forger.send(GameActionMessage::summon(hand.empty() ? "unit_neutral_stone_mason" : hand.front()->id, 0,
                                           own->position.row, own->position.col));
+    forger.send(GameActionMessage::attack(hostChampion->instanceId, own->instanceId));
+    forger.send(GameActionMessage::move(own->instanceId, own->position.row + 40, own->position.col));
 
     const test::SoakOutcome outcome =
         test::playToTheEnd({test::soakProgram(*pair.host), test::soakProgram(*pair.client)}, seed);

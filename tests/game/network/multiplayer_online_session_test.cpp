@@ -8,19 +8,23 @@
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
 #include "game/network/multiplayer_game_session.h"
+#include "game/sim/match_journal.h"
 #include "game/sim/match_state_digest.h"
 #include "game/unified/unified_game_controller.h"
+#include "animation/animation_config.h"
 #include "platform/log.h"
 #include "support/dev_online_fixture.h"
 #include "support/online_player.h"
 #include "support/test_support.h"
 
+#include "lockstep_soak_support.h"
 #include "multiplayer_session_pair.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,14 +100,18 @@ protected:
         return connection;
     }
 
+    // computerPlays: the computer plays the seat's side and the session keeps a journal.
     std::unique_ptr<MultiplayerGameSession> sessionOf(const Room& room, Seat& seat, std::optional<int64_t> deckId,
-                                                      std::optional<std::string> castle = std::nullopt) {
+                                                      std::optional<std::string> castle = std::nullopt,
+                                                      bool computerPlays = false) {
         std::unique_ptr<GameConnection> connection = joinedSeat(room, seat);
         return std::make_unique<MultiplayerGameSession>(MultiplayerGameSession::Arguments{
             .config = GameModeConfig::online(seat.player.username, seat.number, service->gameServerUrl()),
             .connection = std::move(connection),
             .deckId = deckId,
-            .castleCardId = std::move(castle)});
+            .castleCardId = std::move(castle),
+            .computerPlaysForTesting = computerPlays,
+            .keepJournal = computerPlays});
     }
 
     int m_rooms = 0;
@@ -186,6 +194,60 @@ TEST_F(OnlineSessionTest, BothClientsAndTheReplicaHoldOneMatch) {
             EXPECT_EQ(own.championCard->id, heroes.back()->id);
             EXPECT_EQ(own.castleCard ? own.castleCard->id : "none", castles.back()->id);
             EXPECT_EQ(own.relicCard ? own.relicCard->id : "none", relics.front()->id);
+        }
+    }
+}
+
+// Whole online matches through the service, each side played by the computer: both clients and
+// the game server's replica keep one match, entry by entry of their three journals.
+class OnlineLockstepMatches : public OnlineSessionTest {
+protected:
+    void adjustOptions(dev_online::DevOnlineService::Options& options) override { options.keepJournals = true; }
+    void SetUp() override {
+        OnlineSessionTest::SetUp();
+        AnimationConfig::instance().setSpeedMultiplier(AnimationConfig::kMinMultiplier);
+    }
+    void TearDown() override {
+        AnimationConfig::resetForTests();
+        OnlineSessionTest::TearDown();
+    }
+};
+
+// Disabled while online matches still part (run with --gtest_also_run_disabled_tests to see
+// where): at a match's end the clients' and the replica's journals hold a few entries more or
+// less (the actions around the match-ending one), the replica puts a lasting buff ("Forge of
+// Embers") on another unit than the clients at a draw phase, and a client's count of the
+// peer's actions can slip by one (an "activate_ability" against a "socket") and the match stalls.
+TEST_F(OnlineLockstepMatches, DISABLED_FiveMatchesEndWithThreeEqualJournals) {
+    for (int match = 1; match <= 5; ++match) {
+        SCOPED_TRACE("match " + std::to_string(match));
+        Room room = seatRoom();
+        auto host = sessionOf(room, room.host, std::nullopt, std::nullopt, true);
+        auto guest = sessionOf(room, room.guest, std::nullopt, std::nullopt, true);
+        ASSERT_TRUE(spinUntil([&] { return !host->isLoading() && !guest->isLoading(); }, std::chrono::seconds(60)));
+        ASSERT_EQ(host->error(), std::nullopt);
+        ASSERT_EQ(guest->error(), std::nullopt);
+        const uint32_t seed = host->controller()->gameSeed.value_or(0);
+        const test::SoakOutcome outcome =
+            test::playToTheEnd({test::soakProgram(*host), test::soakProgram(*guest)}, seed);
+        EXPECT_TRUE(outcome.ended) << outcome.failure;
+
+        // The replica's journal, kept once the room is over.
+        const dev_online::GameServer& server = *service->gameServer();
+        ASSERT_TRUE(spinUntil([&] { return server.endedJournalOf(room.roomId) != nullptr; }, std::chrono::seconds(10)))
+            << "seed " << seed << ": the room did not end";
+        const MatchJournal& served = *server.endedJournalOf(room.roomId);
+        const MatchJournal& own = *host->journal();
+        const auto difference = own.firstDifference(served);
+        EXPECT_FALSE(difference) << "seed " << seed << ": the replica differs at " << difference->describe();
+        const auto reverse = served.firstDifference(own);
+        EXPECT_FALSE(reverse) << "seed " << seed << ": the replica differs at " << reverse->describe();
+        EXPECT_EQ(served.entries().size(), own.entries().size())
+            << "seed " << seed << "; last equal entry " << test::lastEqualEntry(own, served);
+        if (outcome.ended) {
+            std::printf("[soak] online match %d (seed %u): %lld ms, %zu entries, turn %lld, winner %s\n", match, seed,
+                        static_cast<long long>(outcome.elapsedMs), outcome.entries,
+                        static_cast<long long>(outcome.turns), outcome.winner.c_str());
         }
     }
 }

@@ -99,6 +99,30 @@ TEST(MatchJournal, AForcedDisagreementIsReportedAtItsEntry) {
     EXPECT_EQ(first.equalEntries(second), 1u);
 }
 
+TEST(MatchJournal, UnitsWalkedInAnotherOrderAreReportedWhereTheTextsPart) {
+    LogSilence quiet;
+    auto one = journalMatch();
+    auto two = journalMatch();
+    GameState& moved = *two->gameState;
+    ASSERT_GE(moved.unitsById.size(), 2u);
+    // The same units on the same cells; the second program walks the first one last.
+    const auto [id, unit] = *moved.unitsById.begin();
+    moved.unitsById.erase(id);
+    moved.unitsById.insert(id, unit);
+    MatchJournal first;
+    MatchJournal second;
+    first.recordPhase(GamePhase::drawPhase, *one->gameState);
+    second.recordPhase(GamePhase::drawPhase, moved);
+
+    const auto difference = first.firstDifference(second);
+    ASSERT_TRUE(difference);
+    ASSERT_EQ(difference->onlyInFirst.size(), 1u);
+    ASSERT_EQ(difference->onlyInSecond.size(), 1u);
+    EXPECT_EQ(difference->onlyInFirst.front().rfind("line ", 0), 0u) << difference->describe();
+    EXPECT_NE(difference->onlyInFirst.front().find("unit=" + id), std::string::npos) << difference->describe();
+    EXPECT_EQ(difference->onlyInSecond.front().find("unit=" + id), std::string::npos) << difference->describe();
+}
+
 TEST(MatchJournal, TheSettingWritesOneFlushedJsonLinePerEntry) {
     LogSilence quiet;
     QTemporaryDir folder;

@@ -436,7 +436,12 @@ public:
         if (onAction) {
             onAction(GameActionMessage::move(unit->instanceId, 1, 1));
         }
-        unit->hasAttacked = attacks;
+        if (attacks) {
+            unit->hasAttacked = true;
+            if (onAction) {
+                onAction(GameActionMessage::attack(unit->instanceId, "target"));
+            }
+        }
         co_return;
     }
 
@@ -476,22 +481,34 @@ TEST(UnifiedGameControllerTest, LocalComputerMainPhaseSendsNothingAndIsCounted) 
     EXPECT_FALSE(log.contains("[Network] WARNING")) << "no action callback in a local match";
 }
 
+// The peer ends a unit's turn on an attack, a battle ability or a skip, so one of them must go
+// out: a unit on a second turn of the phase, which attacked in its first, may only move.
 TEST(UnifiedGameControllerTest, NetworkedComputerUnitTellsThePeerItsTurnIsOverUnlessItAttacked) {
-    for (const bool attacks : {false, true}) {
-        SCOPED_TRACE(attacks ? "attacked" : "only moved");
+    struct Case {
+        std::string name;
+        bool attackedBefore;
+        bool attacks;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"only moved", false, false, {"move", "skip_battle"}},
+        {"attacked", false, true, {"move", "attack"}},
+        {"moved on a second turn after an attack", true, false, {"move", "skip_battle"}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
         auto c = readyMatch(GameModeConfig::onlineBotTest(nullptr, 1, std::string("ws://127.0.0.1:1")));
         auto ai = std::make_unique<ActingAI>(*c->gameManager, Player::player1);
-        ai->attacks = attacks;
+        ai->attacks = testCase.attacks;
         c->player1AI = std::move(ai);
         Outbox outbox;
         outbox.attach(*c);
         auto unit = unitOf(Player::player1, "scout");
+        unit->hasAttacked = testCase.attackedBefore;
         test::runTask(c->processAIBattleUnit(unit));
-        if (attacks) {
-            EXPECT_EQ(outbox.kinds, std::vector<std::string>{"move"});
-        } else {
-            ASSERT_EQ(outbox.kinds, (std::vector<std::string>{"move", "skip_battle"}));
-            EXPECT_EQ(outbox.bodies[1].at("unit_id"), "scout");
+        ASSERT_EQ(outbox.kinds, testCase.sent);
+        if (outbox.kinds.back() == "skip_battle") {
+            EXPECT_EQ(outbox.bodies.back().at("unit_id"), "scout");
         }
     }
 }

@@ -14,7 +14,9 @@ enum class ShieldType { decaying, timed, permanent };
 
 std::string_view toString(ShieldType value);
 
-// "shield_" + milliseconds since the epoch + "_" + microsecond + "_" + counter.
+// "shield_" + milliseconds since the epoch + "_" + microsecond + "_" + counter: the id of a shield
+// made outside a match. A match's rules name shields by the match's own count instead
+// (GameState::nextShieldId), which both programs of a networked match make alike.
 std::string generateShieldId();
 
 // A pool of damage absorption on one unit, optionally limited to some damage types, that may
