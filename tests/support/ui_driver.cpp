@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,20 @@ bool hoverAt(QWidget* widget, QPoint localPoint) {
         return false;
     }
     QTest::mouseMove(handle, point);
+    return true;
+}
+
+bool turnWheelAt(QWidget* widget, QPoint localPoint, int notches, Qt::Orientation orientation) {
+    const QPoint point = widget->mapTo(widget->window(), localPoint);
+    QWindow* handle = widget->window()->windowHandle();
+    if (handle == nullptr || !reachesAt(widget, point)) {
+        return false;
+    }
+    // The window's own delivery finds the widget under the point, as it does for a real wheel.
+    QWheelEvent wheel(QPointF(point), handle->mapToGlobal(QPointF(point)), QPoint(),
+                      orientation == Qt::Vertical ? QPoint(0, notches * 120) : QPoint(notches * 120, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(handle, &wheel);
     return true;
 }
 

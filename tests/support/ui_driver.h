@@ -70,6 +70,12 @@ void holdKeyFor(QWidget* window, int key, int ms, ManualClock& clock);
 // text typed key by key; false when no such field can be clicked.
 bool typeInto(const QString& accessibleName, const QString& text);
 
+// The wheel turned by whole notches (a positive count away from the person, as a list scrolls up)
+// with the pointer at a point of the widget, delivered at that point of its top-level window;
+// false when something else lies over that point. A sideways turn (a tilting wheel) moves a row
+// that scrolls across.
+bool turnWheelAt(QWidget* widget, QPoint localPoint, int notches, Qt::Orientation orientation = Qt::Vertical);
+
 // A right press and release at the widget's centre; false when something else lies over it.
 bool rightClick(QWidget* widget);
 // The pointer moved (no button held) to a point of the widget, as a person hovers over it; false

@@ -55,6 +55,7 @@ QPushButton* scenarioPlayButton(const QString& text, char16_t glyph, QRgb backgr
                                 bool flat = false) {
     auto* button = new QPushButton(text);
     button->setObjectName(name);
+    button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
     if (glyph) {
         button->setIcon(MaterialIcons::icon(glyph, 18, flat ? QColor::fromRgba(background) : QColor(Qt::white)));

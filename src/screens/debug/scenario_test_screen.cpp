@@ -156,6 +156,9 @@ public:
         }
         switch (role) {
         case Qt::DisplayRole:
+        // A reader (or a person's script) names a row as it is painted: a header by its
+        // category, a card by its scenario's name.
+        case Qt::AccessibleTextRole:
             return QString::fromStdString(row->header ? row->section->category : row->scenario->name);
         case ScenarioRows::kindRole:
             return row->header ? QStringLiteral("header") : QStringLiteral("card");
@@ -344,6 +347,7 @@ QPushButton* scenarioChip(const QString& text, QRgb color, QRgb unselectedColor,
         chip->setIconSize(QSize(16, 16));
     }
     chip->setText(text);
+    chip->setAccessibleName(text);
     chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
                                        "border-radius: 14px; padding: 5px 12px; font-size: 13px; %4 }")
                             .arg(scenarioCss(shown),
@@ -439,6 +443,7 @@ ScenarioTestScreen::ScenarioTestScreen(QWidget* parent) : QWidget(parent) {
     searchRow->addWidget(searchIcon);
     m_search = new QLineEdit;
     m_search->setObjectName("searchField");
+    m_search->setAccessibleName(QStringLiteral("Search scenarios"));
     m_search->setPlaceholderText(QStringLiteral("Search scenarios..."));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; "
                                            "font-size: 14px; padding: 6px 4px; }"));
@@ -449,6 +454,7 @@ ScenarioTestScreen::ScenarioTestScreen(QWidget* parent) : QWidget(parent) {
     searchRow->addWidget(m_search, 1);
     m_searchClear = new QToolButton;
     m_searchClear->setObjectName("searchClearButton");
+    m_searchClear->setAccessibleName(QStringLiteral("Clear search"));
     m_searchClear->setText(QString(QChar(MaterialIcons::close)));
     m_searchClear->setFont(MaterialIcons::font(18));
     m_searchClear->setAutoRaise(true);
@@ -472,6 +478,7 @@ ScenarioTestScreen::ScenarioTestScreen(QWidget* parent) : QWidget(parent) {
     counterRow->addWidget(m_counter, 1);
     m_counterClear = new QPushButton(QStringLiteral("Clear"));
     m_counterClear->setObjectName("counterClearButton");
+    m_counterClear->setAccessibleName(QStringLiteral("Clear"));
     m_counterClear->setIcon(MaterialIcons::icon(MaterialIcons::close, 14, QColor::fromRgba(deepPurple.shade(200))));
     m_counterClear->setCursor(Qt::PointingHandCursor);
     m_counterClear->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
