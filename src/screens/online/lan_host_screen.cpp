@@ -178,18 +178,9 @@ void LanHostScreen::_rebuild() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(indigo.shade(800))));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 0, 16, 0);
-    bar->addWidget(appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }));
-    QLabel* title = lanHostText(QStringLiteral("Host LAN Game"), "title", 20, 0xFFFFFFFF);
-    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    bar->addWidget(title, 1);
-    column->addWidget(appBar);
+    column->addWidget(onlineAppBar(indigo.shade(800),
+                                   appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }),
+                                   QStringLiteral("Host LAN Game")));
     column->addWidget(_buildBody(), 1);
     m_content = page;
     page->setGeometry(rect());

@@ -242,16 +242,9 @@ void LanJoinScreen::_rebuild() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(indigo.shade(800))));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 0, 16, 0);
-    bar->addWidget(appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }));
-    bar->addWidget(lanJoinText(QStringLiteral("Join LAN Game"), "title", 20, 0xFFFFFFFF), 1);
-    column->addWidget(appBar);
+    column->addWidget(onlineAppBar(indigo.shade(800),
+                                   appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }),
+                                   QStringLiteral("Join LAN Game")));
     column->addWidget(_buildBody(), 1);
     m_content = page;
     page->setGeometry(rect());

@@ -88,23 +88,8 @@ QWidget* netScreenPage(QRgb barColor, QWidget* body, std::function<void()> onBac
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(barColor)));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 0, 16, 0);
-    if (onBack) {
-        bar->addWidget(appBarBackButton(page, std::move(onBack)));
-    } else {
-        bar->addSpacing(8);
-    }
-    auto* title = netScreenText(QStringLiteral("Multiplayer"), 20, 0xFFFFFFFF);
-    title->setObjectName("title");
-    title->setWordWrap(false);
-    bar->addWidget(title, 1);
-    column->addWidget(appBar);
+    column->addWidget(onlineAppBar(barColor, onBack ? appBarBackButton(page, std::move(onBack)) : nullptr,
+                                   QStringLiteral("Multiplayer")));
     column->addWidget(body, 1);
     return page;
 }
