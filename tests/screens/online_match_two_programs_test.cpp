@@ -9,6 +9,7 @@
 #include "services/auth_service.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
+#include "widgets/material_colors.h"
 #include "widgets/widget_test_support.h"
 
 #include <QDir>
@@ -324,13 +325,18 @@ OnlineRowOutcome playOnlineRow(const OnlineRow& row, std::optional<QTemporaryDir
     }
     const QJsonObject onlineA = o.resultA["online"].toObject();
     const QJsonObject onlineB = o.resultB["online"].toObject();
-    const qint64 firstFind = std::min(onlineA["findMatchAt"].toInteger(), onlineB["findMatchAt"].toInteger());
+    // From the first "Find Match" (A's, which then waits for B's road to its queue) and from the
+    // second (B's) to the moment both show the match.
+    const qint64 findA = onlineA["findMatchAt"].toInteger();
+    const qint64 findB = onlineB["findMatchAt"].toInteger();
     const qint64 bothInMatch = std::max(onlineA["matchScreenAt"].toInteger(), onlineB["matchScreenAt"].toInteger());
-    std::printf("[OnlineTwoProgramsRoad] %s: whole run %lld ms, Find Match to both match screens %lld ms, "
-                "turn %lld\n",
-                o.tag.c_str(), static_cast<long long>(o.wallMs),
-                static_cast<long long>(firstFind > 0 && bothInMatch > 0 ? bothInMatch - firstFind : -1),
-                static_cast<long long>(o.resultA["finalTurn"].toInteger()));
+    const auto since = [bothInMatch](qint64 from) {
+        return static_cast<long long>(from > 0 && bothInMatch > 0 ? bothInMatch - from : -1);
+    };
+    std::printf("[OnlineTwoProgramsRoad] %s: whole run %lld ms, to both match screens %lld ms from the first "
+                "\"Find Match\", %lld ms from the second, turn %lld\n",
+                o.tag.c_str(), static_cast<long long>(o.wallMs), since(std::min(findA, findB)),
+                since(std::max(findA, findB)), static_cast<long long>(o.resultA["finalTurn"].toInteger()));
     if (!o.failure.empty()) {
         o.failure += o.details();
         if (temporary) {
@@ -548,6 +554,14 @@ protected:
         EXPECT_TRUE(o.a->console().contains("[Online] Game over: winner=1, reason=Opponent disconnected")) << o.tag;
         EXPECT_EQ(o.resultA["routesAtEnd"].toArray(), QJsonArray{"/main-menu"}) << o.tag;
         EXPECT_TRUE(o.resultA["screenDestroyed"].toBool()) << o.tag;
+        // The match on A's screen: its person's first main phase, the green "END TURN" offered.
+        const QImage match = onlineShot(o.resultA, "first_main_phase");
+        const QRect endTurn = onlineRect(o.resultA, "endTurn");
+        ASSERT_FALSE(match.isNull() || endTurn.isEmpty()) << o.tag;
+        const QColor green = QColor::fromRgba(MaterialColors::green.shade(700));
+        EXPECT_GT(test::countPixels(match, endTurn, [&](QColor c) { return test::colorDistance(c, green) <= 16; }),
+                  endTurn.width() * endTurn.height() / 4)
+            << o.tag << ": " << describePixel(match, endTurn.center());
         const OnlineServiceView viewA = onlineServiceView(o.baseUrl, kOnlineNameA);
         const OnlineServiceView viewB = onlineServiceView(o.baseUrl, kOnlineNameB);
         expectRating(o, o.resultA, viewA, true);
@@ -593,9 +607,12 @@ TEST_F(OnlineTwoProgramsRoad, DISABLED_ThePersonsMatchIsJournaledAlikeByBothProg
 
 // The whole ranked match to its end, the computer at both programs' controls. Off for now: the
 // game server's replica parts from the two programs in a match's draw phase (a unit's hp differs
-// after a lasting buff: 5 on both programs, 3 on the replica, entry 447 of a run), and the
-// replica then refuses what it no longer finds, so the programs wait on each other's battle
-// action and the match never ends. Run it with --gtest_also_run_disabled_tests.
+// after a lasting buff: 5 on both programs, 3 on the replica, entry 447 of one run; a draw
+// phase at entry 153 of another), and the programs then wait on a battle action that never
+// comes; in the second run the two programs' own journals parted too (entry 339, a
+// "skip_battle" after which a unit stands on another cell). Under the sanitizers on a loaded
+// machine such a match also reached only turn 11 within the programs' 600 s. Run it with
+// --gtest_also_run_disabled_tests.
 TEST_F(OnlineTwoProgramsRoad, DISABLED_TwoAccountsPlayARankedMatchToItsEndAndSeeTheirRatingsChange) {
     const OnlineRowOutcome o = playOnlineRow({"ranked_match", true, false}, m_temporary);
     ASSERT_TRUE(o.failure.empty()) << o.failure;
