@@ -34,10 +34,15 @@
 #include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/log_tap.h"
+#include "platform/secure_store.h"
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/my_app.h"
+#include "screens/online/login_screen.h"
+#include "screens/online/matchmaking_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
+#include "screens/online/online_mode_screen.h"
+#include "services/auth_service.h"
 #include "screens/start_up.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
@@ -49,6 +54,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,7 +63,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QUrl>
 
 #include <chrono>
 #include <cstdio>
@@ -90,6 +100,17 @@ struct PeerOptions {
     int leaveAtOwnTurn = 0;
     QString forge;
     int wallLimitS = 900;
+    // Online: the service's API base (empty: the LAN road) and the account typed into its forms
+    // (the name is the user name). The password comes through the environment, not an option:
+    // every user of the machine can read a process's options.
+    QString apiBase;
+    QString email;
+    QString password;
+    // Logs out once registered and logs in again through the form.
+    bool relogin = false;
+    // "Find Match" waits until this file exists (the test makes it once the other program is
+    // queued, so that the queue's order is known).
+    QString queueAfter;
 };
 
 QJsonArray peerRectJson(const QRect& rect) { return QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()}; }
@@ -124,6 +145,10 @@ public:
         StartUpOptions startUp;
         // No management service listens for these programs: a port of their own each.
         startUp.managementPort = test::freeLoopbackPort();
+        if (!m_options.apiBase.isEmpty()) {
+            // Only a debug build talks to a service over plain http (the development service).
+            startUp.appMode = "debug";
+        }
         bool started = false;
         try {
             test::runTask(zd::startUp(&m_window, startUp), std::chrono::seconds(180));
@@ -137,7 +162,11 @@ public:
             m_window.resize(1280, 800);
             m_window.show();
             if (m_options.savedDeck.isEmpty() || saveDeck()) {
-                road();
+                if (m_options.apiBase.isEmpty()) {
+                    road();
+                } else {
+                    onlineRoad();
+                }
             }
         }
         writeResult();
@@ -240,14 +269,23 @@ private:
     }
 
     // --- The road ---
-    void road() {
+    bool leaveSplash() {
         if (!stepUntil([&] { return routes() == std::vector<std::string>{"/splash"}; })) {
-            return fail("the program did not open on the splash");
+            fail("the program did not open on the splash");
+            return false;
         }
         step(1600);
         test::clickWindowAt(&m_window, m_window.rect().center());
         if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; })) {
-            return fail("the splash did not give way to the main menu");
+            fail("the splash did not give way to the main menu");
+            return false;
+        }
+        return true;
+    }
+
+    void road() {
+        if (!leaveSplash()) {
+            return;
         }
         if (!stepUntil([] { return clickableNamed("LAN Play") != nullptr; }) || !clickNamed("LAN Play")) {
             return fail("no main menu entry \"LAN Play\" to click");
@@ -388,6 +426,270 @@ private:
         return true;
     }
 
+    // --- The online road: the hub, the account, the queue ---
+    QLabel* shownLabelNamed(const QString& objectName) const {
+        for (QLabel* label : m_window.findChildren<QLabel*>(objectName)) {
+            if (label->isVisible()) {
+                return label;
+            }
+        }
+        return nullptr;
+    }
+    QString shownText(const QString& objectName) const {
+        QLabel* label = shownLabelNamed(objectName);
+        return label ? label->text() : QString();
+    }
+    OnlineModeScreen* onlineHub() const {
+        OnlineModeScreen* hub = m_window.findChild<OnlineModeScreen*>();
+        return hub && hub->isVisible() ? hub : nullptr;
+    }
+    LoginScreen* loginForm() const {
+        LoginScreen* form = m_window.findChild<LoginScreen*>();
+        return form && form->isVisible() ? form : nullptr;
+    }
+    // The hub logged in, its profile card drawn with what the service said.
+    bool hubShowsProfile() const {
+        OnlineModeScreen* hub = onlineHub();
+        return hub && !hub->isLoading() && !hub->isLoadingDecks() && AuthService::instance().isLoggedIn() &&
+               shownLabelNamed("eloChip") != nullptr;
+    }
+    QJsonObject hubTexts() const {
+        QJsonObject texts;
+        for (const char* name : {"eloChip", "rankChip", "recordLine"}) {
+            texts[name] = shownText(name);
+        }
+        return texts;
+    }
+
+    void onlineRoad() {
+        if (!leaveSplash() || !openOnlineHub()) {
+            return;
+        }
+        if (!stepUntilWall([] { return clickableNamed("Login / Register") != nullptr; }, kNetworkWaitMs)) {
+            return fail("the hub did not offer \"Login / Register\" while logged out");
+        }
+        m_online["loggedOutOffered"] = true;
+        if (!registerAccount()) {
+            return;
+        }
+        if (!awaitProfile("the registration")) {
+            return;
+        }
+        m_online["hubAfterRegister"] = hubTexts();
+        if (QWidget* card = m_window.findChild<QWidget*>("profileCard")) {
+            m_rects["profileCard"] = peerRectJson(peerWindowRect(card));
+        }
+        shot("hub_logged_in");
+        note("registered and logged in");
+        if (m_options.relogin && !logoutAndLogin()) {
+            return;
+        }
+        if (!findMatch()) {
+            return;
+        }
+        playMatch();
+    }
+
+    bool openOnlineHub() {
+        if (!stepUntil([] { return clickableNamed("Online Play") != nullptr; }) || !clickNamed("Online Play")) {
+            fail("no main menu entry \"Online Play\" to click");
+            return false;
+        }
+        if (!stepUntilWall([&] { return topRoute() == "/online-mode" && onlineHub() && !onlineHub()->isLoading(); },
+                           kNetworkWaitMs)) {
+            fail("\"Online Play\" did not open the online hub");
+            return false;
+        }
+        return true;
+    }
+
+    bool awaitProfile(const std::string& after) {
+        if (!stepUntilWall([&] { return hubShowsProfile(); }, kNetworkWaitMs)) {
+            fail(after + " did not lead back to the logged-in hub");
+            return false;
+        }
+        step(300);
+        return true;
+    }
+
+    bool registerAccount() {
+        if (!clickNamed("Login / Register") || !stepUntil([&] { return loginForm() != nullptr; })) {
+            fail("\"Login / Register\" did not open the login form");
+            return false;
+        }
+        if (!stepUntil([] { return clickableNamed("Don't have an account? Register") != nullptr; }) ||
+            !clickNamed("Don't have an account? Register") ||
+            !stepUntil([] { return clickableNamed("Email") != nullptr; })) {
+            fail("the form did not switch to registration");
+            return false;
+        }
+        for (const auto& [field, text] : {std::pair{"Username", m_options.name}, std::pair{"Email", m_options.email},
+                                          std::pair{"Password", m_options.password},
+                                          std::pair{"Confirm Password", m_options.password}}) {
+            if (!test::typeInto(field, text)) {
+                fail(std::string("the field \"") + field + "\" cannot be typed into");
+                return false;
+            }
+            step();
+        }
+        // The typed password is drawn as dots only.
+        auto* password = qobject_cast<QLineEdit*>(clickableNamed("Password"));
+        if (!password) {
+            fail("no password field");
+            return false;
+        }
+        m_online["passwordHidden"] = password->echoMode() == QLineEdit::Password &&
+                                     password->displayText() != password->text() &&
+                                     password->text() == m_options.password;
+        m_rects["passwordField"] = peerRectJson(peerWindowRect(password));
+        if (QWidget* button = clickableNamed("Create Account")) {
+            m_rects["createAccount"] = peerRectJson(peerWindowRect(button));
+        }
+        step(300);
+        shot("register_form");
+        if (!clickNamed("Create Account")) {
+            fail("\"Create Account\" cannot be clicked");
+            return false;
+        }
+        return true;
+    }
+
+    bool logoutAndLogin() {
+        if (!clickNamed("Logout") ||
+            !stepUntilWall([] { return clickableNamed("Login / Register") != nullptr; }, kNetworkWaitMs)) {
+            fail("\"Logout\" did not log the account out");
+            return false;
+        }
+        m_online["loggedOut"] = !AuthService::instance().isLoggedIn();
+        if (!clickNamed("Login / Register") || !stepUntil([&] { return loginForm() != nullptr; })) {
+            fail("\"Login / Register\" did not open the login form again");
+            return false;
+        }
+        // The form opens in login mode: no e-mail field, the switch to registration offered.
+        if (!stepUntil([] { return clickableNamed("Don't have an account? Register") != nullptr; }) ||
+            clickableNamed("Email") != nullptr) {
+            fail("the login form did not open in login mode");
+            return false;
+        }
+        if (!test::typeInto("Username", m_options.name) || !test::typeInto("Password", m_options.password)) {
+            fail("the login form's fields cannot be typed into");
+            return false;
+        }
+        step();
+        if (!clickNamed("Login")) {
+            fail("\"Login\" cannot be clicked");
+            return false;
+        }
+        if (!awaitProfile("the login")) {
+            return false;
+        }
+        m_online["relogged"] = AuthService::instance().username().value_or("") == m_options.name.toStdString();
+        m_online["hubAfterLogin"] = hubTexts();
+        note("logged out and in again");
+        return true;
+    }
+
+    bool findMatch() {
+        QWidget* row = nullptr;
+        if (!stepUntil([&] { return (row = clickableNamed(m_deckName)) != nullptr; })) {
+            fail("the saved deck's row is not on the hub");
+            return false;
+        }
+        QJsonObject parts;
+        for (const char* name : {"championName", "castleName", "relicName"}) {
+            QLabel* label = row->findChild<QLabel*>(name);
+            parts[name] = label ? label->text() : QString();
+        }
+        m_online["deckRow"] = parts;
+        if (!test::click(row) || !stepUntil([] { return clickableNamed("Find Match") != nullptr; })) {
+            fail("choosing the deck did not enable \"Find Match\"");
+            return false;
+        }
+        step(200);
+        if (!m_options.queueAfter.isEmpty()) {
+            note("waiting for the other program's queue");
+            if (!stepUntilWall([&] { return QFile::exists(m_options.queueAfter); }, kNetworkWaitMs)) {
+                fail("the other program did not join the queue");
+                return false;
+            }
+        }
+        m_findMatchAt = QDateTime::currentMSecsSinceEpoch();
+        if (!clickNamed("Find Match")) {
+            fail("\"Find Match\" cannot be clicked");
+            return false;
+        }
+        note("Find Match clicked");
+        QStringList statuses;
+        bool syncing = false;
+        bool searchShot = false;
+        const bool reached = stepUntilWall(
+            [&] {
+                if (!syncing) {
+                    for (QWidget* button : test::shownWidgetsNamed("Find Match")) {
+                        auto* push = qobject_cast<QPushButton*>(button);
+                        syncing = syncing || (push && push->text() == "Syncing deck...");
+                    }
+                }
+                if (auto* queue = m_window.findChild<MatchmakingScreen*>(); queue && queue->isVisible()) {
+                    const QString status = QString::fromStdString(queue->statusText());
+                    if (statuses.isEmpty() || statuses.back() != status) {
+                        statuses << status;
+                    }
+                    QLabel* seconds = shownLabelNamed("elapsedText");
+                    if (!searchShot && status == "Searching for opponent..." && queue->elapsedSeconds() >= 1 &&
+                        seconds) {
+                        searchShot = true;
+                        m_online["secondsShown"] = seconds->text();
+                        m_rects["elapsedSeconds"] = peerRectJson(peerWindowRect(seconds));
+                        shot("matchmaking_searching");
+                    }
+                }
+                return matchScreen() != nullptr;
+            },
+            kNetworkWaitMs);
+        m_online["syncingShown"] = syncing;
+        m_online["queueStatuses"] = QJsonArray::fromStringList(statuses);
+        if (!reached) {
+            fail("the queue did not lead to the match screen");
+            return false;
+        }
+        m_matchScreenAt = QDateTime::currentMSecsSinceEpoch();
+        // The side the service seated this program on.
+        m_online["playerNumber"] = matchScreen()->session().config().localPlayerNumber;
+        writeResult(false);
+        note("match screen reached");
+        return true;
+    }
+
+    // The banner, the rating line 2 s later, BACK, and the hub again with the new profile.
+    void onlineResult() {
+        settleJournal();
+        shot("result");
+        if (!m_match.resultCard.isEmpty()) {
+            m_rects["resultCard"] = peerRectJson(m_match.resultCard);
+        }
+        m_rects["board"] = peerRectJson(m_match.boardFrame);
+        if (!stepUntilWall([&] { return shownLabelNamed("eloChange") != nullptr; }, 30000)) {
+            return fail("the banner showed no rating line");
+        }
+        step(300);
+        m_online["bannerElo"] = shownText("elo");
+        m_online["bannerEloChange"] = shownText("eloChange");
+        if (QLabel* elo = shownLabelNamed("elo")) {
+            m_rects["bannerElo"] = peerRectJson(peerWindowRect(elo));
+        }
+        shot("result_rating");
+        if (!m_person->leave()) {
+            return;
+        }
+        m_routesAtEnd = routes();
+        if (!openOnlineHub() || !awaitProfile("\"Online Play\" after the match")) {
+            return;
+        }
+        m_online["hubAfterMatch"] = hubTexts();
+        shot("hub_after");
+    }
+
     // --- The match ---
     MultiplayerGameScreen* matchScreen() const { return m_window.findChild<MultiplayerGameScreen*>(); }
 
@@ -426,6 +728,10 @@ private:
 
     void ownMainPhase(int64_t turn) {
         ++m_ownMainPhases;
+        if (!m_options.apiBase.isEmpty()) {
+            // A test that ends this program in the match waits for this line.
+            note("own main phase " + std::to_string(m_ownMainPhases) + " (turn " + std::to_string(turn) + ")");
+        }
         if (m_ownMainPhases == 1) {
             firstMainPhase();
         }
@@ -516,6 +822,10 @@ private:
     }
 
     void resultReached() {
+        if (!m_options.apiBase.isEmpty()) {
+            onlineResult();
+            return;
+        }
         // The last actions may still be on their way; the journal settles first.
         settleJournal();
         shot("result");
@@ -607,9 +917,11 @@ private:
         m_journalEntries = static_cast<int64_t>(size);
     }
 
-    void writeResult() {
+    // Written when the road ends and, online, once the match opens too (a test may end the
+    // program in the match).
+    void writeResult(bool ended = true) {
         QJsonObject result;
-        result["role"] = m_options.host ? "host" : "client";
+        result["role"] = !m_options.apiBase.isEmpty() ? m_options.name : m_options.host ? "host" : "client";
         result["failure"] = QString::fromStdString(m_failure);
         result["sawPlayerConnected"] = m_sawPlayerConnected;
         result["reachedGameOver"] = m_match.reachedGameOver;
@@ -637,6 +949,18 @@ private:
         result["departureEntries"] = static_cast<qint64>(m_departureEntries);
         result["forgedAtEntries"] = static_cast<qint64>(m_forgedAtEntries);
         result["wallMs"] = static_cast<qint64>(m_wall.elapsed());
+        if (!m_options.apiBase.isEmpty()) {
+            m_online["findMatchAt"] = m_findMatchAt;
+            m_online["matchScreenAt"] = m_matchScreenAt;
+            // What this program logged: its token in no line.
+            const std::string token = AuthService::instance().token().value_or("");
+            bool tokenLogged = false;
+            for (const std::string& line : m_log.lines()) {
+                tokenLogged = tokenLogged || (!token.empty() && line.find(token) != std::string::npos);
+            }
+            m_online["tokenLogged"] = tokenLogged;
+            result["online"] = m_online;
+        }
         QJsonObject rects;
         for (auto it = m_rects.begin(); it != m_rects.end(); ++it) {
             rects[it.key()] = it.value();
@@ -647,11 +971,15 @@ private:
             shots[it.key()] = it.value();
         }
         result["shots"] = shots;
-        QFile file(QDir(m_options.outDir).filePath("result.json"));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Whole or not at all: the program may be ended while it writes.
+        QSaveFile file(QDir(m_options.outDir).filePath("result.json"));
+        if (file.open(QIODevice::WriteOnly)) {
             file.write(QJsonDocument(result).toJson());
+            file.commit();
         }
-        note(std::string("road ended") + (m_failure.empty() ? "" : ": " + m_failure));
+        if (ended) {
+            note(std::string("road ended") + (m_failure.empty() ? "" : ": " + m_failure));
+        }
     }
 
     PeerOptions m_options;
@@ -677,6 +1005,10 @@ private:
     int64_t m_departureEntries = -1;
     int64_t m_forgedAtEntries = -1;
     std::vector<std::string> m_routesAtEnd;
+    // What the online road saw; the moments (ms since the epoch) of "Find Match" and of the match.
+    QJsonObject m_online;
+    qint64 m_findMatchAt = 0;
+    qint64 m_matchScreenAt = 0;
     QMap<QString, QJsonArray> m_rects;
     QMap<QString, QString> m_shots;
 };
@@ -697,10 +1029,20 @@ std::optional<PeerOptions> parsePeerOptions(const QStringList& arguments) {
     const QCommandLineOption leave("leave-at-own-turn", "click Disconnect in this own turn", "n", "0");
     const QCommandLineOption forge("forge", "after the fourth own action: attack or oversize", "kind");
     const QCommandLineOption wall("wall-limit", "seconds on the wall before the road gives up", "s", "900");
-    parser.addOptions(
-        {role, name, data, gamePort, discoveryPort, seed, coin, journal, player, out, deck, leave, forge, wall});
+    const QCommandLineOption apiBase("api-base",
+                                     "online: the online service's API base on 127.0.0.1 (the password in "
+                                     "ZD_PEER_PASSWORD)",
+                                     "url");
+    const QCommandLineOption email("email", "online: the e-mail typed into the registration", "text");
+    const QCommandLineOption relogin("relogin", "online: log out once registered and log in again");
+    const QCommandLineOption queueAfter("queue-after", "online: Find Match waits until this file exists", "file");
+    parser.addOptions({role, name, data, gamePort, discoveryPort, seed, coin, journal, player, out, deck, leave, forge,
+                       wall, apiBase, email, relogin, queueAfter});
+    const bool online = parser.parse(arguments) && parser.isSet(apiBase);
     if (!parser.parse(arguments) || !parser.isSet(role) || !parser.isSet(data) || !parser.isSet(out) ||
-        !parser.isSet(gamePort) || !parser.isSet(discoveryPort)) {
+        (!online && (!parser.isSet(gamePort) || !parser.isSet(discoveryPort))) ||
+        (online && (!QUrl(parser.value(apiBase)).isValid() || QUrl(parser.value(apiBase)).host() != "127.0.0.1" ||
+                    qgetenv("ZD_PEER_PASSWORD").isEmpty()))) {
         std::fprintf(stderr, "zd_peer_program: %s\n%s\n", parser.errorText().toUtf8().constData(),
                      parser.helpText().toUtf8().constData());
         return std::nullopt;
@@ -722,6 +1064,13 @@ std::optional<PeerOptions> parsePeerOptions(const QStringList& arguments) {
     options.leaveAtOwnTurn = parser.value(leave).toInt();
     options.forge = parser.value(forge);
     options.wallLimitS = parser.value(wall).toInt();
+    if (online) {
+        options.apiBase = parser.value(apiBase);
+        options.email = parser.value(email);
+        options.password = QString::fromUtf8(qgetenv("ZD_PEER_PASSWORD"));
+        options.relogin = parser.isSet(relogin);
+        options.queueAfter = parser.value(queueAfter);
+    }
     return options;
 }
 
@@ -745,6 +1094,11 @@ int main(int argc, char* argv[]) {
     zd::MyApp::applyTheme(app);
     // Loopback only: the host's game server and the announcements' socket bind 127.0.0.1, the
     // announcements go to 127.0.0.1.
+    if (!options->apiBase.isEmpty()) {
+        // Online: the service the test started, and secrets kept only for this run.
+        zd::SecureStore::setInstance(std::make_unique<zd::MemorySecureStore>());
+        zd::AuthService::resetForTesting(options->apiBase.toStdString());
+    }
     zd::LanEndpoints endpoints;
     endpoints.bindAddress = "127.0.0.1";
     endpoints.announceAddress = "127.0.0.1";
