@@ -4,10 +4,16 @@
 // shapes. And the map's condition language: one three-clause condition, and the show conditions
 // of 100 objects as one frame tests them. And one whole frame of the world painter over a dense
 // generated zone, at two view sizes, with the collision overlay off and on, and while walking.
+// And the shipped zones read from the assets beside the program: one frame of the densest (the
+// Commons) and of the woods at 1920 × 1080 with their people, the map's world load
+// (_loadWorldState) over the shipped catalogues and cards, and each zone's people load
+// (_loadNpcs).
 
 #include "bench_data_folder.h"
 #include "navigation/navigator.h"
 #include "platform/asset_bundle.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "screens/world/world_conditions.h"
 #include "screens/world/world_map_host.h"
 #include "screens/world/world_map_models.h"
@@ -15,6 +21,7 @@
 #include "screens/world/world_map_test_screen.h"
 #include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_sprite_cache.h"
+#include "services/card_loader_service.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,9 +32,13 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string>
@@ -388,8 +399,8 @@ void BM_WorldMapTick(benchmark::State& state) {
 BENCHMARK(BM_WorldMapTick)->Unit(benchmark::kMicrosecond);
 
 // The whole map page at 1920 × 1080: the world painter and the overlay layer over it (status bar
-// and buttons), the corner buttons and the hint, on the densest shipped zone (the built-in one)
-// with the camera at its spawn by day, after the caches are warm.
+// and buttons), the corner buttons and the hint, on the first shipped zone (the Commons, also the
+// densest) of a fresh world, with the camera at its spawn at dawn, after the caches are warm.
 void BM_WorldMapPage(benchmark::State& state) {
     zd::bench::BenchDataFolder data;
     zd::Navigator navigator;
@@ -416,5 +427,179 @@ void BM_WorldMapPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorldMapPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- The shipped zones.
+
+namespace {
+
+const char* const kShippedWorldZones[] = {"earth", "whisperwood", "glasswater_docks", "hearthmoor_inn",
+                                          "lighthouse_gallery"};
+
+void useShippedWorld() {
+    zd::AssetBundle::setInstanceRoot(zd::executableFolder());
+    zd::WorldSpriteCache::resetInstance();
+}
+
+std::optional<zd::Zone> shippedWorldZone(const std::string& id, const zd::ObjectCatalog& objects) {
+    const std::string path = "assets/world_maps/" + id + ".json";
+    const std::optional<std::string> text = zd::AssetBundle::instance().loadString(path);
+    if (!text) {
+        return std::nullopt;
+    }
+    return zd::Zone::fromJsonText(*text, path, objects);
+}
+
+// The people of a zone, each at its post for the palette when it has one.
+std::vector<std::shared_ptr<zd::Npc>> shippedWorldPeople(const std::string& zoneId, const std::string& palette) {
+    std::vector<std::shared_ptr<zd::Npc>> people;
+    for (const std::string& path : zd::AssetBundle::instance().list("assets/npcs/")) {
+        const std::optional<std::string> text = zd::AssetBundle::instance().loadString(path);
+        if (!text) {
+            continue;
+        }
+        auto npc = std::make_shared<zd::Npc>(zd::Npc::fromJsonText(*text, path));
+        if (npc->zone != zoneId) {
+            continue;
+        }
+        if (const auto post = npc->schedule.find(palette); post != npc->schedule.end()) {
+            npc->pos = post->second;
+        }
+        people.push_back(npc);
+    }
+    return people;
+}
+
+// One frame of a shipped zone at 1920 × 1080 by day, the camera at its spawn (or the given
+// point), with its people at their day posts, after its pictures are decoded and the kept
+// pictures drawn.
+void BM_WorldFrameShippedZone(benchmark::State& state, const std::string& id, std::optional<QPointF> at) {
+    useShippedWorld();
+    const zd::LogSilence quiet;
+    const zd::ObjectCatalog objects = QCoro::waitFor(zd::loadObjectCatalog());
+    const std::optional<zd::Zone> read = shippedWorldZone(id, objects);
+    if (!read || read->cycles.empty()) {
+        state.SkipWithError("the zone is not shipped beside the program");
+        return;
+    }
+    const auto zone = std::make_shared<const zd::Zone>(*read);
+    std::vector<std::string> pictures;
+    for (const zd::Prop& prop : zone->props) {
+        if (prop.sprite && prop.sprite->sheet) {
+            pictures.push_back(*prop.sprite->sheet);
+        }
+        if (prop.sprite && prop.sprite->isFrameList()) {
+            pictures.insert(pictures.end(), prop.sprite->framePaths->begin(), prop.sprite->framePaths->end());
+        }
+    }
+    const auto decoded = [&]() {
+        return std::all_of(pictures.begin(), pictures.end(),
+                           [](const std::string& path) { return zd::worldSpriteCache().imageFor(path).has_value(); });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!decoded() && waited.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (!decoded()) {
+        state.SkipWithError("the zone's pictures were not decoded");
+        return;
+    }
+    const auto day = std::find_if(zone->cycles.begin(), zone->cycles.end(),
+                                  [](const zd::CycleDef& cycle) { return cycle.name == "Day"; });
+    const zd::CycleDef colours = day != zone->cycles.end() ? *day : zone->cycles.front();
+    zd::Scene scene;
+    scene.position = at.value_or(zone->spawn);
+    std::vector<zd::Dust> dust;
+    for (int i = 0; i < 60; ++i) {
+        dust.push_back({QPointF(std::fmod(i * 137.0, 1920.0), std::fmod(i * 89.0, 1080.0)), {}, (i % 3) * 0.6 + 0.8});
+    }
+    const std::vector<std::shared_ptr<zd::Npc>> people = shippedWorldPeople(id, colours.name);
+    const zd::InsertionOrderedSet flags;
+    zd::WorldMapPainter::Inputs inputs;
+    inputs.zone = zone;
+    inputs.scene = &scene;
+    inputs.dust = &dust;
+    inputs.npcs = &people;
+    inputs.skyTop = QColor::fromRgba(colours.skyTop);
+    inputs.skyBottom = QColor::fromRgba(colours.skyBottom);
+    inputs.horizonColor = QColor::fromRgba(colours.horizon);
+    inputs.groundColor = QColor::fromRgba(colours.ground);
+    inputs.flags = &flags;
+    const QSize size(1920, 1080);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    zd::WorldMapPainter painter;
+    painter.setInputs(inputs);
+    {
+        QPainter canvas(&image);
+        painter.paint(canvas, QSizeF(size));
+    }
+    for (auto _ : state) {
+        scene.clock += 1.0 / 60.0;
+        QPainter canvas(&image);
+        painter.paint(canvas, QSizeF(size));
+        canvas.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["figures"] = static_cast<double>(zone->props.size() + zone->interactables.size() + people.size());
+    zd::WorldSpriteCache::resetInstance();
+}
+BENCHMARK_CAPTURE(BM_WorldFrameShippedZone, earth, std::string("earth"), std::nullopt)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WorldFrameShippedZone, whisperwood, std::string("whisperwood"), std::nullopt)
+    ->Unit(benchmark::kMillisecond);
+// The docks from the pier's end, the harbour's water on either side and behind.
+BENCHMARK_CAPTURE(BM_WorldFrameShippedZone, glasswater_docks_pier, std::string("glasswater_docks"),
+                  std::optional<QPointF>(QPointF(2000, 2300)))
+    ->Unit(benchmark::kMillisecond);
+
+// What the map loads when it opens, over the shipped catalogues, story events, confidants and the
+// imported cards, in a fresh data folder (no save): each run a new map state.
+void BM_WorldLoadWorldState(benchmark::State& state) {
+    useShippedWorld();
+    const zd::LogSilence quiet;
+    zd::bench::BenchDataFolder data;
+    const int64_t cards = QCoro::waitFor(zd::CardLoaderService().loadAllCards());
+    WorldBenchHost host;
+    size_t pool = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto hub = std::make_unique<zd::WorldMapTestScreenState>(host);
+        state.ResumeTiming();
+        QCoro::waitFor(hub->_loadWorldState());
+        pool = hub->_cardPool.size();
+        state.PauseTiming();
+        hub.reset();
+        state.ResumeTiming();
+    }
+    state.counters["cards"] = static_cast<double>(cards);
+    state.counters["pool"] = static_cast<double>(pool);
+}
+BENCHMARK(BM_WorldLoadWorldState)->Unit(benchmark::kMillisecond);
+
+// One zone's people load: every person file read and parsed, this zone's kept and placed by
+// their schedules.
+void BM_WorldLoadNpcs(benchmark::State& state) {
+    useShippedWorld();
+    const zd::LogSilence quiet;
+    const std::string id = kShippedWorldZones[state.range(0)];
+    state.SetLabel(id);
+    WorldBenchHost host;
+    zd::WorldMapTestScreenState hub(host);
+    hub._objectCatalog = QCoro::waitFor(zd::loadObjectCatalog());
+    const std::optional<zd::Zone> zone = shippedWorldZone(id, hub._objectCatalog);
+    if (!zone) {
+        state.SkipWithError("the zone is not shipped beside the program");
+        return;
+    }
+    hub._zoneIds = {"assets/world_maps/" + id + ".json"};
+    hub._zone = std::make_shared<const zd::Zone>(*zone);
+    for (auto _ : state) {
+        QCoro::waitFor(hub._loadNpcs());
+        benchmark::DoNotOptimize(hub._npcs.data());
+    }
+    state.counters["people"] = static_cast<double>(hub._npcs.size());
+}
+BENCHMARK(BM_WorldLoadNpcs)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 } // namespace

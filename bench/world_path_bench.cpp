@@ -2,16 +2,30 @@
 // 20 × 18 cells with a few walls; a 4000 × 2800 zone of 80 × 56 open cells with one long wall,
 // with forty polygons and twenty circles as well, and with a goal walled in on purpose so the
 // search floods every cell before it gives up (the worst tap); a 200 × 200 maze and the same grid
-// with a walled-in goal. Each figure is one findPath (or lineClear) call from scratch.
+// with a walled-in goal. Each figure is one findPath (or lineClear) call from scratch. And the
+// shipped zones as the map reads them from the assets beside the program: the largest (the docks)
+// and the one with the most cells and shapes (the woods), each with the hardest walk from its
+// spawn to a usable thing, the woods round their ravine, and the docks with a tap far out on the
+// harbour's water.
 
 #include "screens/world/world_collision.h"
+#include "screens/world/world_map_models.h"
+#include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_map_zones.h"
 
+#include "platform/asset_bundle.h"
+#include "platform/files.h"
 #include "platform/random.h"
+
+#include <QCoroTask>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,6 +212,101 @@ void BM_LineClearAcrossFortyPolygons(benchmark::State& state) {
 }
 BENCHMARK(BM_LineClearAcrossFortyPolygons)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+// ---- Shipped zones ----------------------------------------------------------------------------
 
-BENCHMARK_MAIN();
+// A shipped zone read as the map reads it, against the shipped object types.
+std::optional<zd::Zone> shippedPathZone(const std::string& id) {
+    zd::AssetBundle::setInstanceRoot(zd::executableFolder());
+    const std::string path = "assets/world_maps/" + id + ".json";
+    const std::optional<std::string> text = zd::AssetBundle::instance().loadString(path);
+    if (!text) {
+        return std::nullopt;
+    }
+    const zd::ObjectCatalog objects = QCoro::waitFor(zd::loadObjectCatalog());
+    return zd::Zone::fromJsonText(*text, path, objects);
+}
+
+double shippedPathLength(QPointF from, const std::vector<QPointF>& path) {
+    double length = 0;
+    for (const QPointF& point : path) {
+        length += std::hypot(point.x() - from.x(), point.y() - from.y());
+        from = point;
+    }
+    return length;
+}
+
+// The tap a player makes to walk to a usable thing: the point just outside its reach on the side
+// of the spawn, as the map walks to it.
+QPointF shippedApproach(const zd::Zone& zone, const zd::Interactable& thing) {
+    const QPointF away = zone.spawn - thing.pos;
+    const double length = std::hypot(away.x(), away.y());
+    const QPointF side = length >= 1 ? away / length : QPointF(0, 1);
+    return thing.pos + side * (thing.r + zd::WorldMapTestScreenState::kApproachSlack);
+}
+
+// The free point nearest to p on rings 10 units apart, or p when none lies within 300 units.
+QPointF shippedFreePoint(const zd::CollisionModel& model, QPointF p) {
+    for (int ring = 0; ring <= 30; ++ring) {
+        for (int step = 0; step < std::max(1, 8 * ring); ++step) {
+            const double angle = 2 * 3.14159265358979 * step / std::max(1, 8 * ring);
+            const QPointF at = p + QPointF(std::cos(angle), std::sin(angle)) * (10.0 * ring);
+            if (!model.isBlocked(at)) {
+                return at;
+            }
+        }
+    }
+    return p;
+}
+
+// From the spawn to the usable thing whose walk needs the most way points (the longest among
+// those): the hardest of the taps a player makes there.
+void BM_ShippedZoneHardestWalk(benchmark::State& state, const std::string& id) {
+    const std::optional<zd::Zone> zone = shippedPathZone(id);
+    if (!zone || !zone->collision || zone->interactables.empty()) {
+        state.SkipWithError("the zone is not shipped beside the program");
+        return;
+    }
+    Tap hardest{zone->spawn, zone->spawn};
+    std::pair<size_t, double> most{0, -1};
+    for (const auto& thing : zone->interactables) {
+        const QPointF to = shippedApproach(*zone, *thing);
+        const std::vector<QPointF> path = zd::findPath(*zone->collision, zone->spawn, to);
+        const std::pair<size_t, double> measure{path.size(), shippedPathLength(zone->spawn, path)};
+        if (measure > most) {
+            most = measure;
+            hardest.to = to;
+        }
+    }
+    state.counters["walk"] = most.second;
+    runPath(state, *zone->collision, hardest);
+}
+BENCHMARK_CAPTURE(BM_ShippedZoneHardestWalk, glasswater_docks, std::string("glasswater_docks"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ShippedZoneHardestWalk, whisperwood, std::string("whisperwood"))->Unit(benchmark::kMicrosecond);
+
+// In the woods, from west of the ravine to east of it, both in its northern half: the walk goes
+// round the ravine's southern end among the trees.
+void BM_ShippedWoodsAroundTheRavine(benchmark::State& state) {
+    const std::optional<zd::Zone> zone = shippedPathZone("whisperwood");
+    if (!zone || !zone->collision) {
+        state.SkipWithError("the zone is not shipped beside the program");
+        return;
+    }
+    const zd::CollisionModel& model = *zone->collision;
+    runPath(state, model, {shippedFreePoint(model, {1350, 600}), shippedFreePoint(model, {2250, 600})});
+}
+BENCHMARK(BM_ShippedWoodsAroundTheRavine)->Unit(benchmark::kMicrosecond);
+
+// From the road door in the docks' west to a tap far out on the water in the south-east corner:
+// the goal is blocked, so the walk ends on the nearest walkable cell.
+void BM_ShippedDocksTapOnTheWater(benchmark::State& state) {
+    const std::optional<zd::Zone> zone = shippedPathZone("glasswater_docks");
+    if (!zone || !zone->collision) {
+        state.SkipWithError("the zone is not shipped beside the program");
+        return;
+    }
+    runPath(state, *zone->collision, {{250, 1200}, {3900, 2550}});
+}
+BENCHMARK(BM_ShippedDocksTapOnTheWater)->Unit(benchmark::kMicrosecond);
+
+} // namespace

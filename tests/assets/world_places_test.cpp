@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -567,10 +568,11 @@ TEST_F(ShippedWorldPicturesTest, EachZoneAtItsSpawn) {
         return std::all_of(pictures.begin(), pictures.end(),
                            [](const std::string& path) { return worldSpriteCache().imageFor(path).has_value(); });
     }));
-    auto shot = [&](const std::string& id, size_t palette, double dayFraction) {
+    auto shot = [&](const std::string& id, size_t palette, double dayFraction, std::optional<QPointF> at = std::nullopt,
+                    const std::string& where = "") {
         auto zone = std::make_shared<const Zone>(world.zones.at(id));
         Scene scene;
-        scene.position = zone->spawn;
+        scene.position = at.value_or(zone->spawn);
         std::vector<Dust> dust;
         std::vector<std::shared_ptr<Npc>> npcs;
         for (const auto& [pid, person] : world.people) {
@@ -611,12 +613,29 @@ TEST_F(ShippedWorldPicturesTest, EachZoneAtItsSpawn) {
             }
         }
         EXPECT_GT(seen.size(), 20U) << id;
-        save(image, "world_place_" + id + "_" + kPlacesPalettes[palette]);
+        save(image, "world_place_" + id + where + "_" + kPlacesPalettes[palette]);
+        return image;
     };
     shot("earth", 0, 0.15);
     shot("earth", 3, 0.85);
     shot("whisperwood", 1, 0.5);
-    shot("glasswater_docks", 1, 0.5);
+    // The harbour from the spawn at the pier's head and from the pier itself: water on either
+    // side, in the palette's blue, and quay on the pier.
+    const auto bluish = [](QColor c) { return c.blue() > c.green() && c.blue() > c.red() + 20; };
+    for (const auto& [at, palette] :
+         {std::pair{QPointF(2000, 1450), size_t{1}}, std::pair{QPointF(2080, 2250), size_t{1}},
+          std::pair{QPointF(2080, 2250), size_t{3}}}) {
+        const bool spawn = at == world.zones.at("glasswater_docks").spawn;
+        const QImage image = shot("glasswater_docks", palette, 0.5, at, spawn ? "" : "_pier");
+        const GroundCam cam = computeGroundCam(QSizeF(image.size()), at);
+        const auto pixel = [&](QPointF point) { return image.pixelColor(cam.toScreen(point).toPoint()); };
+        const double nearY = std::min(at.y() + 500, 2590.0);
+        for (const QPointF water : {QPointF(1700, nearY), QPointF(2300, nearY), QPointF(1650, 1850)}) {
+            EXPECT_TRUE(bluish(pixel(water))) << kPlacesPalettes[palette] << " " << water.x() << ", " << water.y()
+                                              << " seen from " << at.y() << " is water";
+        }
+        EXPECT_FALSE(bluish(pixel(QPointF(1900, std::min(at.y() + 250, 2350.0))))) << "the pier is quay";
+    }
     shot("hearthmoor_inn", 2, 0.7);
     shot("lighthouse_gallery", 3, 0.85);
 }

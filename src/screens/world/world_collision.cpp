@@ -118,7 +118,14 @@ WorldGrid WorldGrid::fromJson(const nlohmann::ordered_json& json, QSizeF worldSi
             if (c >= grid.cols) {
                 return false;
             }
-            grid.blocked[static_cast<size_t>(c) + r * static_cast<size_t>(grid.cols)] = byte != '0';
+            const size_t cell = static_cast<size_t>(c) + r * static_cast<size_t>(grid.cols);
+            grid.blocked[cell] = byte != '0';
+            if (byte == '~') {
+                if (grid.water.empty()) {
+                    grid.water.assign(grid.blocked.size(), false);
+                }
+                grid.water[cell] = true;
+            }
             return true;
         });
     }
@@ -139,6 +146,13 @@ bool WorldGrid::isBlockedCell(int col, int row) const {
 }
 
 bool WorldGrid::isBlockedWorld(QPointF p) const { return isBlockedCell(colOf(p.x()), rowOf(p.y())); }
+
+bool WorldGrid::isWaterCell(int col, int row) const {
+    if (water.empty() || col < 0 || row < 0 || col >= cols || row >= rows) {
+        return false;
+    }
+    return water[static_cast<size_t>(col) + static_cast<size_t>(row) * static_cast<size_t>(cols)];
+}
 
 bool WorldGrid::hasAnyBlocked() const { return std::find(blocked.begin(), blocked.end(), true) != blocked.end(); }
 

@@ -44,13 +44,17 @@ struct WorldGrid {
     int rows = 1;
     // Row-major: the cell (c, r) is entry c + r × cols; true is blocked.
     std::vector<bool> blocked = std::vector<bool>(1, false);
+    // The blocked cells an authored grid marks as water ("~"), which the painter draws as water;
+    // row-major like `blocked`, empty when the grid marks none.
+    std::vector<bool> water;
 
     // The all-walkable grid over the world: max(1, ⌈side ÷ cellSize⌉) cells on each axis.
     static WorldGrid empty(QSizeF worldSize, double cellSize = kDefaultCellSize);
     // Reads a zone's grid object: "cellSize" (a number, 50 when absent or null) and "grid" (a list
     // of strings, top row first, one character per column). The world size, not the strings, fixes
-    // the dimensions; a character other than the digit "0" blocks its cell, text beyond the grid
-    // is ignored and cells no string reaches stay walkable. Throws ZoneFormatError when the
+    // the dimensions; a character other than the digit "0" blocks its cell ("~" marks the blocked
+    // cell as water as well), text beyond the grid is ignored and cells no string reaches stay
+    // walkable. Throws ZoneFormatError when the
     // object is not an object, "cellSize" is present and not a positive number, or "grid" is
     // present and not a list of strings.
     static WorldGrid fromJson(const nlohmann::ordered_json& json, QSizeF worldSize);
@@ -65,6 +69,8 @@ struct WorldGrid {
     bool isBlockedCell(int col, int row) const;
     bool isBlockedWorld(QPointF p) const;
     bool hasAnyBlocked() const;
+    // False outside the grid and in a grid that marks no water.
+    bool isWaterCell(int col, int row) const;
 
     // Blocks every cell whose centre lies within the circle (a centre on the rim included).
     void blockCircle(QPointF c, double r);

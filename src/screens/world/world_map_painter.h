@@ -73,6 +73,11 @@ public:
         int64_t currentDay = 0;
     };
 
+    // The water's colours under a palette: far (at the horizon) and near, the sky's colours sunk
+    // into a deep harbour blue, so the water dims with the day.
+    static QColor waterFarColor(const QColor& skyBottom, const QColor& horizon);
+    static QColor waterNearColor(const QColor& skyTop, const QColor& ground);
+
     // The W3C relative luminance of an sRGB colour.
     static double relativeLuminance(const QColor& color);
     // The ground details' cell hash, 0 … 1, in wrapping 64-bit arithmetic.
@@ -113,6 +118,9 @@ private:
     void paintSky(QPainter& painter, double w, double hz) const;
     void paintBands(QPainter& painter, double w, double hz) const;
     void paintGround(QPainter& painter, const GroundCam& cam, double w, double h, const QPolygonF& outline);
+    // The water an authored grid marks: a body tinted by the sky, a light edge where it meets the
+    // land and ripples that shimmer with the clock.
+    void paintWater(QPainter& painter, const GroundCam& cam, double w, double h) const;
     void paintHoles(QPainter& painter, const GroundCam& cam);
     // One hole in its ellipse: the dark fill, the outline and the rim on its near side.
     static void paintHole(QPainter& painter, const QRectF& box);

@@ -123,6 +123,31 @@ TEST(WorldGridTest, ReadsTheGridObjectWithTheWorldFixingItsDimensions) {
     EXPECT_EQ(WorldGrid::fromJson(json::object(), {1000, 900}), WorldGrid::empty({1000, 900}));
 }
 
+TEST(WorldGridTest, ATildeBlocksItsCellAndMarksItAsWater) {
+    // "~" blocks like any other character and is the only one that marks water; a grid without
+    // one marks none, and cells outside the grid are never water.
+    const WorldGrid harbour = drawnGrid({"00~", "1~~", "\xC3\xA9~0"});
+    EXPECT_EQ(blockedCells(harbour), (std::vector<GridCell>{{2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}}));
+    std::vector<GridCell> water;
+    for (int row = -1; row <= harbour.rows; ++row) {
+        for (int col = -1; col <= harbour.cols; ++col) {
+            if (harbour.isWaterCell(col, row)) {
+                water.push_back({col, row});
+            }
+        }
+    }
+    EXPECT_EQ(water, (std::vector<GridCell>{{2, 0}, {1, 1}, {2, 1}, {1, 2}}));
+
+    const WorldGrid walls = drawnGrid({"01", "10"});
+    EXPECT_TRUE(walls.water.empty());
+    EXPECT_FALSE(walls.isWaterCell(1, 0));
+    EXPECT_TRUE(WorldGrid::empty({100, 100}).water.empty());
+    // The navigation grid is a copy: it keeps the water beside the stamped shapes.
+    const CollisionModel model(harbour, {}, {{{25, 25}, 10}});
+    EXPECT_TRUE(model.navGrid().isWaterCell(1, 1));
+    EXPECT_FALSE(model.navGrid().isWaterCell(0, 0));
+}
+
 TEST(WorldGridTest, RefusesAMistypedCellSizeOrGrid) {
     const std::vector<std::pair<json, std::string>> cases = {
         {json::array(), "object"},

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -145,6 +146,73 @@ TEST_F(WorldFrameTest, HolesTheOverlayAndThePath) {
     EXPECT_EQ(noTarget, off.copy()) << "nothing of the path without a target";
     const QColor ringColor = withTarget.pixelColor(ring);
     EXPECT_GT(ringColor.blue(), ringColor.red() + 60) << "the blue ring at the target";
+}
+
+// A harbour under the player's feet: 100-unit cells over the 2000 × 1400 world, the last three
+// rows marked by `sea` except a pier of two columns in the middle.
+Json harbourZone(char sea) {
+    Json grid = Json::array();
+    for (int row = 0; row < 14; ++row) {
+        std::string line(20, '0');
+        if (row >= 11) {
+            line = std::string(9, sea) + "00" + std::string(9, sea);
+        }
+        grid.push_back(line);
+    }
+    return Json{{"collision", {{"cellSize", 100}, {"grid", grid}}}};
+}
+
+TEST_F(WorldFrameTest, WaterMarkedInTheGridIsDrawnInThePalettesColours) {
+    useZone(harbourZone('0'));
+    const GroundCam cam = computeGroundCam(QSizeF(1000, 800), scene.position);
+    const QImage dry = frame(inputs());
+    useZone(harbourZone('1'));
+    EXPECT_EQ(frame(inputs()), dry) << "a blocked cell that is not water is not drawn";
+
+    useZone(harbourZone('~'));
+    const QImage wet = frame(inputs());
+    save(wet, "world_frame_harbour");
+    // Water from the world row 1100 on, beside the pier (900 … 1100), up to the world's near edge
+    // on the screen row 738.
+    const int shoreRow = static_cast<int>(cam.toScreen({0, 1100}).y());
+    ASSERT_GT(shoreRow, 540);
+    ASSERT_LT(shoreRow, 620);
+    EXPECT_EQ(wet.copy(0, 0, 1000, shoreRow - 12), dry.copy(0, 0, 1000, shoreRow - 12)) << "the land is untouched";
+    const auto bluish = [](QColor c) { return c.blue() > c.green() && c.blue() > c.red() + 30; };
+    for (const QPoint probe : {QPoint(150, 700), QPoint(850, 700), QPoint(60, 720), QPoint(250, 640)}) {
+        EXPECT_TRUE(bluish(wet.pixelColor(probe))) << probe.x() << ", " << probe.y() << " is water";
+        EXPECT_FALSE(bluish(dry.pixelColor(probe))) << probe.x() << ", " << probe.y() << " is ground when dry";
+    }
+    EXPECT_EQ(wet.pixelColor(500, 700), dry.pixelColor(500, 700)) << "the pier is ground";
+    // The shore is a light edge where the water meets the land.
+    int shoreLight = 0;
+    for (int y = shoreRow - 4; y <= shoreRow + 4; ++y) {
+        shoreLight = std::max(shoreLight, wet.pixelColor(150, y).lightness());
+    }
+    EXPECT_GT(shoreLight, wet.pixelColor(150, shoreRow + 30).lightness() + 15);
+
+    // The ripples move with the clock; nothing else does.
+    scene.clock = 1.3;
+    const QImage later = frame(inputs());
+    EXPECT_NE(later.copy(0, shoreRow, 1000, 800 - shoreRow), wet.copy(0, shoreRow, 1000, 800 - shoreRow));
+    EXPECT_EQ(later.copy(0, 0, 1000, shoreRow - 12), wet.copy(0, 0, 1000, shoreRow - 12));
+    scene.clock = 0;
+
+    // By night the water darkens with the sky and stays blue; kept pictures and direct drawing
+    // agree.
+    WorldMapPainter::Inputs night = inputs(QColor::fromRgba(0xFF101634));
+    night.skyBottom = QColor::fromRgba(0xFF2A2E58);
+    night.horizonColor = QColor::fromRgba(0xFF1E2238);
+    night.groundColor = QColor::fromRgba(0xFF1A1E26);
+    const QImage dark = frame(night);
+    save(dark, "world_frame_harbour_night");
+    EXPECT_LT(dark.pixelColor(150, 700).lightness(), wet.pixelColor(150, 700).lightness() - 20);
+    EXPECT_GT(dark.pixelColor(150, 700).blue(), dark.pixelColor(150, 700).red());
+    const QColor direct = frame(inputs(), QSize(1000, 800), false).pixelColor(150, 700);
+    const QColor kept = wet.pixelColor(150, 700);
+    EXPECT_LE(std::abs(direct.red() - kept.red()) + std::abs(direct.green() - kept.green()) +
+                  std::abs(direct.blue() - kept.blue()),
+              3);
 }
 
 TEST_F(WorldFrameTest, TheSameInputsPaintTheSamePicture) {
