@@ -524,9 +524,11 @@ protected:
     std::optional<QTemporaryDir> m_temporary;
 };
 
-// The two rows with a whole match played by a person are written but off: the two programs
-// keep one match (their journals agree entry by entry as far as they get), but a person's match
-// reaches only some eight turns within the programs' 540 s on a loaded machine. Run them with
+// The two rows with a whole match played by a person are written but off. A person's match
+// does not reach its end within the programs' 540 s on a loaded machine (the host's row got to
+// turn 15 with equal journals), and where the client's person plays, the two programs part at
+// its end-of-turn hand-limit discard: the host discards by its own rule instead of replaying
+// the person's "discard", which comes after its "end_phase". Run them with
 // --gtest_also_run_disabled_tests.
 TEST_F(LanTwoProgramsRoad, DISABLED_APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     const LanRowOutcome o = play({"person_hosts", 17, false, true});
