@@ -524,10 +524,11 @@ protected:
     std::optional<QTemporaryDir> m_temporary;
 };
 
-// The rows a person plays in are written but off for now: the programs part at the person's
-// first summon. A castle's buff on the summoned unit (the "Sanctuary of Hearts" castle's, the
-// shipped deck's castle aura) is applied by the program whose person summoned and not by the
-// peer's replay of the summon, and the two matches differ from there on. Run them with
+// The two rows with a whole match played by a person are written but off. A person's match
+// does not reach its end within the programs' 540 s on a loaded machine (the host's row got to
+// turn 15 with equal journals), and where the client's person plays, the two programs part at
+// its end-of-turn hand-limit discard: the host discards by its own rule instead of replaying
+// the person's "discard", which comes after its "end_phase". Run them with
 // --gtest_also_run_disabled_tests.
 TEST_F(LanTwoProgramsRoad, DISABLED_APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     const LanRowOutcome o = play({"person_hosts", 17, false, true});
@@ -549,7 +550,7 @@ TEST_F(LanTwoProgramsRoad, DISABLED_TheComputerHostsAndAPersonJoinsAndTheyPlayTo
     expectNoTimeOuts(o);
 }
 
-TEST_F(LanTwoProgramsRoad, DISABLED_TheClientsPersonDisconnectsInItsThirdTurn) {
+TEST_F(LanTwoProgramsRoad, TheClientsPersonDisconnectsInItsThirdTurn) {
     const LanRowOutcome o = play({"client_disconnects", 17, true, false, 3});
     ASSERT_TRUE(o.failure.empty()) << o.failure;
     expectLanScreens(o);

@@ -513,30 +513,19 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
         m_state.messages.push_back(name + " casts " + card->name);
         return std::nullopt;
     }
-    // Placed on its cell; a refused cell returns the payment.
+    // Placed on its cell, as a unit placed after its cast is; a refused cell returns the payment.
     const Position position = *activation.targetPosition;
-    const std::string prefix = std::string(toString(player)) + "_unit";
-    auto unit = std::make_shared<UnitOnBoard>(card, m_state.generateInstanceId(prefix), player, position,
-                                              summonedUnitOptions(*card));
-    if (!m_state.placeUnit(unit, position)) {
+    const SummonExecutor::StandingUnit standing =
+        summonExecutor ? summonExecutor->standSummonedUnit(card, position, player) : SummonExecutor::StandingUnit{};
+    if (!standing.unit) {
         // The card never left the hand (or goes back to its socket) and the payment is returned.
         _refund(activation, *playerState, payment);
         return "Failed to place unit";
     }
     takeOut(playerState->hand, card);
     _payDiscardCost(activation, *playerState, payment);
-    if (m_animationHelper) {
-        detach(m_animationHelper->playSummonVfx(card, position), "playSummonVfx");
-    }
-    m_state.calculateVisionForBothSides();
     m_state.messages.push_back(name + " summoned " + card->name + " at " + position.toString());
-    if (m_state.structuredLog) {
-        m_state.structuredLog->logSummon(card->name, cellTextForLog(m_state, *unit), player == Player::player1, card);
-    }
-    if (m_chainController) {
-        detach(m_chainController->onUnitSummoned(unit, card), "onUnitSummoned");
-    }
-    m_context.hooks.recalculateAuras();
+    summonExecutor->afterSummonedUnitStands(standing, card, player);
     return std::nullopt;
 }
 

@@ -150,16 +150,33 @@ std::optional<std::string> SummonExecutor::placeUnitAfterCast(const CardModelPtr
         return error;
     }
     const Player player = m_state.currentPlayer;
+    const StandingUnit standing = standSummonedUnit(card, position, player);
+    if (!standing.unit) {
+        return "Failed to place unit";
+    }
+    m_state.messages.push_back(_playerName(player) + " placed " + card->name + " at " + position.toString());
+    afterSummonedUnitStands(standing, card, player);
+    return std::nullopt;
+}
+
+SummonExecutor::StandingUnit SummonExecutor::standSummonedUnit(const CardModelPtr& card, const Position& position,
+                                                               Player player) {
     const std::string prefix = std::string(toString(player)) + "_unit";
     auto unit = std::make_shared<UnitOnBoard>(card, m_state.generateInstanceId(prefix), player, position,
                                               summonedUnitOptions(*card));
     unit->applyCardPassives();
     const bool bonus = _applySummonBonusHp(*unit, position);
     if (!m_state.placeUnit(unit, position)) {
-        return "Failed to place unit";
+        return {};
     }
+    return StandingUnit{std::move(unit), bonus};
+}
+
+void SummonExecutor::afterSummonedUnitStands(const StandingUnit& standing, const CardModelPtr& card, Player player) {
+    const UnitPtr& unit = standing.unit;
+    const Position position = unit->position;
     std::function<void()> glow;
-    if (bonus && m_vfxController) {
+    if (standing.bonusHp && m_vfxController) {
         VfxController* vfx = m_vfxController;
         const std::string unitId = unit->instanceId;
         glow = [vfx, position, unitId]() { vfx->play("buff_hp_glow", position, std::nullopt, unitId); };
@@ -168,7 +185,6 @@ std::optional<std::string> SummonExecutor::placeUnitAfterCast(const CardModelPtr
     // the animation after this call has returned, as long as the match lasts.
     detach(playSummonThenGlow(m_animationHelper, card, position, glow, m_context.guard()), "playSummonVfx");
     m_state.calculateVisionForBothSides();
-    m_state.messages.push_back(_playerName(player) + " placed " + card->name + " at " + position.toString());
     if (!m_state.structuredLog) {
         std::ostringstream identity;
         identity << static_cast<const void*>(&m_state);
@@ -184,7 +200,6 @@ std::optional<std::string> SummonExecutor::placeUnitAfterCast(const CardModelPtr
         onApplySocketPassiveModifiers();
     }
     m_context.hooks.recalculateAuras();
-    return std::nullopt;
 }
 
 bool SummonExecutor::_applySummonBonusHp(UnitOnBoard& unit, const Position& position) {

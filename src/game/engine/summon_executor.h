@@ -44,6 +44,21 @@ public:
     // passives, the castle summon bonus and the summon triggers.
     std::optional<std::string> placeUnitAfterCast(const CardModelPtr& card, const Position& position);
 
+    // A summoned unit standing on its cell, and whether a castle's summon bonus raised it.
+    struct StandingUnit {
+        UnitPtr unit;
+        bool bonusHp = false;
+    };
+    // Every way of summoning a unit card (placed after its cast, as a person does, or cast onto
+    // its cell, as the computer and a peer's replay do) enters the unit through these two, so
+    // that the unit is the same whichever way it came. The first builds the player's unit with
+    // the card's passives and the summon bonus of the player's castles around the cell and puts
+    // it there; nothing (and no unit on the board) when the cell takes none. The second is what
+    // follows once it stands: the summon animation (with the bonus's glow), vision, the log, the
+    // chain's summon triggers and the auras.
+    StandingUnit standSummonedUnit(const CardModelPtr& card, const Position& position, Player player);
+    void afterSummonedUnitStands(const StandingUnit& standing, const CardModelPtr& card, Player player);
+
 private:
     // Adds the summon bonus of the owner's castles around the cell; true when one was applied.
     bool _applySummonBonusHp(UnitOnBoard& unit, const Position& position);

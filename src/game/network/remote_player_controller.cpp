@@ -139,6 +139,13 @@ QCoro::Task<void> RemotePlayerController::_applyQueued(QueuedAction entry) {
     // Each step of the turn loop may open the wait it belongs to; the queue holds behind it so
     // that nothing overtakes the action.
     while (_arrivedAhead(message)) {
+        if (_cameBeforeTheOpenTurnsEnd(message)) {
+            remoteControllerLog(printableForLog(kind) + " came before the end of the battle turn of " +
+                                printableForLog(m_handlers.awaitedBattleUnitId.value_or("")) + ": out of turn");
+            _settle(message, RemoteActionOutcome{std::string(remote_refusal::kNotYourTurn)}, true);
+            finish();
+            co_return;
+        }
         m_turnMoved.emplace();
         const Completer<void> moved = *m_turnMoved;
         m_aheadParked = true;
@@ -195,9 +202,10 @@ bool RemotePlayerController::_endPhase(const QueuedAction& entry) {
     return false;
 }
 
-void RemotePlayerController::_settle(const GameActionMessage& message, const RemoteActionOutcome& outcome) {
+void RemotePlayerController::_settle(const GameActionMessage& message, const RemoteActionOutcome& outcome,
+                                     bool outOfTurn) {
     // Checked before the turn below ends: was this the peer's awaited turn?
-    const bool inAwaitedTurn = _battleTurnOpen() || _mainPhaseOpen();
+    const bool inAwaitedTurn = !outOfTurn && (_battleTurnOpen() || _mainPhaseOpen());
     if (outcome.turnEnd != RemoteTurnEnd::none && _battleTurnOpen()) {
         _battleCompleter->complete();
     }
@@ -329,6 +337,7 @@ QCoro::Task<void> RemotePlayerController::processRemoteBattleUnit(UnitPtr unit) 
             m_sendMessage(UnitTurnMessage(id));
         }
     } else {
+        m_replayingBattleQueue = true;
         while (!_pendingBattleActions.empty() && !waiting.isCompleted()) {
             QueuedAction replay{_pendingBattleActions.front(), std::nullopt, false};
             _pendingBattleActions.pop_front();
@@ -349,6 +358,12 @@ QCoro::Task<void> RemotePlayerController::processRemoteBattleUnit(UnitPtr unit) 
             if (!life) {
                 co_return;
             }
+        }
+        m_replayingBattleQueue = false;
+        // What arrived before the parked action is played out: if the turn is still open, its
+        // end comes after that action, which is judged now.
+        if (!waiting.isCompleted()) {
+            _wakeAheadAction();
         }
     }
     co_await waiting;
@@ -389,6 +404,15 @@ bool RemotePlayerController::_arrivedAhead(const GameActionMessage& message) con
     // before this program is there waits for it, one that fits the match as it stands is applied.
     const bool peersMainPhase = state->phase == GamePhase::mainPhase && state->currentPlayer == remotePlayer;
     return !peersMainPhase || m_handlers.check(message).has_value();
+}
+
+bool RemotePlayerController::_cameBeforeTheOpenTurnsEnd(const GameActionMessage& message) const {
+    // An honest peer ends each battle turn of its units (an attack, a battle ability or a
+    // skip) before it leaves the battle phase, and everything it sent before this action has
+    // come up in the queue already: into the battle queue, or into the open turn.
+    const GameState* state = m_gameManager.gameState.get();
+    return state && state->phase == GamePhase::battlePhase && RemoteActionHandlers::isMainPhaseKind(message.action()) &&
+           _battleTurnOpen() && _pendingBattleActions.empty() && !m_replayingBattleQueue;
 }
 
 bool RemotePlayerController::_otherSideActing() const {

@@ -96,8 +96,9 @@ private:
     QCoro::Task<void> _applyQueued(QueuedAction entry);
     // True when it ended the open main phase; false when it is kept for the next one.
     bool _endPhase(const QueuedAction& entry);
-    // The outcome: the results, the end of the battle turn, the settle hook.
-    void _settle(const GameActionMessage& message, const RemoteActionOutcome& outcome);
+    // The outcome: the results, the end of the battle turn, the settle hook. An action judged
+    // out of turn belongs to no awaited turn, whatever turn is open.
+    void _settle(const GameActionMessage& message, const RemoteActionOutcome& outcome, bool outOfTurn = false);
     void _sendSuccessResult(const GameActionMessage& message);
     void _sendInvalidResult(const GameActionMessage& message, const std::string& reason);
     bool _battleTurnOpen() const { return _battleCompleter && !_battleCompleter->isCompleted(); }
@@ -107,6 +108,10 @@ private:
     bool _arrivedAhead(const GameActionMessage& message) const;
     // The other side plays now: its main phase, or a battle turn of one of its units.
     bool _otherSideActing() const;
+    // A main-phase action that came up in the battle phase while a battle turn of the peer's
+    // unit is open and nothing that arrived before it can end that turn: the peer sent it
+    // before that turn was over, so it was not made in the peer's next main phase.
+    bool _cameBeforeTheOpenTurnsEnd(const GameActionMessage& message) const;
     void _wakeAheadAction();
     QCoro::Task<void> _waitMs(int ms);
 
@@ -135,6 +140,8 @@ private:
     // The queue's head waits for the turn loop (an action ahead of it): what the battle queue
     // replays meanwhile arrived before it and is applied beside it.
     bool m_aheadParked = false;
+    // The battle queue is being replayed into the open battle turn.
+    bool m_replayingBattleQueue = false;
     std::unique_ptr<Timer> m_battleTimer;
     bool m_disposed = false;
     Lifetime m_life;

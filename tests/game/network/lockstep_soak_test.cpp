@@ -117,13 +117,10 @@ TEST_F(LanLockstepMatches, DISABLED_SeedsSixteenToTwentyEndAlike) { soak(16, 20)
 
 // A client that sends frames of its own beside its program's: an attack by the host's unit, a
 // move forty cells away and a summon in the host's turn. The host refuses each, and the two
-// programs still play one match to its end.
-// Off until a fault is mended: when the forged summon reaches the host after its main phase is
-// over, it waits for the client's next main phase like a real summon that arrives early, and the
-// client's real battle actions queue behind it, so the match stalls (seen under load). Telling a
-// forged early summon from a real one needs the count of the client's units still to act in the
-// phase. Run it with --gtest_also_run_disabled_tests.
-TEST_F(LockstepSoakTest, DISABLED_ForgedFramesAreRefusedAndTheMatchGoesOnAlike) {
+// programs still play one match to its end. The frames may reach the host after its main
+// phase: the summon is then refused once a battle turn of the client's unit opens before the
+// client's own end of it has arrived.
+TEST_F(LockstepSoakTest, ForgedFramesAreRefusedAndTheMatchGoesOnAlike) {
     const uint32_t seed = 17;
     MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
     test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = "127.0.0.1"});

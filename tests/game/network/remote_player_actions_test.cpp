@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,32 @@ RemoteActionOutcome applyOnReplaying(RemoteTwinMatch& twin, const GameActionMess
     RemoteActionHandlers handlers(twin.replayingManager(), Player::player1);
     handlers.awaitedBattleUnitId = std::move(awaitedUnit);
     return test::runTask(handlers.apply(message));
+}
+
+// The digest lines one match holds and the other lacks, "-" acting, "+" replaying.
+std::string twinDigestLinesApart(const RemoteTwinMatch& twin) {
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string line;
+        for (std::istringstream in(text); std::getline(in, line);) {
+            out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> acting = lines(matchStateDigest(twin.actingState()).text);
+    const std::vector<std::string> replaying = lines(matchStateDigest(twin.replayingState()).text);
+    std::string apart;
+    for (const std::string& line : acting) {
+        if (std::find(replaying.begin(), replaying.end(), line) == replaying.end()) {
+            apart += "- " + line + "\n";
+        }
+    }
+    for (const std::string& line : replaying) {
+        if (std::find(acting.begin(), acting.end(), line) == acting.end()) {
+            apart += "+ " + line + "\n";
+        }
+    }
+    return apart;
 }
 
 struct TwinCase {
@@ -181,6 +209,99 @@ TEST(RemotePlayerActionsTest, EachKindAppliedFromThePeersMessageLeavesBothMatche
         const MatchStateDigest acting = matchStateDigest(twin->actingState());
         const MatchStateDigest replaying = matchStateDigest(twin->replayingState());
         EXPECT_EQ(acting.hash, replaying.hash) << acting.text << "\n---\n" << replaying.text;
+    }
+}
+
+// A person plays through the controller as the match screen does: a unit card is cast first
+// and its cell tapped once the cast has resolved, a spell on a unit is cast with its target.
+// The peer replays the one message that play sends; both matches must hold the same units,
+// hit points, statuses and shield ids.
+TEST(RemotePlayerActionsTest, APersonsPlayAndThePeersReplayOfItMakeTheSameMatch) {
+    const Position castleCell{14, 7};
+    const Position summonCell{13, 7};
+    const auto resolveOnActing = [](RemoteTwinMatch& twin) {
+        GameManager& manager = *twin.acting->gameManager;
+        if (manager.activationManager->currentActivation()) {
+            ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+        }
+    };
+    const std::vector<TwinCase> cases{
+        {"a unit placed after its cast next to the side's castle",
+         [&](RemoteTwinMatch& twin) {
+             twin.place(Player::player1, "p1_keep", "keep", castleCell, [](CardModel& card) {
+                 card.subtype = "castle";
+                 CardEffect bonus;
+                 bonus.trigger = "passive";
+                 bonus.effect = "summon_bonus_hp";
+                 bonus.int_value = 1;
+                 card.effects.push_back(bonus);
+             });
+             twin.each([](GameState& s) {
+                 auto card = std::make_shared<CardModel>(*freeUnit("u_warden"));
+                 card->stats = CardStats{};
+                 card->stats->hp = 6;
+                 CardEffect aura;
+                 aura.trigger = "passive";
+                 aura.effect = "aura_def_boost";
+                 card->effects.push_back(aura);
+                 s.player1.hand = {card};
+             });
+         },
+         [&](RemoteTwinMatch& twin) {
+             twin.acting->state->selectCard(0);
+             twin.acting->onCastCard();
+             resolveOnActing(twin);
+             ASSERT_TRUE(twin.acting->pendingSummonCard) << "the cast did not wait for its cell";
+             test::runTask(twin.acting->onCellTap(summonCell, nullptr));
+         },
+         "summon"},
+        {"a shield spell on the side's unit",
+         [](RemoteTwinMatch& twin) {
+             twin.place(Player::player1, "p1_guard", "guard", {12, 7});
+             twin.each([](GameState& s) {
+                 auto card = std::make_shared<CardModel>(*plainSpell("s_blessing", 1));
+                 CardEffect shield;
+                 shield.trigger = "on_play";
+                 shield.effect = "apply_shield";
+                 shield.target = "target_ally";
+                 shield.value = Json{{"amount", 4}, {"shield_type", "permanent"}};
+                 card->effects.push_back(shield);
+                 s.player1.hand = {card};
+             });
+         },
+         [&](RemoteTwinMatch& twin) {
+             twin.acting->castSpellWithTarget(twin.actingState().player1.hand.front(),
+                                              *twin.actingState().unitsById.get("p1_guard"));
+             resolveOnActing(twin);
+             ASSERT_EQ(twin.actingState().unitsById.get("p1_guard")->get()->shields.size(), 1u);
+         },
+         "cast_spell"},
+    };
+    for (const TwinCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto twin = test::remoteTwinMatch();
+        test.setUp(*twin);
+        ASSERT_TRUE(twin->alike());
+        twin->sent.bodies.clear();
+        test.act(*twin);
+        ASSERT_FALSE(twin->sent.actions().empty());
+        EXPECT_EQ(twin->sent.actions().back(), test.kind);
+        const RemoteActionOutcome outcome = applyOnReplaying(*twin, twin->lastAction());
+        EXPECT_EQ(outcome.refusal, std::nullopt);
+        // The replay's activation resolves after its display time.
+        EXPECT_TRUE(test::spinUntil([&] { return twin->alike(); }, std::chrono::seconds(5)))
+            << twinDigestLinesApart(*twin);
+    }
+    // The castle's bonus is the rule on both, not dropped on both.
+    auto twin = test::remoteTwinMatch();
+    cases[0].setUp(*twin);
+    cases[0].act(*twin);
+    applyOnReplaying(*twin, twin->lastAction());
+    for (GameState* state : {&twin->actingState(), &twin->replayingState()}) {
+        const std::shared_ptr<UnitOnBoard>* placed = state->unitsByCell.get(summonCell);
+        ASSERT_TRUE(placed && *placed);
+        EXPECT_EQ((*placed)->currentHp, 7);
+        EXPECT_TRUE((*placed)->hasStatus("aura_def_boost"));
     }
 }
 

@@ -263,6 +263,100 @@ TEST(RemotePlayerControllerTest, AQueuedActionForAnotherUnitIsRefusedWhenReplaye
     ASSERT_TRUE(test::spinUntil([&] { return turn->done; }));
 }
 
+// A main-phase action that comes up in the battle phase may be the peer's next main phase,
+// reached while this program still plays units: it waits for that phase. An honest peer ends
+// every battle turn of its units before it leaves the battle phase, so when a turn of the
+// peer's unit opens and nothing that arrived before the action ends it, the action was sent
+// too early: it is refused, and what arrived behind it plays the turn.
+struct EarlyMainPhaseBench {
+    RemoteBench bench;
+    Position cell;
+    std::vector<std::string> unappliable;
+
+    EarlyMainPhaseBench() {
+        bench.remote->onUnappliableAction = [this](const std::string& text) { unappliable.push_back(text); };
+        bench.state().player1.hand = {test::costedCard("u_new", "unit", 0)};
+        const auto cells = bench.twin->replayingManager().summonExecutor()->getValidPlacementPositions(
+            *bench.state().player1.hand.front(), Player::player1);
+        cell = cells.front();
+        bench.twin->place(Player::player1, "p1_striker", "striker", {8, 7});
+        bench.twin->battleTurnOf("p1_striker");
+    }
+    void summon() const { bench.remote->handleGameAction(GameActionMessage::summon("u_new", 0, cell.row, cell.col)); }
+    void skip() const {
+        bench.remote->handleGameAction(GameActionMessage({.action = "skip_battle", .unitId = "p1_striker"}));
+    }
+    // What it settled and answered, without the unit_turn notices.
+    std::vector<std::string> outcomes() const {
+        std::vector<std::string> out;
+        std::copy_if(bench.events.begin(), bench.events.end(), std::back_inserter(out),
+                     [](const std::string& event) { return event.rfind("sent unit_turn", 0) != 0; });
+        return out;
+    }
+};
+
+TEST(RemotePlayerControllerTest, AMainPhaseActionSentBeforeThePeersBattleTurnEndedIsRefusedWhenTheTurnOpens) {
+    const std::vector<std::string> refusedThenTurn{"sent action_result summon invalid",
+                                                   "settled summon refused: Not your turn", "settled skip_battle"};
+    struct Case {
+        std::string name;
+        // Before the summon, into the battle queue.
+        std::vector<GameActionFields> before;
+        std::vector<std::string> outcomes;
+    };
+    const std::vector<Case> cases{
+        {"nothing of the turn before it", {}, refusedThenTurn},
+        {"only a move of the turn before it",
+         {{.action = "move", .unitId = "p1_striker", .to = messagePosition(9, 7)}},
+         {"sent action_result move success", "settled move", "sent action_result summon invalid",
+          "settled summon refused: Not your turn", "settled skip_battle"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        LogCapture log;
+        EarlyMainPhaseBench early;
+        for (const GameActionFields& fields : test.before) {
+            early.bench.remote->handleGameAction(GameActionMessage(fields));
+        }
+        early.summon();
+        // The turn's own end comes behind the summon.
+        early.skip();
+        early.bench.settle();
+        EXPECT_TRUE(early.outcomes().empty()) << "the summon waits, and everything behind it";
+        auto turn = awaitBattleTurn(*early.bench.remote, early.bench.unit("p1_striker"));
+        ASSERT_TRUE(test::spinUntil([&] { return turn->done; })) << "the turn waits behind the early summon";
+        EXPECT_EQ(early.outcomes(), test.outcomes);
+        EXPECT_TRUE(early.unappliable.empty()) << "an action out of turn says nothing of the two matches";
+        EXPECT_EQ(early.bench.state().player1.hand.size(), 1U);
+        EXPECT_EQ(early.bench.state().unitsByCell.get(early.cell), nullptr);
+        EXPECT_TRUE(logged(log, "[RemotePlayer] summon came before the end of the battle turn of p1_striker: "
+                                "out of turn"));
+    }
+}
+
+TEST(RemotePlayerControllerTest, AMainPhaseActionAfterThePeersLastBattleTurnWaitsForItsMainPhase) {
+    EarlyMainPhaseBench early;
+    early.skip();
+    early.summon();
+    ASSERT_TRUE(test::spinUntil([&] { return early.bench.remote->pendingBattleActionCount() == 1; }));
+    auto turn = awaitBattleTurn(*early.bench.remote, early.bench.unit("p1_striker"));
+    ASSERT_TRUE(test::spinUntil([&] { return turn->done; }));
+    early.bench.settle();
+    EXPECT_EQ(early.outcomes(), std::vector<std::string>{"settled skip_battle"}) << "the summon still waits";
+    // The peer's main phase.
+    early.bench.twin->each([](GameState& s) {
+        s.phase = GamePhase::mainPhase;
+        s.currentPlayer = Player::player1;
+    });
+    auto mainPhase = awaitMainPhase(*early.bench.remote);
+    ASSERT_TRUE(test::spinUntil([&] { return early.outcomes().size() == 3; }));
+    EXPECT_EQ(early.outcomes(), (std::vector<std::string>{"settled skip_battle", "sent action_result summon success",
+                                                          "settled summon"}));
+    EXPECT_NE(early.bench.state().unitsByCell.get(early.cell), nullptr);
+    early.bench.remote->handleGameAction(GameActionMessage::endPhase());
+    ASSERT_TRUE(test::spinUntil([&] { return mainPhase->done; }));
+}
+
 TEST(RemotePlayerControllerTest, DisposeEndsEveryWaitAndDropsWhatWasNotApplied) {
     RemoteBench bench;
     bench.state().player1.hand = {benchSpell("s1"), benchSpell("s2")};
