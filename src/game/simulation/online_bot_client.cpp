@@ -267,29 +267,19 @@ void OnlineBotClient::_wireTurnLoop() {
     turns.isPlayerAI = [](Player) { return true; };
     turns.onAIMainPhase = [this]() { return _playMainPhase(); };
     turns.onAIBattleUnit = [this](const std::shared_ptr<UnitOnBoard>& unit) { return _playBattleUnit(unit); };
-    // The turn's effects as every program of a networked match runs them.
-    turns.onTurnStartEffects = [this, life](Player player) {
-        if (!life) {
-            return;
+    // The match's rules, as every program of a networked match runs them.
+    m_manager->installPlayedMatchTurnRules();
+    turns.onTurnStartEffects = [life, rules = turns.onTurnStartEffects](Player player) {
+        if (life) {
+            rules(player);
         }
-        GameManager& manager = *m_manager;
-        manager.activatedAbilitySystem.resetTurnUsage();
-        if (manager.continuousSocketSystem) {
-            manager.continuousSocketSystem->processStartOfTurnEffects(player);
-            manager.continuousSocketSystem->applyPassiveModifiers();
-        }
-        if (GameStartExecutor* executor = manager.gameStartExecutor()) {
-            executor->processCastleTurnStartEffects(player);
-            executor->processUnitTurnStartEffects(player);
-        }
-        manager.processAuraHeals(player);
     };
-    turns.onEndOfTurn = [this](Player player) { return m_manager->chainController().onEndOfTurn(player); };
-    turns.onBattleUnitTurnStart = [this, life](const std::shared_ptr<UnitOnBoard>& unit) {
+    turns.onBattleUnitTurnStart = [this, life, rules = turns.onBattleUnitTurnStart](
+                                      const std::shared_ptr<UnitOnBoard>& unit) {
         if (life && m_remote) {
             m_remote->turnMoved();
         }
-        return m_manager->processBattleTurnStartEffects(unit);
+        return rules(unit);
     };
     turns.onPhaseChanged = [this, life](GamePhase phase) {
         if (!life) {
