@@ -14,6 +14,7 @@
 #include "game/game_state.h"
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
+#include "game/network/remote_player_actions.h"
 #include "game/network/remote_player_controller.h"
 #include "game/sim/match_journal.h"
 #include "game/simulation/match_from_game_start.h"
@@ -337,12 +338,14 @@ QCoro::Task<void> OnlineBotClient::_playBattleUnit(std::shared_ptr<UnitOnBoard> 
     }
     if (unit->owner == m_side) {
         AIController* ai = m_ai.get();
+        m_battleTurnEndSent = false;
         co_await ai->processBattleUnit(unit);
         if (!life) {
             co_return;
         }
-        // The unit's turn ends without an attack: the other programs hear that it is over.
-        if (!unit->hasAttacked) {
+        // Nothing the unit did ended its turn on the other programs (it only moved, or it had
+        // attacked in an earlier turn of the phase and did nothing): they hear that it is over.
+        if (!m_battleTurnEndSent) {
             _sendAction(GameActionMessage({.action = "skip_battle", .unitId = unit->instanceId}));
         }
         co_return;
@@ -352,6 +355,7 @@ QCoro::Task<void> OnlineBotClient::_playBattleUnit(std::shared_ptr<UnitOnBoard> 
 }
 
 void OnlineBotClient::_sendAction(const GameActionMessage& action) {
+    m_battleTurnEndSent = m_battleTurnEndSent || RemoteActionHandlers::endsBattleTurn(action.action());
     send(action);
     if (!m_journal || m_stopped || !MatchJournal::journals(action.action())) {
         return;
