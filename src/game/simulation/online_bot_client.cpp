@@ -20,6 +20,7 @@
 #include "game/simulation/match_from_game_start.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "platform/retired_later.h"
 
 #include <map>
 #include <utility>
@@ -85,18 +86,12 @@ void OnlineBotClient::_dispose() {
     if (m_ai) {
         m_ai->onAction = nullptr;
     }
-    if (m_connection) {
-        m_connection->onMessage = nullptr;
-        m_connection->onDisconnected = nullptr;
-        m_connection->onError = nullptr;
-        m_connection->disconnect();
-    }
-    std::shared_ptr<GameConnection> connection(std::move(m_connection));
+    retireLater(std::move(m_connection));
     std::shared_ptr<AIController> ai(std::move(m_ai));
     std::shared_ptr<RemotePlayerController> remote = std::move(m_remote);
     std::shared_ptr<GameManager> manager(std::move(m_manager));
     std::shared_ptr<MatchJournal> journal(std::move(m_journal));
-    postToLoop([connection, ai, remote, manager, journal]() mutable {
+    postToLoop([ai, remote, manager, journal]() mutable {
         // The computer and the remote player go before the match they play in.
         ai.reset();
         remote.reset();
