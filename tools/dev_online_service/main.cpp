@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
                                "Append a journal of every room's match to the file: one JSON line per action and "
                                "phase of the replica, flushed per line.",
                                "file");
-    parser.addOptions({dataDir, apiPort, iterations, tokenHours, gamePort, botAccounts, journal});
+    QCommandLineOption matchSeed("match-seed",
+                                 "Deal every room's match from this seed (tests: an online match reproduces by its "
+                                 "seed). Without it each match gets a fresh seed.",
+                                 "seed");
+    parser.addOptions({dataDir, apiPort, iterations, tokenHours, gamePort, botAccounts, journal, matchSeed});
     parser.process(app);
 
     bool portOk = false;
@@ -86,6 +90,15 @@ int main(int argc, char** argv) {
         }
         zd::MatchJournal::setFileForTesting(file);
         options.keepJournals = true;
+    }
+    if (parser.isSet(matchSeed)) {
+        bool seedOk = false;
+        const uint seed = parser.value(matchSeed).toUInt(&seedOk);
+        if (!seedOk) {
+            std::fprintf(stderr, "--match-seed must be a number from 0 to 4294967295\n");
+            return 2;
+        }
+        options.matchSeed = [seed] { return uint32_t(seed); };
     }
     options.apiPort = uint16_t(port);
     options.gamePort = uint16_t(game);

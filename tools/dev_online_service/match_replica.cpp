@@ -106,6 +106,20 @@ std::optional<std::string> MatchReplica::build(const GameStartMessage& start, co
     };
     m_player1 = makeSide(Player::player1);
     m_player2 = makeSide(Player::player2);
+    // The match's rules, as the clients' programs run them; a battle turn that opens may be the
+    // one an action a side sent ahead waits for.
+    m_manager->installPlayedMatchTurnRules();
+    m_manager->turnManager->onBattleUnitTurnStart = [this, life, rules = m_manager->turnManager->onBattleUnitTurnStart](
+                                                        const std::shared_ptr<UnitOnBoard>& unit) {
+        if (life) {
+            for (const auto& side : {m_player1, m_player2}) {
+                if (side) {
+                    side->turnMoved();
+                }
+            }
+        }
+        return rules(unit);
+    };
     m_manager->turnManager->onPhaseChanged = [this, life](GamePhase phase) {
         if (!life) {
             return;

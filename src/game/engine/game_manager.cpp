@@ -347,6 +347,26 @@ void GameManager::_wireTurnLoop() {
     turnManager->onBattlePhaseEnd = [this]() { return endBattlePhase(this, m_context->guard()); };
 }
 
+void GameManager::installPlayedMatchTurnRules() {
+    turnManager->onTurnStartEffects = [this](Player player) {
+        activatedAbilitySystem.resetTurnUsage();
+        if (continuousSocketSystem) {
+            continuousSocketSystem->processStartOfTurnEffects(player);
+            continuousSocketSystem->applyPassiveModifiers();
+        }
+        if (m_gameStartExecutor) {
+            m_gameStartExecutor->processCastleTurnStartEffects(player);
+            m_gameStartExecutor->processUnitTurnStartEffects(player);
+        }
+        processAuraHeals(player);
+    };
+    turnManager->onEndOfTurn = [this](Player player) { return m_chainController->onEndOfTurn(player); };
+    turnManager->onBattleUnitTurnStart = [this](const std::shared_ptr<UnitOnBoard>& unit) {
+        return processBattleTurnStartEffects(unit);
+    };
+    turnManager->onBattlePhaseEnd = [this]() { return endBattlePhase(this, m_context->guard()); };
+}
+
 std::optional<Player> GameManager::localSide() const {
     if (!m_setupExecutor) {
         return std::nullopt;

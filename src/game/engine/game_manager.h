@@ -177,6 +177,13 @@ public:
     // once both sides are done. Nothing outside the mulligan phase.
     void endMulliganPhase();
     QCoro::Task<void> startTurnProcessing();
+    // The turn loop's rules of a played match, over the lighter ones a match is built with: the
+    // start of a side's turn (ability uses renewed, start-of-turn socket effects and passive
+    // modifiers, castle and unit turn-start effects, aura heals), the end-of-turn chain, the
+    // battle-turn-start effects and the battle phase's end. Every program of a networked match
+    // (the match controller, the headless bot, the server's replica) installs these after each
+    // initializeGame, so all of them run one rule set; a caller may wrap a hook it needs to see.
+    void installPlayedMatchTurnRules();
     // Ends the match when the win condition names a winner.
     void checkGameOver();
     void recalculateAuras();

@@ -272,6 +272,13 @@ void GameConnection::disconnect() {
     log("Disconnected");
 }
 
+void GameConnection::stop() {
+    onMessage = nullptr;
+    onDisconnected = nullptr;
+    onError = nullptr;
+    disconnect();
+}
+
 void GameConnection::handleDisconnection(const std::string& reason) {
     const ConnectionState was = m_state;
     cleanup();

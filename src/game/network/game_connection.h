@@ -61,6 +61,10 @@ public:
     void send(const GameMessage& message);
     // Closes the connection and stops every timer; no callback is called and nothing reconnects.
     void disconnect();
+    // Ends the connection for an owner that goes: the callbacks are cut, then it is closed.
+    // retireLater(std::move(connection)) stops it so and frees it on a later loop step, since
+    // the owner may be going from inside one of the connection's own callbacks.
+    void stop();
 
     ConnectionState state() const { return m_state; }
     const std::optional<std::string>& serverUrl() const { return m_serverUrl; }

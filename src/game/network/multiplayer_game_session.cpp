@@ -14,6 +14,7 @@
 #include "game/simulation/match_from_game_start.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/log.h"
+#include "platform/retired_later.h"
 #include "platform/random.h"
 #include "screens/avatar_builder/services/avatar_service.h"
 #include "screens/debug/debug_gameplay_state.h"
@@ -134,14 +135,7 @@ MultiplayerGameSession::~MultiplayerGameSession() {
         std::shared_ptr<LanGameHost> host(std::move(m_lanHost));
         postToLoop([host]() {});
     }
-    if (m_connection) {
-        m_connection->onMessage = nullptr;
-        m_connection->onDisconnected = nullptr;
-        m_connection->onError = nullptr;
-        m_connection->disconnect();
-        std::shared_ptr<GameConnection> connection(std::move(m_connection));
-        postToLoop([connection]() {});
-    }
+    retireLater(std::move(m_connection));
 }
 
 QCoro::Task<void> MultiplayerGameSession::startFinished() const {

@@ -107,6 +107,10 @@ bool RemoteActionHandlers::isSlowKind(std::string_view kind) {
 
 bool RemoteActionHandlers::isMainPhaseKind(std::string_view kind) { return remoteKindIn(kRemoteMainPhaseKinds, kind); }
 
+bool RemoteActionHandlers::endsBattleTurn(std::string_view kind) {
+    return kind == "attack" || kind == "battle_ability" || kind == "skip_battle";
+}
+
 bool RemoteActionHandlers::isBattleKind(std::string_view kind) {
     return kind == "move" || kind == "attack" || kind == "battle_ability" || kind == "skip_battle";
 }

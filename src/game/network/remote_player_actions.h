@@ -95,6 +95,10 @@ public:
     static bool isBattleKind(std::string_view kind);
     // The kinds that act for the current player in its main phase.
     static bool isMainPhaseKind(std::string_view kind);
+    // The kinds that end the acting unit's battle turn where they are replayed: a computer's
+    // unit turn that sent none of them (a second turn that only moved, or did nothing) must
+    // still send "skip_battle", or the other programs wait on the unit for ever.
+    static bool endsBattleTurn(std::string_view kind);
 
     // The shape, side and turn check that runs before every handler: the first failure's text.
     std::optional<std::string> check(const GameActionMessage& message) const;

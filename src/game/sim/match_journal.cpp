@@ -1,5 +1,7 @@
 #include "game/sim/match_journal.h"
 
+#include "game/game_state.h"
+
 #include <algorithm>
 #include <sstream>
 #include <unordered_set>
@@ -74,12 +76,29 @@ MatchJournal::MatchJournal() {
 MatchJournal::~MatchJournal() = default;
 
 void MatchJournal::recordAction(Player side, const std::string& kind, const GameState& state) {
+    // The match ends with the action that decides it. What a program still does afterwards (a
+    // computer finishing its step, an end of phase the game server no longer relays) is no part
+    // of the match, and the other programs never hear of it.
+    if (m_over) {
+        return;
+    }
     const bool first = side == Player::player1;
     const int64_t number = first ? ++m_player1Actions : ++m_player2Actions;
     add(MatchJournalEntry{first ? "player1" : "player2", number, kind, matchStateDigest(state)});
+    m_over = state.isGameOver();
 }
 
 void MatchJournal::recordPhase(GamePhase phase, const GameState& state) {
+    // Each program enters the end of a match at a moment of its own (the game server's replica
+    // closes the room at once, a program waiting on the peer's ended turn never gets there), and
+    // the turn loop may tell it twice: the end gets no entry, and nothing after it does.
+    if (m_over) {
+        return;
+    }
+    if (phase == GamePhase::gameOver || state.isGameOver()) {
+        m_over = true;
+        return;
+    }
     add(MatchJournalEntry{"phase", ++m_phases, std::string(toString(phase)), matchStateDigest(state)});
 }
 

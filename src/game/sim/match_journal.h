@@ -70,7 +70,8 @@ public:
     MatchJournal(const MatchJournal&) = delete;
     MatchJournal& operator=(const MatchJournal&) = delete;
 
-    // An action the side applied, with the match as it stands after it.
+    // An action the side applied, with the match as it stands after it. The journal ends with
+    // the action that ends the match; the end of the match itself (its phase) gets no entry.
     void recordAction(Player side, const std::string& kind, const GameState& state);
     void recordPhase(GamePhase phase, const GameState& state);
 
@@ -89,6 +90,7 @@ private:
     int64_t m_player1Actions = 0;
     int64_t m_player2Actions = 0;
     int64_t m_phases = 0;
+    bool m_over = false;
     std::unique_ptr<std::ofstream> m_file;
 };
 

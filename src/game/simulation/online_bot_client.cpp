@@ -14,11 +14,13 @@
 #include "game/game_state.h"
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
+#include "game/network/remote_player_actions.h"
 #include "game/network/remote_player_controller.h"
 #include "game/sim/match_journal.h"
 #include "game/simulation/match_from_game_start.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "platform/retired_later.h"
 
 #include <map>
 #include <utility>
@@ -84,18 +86,12 @@ void OnlineBotClient::_dispose() {
     if (m_ai) {
         m_ai->onAction = nullptr;
     }
-    if (m_connection) {
-        m_connection->onMessage = nullptr;
-        m_connection->onDisconnected = nullptr;
-        m_connection->onError = nullptr;
-        m_connection->disconnect();
-    }
-    std::shared_ptr<GameConnection> connection(std::move(m_connection));
+    retireLater(std::move(m_connection));
     std::shared_ptr<AIController> ai(std::move(m_ai));
     std::shared_ptr<RemotePlayerController> remote = std::move(m_remote);
     std::shared_ptr<GameManager> manager(std::move(m_manager));
     std::shared_ptr<MatchJournal> journal(std::move(m_journal));
-    postToLoop([connection, ai, remote, manager, journal]() mutable {
+    postToLoop([ai, remote, manager, journal]() mutable {
         // The computer and the remote player go before the match they play in.
         ai.reset();
         remote.reset();
@@ -267,29 +263,19 @@ void OnlineBotClient::_wireTurnLoop() {
     turns.isPlayerAI = [](Player) { return true; };
     turns.onAIMainPhase = [this]() { return _playMainPhase(); };
     turns.onAIBattleUnit = [this](const std::shared_ptr<UnitOnBoard>& unit) { return _playBattleUnit(unit); };
-    // The turn's effects as every program of a networked match runs them.
-    turns.onTurnStartEffects = [this, life](Player player) {
-        if (!life) {
-            return;
+    // The match's rules, as every program of a networked match runs them.
+    m_manager->installPlayedMatchTurnRules();
+    turns.onTurnStartEffects = [life, rules = turns.onTurnStartEffects](Player player) {
+        if (life) {
+            rules(player);
         }
-        GameManager& manager = *m_manager;
-        manager.activatedAbilitySystem.resetTurnUsage();
-        if (manager.continuousSocketSystem) {
-            manager.continuousSocketSystem->processStartOfTurnEffects(player);
-            manager.continuousSocketSystem->applyPassiveModifiers();
-        }
-        if (GameStartExecutor* executor = manager.gameStartExecutor()) {
-            executor->processCastleTurnStartEffects(player);
-            executor->processUnitTurnStartEffects(player);
-        }
-        manager.processAuraHeals(player);
     };
-    turns.onEndOfTurn = [this](Player player) { return m_manager->chainController().onEndOfTurn(player); };
-    turns.onBattleUnitTurnStart = [this, life](const std::shared_ptr<UnitOnBoard>& unit) {
+    turns.onBattleUnitTurnStart = [this, life, rules = turns.onBattleUnitTurnStart](
+                                      const std::shared_ptr<UnitOnBoard>& unit) {
         if (life && m_remote) {
             m_remote->turnMoved();
         }
-        return m_manager->processBattleTurnStartEffects(unit);
+        return rules(unit);
     };
     turns.onPhaseChanged = [this, life](GamePhase phase) {
         if (!life) {
@@ -347,12 +333,14 @@ QCoro::Task<void> OnlineBotClient::_playBattleUnit(std::shared_ptr<UnitOnBoard> 
     }
     if (unit->owner == m_side) {
         AIController* ai = m_ai.get();
+        m_battleTurnEndSent = false;
         co_await ai->processBattleUnit(unit);
         if (!life) {
             co_return;
         }
-        // The unit's turn ends without an attack: the other programs hear that it is over.
-        if (!unit->hasAttacked) {
+        // Nothing the unit did ended its turn on the other programs (it only moved, or it had
+        // attacked in an earlier turn of the phase and did nothing): they hear that it is over.
+        if (!m_battleTurnEndSent) {
             _sendAction(GameActionMessage({.action = "skip_battle", .unitId = unit->instanceId}));
         }
         co_return;
@@ -362,6 +350,7 @@ QCoro::Task<void> OnlineBotClient::_playBattleUnit(std::shared_ptr<UnitOnBoard> 
 }
 
 void OnlineBotClient::_sendAction(const GameActionMessage& action) {
+    m_battleTurnEndSent = m_battleTurnEndSent || RemoteActionHandlers::endsBattleTurn(action.action());
     send(action);
     if (!m_journal || m_stopped || !MatchJournal::journals(action.action())) {
         return;

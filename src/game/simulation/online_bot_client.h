@@ -123,6 +123,8 @@ private:
     std::deque<std::string> m_unjournaled;
     std::vector<std::unique_ptr<GameMessage>> m_held;
     int m_openActivations = 0;
+    // Whether the own unit's battle turn under way has sent an action that ends it.
+    bool m_battleTurnEndSent = false;
     bool m_stopped = false;
     Lifetime m_life;
 };

@@ -7,6 +7,7 @@
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/network/game_message.h"
+#include "game/network/remote_player_actions.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/log.h"
 #include "screens/debug/widgets/unit_movement_animator.h"
@@ -120,8 +121,7 @@ QCoro::Task<void> UnifiedGameController::processAIBattleUnit(UnitPtr unit) {
         const auto turnEndSent = std::make_shared<bool>(false);
         if (config.isNetworked()) {
             ai->onAction = [this, turnEndSent](const GameActionMessage& message) {
-                const std::string& kind = message.action();
-                *turnEndSent = *turnEndSent || kind == "attack" || kind == "battle_ability" || kind == "skip_battle";
+                *turnEndSent = *turnEndSent || RemoteActionHandlers::endsBattleTurn(message.action());
                 broadcastLocalAction(message);
             };
         }

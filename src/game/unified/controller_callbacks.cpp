@@ -58,14 +58,6 @@ std::optional<std::string> phaseSoundSpot(GamePhase phase) {
     }
 }
 
-QCoro::Task<void> endOfBattlePhase(GameManager* manager, LifeGuard life) {
-    co_await manager->processEndOfBattlePhaseEffects();
-    if (!life) {
-        co_return;
-    }
-    co_await manager->processBattlePhaseEndEffects();
-}
-
 } // namespace
 
 PokerGambitState UnifiedGameController::pokerGambitForScreen(PokerGambitState state) const {
@@ -128,22 +120,13 @@ void UnifiedGameController::wireCallbacks() {
         playSoundSpot(config.isNonLocalTurn(playerNumber(player)) ? "turn_start_opponent" : "turn_start_player");
         notifyListeners();
     };
-    turns.onTurnStartEffects = [this](Player player) {
-        if (isDisposed) {
-            return;
+    // The match's rules, as every program of a networked match runs them.
+    gameManager->installPlayedMatchTurnRules();
+    turns.onTurnStartEffects = [this, rules = turns.onTurnStartEffects](Player player) {
+        if (!isDisposed) {
+            rules(player);
         }
-        gameManager->activatedAbilitySystem.resetTurnUsage();
-        if (gameManager->continuousSocketSystem) {
-            gameManager->continuousSocketSystem->processStartOfTurnEffects(player);
-            gameManager->continuousSocketSystem->applyPassiveModifiers();
-        }
-        if (GameStartExecutor* start = gameManager->gameStartExecutor()) {
-            start->processCastleTurnStartEffects(player);
-            start->processUnitTurnStartEffects(player);
-        }
-        gameManager->processAuraHeals(player);
     };
-    turns.onEndOfTurn = [this](Player player) { return gameManager->chainController().onEndOfTurn(player); };
     turns.onHandLimitDiscard = [this](PlayerState& playerState) -> QCoro::Task<bool> {
         Completer<bool> answer;
         discardCompleter = answer;
@@ -156,7 +139,6 @@ void UnifiedGameController::wireCallbacks() {
             unitOverlayController->syncWithGameState(gameManager->gameState->allUnits());
         }
     };
-    turns.onBattlePhaseEnd = [this]() { return endOfBattlePhase(gameManager.get(), m_life.guard()); };
     turns.isCurrentPlayerAI = [this]() -> std::optional<bool> {
         const GameState* gameState = gameManager->gameState.get();
         return gameState && config.isNonLocalTurn(playerNumber(gameState->currentPlayer));
@@ -197,11 +179,11 @@ void UnifiedGameController::wireCallbacks() {
     turns.onBattleTriggerTurnStart = [this](int64_t turnNumber, Player player) {
         onBattleTriggerTurnStart(turnNumber, player);
     };
-    turns.onBattleUnitTurnStart = [this](const std::shared_ptr<UnitOnBoard>& unit) {
+    turns.onBattleUnitTurnStart = [this, rules = turns.onBattleUnitTurnStart](const std::shared_ptr<UnitOnBoard>& unit) {
         if (remoteController) {
             remoteController->turnMoved();
         }
-        return gameManager->processBattleTurnStartEffects(unit);
+        return rules(unit);
     };
     turns.onBattlePhaseUnitTurn = [this](const std::shared_ptr<UnitOnBoard>& unit) { handleBattlePhaseUnitTurn(unit); };
     turns.onWaitingForBattleAction = [this]() { handleWaitingForBattleAction(); };

@@ -12,7 +12,8 @@ constexpr int kBotDeckMaximum = 100;
 constexpr int kBotDeckTopUpTries = 500;
 constexpr int kBotDeckUnitCap = 4;
 
-bool botDeckIsChampion(const CardModel& card) { return card.stats && card.stats->isHeroUnit; }
+// A token may carry the hero flag (the fool of a spell), but no deck can lead with it.
+bool botDeckIsChampion(const CardModel& card) { return card.stats && card.stats->isHeroUnit && !card.isToken(); }
 bool botDeckIsCastle(const CardModel& card) { return card.stats && card.stats->is_castle; }
 
 // An insertion-ordered count map: a second count for an id replaces the first in its place.

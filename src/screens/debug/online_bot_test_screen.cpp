@@ -16,6 +16,7 @@
 #include "navigation/navigator.h"
 #include "platform/json_text.h"
 #include "platform/log_tap.h"
+#include "platform/retired_later.h"
 #include "platform/timer_source.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
@@ -1154,14 +1155,7 @@ void OnlineBotTestScreen::stopMatchParts() {
     m_botGameStart.reset();
     m_viewerReady.reset();
     m_viewerGameStart.reset();
-    if (m_viewerConnection) {
-        m_viewerConnection->onMessage = nullptr;
-        m_viewerConnection->onDisconnected = nullptr;
-        m_viewerConnection->onError = nullptr;
-        m_viewerConnection->disconnect();
-        std::shared_ptr<GameConnection> connection(std::move(m_viewerConnection));
-        postToLoop([connection]() {});
-    }
+    retireLater(std::move(m_viewerConnection));
     m_viewerBridge.reset();
     if (m_viewerController) {
         if (m_viewerController->remoteController)

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -62,6 +63,22 @@ inline std::string lastEqualEntry(const MatchJournal& one, const MatchJournal& t
         }
     }
     return last;
+}
+
+// The entries of the first journal whose key the second lacks, as "side #number (kind)", at most
+// a few: where two journals of different lengths part.
+inline std::string entriesOnlyIn(const MatchJournal& one, const MatchJournal& two, std::size_t most = 6) {
+    std::string listed;
+    std::size_t count = 0;
+    for (const MatchJournalEntry& entry : one.entries()) {
+        const bool shared = std::any_of(two.entries().begin(), two.entries().end(),
+                                        [&entry](const MatchJournalEntry& theirs) { return theirs.sameKey(entry); });
+        if (!shared && count++ < most) {
+            listed += (listed.empty() ? "" : ", ") + entry.side + " #" + std::to_string(entry.number) + " (" +
+                      entry.kind + ")";
+        }
+    }
+    return listed.empty() ? "none" : listed;
 }
 
 inline SoakOutcome playToTheEnd(const std::vector<SoakProgram>& sessions, uint32_t seed,
@@ -142,6 +159,10 @@ inline SoakOutcome playToTheEnd(const std::vector<SoakProgram>& sessions, uint32
         std::string sizes;
         for (const SoakProgram& session : sessions) {
             sizes += " " + std::to_string(session.journal->entries().size());
+        }
+        for (std::size_t i = 1; i < sessions.size(); ++i) {
+            sizes += "; only in program 0: " + entriesOnlyIn(first, *sessions[i].journal) + "; only in program " +
+                     std::to_string(i) + ": " + entriesOnlyIn(*sessions[i].journal, first);
         }
         outcome.failure = tag + "the journals hold different numbers of entries:" + sizes + lastAgreed;
         return outcome;

@@ -202,7 +202,11 @@ TEST_F(OnlineSessionTest, BothClientsAndTheReplicaHoldOneMatch) {
 // the game server's replica keep one match, entry by entry of their three journals.
 class OnlineLockstepMatches : public OnlineSessionTest {
 protected:
-    void adjustOptions(dev_online::DevOnlineService::Options& options) override { options.keepJournals = true; }
+    void adjustOptions(dev_online::DevOnlineService::Options& options) override {
+        options.keepJournals = true;
+        // Each match is dealt from the seed the test names, so a parting reproduces by its seed.
+        options.matchSeed = [this] { return m_matchSeed; };
+    }
     void SetUp() override {
         OnlineSessionTest::SetUp();
         AnimationConfig::instance().setSpeedMultiplier(AnimationConfig::kMinMultiplier);
@@ -211,23 +215,19 @@ protected:
         AnimationConfig::resetForTests();
         OnlineSessionTest::TearDown();
     }
-};
 
-// Disabled while online matches still part (run with --gtest_also_run_disabled_tests to see
-// where): at a match's end the clients' and the replica's journals hold a few entries more or
-// less (the actions around the match-ending one), the replica puts a lasting buff ("Forge of
-// Embers") on another unit than the clients at a draw phase, and a client's count of the
-// peer's actions can slip by one (an "activate_ability" against a "socket") and the match stalls.
-TEST_F(OnlineLockstepMatches, DISABLED_FiveMatchesEndWithThreeEqualJournals) {
-    for (int match = 1; match <= 5; ++match) {
-        SCOPED_TRACE("match " + std::to_string(match));
+    // One whole match dealt from the seed, to its end: both clients' and the replica's journals
+    // equal at every entry.
+    void playOneMatch(uint32_t seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        m_matchSeed = seed;
         Room room = seatRoom();
         auto host = sessionOf(room, room.host, std::nullopt, std::nullopt, true);
         auto guest = sessionOf(room, room.guest, std::nullopt, std::nullopt, true);
         ASSERT_TRUE(spinUntil([&] { return !host->isLoading() && !guest->isLoading(); }, std::chrono::seconds(60)));
         ASSERT_EQ(host->error(), std::nullopt);
         ASSERT_EQ(guest->error(), std::nullopt);
-        const uint32_t seed = host->controller()->gameSeed.value_or(0);
+        ASSERT_EQ(host->controller()->gameSeed, std::optional<uint32_t>(seed));
         const test::SoakOutcome outcome =
             test::playToTheEnd({test::soakProgram(*host), test::soakProgram(*guest)}, seed);
         EXPECT_TRUE(outcome.ended) << outcome.failure;
@@ -243,12 +243,29 @@ TEST_F(OnlineLockstepMatches, DISABLED_FiveMatchesEndWithThreeEqualJournals) {
         const auto reverse = served.firstDifference(own);
         EXPECT_FALSE(reverse) << "seed " << seed << ": the replica differs at " << reverse->describe();
         EXPECT_EQ(served.entries().size(), own.entries().size())
-            << "seed " << seed << "; last equal entry " << test::lastEqualEntry(own, served);
+            << "seed " << seed << "; last equal entry " << test::lastEqualEntry(own, served)
+            << "; only the client's: " << test::entriesOnlyIn(own, served)
+            << "; only the replica's: " << test::entriesOnlyIn(served, own);
         if (outcome.ended) {
-            std::printf("[soak] online match %d (seed %u): %lld ms, %zu entries, turn %lld, winner %s\n", match, seed,
+            std::printf("[soak] online match (seed %u): %lld ms, %zu entries, turn %lld, winner %s\n", seed,
                         static_cast<long long>(outcome.elapsedMs), outcome.entries,
                         static_cast<long long>(outcome.turns), outcome.winner.c_str());
         }
+    }
+
+    uint32_t m_matchSeed = 1;
+};
+
+TEST_F(OnlineLockstepMatches, FiveMatchesEndWithThreeEqualJournals) {
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+        playOneMatch(seed);
+    }
+}
+
+// More seeds, for time only (run with --gtest_also_run_disabled_tests).
+TEST_F(OnlineLockstepMatches, DISABLED_SeedsSixToTwentyEndWithThreeEqualJournals) {
+    for (uint32_t seed = 6; seed <= 20; ++seed) {
+        playOneMatch(seed);
     }
 }
 

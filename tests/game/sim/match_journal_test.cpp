@@ -155,6 +155,61 @@ TEST(MatchJournal, TheSettingWritesOneFlushedJsonLinePerEntry) {
 
 // The keep and the placements are played by both sides at once and get no entry; every action
 // of the match itself does.
+// Both champions on the board, so that felling one ends the match.
+void journalPlaceChampions(GameManager& manager) {
+    GameState& state = *manager.gameState;
+    state.phase = GamePhase::setup;
+    for (const Player side : {Player::player1, Player::player2}) {
+        state.currentPlayer = side;
+        const std::vector<Position> cells = manager.getValidChampionPositions();
+        ASSERT_FALSE(cells.empty());
+        ASSERT_EQ(manager.placeChampionDuringSetup(cells.front(), side), std::nullopt);
+    }
+    ASSERT_NE(state.player2.championUnit, nullptr);
+}
+
+TEST(MatchJournal, TheJournalEndsWithTheActionThatEndsTheMatch) {
+    LogSilence quiet;
+    auto sender = journalMatch();
+    auto replica = journalMatch();
+    ASSERT_NO_FATAL_FAILURE(journalPlaceChampions(*sender));
+    ASSERT_NO_FATAL_FAILURE(journalPlaceChampions(*replica));
+    MatchJournal own;
+    MatchJournal served;
+    for (auto* journal : {&own, &served}) {
+        GameManager& manager = journal == &own ? *sender : *replica;
+        journal->recordPhase(GamePhase::mainPhase, *manager.gameState);
+        journal->recordAction(Player::player1, "summon", *manager.gameState);
+        // The spell that fells the other champion.
+        manager.gameState->player2.championUnit->currentHp = 0;
+        journal->recordAction(Player::player1, "cast_spell", *manager.gameState);
+    }
+    // The sender's computer finishes its step and ends its phase, and its turn loop tells the
+    // end twice; the server's replica closed the room at the spell and heard none of it.
+    own.recordAction(Player::player1, "socket", *sender->gameState);
+    own.recordAction(Player::player1, "end_phase", *sender->gameState);
+    own.recordPhase(GamePhase::gameOver, *sender->gameState);
+    own.recordPhase(GamePhase::gameOver, *sender->gameState);
+    served.recordPhase(GamePhase::gameOver, *replica->gameState);
+    ASSERT_EQ(own.entries().size(), 3u);
+    EXPECT_EQ(own.entries().back().kind, "cast_spell");
+    EXPECT_EQ(served.entries().size(), 3u);
+    EXPECT_EQ(own.firstDifference(served), std::nullopt);
+    EXPECT_EQ(own.equalEntries(served), 3u);
+
+    // A match the turn loop ends (a phase's damage fells the champion): the phase that finds it
+    // over gets no entry, nor does anything after it.
+    auto ended = journalMatch();
+    ASSERT_NO_FATAL_FAILURE(journalPlaceChampions(*ended));
+    MatchJournal loopEnded;
+    loopEnded.recordPhase(GamePhase::endPhase, *ended->gameState);
+    ended->gameState->player1.championUnit->currentHp = 0;
+    loopEnded.recordPhase(GamePhase::drawPhase, *ended->gameState);
+    loopEnded.recordAction(Player::player2, "summon", *ended->gameState);
+    ASSERT_EQ(loopEnded.entries().size(), 1u);
+    EXPECT_EQ(loopEnded.entries().front().kind, "endPhase");
+}
+
 TEST(MatchJournal, OnlyTheMatchsOwnActionsGetEntries) {
     for (const std::string kind : {"mulligan_done", "place_champion", "place_castle"}) {
         EXPECT_FALSE(MatchJournal::journals(kind)) << kind;

@@ -125,7 +125,9 @@ TEST(OnlineBotTestDeck, ACardInTwoGroupsKeepsTheLaterCountInItsFirstPlace) {
 
 TEST(OnlineBotTestDeck, ThePoolsTheChosenCardsAndTheBody) {
     auto tokenCard = test::namedCard("token_fool", "unit");
+    // A token with the hero flag is no champion a deck can name.
     tokenCard->stats = CardStats{};
+    tokenCard->stats->isHeroUnit = true;
     tokenCard->rarity = "token";
     std::vector<CardModelPtr> cards = {test::heroUnitCard("hero_a"),
                                        test::castleUnitCard("castle_a"),

@@ -244,5 +244,19 @@ TEST(DevOnlineServiceProgramTest, TheProgramPrintsItsPortAndAnswersARegistration
     EXPECT_EQ(output.indexOf("password1"), -1);
 }
 
+TEST(DevOnlineServiceProgramTest, AMatchSeedThatIsNoNumberIsRefusedBeforeAnythingListens) {
+    QTemporaryDir dataDir;
+    for (const char* seed : {"seven", "-1", "4294967296"}) {
+        SCOPED_TRACE(seed);
+        QProcess program;
+        program.start(ZD_DEV_ONLINE_SERVICE, {"--data-dir", dataDir.path(), "--api-port", "0", "--game-port", "0",
+                                              "--match-seed", seed});
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_TRUE(program.readAllStandardError().contains("--match-seed must be a number"));
+        EXPECT_FALSE(program.readAllStandardOutput().contains("listening"));
+    }
+}
+
 } // namespace
 } // namespace zd
