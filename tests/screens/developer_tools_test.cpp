@@ -14,10 +14,13 @@
 #include "navigation/navigator.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "animation/animation_config.h"
+#include "game/ai/ai_personality.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
+#include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/debug/scenario_gameplay_screen.h"
 #include "screens/debug/scenario_tags.h"
 #include "screens/debug/scenario_test_screen.h"
@@ -28,6 +31,7 @@
 #include "screens/debug/widgets/compact_attack_type_button.h"
 #include "screens/debug/widgets/flow_display.h"
 #include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/game_result_banner.h"
 #include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/panel_button.h"
 #include "screens/debug/widgets/socket_slot.h"
@@ -45,6 +49,7 @@
 #include "widgets/widget_test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +60,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +70,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -920,6 +927,299 @@ const AutoLaunchRecord& autoLaunchRecord(const std::string& scenarioId) {
     return record;
 }
 
+// A computer-against-computer match watched from the menu to its result banner.
+struct AiMatchRecord {
+    std::string failure;
+    QString player1, player2;
+    QString speedShown;
+    bool autoRestartAfter = true;
+    SpectatorVisionMode visionChosen = SpectatorVisionMode::showAll;
+    QImage setupShot;
+    QRect startButton;
+    QString runState;
+    double multiplierAfterSpeed = 0;
+    QString controlSpeedShown;
+    bool reachedBanner = false;
+    std::optional<std::string> winner;
+    int64_t turns = 0;
+    QImage bannerShot;
+    QRect bannerPart;
+    std::vector<std::string> battleLog;
+    // After New Game.
+    bool backAtSetup = false;
+    QString player1After, player2After;
+    SpectatorVisionMode visionAfter = SpectatorVisionMode::showAll;
+    bool autoRestartAfterNewGame = true;
+    QString speedAfterNewGame;
+    // The row started with the launch values.
+    bool startedByItself = false;
+    std::string firstIds, secondIds;
+    bool countdownShown = false;
+    bool secondMatchStarted = false;
+    std::vector<std::string> console;
+    qint64 wallMs = 0;
+};
+
+// The turns of a watched match before it counts as stalled.
+constexpr int64_t kAiTurnGuard = 400;
+// The wall guard of a road that watches computers' matches to their end, under the roads' ctest
+// time-out.
+constexpr auto kAiMatchWallLimit = std::chrono::seconds(1200);
+// How far the clock moves on between two looks at a computers' match.
+constexpr int kAiWatchStepMs = 200;
+// The manual clock's limit for one watched match (the wall guard stops a stall sooner).
+constexpr int kAiMatchClockLimitMs = 4 * 3600 * 1000;
+
+class AiMatchRoad {
+public:
+    AiMatchRoad(AiMatchRecord& record, LaunchConfig::RawValues values, bool byItself)
+        : m_record(record), m_run(record.failure, byItself ? "ai_vs_ai_restart" : "ai_vs_ai", std::move(values)), m_byItself(byItself) {}
+
+    void run() {
+        m_run.setWallLimit(kAiMatchWallLimit);
+        AIvsAIUnifiedScreen::resetAutoLaunchForTesting();
+        AnimationConfig::resetForTests();
+        m_record.console = m_run.run([this] { m_byItself ? restartRoad() : road(); });
+        m_record.wallMs = m_run.wallMs();
+        AnimationConfig::resetForTests();
+    }
+
+private:
+    AIvsAIUnifiedScreen* screen() const { return m_run.window().findChild<AIvsAIUnifiedScreen*>(); }
+    QString pickerName(const QString& label) const {
+        for (QWidget* widget : test::shownWidgetsNamed(label)) {
+            if (auto* box = qobject_cast<QComboBox*>(widget)) {
+                return box->currentText();
+            }
+        }
+        return {};
+    }
+    QString labelOf(const char* objectName) const {
+        AIvsAIUnifiedScreen* shown = screen();
+        auto* label = shown ? shown->findChild<QLabel*>(objectName) : nullptr;
+        return label ? label->text() : QString();
+    }
+    QSlider* sliderNamed(const QString& name) const {
+        for (QWidget* widget : test::shownWidgetsNamed(name)) {
+            if (auto* slider = qobject_cast<QSlider*>(widget)) {
+                return slider;
+            }
+        }
+        return nullptr;
+    }
+    // The slider's handle dragged to the right end of its track and a little past it.
+    bool dragSliderToEnd(QSlider& slider) {
+        const double at = slider.maximum() == slider.minimum()
+                              ? 0.0
+                              : double(slider.value() - slider.minimum()) / (slider.maximum() - slider.minimum());
+        const QPoint from = test::sliderTrackPoint(slider, at);
+        const QPoint to = test::sliderTrackPoint(slider, 1.0) + QPoint(20, 0);
+        if (!test::dragAt(&slider, from, to)) {
+            return false;
+        }
+        m_run.step(200);
+        return slider.value() == slider.maximum();
+    }
+    GameResultBanner* banner() const {
+        for (GameResultBanner* shown : m_run.window().findChildren<GameResultBanner*>()) {
+            if (shown->isVisible()) {
+                return shown;
+            }
+        }
+        return nullptr;
+    }
+    std::string sides() const {
+        UnifiedGameController* controller = screen() ? screen()->controller() : nullptr;
+        if (controller == nullptr || !controller->config.player1Personality || !controller->config.player2Personality) {
+            return {};
+        }
+        return controller->config.player1Personality->id + " vs " + controller->config.player2Personality->id;
+    }
+
+    bool openSetup() {
+        if (!m_run.openMenu()) {
+            return false;
+        }
+        if (!m_run.stepUntil([] { return clickableNamed("AI vs AI") != nullptr; }) || !clickNamed("AI vs AI")) {
+            m_run.fail("the debug menu shows no \"AI vs AI\" entry to click");
+            return false;
+        }
+        if (!m_run.stepUntil([&] { return screen() != nullptr && !screen()->isLoadingPersonalities(); }, 30000)) {
+            m_run.fail("the AI vs AI screen did not load its personalities");
+            return false;
+        }
+        m_run.step(300);
+        return true;
+    }
+
+    // Watches the match until its result banner shows; false when it stalls.
+    bool watchToBanner() {
+        UnifiedGameController* controller = screen() ? screen()->controller() : nullptr;
+        if (controller == nullptr) {
+            m_run.fail("no match runs");
+            return false;
+        }
+        QPointer<UnifiedGameController> watched(controller);
+        const auto over = [&] {
+            if (!watched || watched->gameManager == nullptr) {
+                return false;
+            }
+            if (watched->gameManager->gameState->turnNumber > kAiTurnGuard) {
+                return true;
+            }
+            return watched->winnerText.has_value() && banner() != nullptr;
+        };
+        // Looked at less often than a player's match: the computers need no clicks.
+        bool ended = over();
+        for (int waited = 0; !ended && waited <= kAiMatchClockLimitMs && !m_run.outOfTime(); waited += kAiWatchStepMs) {
+            m_run.step(kAiWatchStepMs);
+            ended = over();
+        }
+        if (!ended || !watched || watched->gameManager->gameState->turnNumber > kAiTurnGuard) {
+            m_run.fail("the computers' match did not reach its result banner (turn " +
+                       std::to_string(watched && watched->gameManager ? watched->gameManager->gameState->turnNumber : -1) +
+                       ")");
+            return false;
+        }
+        m_record.reachedBanner = true;
+        m_record.winner = watched->winnerText;
+        m_record.turns = watched->gameManager->gameState->turnNumber;
+        m_record.battleLog = watched->capturedLogLines;
+        return true;
+    }
+
+    void road() {
+        if (!openSetup()) {
+            return;
+        }
+        if (screen()->view() != AIvsAIUnifiedScreen::View::setup) {
+            return m_run.fail("the AI vs AI screen did not open on its set-up");
+        }
+        m_record.player1 = pickerName(QStringLiteral("Player 1 (Blue)"));
+        m_record.player2 = pickerName(QStringLiteral("Player 2 (Red)"));
+        QSlider* speed = sliderNamed(QStringLiteral("Game Speed"));
+        if (speed == nullptr || !dragSliderToEnd(*speed)) {
+            return m_run.fail("the \"Game Speed\" slider could not be dragged to its right end");
+        }
+        m_record.speedShown = labelOf("AIvsAISetupSpeedValue");
+        if (screen()->autoRestart() && !clickNamed("Auto-Restart")) {
+            return m_run.fail("no \"Auto-Restart\" switch to click");
+        }
+        m_run.step(200);
+        m_record.autoRestartAfter = screen()->autoRestart();
+        if (!clickNamed("P1 Vision")) {
+            return m_run.fail("no \"P1 Vision\" to click");
+        }
+        m_run.step(300);
+        m_record.visionChosen = screen()->visionMode();
+        m_record.setupShot = test::grabWindow(&m_run.window());
+        test::saveShot(m_record.setupShot, "ai_vs_ai_setup");
+        // The button lies below the form's fold: the person wheels the form down to it, with the
+        // pointer beside the form's cards (a wheel over a personality list would change its choice).
+        for (int turn = 0; turn < 40 && clickableNamed("START BATTLE") == nullptr; ++turn) {
+            test::turnWheelAt(&m_run.window(), QPoint(120, m_run.window().height() / 2), -1);
+            m_run.step();
+        }
+        if (QWidget* start = clickableNamed("START BATTLE")) {
+            m_record.startButton = QRect(start->mapTo(&m_run.window(), QPoint(0, 0)), start->size());
+        }
+        if (!clickNamed("START BATTLE")) {
+            return m_run.fail("no \"START BATTLE\" to click");
+        }
+        if (!m_run.stepUntil([&] { return screen()->view() == AIvsAIUnifiedScreen::View::match; }, 60000)) {
+        return m_run.fail("START BATTLE did not open the match: " + screen()->errorText().toStdString());
+        }
+        m_run.step(300);
+        m_record.runState = labelOf("AIvsAIRunState");
+        QSlider* control = sliderNamed(QStringLiteral("Speed"));
+        if (control == nullptr || !dragSliderToEnd(*control)) {
+            return m_run.fail("the control panel's \"Speed\" slider could not be dragged to its right end");
+        }
+        m_record.multiplierAfterSpeed = AnimationConfig::instance().speedMultiplier();
+        m_record.controlSpeedShown = labelOf("AIvsAIControlSpeedValue");
+        if (!watchToBanner()) {
+            return;
+        }
+        m_run.step(1000);
+        m_record.bannerShot = test::grabWindow(&m_run.window());
+        test::saveShot(m_record.bannerShot, "ai_vs_ai_result_banner");
+        if (GameResultBanner* shown = banner(); shown && shown->shownPart()) {
+            m_record.bannerPart = QRect(shown->shownPart()->mapTo(&m_run.window(), QPoint(0, 0)), shown->shownPart()->size());
+        }
+        // The banner holds the whole match screen until it is minimised.
+        if (!clickNamed("Minimize to inspect game state")) {
+            return m_run.fail("no way to minimise the result banner");
+        }
+        m_run.step(300);
+        if (!clickNamed("New Game")) {
+            return m_run.fail("no \"New Game\" to click after the match");
+        }
+        m_record.backAtSetup =
+            m_run.stepUntil([&] { return screen()->view() == AIvsAIUnifiedScreen::View::setup; }, 10000);
+        m_run.step(300);
+        m_record.player1After = pickerName(QStringLiteral("Player 1 (Blue)"));
+        m_record.player2After = pickerName(QStringLiteral("Player 2 (Red)"));
+        m_record.visionAfter = screen()->visionMode();
+        m_record.autoRestartAfterNewGame = screen()->autoRestart();
+        m_record.speedAfterNewGame = labelOf("AIvsAISetupSpeedValue");
+    }
+
+    // Started with automatic restart: the first match opens by itself, and its banner counts
+    // down to the next.
+    void restartRoad() {
+        if (!openSetup()) {
+            return;
+        }
+        m_record.startedByItself =
+            m_run.stepUntil([&] { return screen()->view() == AIvsAIUnifiedScreen::View::match; }, 60000);
+        if (!m_record.startedByItself) {
+            return m_run.fail("the match did not start by itself");
+        }
+        m_record.visionChosen = screen()->visionMode();
+        m_record.firstIds = sides();
+        QPointer<UnifiedGameController> first(screen()->controller());
+        if (!watchToBanner()) {
+            return;
+        }
+        m_run.step(200);
+        GameResultBanner* shown = banner();
+        m_record.countdownShown = shown && shown->isCountdownRunning() &&
+                                  shown->inputs().countdownSeconds.value_or(0) > 0;
+        // The first match's controller goes with the restart (its address may come back for the next).
+        const auto secondRuns = [&] {
+            UnifiedGameController* now = screen()->controller();
+            return screen()->view() == AIvsAIUnifiedScreen::View::match && now != nullptr &&
+                   (first.isNull() || now != first.data());
+        };
+        m_record.secondMatchStarted = m_run.stepUntil(secondRuns, 15000);
+        m_record.secondIds = sides();
+    }
+
+    AiMatchRecord& m_record;
+    DevToolsRun m_run;
+    bool m_byItself;
+};
+
+const AiMatchRecord& aiMatchRecord(bool byItself) {
+    static std::map<bool, AiMatchRecord> records;
+    auto found = records.find(byItself);
+    if (found != records.end()) {
+        return found->second;
+    }
+    AiMatchRecord& record = records[byItself];
+    LaunchConfig::RawValues values;
+    if (byItself) {
+        values.aiAutoRestart = "true";
+        values.aiVision = "p1";
+        values.aiSpeed = "4";
+    }
+    AiMatchRoad road(record, values, byItself);
+    road.run();
+    std::fprintf(stderr, "[ScenarioCatalogueRoad] the AI vs AI road%s took %lld ms on the wall\n",
+                 byItself ? " started by the launch values" : "", static_cast<long long>(record.wallMs));
+    return record;
+}
+
 std::vector<const ScenarioDefinition*> builtInScenarioList() {
     std::vector<const ScenarioDefinition*> all;
     for (const BuiltInScenarioFamily& family : builtInFamilies()) {
@@ -1168,6 +1468,61 @@ TEST_F(ScenarioCatalogueRoad, AnUnknownLaunchValueScenarioWarnsAndStaysOnTheBrow
     EXPECT_EQ(started.routes, (std::vector<std::string>{"/main-menu", "/scenario-test"}));
 }
 
+// The computers' match, set up and watched as a person would.
+TEST_F(ScenarioCatalogueRoad, TheComputersMatchIsSetUpAndRunsAtFullSpeed) {
+    const AiMatchRecord& match = aiMatchRecord(false);
+    ASSERT_TRUE(match.failure.empty()) << match.failure;
+    EXPECT_EQ(match.player1, QStringLiteral("Orla Dunmere"));
+    EXPECT_EQ(match.player2, QStringLiteral("Dax Korrun"));
+    EXPECT_EQ(match.speedShown, QStringLiteral("4.0x"));
+    EXPECT_FALSE(match.autoRestartAfter);
+    EXPECT_EQ(match.visionChosen, SpectatorVisionMode::player1Vision);
+    EXPECT_EQ(match.runState, QStringLiteral("RUNNING"));
+    EXPECT_DOUBLE_EQ(match.multiplierAfterSpeed, 0.25);
+    EXPECT_EQ(match.controlSpeedShown, QStringLiteral("4.0x"));
+    // The purple START BATTLE button of the set-up.
+    ASSERT_FALSE(match.setupShot.isNull());
+    ASSERT_FALSE(match.startButton.isEmpty());
+    const QPoint button = match.startButton.center() + QPoint(0, match.startButton.height() / 4);
+    const QColor fill = match.setupShot.pixelColor(button);
+    EXPECT_GT(fill.blue(), fill.green() + 40) << test::describePixel(match.setupShot, button);
+    expectNoTimeOutLine(match.console);
+}
+
+TEST_F(ScenarioCatalogueRoad, TheComputersMatchEndsOnItsBannerWithAStampedLogAndNewGameKeepsTheChoices) {
+    const AiMatchRecord& match = aiMatchRecord(false);
+    ASSERT_TRUE(match.failure.empty()) << match.failure;
+    EXPECT_TRUE(match.reachedBanner);
+    ASSERT_FALSE(match.battleLog.empty());
+    const std::regex stamped(R"(^\[\d{2}:\d{2}:\d{2}\.\d{3}\] .*)");
+    for (const std::string& line : match.battleLog) {
+        ASSERT_TRUE(std::regex_match(line, stamped)) << line;
+    }
+    ASSERT_FALSE(match.bannerShot.isNull());
+    ASSERT_FALSE(match.bannerPart.isEmpty());
+    // The banner's card lies over the board, darker than the board's tiles around it.
+    const QPoint inside = match.bannerPart.center();
+    EXPECT_LT(match.bannerShot.pixelColor(inside).lightnessF(), 0.5) << test::describePixel(match.bannerShot, inside);
+    EXPECT_TRUE(match.backAtSetup);
+    EXPECT_EQ(match.player1After, match.player1);
+    EXPECT_EQ(match.player2After, match.player2);
+    EXPECT_EQ(match.visionAfter, SpectatorVisionMode::player1Vision);
+    EXPECT_FALSE(match.autoRestartAfterNewGame);
+    EXPECT_EQ(match.speedAfterNewGame, QStringLiteral("4.0x"));
+}
+
+TEST_F(ScenarioCatalogueRoad, LaunchValuesStartTheComputersMatchByItselfAndRestartItAfterTenSeconds) {
+    const AiMatchRecord& match = aiMatchRecord(true);
+    ASSERT_TRUE(match.failure.empty()) << match.failure;
+    EXPECT_TRUE(match.startedByItself);
+    EXPECT_EQ(match.visionChosen, SpectatorVisionMode::player1Vision);
+    EXPECT_FALSE(match.firstIds.empty());
+    EXPECT_TRUE(match.reachedBanner);
+    EXPECT_TRUE(match.countdownShown);
+    EXPECT_TRUE(match.secondMatchStarted);
+    EXPECT_EQ(match.secondIds, match.firstIds);
+    expectNoTimeOutLine(match.console);
+}
 
 } // namespace
 } // namespace zd
