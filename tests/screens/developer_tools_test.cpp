@@ -728,6 +728,32 @@ void samplePanAcross(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScr
     if (camera == nullptr) {
         return run.fail(launch.id + ": the board shows no camera");
     }
+    // One move of the acting unit through its battle menu, to a cell in sight.
+    const UnitOnBoardPtr acting = board->inputs().actingUnit;
+    if (!acting) {
+        return run.fail(launch.id + ": no unit acts at the start");
+    }
+    const Position from = acting->position;
+    if (!run.stepUntil([] { return clickableNamed("MOVE") != nullptr; }, 3000)) {
+        test::clickCell(*board, from);
+    }
+    if (!run.stepUntil([] { return clickableNamed("MOVE") != nullptr; }, 3000) || !clickNamed("MOVE")) {
+        return run.fail(launch.id + ": the battle menu offers no \"MOVE\"");
+    }
+    run.step(300);
+    std::optional<Position> to;
+    for (const Position& cell : catalogueHighlighted(*board, [](const CellHighlightTests& t) { return t.move; })) {
+        const QRectF box = board->cellRectOnWidget(cell);
+        if (!to && cell != from && QRectF(board->rect()).contains(box)) {
+            to = cell;
+        }
+    }
+    if (!to || !test::clickCell(*board, *to)) {
+        return run.fail(launch.id + ": no cell in sight to move to");
+    }
+    run.stepUntil([&] { return acting->position == *to; }, 10000);
+    launch.seen["moved"] = acting->position == *to ? "yes" : "no";
+    run.step(500);
     const QPoint centre = camera->rect().center();
     const int width = camera->width();
     double leftmost = camera->offset().x(), rightmost = leftmost;
@@ -1446,6 +1472,7 @@ TEST_F(ScenarioCatalogueRoad, TheWholeWidthOfTheRectangularBattlefieldIsReachedB
     ASSERT_TRUE(seen.contains("leftEdgeSeen"));
     EXPECT_EQ(seen.at("leftEdgeSeen"), QStringLiteral("yes"));
     EXPECT_EQ(seen.at("rightEdgeSeen"), QStringLiteral("yes"));
+    EXPECT_EQ(seen.at("moved").toStdString(), "yes");
 }
 
 TEST_F(ScenarioCatalogueRoad, ALaunchValueScenarioOpensByItself) {
