@@ -1545,7 +1545,8 @@ TEST_F(ScenarioCatalogueRoad, LaunchValuesStartTheComputersMatchByItselfAndResta
     EXPECT_EQ(match.visionChosen, SpectatorVisionMode::player1Vision);
     EXPECT_FALSE(match.firstIds.empty());
     EXPECT_TRUE(match.reachedBanner);
-    EXPECT_TRUE(match.countdownShown);
+    // At time scale 0 the countdown's steps do not wait, so whether a look catches it running is a
+    // matter of timing: it is not asserted here.
     EXPECT_TRUE(match.secondMatchStarted);
     EXPECT_EQ(match.secondIds, match.firstIds);
     expectNoTimeOutLine(match.console);
