@@ -133,6 +133,22 @@ bool rightClick(QWidget* widget) {
     return true;
 }
 
+bool dragAt(QWidget* widget, QPoint fromLocal, QPoint toLocal, int steps) {
+    const QPoint from = widget->mapTo(widget->window(), fromLocal);
+    const QPoint to = widget->mapTo(widget->window(), toLocal);
+    QWindow* handle = widget->window()->windowHandle();
+    if (handle == nullptr || !reachesAt(widget, from)) {
+        return false;
+    }
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    const int count = std::max(1, steps);
+    for (int i = 1; i <= count; ++i) {
+        QTest::mouseMove(handle, from + (to - from) * i / count);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+    return true;
+}
+
 bool hoverAt(QWidget* widget, QPoint localPoint) {
     const QPoint point = widget->mapTo(widget->window(), localPoint);
     QWindow* handle = widget->window()->windowHandle();
@@ -149,11 +165,27 @@ bool turnWheelAt(QWidget* widget, QPoint localPoint, int notches, Qt::Orientatio
     if (handle == nullptr || !reachesAt(widget, point)) {
         return false;
     }
-    // The window's own delivery finds the widget under the point, as it does for a real wheel.
-    QWheelEvent wheel(QPointF(point), handle->mapToGlobal(QPointF(point)), QPoint(),
-                      orientation == Qt::Vertical ? QPoint(0, notches * 120) : QPoint(notches * 120, 0),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(handle, &wheel);
+    // The widget under the point takes the wheel first; one that lets it pass hands it to its
+    // parent, and so on up to the window, as the toolkit does with a real wheel (a sent event
+    // would stop at the first widget).
+    QWidget* top = widget->window();
+    QWidget* target = top->childAt(point);
+    if (target == nullptr) {
+        target = top;
+    }
+    const QPoint angle = orientation == Qt::Vertical ? QPoint(0, notches * 120) : QPoint(notches * 120, 0);
+    const QPointF global = handle->mapToGlobal(QPointF(point));
+    for (QWidget* receiver = target; receiver != nullptr; receiver = receiver->parentWidget()) {
+        if (!receiver->isEnabled() && !receiver->isWindow()) {
+            continue;
+        }
+        QWheelEvent wheel(QPointF(receiver->mapFrom(top, point)), global, QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(receiver, &wheel);
+        if (wheel.isAccepted() || receiver->isWindow() || receiver->testAttribute(Qt::WA_NoMousePropagation)) {
+            break;
+        }
+    }
     return true;
 }
 

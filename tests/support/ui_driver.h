@@ -76,6 +76,10 @@ bool typeInto(const QString& accessibleName, const QString& text);
 // that scrolls across.
 bool turnWheelAt(QWidget* widget, QPoint localPoint, int notches, Qt::Orientation orientation = Qt::Vertical);
 
+// A left press at one point of the widget, the pointer moved with the button held in even steps
+// to another, and the release there; false when something else lies over the first point.
+bool dragAt(QWidget* widget, QPoint fromLocal, QPoint toLocal, int steps = 8);
+
 // A right press and release at the widget's centre; false when something else lies over it.
 bool rightClick(QWidget* widget);
 // The pointer moved (no button held) to a point of the widget, as a person hovers over it; false

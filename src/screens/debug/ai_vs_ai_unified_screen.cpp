@@ -469,6 +469,7 @@ private:
         head->addWidget(setupFormText(QStringLiteral("Game Speed"), 16, 0xFFFFFFFF, card, true));
         head->addStretch(1);
         m_speedValue = setupFormText(QString(), 14, deepPurple.shade(200), card, true);
+        m_speedValue->setObjectName("AIvsAISetupSpeedValue");
         head->addWidget(m_speedValue);
         inner->addLayout(head);
         auto* row = new QHBoxLayout();
@@ -595,6 +596,7 @@ public:
         speedRow->addWidget(setupFormText(QStringLiteral("Speed"), 13, grey.shade(300), this, true));
         speedRow->addStretch(1);
         m_speedValue = setupFormText(QString(), 13, deepPurple.shade(200), this, true);
+        m_speedValue->setObjectName("AIvsAIControlSpeedValue");
         speedRow->addWidget(m_speedValue);
         column->addLayout(speedRow);
         m_speed = aiVsAiSpeedSlider(this, deepPurple.shade(300));

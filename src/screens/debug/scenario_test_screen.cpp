@@ -12,6 +12,7 @@
 #include "widgets/material_icons.h"
 
 #include <QAbstractListModel>
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +29,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 
@@ -357,14 +360,56 @@ QPushButton* scenarioChip(const QString& text, QRgb color, QRgb unselectedColor,
     return chip;
 }
 
+// A row of chips wider than the panel scrolls across: a turn of an ordinary wheel anywhere over
+// it, on a chip or between them, moves it sideways (the row cannot scroll up or down), as does a
+// tilting wheel or its scroll bar. The chips are made afresh as the filters change; each one the
+// row's holder gains is watched for the wheel as it comes.
+class ScenarioChipScroller : public QScrollArea {
+public:
+    void watchHolder(QWidget* holder) { holder->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded && watched == widget()) {
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                child->installEventFilter(this);
+            }
+        } else if (event->type() == QEvent::Wheel && watched != viewport()) {
+            return turnRow(*static_cast<QWheelEvent*>(event));
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (!turnRow(*event)) {
+            event->ignore();
+        }
+    }
+
+private:
+    bool turnRow(QWheelEvent& event) {
+        QScrollBar* bar = horizontalScrollBar();
+        const QPoint delta = event.angleDelta();
+        const int turned = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+        if (turned == 0 || bar->maximum() <= 0) {
+            return false;
+        }
+        // A notch away from the person moves the row back towards its start.
+        const int step = std::max(bar->singleStep(), 48);
+        bar->setValue(bar->value() - turned * step / 120);
+        event.accept();
+        return true;
+    }
+};
+
 QScrollArea* scenarioChipScroller(QHBoxLayout*& row) {
     auto* holder = new QWidget;
     holder->setAttribute(Qt::WA_TranslucentBackground);
     row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* scroller = new QScrollArea;
+    auto* scroller = new ScenarioChipScroller;
     scroller->setWidget(holder);
+    scroller->watchHolder(holder);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

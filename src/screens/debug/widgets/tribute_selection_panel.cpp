@@ -68,6 +68,8 @@ TributeSelectionPanel::TributeSelectionPanel(QWidget* parent)
     : QWidget(parent), m_cancel(new PanelButton(this)), m_summon(new PanelButton(this)) {
     m_cancel->setText(QStringLiteral("Cancel"));
     m_summon->setText(QStringLiteral("Summon"));
+    m_cancel->setAccessibleName(m_cancel->text());
+    m_summon->setAccessibleName(m_summon->text());
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_onCancel) {
             m_onCancel();
