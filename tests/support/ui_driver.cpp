@@ -2,6 +2,7 @@
 
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/hand_area_widget.h"
+#include "screens/world/world_map_test_screen.h"
 #include "support/manual_clock.h"
 #include "support/test_support.h"
 
@@ -262,6 +263,27 @@ bool clickHandCard(HandAreaWidget& hand, int index) {
         return false;
     }
     return clickAt(&hand, seen.center().toPoint());
+}
+
+std::optional<QRect> worldBox(const std::string& id) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        for (WorldMapView* view : top->findChildren<WorldMapView*>()) {
+            if (!view->isVisible()) {
+                continue;
+            }
+            const auto& boxes = view->painter().lastBoxes();
+            const auto found = boxes.find(id);
+            if (found == boxes.end()) {
+                return std::nullopt;
+            }
+            const QRect local = found->second.toAlignedRect();
+            return QRect(view->mapTo(view->window(), local.topLeft()), local.size());
+        }
+    }
+    return std::nullopt;
 }
 
 QImage grabWindow(QWidget* window) { return window->window()->grab().toImage(); }

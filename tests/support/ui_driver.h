@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ QPoint sliderTrackPoint(const QSlider& slider, double fraction);
 bool clickCell(GameBoardWidget& board, const Position& cell);
 // A click at the centre of the visible part of a hand card; false when it is out of sight.
 bool clickHandCard(HandAreaWidget& hand, int index);
+
+// Where the shown world map's last frame drew a figure, in its window's pixels: "player", a person
+// by its file's "id", a usable thing by its label; none when that frame did not draw it.
+std::optional<QRect> worldBox(const std::string& id);
 
 // The window as the screen shows it, children and all.
 QImage grabWindow(QWidget* window);

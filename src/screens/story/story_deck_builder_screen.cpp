@@ -480,11 +480,13 @@ QWidget* StoryDeckBuilderScreen::buildAppBar() {
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(4, 0, 16, 0);
     bar->setSpacing(8);
-    bar->addWidget(appBarBackButton(this, [this] {
+    QToolButton* back = appBarBackButton(this, [this] {
         if (Navigator* navigator = Navigator::of(this)) {
             navigator->pop();
         }
-    }));
+    });
+    back->setAccessibleName(QStringLiteral("Back"));
+    bar->addWidget(back);
     m_title = storyLabel(QStringLiteral("Story Deck Builder"),
                          QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), appBar);
     m_title->setObjectName(QStringLiteral("AppBarTitle"));
@@ -503,6 +505,8 @@ QWidget* StoryDeckBuilderScreen::buildDeckBar() {
     m_nameField = new QLineEdit(deckBar);
     m_nameField->setObjectName(QStringLiteral("DeckNameField"));
     m_nameField->setPlaceholderText(QStringLiteral("Deck name"));
+    // Named as its hint, so a person with a screen reader (and a driver) finds it.
+    m_nameField->setAccessibleName(QStringLiteral("Deck name"));
     m_nameField->setStyleSheet(
         QStringLiteral("QLineEdit { color: white; background: #2B2B2B; border: 1px solid #4A4A4A;"
                        " border-radius: 6px; padding: 6px 10px; font-size: 14px; }"
@@ -510,6 +514,7 @@ QWidget* StoryDeckBuilderScreen::buildDeckBar() {
     connect(m_nameField, &QLineEdit::returnPressed, this, [this] { detach(save(), "StoryDeckBuilderScreen"); });
     row->addWidget(m_nameField, 1);
     m_saveButton = new QPushButton(QStringLiteral("Save"), deckBar);
+    m_saveButton->setAccessibleName(QStringLiteral("Save"));
     m_saveButton->setObjectName(QStringLiteral("SaveButton"));
     m_saveButton->setCursor(Qt::PointingHandCursor);
     m_saveButton->setIcon(MaterialIcons::icon(MaterialIcons::save, 18, Qt::white));

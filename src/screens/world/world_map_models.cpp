@@ -228,8 +228,8 @@ Waypoint Waypoint::fromJson(const Json& json, const std::string& path) {
 
 Npc Npc::fromJson(const Json& json, const std::string& path) {
     const JsonFields fields(json, path);
-    (void)fields.optionalString("id");
     Npc npc;
+    npc.id = fields.optionalString("id").value_or("");
     npc.zone = fields.optionalString("zone");
     npc.name = fields.optionalString("name").value_or(npc.name);
     npc.kind = fields.optionalString("kind").value_or(npc.kind);

@@ -83,6 +83,8 @@ class Npc : public Interactive {
 public:
     static constexpr double kInteractR = 40;
 
+    // The person file's "id" (empty when it has none).
+    std::string id;
     std::string name = "NPC";
     std::string kind = "npc";
     WorldColor color = 0xFF8A6DB0;

@@ -1145,10 +1145,16 @@ void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w
 
 void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, double w) {
     const QPointF playerPos = m_inputs.scene->position;
+    m_boxes.clear();
     // The pictures are shrunk by at most a step, too little for smoothing to show: paint copies
     // them by Qt's plain stretch, without its filtered (and far slower) path.
     for (const PlacedFigure& placed : frameFigures(cam, w)) {
         const Entity& e = placed.figure;
+        if (!e.boxId.empty()) {
+            const double bw = e.w * placed.scale;
+            const double bh = e.h * placed.scale;
+            m_boxes[e.boxId] = QRectF(placed.at.x() - bw / 2, placed.at.y() - bh, bw, bh);
+        }
         // Objects and markers look the same wherever they stand: they are copied from a picture
         // of the next larger scale step, shrunk by less than one step. People and sprites,
         // which change from frame to frame, are drawn as they are.
@@ -1241,23 +1247,24 @@ std::vector<WorldMapPainter::PlacedFigure> WorldMapPainter::frameFigures(const G
     };
     std::vector<Entity> figures;
     for (const Prop& prop : zone.props) {
-        figures.push_back({prop.pos, prop.w, prop.h, QColor::fromRgba(prop.color), prop.kind, nullptr, prop.sprite});
+        figures.push_back({prop.pos, prop.w, prop.h, QColor::fromRgba(prop.color), prop.kind, nullptr, prop.sprite, {}});
     }
     for (const std::shared_ptr<const Interactable>& thing : zone.interactables) {
         if (thing->isConsumed(flagSet) || !thing->activeAt(m_inputs.cycleName) || !holds(thing->showIf)) {
             continue;
         }
         figures.push_back(
-            {thing->pos, thing->w, thing->h, QColor::fromRgba(thing->color), thing->renderKind(flagSet), nullptr, {}});
+            {thing->pos, thing->w, thing->h, QColor::fromRgba(thing->color), thing->renderKind(flagSet), nullptr, {},
+             thing->promptLabel()});
     }
     if (m_inputs.npcs != nullptr) {
         for (const std::shared_ptr<Npc>& npc : *m_inputs.npcs) {
             if (holds(npc->showIf)) {
-                figures.push_back({npc->pos, 38, 90, QColor::fromRgba(npc->color), npc->kind, npc.get(), {}});
+                figures.push_back({npc->pos, 38, 90, QColor::fromRgba(npc->color), npc->kind, npc.get(), {}, npc->id});
             }
         }
     }
-    figures.push_back({m_inputs.scene->position, 38, 92, QColor::fromRgba(0xFF3D6FD0), "player", nullptr, {}});
+    figures.push_back({m_inputs.scene->position, 38, 92, QColor::fromRgba(0xFF3D6FD0), "player", nullptr, {}, "player"});
     // Stable: figures on one row keep their order, so overlapping ones never swap between frames.
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Entity& a, const Entity& b) { return a.pos.y() < b.pos.y(); });

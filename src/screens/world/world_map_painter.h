@@ -47,6 +47,9 @@ struct Entity {
     const Npc* npc = nullptr;
     // Drawn from its images once they are decoded; a shape until then.
     std::optional<SpriteAnim> sprite;
+    // The name its screen box is kept under: "player", a person's id, a usable thing's label;
+    // empty for a prop.
+    std::string boxId;
 };
 
 // Draws the world map's scene. The figures are drawn here: sprites from the process-wide sprite
@@ -94,6 +97,11 @@ public:
     std::vector<PlacedFigure> frameFigures(const GroundCam& cam, double viewWidth) const;
     // The ellipse a hole is drawn in, or none when it lies too near the eye.
     static std::optional<QRectF> holeBox(const GroundCam& cam, const Hole& hole);
+
+    // Where the last frame drew each named figure (see Entity::boxId), in the view's pixels: the
+    // figure's body from its ground point up, as wide and tall as it was drawn. A name drawn
+    // twice keeps the nearer figure's box.
+    const std::map<std::string, QRectF>& lastBoxes() const { return m_boxes; }
 
     void setInputs(Inputs inputs) { m_inputs = std::move(inputs); }
     const Inputs& inputs() const { return m_inputs; }
@@ -144,6 +152,7 @@ private:
     const std::pair<QImage, QPointF>& detailPicture(int kind, int step);
 
     Inputs m_inputs;
+    std::map<std::string, QRectF> m_boxes;
     bool m_caching = true;
     CachedPicture m_sky;
     CachedPicture m_shades;
