@@ -127,13 +127,7 @@ void UnifiedGameController::wireCallbacks() {
             rules(player);
         }
     };
-    turns.onHandLimitDiscard = [this](PlayerState& playerState) -> QCoro::Task<bool> {
-        Completer<bool> answer;
-        discardCompleter = answer;
-        pendingDiscardRequest = &playerState;
-        notifyListeners();
-        return answer.future();
-    };
+    turns.onHandLimitDiscard = [this](PlayerState& playerState) { return _askHandLimitDiscard(playerState); };
     turns.onBuffsTicked = [this]() {
         if (gameManager->gameState) {
             unitOverlayController->syncWithGameState(gameManager->gameState->allUnits());

@@ -169,7 +169,12 @@ void UnifiedGameController::_executeEndTurn() {
     const bool endsLocalMainPhase = gameState && gameState->phase == GamePhase::mainPhase &&
                                     gameState->currentPlayer == localPlayer() && turns.isWaitingForPlayerAction &&
                                     turns.hasActionCompleter();
-    if (endsLocalMainPhase) {
+    // Over the hand limit the person is asked which cards to discard; the peer hears the
+    // discard first and the end of the phase after it (see _askHandLimitDiscard).
+    m_endPhaseAfterDiscard = endsLocalMainPhase && turns.onHandLimitDiscard &&
+                             static_cast<int64_t>(gameState->getCurrentPlayerState().hand.size()) >
+                                 PlayerState::handLimit;
+    if (endsLocalMainPhase && !m_endPhaseAfterDiscard) {
         broadcastLocalAction(GameActionMessage::endPhase());
     }
     gameManager->endTurn();
@@ -178,6 +183,25 @@ void UnifiedGameController::_executeEndTurn() {
     }
     selectionPopupRect.reset();
     notifyListeners();
+}
+
+QCoro::Task<bool> UnifiedGameController::_askHandLimitDiscard(PlayerState& playerState) {
+    const LifeGuard life = m_life.guard();
+    Completer<bool> answer;
+    discardCompleter = answer;
+    pendingDiscardRequest = &playerState;
+    notifyListeners();
+    const bool discarded = co_await answer.future();
+    if (!life) {
+        co_return discarded;
+    }
+    const bool tellPeer = m_endPhaseAfterDiscard;
+    m_endPhaseAfterDiscard = false;
+    // Not discarded: the person is back in the main phase and its next end-turn tells the peer.
+    if (discarded && tellPeer && !isDisposed) {
+        broadcastLocalAction(GameActionMessage::endPhase());
+    }
+    co_return discarded;
 }
 
 void UnifiedGameController::togglePause() {

@@ -206,6 +206,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
     remoteActingBanner.reset();
     selectionPopupRect.reset();
     endTurnQueued = false;
+    m_endPhaseAfterDiscard = false;
     aiTurnCount = 0;
     winnerText.reset();
     winnerPlayer.reset();

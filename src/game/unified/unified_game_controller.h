@@ -187,6 +187,10 @@ public:
     // Computer turns wait while set.
     bool isPaused = false;
     bool endTurnQueued = false;
+    // The local side ended its main phase over the hand limit: its "end_phase" goes to the peer
+    // only after the chosen discard, so the peer applies the discard in that main phase instead
+    // of trimming the hand by its own rule.
+    bool m_endPhaseAfterDiscard = false;
     std::vector<std::string> capturedLogLines;
 
     // --- The screen's callbacks, each tested before use ---
@@ -474,6 +478,10 @@ private:
     // The mulligan commands' side.
     PlayerState* _getLocalPlayerState() const;
     void _executeEndTurn();
+    // The hand-limit request the screen answers; in a networked match a made discard then tells
+    // the peer the main phase is over (after the "discard" the dialog sent), as the end-turn
+    // command held that back.
+    QCoro::Task<bool> _askHandLimitDiscard(PlayerState& playerState);
     // The taps' parts.
     void _inspectUnit(const UnitPtr& unit);
     bool _mayInspect(const UnitOnBoard& unit) const;

@@ -1,10 +1,13 @@
 #include "game/network/remote_player_actions.h"
 
+#include "game/network/remote_player_controller.h"
+
 #include "game/card_activation_manager.h"
 #include "game/engine/engine_test_support.h"
 #include "game/engine/summon_executor.h"
 #include "game/network/remote_twin_match.h"
 #include "game/sim/match_state_digest.h"
+#include "platform/async.h"
 #include "platform/log.h"
 #include "support/test_socket_cards.h"
 
@@ -302,6 +305,87 @@ TEST(RemotePlayerActionsTest, APersonsPlayAndThePeersReplayOfItMakeTheSameMatch)
         ASSERT_TRUE(placed && *placed);
         EXPECT_EQ((*placed)->currentHp, 7);
         EXPECT_TRUE((*placed)->hasStatus("aura_def_boost"));
+    }
+}
+
+// The person ends its main phase with more cards than the hand holds and picks, in the dialog,
+// the cards to discard (here the first ones, never the ones a rule of its own would take); the
+// peer's turn loop plays the person's side from the messages in the order they were sent. Both
+// matches must reach the next side's main phase alike, the person's pick discarded on both. A
+// person who first closes the dialog is back in its main phase and the peer hears nothing yet.
+TEST(RemotePlayerActionsTest, APersonsHandLimitDiscardIsTheOneThePeerApplies) {
+    for (const bool closesTheDialogFirst : {false, true}) {
+        SCOPED_TRACE(closesTheDialogFirst ? "the dialog closed once first" : "the discard made at once");
+        auto twin = test::remoteTwinMatch();
+        twin->each([](GameState& s) {
+            s.turnNumber = 1;
+            s.player1.hand = test::namedCards(8, "h");
+        });
+        // Each program plays the other's side from what it hears: the acting one never hears
+        // from its peer, so it stops in the peer's main phase.
+        const auto quiet = [](const GameMessage&) {};
+        twin->acting->remoteController =
+            std::make_shared<RemotePlayerController>(*twin->acting->gameManager, Player::player2, quiet);
+        auto personOnPeer = std::make_shared<RemotePlayerController>(twin->replayingManager(), Player::player1, quiet);
+        personOnPeer->suppressResults = true;
+        twin->replaying->remoteController = personOnPeer;
+        TurnManager& actingTurns = *twin->acting->gameManager->turnManager;
+        TurnManager& peerTurns = *twin->replayingManager().turnManager;
+        detach(actingTurns.processTurn(), "acting turns");
+        detach(peerTurns.processTurn(), "peer turns");
+        ASSERT_TRUE(test::spinUntil([&] { return actingTurns.hasActionCompleter(); }))
+            << "the person's main phase did not open";
+        ASSERT_TRUE(test::spinUntil([&] { return personOnPeer->isWaitingForPeer(); }))
+            << "the peer did not wait on the person's main phase";
+        twin->sent.bodies.clear();
+        const auto askedToDiscard = [&] {
+            return test::spinUntil([&] { return twin->acting->discardCompleter && twin->acting->pendingDiscardRequest; });
+        };
+        if (closesTheDialogFirst) {
+            twin->acting->endTurn();
+            ASSERT_TRUE(askedToDiscard());
+            twin->acting->pendingDiscardRequest = nullptr;
+            twin->acting->discardCompleter->complete(false);
+            ASSERT_TRUE(test::spinUntil([&] { return actingTurns.hasActionCompleter(); }))
+                << "the person is not back in its main phase";
+            for (const Json& body : twin->sent.bodies) {
+                EXPECT_NE(body.value("action", std::string()), "end_phase") << "the peer heard of a main phase that goes on";
+            }
+            twin->acting->discardCompleter.reset();
+        }
+        twin->acting->endTurn();
+        ASSERT_TRUE(askedToDiscard());
+        // What the dialog does with the person's pick.
+        PlayerState& person = twin->actingState().player1;
+        std::vector<std::string> picked;
+        while (static_cast<int64_t>(person.hand.size()) > PlayerState::handLimit) {
+            picked.push_back(person.hand.front()->id);
+            person.discardPile.push_back(person.hand.front());
+            person.hand.erase(person.hand.begin());
+        }
+        twin->acting->pendingDiscardRequest = nullptr;
+        twin->acting->broadcastDiscard(picked);
+        twin->acting->discardCompleter->complete(true);
+        ASSERT_TRUE(test::spinUntil([&] { return twin->actingState().currentPlayer == Player::player2; }));
+        std::vector<std::string> sentKinds;
+        for (const Json& body : twin->sent.bodies) {
+            auto message = GameMessage::fromJson(body);
+            if (const auto* action = message ? message->as<GameActionMessage>() : nullptr) {
+                sentKinds.push_back(action->action());
+                personOnPeer->handleGameAction(*action);
+                // Frames of a connection come apart: each is played out before the next.
+                test::settleSteps();
+            }
+        }
+        EXPECT_EQ(sentKinds, (std::vector<std::string>{"discard", "end_phase"}));
+        ASSERT_TRUE(test::spinUntil([&] {
+            return twin->replayingState().currentPlayer == Player::player2 && peerTurns.hasActionCompleter();
+        })) << "the peer did not reach its own main phase";
+        EXPECT_TRUE(twin->alike()) << twinDigestLinesApart(*twin);
+        EXPECT_EQ(test::cardIds(twin->replayingState().player1.hand), test::cardIds(person.hand));
+        actingTurns.reset();
+        peerTurns.reset();
+        test::settleSteps();
     }
 }
 
