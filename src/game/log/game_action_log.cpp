@@ -2,6 +2,8 @@
 
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
+#include "game/network/game_message.h"
+#include "game/network/remote_player_actions.h"
 #include "platform/number_format.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,28 @@ std::optional<std::string> cellTextForLog(const GameState& state, const UnitOnBo
         return std::nullopt;
     }
     return unit.position.toString();
+}
+
+bool actionCardSeenBy(const GameState* state, const ActionResultMessage& result, Player viewer) {
+    const std::string& kind = result.action();
+    if (result.player() == static_cast<int64_t>(viewer) + 1) {
+        return true;
+    }
+    if (kind == "socket") {
+        return result.faceUp().value_or(false);
+    }
+    if (kind == "place_trap") {
+        return false;
+    }
+    if (kind == "summon") {
+        const std::optional<Position> cell = remoteCell(result.position());
+        return state != nullptr && cell && state->isCellEventSeenBy(*cell, nullptr, viewer);
+    }
+    if (kind == "equip_item") {
+        const UnitOnBoardPtr* unit = result.unitId() && state ? state->unitsById.get(*result.unitId()) : nullptr;
+        return unit != nullptr && *unit && state->isUnitSeenBy(**unit, viewer);
+    }
+    return true;
 }
 
 GameActionLog::GameActionLog(QObject* parent) : QObject(parent) {}

@@ -44,6 +44,7 @@ struct GameActionOptions {
 // written from the point of view of the viewing side ("You"/"Enemy"), or neutrally ("P1"/"P2")
 // without one; when both player names are known they are used instead. Every new entry emits
 // changed(), synchronously and after the entry is in the list.
+class ActionResultMessage;
 class GameState;
 class UnitOnBoard;
 
@@ -51,6 +52,13 @@ class UnitOnBoard;
 // when the log's viewing side does not make the unit out (GameState::isUnitSeenBy): an entry
 // about another side's unit never tells where a fogged or concealed unit stands.
 std::optional<std::string> cellTextForLog(const GameState& state, const UnitOnBoard& unit);
+
+// Whether a line about another side's action may name the card it plays (its "card_id") to the
+// viewer: never a card put face down (a socket card not turned face up, a trap), nor a summon
+// onto a cell or an item onto a unit the viewer does not make out (GameState's rule, asked
+// before the action is applied); every other played card is shown to both sides. An action of
+// the viewer's own side always. Without a match only what needs none is named.
+bool actionCardSeenBy(const GameState* state, const ActionResultMessage& result, Player viewer);
 
 class GameActionLog : public QObject {
     Q_OBJECT

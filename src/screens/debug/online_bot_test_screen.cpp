@@ -6,6 +6,7 @@
 #include "game/card_activation_manager.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
 #include "game/network/game_connection.h"
 #include "game/network/network_game_state_bridge.h"
 #include "game/network/remote_player_controller.h"
@@ -975,8 +976,15 @@ void OnlineBotTestScreen::handleViewerMessage(const GameMessage& message) {
             addLog("Viewer action rejected: " + action + " — " + printableForLog(result->reason().value_or("")));
         return;
     }
-    addLog("[Viewer] Routing opponent action: " + action + " (player=" + std::to_string(result->player()) +
-           ", cardId=" + printableForLog(result->cardId().value_or("null")) + ")");
+    // The card is named only where the viewer's side may know it (a card set face down, a summon
+    // into its fog is left out).
+    const GameState* state = m_viewerController ? m_viewerController->gameManager->gameState.get() : nullptr;
+    const Player viewerSide = local == 1 ? Player::player1 : Player::player2;
+    const std::string card = actionCardSeenBy(state, *result, viewerSide)
+                                 ? ", cardId=" + printableForLog(result->cardId().value_or("null"))
+                                 : std::string();
+    addLog("[Viewer] Routing opponent action: " + action + " (player=" + std::to_string(result->player()) + card +
+           ")");
     if (m_viewerController && m_viewerController->remoteController) {
         m_viewerController->remoteController->suppressResults = true;
         m_viewerController->remoteController->handleGameAction(GameActionMessage::fromActionResult(*result));

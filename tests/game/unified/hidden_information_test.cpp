@@ -6,6 +6,7 @@
 #include "game/core/models/tile.h"
 #include "game/engine/turn_manager.h"
 #include "game/log/game_action_log.h"
+#include "game/network/game_message.h"
 #include "game/test_board.h"
 #include "game/unified/controller_test_support.h"
 #include "screens/debug/debug_gameplay_state.h"
@@ -227,6 +228,49 @@ TEST(HiddenInformation, ASummonIntoTheFogIsLoggedWithoutItsCell) {
     // Watched with every unit shown, the same entry names the cell.
     m.view(View::all);
     EXPECT_EQ(cellTextForLog(*m.game, *m.subject), "Position(8, 7)");
+}
+
+
+TEST(HiddenInformation, ALineAboutTheOtherSidesActionNamesOnlyCardsTheViewerMayKnow) {
+    // Player 1 watches player 2: the subject is player 2's, at (8, 7), in player 1's fog or in
+    // plain sight.
+    struct Case {
+        const char* name;
+        std::string action;
+        bool fogged;
+        std::optional<bool> faceUp;
+        bool named;
+    };
+    const std::vector<Case> cases = {
+        {"a summon in sight", "summon", false, std::nullopt, true},
+        {"a summon into the fog", "summon", true, std::nullopt, false},
+        {"a card socketed face down", "socket", false, std::nullopt, false},
+        {"a card socketed face down, said so", "socket", false, false, false},
+        {"a card socketed face up", "socket", false, true, true},
+        {"a trap, even on a seen cell", "place_trap", false, std::nullopt, false},
+        {"an item for a unit in sight", "equip_item", false, std::nullopt, true},
+        {"an item for a unit in the fog", "equip_item", true, std::nullopt, false},
+        {"a spell", "cast_spell", true, std::nullopt, true},
+        {"a card cast from a socket", "cast_from_socket", true, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HiddenSubject m(c.fogged ? Hiding::fog : Hiding::none, Side::enemy);
+        ActionResultFields fields;
+        fields.player = 2;
+        fields.action = c.action;
+        fields.result = "success";
+        fields.cardId = "card_x";
+        fields.position = messagePosition(m.subjectCell.row, m.subjectCell.col);
+        fields.unitId = m.subject->instanceId;
+        fields.faceUp = c.faceUp;
+        const ActionResultMessage result(fields);
+        EXPECT_EQ(actionCardSeenBy(m.game, result, Player::player1), c.named);
+        // Its own side knows its cards; without a match only what needs none is named.
+        EXPECT_TRUE(actionCardSeenBy(m.game, result, Player::player2));
+        if (c.action == "summon" || c.action == "equip_item")
+            EXPECT_FALSE(actionCardSeenBy(nullptr, result, Player::player1));
+    }
 }
 
 } // namespace

@@ -486,10 +486,11 @@ protected:
 
 // A whole match of the two bots through the service, to its "game_over": the journals of the
 // viewer, the headless bot and the server's replica must be equal at every entry, and the match
-// must neither part nor stall. Disabled while every seed tried still parts or stalls on the
-// lockstep faults all networked programs share (a summon the server tells without its card
-// id, the order in which a remote side's battle actions settle, battle orders that differ);
-// run it with --gtest_also_run_disabled_tests to see where.
+// must neither part nor stall. Disabled: match seed 17 with deck seed 5 ends equal, but match
+// seed 3 with deck seed 7 parts at turn 23, at a spell of player 2: the viewer's and the bot's
+// draw counts, hands and decks differ there (a card draw or deck shuffle of a replayed spell
+// that the two programs do not take alike), and one match takes 90 to 100 s under load; run it
+// with --gtest_also_run_disabled_tests to see where.
 TEST_F(OnlineBotMatchTest, DISABLED_AWholeMatchOfTheTwoBotsEndsWithEqualJournalsOnAllThreePrograms) {
     ASSERT_NO_FATAL_FAILURE(startTheMatch());
     OnlineBotClient& bot = *screen->botClient();
@@ -687,6 +688,10 @@ TEST_F(OnlineBotMatchTest, TheMessageHandlersOfTheViewerAndTheHeadlessBot) {
          false,
          result(botNumber, "attack", "success", {}, {}),
          {"[Viewer] Routing opponent action: attack (player=" + std::to_string(botNumber) + ", cardId=null)"}},
+        {"a card the other side sets face down is not named",
+         false,
+         result(botNumber, "socket", "success", {}, "card_x"),
+         {"[Viewer] Routing opponent action: socket (player=" + std::to_string(botNumber) + ")"}},
         {"the viewer ignores other kinds", false, std::make_shared<JoinRejected>("Room is full"), {}},
         {"the bot hears the end",
          true,
