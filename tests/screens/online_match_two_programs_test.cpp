@@ -581,13 +581,9 @@ TEST_F(OnlineTwoProgramsRoad, TwoAccountsQueueMeetInTheMatchAndTheOneLeftWinsWhe
     expectKilledRow(o);
 }
 
-// The same road's journals: the three agree on every entry all three hold (B's up to its end).
-// Off for now: the person's summon parts them at once, as on a LAN: the castle's aura
-// ("aura_def_boost" of the shipped deck's castle) is put on the summoned unit by the program
-// whose person summoned and not by the other program's or the replica's replay of the summon
-// (entry 28 of a run, "player1 #6 (summon)", "- status=aura_def_boost"). Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(OnlineTwoProgramsRoad, DISABLED_ThePersonsMatchIsJournaledAlikeByBothProgramsAndTheReplica) {
+// The same road's journals: the three agree on every entry all three hold (B's up to its end),
+// the person's summons and their replays included.
+TEST_F(OnlineTwoProgramsRoad, ThePersonsMatchIsJournaledAlikeByBothProgramsAndTheReplica) {
     const OnlineRowOutcome o = playOnlineRow({"b_killed_journals", false, true}, m_temporary);
     ASSERT_TRUE(o.failure.empty()) << o.failure;
     expectKilledRow(o);

@@ -159,7 +159,7 @@ void storyRunWriteTranscript(const std::string& name, const std::vector<std::str
 
 // The match seed the proving ground is played with: its scenario battle sees a unit fall, a spell
 // cast and a champion brought under 10 hit points before the scenario's signal ends it.
-constexpr uint32_t kProvingGroundSeed = 3;
+constexpr uint32_t kProvingGroundSeed = 24;
 
 TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
     LogCapture log;
