@@ -19,6 +19,12 @@ void CardActivationManager::DisplayHandshake::complete() {
     }
 }
 
+CardActivationManager::~CardActivationManager() {
+    if (_displayCompleter) {
+        _displayCompleter->complete();
+    }
+}
+
 void CardActivationManager::makeCurrent(CardActivationPtr activation) {
     _currentActivation = std::move(activation);
     _displayCompleter = std::make_shared<DisplayHandshake>();

@@ -28,6 +28,8 @@ public:
     static constexpr int64_t kDisplayTimeoutMs = 5000;
 
     CardActivationManager() = default;
+    // Releases a waiter at once: the display it waits for will never come.
+    ~CardActivationManager();
     CardActivationManager(const CardActivationManager&) = delete;
     CardActivationManager& operator=(const CardActivationManager&) = delete;
 

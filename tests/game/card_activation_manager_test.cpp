@@ -248,18 +248,20 @@ TEST(CardActivationManagerTest, AResolvedHookThatStartsAnotherCardQueuesIt) {
     EXPECT_EQ(manager.currentActivation()->card->id, "follow_up");
 }
 
-TEST(CardActivationManagerTest, AWaitOutlivingItsManagerEndsQuietly) {
+TEST(CardActivationManagerTest, AWaitOutlivingItsManagerEndsAtOnceWithoutATimeOutLine) {
+    // The match that would have shown the card is gone: nothing will ever signal the display,
+    // and the waiting computer must not report a late screen.
     LogCapture log;
     bool finished = false;
     QCoro::Task<void> waiter;
     {
         CardActivationManager manager;
-        manager.setDisplayTimeoutMs(20);
         manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
         waiter = waitAndMark(&manager, &finished);
     }
+    // The default 5 s time-out is in force: the wait ends long before it.
     EXPECT_TRUE(test::spinUntil([&] { return finished; }, std::chrono::seconds(2)));
-    EXPECT_TRUE(log.contains("timed out"));
+    EXPECT_FALSE(log.contains("timed out"));
 }
 
 // A scout of player1 at (12, 7) sees 3 cells around it: (10, 7) is in its sight, (2, 7) is not.

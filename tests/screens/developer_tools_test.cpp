@@ -710,8 +710,17 @@ void sampleDragBoard(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScr
     launch.seen["boardLarger"] = board->tileWidth() * 26 > board->width() || board->tileHeight() * 26 > board->height() ? "yes" : "no";
     const QPointF before = camera->offset();
     launch.seen["offsetBefore"] = QStringLiteral("%1,%2").arg(before.x()).arg(before.y());
-    const QPoint centre = camera->rect().center();
-    if (!test::dragAt(camera, centre, centre + QPoint(160, 120))) {
+    // The drag starts on open ground: the acting unit's popup stands in the middle of the view.
+    const QRect view = camera->rect();
+    std::optional<QPoint> ground;
+    for (const QPoint at : {QPoint(view.width() / 4, view.height() * 3 / 4), QPoint(view.width() * 3 / 4, view.height() * 3 / 4),
+                            QPoint(view.width() / 4, view.height() / 4), QPoint(view.width() * 3 / 4, view.height() / 4)}) {
+        if (test::reachesAt(camera, camera->mapTo(camera->window(), at))) {
+            ground = at;
+            break;
+        }
+    }
+    if (!ground || !test::dragAt(camera, *ground, *ground + QPoint(160, 120))) {
         return run.fail(launch.id + ": the board could not be dragged");
     }
     run.step(300);
@@ -1033,12 +1042,20 @@ private:
         }
         return nullptr;
     }
-    // The slider's handle dragged to the right end of its track and a little past it.
+    // The slider's handle dragged to the right end of its track and a little past it, once the
+    // handle is in the person's reach (an overlay of the match's first moments may cover it).
     bool dragSliderToEnd(QSlider& slider) {
         const double at = slider.maximum() == slider.minimum()
                               ? 0.0
                               : double(slider.value() - slider.minimum()) / (slider.maximum() - slider.minimum());
         const QPoint from = test::sliderTrackPoint(slider, at);
+        if (!m_run.stepUntil([&] { return test::reachesAt(&slider, slider.mapTo(slider.window(), from)); }, 30000)) {
+            QWidget* hit = slider.window()->childAt(slider.mapTo(slider.window(), from));
+            m_run.fail("the slider's handle stayed covered by " +
+                       (hit ? hit->metaObject()->className() + std::string(" ") + hit->objectName().toStdString()
+                            : std::string("nothing")));
+            return false;
+        }
         const QPoint to = test::sliderTrackPoint(slider, 1.0) + QPoint(20, 0);
         if (!test::dragAt(&slider, from, to)) {
             return false;
@@ -1456,6 +1473,8 @@ TEST_F(ScenarioCatalogueRoad, TheGrandBattlefieldOutgrowsTheViewAndADragMovesIt)
     const LaunchRecord& launch = played.launch;
     ASSERT_TRUE(launch.seen.contains("moved"));
     EXPECT_EQ(launch.seen.at("boardLarger"), QStringLiteral("yes"));
+    // The camera opens on the acting unit, the person's champion.
+    EXPECT_EQ(launch.seen.at("actingInView"), QStringLiteral("yes")) << launch.seen.at("actingCell").toStdString();
     EXPECT_GT(launch.seen.at("moved").toDouble(), 50.0)
         << launch.seen.at("offsetBefore").toStdString() << " -> " << launch.seen.at("offsetAfter").toStdString();
     ASSERT_FALSE(launch.shot.isNull());

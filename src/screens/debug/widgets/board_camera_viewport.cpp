@@ -188,7 +188,8 @@ private:
 
 BoardCameraViewport::BoardCameraViewport(QWidget* content, QSizeF viewport, QSizeF contentSize, QPointF focusPoint,
                                          QWidget* parent, Ticker& ticker)
-    : QWidget(parent), m_ticker(ticker), m_content(content), m_viewport(viewport), m_contentSize(contentSize) {
+    : QWidget(parent), m_ticker(ticker), m_content(content), m_viewport(viewport), m_contentSize(contentSize),
+      m_focusPoint(focusPoint) {
     setFocusPolicy(Qt::NoFocus);
     m_scene = new QGraphicsScene(this);
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -237,8 +238,28 @@ void BoardCameraViewport::setSizes(QSizeF viewport, QSizeF contentSize) {
     m_content->resize(pixels(contentSize.width()), pixels(contentSize.height()));
     layoutChildren();
     m_zoom = BoardCameraMath::clampZoom(m_zoom, coverZoom());
-    m_offset = clampAt(m_offset, m_zoom);
+    if (m_movedByPlayer) {
+        m_offset = clampAt(m_offset, m_zoom);
+    } else {
+        centreOnFocus();
+    }
     syncCam();
+}
+
+void BoardCameraViewport::setFocusPoint(QPointF focusPoint) {
+    m_focusPoint = focusPoint;
+    if (m_movedByPlayer) {
+        return;
+    }
+    const QPointF before = m_offset;
+    centreOnFocus();
+    if (m_offset != before) {
+        syncCam();
+    }
+}
+
+void BoardCameraViewport::centreOnFocus() {
+    m_offset = BoardCameraMath::centerOn(m_focusPoint * m_zoom, m_viewport, scaledContent());
 }
 
 QPointF BoardCameraViewport::clampAt(QPointF offset, double zoom) const {
@@ -264,6 +285,7 @@ void BoardCameraViewport::scrollAxis(Qt::Orientation axis, double amount) {
         moved.ry() += amount;
     }
     moved = clampAt(moved, m_zoom);
+    m_movedByPlayer = true;
     if (moved != m_offset) {
         m_offset = moved;
         syncCam();
@@ -271,6 +293,7 @@ void BoardCameraViewport::scrollAxis(Qt::Orientation axis, double amount) {
 }
 
 void BoardCameraViewport::panBy(QPointF movement) {
+    m_movedByPlayer = true;
     m_offset = clampAt(m_offset + movement, m_zoom);
     syncCam();
 }
@@ -283,6 +306,7 @@ void BoardCameraViewport::onWheel(QWheelEvent* event) {
     if (zoom == m_zoom) {
         return;
     }
+    m_movedByPlayer = true;
     m_offset = clampAt(BoardCameraMath::zoomAboutCentre(m_offset, m_viewport, m_zoom, zoom), zoom);
     m_zoom = zoom;
     syncCam();
@@ -346,6 +370,7 @@ void BoardCameraViewport::onKeyTick(int64_t frameUs) {
     if (direction.isNull()) {
         return;
     }
+    m_movedByPlayer = true;
     const QPointF moved = clampAt(m_offset + direction * dt * BoardCameraMath::kPanSpeed, m_zoom);
     if (moved != m_offset) {
         m_offset = moved;

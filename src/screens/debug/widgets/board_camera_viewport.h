@@ -54,8 +54,11 @@ private:
 // ticker while held, and the two scroll bars can be dragged by their thumbs. The content always
 // covers the window where it is long enough, and is centred where it is not.
 //
-// It starts centred on a focus point and never centres again: a new window or content size only
-// keeps the zoom and offset within their new limits. Zoom and pan move and scale the content; it
+// It starts centred on a focus point and keeps that point in the middle until the player first
+// moves it (a drag, the wheel, a pan key or a scroll bar): a board is often laid out at a
+// provisional size, and its champion may reach its cell only after the camera is made, so a new
+// window size or focus point re-centres an untouched camera. Once moved, it never centres again: a new
+// window or content size only keeps the zoom and offset within their new limits. Zoom and pan move and scale the content; it
 // is not rebuilt. Keys other than the pan keys pass on to the widgets around it.
 class BoardCameraViewport : public QWidget {
     Q_OBJECT
@@ -67,8 +70,15 @@ public:
     ~BoardCameraViewport() override;
 
     // New sizes from the board: nothing when neither changed; else the zoom is kept between the
-    // new cover zoom and the largest, the offset within its new limits, and both are published.
+    // new cover zoom and the largest, the offset re-centred on the focus point (untouched camera)
+    // or kept within its new limits (moved by the player), and both are published.
     void setSizes(QSizeF viewport, QSizeF contentSize);
+    // A new point to centre on, in content coordinates at zoom 1: an untouched camera centres on
+    // it at once; one the player has moved keeps its place.
+    void setFocusPoint(QPointF focusPoint);
+    QPointF focusPoint() const { return m_focusPoint; }
+    // The player has moved the view (drag, wheel, pan key or scroll bar).
+    bool movedByPlayer() const { return m_movedByPlayer; }
 
     QWidget* content() const { return m_content; }
     QSizeF viewportSize() const { return m_viewport; }
@@ -114,6 +124,7 @@ private:
     bool onKey(QKeyEvent* event, bool pressed);
     void releaseKeys();
     void panBy(QPointF movement);
+    void centreOnFocus();
     PanScrollbar* barUnder(QPointF point) const;
     static bool isPanKey(int key);
 
@@ -123,6 +134,8 @@ private:
     QSizeF m_contentSize;
     double m_zoom = 1;
     QPointF m_offset;
+    QPointF m_focusPoint;
+    bool m_movedByPlayer = false;
     View* m_view = nullptr;
     QGraphicsScene* m_scene = nullptr;
     QGraphicsProxyWidget* m_proxy = nullptr;

@@ -48,7 +48,7 @@ protected:
 };
 
 struct Step {
-    enum Kind { wheelUp, wheelDown, keyDown, keyUp, tickAt, drag, resize } kind;
+    enum Kind { wheelUp, wheelDown, keyDown, keyUp, tickAt, drag, resize, refocus } kind;
     int key = 0;
     int64_t ms = 0;
     QPointF movement = {};
@@ -61,6 +61,7 @@ Step up(int key) { return {Step::keyUp, key}; }
 Step tick(int64_t ms) { return {Step::tickAt, 0, ms}; }
 Step dragBy(QPointF movement) { return {Step::drag, 0, 0, movement}; }
 Step resizeTo(QSizeF size) { return {Step::resize, 0, 0, {}, size}; }
+Step refocusOn(QPointF point) { return {Step::refocus, 0, 0, point}; }
 
 class CameraHarness : public test::ManualFrames {
 protected:
@@ -115,6 +116,9 @@ protected:
         }
         case Step::resize:
             camera.setSizes(step.size, camera.contentSize());
+            break;
+        case Step::refocus:
+            camera.setFocusPoint(step.movement);
             break;
         }
     }
@@ -221,6 +225,27 @@ TEST_F(BoardCameraViewportTest, WheelKeysDragAndResizeMoveTheCameraWithinItsLimi
          zoomedIn,
          1.1,
          2},
+        {"an untouched camera keeps its focus in the middle of a new window",
+         kLarge,
+         kLargeMiddle,
+         {resizeTo({1200, 900})},
+         QPointF(600 - 982.5, 450 - 517.5),
+         1.0,
+         1},
+        {"a champion that stands later draws an untouched camera to it",
+         kLarge,
+         kLargeMiddle,
+         {refocusOn({1200, 600}), resizeTo({1200, 700})},
+         QPointF(600 - 1200, 350 - 600),
+         1.0,
+         2},
+        {"a camera the player dragged keeps its place through a new focus and window",
+         kLarge,
+         kLargeMiddle,
+         {dragBy({-120, 60}), refocusOn({1400, 900}), resizeTo({1200, 900})},
+         BoardCameraMath::clamp(start + QPointF(-120, 60), QSizeF(1200, 900), kLarge),
+         1.0,
+         -1},
         {"a taller window raises the zoom to its new cover zoom",
          kWide,
          kWideMiddle,
