@@ -1,7 +1,10 @@
 #include "screens/online/game_server_join.h"
 
+#include "navigation/navigator.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "platform/retired_later.h"
+#include "screens/online/multiplayer_game_screen.h"
 
 #include <optional>
 #include <stdexcept>
@@ -52,6 +55,20 @@ QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestField
         throw std::runtime_error(texts.rejectedText);
     }
     co_return GameServerRoom{std::move(connection), *result};
+}
+
+void openRoomMatchInPlaceOf(QWidget* page, bool pageAlive, GameServerRoom room,
+                            const std::function<MultiplayerGameScreen*(std::unique_ptr<GameConnection>)>& makeMatch) {
+    if (!pageAlive) {
+        retireLater(std::move(room.connection));
+        return;
+    }
+    Navigator* navigator = Navigator::of(page);
+    if (navigator == nullptr) {
+        retireLater(std::move(room.connection));
+        throw std::runtime_error("No navigator");
+    }
+    navigator->pushReplacement(makeMatch(std::move(room.connection)), "/multiplayer-game");
 }
 
 } // namespace zd

@@ -12,10 +12,15 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+class QWidget;
+
 namespace zd {
+
+class MultiplayerGameScreen;
 
 // The open connection, handed on to the match screen, and the server's answer.
 struct GameServerRoom {
@@ -40,5 +45,12 @@ constexpr int kGameServerAnswerWaitMs = 10000;
 // connection's onMessage is cleared before it is handed back.
 QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
                                                TimerSource& timers = TimerSource::real());
+
+// The match screen that makeMatch builds around the room's connection takes the place of page
+// ("/multiplayer-game"). When the page has gone meanwhile (pageAlive false) nothing is built and
+// the connection is stopped and freed; a page without a navigator does the same and throws
+// std::runtime_error "No navigator".
+void openRoomMatchInPlaceOf(QWidget* page, bool pageAlive, GameServerRoom room,
+                            const std::function<MultiplayerGameScreen*(std::unique_ptr<GameConnection>)>& makeMatch);
 
 } // namespace zd

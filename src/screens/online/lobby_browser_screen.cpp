@@ -435,29 +435,22 @@ QCoro::Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
         QCoro::Task<GameServerRoom> entering =
             joinGameServerRoom(joined.gameServerUrl, request, std::move(texts), timers);
         GameServerRoom room = co_await std::move(entering);
-        if (!life) {
-            room.connection->disconnect();
-            co_return;
-        }
-        Navigator* navigator = Navigator::of(this);
-        if (navigator == nullptr) {
-            room.connection->disconnect();
-            throw std::runtime_error("No navigator");
-        }
         // The player number of the lobby's reply, not the room's answer: the service seats them.
-        auto* match = new MultiplayerGameScreen(
-            MultiplayerGameSession::Arguments{.config =
-                                                  GameModeConfig::online(AuthService::instance().username(),
-                                                                         static_cast<int>(joined.playerNumber),
-                                                                         joined.gameServerUrl, joined.opponentUsername),
-                                              .lanHost = nullptr,
-                                              .connection = std::move(room.connection),
-                                              .deckId = deckId,
-                                              .castleCardId = castleCardId,
-                                              .relicCardId = std::nullopt,
-                                              .side = std::nullopt},
-            MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
-        navigator->pushReplacement(match, "/multiplayer-game");
+        openRoomMatchInPlaceOf(
+            this, static_cast<bool>(life), std::move(room), [&](std::unique_ptr<GameConnection> connection) {
+                return new MultiplayerGameScreen(
+                    MultiplayerGameSession::Arguments{
+                        .config = GameModeConfig::online(AuthService::instance().username(),
+                                                         static_cast<int>(joined.playerNumber), joined.gameServerUrl,
+                                                         joined.opponentUsername),
+                        .lanHost = nullptr,
+                        .connection = std::move(connection),
+                        .deckId = deckId,
+                        .castleCardId = castleCardId,
+                        .relicCardId = std::nullopt,
+                        .side = std::nullopt},
+                    MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
+            });
         co_return;
     } catch (const std::exception& error) {
         failure = std::string("Exception: ") + error.what();

@@ -173,28 +173,21 @@ QCoro::Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
         QCoro::Task<GameServerRoom> joining =
             joinGameServerRoom(info.gameServerUrl, request, std::move(texts), m_timers);
         GameServerRoom room = co_await std::move(joining);
-        if (!life) {
-            room.connection->disconnect();
-            co_return;
-        }
-        Navigator* navigator = Navigator::of(this);
-        if (navigator == nullptr) {
-            room.connection->disconnect();
-            throw std::runtime_error("No navigator");
-        }
-        auto* match =
-            new MultiplayerGameScreen(MultiplayerGameSession::Arguments{.config = GameModeConfig::online(
-                                                                            AuthService::instance().username(),
+        openRoomMatchInPlaceOf(this, static_cast<bool>(life), std::move(room),
+                               [&](std::unique_ptr<GameConnection> connection) {
+                                   return new MultiplayerGameScreen(
+                                       MultiplayerGameSession::Arguments{
+                                           .config = GameModeConfig::online(AuthService::instance().username(),
                                                                             static_cast<int>(info.playerNumber),
                                                                             info.gameServerUrl, info.opponentUsername),
-                                                                        .lanHost = nullptr,
-                                                                        .connection = std::move(room.connection),
-                                                                        .deckId = m_arguments.deckId,
-                                                                        .castleCardId = m_arguments.castleCardId,
-                                                                        .relicCardId = std::nullopt,
-                                                                        .side = std::nullopt},
-                                      MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
-        navigator->pushReplacement(match, "/multiplayer-game");
+                                           .lanHost = nullptr,
+                                           .connection = std::move(connection),
+                                           .deckId = m_arguments.deckId,
+                                           .castleCardId = m_arguments.castleCardId,
+                                           .relicCardId = std::nullopt,
+                                           .side = std::nullopt},
+                                       MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
+                               });
         co_return;
     } catch (const std::exception& error) {
         failure = std::string("Failed to connect: Exception: ") + error.what();

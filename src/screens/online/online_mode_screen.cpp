@@ -417,27 +417,20 @@ QCoro::Task<void> OnlineModeScreen::_rejoinGame() {
         QCoro::Task<GameServerRoom> entering =
             joinGameServerRoom(game.gameServerUrl, request, std::move(texts), m_timers);
         GameServerRoom room = co_await std::move(entering);
-        if (!life) {
-            room.connection->disconnect();
-            co_return;
-        }
-        Navigator* navigator = Navigator::of(this);
-        if (navigator == nullptr) {
-            room.connection->disconnect();
-            throw std::runtime_error("No navigator");
-        }
-        auto* match = new MultiplayerGameScreen(
-            MultiplayerGameSession::Arguments{.config = GameModeConfig::online(AuthService::instance().username(),
-                                                                               static_cast<int>(game.playerNumber),
-                                                                               game.gameServerUrl),
-                                              .lanHost = nullptr,
-                                              .connection = std::move(room.connection),
-                                              .deckId = std::nullopt,
-                                              .castleCardId = std::nullopt,
-                                              .relicCardId = std::nullopt,
-                                              .side = std::nullopt},
-            MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
-        navigator->pushReplacement(match, "/multiplayer-game");
+        openRoomMatchInPlaceOf(
+            this, static_cast<bool>(life), std::move(room), [&](std::unique_ptr<GameConnection> connection) {
+                return new MultiplayerGameScreen(
+                    MultiplayerGameSession::Arguments{
+                        .config = GameModeConfig::online(AuthService::instance().username(),
+                                                         static_cast<int>(game.playerNumber), game.gameServerUrl),
+                        .lanHost = nullptr,
+                        .connection = std::move(connection),
+                        .deckId = std::nullopt,
+                        .castleCardId = std::nullopt,
+                        .relicCardId = std::nullopt,
+                        .side = std::nullopt},
+                    MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
+            });
         co_return;
     } catch (const std::exception& error) {
         failure = std::string("Exception: ") + error.what();
