@@ -90,6 +90,18 @@ public:
     using QPushButton::QPushButton;
 };
 
+// A button busy with its work: a small white spinner at its left instead of its icon.
+void showBusySpinner(QPushButton* button, const char* spinnerName) {
+    button->setIcon(QIcon());
+    auto* line = new QHBoxLayout(button);
+    line->setContentsMargins(18, 0, 0, 0);
+    auto* spinner = new ProgressSpinner(20, 2.5, QColor(Qt::white));
+    spinner->setObjectName(spinnerName);
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    line->addStretch(1);
+}
+
 } // namespace
 
 OnlineModeScreen::OnlineModeScreen(QWidget* parent, Options options)
@@ -592,14 +604,7 @@ QWidget* OnlineModeScreen::_buildLoggedIn() {
     find->setAccessibleName(QStringLiteral("Find Match"));
     find->setEnabled(enabled);
     if (m_isSyncing) {
-        find->setIcon(QIcon());
-        auto* line = new QHBoxLayout(find);
-        line->setContentsMargins(18, 0, 0, 0);
-        auto* spinner = new ProgressSpinner(20, 2.5, QColor(Qt::white));
-        spinner->setObjectName("syncSpinner");
-        spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        line->addStretch(1);
+        showBusySpinner(find, "syncSpinner");
     }
     connect(find, &QPushButton::clicked, this, [this] { detach(_findMatch(), "OnlineModeScreen._findMatch"); });
     column->addWidget(find);
@@ -647,14 +652,7 @@ QWidget* OnlineModeScreen::_buildActiveGamePanel() {
     rejoin->setAccessibleName(QStringLiteral("Rejoin Game"));
     rejoin->setEnabled(!m_isReconnecting);
     if (m_isReconnecting) {
-        rejoin->setIcon(QIcon());
-        auto* row = new QHBoxLayout(rejoin);
-        row->setContentsMargins(18, 0, 0, 0);
-        auto* spinner = new ProgressSpinner(20, 2.5, QColor(Qt::white));
-        spinner->setObjectName("reconnectSpinner");
-        spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        row->addStretch(1);
+        showBusySpinner(rejoin, "reconnectSpinner");
     }
     connect(rejoin, &QPushButton::clicked, this, [this] { detach(_rejoinGame(), "OnlineModeScreen._rejoinGame"); });
     column->addWidget(rejoin);
