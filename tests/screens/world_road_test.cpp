@@ -199,6 +199,8 @@ struct WorldRoadRecord {
     std::vector<std::string> statusBeforeDuel, statusAfterDuel;
     std::vector<std::string> routesAtDuel;
     test::MatchPlayRecord duelMatch;
+    // The most of the person's own units seen on the board at the start of its turns.
+    int duelPersonUnits = 0;
     double duelSeconds = 0;
     // The result card (none after a fallen champion's game over).
     bool duelCardShown = false;
@@ -247,8 +249,8 @@ public:
     ~WorldRoadRun() { Ticker::instance().useRealTime(); }
 
     void useDataFolder(QString folder) { m_dataFolder = std::move(folder); }
-    // Plays Brannoc's duel between the alchemy and Vesper's vigil.
-    void playDuel(bool play) { m_playDuel = play; }
+    // Plays the road up to Brannoc's duel and the lines after it, and stops there.
+    void playToDuel() { m_toDuel = true; }
     // Plays at this size and stops at Mirela's first line, grabbing the screen itself into the
     // file (a real display's picture of the real window).
     void grabScreenAtMirela(QSize size, QString file) {
@@ -608,9 +610,12 @@ private:
             milestone("alchemy");
             alchemy();
         }
-        if (!failed() && m_playDuel) {
-            milestone("duel");
-            duel();
+        if (m_toDuel) {
+            if (!failed()) {
+                milestone("duel");
+                duel();
+            }
+            return;
         }
         if (!failed()) {
             milestone("soul attack");
@@ -1004,6 +1009,23 @@ private:
         // The match's lines are clicked while it runs; the closing ones, once it is over, by the
         // road (the page goes when the last is clicked past).
         hooks.storyLine = [this]() -> QWidget* { return duelOver() ? nullptr : duelLine(); };
+        // What the person put on the board: its units of the road deck standing there at the start
+        // of its turns.
+        hooks.onOwnMainPhase = [this](int64_t) {
+            DebugGameplayScreen* page = duelPage();
+            if (page == nullptr || page->controller() == nullptr || !page->controller()->gameManager) {
+                return;
+            }
+            const std::set<std::string> deck(m_record.deckTilesClicked.begin(), m_record.deckTilesClicked.end());
+            int own = 0;
+            for (const auto& [cell, unit] : page->controller()->gameManager->gameState->unitsByCell) {
+                if (unit && unit->owner == page->controller()->state->humanPlayer && unit->card &&
+                    deck.contains(unit->card->name)) {
+                    ++own;
+                }
+            }
+            m_record.duelPersonUnits = std::max(m_record.duelPersonUnits, own);
+        };
         bool played = false;
         {
             test::ScriptedMatchPerson person(m_window, m_clock, m_log, m_record.duelMatch, std::move(hooks));
@@ -1023,6 +1045,15 @@ private:
             return;
         }
         if (!stepUntil([&] { return duelPage() == nullptr && map() != nullptr; }, 10000)) {
+            // What the story over the match did last: the page closes only once it has finished.
+            int shown = 0;
+            const std::vector<std::string> lines = m_log.lines();
+            for (auto line = lines.rbegin(); line != lines.rend() && shown < 40; ++line) {
+                if (line->find("[Story") != std::string::npos || line->find("[DebugGameplay") != std::string::npos) {
+                    std::fprintf(stderr, "   story| %s\n", line->c_str());
+                    ++shown;
+                }
+            }
             return fail("the duel's page did not close after its closing lines");
         }
         const auto resultCard = [&]() -> WorldDuelResultOverlay* {
@@ -1355,7 +1386,7 @@ private:
     QElapsedTimer m_wall;
     QString m_dataFolder;
     bool m_watchWalk = false;
-    bool m_playDuel = false;
+    bool m_toDuel = false;
     std::map<int64_t, std::string> m_toastCaptions;
     std::set<QString> m_snacks;
 };
@@ -1376,6 +1407,29 @@ const WorldRoadRecord& worldRoad() {
         DebugGameplayScreen::setSeedForTesting(std::nullopt);
         std::printf("[WorldMapRoad] first program %.1f s, second program %.1f s on the wall\n", record.wallSeconds,
                     record.secondWallSeconds);
+    }
+    return record;
+}
+
+// Brannoc's duel, in a program of its own that plays the road up to it.
+const WorldRoadRecord& worldDuelRoad() {
+    static WorldRoadRecord record;
+    static bool ran = false;
+    if (!ran) {
+        ran = true;
+        static QTemporaryDir folder;
+        setLocalDataFolderOverride(folder.path().toStdString());
+        DebugGameplayScreen::setSeedForTesting(kWorldRoadMatchSeed);
+        {
+            WorldRoadRun run(false, record);
+            run.useDataFolder(folder.path());
+            run.playToDuel();
+            run.run();
+        }
+        DebugGameplayScreen::setSeedForTesting(std::nullopt);
+        setLocalDataFolderOverride(std::nullopt);
+        std::printf("[WorldMapDuelRoad] %.1f s on the wall, the match %.1f s\n", record.wallSeconds,
+                    record.duelSeconds);
     }
     return record;
 }
@@ -1492,43 +1546,6 @@ std::optional<double> worldRoadAmount(const std::vector<std::string>& status, co
     return std::nullopt;
 }
 
-// Not played yet: the road leaves the duel out until its match fits the wall guard.
-TEST_F(WorldMapRoad, DISABLED_BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome) {
-    EXPECT_EQ(record().routesAtDuel, (std::vector<std::string>{"/main-menu", "/world-map-test", "/debug-gameplay"}));
-    const test::MatchPlayRecord& match = record().duelMatch;
-    ASSERT_TRUE(match.reachedGameOver);
-    ASSERT_TRUE(match.winnerText.has_value());
-    EXPECT_GT(match.cardsCast, 0) << "the person played no card";
-    const bool won = match.winner == Player::player1;
-    if (record().duelGameOverShown) {
-        // The champion fell: the game over and no result card.
-        EXPECT_FALSE(won);
-        EXPECT_FALSE(record().duelCardShown);
-    } else {
-        ASSERT_TRUE(record().duelCardShown);
-        EXPECT_EQ(record().duelTitle, won ? QStringLiteral("VICTORY") : QStringLiteral("DEFEAT"));
-        EXPECT_EQ(record().duelExp, won ? QStringLiteral("+50 EXP") : QStringLiteral("+0 EXP"));
-    }
-    EXPECT_EQ(record().brannocClosingId, won ? "duel_win" : "duel_loss");
-    EXPECT_EQ(record().brannocClosingLine,
-              won ? QStringLiteral("Well fought. I'll tell them at the academy you're worth the trouble.")
-                  : QStringLiteral("Not bad for a first try. The post is always here."));
-    const std::vector<QString> scoutBeaten = {QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
-                                              QStringLiteral("Brannoc nods at you from across the green.")};
-    EXPECT_EQ(record().scoutBeatenLines, won ? scoutBeaten : std::vector<QString>{});
-    // A victory pays the scout's twenty credits; a fallen champion costs a tenth of them.
-    const std::optional<double> before = worldRoadAmount(record().statusBeforeDuel, "✦");
-    const std::optional<double> after = worldRoadAmount(record().statusAfterDuel, "✦");
-    ASSERT_TRUE(before && after);
-    if (won) {
-        EXPECT_EQ(*after, *before + 20);
-    } else if (record().duelGameOverShown) {
-        EXPECT_NEAR(*after, *before * 0.9, 0.5);
-    } else {
-        EXPECT_EQ(*after, *before);
-    }
-}
-
 TEST_F(WorldMapRoad, TheSoulAttackEndsAndTheStatusBarShowsItsHitPoints) {
     ASSERT_TRUE(record().soulOutcome == "survived" || record().soulOutcome == "died") << record().soulOutcome;
     const std::vector<std::string>& shown = record().statusAfterSoul;
@@ -1620,23 +1637,6 @@ TEST_F(WorldMapRoad, Pictures) {
     const QPoint behind(shop.width() * 15 / 100, shop.height() * 80 / 100);
     EXPECT_LT(shop.pixelColor(behind).lightness(), arrival.pixelColor(behind).lightness() * 0.6)
         << test::describePixel(shop, behind) << " against " << test::describePixel(arrival, behind);
-    // The duel's result card: its border light green after a victory, red after a defeat.
-    if (record().duelCardShown) {
-        const QImage& duel = record().duelResultShot;
-        ASSERT_FALSE(duel.isNull());
-        const QRect card = record().duelCardRect;
-        const bool won = record().duelTitle == QStringLiteral("VICTORY");
-        for (const QPoint border : {QPoint(card.left(), card.center().y()), QPoint(card.right(), card.center().y())}) {
-            const QColor pixel = duel.pixelColor(border);
-            if (won) {
-                EXPECT_GT(pixel.green(), pixel.red() + 20) << test::describePixel(duel, border);
-                EXPECT_GT(pixel.green(), pixel.blue() + 40) << test::describePixel(duel, border);
-            } else {
-                EXPECT_GT(pixel.red(), pixel.green() + 40) << test::describePixel(duel, border);
-                EXPECT_GT(pixel.red(), pixel.blue() + 40) << test::describePixel(duel, border);
-            }
-        }
-    }
     // After the bell the sky's top is Day's blue.
     const QImage& bell = record().bellShot;
     ASSERT_FALSE(bell.isNull());
@@ -1671,6 +1671,83 @@ TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
     const QPoint lidAfter = at(after, 0.2, 0.63);
     EXPECT_GT(test::colorDistance(closed.pixelColor(lidBefore), open.pixelColor(lidAfter)), 25)
         << test::describePixel(closed, lidBefore) << " against " << test::describePixel(open, lidAfter);
+}
+
+// Brannoc's duel (step 9 of the day), in a row of its own and not run by default: the whole match
+// the shared person plays takes some three minutes on the wall under the sanitizers (176-180 s at
+// a load of 15, the same with 100 ms or 250 ms steps: the time goes into the match, not into
+// painting), which puts the day with the duel at 310-330 s to the restart at that load and past
+// the road's 600 s guard at the load of 25 this machine often has. One run of this row on its own
+// (244 s, the match 145 s) also stopped with the defeat's page left open after its closing line
+// was clicked, which two runs of the day with the duel did not: not understood yet. Run it with
+// --gtest_also_run_disabled_tests --gtest_filter='WorldMapDuelRoad.*'.
+class WorldMapDuelRoad : public ::testing::Test {
+protected:
+    const WorldRoadRecord& record() { return worldDuelRoad(); }
+    void SetUp() override { ASSERT_TRUE(record().failure.empty()) << record().failure; }
+};
+
+TEST_F(WorldMapDuelRoad, DISABLED_BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome) {
+    EXPECT_EQ(record().routesAtDuel, (std::vector<std::string>{"/main-menu", "/world-map-test", "/debug-gameplay"}));
+    const test::MatchPlayRecord& match = record().duelMatch;
+    ASSERT_TRUE(match.reachedGameOver);
+    ASSERT_TRUE(match.winnerText.has_value());
+    EXPECT_GT(record().duelPersonUnits, 0) << "the person put none of its cards on the board";
+    const bool won = match.winner == Player::player1;
+    if (record().duelGameOverShown) {
+        // The champion fell: the game over and no result card.
+        EXPECT_FALSE(won);
+        EXPECT_FALSE(record().duelCardShown);
+    } else {
+        ASSERT_TRUE(record().duelCardShown);
+        EXPECT_EQ(record().duelTitle, won ? QStringLiteral("VICTORY") : QStringLiteral("DEFEAT"));
+        EXPECT_EQ(record().duelExp, won ? QStringLiteral("+50 EXP") : QStringLiteral("+0 EXP"));
+    }
+    EXPECT_EQ(record().brannocClosingId, won ? "duel_win" : "duel_loss");
+    EXPECT_EQ(record().brannocClosingLine,
+              won ? QStringLiteral("Well fought. I'll tell them at the academy you're worth the trouble.")
+                  : QStringLiteral("Not bad for a first try. The post is always here."));
+    const std::vector<QString> scoutBeaten = {QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
+                                              QStringLiteral("Brannoc nods at you from across the green.")};
+    EXPECT_EQ(record().scoutBeatenLines, won ? scoutBeaten : std::vector<QString>{});
+    // A victory pays the scout's twenty credits; a fallen champion costs a tenth of them.
+    const std::optional<double> before = worldRoadAmount(record().statusBeforeDuel, "✦");
+    const std::optional<double> after = worldRoadAmount(record().statusAfterDuel, "✦");
+    ASSERT_TRUE(before && after);
+    if (won) {
+        EXPECT_EQ(*after, *before + 20);
+    } else if (record().duelGameOverShown) {
+        EXPECT_NEAR(*after, *before * 0.9, 0.5);
+    } else {
+        EXPECT_EQ(*after, *before);
+    }
+}
+
+TEST_F(WorldMapDuelRoad, DISABLED_TheResultCardsBorderShowsTheOutcome) {
+    // Its border light green after a victory, red after a defeat.
+    if (!record().duelCardShown) {
+        GTEST_SKIP() << "the champion fell: the game over showed instead of a result card";
+    }
+    {
+        const QImage& duel = record().duelResultShot;
+        ASSERT_FALSE(duel.isNull());
+        const QRect card = record().duelCardRect;
+        const bool won = record().duelTitle == QStringLiteral("VICTORY");
+        for (const QPoint border : {QPoint(card.left(), card.center().y()), QPoint(card.right(), card.center().y())}) {
+            const QColor pixel = duel.pixelColor(border);
+            if (won) {
+                EXPECT_GT(pixel.green(), pixel.red() + 20) << test::describePixel(duel, border);
+                EXPECT_GT(pixel.green(), pixel.blue() + 40) << test::describePixel(duel, border);
+            } else {
+                EXPECT_GT(pixel.red(), pixel.green() + 40) << test::describePixel(duel, border);
+                EXPECT_GT(pixel.red(), pixel.blue() + 40) << test::describePixel(duel, border);
+            }
+        }
+    }
+}
+
+TEST_F(WorldMapDuelRoad, DISABLED_TheDuelLogsNoFailure) {
+    EXPECT_EQ(worldRoadProblems(record().console), std::vector<std::string>{});
 }
 
 // The first steps in the real window of a real display, up to Mirela's line (scripts/world-shot.sh).
