@@ -1054,6 +1054,15 @@ private:
                     ++shown;
                 }
             }
+            if (DebugGameplayScreen* page = duelPage()) {
+                for (DialogueOverlay* overlay : page->findChildren<DialogueOverlay*>()) {
+                    DialogueBox* line = overlay->dialogueBox();
+                    std::fprintf(stderr, "   story| overlay shown %d, beat %d, box %d \"%s\"\n", overlay->isVisible(),
+                                 overlay->isShowingBeat(), line != nullptr && line->isVisible(),
+                                 line ? line->displayedText().toStdString().c_str() : "");
+                }
+            }
+            std::fprintf(stderr, "   story| lines clicked in the match: %d\n", m_record.duelMatch.storyLinesClicked);
             return fail("the duel's page did not close after its closing lines");
         }
         const auto resultCard = [&]() -> WorldDuelResultOverlay* {
@@ -1677,9 +1686,12 @@ TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
 // the shared person plays takes some three minutes on the wall under the sanitizers (176-180 s at
 // a load of 15, the same with 100 ms or 250 ms steps: the time goes into the match, not into
 // painting), which puts the day with the duel at 310-330 s to the restart at that load and past
-// the road's 600 s guard at the load of 25 this machine often has. One run of this row on its own
-// (244 s, the match 145 s) also stopped with the defeat's page left open after its closing line
-// was clicked, which two runs of the day with the duel did not: not understood yet. Run it with
+// the road's 600 s guard at the load of 25 this machine often has. The row is also not steady yet:
+// two of three runs of it on its own (245-267 s, the match 142-162 s) stopped with the defeat's
+// match page left open on its banner, no closing line shown and the story's "onBattleComplete"
+// never logged (the page closes only once the story over the match has finished), while the third
+// and two runs of the day with the duel passed. On that failure the road prints what the story
+// last logged and what its overlay shows. Run it with
 // --gtest_also_run_disabled_tests --gtest_filter='WorldMapDuelRoad.*'.
 class WorldMapDuelRoad : public ::testing::Test {
 protected:
