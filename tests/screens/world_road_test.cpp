@@ -12,10 +12,15 @@
 // never changed. The first program runs once per process and starts the second as a process of
 // its own; the tests read what both recorded.
 
+#include "game/core/models/game_enums.h"
+#include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "screens/debug/debug_gameplay_screen.h"
 #include "screens/my_app.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/soul/soul_attack_overlay.h"
@@ -26,9 +31,12 @@
 #include "soul_core/soul_result.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "screens/world/world_acquisition.h"
 #include "screens/world/world_alchemy_overlay.h"
+#include "screens/world/world_card_inventory.h"
 #include "screens/world/world_collision.h"
+#include "screens/world/world_duel_overlay.h"
 #include "screens/world/world_hud.h"
 #include "screens/world/world_map_overlays.h"
 #include "screens/world/world_map_test_screen.h"
@@ -38,6 +46,7 @@
 #include "screens/world/world_shop_overlay.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
+#include "support/scripted_match_person.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/ticker.h"
@@ -85,6 +94,12 @@ constexpr auto kWorldRoadWallLimit = std::chrono::seconds(600);
 constexpr int kWorldRoadFrameMs = 16;
 // Lines a conversation is clicked through at most before the road calls it stuck.
 constexpr int kWorldRoadLineGuard = 40;
+// The seeds of the duel's match (its shuffles and the computer's choices) and of its loot.
+constexpr uint32_t kWorldRoadMatchSeed = 7;
+constexpr uint32_t kWorldRoadLootSeed = 7;
+// While the duel's match runs the clock moves in coarser steps (the match animates nothing the
+// road checks frame by frame), as the story's road plays its battle.
+constexpr int kWorldRoadMatchStepMs = 100;
 
 constexpr const char* kWorldSecondDataEnv = "ZD_WORLD_ROAD_DATA";
 constexpr const char* kWorldSecondRecordEnv = "ZD_WORLD_ROAD_RECORD";
@@ -94,6 +109,7 @@ constexpr const char* kWorldSecondRecordEnv = "ZD_WORLD_ROAD_RECORD";
 const QPointF kFountain(1600, 1450);
 constexpr double kFountainCollider = 0.45 * 220;
 const QPointF kCommonsSpawn(1600, 1900);
+const QPointF kOldChest(2750, 2000);
 
 const QString kArrivalFirst = QStringLiteral("Welcome to Hearthmoor Commons, the academy's outpost on Eris.");
 const QString kBellLine = QStringLiteral("The bell tolls; the hours turn.");
@@ -102,18 +118,37 @@ const QString kBellLine = QStringLiteral("The bell tolls; the hours turn.");
 struct WorldRoadSnapshot {
     std::vector<std::string> status;
     std::vector<std::string> inventory;
+    // The card panel's count of copies ("21 cards").
+    std::string cards;
+    // The alchemy panel's material chips, as they read.
+    std::vector<std::string> materials;
     std::vector<std::string> confidants;
     nlohmann::json toJson() const {
-        return {{"status", status}, {"inventory", inventory}, {"confidants", confidants}};
+        return {{"status", status},
+                {"inventory", inventory},
+                {"cards", cards},
+                {"materials", materials},
+                {"confidants", confidants}};
     }
     static WorldRoadSnapshot fromJson(const nlohmann::json& json) {
         WorldRoadSnapshot snapshot;
         snapshot.status = json.value("status", std::vector<std::string>{});
         snapshot.inventory = json.value("inventory", std::vector<std::string>{});
+        snapshot.cards = json.value("cards", "");
+        snapshot.materials = json.value("materials", std::vector<std::string>{});
         snapshot.confidants = json.value("confidants", std::vector<std::string>{});
         return snapshot;
     }
 };
+
+// A rectangle through the second program's record.
+nlohmann::json worldRoadRectJson(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+QRect worldRoadRectFromJson(const nlohmann::json& json) {
+    if (!json.is_array() || json.size() != 4) {
+        return {};
+    }
+    return {json[0].get<int>(), json[1].get<int>(), json[2].get<int>(), json[3].get<int>()};
+}
 
 struct WorldRoadRecord {
     std::string failure;
@@ -155,9 +190,27 @@ struct WorldRoadRecord {
     std::vector<std::string> deckTilesClicked;
     bool deckSaveSnack = false;
     std::vector<std::string> routesAfterDeckBack;
-    // The chest and the alchemy.
+    // The chest and the alchemy: the closed chest as it showed when tapped, and its box.
+    QImage chestClosedShot;
+    QRect chestClosedBox;
     QString disenchantSnack;
     std::vector<std::string> craftRecipes;
+    // Brannoc's duel.
+    std::vector<std::string> statusBeforeDuel, statusAfterDuel;
+    std::vector<std::string> routesAtDuel;
+    test::MatchPlayRecord duelMatch;
+    // The most of the person's own units seen on the board at the start of its turns.
+    int duelPersonUnits = 0;
+    double duelSeconds = 0;
+    // The result card (none after a fallen champion's game over).
+    bool duelCardShown = false;
+    QString duelTitle, duelExp;
+    QImage duelResultShot;
+    QRect duelCardRect;
+    bool duelGameOverShown = false;
+    std::string brannocClosingId;
+    QString brannocClosingLine;
+    std::vector<QString> scoutBeatenLines;
     // Vesper's soul attack.
     std::vector<std::string> statusBeforeSoul, statusAfterSoul;
     std::string soulOutcome;
@@ -185,6 +238,9 @@ struct WorldRoadRecord {
     WorldRoadSnapshot secondRead;
     std::vector<std::string> secondConsole;
     QImage restartShot;
+    // The chest after the restart, walked up to once the panels were read.
+    QImage restartChestShot;
+    QRect restartChestBox;
 };
 
 class WorldRoadRun {
@@ -193,6 +249,8 @@ public:
     ~WorldRoadRun() { Ticker::instance().useRealTime(); }
 
     void useDataFolder(QString folder) { m_dataFolder = std::move(folder); }
+    // Plays the road up to Brannoc's duel and the lines after it, and stops there.
+    void playToDuel() { m_toDuel = true; }
     // Plays at this size and stops at Mirela's first line, grabbing the screen itself into the
     // file (a real display's picture of the real window).
     void grabScreenAtMirela(QSize size, QString file) {
@@ -517,6 +575,8 @@ private:
             return;
         }
         m_record.routesAtMap = routes();
+        // The loot seam: what a won duel hands out is the same on every run.
+        map()->hub()._random = SeededRandom(kWorldRoadLootSeed);
         milestone("arrival");
         arrival();
         if (!failed()) {
@@ -549,6 +609,13 @@ private:
         if (!failed()) {
             milestone("alchemy");
             alchemy();
+        }
+        if (m_toDuel) {
+            if (!failed()) {
+                milestone("duel");
+                duel();
+            }
+            return;
         }
         if (!failed()) {
             milestone("soul attack");
@@ -820,9 +887,13 @@ private:
     }
 
     void alchemy() {
-        if (!tapFigure("Old Chest", QPointF(2750, 2000))) {
+        if (!tapFigure("Old Chest", kOldChest)) {
             return;
         }
+        // Still closed: it opens only when its line is clicked past.
+        m_record.chestClosedShot = test::grabWindow(&m_window);
+        m_record.chestClosedBox = worldBox("Old Chest").value_or(QRect());
+        test::saveShot(m_record.chestClosedShot, "world_road_chest_closed");
         if (!stepUntil([&] { return box() != nullptr; }, 10000) ||
             !linesUntil([&] { return talkOver(); }, "the chest's line")) {
             return fail("the Old Chest said nothing");
@@ -878,6 +949,180 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // --- Brannoc's duel ---
+    DebugGameplayScreen* duelPage() const { return shownLayer<DebugGameplayScreen>(); }
+    // The story's line over the duel's match, while one shows.
+    DialogueBox* duelLine() const {
+        DebugGameplayScreen* page = duelPage();
+        if (page == nullptr) {
+            return nullptr;
+        }
+        for (DialogueOverlay* overlay : page->findChildren<DialogueOverlay*>()) {
+            DialogueBox* line = overlay->dialogueBox();
+            if (overlay->isVisible() && line != nullptr && line->isVisible()) {
+                return line;
+            }
+        }
+        return nullptr;
+    }
+    bool duelOver() const {
+        DebugGameplayScreen* page = duelPage();
+        return page == nullptr || page->controller() == nullptr || !page->controller()->gameManager ||
+               !page->controller()->gameManager->gameState ||
+               page->controller()->gameManager->gameState->phase == GamePhase::gameOver;
+    }
+    void coarseFrames(bool coarse) {
+        const int ms = coarse ? kWorldRoadMatchStepMs : kWorldRoadFrameMs;
+        Ticker::instance().setFrameIntervalMs(ms);
+        m_clock.setLongestStepMs(ms);
+    }
+
+    // Brannoc's offer, the match played to its end by the shared person, the result card's
+    // Continue (or, with the champion fallen, the game over), and his closing line; after a
+    // victory, the scout-beaten event.
+    void duel() {
+        m_record.statusBeforeDuel = status();
+        if (!tapFigure("brannoc", personAt("brannoc"))) {
+            return;
+        }
+        if (!stepUntil([&] { return box() != nullptr; }, 10000)) {
+            return fail("Brannoc said nothing when tapped");
+        }
+        linesUntil([&] { return duelPage() != nullptr; }, "Brannoc's offer");
+        if (failed()) {
+            return;
+        }
+        if (!stepUntil([&] { return duelPage() != nullptr; }, 30000)) {
+            return fail("Brannoc's offer opened no match page");
+        }
+        m_record.routesAtDuel = routes();
+        QElapsedTimer matchWall;
+        matchWall.start();
+        coarseFrames(true);
+        test::ScriptedMatchPerson::Hooks hooks;
+        hooks.fail = [this](const std::string& why) { fail(why); };
+        hooks.outOfTime = [this] { return outOfTime(); };
+        hooks.stepMs = kWorldRoadMatchStepMs;
+        hooks.resultShot = "world_road_duel_banner";
+        // The match's lines are clicked while it runs; the closing ones, once it is over, by the
+        // road (the page goes when the last is clicked past).
+        hooks.storyLine = [this]() -> QWidget* { return duelOver() ? nullptr : duelLine(); };
+        // What the person put on the board: its units of the road deck standing there at the start
+        // of its turns.
+        hooks.onOwnMainPhase = [this](int64_t) {
+            DebugGameplayScreen* page = duelPage();
+            if (page == nullptr || page->controller() == nullptr || !page->controller()->gameManager) {
+                return;
+            }
+            const std::set<std::string> deck(m_record.deckTilesClicked.begin(), m_record.deckTilesClicked.end());
+            int own = 0;
+            for (const auto& [cell, unit] : page->controller()->gameManager->gameState->unitsByCell) {
+                if (unit && unit->owner == page->controller()->state->humanPlayer && unit->card &&
+                    deck.contains(unit->card->name)) {
+                    ++own;
+                }
+            }
+            m_record.duelPersonUnits = std::max(m_record.duelPersonUnits, own);
+        };
+        bool played = false;
+        {
+            test::ScriptedMatchPerson person(m_window, m_clock, m_log, m_record.duelMatch, std::move(hooks));
+            played = person.playToResult();
+        }
+        if (played) {
+            for (int lines = 0; lines < kWorldRoadLineGuard && duelPage() != nullptr && !outOfTime(); ++lines) {
+                if (DialogueBox* line = duelLine()) {
+                    test::clickAt(line, line->boxRect().center());
+                }
+                step(200);
+            }
+        }
+        coarseFrames(false);
+        m_record.duelSeconds = static_cast<double>(matchWall.elapsed()) / 1000.0;
+        if (!played) {
+            return;
+        }
+        if (!stepUntil([&] { return duelPage() == nullptr && map() != nullptr; }, 10000)) {
+            // What the story over the match did last: the page closes only once it has finished.
+            int shown = 0;
+            const std::vector<std::string> lines = m_log.lines();
+            for (auto line = lines.rbegin(); line != lines.rend() && shown < 40; ++line) {
+                if (line->find("[Story") != std::string::npos || line->find("[DebugGameplay") != std::string::npos) {
+                    std::fprintf(stderr, "   story| %s\n", line->c_str());
+                    ++shown;
+                }
+            }
+            if (DebugGameplayScreen* page = duelPage()) {
+                for (DialogueOverlay* overlay : page->findChildren<DialogueOverlay*>()) {
+                    DialogueBox* line = overlay->dialogueBox();
+                    std::fprintf(stderr, "   story| overlay shown %d, beat %d, box %d \"%s\"\n", overlay->isVisible(),
+                                 overlay->isShowingBeat(), line != nullptr && line->isVisible(),
+                                 line ? line->displayedText().toStdString().c_str() : "");
+                }
+            }
+            std::fprintf(stderr, "   story| lines clicked in the match: %d\n", m_record.duelMatch.storyLinesClicked);
+            return fail("the duel's page did not close after its closing lines");
+        }
+        const auto resultCard = [&]() -> WorldDuelResultOverlay* {
+            WorldDuelResultOverlay* card = map() ? map()->modalPanels()->duelResult() : nullptr;
+            return card != nullptr && card->isVisible() ? card : nullptr;
+        };
+        if (!stepUntil([&] { return resultCard() != nullptr || shownLayer<SoulGameOverOverlay>() != nullptr; },
+                       10000)) {
+            return fail("neither the duel's result card nor the game over showed after the match");
+        }
+        if (shownLayer<SoulGameOverOverlay>() != nullptr) {
+            // The champion fell: the game over, as after a death in a soul attack.
+            m_record.duelGameOverShown = true;
+            step(1500);
+            test::tapKey(&m_window, Qt::Key_Space);
+            if (!stepUntil([&] { return shownLayer<SoulGameOverOverlay>() == nullptr; }, 5000)) {
+                return fail("Space did not leave the duel's game over");
+            }
+            m_record.duelCardShown = resultCard() != nullptr;
+        } else {
+            step(600);
+            WorldDuelResultOverlay* card = resultCard();
+            m_record.duelCardShown = true;
+            m_record.duelTitle = card->titleLabel()->text();
+            m_record.duelExp = card->expLabel()->text();
+            m_record.duelCardRect = QRect(card->mapTo(&m_window, card->cardRect().topLeft()), card->cardRect().size());
+            m_record.duelResultShot = test::grabWindow(&m_window);
+            test::saveShot(m_record.duelResultShot, "world_road_duel_result");
+            if (!clickWhenShown(QStringLiteral("Continue"), "on the duel's result card")) {
+                return;
+            }
+        }
+        if (!stepUntil([&] { return box() != nullptr; }, 5000)) {
+            return fail("Brannoc had no closing line after the duel");
+        }
+        step(300);
+        if (const StoryBeatPtr beat = box()->beat()) {
+            m_record.brannocClosingId = beat->id.value_or("");
+            m_record.brannocClosingLine = QString::fromStdString(beat->text.value_or(""));
+        }
+        if (!linesUntil([&] { return talkOver(); }, "Brannoc's closing line")) {
+            return;
+        }
+        // After a victory the green's story event follows at once.
+        if (stepUntil([&] { return box() != nullptr; }, 3000)) {
+            for (int lines = 0; lines < kWorldRoadLineGuard && box() != nullptr && !outOfTime(); ++lines) {
+                if (const StoryBeatPtr beat = box()->beat()) {
+                    const QString text = QString::fromStdString(beat->text.value_or(""));
+                    if (m_record.scoutBeatenLines.empty() || m_record.scoutBeatenLines.back() != text) {
+                        m_record.scoutBeatenLines.push_back(text);
+                    }
+                }
+                if (!advanceLine()) {
+                    return;
+                }
+                stepUntil([&] { return box() != nullptr || talkOver(); }, 1000);
+            }
+        }
+        step(300);
+        m_record.statusAfterDuel = status();
     }
 
     // Vesper's vigil: Left and Right held in turns of 600 ms until the attack's layer goes.
@@ -983,7 +1228,8 @@ private:
         m_record.afterWayOut = position();
     }
 
-    // The status bar, the bag's slots and the confidants' ranks, each panel opened and closed.
+    // The status bar, the bag's slots, the card count, the materials and the confidants' ranks,
+    // each panel opened and closed.
     WorldRoadSnapshot readWorld() {
         WorldRoadSnapshot snapshot;
         snapshot.status = status();
@@ -998,6 +1244,35 @@ private:
             return snapshot;
         }
         if (!closePanels("after reading the bag")) {
+            return snapshot;
+        }
+        if (!clickWhenShown(QStringLiteral("Cards & Decks"), "on the map")) {
+            return snapshot;
+        }
+        step(300);
+        if (WorldCardInventoryOverlay* cards = map()->modalPanels()->cards(); cards && cards->isVisible()) {
+            snapshot.cards = cards->countLabel()->text().toStdString();
+        } else {
+            fail("\"Cards & Decks\" did not open the card panel");
+            return snapshot;
+        }
+        if (!closePanels("after reading the cards")) {
+            return snapshot;
+        }
+        test::tapKey(&m_window, Qt::Key_M);
+        if (!clickWhenShown(QStringLiteral("Alchemy"), "in the map's menu")) {
+            return snapshot;
+        }
+        step(300);
+        if (WorldAlchemyOverlay* alchemy = map()->modalPanels()->alchemy(); alchemy && alchemy->isVisible()) {
+            for (const WorldAlchemyChip* chip : alchemy->materialChips()) {
+                snapshot.materials.push_back(chip->fullText().toStdString());
+            }
+        } else {
+            fail("\"Alchemy\" did not open the alchemy panel");
+            return snapshot;
+        }
+        if (!closePanels("after reading the materials")) {
             return snapshot;
         }
         test::tapKey(&m_window, Qt::Key_M);
@@ -1069,6 +1344,8 @@ private:
         m_record.secondRead = WorldRoadSnapshot::fromJson(json.value("read", nlohmann::json::object()));
         m_record.secondConsole = json.value("console", std::vector<std::string>{});
         m_record.restartShot = QImage(QString::fromStdString(json.value("shot", "")));
+        m_record.restartChestShot = QImage(QString::fromStdString(json.value("chestShot", "")));
+        m_record.restartChestBox = worldRoadRectFromJson(json.value("chestBox", nlohmann::json()));
     }
 
     // --- The second program ---
@@ -1085,6 +1362,27 @@ private:
         m_record.restartShot = test::grabWindow(&m_window);
         test::saveShot(m_record.restartShot, "world_road_restart");
         m_record.secondRead = readWorld();
+        if (!failed()) {
+            chestAfterRestart();
+        }
+    }
+
+    // Walks over until the chest stands in view and grabs it there (no tap: it would only say it
+    // is empty).
+    void chestAfterRestart() {
+        for (int turn = 0; turn < 20 && !outOfTime(); ++turn) {
+            if (const std::optional<QRect> chest = worldBox("Old Chest"); chest && tapInView(footOf(*chest))) {
+                step(300);
+                m_record.restartChestBox = worldBox("Old Chest").value_or(QRect());
+                m_record.restartChestShot = test::grabWindow(&m_window);
+                test::saveShot(m_record.restartChestShot, "world_road_restart_chest");
+                return;
+            }
+            if (!walkToward(kOldChest)) {
+                break;
+            }
+        }
+        fail("the Old Chest never came into view after the restart");
     }
 
     bool m_second;
@@ -1097,6 +1395,7 @@ private:
     QElapsedTimer m_wall;
     QString m_dataFolder;
     bool m_watchWalk = false;
+    bool m_toDuel = false;
     std::map<int64_t, std::string> m_toastCaptions;
     std::set<QString> m_snacks;
 };
@@ -1108,11 +1407,38 @@ const WorldRoadRecord& worldRoad() {
         ran = true;
         static QTemporaryDir folder;
         setLocalDataFolderOverride(folder.path().toStdString());
-        WorldRoadRun run(false, record);
-        run.useDataFolder(folder.path());
-        run.run();
+        DebugGameplayScreen::setSeedForTesting(kWorldRoadMatchSeed);
+        {
+            WorldRoadRun run(false, record);
+            run.useDataFolder(folder.path());
+            run.run();
+        }
+        DebugGameplayScreen::setSeedForTesting(std::nullopt);
         std::printf("[WorldMapRoad] first program %.1f s, second program %.1f s on the wall\n", record.wallSeconds,
                     record.secondWallSeconds);
+    }
+    return record;
+}
+
+// Brannoc's duel, in a program of its own that plays the road up to it.
+const WorldRoadRecord& worldDuelRoad() {
+    static WorldRoadRecord record;
+    static bool ran = false;
+    if (!ran) {
+        ran = true;
+        static QTemporaryDir folder;
+        setLocalDataFolderOverride(folder.path().toStdString());
+        DebugGameplayScreen::setSeedForTesting(kWorldRoadMatchSeed);
+        {
+            WorldRoadRun run(false, record);
+            run.useDataFolder(folder.path());
+            run.playToDuel();
+            run.run();
+        }
+        DebugGameplayScreen::setSeedForTesting(std::nullopt);
+        setLocalDataFolderOverride(std::nullopt);
+        std::printf("[WorldMapDuelRoad] %.1f s on the wall, the match %.1f s\n", record.wallSeconds,
+                    record.duelSeconds);
     }
     return record;
 }
@@ -1122,7 +1448,9 @@ std::vector<std::string> worldRoadProblems(const std::vector<std::string>& conso
     for (const std::string& line : console) {
         if ((line.find("[Async]") != std::string::npos && line.find("fail") != std::string::npos) ||
             line.find("[WorldSave] save failed") != std::string::npos ||
-            line.find("[WorldConditions] unreadable clause") != std::string::npos) {
+            line.find("[WorldConditions] unreadable clause") != std::string::npos ||
+            line.find("[CardActivationManager] waitForDisplayComplete timed out after 5s") != std::string::npos ||
+            line.find("[UnifiedGameController] WARNING: Animation wait timed out after 15s") != std::string::npos) {
             problems.push_back(line);
         }
     }
@@ -1213,15 +1541,32 @@ TEST_F(WorldMapRoad, TheDisenchantYieldsItsMaterialsAndTheChestTaughtItsRecipe) 
     EXPECT_EQ(record().craftRecipes, std::vector<std::string>{"Soul Tonic"});
 }
 
+// The number of a status segment that starts with the symbol ("✦42" → 42); none without one.
+std::optional<double> worldRoadAmount(const std::vector<std::string>& status, const std::string& symbol) {
+    for (const std::string& text : status) {
+        if (text.rfind(symbol, 0) == 0) {
+            try {
+                return std::stod(text.substr(symbol.size()));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 TEST_F(WorldMapRoad, TheSoulAttackEndsAndTheStatusBarShowsItsHitPoints) {
     ASSERT_TRUE(record().soulOutcome == "survived" || record().soulOutcome == "died") << record().soulOutcome;
     const std::vector<std::string>& shown = record().statusAfterSoul;
     const auto has = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
     if (record().soulOutcome == "died") {
-        // A death: the game over, full hit points, and a tenth of the credits gone (of 42, 4.2).
+        // A death: the game over, full hit points, and a tenth of the credits gone.
         EXPECT_TRUE(record().soulGameOverShown);
         EXPECT_TRUE(has("20/20"));
-        EXPECT_TRUE(has("✦38"));
+        const std::optional<double> before = worldRoadAmount(record().statusBeforeSoul, "✦");
+        const std::optional<double> after = worldRoadAmount(shown, "✦");
+        ASSERT_TRUE(before && after);
+        EXPECT_NEAR(*after, *before * 0.9, 0.5);
         EXPECT_EQ(record().soulClosingLine, QStringLiteral("It slipped past us. Another night."));
     } else {
         EXPECT_TRUE(has(std::to_string(std::clamp<int64_t>(record().soulHp, 0, record().soulMaxHp)) + "/20"));
@@ -1255,6 +1600,11 @@ TEST_F(WorldMapRoad, AfterTheRestartTheWorldIsAsItWasLeftAtTheSpawn) {
     EXPECT_FALSE(record().secondPurseShown);
     EXPECT_EQ(record().secondRead.status, record().lastRead.status);
     EXPECT_EQ(record().secondRead.inventory, record().lastRead.inventory);
+    EXPECT_FALSE(record().lastRead.cards.empty());
+    EXPECT_EQ(record().secondRead.cards, record().lastRead.cards);
+    // The disenchant left materials, so the bar is not empty.
+    EXPECT_FALSE(record().lastRead.materials.empty());
+    EXPECT_EQ(record().secondRead.materials, record().lastRead.materials);
     EXPECT_EQ(record().secondRead.confidants, record().lastRead.confidants);
     const std::vector<std::string>& shown = record().secondRead.status;
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Day"), shown.end());
@@ -1303,6 +1653,115 @@ TEST_F(WorldMapRoad, Pictures) {
         << test::describePixel(bell, skyTop);
 }
 
+TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
+    requireSecond();
+    const QImage& closed = record().chestClosedShot;
+    const QImage& open = record().restartChestShot;
+    ASSERT_FALSE(closed.isNull());
+    ASSERT_FALSE(open.isNull());
+    const QRect before = record().chestClosedBox;
+    const QRect after = record().restartChestBox;
+    ASSERT_TRUE(before.isValid() && after.isValid());
+    // A point of the chest's box, as a share of its width from the left and of its height up from
+    // its foot.
+    const auto at = [](const QRect& box, double across, double up) {
+        return QPoint(box.left() + static_cast<int>(std::lround(across * box.width())),
+                      box.bottom() - static_cast<int>(std::lround(up * box.height())));
+    };
+    // The closed chest's golden latch; in the open one that spot is its dark inside.
+    const QPoint latchBefore = at(before, 0.5, 0.42);
+    const QPoint latchAfter = at(after, 0.5, 0.42);
+    const QColor latch = closed.pixelColor(latchBefore);
+    EXPECT_GT(latch.lightness(), 110) << test::describePixel(closed, latchBefore);
+    EXPECT_GT(latch.red(), latch.blue() + 50) << test::describePixel(closed, latchBefore);
+    EXPECT_LT(open.pixelColor(latchAfter).lightness(), 60) << test::describePixel(open, latchAfter);
+    // Under the closed lid's edge the open chest shows the gap between its raised lid and its body.
+    const QPoint lidBefore = at(before, 0.2, 0.63);
+    const QPoint lidAfter = at(after, 0.2, 0.63);
+    EXPECT_GT(test::colorDistance(closed.pixelColor(lidBefore), open.pixelColor(lidAfter)), 25)
+        << test::describePixel(closed, lidBefore) << " against " << test::describePixel(open, lidAfter);
+}
+
+// Brannoc's duel (step 9 of the day), in a row of its own and not run by default: the whole match
+// the shared person plays takes some three minutes on the wall under the sanitizers (176-180 s at
+// a load of 15, the same with 100 ms or 250 ms steps: the time goes into the match, not into
+// painting), which puts the day with the duel at 310-330 s to the restart at that load and past
+// the road's 600 s guard at the load of 25 this machine often has. The row is also not steady yet:
+// two of three runs of it on its own (245-267 s, the match 142-162 s) stopped with the defeat's
+// match page left open on its banner, no closing line shown and the story's "onBattleComplete"
+// never logged (the page closes only once the story over the match has finished), while the third
+// and two runs of the day with the duel passed. On that failure the road prints what the story
+// last logged and what its overlay shows. Run it with
+// --gtest_also_run_disabled_tests --gtest_filter='WorldMapDuelRoad.*'.
+class WorldMapDuelRoad : public ::testing::Test {
+protected:
+    const WorldRoadRecord& record() { return worldDuelRoad(); }
+    void SetUp() override { ASSERT_TRUE(record().failure.empty()) << record().failure; }
+};
+
+TEST_F(WorldMapDuelRoad, DISABLED_BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome) {
+    EXPECT_EQ(record().routesAtDuel, (std::vector<std::string>{"/main-menu", "/world-map-test", "/debug-gameplay"}));
+    const test::MatchPlayRecord& match = record().duelMatch;
+    ASSERT_TRUE(match.reachedGameOver);
+    ASSERT_TRUE(match.winnerText.has_value());
+    EXPECT_GT(record().duelPersonUnits, 0) << "the person put none of its cards on the board";
+    const bool won = match.winner == Player::player1;
+    if (record().duelGameOverShown) {
+        // The champion fell: the game over and no result card.
+        EXPECT_FALSE(won);
+        EXPECT_FALSE(record().duelCardShown);
+    } else {
+        ASSERT_TRUE(record().duelCardShown);
+        EXPECT_EQ(record().duelTitle, won ? QStringLiteral("VICTORY") : QStringLiteral("DEFEAT"));
+        EXPECT_EQ(record().duelExp, won ? QStringLiteral("+50 EXP") : QStringLiteral("+0 EXP"));
+    }
+    EXPECT_EQ(record().brannocClosingId, won ? "duel_win" : "duel_loss");
+    EXPECT_EQ(record().brannocClosingLine,
+              won ? QStringLiteral("Well fought. I'll tell them at the academy you're worth the trouble.")
+                  : QStringLiteral("Not bad for a first try. The post is always here."));
+    const std::vector<QString> scoutBeaten = {QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
+                                              QStringLiteral("Brannoc nods at you from across the green.")};
+    EXPECT_EQ(record().scoutBeatenLines, won ? scoutBeaten : std::vector<QString>{});
+    // A victory pays the scout's twenty credits; a fallen champion costs a tenth of them.
+    const std::optional<double> before = worldRoadAmount(record().statusBeforeDuel, "✦");
+    const std::optional<double> after = worldRoadAmount(record().statusAfterDuel, "✦");
+    ASSERT_TRUE(before && after);
+    if (won) {
+        EXPECT_EQ(*after, *before + 20);
+    } else if (record().duelGameOverShown) {
+        EXPECT_NEAR(*after, *before * 0.9, 0.5);
+    } else {
+        EXPECT_EQ(*after, *before);
+    }
+}
+
+TEST_F(WorldMapDuelRoad, DISABLED_TheResultCardsBorderShowsTheOutcome) {
+    // Its border light green after a victory, red after a defeat.
+    if (!record().duelCardShown) {
+        GTEST_SKIP() << "the champion fell: the game over showed instead of a result card";
+    }
+    {
+        const QImage& duel = record().duelResultShot;
+        ASSERT_FALSE(duel.isNull());
+        const QRect card = record().duelCardRect;
+        const bool won = record().duelTitle == QStringLiteral("VICTORY");
+        for (const QPoint border : {QPoint(card.left(), card.center().y()), QPoint(card.right(), card.center().y())}) {
+            const QColor pixel = duel.pixelColor(border);
+            if (won) {
+                EXPECT_GT(pixel.green(), pixel.red() + 20) << test::describePixel(duel, border);
+                EXPECT_GT(pixel.green(), pixel.blue() + 40) << test::describePixel(duel, border);
+            } else {
+                EXPECT_GT(pixel.red(), pixel.green() + 40) << test::describePixel(duel, border);
+                EXPECT_GT(pixel.red(), pixel.blue() + 40) << test::describePixel(duel, border);
+            }
+        }
+    }
+}
+
+TEST_F(WorldMapDuelRoad, DISABLED_TheDuelLogsNoFailure) {
+    EXPECT_EQ(worldRoadProblems(record().console), std::vector<std::string>{});
+}
+
 // The first steps in the real window of a real display, up to Mirela's line (scripts/world-shot.sh).
 TEST(WorldMapRealWindow, GrabsTheCommonsWithMirelaInView) {
     const QString file = qEnvironmentVariable("ZD_REAL_WINDOW_SHOT");
@@ -1341,6 +1800,10 @@ TEST(WorldMapRoadSecondProgram, ReadsTheSavedWorld) {
     if (!record.restartShot.isNull()) {
         record.restartShot.save(shot);
     }
+    const QString chestShot = QDir(QString::fromUtf8(data)).filePath(QStringLiteral("world_road_restart_chest.png"));
+    if (!record.restartChestShot.isNull()) {
+        record.restartChestShot.save(chestShot);
+    }
     const nlohmann::json json = {{"failure", record.secondFailure},
                                  {"wallSeconds", record.secondWallSeconds},
                                  {"arrivalShown", record.secondArrivalShown},
@@ -1350,7 +1813,9 @@ TEST(WorldMapRoadSecondProgram, ReadsTheSavedWorld) {
                                  {"purseShown", record.secondPurseShown},
                                  {"read", record.secondRead.toJson()},
                                  {"console", record.secondConsole},
-                                 {"shot", shot.toStdString()}};
+                                 {"shot", shot.toStdString()},
+                                 {"chestShot", chestShot.toStdString()},
+                                 {"chestBox", worldRoadRectJson(record.restartChestBox)}};
     QFile file(QString::fromUtf8(recordFile));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromStdString(json.dump()));
