@@ -612,6 +612,11 @@ void MultiplayerGameScreen::_handleOpponentDisconnected() {
         const GameState& game = *c->gameManager->gameState;
         c->presentResult(local == Player::player1 ? game.player1.name : game.player2.name, local,
                          "Opponent disconnected");
+        // The match is decided: its turn loop would otherwise play this side on, turn after turn,
+        // against a side that can no longer act.
+        if (c->gameManager->turnManager) {
+            c->gameManager->turnManager->reset();
+        }
     }
     detach(_showDepartureDialog(QStringLiteral("Opponent Disconnected"),
                                 QStringLiteral("Your opponent has left the game.")),
