@@ -85,6 +85,8 @@ constexpr int kPeerStepMs = 50;
 constexpr int kPeerFrameMs = 200;
 // How far the match's clock moves on between two looks of the person in its own turns: a frame.
 constexpr int kPersonLookMs = kPeerFrameMs;
+// The longest the journal is given on the wall to fall quiet once the result shows.
+constexpr int kJournalSettleWallMs = 10000;
 // The longest wait on the other program (its start, its announcement, its deal) on the wall.
 constexpr int kNetworkWaitMs = 180000;
 
@@ -909,7 +911,12 @@ private:
         size_t size = journal->entries().size();
         QElapsedTimer quiet;
         quiet.start();
-        while (quiet.elapsed() < 1500 && !outOfTime()) {
+        // A program whose peer has left plays on alone (its turn loop goes on after the
+        // departure), so its journal never falls quiet: what came before the departure is what
+        // the test compares, and a few seconds are enough for the rest of a finished match.
+        QElapsedTimer settling;
+        settling.start();
+        while (quiet.elapsed() < 1500 && settling.elapsed() < kJournalSettleWallMs && !outOfTime()) {
             step(100);
             test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
             if (journal->entries().size() != size) {
