@@ -534,8 +534,9 @@ TEST_F(LanTwoProgramsRoad, APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     expectNoTimeOuts(o);
 }
 
-// Off: the match of this seed is long (the journals agree, but it is still in its turn 36 when
-// the programs' 540 s run out, with the other whole-match row beside it on a loaded machine).
+// Off: the match of this seed is long. The two journals agree at every entry, but it is still
+// in its turn 34 to 36 when the programs' 540 s run out (with the other whole-match row beside
+// it on a loaded machine; turn 42 on a quiet one).
 // Run it with --gtest_also_run_disabled_tests.
 TEST_F(LanTwoProgramsRoad, DISABLED_TheComputerHostsAndAPersonJoinsAndTheyPlayToTheEnd) {
     const LanRowOutcome o = play({"person_joins", 17, true, false});
