@@ -524,13 +524,7 @@ protected:
     std::optional<QTemporaryDir> m_temporary;
 };
 
-// The two rows with a whole match played by a person are written but off. A person's match
-// does not reach its end within the programs' 540 s on a loaded machine (the host's row got to
-// turn 15 with equal journals), and where the client's person plays, the two programs part at
-// its end-of-turn hand-limit discard: the host discards by its own rule instead of replaying
-// the person's "discard", which comes after its "end_phase". Run them with
-// --gtest_also_run_disabled_tests.
-TEST_F(LanTwoProgramsRoad, DISABLED_APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
+TEST_F(LanTwoProgramsRoad, APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     const LanRowOutcome o = play({"person_hosts", 17, false, true});
     ASSERT_TRUE(o.failure.empty()) << o.failure;
     expectLanScreens(o);
@@ -540,6 +534,10 @@ TEST_F(LanTwoProgramsRoad, DISABLED_APersonHostsAndTheComputerJoinsAndTheyPlayTo
     expectNoTimeOuts(o);
 }
 
+// Off: the match of this seed is long. The two journals agree at every entry, but it is still
+// in its turn 34 to 36 when the programs' 540 s run out (with the other whole-match row beside
+// it on a loaded machine; turn 42 on a quiet one).
+// Run it with --gtest_also_run_disabled_tests.
 TEST_F(LanTwoProgramsRoad, DISABLED_TheComputerHostsAndAPersonJoinsAndTheyPlayToTheEnd) {
     const LanRowOutcome o = play({"person_joins", 17, true, false});
     ASSERT_TRUE(o.failure.empty()) << o.failure;

@@ -42,8 +42,8 @@
 #include "screens/online/matchmaking_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
 #include "screens/online/online_mode_screen.h"
-#include "services/auth_service.h"
 #include "screens/start_up.h"
+#include "services/auth_service.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_match_person.h"
@@ -54,8 +54,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,6 +82,11 @@ using test::clickableNamed;
 using test::clickNamed;
 
 constexpr int kPeerStepMs = 50;
+constexpr int kPeerFrameMs = 200;
+// How far the match's clock moves on between two looks of the person in its own turns: a frame.
+constexpr int kPersonLookMs = kPeerFrameMs;
+// The longest the journal is given on the wall to fall quiet once the result shows.
+constexpr int kJournalSettleWallMs = 10000;
 // The longest wait on the other program (its start, its announcement, its deal) on the wall.
 constexpr int kNetworkWaitMs = 180000;
 
@@ -137,11 +142,10 @@ public:
     int run() {
         m_wall.start();
         Ticker::instance().useTimeSource(m_clock, [this] { return m_clock.now(); });
-        // Coarse frames: every frame repaints the animated pages, and the road needs only their
-        // ends; coarser still where no person looks for a moment to click in.
-        const int frameMs = m_options.computer ? 200 : 100;
-        Ticker::instance().setFrameIntervalMs(frameMs);
-        m_clock.setLongestStepMs(frameMs);
+        // Coarse frames: every frame repaints the animated pages (under the sanitizers a frame of
+        // the board costs tens of milliseconds), and the road needs only their ends.
+        Ticker::instance().setFrameIntervalMs(kPeerFrameMs);
+        m_clock.setLongestStepMs(kPeerFrameMs);
         StartUpOptions startUp;
         // No management service listens for these programs: a port of their own each.
         startUp.managementPort = test::freeLoopbackPort();
@@ -523,9 +527,9 @@ private:
             fail("the form did not switch to registration");
             return false;
         }
-        for (const auto& [field, text] : {std::pair{"Username", m_options.name}, std::pair{"Email", m_options.email},
-                                          std::pair{"Password", m_options.password},
-                                          std::pair{"Confirm Password", m_options.password}}) {
+        for (const auto& [field, text] :
+             {std::pair{"Username", m_options.name}, std::pair{"Email", m_options.email},
+              std::pair{"Password", m_options.password}, std::pair{"Confirm Password", m_options.password}}) {
             if (!test::typeInto(field, text)) {
                 fail(std::string("the field \"") + field + "\" cannot be typed into");
                 return false;
@@ -701,6 +705,7 @@ private:
         // The forged frame waits for the fourth action of this side; the host's battle phase is
         // told on the console for a test that waits for it.
         hooks.eachStep = [this] { watchStep(); };
+        hooks.stepMs = kPersonLookMs;
         m_person.emplace(m_window, m_clock, m_log, m_match, std::move(hooks));
         m_screen = matchScreen();
         // The moment the other side went (the session says so before it acts on it): what this
@@ -906,7 +911,12 @@ private:
         size_t size = journal->entries().size();
         QElapsedTimer quiet;
         quiet.start();
-        while (quiet.elapsed() < 1500 && !outOfTime()) {
+        // A program whose peer has left plays on alone (its turn loop goes on after the
+        // departure), so its journal never falls quiet: what came before the departure is what
+        // the test compares, and a few seconds are enough for the rest of a finished match.
+        QElapsedTimer settling;
+        settling.start();
+        while (quiet.elapsed() < 1500 && settling.elapsed() < kJournalSettleWallMs && !outOfTime()) {
             step(100);
             test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
             if (journal->entries().size() != size) {

@@ -4,6 +4,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/network/remote_player_controller.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/widgets/board_grid.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStyleHints>
 
 namespace zd::test {
 
@@ -42,6 +44,10 @@ namespace {
 
 constexpr int kPersonStepMs = 50;
 constexpr int kWatchStepMs = 200;
+// While the other program of a networked match plays: the rest on the wall between two looks,
+// and the step of the clock after it.
+constexpr int kPeerRestWallMs = 20;
+constexpr int kPeerStepMs = 200;
 // The longest a match may stay on its loading page, on the clock on the wall.
 constexpr int64_t kLoadingWallMs = 180000;
 // Clicks on a cast card's highlighted cells before the card is given up for the turn.
@@ -54,6 +60,10 @@ constexpr int kLoopsPerTurnGuard = 1200;
 bool isCastTarget(const CellHighlightTests& t) {
     return t.deployment || t.spellTarget || t.spellTile || t.abilityPlacement;
 }
+
+// The person's double-click time, as a person may set it on the platform: short, since it plays
+// with single clicks only and each tap of a hand card waits it out.
+constexpr int kPersonDoubleClickMs = 150;
 
 // The hand tells a tap from a double click (the card's detail view) by the clock on the wall; a
 // person's next click comes later than that.
@@ -73,9 +83,13 @@ QWidget* attackButton() {
 
 ScriptedMatchPerson::ScriptedMatchPerson(QWidget& window, ManualClock& clock, const LogCapture& log,
                                          MatchPlayRecord& record, Hooks hooks)
-    : m_window(window), m_clock(clock), m_log(log), m_record(record), m_hooks(std::move(hooks)) {}
+    : m_window(window), m_clock(clock), m_log(log), m_record(record), m_hooks(std::move(hooks)),
+      m_platformDoubleClickMs(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(kPersonDoubleClickMs);
+}
 
 ScriptedMatchPerson::~ScriptedMatchPerson() {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_platformDoubleClickMs);
     if (m_introHook != nullptr) {
         qApp->removeEventFilter(m_introHook);
         delete m_introHook;
@@ -320,10 +334,30 @@ bool ScriptedMatchPerson::playTurnsUntil(const std::function<bool()>& done) {
         if (m_stopped) {
             break;
         }
-        // Looking on, the person has nothing to click between two frames of the match.
-        step(m_watchOnly ? kWatchStepMs : m_hooks.stepMs);
+        if (networked && waitsOnPeer()) {
+            restWhileThePeerPlays();
+        } else {
+            // Looking on, the person has nothing to click between two frames of the match.
+            step(m_watchOnly ? kWatchStepMs : m_hooks.stepMs);
+        }
     }
     return !failed();
+}
+
+bool ScriptedMatchPerson::waitsOnPeer() const {
+    return m_controller != nullptr && m_controller->remoteController &&
+           m_controller->remoteController->isWaitingForPeer();
+}
+
+// The other program plays (its main phase, a battle turn of its unit): what this one shows
+// changes only as that program's actions come in over the network. The person waits on the
+// wall a moment, the event loop taking the frames that arrive meanwhile, and the clock moves on
+// by a coarser step: the replay of each action still runs on the match's clock, but this program
+// does not repaint the same board many times over while the other one thinks, and leaves the
+// processor to it.
+void ScriptedMatchPerson::restWhileThePeerPlays() {
+    spinUntil([] { return false; }, std::chrono::milliseconds(kPeerRestWallMs));
+    step(kPeerStepMs);
 }
 
 bool ScriptedMatchPerson::watchToResult() {
@@ -447,6 +481,10 @@ void ScriptedMatchPerson::playMainPhase() {
             continue;
         }
         m_tried.insert(card);
+        // A card the hand draws dimmed cannot be paid for now: the person leaves it.
+        if (drawnDimmed(i, card)) {
+            continue;
+        }
         if (!clickHandCard(*m_hand, i)) {
             continue;
         }
@@ -475,6 +513,16 @@ void ScriptedMatchPerson::playMainPhase() {
         m_endTurnLoop = m_loops;
         settle();
     }
+}
+
+bool ScriptedMatchPerson::drawnDimmed(int index, const CardModel* card) const {
+    const HandAreaModel& shown = m_hand->model();
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= shown.hand.size() || at >= shown.flags.size() || shown.hand[at].get() != card) {
+        return false;
+    }
+    const HandCardFlags& flags = shown.flags[at];
+    return !flags.affordable || flags.equippedPossessedItem;
 }
 
 void ScriptedMatchPerson::playBattleTurn() {

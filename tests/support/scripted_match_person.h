@@ -5,8 +5,10 @@
 // banner and back out through BACK. Every input is a press and a release at a point of
 // the window (tests/support/ui_driver.h); the person reads the screen (what is shown, highlighted
 // and enabled) and the match's state to decide, but never calls an operation of the match or a
-// slot of a widget. Its cast: the first card of the hand that can go somewhere, the first
-// highlighted cell, the first enabled attack; it passes every response and keeps its hand.
+// slot of a widget. Its cast: the first card of the hand that can go somewhere (a card the hand
+// draws dimmed it leaves), the first highlighted cell, the first enabled attack; it passes every
+// response and keeps its hand. Its double-click time is set short for the match: it clicks once
+// only, and the hand settles a tap once that time has passed.
 //
 // The end-to-end roads share it, so every road plays a match the same way.
 
@@ -158,6 +160,9 @@ private:
     void hookIntro();
     void grabIntro(UnifiedGameScreenBody& body);
     bool personsTurn() const;
+    // A networked match's turn loop waits on the other program.
+    bool waitsOnPeer() const;
+    void restWhileThePeerPlays();
     // The turns of the match until done holds.
     bool playTurnsUntil(const std::function<bool()>& done);
     bool clickStoryLine();
@@ -165,6 +170,8 @@ private:
     void act();
     void lookOn();
     void playMainPhase();
+    // The hand card at the index is drawn dimmed (its costs cannot be paid now).
+    bool drawnDimmed(int index, const CardModel* card) const;
     void playBattleTurn();
     void chooseAttackType();
     void answerGambit(PokerGambitDialogState& gambit);
@@ -176,6 +183,8 @@ private:
     const LogCapture& m_log;
     MatchPlayRecord& m_record;
     Hooks m_hooks;
+    // The platform's double-click time before the person set its own, given back at its end.
+    int m_platformDoubleClickMs;
     bool m_failed = false;
     bool m_stopped = false;
     bool m_watchOnly = false;
