@@ -40,8 +40,10 @@ using test::describePixel;
 
 // The longest one row may take on the clock on the wall, both programs together: a guard against
 // a stalled match, not a speed check (the programs' own guard is a little shorter, so that they
-// report where they stood).
-constexpr int kRowLimitS = 600;
+// report where they stood). A person's whole match takes some 350-410 s beside the other roads
+// under the sanitizers; the guard leaves room for a busier machine, and the suite's six rows
+// stay within the run's limit for a road.
+constexpr int kRowLimitS = 780;
 constexpr int kProgramLimitS = kRowLimitS - 60;
 
 // How one row is played.
@@ -534,9 +536,9 @@ TEST_F(LanTwoProgramsRoad, APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     expectNoTimeOuts(o);
 }
 
-// Off: the match of this seed is long. The two journals agree at every entry, but it is still
-// in its turn 34 to 36 when the programs' 540 s run out (with the other whole-match row beside
-// it on a loaded machine; turn 42 on a quiet one).
+// Off: the match of this seed is long. The two journals agree at every entry, but it was still
+// in its turn 34 to 36 when the programs' 540 s ran out (with the other whole-match row beside
+// it on a loaded machine; turn 42 on a quiet one), too long for the suite beside its other rows.
 // Run it with --gtest_also_run_disabled_tests.
 TEST_F(LanTwoProgramsRoad, DISABLED_TheComputerHostsAndAPersonJoinsAndTheyPlayToTheEnd) {
     const LanRowOutcome o = play({"person_joins", 17, true, false});
