@@ -48,7 +48,7 @@ QCoro::Task<void> timedBattleUnit(std::function<QCoro::Task<void>(const TurnMana
 }
 
 // The dialog between two computers only shows the contest and closes by itself, without a
-// choice; the spell then picks the cards.
+// choice: the spell has kept the cards before it opened.
 QCoro::Task<void> closePokerGambitLater(Completer<PokerGambitDialogResult> answer) {
     co_await pause(HeadlessComputerMatch::kPokerGambitAutoCloseMs);
     PokerGambitDialogResult closed;

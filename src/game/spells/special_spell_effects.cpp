@@ -174,6 +174,11 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
             m_state.random->shuffle(deck);
         }
     };
+    // The dialog waits only for a person's pick; every other outcome is applied before it opens,
+    // so a program that shows the contest and one that shows nothing take the same cards and
+    // shuffles at the same point of the match.
+    const bool personPicks = comparison > 0 && m_executor.onPokerGambit && m_executor.personPicksPokerGambitCards &&
+                             m_executor.personPicksPokerGambitCards();
 
     if (comparison != 0) {
         const bool playerOneWon = comparison > 0;
@@ -185,20 +190,13 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
         _say(word + " win" + (playerOneWon ? "" : "s") + "!");
 
         std::vector<int> kept;
-        if (playerOneWon && m_executor.onPokerGambit) {
+        if (personPicks) {
             const PokerGambitDialogResult answer = co_await m_executor.onPokerGambit(gambit);
             if (!alive) {
                 co_return;
             }
             kept = answer.keptIndices ? *answer.keptIndices : autoSelectBest3(winnerCards);
         } else {
-            if (m_executor.onPokerGambit) {
-                // The player sees the enemy's win; the enemy keeps its best cards whatever the answer.
-                co_await m_executor.onPokerGambit(gambit);
-                if (!alive) {
-                    co_return;
-                }
-            }
             kept = autoSelectBest3(winnerCards);
         }
         const std::set<int> keptSet(kept.begin(), kept.end());
@@ -223,12 +221,6 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
         _say("Remaining cards shuffled back into decks");
     } else {
         _say("It's a tie! Both players draw 1 card.");
-        if (m_executor.onPokerGambit) {
-            co_await m_executor.onPokerGambit(gambit);
-            if (!alive) {
-                co_return;
-            }
-        }
         appendAll(one.deck, oneCards);
         appendAll(two.deck, twoCards);
         shuffle(one.deck);
@@ -242,6 +234,10 @@ QCoro::Task<void> SpecialSpellEffects::_executePokerGambitEffect() {
     }
     _log("[SpellEffect] poker_gambit: Complete (comparison=" + number(comparison) + ")");
     _stateChanged();
+    if (!personPicks && m_executor.onPokerGambit) {
+        // Only shown: the spell and the match go on while the dialog is open.
+        detach(m_executor.onPokerGambit(gambit), "pokerGambitDisplay");
+    }
 }
 
 // --- Tile upgrades ---

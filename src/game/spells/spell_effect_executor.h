@@ -62,7 +62,14 @@ public:
     std::function<CardModelPtr(const std::string&)> getTokenCard;
     // The board changed outside the usual action flow.
     std::function<void()> onStateChanged;
+    // Shows a poker gambit's contest. Its answer is read only when a person of this program picks
+    // the cards player 1 keeps (personPicksPokerGambitCards); otherwise the outcome is already in
+    // the state when the dialog opens, and nothing waits for it to close.
     std::function<QCoro::Task<PokerGambitDialogResult>(PokerGambitState)> onPokerGambit;
+    // Whether a person here picks the cards player 1 keeps from a won poker gambit. Only a match
+    // no other program replays may wait on that pick: every program of a networked match must
+    // apply the same outcome at the same point of the match, whatever it shows and for how long.
+    std::function<bool()> personPicksPokerGambitCards;
     // Empty: those effects are only logged as not handled.
     SpecialEffectHandler onSpecialEffect;
 

@@ -60,6 +60,11 @@ std::optional<std::string> phaseSoundSpot(GamePhase phase) {
 
 } // namespace
 
+bool UnifiedGameController::personPicksPokerGambitCards() const {
+    // Only outside a networked match, and only when the person plays player 1.
+    return !config.isNetworked() && config.player1IsHuman && localPlayer() == Player::player1;
+}
+
 PokerGambitState UnifiedGameController::pokerGambitForScreen(PokerGambitState state) const {
     // The state puts player 1 first; the dialog shows this program's person's side first.
     if (localPlayer() != Player::player1) {
@@ -67,10 +72,9 @@ PokerGambitState UnifiedGameController::pokerGambitForScreen(PokerGambitState st
         std::swap(state.playerResult, state.enemyResult);
         state.comparison = -state.comparison;
     }
-    // The spell reads an answer only on a player-1 win outside a networked match, so the person
-    // chooses only then, and only when the person plays player 1; every other dialog closes by itself.
-    const bool personChooses =
-        !config.isNetworked() && config.player1IsHuman && localPlayer() == Player::player1 && state.comparison > 0;
+    // The spell reads an answer only on a player-1 win that a person here picks from; every other
+    // dialog only shows the contest and closes by itself.
+    const bool personChooses = personPicksPokerGambitCards() && state.comparison > 0;
     if (!personChooses) {
         state.autoDismiss = true;
     }
@@ -173,7 +177,8 @@ void UnifiedGameController::wireCallbacks() {
     turns.onBattleTriggerTurnStart = [this](int64_t turnNumber, Player player) {
         onBattleTriggerTurnStart(turnNumber, player);
     };
-    turns.onBattleUnitTurnStart = [this, rules = turns.onBattleUnitTurnStart](const std::shared_ptr<UnitOnBoard>& unit) {
+    turns.onBattleUnitTurnStart = [this,
+                                   rules = turns.onBattleUnitTurnStart](const std::shared_ptr<UnitOnBoard>& unit) {
         if (remoteController) {
             remoteController->turnMoved();
         }
@@ -199,6 +204,7 @@ void UnifiedGameController::wireCallbacks() {
             }
             co_return co_await answer;
         };
+        spells->personPicksPokerGambitCards = [this]() { return personPicksPokerGambitCards(); };
     }
     turns.waitForAnimations = [this]() -> QCoro::Task<void> {
         if (gameManager->animationHelper) {

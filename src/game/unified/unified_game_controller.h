@@ -284,6 +284,8 @@ public:
     // The poker gambit as this program's person sees it: the person's side first, and a choice
     // only where the spell reads one; every other dialog closes by itself.
     PokerGambitState pokerGambitForScreen(PokerGambitState state) const;
+    // Whether the person of this program picks the cards player 1 keeps from a won poker gambit.
+    bool personPicksPokerGambitCards() const;
     // Sets the scenario's board, hands, units and phase on the freshly built match, directly:
     // no response window, log entry or peer message comes of it. A scenario that starts in the
     // battle phase starts that phase this long after it is applied, without being awaited.

@@ -308,6 +308,67 @@ TEST(RemotePlayerActionsTest, APersonsPlayAndThePeersReplayOfItMakeTheSameMatch)
     }
 }
 
+// A poker gambit is shown on one program and not on the other (a headless computer shows
+// nothing, a viewer opens the contest's dialog, which nobody here closes). Neither program picks
+// (the match is networked), so both must take the same cards and shuffle the decks at the same
+// point of the match: the cast is over on both while the dialog is still open.
+TEST(RemotePlayerActionsTest, APokerGambitShownOnOneProgramOnlyEndsAlikeOnBoth) {
+    using Hand = std::vector<std::pair<int64_t, std::string>>;
+    const Hand flush{{2, "hearts"}, {4, "hearts"}, {6, "hearts"}, {8, "hearts"}, {9, "hearts"}};
+    const Hand highCard{{2, "clubs"}, {3, "spades"}, {5, "hearts"}, {7, "diamonds"}, {10, "clubs"}};
+    struct Case {
+        const char* name;
+        Hand one;
+        Hand two;
+    };
+    const std::vector<Case> cases{
+        {"the caster wins", flush, highCard},
+        {"the other side wins", highCard, flush},
+        {"a tie", flush, flush},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto twin = test::remoteTwinMatch();
+        // The replaying program shows nothing.
+        twin->replayingManager().spellEffectExecutor()->onPokerGambit = nullptr;
+        twin->each([&c](GameState& s) {
+            // Five cards to play with over three more in each deck, so that the shuffles count.
+            const auto deck = [](const Hand& top, const std::string& prefix) {
+                std::vector<CardModelPtr> cards;
+                for (const auto& [cost, suit] : top) {
+                    auto card = test::costedCard(prefix + std::to_string(cards.size()), "unit", cost);
+                    card->suit = suit;
+                    cards.push_back(card);
+                }
+                for (int extra = 0; extra < 3; ++extra) {
+                    cards.push_back(test::costedCard(prefix + std::to_string(cards.size()), "unit", 1));
+                }
+                return cards;
+            };
+            s.player1.deck = deck(c.one, "a");
+            s.player2.deck = deck(c.two, "b");
+            auto gambit = std::make_shared<CardModel>(*plainSpell("s_gambit", 5));
+            CardEffect poker;
+            poker.trigger = "on_play";
+            poker.effect = "poker_gambit";
+            gambit->effects.push_back(poker);
+            s.player1.hand = {gambit};
+        });
+        ASSERT_TRUE(twin->alike());
+        twin->sent.bodies.clear();
+        playOnActing(*twin, twin->actingState().player1.hand.front());
+        ASSERT_FALSE(twin->sent.actions().empty());
+        ASSERT_EQ(twin->sent.actions().back(), "cast_spell");
+        EXPECT_EQ(applyOnReplaying(*twin, twin->lastAction()).refusal, std::nullopt);
+        EXPECT_TRUE(test::spinUntil([&] { return twin->alike(); }, std::chrono::seconds(2)))
+            << twinDigestLinesApart(*twin);
+        EXPECT_EQ(twin->actingState().player1.deck.size() + twin->actingState().player1.hand.size(), 8u);
+        // The acting program still shows the contest, as one that closes by itself.
+        ASSERT_TRUE(twin->acting->pendingPokerGambit.has_value());
+        EXPECT_TRUE(twin->acting->pendingPokerGambit->autoDismiss);
+    }
+}
+
 // The person ends its main phase with more cards than the hand holds and picks, in the dialog,
 // the cards to discard (here the first ones, never the ones a rule of its own would take); the
 // peer's turn loop plays the person's side from the messages in the order they were sent. Both
@@ -339,7 +400,8 @@ TEST(RemotePlayerActionsTest, APersonsHandLimitDiscardIsTheOneThePeerApplies) {
             << "the peer did not wait on the person's main phase";
         twin->sent.bodies.clear();
         const auto askedToDiscard = [&] {
-            return test::spinUntil([&] { return twin->acting->discardCompleter && twin->acting->pendingDiscardRequest; });
+            return test::spinUntil(
+                [&] { return twin->acting->discardCompleter && twin->acting->pendingDiscardRequest; });
         };
         if (closesTheDialogFirst) {
             twin->acting->endTurn();
@@ -349,7 +411,8 @@ TEST(RemotePlayerActionsTest, APersonsHandLimitDiscardIsTheOneThePeerApplies) {
             ASSERT_TRUE(test::spinUntil([&] { return actingTurns.hasActionCompleter(); }))
                 << "the person is not back in its main phase";
             for (const Json& body : twin->sent.bodies) {
-                EXPECT_NE(body.value("action", std::string()), "end_phase") << "the peer heard of a main phase that goes on";
+                EXPECT_NE(body.value("action", std::string()), "end_phase")
+                    << "the peer heard of a main phase that goes on";
             }
             twin->acting->discardCompleter.reset();
         }

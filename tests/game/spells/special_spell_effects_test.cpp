@@ -124,6 +124,7 @@ TEST_F(SpecialSpellEffectsTest, PlayerOneWinsAndKeepsTheCardsTheDialogChose) {
     setDeck(Player::player2, {{2, "clubs"}, {3, "spades"}, {5, "hearts"}, {7, "diamonds"}, {10, "clubs"}, {1, "clubs"}},
             "b");
     std::optional<PokerGambitState> shown;
+    executor.personPicksPokerGambitCards = [] { return true; };
     executor.onPokerGambit = [&shown](PokerGambitState gambit) -> QCoro::Task<PokerGambitDialogResult> {
         shown = gambit;
         co_await yieldNow();
@@ -154,6 +155,7 @@ TEST_F(SpecialSpellEffectsTest, AnEmptyAnswerKeepsNothingAndNoAnswerChoosesTheCo
         state->player1.hand.clear();
         setDeck(Player::player1, {{2, "hearts"}, {4, "hearts"}, {6, "hearts"}, {8, "hearts"}, {9, "hearts"}}, "a");
         setDeck(Player::player2, {{2, "clubs"}, {3, "spades"}, {5, "hearts"}, {7, "diamonds"}, {10, "clubs"}}, "b");
+        executor.personPicksPokerGambitCards = [] { return true; };
         executor.onPokerGambit = [empty](PokerGambitState) -> QCoro::Task<PokerGambitDialogResult> {
             PokerGambitDialogResult answer;
             if (empty) {
@@ -188,6 +190,62 @@ TEST_F(SpecialSpellEffectsTest, PlayerTwoWinsAndKeepsItsThreeCostliestEarlierFir
     EXPECT_EQ(state->player1.deck.size(), 5u);
     EXPECT_TRUE(said("  → Enemy wins!"));
     EXPECT_TRUE(said("  → Enemy added b1 to hand"));
+}
+
+// Where no person picks, the dialog only shows the contest: the outcome is in the match before it
+// opens and stays as it is whatever the dialog answers, and nothing waits for it to close.
+TEST_F(SpecialSpellEffectsTest, WithoutAPersonsPickTheOutcomeIsAppliedBeforeTheDialogOpens) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, std::string>> one;
+        std::vector<std::pair<int64_t, std::string>> two;
+        bool picksHere;
+        size_t oneHand;
+        size_t twoHand;
+    };
+    const std::vector<std::pair<int64_t, std::string>> flush{
+        {2, "hearts"}, {4, "hearts"}, {6, "hearts"}, {8, "hearts"}, {9, "hearts"}};
+    const std::vector<std::pair<int64_t, std::string>> highCard{
+        {2, "clubs"}, {3, "spades"}, {5, "hearts"}, {7, "diamonds"}, {10, "clubs"}};
+    const std::vector<Case> cases{
+        {"player 1 wins in a match no person picks in", flush, highCard, false, 3, 0},
+        {"player 2 wins, though a person here picks player 1's cards", highCard, flush, true, 0, 3},
+        {"a tie, though a person here picks player 1's cards", flush, flush, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->player1.hand.clear();
+        state->player2.hand.clear();
+        setDeck(Player::player1, c.one, "a");
+        setDeck(Player::player2, c.two, "b");
+        executor.personPicksPokerGambitCards = [picks = c.picksHere] { return picks; };
+        Completer<PokerGambitDialogResult> answer;
+        int opened = 0;
+        bool closed = false;
+        size_t handWhenOpened = 0;
+        executor.onPokerGambit = [&, answer](PokerGambitState) -> QCoro::Task<PokerGambitDialogResult> {
+            ++opened;
+            handWhenOpened = state->player1.hand.size() + state->player2.hand.size();
+            const PokerGambitDialogResult result = co_await answer;
+            closed = true;
+            co_return result;
+        };
+        // The cast is over while the dialog is still open.
+        effect({{"effect", "poker_gambit"}});
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(handWhenOpened, c.oneHand + c.twoHand);
+        EXPECT_TRUE(logged("[SpellEffect] poker_gambit: Complete (comparison=" +
+                           std::string(c.oneHand > c.twoHand   ? "1"
+                                       : c.oneHand < c.twoHand ? "-1"
+                                                               : "0") +
+                           ")"));
+        // A pick made in the dialog afterwards changes nothing.
+        answer.complete(PokerGambitDialogResult{std::vector<int>{0}, false});
+        EXPECT_TRUE(spinUntil([&] { return closed; }, std::chrono::seconds(1)));
+        EXPECT_EQ(state->player1.hand.size(), c.oneHand);
+        EXPECT_EQ(state->player2.hand.size(), c.twoHand);
+        EXPECT_EQ(state->player1.hand.size() + state->player1.deck.size(), 5u);
+    }
 }
 
 TEST_F(SpecialSpellEffectsTest, ATieReturnsBothHandsAndEachSideDrawsOne) {

@@ -461,8 +461,8 @@ protected:
     }
 
     // From "START TEST" to the running match.
-    void startTheMatch() {
-        open();
+    void startTheMatch(uint32_t deckSeed = 5) {
+        open(deckSeed);
         runToTheEnd();
         ASSERT_EQ(screen->view(), View::match) << screen->error().value_or("") << "\n"
                                                << ::testing::PrintToString(logTexts(screen->logs()));
@@ -486,13 +486,25 @@ protected:
 
 // A whole match of the two bots through the service, to its "game_over": the journals of the
 // viewer, the headless bot and the server's replica must be equal at every entry, and the match
-// must neither part nor stall. Disabled: match seed 17 with deck seed 5 ends equal, but match
-// seed 3 with deck seed 7 parts at turn 23, at a spell of player 2: the viewer's and the bot's
-// draw counts, hands and decks differ there (a card draw or deck shuffle of a replayed spell
-// that the two programs do not take alike), and one match takes 90 to 100 s under load; run it
-// with --gtest_also_run_disabled_tests to see where.
-TEST_F(OnlineBotMatchTest, DISABLED_AWholeMatchOfTheTwoBotsEndsWithEqualJournalsOnAllThreePrograms) {
-    ASSERT_NO_FATAL_FAILURE(startTheMatch());
+// must neither part nor stall. Each row is the server's match seed and the bots' deck seed; the
+// viewer shows every activation and dialog, the bot none, so a rule that waits on what a program
+// shows parts them (a poker gambit's outcome once waited for the viewer's dialog).
+struct WholeBotMatch {
+    uint32_t matchSeed;
+    uint32_t deckSeed;
+    // How long the match may take to its end.
+    std::chrono::seconds limit = std::chrono::seconds(240);
+};
+
+void PrintTo(const WholeBotMatch& row, std::ostream* out) {
+    *out << "match seed " << row.matchSeed << ", deck seed " << row.deckSeed;
+}
+
+class OnlineBotWholeMatchTest : public OnlineBotMatchTest, public ::testing::WithParamInterface<WholeBotMatch> {};
+
+TEST_P(OnlineBotWholeMatchTest, EndsWithEqualJournalsOnAllThreePrograms) {
+    matchSeed = GetParam().matchSeed;
+    ASSERT_NO_FATAL_FAILURE(startTheMatch(GetParam().deckSeed));
     OnlineBotClient& bot = *screen->botClient();
     // What the bot sends from its first battle on.
     std::vector<nlohmann::ordered_json> sent;
@@ -542,7 +554,7 @@ TEST_F(OnlineBotMatchTest, DISABLED_AWholeMatchOfTheTwoBotsEndsWithEqualJournals
             return (replicaEnded && logStarts("GAME OVER: winner=") && logStarts("[HeadlessBot] Game over: winner=")) ||
                    lookForParting();
         },
-        std::chrono::seconds(240));
+        GetParam().limit);
     const int64_t elapsedMs = clockTime.elapsed();
     ASSERT_FALSE(parted) << "the viewer and the bot parted: " << *parted;
     ASSERT_FALSE(stalled) << "the match stalled at turn " << bot.manager()->gameState->turnNumber;
@@ -625,11 +637,26 @@ TEST_F(OnlineBotMatchTest, DISABLED_AWholeMatchOfTheTwoBotsEndsWithEqualJournals
             pending.reset();
         }
     }
-    std::printf("[soak] online bot test, seed %u: %lld ms, %zu journal entries, turn %lld, winner %s, %d moves "
-                "ended by skip_battle\n",
-                matchSeed, static_cast<long long>(elapsedMs), replicaEntries.size(),
+    std::printf("[soak] online bot test, match seed %u, deck seed %u: %lld ms, %zu journal entries, turn %lld, "
+                "winner %s, %d moves ended by skip_battle\n",
+                matchSeed, GetParam().deckSeed, static_cast<long long>(elapsedMs), replicaEntries.size(),
                 static_cast<long long>(botState.turnNumber), winner.c_str(), skipsAfterMoves);
 }
+
+std::string wholeBotMatchName(const ::testing::TestParamInfo<WholeBotMatch>& info) {
+    return "match" + std::to_string(info.param.matchSeed) + "_deck" + std::to_string(info.param.deckSeed);
+}
+
+// About 70 s, 23 turns, under load.
+INSTANTIATE_TEST_SUITE_P(Short, OnlineBotWholeMatchTest, ::testing::Values(WholeBotMatch{17, 5}), wholeBotMatchName);
+// Off for time only: each ends with equal journals, in 80 s to 7 minutes under load (23 to 47
+// turns, 800 to 2200 entries). The deck seed 7 rows play poker gambits (three in match seed 3).
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Long, OnlineBotWholeMatchTest,
+    ::testing::Values(WholeBotMatch{3, 7, std::chrono::seconds(900)}, WholeBotMatch{3, 5, std::chrono::seconds(900)},
+                      WholeBotMatch{11, 5, std::chrono::seconds(900)}, WholeBotMatch{29, 7, std::chrono::seconds(900)},
+                      WholeBotMatch{42, 5, std::chrono::seconds(900)}, WholeBotMatch{17, 7, std::chrono::seconds(900)}),
+    wholeBotMatchName);
 
 TEST_F(OnlineBotMatchTest, TheMessageHandlersOfTheViewerAndTheHeadlessBot) {
     ASSERT_NO_FATAL_FAILURE(startTheMatch());
