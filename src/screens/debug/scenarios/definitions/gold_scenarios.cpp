@@ -14,8 +14,12 @@ constexpr const char* kDaggerCategory = "Counterfeiter's Dagger (Gold)";
 
 ScenarioDefinition goldScenario(std::string id, std::string name, std::string description,
                                 std::vector<ScenarioUnit> units, GamePhase phase = GamePhase::battlePhase) {
-    return standardScenario(std::move(id), std::move(name), std::move(description), kGoldCategory, phase,
-                            std::move(units));
+    ScenarioDefinition scenario = standardScenario(std::move(id), std::move(name), std::move(description),
+                                                   kGoldCategory, phase, std::move(units));
+    // A champion that loots nothing of its own, so the counter shows the bounties alone (a drawn
+    // one could be the Jack of Spades, whose kills pay a gold more).
+    scenario.playerChampionCardId = "hero_queen_hearts";
+    return scenario;
 }
 
 // Player 2 kills once with its Hollow Brute, then stops.
