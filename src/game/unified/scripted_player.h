@@ -18,6 +18,9 @@ public:
     // True when the script acted for the unit (the controller then ends its turn); false when it
     // left the unit's turn as it is.
     virtual QCoro::Task<bool> processBattleUnit(std::shared_ptr<UnitOnBoard> unit) = 0;
+    // Its match is closed: nothing of the script runs afterwards, not even a step it is waiting
+    // to take.
+    virtual void stop() {}
 };
 
 } // namespace zd

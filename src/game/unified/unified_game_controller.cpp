@@ -124,6 +124,12 @@ void UnifiedGameController::dispose() {
     if (gameManager->turnManager) {
         gameManager->turnManager->reset();
     }
+    // A scenario's script may be waiting to take its next step; it takes none.
+    for (ScriptedPlayer* scripted : {player1ScriptedAI.get(), player2ScriptedAI.get()}) {
+        if (scripted) {
+            scripted->stop();
+        }
+    }
     m_life.end();
     stopMusic();
 }

@@ -286,9 +286,11 @@ TEST_F(StoryBattleTest, EndTurnPulsesForFourSecondsAndPressingItEndsThePulseFirs
     panel->endTurnButton()->click();
     EXPECT_FALSE(screen->endTurnHighlighted()) << "off at once";
     EXPECT_FALSE(glow->isPulsing());
+    // The turn loop first plays out the battle's opening (intro, draw phase) on the event loop,
+    // which takes a loaded machine well over the default ten seconds under the sanitizers.
     ASSERT_TRUE(spinUntil([&] {
         return game().currentPlayer != Player::player1 || game().phase != GamePhase::mainPhase;
-    })) << "the turn ended";
+    }, std::chrono::seconds(90))) << "the turn ended";
 }
 
 TEST_F(StoryBattleTest, ATributeSummonTakesThePanelsPlace) {

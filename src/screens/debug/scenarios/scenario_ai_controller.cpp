@@ -89,8 +89,13 @@ void ScenarioAIController::_advance() {
 
 // --- The main phase ---
 
+void ScenarioAIController::stop() { m_life.end(); }
+
 QCoro::Task<void> ScenarioAIController::processMainPhase() {
     const LifeGuard life = m_life.guard();
+    if (!life) {
+        co_return;
+    }
     // A looping script without "pass" or "endPhase" would never end the phase: one walk past
     // every entry ends it instead.
     const std::size_t walkLimit = _script().size();
@@ -465,7 +470,7 @@ bool ScenarioAIController::_namesUnit(const ScenarioAction& entry, const UnitOnB
 
 QCoro::Task<bool> ScenarioAIController::processBattleUnit(UnitPtr unit) {
     const LifeGuard life = m_life.guard();
-    if (!unit || !gameManager.gameState) {
+    if (!life || !unit || !gameManager.gameState) {
         co_return true;
     }
     const std::vector<ScenarioAction>& script = _script();

@@ -52,6 +52,7 @@ public:
     QCoro::Task<void> processMainPhase() override;
     // Always true: the match controller then ends the unit's turn unless it has attacked.
     QCoro::Task<bool> processBattleUnit(UnitPtr unit) override;
+    void stop() override;
 
     // The entry under the pointer, or none when the script is empty or finished. A pointer past
     // the end goes back to the first entry of a looping script and finishes any other.

@@ -6,6 +6,7 @@
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/test_board.h"
+#include "platform/log.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,46 @@ TEST(ScenarioAIControllerTest, MainPhaseWalksThePointerToItsStop) {
         EXPECT_EQ(script->waits, test.waits);
         EXPECT_EQ(board.unit("x")->position, (Position{5, 5})) << "the main phase moves no unit";
     }
+}
+
+// The match closes while the script waits out its action delay: the step it was about to take
+// is not taken, and a stopped script takes none afterwards in either phase.
+class ClosedWhileWaitingScript : public RecordingScript {
+public:
+    using RecordingScript::RecordingScript;
+
+protected:
+    QCoro::Task<void> waitFor(int64_t ms) override {
+        waits.push_back(ms);
+        stop();
+        co_return;
+    }
+};
+
+TEST(ScenarioAIControllerTest, AStoppedScriptTakesNoFurtherStep) {
+    ScriptBoard board({{"x", Player::player2, {5, 5}, 10, fighter}, {"y", Player::player1, {5, 6}, 10}});
+    ScenarioAISettings settings;
+    settings.useScriptedAI = true;
+    settings.player2Actions = {named(ScenarioActionType::attack, "x", {5, 6}), ScenarioAction::pass("Wait")};
+    settings.loopActions = true;
+    settings.actionDelayMs = 300;
+    settings.verboseLogging = true;
+
+    LogCapture log;
+    ClosedWhileWaitingScript closing(board.manager, settings, Player::player2);
+    test::runTask(closing.processBattleUnit(board.turnOf("x")));
+    EXPECT_EQ(closing.waits, (std::vector<int64_t>{300}));
+    EXPECT_EQ(board.unit("y")->currentHp, 10) << "the attack waited for was not made";
+    EXPECT_FALSE(log.contains("ran ")) << "nothing was run";
+
+    RecordingScript stopped(board.manager, settings, Player::player2);
+    stopped.stop();
+    test::runTask(stopped.processMainPhase());
+    EXPECT_TRUE(test::runTask(stopped.processBattleUnit(board.turnOf("x"))));
+    EXPECT_EQ(stopped.currentActionIndex, 0);
+    EXPECT_TRUE(stopped.waits.empty());
+    EXPECT_EQ(board.unit("y")->currentHp, 10);
+    EXPECT_FALSE(log.contains("ran "));
 }
 
 TEST(ScenarioAIControllerTest, CurrentActionWrapsOrFinishesAtTheEnd) {

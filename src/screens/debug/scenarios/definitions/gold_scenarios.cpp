@@ -14,10 +14,14 @@ constexpr const char* kDaggerCategory = "Counterfeiter's Dagger (Gold)";
 
 ScenarioDefinition goldScenario(std::string id, std::string name, std::string description,
                                 std::vector<ScenarioUnit> units, GamePhase phase = GamePhase::battlePhase) {
-    ScenarioDefinition scenario = standardScenario(std::move(id), std::move(name), std::move(description),
-                                                   kGoldCategory, phase, std::move(units));
-    // A champion that loots nothing of its own, so the counter shows the bounties alone (a drawn
-    // one could be the Jack of Spades, whose kills pay a gold more).
+    return standardScenario(std::move(id), std::move(name), std::move(description), kGoldCategory, phase,
+                            std::move(units));
+}
+
+// A row whose kills player 1's champion makes: a champion that loots nothing of its own, so the
+// counter shows the bounties alone (a drawn one could be the Jack of Spades, whose kills pay a
+// gold more).
+ScenarioDefinition championKillsForGold(ScenarioDefinition scenario) {
     scenario.playerChampionCardId = "hero_queen_hearts";
     return scenario;
 }
@@ -45,21 +49,21 @@ ScenarioDefinition daggerScenario(std::string id, std::string name, std::string 
 std::vector<ScenarioDefinition> buildGoldScenarios() {
     std::vector<ScenarioDefinition> family;
 
-    family.push_back(
+    family.push_back(championKillsForGold(
         goldScenario("gold_basic_kill", "Gold: Basic Kill Reward",
                      "A 1-HP enemy unit [unit_white_007] stands next to player 1's champion.\n"
                      "Do: kill it with the champion.\n"
                      "Verify: a gold splat appears and player 1's gold counter rises by the unit's 1-gold bounty.",
-                     {withHp(p2Unit("unit_white_007", 12, 7), 1)}));
+                     {withHp(p2Unit("unit_white_007", 12, 7), 1)})));
 
-    family.push_back(
+    family.push_back(championKillsForGold(
         goldScenario("gold_expensive_kill", "Gold: High-Value Kill",
                      "A 1-HP Void Wyrm [unit_black_038], a costly 2x2 enemy, stands next to player 1's champion.\n"
                      "Do: kill it.\n"
                      "Verify: the kill pays 6 gold, shown as +6.",
                      // The wyrm covers 2 x 2 cells from its anchor: at (12,8) it stands beside the champion
                      // without overlapping it or player 1's walls.
-                     {withHp(p2Unit("unit_black_038", 12, 8), 1)}));
+                     {withHp(p2Unit("unit_black_038", 12, 8), 1)})));
 
     ScenarioDefinition accumulation =
         goldScenario("gold_accumulation", "Gold: Accumulation Across Kills",
@@ -70,7 +74,7 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
                      {withHp(p2Unit("unit_black_027", 8, 7), 1), withHp(p2Unit("unit_black_025", 7, 6), 1),
                       withHp(p2Unit("unit_black_028", 7, 8), 1)});
     accumulation.playerChampionPos = Position(7, 7);
-    family.push_back(std::move(accumulation));
+    family.push_back(championKillsForGold(std::move(accumulation)));
 
     ScenarioDefinition selfKill = goldScenario(
         "gold_no_self_kill", "Gold: No Gold From Self-Kill",
