@@ -911,9 +911,9 @@ private:
         size_t size = journal->entries().size();
         QElapsedTimer quiet;
         quiet.start();
-        // A program whose peer has left plays on alone (its turn loop goes on after the
-        // departure), so its journal never falls quiet: what came before the departure is what
-        // the test compares, and a few seconds are enough for the rest of a finished match.
+        // Bounded on the wall: a journal that never falls quiet (a program still playing) must
+        // not hold the road; what the test compares is written long before, and a few seconds
+        // are enough for the rest of a finished match.
         QElapsedTimer settling;
         settling.start();
         while (quiet.elapsed() < 1500 && settling.elapsed() < kJournalSettleWallMs && !outOfTime()) {

@@ -57,9 +57,9 @@ private:
 // It starts centred on a focus point and keeps that point in the middle until the player first
 // moves it (a drag, the wheel, a pan key or a scroll bar): a board is often laid out at a
 // provisional size, and its champion may reach its cell only after the camera is made, so a new
-// window size or focus point re-centres an untouched camera. Once moved, it never centres again: a new
-// window or content size only keeps the zoom and offset within their new limits. Zoom and pan move and scale the content; it
-// is not rebuilt. Keys other than the pan keys pass on to the widgets around it.
+// window size or focus point re-centres an untouched camera. Once moved, it never centres again:
+// a new window or content size only keeps the zoom and offset within their new limits. Zoom and
+// pan move and scale the content; it is not rebuilt. Keys other than the pan keys pass on to the widgets around it.
 class BoardCameraViewport : public QWidget {
     Q_OBJECT
 public:
@@ -76,7 +76,6 @@ public:
     // A new point to centre on, in content coordinates at zoom 1: an untouched camera centres on
     // it at once; one the player has moved keeps its place.
     void setFocusPoint(QPointF focusPoint);
-    QPointF focusPoint() const { return m_focusPoint; }
     // The player has moved the view (drag, wheel, pan key or scroll bar).
     bool movedByPlayer() const { return m_movedByPlayer; }
 

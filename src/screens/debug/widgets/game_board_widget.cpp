@@ -140,26 +140,20 @@ QPointF GameBoardWidget::floatingNumberAnchor(int row, int col) const {
             row * (m_layout.tileHeight + 1) + 0.3 * m_layout.tileHeight};
 }
 
-std::optional<Position> GameBoardWidget::championCell() const {
-    const GameState* game = m_inputs.gameplayState ? m_inputs.gameplayState->gameManager.gameState.get() : nullptr;
-    if (!game) {
-        return std::nullopt;
-    }
-    const std::optional<Player> viewer = m_inputs.gameplayState->visionPlayer();
-    for (const auto& [id, unit] : game->unitsById) {
-        if (unit && unit->category == UnitCategory::champion && (!viewer || unit->owner == viewer)) {
-            return unit->position;
-        }
-    }
-    return std::nullopt;
-}
-
 QPointF GameBoardWidget::focusPoint() const {
     const GameState* game = m_inputs.gameplayState ? m_inputs.gameplayState->gameManager.gameState.get() : nullptr;
     if (!game) {
         return {};
     }
-    const Position cell = championCell().value_or(Position(game->boardHeight / 2, game->boardWidth / 2));
+    const std::optional<Player> viewer = m_inputs.gameplayState->visionPlayer();
+    std::optional<Position> focus;
+    for (const auto& [id, unit] : game->unitsById) {
+        if (unit && unit->category == UnitCategory::champion && (!viewer || unit->owner == viewer)) {
+            focus = unit->position;
+            break;
+        }
+    }
+    const Position cell = focus.value_or(Position(game->boardHeight / 2, game->boardWidth / 2));
     return tileToScreen(cell.row, cell.col) + QPointF(m_layout.tileWidth / 2.0, m_layout.tileHeight / 2.0);
 }
 

@@ -137,8 +137,6 @@ public:
     // Where the camera looks until the player moves it: the centre of the view player's first
     // champion's cell (any first champion without a view player), else of the middle cell.
     QPointF focusPoint() const;
-    // The cell of the view player's champion (any champion when all is shown), if one stands.
-    std::optional<Position> championCell() const;
     // A point of the content in this widget's coordinates: through the camera while it is
     // engaged, else the same point.
     QPointF contentToWidget(QPointF point) const;
