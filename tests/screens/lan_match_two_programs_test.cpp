@@ -536,12 +536,11 @@ TEST_F(LanTwoProgramsRoad, APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     expectNoTimeOuts(o);
 }
 
-// Off: the match of this seed is long. The two journals agree at every entry, but it was still
-// in its turn 34 to 36 when the programs' 540 s ran out (with the other whole-match row beside
-// it on a loaded machine; turn 42 on a quiet one), too long for the suite beside its other rows.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(LanTwoProgramsRoad, DISABLED_TheComputerHostsAndAPersonJoinsAndTheyPlayToTheEnd) {
-    const LanRowOutcome o = play({"person_joins", 17, true, false});
+// The computer hosts with the saved deck that goes out to attack. The scripted person never moves
+// a unit, and with the other shipped deck the computer's healers and guards keep to their own
+// lines too: that match was still going at turn 43 (some 720 s), waiting for the decks to run out.
+TEST_F(LanTwoProgramsRoad, TheComputerHostsAndAPersonJoinsAndTheyPlayToTheEnd) {
+    const LanRowOutcome o = play({"person_joins", 17, true, false, 0, "", false, "hearthbound_covenant"});
     ASSERT_TRUE(o.failure.empty()) << o.failure;
     expectLanScreens(o);
     expectWholeMatch(o);

@@ -67,6 +67,9 @@ public:
     // The selected unit's cell; the unit is looked up on the board whenever it is read.
     std::optional<Position> selectedUnitPosition;
     bool selectedUnitIsEnemy = false;
+    // Counts selectUnit's calls: a unit selected anew, even the one selected already (the acting
+    // unit of a battle turn that was the last one placed), has its popup anchored afresh.
+    int64_t unitSelections = 0;
     // An index into the local player's hand.
     std::optional<int64_t> selectedCardIndex;
     // The cell chosen for the info panel by a secondary tap.

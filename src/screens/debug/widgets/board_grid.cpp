@@ -111,7 +111,10 @@ void BoardGrid::build(BoardGridInputs inputs) {
     m_looks = std::move(looks);
 
     const UnitOnBoardPtr selected = m_inputs.gameplayState ? m_inputs.gameplayState->selectedUnit() : nullptr;
-    const std::string selectedId = selected ? selected->instanceId : std::string();
+    // Each selection is reported once, a fresh selection of the same unit again: the controller
+    // drops the popup's anchor when it selects and waits for the board to give it anew.
+    const std::string selectedId =
+        selected ? selected->instanceId + "#" + std::to_string(m_inputs.gameplayState->unitSelections) : std::string();
     const int64_t now = m_ticker.nowUs();
     for (const BoardCellLook& look : m_looks) {
         const int index = indexOf(look.position);

@@ -4,6 +4,9 @@
 #include "config/app_mode_config.h"
 #include "config/ui_settings.h"
 #include "game/card_activation_manager.h"
+#include "game/engine/game_manager.h"
+#include "game/engine/turn_manager.h"
+#include "game/test_board.h"
 #include "game/unified/controller_test_support.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/card_activation_announcement.h"
@@ -212,6 +215,32 @@ TEST_F(MatchOverlaysTest, ThePopupOpensAboveTheHandAndDismissKeepsTheSelection) 
     EXPECT_EQ(controller->selectionPopupRect, std::nullopt);
     EXPECT_EQ(body->layerWidget(BodyLayer::selectionPopup), nullptr);
     EXPECT_NE(controller->state->selectedCard(), nullptr);
+}
+
+// A unit placed in the main phase stays selected; when its battle turn comes first, its menu
+// must still open over it, although the selection itself does not change.
+TEST_F(MatchOverlaysTest, TheActingUnitGetsItsMenuWhenItWasSelectedAlready) {
+    GameState& game = *controller->gameManager->gameState;
+    const UnitOnBoardPtr unit = test::place(game, {"placed", Player::player1, {12, 6}});
+    game.currentPlayer = Player::player1;
+    game.phase = GamePhase::mainPhase;
+    controller->state->selectUnit(unit, false);
+    notify();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller->selectionPopupRect) << "the board anchors the selection";
+
+    game.phase = GamePhase::battlePhase;
+    controller->gameManager->turnManager->currentBattleUnit = unit;
+    controller->handleBattlePhaseUnitTurn(unit);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(controller->selectionPopupRect) << "the board anchors the acting unit's menu afresh";
+    QWidget* layer = body->layerWidget(BodyLayer::selectionPopup);
+    ASSERT_NE(layer, nullptr);
+    auto* popup = layer->findChild<SelectionActionPopup*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->hasMenu() && popup->isVisible());
 }
 
 TEST_F(MatchOverlaysTest, TheIntroReportsItsEndToTheController) {
