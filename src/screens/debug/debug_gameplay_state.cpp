@@ -220,6 +220,7 @@ void DebugGameplayState::selectCard(std::optional<int64_t> index) {
 
 void DebugGameplayState::selectUnit(const UnitOnBoardPtr& unit, bool isEnemy) {
     setSelectedUnit(unit);
+    ++unitSelectionNumber;
     selectedUnitIsEnemy = isEnemy;
     selectedCardIndex.reset();
     selectedTilePosition.reset();

@@ -67,6 +67,10 @@ public:
     // The selected unit's cell; the unit is looked up on the board whenever it is read.
     std::optional<Position> selectedUnitPosition;
     bool selectedUnitIsEnemy = false;
+    // Counts the selections of a unit, the same unit chosen again included: the board reports
+    // where the selected unit stands once per selection, so the action popup, closed meanwhile,
+    // opens again over a unit selected anew.
+    uint64_t unitSelectionNumber = 0;
     // An index into the local player's hand.
     std::optional<int64_t> selectedCardIndex;
     // The cell chosen for the info panel by a secondary tap.

@@ -111,7 +111,10 @@ void BoardGrid::build(BoardGridInputs inputs) {
     m_looks = std::move(looks);
 
     const UnitOnBoardPtr selected = m_inputs.gameplayState ? m_inputs.gameplayState->selectedUnit() : nullptr;
-    const std::string selectedId = selected ? selected->instanceId : std::string();
+    // A unit selected again is a new selection: its cells report once more.
+    const std::string selectedId =
+        selected ? selected->instanceId + "#" + std::to_string(m_inputs.gameplayState->unitSelectionNumber)
+                 : std::string();
     const int64_t now = m_ticker.nowUs();
     for (const BoardCellLook& look : m_looks) {
         const int index = indexOf(look.position);
