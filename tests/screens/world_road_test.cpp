@@ -1734,9 +1734,11 @@ TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
 // so its match ends once its twenty-card deck has run out and the empty draws have worn its
 // champion down (turn 20 at every seed tried): the game over, then his "duel_loss" line; a result
 // card, after a victory or a defeat on points, has its border probed. The match alone takes some
-// 105-115 s on the wall under the sanitizers at a load of 10-15, the whole row 220 s. Played inside
-// the day it passed once and once stopped after it, Vesper's tap starting no talk; until that is
-// understood the duel keeps a row of its own, which the test runner starts beside the day.
+// 100-115 s on the wall under the sanitizers at a load of 5-15, the whole row 205-220 s. Played
+// inside the day (306 s to the restart's end) it passed two runs of four; in the other two the map
+// stopped answering after the duel's game over: once Vesper's tap started no talk, once the bell's
+// line passed with the hour left at Dawn and the player then stood on a drawn tap path. Until that
+// is understood the duel keeps a row of its own, which the test runner starts beside the day.
 class WorldMapDuelRoad : public ::testing::Test {
 protected:
     const WorldRoadRecord& record() { return worldDuelRoad(); }
