@@ -341,9 +341,18 @@ private:
             return;
         }
         failure() = why;
+        // The last lines of the program's own parts (the log client's reconnects and the music's
+        // tracks left out), in their order.
         const std::vector<std::string> lines = m_log.lines();
-        for (size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) {
-            std::fprintf(stderr, "   | %s\n", lines[i].c_str());
+        std::vector<std::string> told;
+        for (auto line = lines.rbegin(); line != lines.rend() && told.size() < 60; ++line) {
+            if (line->find("[ManagementLogClient]") == std::string::npos &&
+                line->find("[MusicController]") == std::string::npos) {
+                told.push_back(*line);
+            }
+        }
+        for (auto line = told.rbegin(); line != told.rend(); ++line) {
+            std::fprintf(stderr, "   | %s\n", line->c_str());
         }
         test::saveShot(test::grabWindow(&m_window), m_second ? "world_road_restart_last_grab" : "world_road_last_grab");
     }
@@ -447,6 +456,7 @@ private:
         for (int turn = 0; turn < 40 && !outOfTime(); ++turn) {
             const std::optional<QRect> figure = worldBox(id);
             if (figure && tapInView(footOf(*figure))) {
+                m_lastTap = {footOf(*figure), *figure, position(), personAt(id).value_or(QPointF())};
                 test::clickWindowAt(&m_window, footOf(*figure));
                 step(kWorldRoadFrameMs);
                 return true;
@@ -466,6 +476,25 @@ private:
         }
         fail("\"" + id + "\" never came into view to be tapped");
         return false;
+    }
+
+    // What the last tap on a figure aimed at, told when the figure then says nothing.
+    struct FigureTap {
+        QPoint at;
+        QRect box;
+        QPointF player, figure;
+    };
+    void tellLastTap(const std::string& who) {
+        const QPointF player = position();
+        const QPointF figure = personAt(who).value_or(QPointF());
+        std::fprintf(stderr,
+                     "   tap| at (%d,%d) on the box (%d,%d %dx%d); the player then at (%.0f,%.0f), now at (%.0f,%.0f); "
+                     "%s then at (%.0f,%.0f), now at (%.0f,%.0f); the map %s a target pending, %s\n",
+                     m_lastTap.at.x(), m_lastTap.at.y(), m_lastTap.box.x(), m_lastTap.box.y(), m_lastTap.box.width(),
+                     m_lastTap.box.height(), m_lastTap.player.x(), m_lastTap.player.y(), player.x(), player.y(),
+                     who.c_str(), m_lastTap.figure.x(), m_lastTap.figure.y(), figure.x(), figure.y(),
+                     map() && map()->hub()._pendingTarget ? "has" : "has no",
+                     map() && map()->hub()._nearby ? "a thing in reach" : "nothing in reach");
     }
 
     // A tap on the ground shown on the way to the world point, up to 400 units off, and the walk
@@ -671,8 +700,7 @@ private:
     }
 
     void settings() {
-        test::tapKey(&m_window, Qt::Key_M);
-        if (!clickWhenShown(QStringLiteral("Settings"), "in the map's menu")) {
+        if (!openFromMenu(QStringLiteral("Settings"))) {
             return;
         }
         QWidget* persist = nullptr;
@@ -744,6 +772,7 @@ private:
         step(300);
         m_record.mirelaStopped = stoppedAt && personAt("mirela") == stoppedAt;
         if (!stepUntil([&] { return box() != nullptr; }, 10000)) {
+            tellLastTap("mirela");
             return fail("Mirela said nothing when tapped");
         }
         step(400);
@@ -898,8 +927,7 @@ private:
             !linesUntil([&] { return talkOver(); }, "the chest's line")) {
             return fail("the Old Chest said nothing");
         }
-        test::tapKey(&m_window, Qt::Key_M);
-        if (!clickWhenShown(QStringLiteral("Alchemy"), "in the map's menu")) {
+        if (!openFromMenu(QStringLiteral("Alchemy"))) {
             return;
         }
         m_snacks.clear();
@@ -988,6 +1016,7 @@ private:
             return;
         }
         if (!stepUntil([&] { return box() != nullptr; }, 10000)) {
+            tellLastTap("brannoc");
             return fail("Brannoc said nothing when tapped");
         }
         linesUntil([&] { return duelPage() != nullptr; }, "Brannoc's offer");
@@ -1033,8 +1062,8 @@ private:
         }
         if (played) {
             for (int lines = 0; lines < kWorldRoadLineGuard && duelPage() != nullptr && !outOfTime(); ++lines) {
-                if (DialogueBox* line = duelLine()) {
-                    test::clickAt(line, line->boxRect().center());
+                if (DialogueBox* line = duelLine(); line && test::clickAt(line, line->boxRect().center())) {
+                    ++m_record.duelMatch.storyLinesClicked;
                 }
                 step(200);
             }
@@ -1132,6 +1161,7 @@ private:
             return;
         }
         if (!stepUntil([&] { return box() != nullptr; }, 10000)) {
+            tellLastTap("vesper");
             return fail("Vesper said nothing when tapped");
         }
         if (!linesUntil([&] { return shownLayer<SoulAttackOverlay>() != nullptr; }, "Vesper's offer")) {
@@ -1228,76 +1258,88 @@ private:
         m_record.afterWayOut = position();
     }
 
+    // A panel opened, read once it shows and closed by its cross; false (and a failure) when it
+    // does not open or stays open. The read says whether the panel it reads is shown.
+    bool readPanel(const std::function<bool()>& open, const std::function<bool()>& read, const std::string& what) {
+        if (!open()) {
+            return false;
+        }
+        step(300);
+        if (!read()) {
+            fail(what + " did not open");
+            return false;
+        }
+        return closePanels("after reading " + what);
+    }
+    bool openFromMenu(const QString& entry) {
+        test::tapKey(&m_window, Qt::Key_M);
+        return clickWhenShown(entry, "in the map's menu");
+    }
+
     // The status bar, the bag's slots, the card count, the materials and the confidants' ranks,
     // each panel opened and closed.
     WorldRoadSnapshot readWorld() {
         WorldRoadSnapshot snapshot;
         snapshot.status = status();
-        test::tapKey(&m_window, Qt::Key_I);
-        step(300);
-        if (WorldInventoryOverlay* bag = map()->modalPanels()->inventory(); bag && bag->isVisible()) {
-            for (const InvItem& item : bag->items()) {
-                snapshot.inventory.push_back(item.name + " ×" + std::to_string(item.count));
-            }
-        } else {
-            fail("I did not open the bag");
-            return snapshot;
+        const auto shown = [](QWidget* panel) { return panel != nullptr && panel->isVisible(); };
+        const bool bag = readPanel([&] { test::tapKey(&m_window, Qt::Key_I); return true; },
+                                   [&] {
+                                       WorldInventoryOverlay* panel = map()->modalPanels()->inventory();
+                                       if (!shown(panel)) {
+                                           return false;
+                                       }
+                                       for (const InvItem& item : panel->items()) {
+                                           snapshot.inventory.push_back(item.name + " ×" + std::to_string(item.count));
+                                       }
+                                       return true;
+                                   },
+                                   "the bag (I)");
+        const bool cards =
+            bag && readPanel([&] { return clickWhenShown(QStringLiteral("Cards & Decks"), "on the map"); },
+                             [&] {
+                                 WorldCardInventoryOverlay* panel = map()->modalPanels()->cards();
+                                 if (shown(panel)) {
+                                     snapshot.cards = panel->countLabel()->text().toStdString();
+                                 }
+                                 return shown(panel);
+                             },
+                             "the card panel (\"Cards & Decks\")");
+        const bool alchemy =
+            cards && readPanel([&] { return openFromMenu(QStringLiteral("Alchemy")); },
+                               [&] {
+                                   WorldAlchemyOverlay* panel = map()->modalPanels()->alchemy();
+                                   if (!shown(panel)) {
+                                       return false;
+                                   }
+                                   for (const WorldAlchemyChip* chip : panel->materialChips()) {
+                                       snapshot.materials.push_back(chip->fullText().toStdString());
+                                   }
+                                   return true;
+                               },
+                               "the alchemy panel");
+        if (alchemy) {
+            readPanel([&] { return openFromMenu(QStringLiteral("Confidants")); },
+                      [&] {
+                          QString name;
+                          for (QLabel* label : m_window.findChildren<QLabel*>()) {
+                              if (!label->isVisible()) {
+                                  continue;
+                              }
+                              if (label->objectName() == QStringLiteral("ConfidantName")) {
+                                  name = label->text();
+                              } else if (label->objectName() == QStringLiteral("ConfidantRank")) {
+                                  snapshot.confidants.push_back((name + ": " + label->text()).toStdString());
+                              }
+                          }
+                          return true;
+                      },
+                      "the confidants");
         }
-        if (!closePanels("after reading the bag")) {
-            return snapshot;
-        }
-        if (!clickWhenShown(QStringLiteral("Cards & Decks"), "on the map")) {
-            return snapshot;
-        }
-        step(300);
-        if (WorldCardInventoryOverlay* cards = map()->modalPanels()->cards(); cards && cards->isVisible()) {
-            snapshot.cards = cards->countLabel()->text().toStdString();
-        } else {
-            fail("\"Cards & Decks\" did not open the card panel");
-            return snapshot;
-        }
-        if (!closePanels("after reading the cards")) {
-            return snapshot;
-        }
-        test::tapKey(&m_window, Qt::Key_M);
-        if (!clickWhenShown(QStringLiteral("Alchemy"), "in the map's menu")) {
-            return snapshot;
-        }
-        step(300);
-        if (WorldAlchemyOverlay* alchemy = map()->modalPanels()->alchemy(); alchemy && alchemy->isVisible()) {
-            for (const WorldAlchemyChip* chip : alchemy->materialChips()) {
-                snapshot.materials.push_back(chip->fullText().toStdString());
-            }
-        } else {
-            fail("\"Alchemy\" did not open the alchemy panel");
-            return snapshot;
-        }
-        if (!closePanels("after reading the materials")) {
-            return snapshot;
-        }
-        test::tapKey(&m_window, Qt::Key_M);
-        if (!clickWhenShown(QStringLiteral("Confidants"), "in the map's menu")) {
-            return snapshot;
-        }
-        step(300);
-        QString name;
-        for (QLabel* label : m_window.findChildren<QLabel*>()) {
-            if (!label->isVisible()) {
-                continue;
-            }
-            if (label->objectName() == QStringLiteral("ConfidantName")) {
-                name = label->text();
-            } else if (label->objectName() == QStringLiteral("ConfidantRank")) {
-                snapshot.confidants.push_back((name + ": " + label->text()).toStdString());
-            }
-        }
-        closePanels("after the confidants");
         return snapshot;
     }
 
     void quit() {
-        test::tapKey(&m_window, Qt::Key_M);
-        if (!clickWhenShown(QStringLiteral("Quit to Main Menu"), "in the map's menu")) {
+        if (!openFromMenu(QStringLiteral("Quit to Main Menu"))) {
             return;
         }
         if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; }, 5000)) {
@@ -1396,6 +1438,7 @@ private:
     QString m_dataFolder;
     bool m_watchWalk = false;
     bool m_toDuel = false;
+    FigureTap m_lastTap;
     std::map<int64_t, std::string> m_toastCaptions;
     std::set<QString> m_snacks;
 };
@@ -1437,8 +1480,12 @@ const WorldRoadRecord& worldDuelRoad() {
         }
         DebugGameplayScreen::setSeedForTesting(std::nullopt);
         setLocalDataFolderOverride(std::nullopt);
-        std::printf("[WorldMapDuelRoad] %.1f s on the wall, the match %.1f s\n", record.wallSeconds,
-                    record.duelSeconds);
+        const test::MatchPlayRecord& match = record.duelMatch;
+        std::printf("[WorldMapDuelRoad] %.1f s on the wall, the match %.1f s to turn %lld: %s, %d cast, %d attacks, "
+                    "%d story clicks\n",
+                    record.wallSeconds, record.duelSeconds, static_cast<long long>(match.finalTurn),
+                    match.reason.value_or("no result").c_str(), match.cardsCast, match.attacks,
+                    match.storyLinesClicked);
     }
     return record;
 }
@@ -1682,24 +1729,23 @@ TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
         << test::describePixel(closed, lidBefore) << " against " << test::describePixel(open, lidAfter);
 }
 
-// Brannoc's duel (step 9 of the day), in a row of its own and not run by default: the whole match
-// the shared person plays takes some three minutes on the wall under the sanitizers (176-180 s at
-// a load of 15, the same with 100 ms or 250 ms steps: the time goes into the match, not into
-// painting), which puts the day with the duel at 310-330 s to the restart at that load and past
-// the road's 600 s guard at the load of 25 this machine often has. The row is also not steady yet:
-// two of three runs of it on its own (245-267 s, the match 142-162 s) stopped with the defeat's
-// match page left open on its banner, no closing line shown and the story's "onBattleComplete"
-// never logged (the page closes only once the story over the match has finished), while the third
-// and two runs of the day with the duel passed. On that failure the road prints what the story
-// last logged and what its overlay shows. Run it with
-// --gtest_also_run_disabled_tests --gtest_filter='WorldMapDuelRoad.*'.
+// Brannoc's duel (step 9 of the day), in a program of its own that plays the day up to it and
+// through his closing lines. The shared person neither moves its units nor chases the computer's,
+// so its match ends once its twenty-card deck has run out and the empty draws have worn its
+// champion down (turn 20 at every seed tried): the game over, then his "duel_loss" line; a result
+// card, after a victory or a defeat on points, has its border probed. The match alone takes some
+// 100-115 s on the wall under the sanitizers at a load of 5-15, the whole row 205-220 s. Played
+// inside the day (306 s to the restart's end) it passed two runs of four; in the other two the map
+// stopped answering after the duel's game over: once Vesper's tap started no talk, once the bell's
+// line passed with the hour left at Dawn and the player then stood on a drawn tap path. Until that
+// is understood the duel keeps a row of its own, which the test runner starts beside the day.
 class WorldMapDuelRoad : public ::testing::Test {
 protected:
     const WorldRoadRecord& record() { return worldDuelRoad(); }
     void SetUp() override { ASSERT_TRUE(record().failure.empty()) << record().failure; }
 };
 
-TEST_F(WorldMapDuelRoad, DISABLED_BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome) {
+TEST_F(WorldMapDuelRoad, BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome) {
     EXPECT_EQ(record().routesAtDuel, (std::vector<std::string>{"/main-menu", "/world-map-test", "/debug-gameplay"}));
     const test::MatchPlayRecord& match = record().duelMatch;
     ASSERT_TRUE(match.reachedGameOver);
@@ -1735,7 +1781,7 @@ TEST_F(WorldMapDuelRoad, DISABLED_BrannocsDuelIsPlayedToItsEndAndHisLineFollowsI
     }
 }
 
-TEST_F(WorldMapDuelRoad, DISABLED_TheResultCardsBorderShowsTheOutcome) {
+TEST_F(WorldMapDuelRoad, TheResultCardsBorderShowsTheOutcome) {
     // Its border light green after a victory, red after a defeat.
     if (!record().duelCardShown) {
         GTEST_SKIP() << "the champion fell: the game over showed instead of a result card";
@@ -1758,7 +1804,7 @@ TEST_F(WorldMapDuelRoad, DISABLED_TheResultCardsBorderShowsTheOutcome) {
     }
 }
 
-TEST_F(WorldMapDuelRoad, DISABLED_TheDuelLogsNoFailure) {
+TEST_F(WorldMapDuelRoad, TheDuelLogsNoFailure) {
     EXPECT_EQ(worldRoadProblems(record().console), std::vector<std::string>{});
 }
 

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QStyleHints>
 
+#include <algorithm>
+
 namespace zd::test {
 
 // Calls back for every event of the process until the match's body is found.
@@ -451,7 +453,9 @@ void ScriptedMatchPerson::playMainPhase() {
         m_triedTurn = turn;
         m_tried.clear();
         m_targetClicks = 0;
+        m_castCard = nullptr;
     }
+    countCast();
     if (turn != m_mainPhaseSeen) {
         m_mainPhaseSeen = turn;
         if (m_hooks.onOwnMainPhase) {
@@ -491,7 +495,7 @@ void ScriptedMatchPerson::playMainPhase() {
         waitOutPersonDoubleClick();
         settle();
         if (clickNamed("CAST")) {
-            const size_t before = hand.size();
+            m_castCard = card;
             settle();
             for (int attempt = 0; attempt < 3; ++attempt) {
                 const auto cells = highlighted(isCastTarget);
@@ -500,9 +504,8 @@ void ScriptedMatchPerson::playMainPhase() {
                 }
                 settle();
             }
-            if (personState().hand.size() < before) {
-                ++m_record.cardsCast;
-            } else if (clickNamed("CANCEL")) {
+            if (!countCast() && clickNamed("CANCEL")) {
+                m_castCard = nullptr;
                 settle();
             }
         }
@@ -513,6 +516,21 @@ void ScriptedMatchPerson::playMainPhase() {
         m_endTurnLoop = m_loops;
         settle();
     }
+}
+
+// A card counts as cast once it has left the hand, whether the CAST click, a target clicked
+// right after it or one clicked on a later look took it there.
+bool ScriptedMatchPerson::countCast() {
+    if (m_castCard == nullptr) {
+        return false;
+    }
+    const auto& hand = personState().hand;
+    if (std::any_of(hand.begin(), hand.end(), [this](const auto& held) { return held.get() == m_castCard; })) {
+        return false;
+    }
+    m_castCard = nullptr;
+    ++m_record.cardsCast;
+    return true;
 }
 
 bool ScriptedMatchPerson::drawnDimmed(int index, const CardModel* card) const {

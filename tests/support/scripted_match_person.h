@@ -172,6 +172,8 @@ private:
     void playMainPhase();
     // The hand card at the index is drawn dimmed (its costs cannot be paid now).
     bool drawnDimmed(int index, const CardModel* card) const;
+    // Counts the card last given CAST as cast once it has left the hand; true then.
+    bool countCast();
     void playBattleTurn();
     void chooseAttackType();
     void answerGambit(PokerGambitDialogState& gambit);
@@ -200,6 +202,7 @@ private:
     int64_t m_triedTurn = 0;
     int64_t m_mainPhaseSeen = 0;
     std::set<const CardModel*> m_tried;
+    const CardModel* m_castCard = nullptr;
     int m_loops = 0;
     int m_targetClicks = 0;
     int64_t m_guardTurn = -1;

@@ -325,11 +325,14 @@ QCoro::Task<void> DebugGameplayScreen::_startGame() {
                 _maybePopOnGameOver();
             }
         };
-        // The loading text follows the controller's steps.
+        // The loading text follows the controller's steps. A world duel closes on the match's
+        // end however it comes: the engine's own game over (a champion lost to an empty deck at
+        // the draw) changes no selection, so the state callback above never sees it.
         connect(controller, &UnifiedGameController::changed, this, [this] {
             if (m_page == Page::loading) {
                 _rebuild();
             }
+            _maybePopOnGameOver();
         });
         co_await controller->initialize(pool);
         if (!stillCurrent() || m_controller.get() != controller) {
@@ -381,7 +384,8 @@ void DebugGameplayScreen::_attachDuelBeats() {
 }
 
 void DebugGameplayScreen::_maybePopOnGameOver() {
-    if (!m_options.popOnGameOver || m_popped || !m_controller) {
+    if (!m_options.popOnGameOver || m_popped || !m_controller || !m_controller->gameManager ||
+        !m_controller->gameManager->gameState) {
         return;
     }
     GameState& state = *m_controller->gameManager->gameState;

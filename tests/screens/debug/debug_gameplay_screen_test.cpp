@@ -6,6 +6,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/engine/setup_executor.h"
+#include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/story/story_controller.h"
 #include "game/story/story_game_bridge.h"
@@ -521,6 +522,30 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         }
         DebugGameplayScreen::setStoryFactory({});
     }
+}
+
+// The engine's own game over (a champion lost to an empty deck at the draw, no attack, no
+// selection changed) reaches the screen only as the controller's change: the duel still closes.
+TEST_F(DebugGameplayScreenTest, ADuelClosesOnTheEnginesGameOverThatChangesNoSelection) {
+    DebugGameplayScreen::Options options;
+    options.config = GameModeConfig::debugGameplay(nullptr, {}, true, {});
+    options.popOnGameOver = true;
+    auto* screen = new DebugGameplayScreen(std::move(options));
+    std::optional<std::any> result;
+    auto waiting = [](Navigator& nav, QWidget* page, std::optional<std::any>* out) -> QCoro::Task<void> {
+        *out = co_await nav.pushForResult(page, "/debug-gameplay");
+    }(*navigator, screen, &result);
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
+    endMatchWithVictory(*screen->controller());
+    TurnManager& turns = *screen->controller()->gameManager->turnManager;
+    ASSERT_TRUE(turns.onPhaseChanged);
+    turns.onPhaseChanged(GamePhase::gameOver);
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    const auto* outcome = std::any_cast<DuelOutcome>(&*result);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_EQ(outcome->toString(), "DuelOutcome(victory: true, championHp: 7, championMana: 3)");
+    EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{"/main-menu"});
 }
 
 // A duel with the story engine itself: the story controller plays its beats and the story game

@@ -111,18 +111,27 @@ TEST_F(BoardGridTest, EveryCellOfTheSelectedUnitReportsOnceAfterTheFrame) {
     afterFrame();
     EXPECT_EQ(reports.size(), 4u) << "the same selection reports no more";
 
+    // The selected unit chosen again (a tap on it, or its battle turn starting while it stays
+    // selected from the main phase) is a selection of its own: without a report the action popup,
+    // closed meanwhile, would never open over it again.
+    match.ui->selectUnit(ogre);
+    grid.build(inputs());
+    afterFrame();
+    ASSERT_EQ(reports.size(), 8u);
+    EXPECT_EQ(reports[4], reports[0]);
+
     match.ui->setSelectedUnit(imp);
     grid.build(inputs());
     afterFrame();
-    ASSERT_EQ(reports.size(), 5u);
-    EXPECT_EQ(reports[4], QRect(origin + QPoint(260, 260), QSize(64, 64)));
+    ASSERT_EQ(reports.size(), 9u);
+    EXPECT_EQ(reports[8], QRect(origin + QPoint(260, 260), QSize(64, 64)));
 
     // A report for a grid no longer shown is dropped.
     match.ui->setSelectedUnit(ogre);
     grid.build(inputs());
     grid.hide();
     afterFrame();
-    EXPECT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports.size(), 9u);
 }
 
 TEST_F(BoardGridTest, FogFadesWhenACellComesIntoSightAndNotOnAFreshGrid) {
