@@ -47,7 +47,7 @@ using test::describePixel;
 // The longest one row may take on the clock on the wall, all three processes together: a guard
 // against a stalled match, not a speed check (the programs' own guard is a little shorter, so
 // that they report where they stood).
-constexpr int kOnlineRowLimitS = 660;
+constexpr int kOnlineRowLimitS = 780;
 constexpr int kOnlineProgramLimitS = kOnlineRowLimitS - 60;
 
 // The typed password of both accounts: letters and digits, so every key stroke is a plain one.
@@ -608,12 +608,12 @@ TEST_F(OnlineTwoProgramsRoad, ThePersonsMatchIsJournaledAlikeByBothProgramsAndTh
     EXPECT_FALSE(ar) << o.tag << ": A's and the replica's journals differ at " << ar.value_or("");
 }
 
-// The whole ranked match to its end, the computer at both programs' controls. The service deals
-// it from a fixed seed, so both computers play the same match every run: one of 13 turns (427
-// journal entries) that ends in a few minutes under the sanitizers on a busy machine, where a
-// fresh seed's match may run to 40 turns and more, past the programs' guard.
+// The whole ranked match to its end, program A's side played by the scripted person, B's by the
+// computer. The service deals it from a fixed seed, so the match is the same every run: one of
+// some 22 turns that ends in a few minutes under the sanitizers on a busy machine (340 s at a
+// load of 18-33), where a fresh seed's match may run to 40 turns and more, past the guard.
 TEST_F(OnlineTwoProgramsRoad, TwoAccountsPlayARankedMatchToItsEndAndSeeTheirRatingsChange) {
-    const OnlineRowOutcome o = playOnlineRow({"ranked_match", true, false, 8u}, m_temporary);
+    const OnlineRowOutcome o = playOnlineRow({"ranked_match", false, false, 8u}, m_temporary);
     ASSERT_TRUE(o.failure.empty()) << o.failure;
     expectRoadToTheMatch(o, o.resultA, false);
     expectRoadToTheMatch(o, o.resultB, true);
