@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <set>
 
 namespace zd {
@@ -147,6 +148,30 @@ void WorldMapTestScreenState::_onTick(std::chrono::microseconds elapsed) {
     ++_tick;
 }
 
+QPointF WorldMapTestScreenState::_stepAround(const CollisionModel& model, QSizeF worldSize, QPointF pos, QPointF step) {
+    const QPointF slid = slideMove(model, worldSize, pos, step);
+    if (slid != pos) {
+        return slid;
+    }
+    // A path's legs are tested at samples, and the slides off a straight line move the player off
+    // its leg: a small round obstacle can stand right ahead with both axis slides blocked too. The
+    // step then turns aside, by half a right angle and then by a whole one, the same side first
+    // every frame, so that the player goes round it and not back and forth.
+    constexpr double kTurns[] = {std::numbers::pi / 4, -std::numbers::pi / 4, std::numbers::pi / 2,
+                                 -std::numbers::pi / 2};
+    for (const double turn : kTurns) {
+        const double c = std::cos(turn);
+        const double s = std::sin(turn);
+        const QPointF turned(step.x() * c - step.y() * s, step.x() * s + step.y() * c);
+        const QPointF next(std::max(4.0, std::min(pos.x() + turned.x(), worldSize.width() - 4)),
+                           std::max(4.0, std::min(pos.y() + turned.y(), worldSize.height() - 4)));
+        if (next != pos && !model.isBlocked(next)) {
+            return next;
+        }
+    }
+    return pos;
+}
+
 void WorldMapTestScreenState::_followPath(const Zone& zone, double dt) {
     double budget = kWalkSpeed * dt;
     while (budget > 0 && !_scene.path.empty()) {
@@ -157,9 +182,20 @@ void WorldMapTestScreenState::_followPath(const Zone& zone, double dt) {
             _scene.facing = toward / dist;
         }
         if (budget < dist) {
-            // A tap path is made of clear segments: one test of the end point per frame suffices.
+            // A tap path is made of segments tested clear: one test of the end point per frame
+            // suffices, and a step blocked all the same turns aside.
             if (zone.collision) {
-                _scene.position = slideMove(*zone.collision, zone.worldSize, _scene.position, toward / dist * budget);
+                const QPointF moved =
+                    _stepAround(*zone.collision, zone.worldSize, _scene.position, toward / dist * budget);
+                if (moved == _scene.position) {
+                    // Wedged with no free step at all: the walk ends here rather than stand on its
+                    // path for ever.
+                    _scene.path.clear();
+                    _scene.pathTarget.reset();
+                    _clearPending();
+                    return;
+                }
+                _scene.position = moved;
             } else {
                 _scene.position += toward / dist * budget;
             }

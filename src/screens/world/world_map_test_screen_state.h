@@ -344,6 +344,9 @@ public:
     void _onTick(std::chrono::microseconds elapsed);
     // Walks the tap path for dt seconds and uses the pending thing on arrival.
     void _followPath(const Zone& zone, double dt);
+    // One step of a tap walk: slid along what is hit, or turned aside round a small obstacle
+    // right ahead; pos itself when no step is free.
+    static QPointF _stepAround(const CollisionModel& model, QSizeF worldSize, QPointF pos, QPointF step);
     // Stores the faced thing, rebuilding when it changed.
     void _updateNearby(const Zone& zone);
     // The nearest usable thing the player faces within reach; objects before people on ties.

@@ -16,6 +16,8 @@
 #include "platform/async.h"
 #include "platform/preferences.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "screens/soul/soul_attack_launcher.h"
+#include "screens/soul/soul_game_over_overlay.h"
 #include "screens/world/world_duel_overlay.h"
 #include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_modal_panels.h"
@@ -78,6 +80,36 @@ protected:
             frames(1);
         }
         return done();
+    }
+
+    // The match page opened for a scheduled duel against a small opponent deck, its side drawn from
+    // a small pool of cards.
+    DebugGameplayScreen* openDuel() {
+        hub()._cardPool = {test::heroUnitCard("duel_hero"), test::castleUnitCard("duel_castle"),
+                           test::movingUnitCard("duel_pikeman"), test::movingUnitCard("duel_archer"),
+                           test::movingUnitCard("duel_raider")};
+        SaveDeckRequest mine;
+        mine.deckName = "Trail";
+        mine.kingCardId = "duel_hero";
+        mine.castleCardId = "duel_castle";
+        mine.cardCounts = {{"duel_pikeman", 3}, {"duel_archer", 2}};
+        EXPECT_TRUE(test::runTask(database.db().saveDeck(mine)).has_value());
+        test::runTask(StoryDeckStore::persist({"Trail"}, "Trail"));
+        AiDeck foe;
+        foe.id = "fixture_foe";
+        foe.duelLevel = 2;
+        foe.champion = "duel_hero";
+        foe.castle = "duel_castle";
+        foe.cards.set("duel_raider", 5);
+        hub()._aiDecks.set(foe.id, foe);
+        DebugGameplayScreen* match = nullptr;
+        framesUntil(
+            [&] {
+                match = qobject_cast<DebugGameplayScreen*>(navigator->currentPage());
+                return match != nullptr;
+            },
+            500);
+        return match;
     }
 
     test::TempDatabase database;
@@ -166,6 +198,72 @@ TEST_F(WorldDuelScreenTest, TheMatchPageHandsBackItsOutcomeAndTheMapShowsTheResu
     EXPECT_FALSE(hub()._duelResult.has_value());
     EXPECT_FALSE(card->isVisible());
     EXPECT_FALSE(hub()._duelBusy());
+}
+
+TEST_F(WorldDuelScreenTest, AFallenChampionGoesThroughTheGameOverToTheLossLineAndTheMapWalksAgain) {
+    open();
+    ASSERT_NE(hub()._zone, nullptr);
+    StoryBeatList beats;
+    auto line = [&](std::string id, std::optional<std::string> setVar) {
+        StoryBeat beat;
+        beat.id = id;
+        beat.text = id;
+        beat.setVar = std::move(setVar);
+        beat.nextBeat = "end";
+        beats.add(std::move(beat));
+    };
+    line("offer", "duel.fixture_foe=1");
+    line("duel_win", std::nullopt);
+    line("duel_loss", std::nullopt);
+    hub()._beats = beats;
+    hub()._beatIndex = 0;
+    hub()._settleBeat();
+    hub()._rebuild();
+    frames(2);
+    hub()._advanceBeat();
+    DebugGameplayScreen* match = openDuel();
+    ASSERT_NE(match, nullptr) << "the match page opens";
+    ASSERT_TRUE(test::spinUntil([&] { return match->page() != DebugGameplayScreen::Page::loading; },
+                                std::chrono::seconds(120)));
+    ASSERT_EQ(match->page(), DebugGameplayScreen::Page::match) << match->errorText().toStdString();
+
+    // The player's champion falls.
+    UnifiedGameController& controller = *match->controller();
+    GameState& state = *controller.gameManager->gameState;
+    const bool humanIs1 = controller.state->humanPlayer == Player::player1;
+    PlayerState& them = humanIs1 ? state.player2 : state.player1;
+    PlayerState& me = humanIs1 ? state.player1 : state.player2;
+    them.championUnit = std::make_shared<UnitOnBoard>(test::plainCard("foe"), "foe#1", them.player, Position(0, 0));
+    them.championUnit->currentHp = 9;
+    me.championUnit = std::make_shared<UnitOnBoard>(test::plainCard("me"), "me#1", me.player, Position(14, 0));
+    me.championUnit->currentHp = 0;
+    state.phase = GamePhase::gameOver;
+    controller.onStateChanged();
+
+    ASSERT_TRUE(framesUntil([this] { return navigator->findChild<SoulGameOverOverlay*>() != nullptr; }, 2000));
+    EXPECT_EQ(navigator->currentPage(), screen);
+    EXPECT_FALSE(hub()._duelResult.has_value()) << "no result card after a fallen champion";
+    frames(150);
+    QTest::keyClick(navigator.get(), Qt::Key_Space);
+    ASSERT_TRUE(framesUntil([this] { return !hub()._duelBusy(); }, 500));
+    EXPECT_FALSE(SoulAttackLauncher::overlayActive());
+    ASSERT_TRUE(hub()._currentBeat());
+    EXPECT_EQ(hub()._currentBeat()->id, std::optional<std::string>("duel_loss"));
+    hub()._advanceBeat();
+    frames(5);
+    EXPECT_TRUE(hub()._beats.empty());
+    EXPECT_TRUE(hub()._mapFree());
+    EXPECT_TRUE(screen->isTicking());
+    EXPECT_EQ(navigator->overlayCount(), 0);
+
+    // The map's frame step walks a tap path and runs the work left for after the frame.
+    const QPointF from = hub()._scene.position;
+    hub()._scene.path = {from + QPointF(60, 0)};
+    bool ranAfterFrame = false;
+    hub()._afterFrame([&] { ranAfterFrame = true; });
+    frames(30);
+    EXPECT_TRUE(ranAfterFrame);
+    EXPECT_NE(hub()._scene.position, from) << "the player stands still on its path after the duel's game over";
 }
 
 } // namespace

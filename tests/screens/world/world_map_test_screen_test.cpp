@@ -522,6 +522,37 @@ TEST_F(WorldMapScreenTest, AStalledFrameDoesNotCarryThePlayerThroughAThinWall) {
     EXPECT_LT(hub()._scene.position.x(), 1040);
 }
 
+// A tap path's leg is tested at samples, and the slides of the walk move the player off it: a
+// post as thin as a lamp can then stand right ahead, with both axis slides blocked as well. The
+// walk goes round it to the path's end instead of standing on its path for ever.
+TEST_F(WorldMapScreenTest, ATapWalkWedgedAgainstAThinPostGoesRoundItToThePathsEnd) {
+    assets.write("assets/objects/post.json", Json{{"id", "post"}, {"w", 32}, {"h", 130}, {"blocks", true}}.dump());
+    Json zone = meadow();
+    zone["objects"] = Json::array({Json{{"type", "post"}, {"x", 1060}, {"y", 900}}});
+    writeZone("meadow", zone);
+    open();
+    const CollisionModel& model = *hub()._zone->collision;
+    const QPointF start(1051.6, 912.2);
+    const QPointF end(1424.5, 765.6);
+    ASSERT_FALSE(model.isBlocked(start));
+    ASSERT_TRUE(model.isBlocked(QPointF(1060, 900)));
+    // Ahead and along either axis the next step of the walk lands inside the post.
+    const QPointF step = (end - start) / std::hypot(end.x() - start.x(), end.y() - start.y()) * 230.0 / 60.0;
+    ASSERT_TRUE(model.isBlocked(start + step));
+    ASSERT_TRUE(model.isBlocked(start + QPointF(step.x(), 0)));
+    ASSERT_TRUE(model.isBlocked(start + QPointF(0, step.y())));
+
+    hub()._scene.position = start;
+    hub()._scene.path = {end};
+    hub()._scene.pathTarget = end;
+    for (int i = 0; i < 300 && !hub()._scene.path.empty(); ++i) {
+        frames(1);
+        ASSERT_FALSE(model.isBlocked(hub()._scene.position)) << "frame " << i;
+    }
+    EXPECT_TRUE(hub()._scene.path.empty());
+    EXPECT_EQ(hub()._scene.position, end);
+}
+
 TEST_F(WorldMapScreenTest, KeysOfAPagePushedOverTheMapStayWithThatPage) {
     writeZone("meadow", meadow());
     open();
