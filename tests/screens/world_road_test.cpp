@@ -1735,10 +1735,11 @@ TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
 // champion down (turn 20 at every seed tried): the game over, then his "duel_loss" line; a result
 // card, after a victory or a defeat on points, has its border probed. The match alone takes some
 // 100-115 s on the wall under the sanitizers at a load of 5-15, the whole row 205-220 s. Played
-// inside the day (306 s to the restart's end) it passed two runs of four; in the other two the map
-// stopped answering after the duel's game over: once Vesper's tap started no talk, once the bell's
-// line passed with the hour left at Dawn and the player then stood on a drawn tap path. Until that
-// is understood the duel keeps a row of its own, which the test runner starts beside the day.
+// inside the day it failed four runs of six: the game over puts the player at the spawn, and
+// the later tap walks from there ran past a lamp whose thin collider the walk got wedged against
+// (the map free, the player standing on its path). The walk now goes round such a post; the day
+// with the duel then passed four runs of four (250-302 s, load 5-21). The duel keeps its own row,
+// which the test runner starts beside the day, until the day's row is rearranged to hold it.
 class WorldMapDuelRoad : public ::testing::Test {
 protected:
     const WorldRoadRecord& record() { return worldDuelRoad(); }
