@@ -1738,8 +1738,9 @@ TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
 // inside the day it failed four runs of six: the game over puts the player at the spawn, and
 // the later tap walks from there ran past a lamp whose thin collider the walk got wedged against
 // (the map free, the player standing on its path). The walk now goes round such a post; the day
-// with the duel then passed four runs of four (250-302 s, load 5-21). The duel keeps its own row,
-// which the test runner starts beside the day, until the day's row is rearranged to hold it.
+// with the duel then passed four runs of four (250-302 s, load 5-21). The duel still keeps a row
+// of its own, which the test runner starts beside the day: in a whole run of the suite the duel's
+// row alone took 452 s, and the day with the duel would stand too near the road's guard there.
 class WorldMapDuelRoad : public ::testing::Test {
 protected:
     const WorldRoadRecord& record() { return worldDuelRoad(); }

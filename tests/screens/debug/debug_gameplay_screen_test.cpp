@@ -261,6 +261,11 @@ protected:
         navigator->push(screen, "/debug-gameplay");
         return screen;
     }
+    // Pushes the page as a duel's caller does and keeps what it hands back in *out once it closes;
+    // the returned task must live as long as the wait.
+    QCoro::Task<void> pushForResult(DebugGameplayScreen* screen, std::optional<std::any>* out) {
+        *out = co_await navigator->pushForResult(screen, "/debug-gameplay");
+    }
     void waitForStart(DebugGameplayScreen* screen) {
         ASSERT_TRUE(
             spinUntil([&] { return screen->page() != DebugGameplayScreen::Page::loading; }, std::chrono::seconds(60)));
@@ -474,9 +479,7 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnceWithItsOutcome) {
         }
         auto* screen = new DebugGameplayScreen(std::move(options));
         std::optional<std::any> result;
-        auto waiting = [](Navigator& nav, QWidget* page, std::optional<std::any>* out) -> QCoro::Task<void> {
-            *out = co_await nav.pushForResult(page, "/debug-gameplay");
-        }(*navigator, screen, &result);
+        auto waiting = pushForResult(screen, &result);
         waitForStart(screen);
         ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
         const bool playsBeats = c.withBeats && c.withOverlay;
@@ -532,9 +535,7 @@ TEST_F(DebugGameplayScreenTest, ADuelClosesOnTheEnginesGameOverThatChangesNoSele
     options.popOnGameOver = true;
     auto* screen = new DebugGameplayScreen(std::move(options));
     std::optional<std::any> result;
-    auto waiting = [](Navigator& nav, QWidget* page, std::optional<std::any>* out) -> QCoro::Task<void> {
-        *out = co_await nav.pushForResult(page, "/debug-gameplay");
-    }(*navigator, screen, &result);
+    auto waiting = pushForResult(screen, &result);
     waitForStart(screen);
     ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
     endMatchWithVictory(*screen->controller());
@@ -580,9 +581,7 @@ TEST_F(DebugGameplayScreenTest, ADuelPlaysItsBeatsOverTheMatchWithTheStoryEngine
     LogCapture storyLog;
     auto* screen = new DebugGameplayScreen(std::move(options));
     std::optional<std::any> result;
-    auto waiting = [](Navigator& nav, QWidget* page, std::optional<std::any>* out) -> QCoro::Task<void> {
-        *out = co_await nav.pushForResult(page, "/debug-gameplay");
-    }(*navigator, screen, &result);
+    auto waiting = pushForResult(screen, &result);
     waitForStart(screen);
     ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match);
     ASSERT_TRUE(screen->hasStoryPlayer());

@@ -82,9 +82,9 @@ protected:
         return done();
     }
 
-    // The match page opened for a scheduled duel against a small opponent deck, its side drawn from
+    // The two sides of a duel: the player's active deck and a small opponent deck, both drawn from
     // a small pool of cards.
-    DebugGameplayScreen* openDuel() {
+    void giveDuelDecks() {
         hub()._cardPool = {test::heroUnitCard("duel_hero"), test::castleUnitCard("duel_castle"),
                            test::movingUnitCard("duel_pikeman"), test::movingUnitCard("duel_archer"),
                            test::movingUnitCard("duel_raider")};
@@ -102,6 +102,10 @@ protected:
         foe.castle = "duel_castle";
         foe.cards.set("duel_raider", 5);
         hub()._aiDecks.set(foe.id, foe);
+    }
+
+    // The match page a scheduled duel opens, or null when none opened within the frames.
+    DebugGameplayScreen* matchPage() {
         DebugGameplayScreen* match = nullptr;
         framesUntil(
             [&] {
@@ -119,36 +123,13 @@ protected:
 
 TEST_F(WorldDuelScreenTest, TheMatchPageHandsBackItsOutcomeAndTheMapShowsTheResultCard) {
     open();
-    // A small pool of the sides' cards.
-    hub()._cardPool = {test::heroUnitCard("duel_hero"), test::castleUnitCard("duel_castle"),
-                       test::movingUnitCard("duel_pikeman"), test::movingUnitCard("duel_archer"),
-                       test::movingUnitCard("duel_raider")};
-    SaveDeckRequest mine;
-    mine.deckName = "Trail";
-    mine.kingCardId = "duel_hero";
-    mine.castleCardId = "duel_castle";
-    mine.cardCounts = {{"duel_pikeman", 3}, {"duel_archer", 2}};
-    ASSERT_TRUE(test::runTask(database.db().saveDeck(mine)).has_value());
-    test::runTask(StoryDeckStore::persist({"Trail"}, "Trail"));
-    AiDeck foe;
-    foe.id = "fixture_foe";
-    foe.duelLevel = 2;
-    foe.champion = "duel_hero";
-    foe.castle = "duel_castle";
-    foe.cards.set("duel_raider", 5);
-    hub()._aiDecks.set(foe.id, foe);
+    giveDuelDecks();
     hub()._vitals = PlayerVitals{15, 20, 5, 10};
     hub()._duelProgress = DuelProgress{};
 
     hub()._scheduleDuel("fixture_foe");
-    DebugGameplayScreen* match = nullptr;
-    ASSERT_TRUE(framesUntil(
-        [&] {
-            match = qobject_cast<DebugGameplayScreen*>(navigator->currentPage());
-            return match != nullptr;
-        },
-        500))
-        << "the match page opens";
+    DebugGameplayScreen* match = matchPage();
+    ASSERT_NE(match, nullptr) << "the match page opens";
     ASSERT_TRUE(test::spinUntil([&] { return match->page() != DebugGameplayScreen::Page::loading; },
                                 std::chrono::seconds(120)));
     ASSERT_EQ(match->page(), DebugGameplayScreen::Page::match) << match->errorText().toStdString();
@@ -221,7 +202,8 @@ TEST_F(WorldDuelScreenTest, AFallenChampionGoesThroughTheGameOverToTheLossLineAn
     hub()._rebuild();
     frames(2);
     hub()._advanceBeat();
-    DebugGameplayScreen* match = openDuel();
+    giveDuelDecks();
+    DebugGameplayScreen* match = matchPage();
     ASSERT_NE(match, nullptr) << "the match page opens";
     ASSERT_TRUE(test::spinUntil([&] { return match->page() != DebugGameplayScreen::Page::loading; },
                                 std::chrono::seconds(120)));
