@@ -369,7 +369,13 @@ bool ScriptedMatchPerson::watchToResult() {
 
 void ScriptedMatchPerson::lookOn() {
     const int64_t turn = game().turnNumber;
-    if (game().phase == GamePhase::mainPhase && personsTurn() && turn != m_mainPhaseSeen) {
+    // The computer can play its whole main phase between two looks of a loaded machine: the rest
+    // of its own turn (up to its end phase) then stands for it, as a person looking on would tell
+    // the turn they missed the start of.
+    const GamePhase phase = game().phase;
+    const bool ownTurnFromItsMainPhase = phase == GamePhase::mainPhase || phase == GamePhase::preCombatPhase ||
+                                         phase == GamePhase::battlePhase || phase == GamePhase::postCombatPhase;
+    if (ownTurnFromItsMainPhase && personsTurn() && turn != m_mainPhaseSeen) {
         m_mainPhaseSeen = turn;
         if (m_hooks.onOwnMainPhase) {
             m_hooks.onOwnMainPhase(turn);
