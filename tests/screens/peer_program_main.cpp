@@ -757,7 +757,13 @@ private:
         // phase by then: its grab shows the board).
         step(600);
         shot("first_main_phase");
-        if (QWidget* exit = clickableNamed("Disconnect", false)) {
+        // The button's place, also when a battle's overlay stands over it at this moment.
+        QWidget* exit = clickableNamed("Disconnect", false);
+        if (exit == nullptr) {
+            const std::vector<QWidget*> shown = test::shownWidgetsNamed(QStringLiteral("Disconnect"));
+            exit = shown.empty() ? nullptr : shown.front();
+        }
+        if (exit != nullptr) {
             m_rects["disconnect"] = peerRectJson(peerWindowRect(exit));
         }
         m_rects["board"] =
