@@ -13,6 +13,7 @@ import argparse
 import http.client
 import json
 import re
+import socket
 import statistics
 import subprocess
 import tempfile
@@ -37,6 +38,35 @@ def request(port, method, path, body=None, token=None, source="127.0.0.1"):
 def register(port, name, source="127.0.0.1"):
     return request(port, "POST", "/api/auth/register",
                    {"username": name, "email": name + "@bench", "password": "password1"}, source=source)
+
+
+def resident_mb(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0
+
+
+def oversized_body(port, pid):
+    """A 300 MB Content-Length, then as much of the body as the service takes in 5 s."""
+    before = resident_mb(pid)
+    connection = socket.create_connection(("127.0.0.1", port), timeout=5)
+    connection.sendall(b"POST /api/auth/register HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                       b"Content-Type: application/json\r\nContent-Length: 300000000\r\n\r\n")
+    reply = connection.recv(4096).split(b"\r\n")[0].decode()
+    sent = 0
+    chunk = b" " * (1 << 20)
+    stop = time.monotonic() + 5
+    connection.settimeout(0.5)
+    try:
+        while sent < 300000000 and time.monotonic() < stop:
+            sent += connection.send(chunk)
+    except OSError:
+        pass
+    connection.close()
+    print("300 MB Content-Length: %s before any body byte; %.0f MB of the body then taken; service resident "
+          "memory %.0f MB before, %.0f MB after" % (reply, sent / 1e6, before, resident_mb(pid)))
 
 
 def percentile(values, share):
@@ -102,6 +132,7 @@ def main():
                     break
             assert port, "the service printed no port"
             threading.Thread(target=lambda: [None for _ in service.stdout], daemon=True).start()
+            oversized_body(port, service.pid)
 
             started = time.monotonic()
             for i in range(args.registrations):
