@@ -118,12 +118,19 @@ public:
     explicit LaterReply(QHttpServerResponder&& responder)
         : m_socket(responder.socket()), m_responder(std::move(responder)) {}
     void send(const QHttpServerResponse& response) {
-        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        if (m_sent || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
             return;
+        m_sent = true;
         response.write(std::move(m_responder));
+    }
+    // A store that fails after the hash (a full disk) gets a 500, not the end of the service.
+    void sendFailure(const std::string& what, const std::exception& failure) {
+        logTagged("DevOnline", what + " failed: " + failure.what());
+        send(errorReply("Internal error", Status::InternalServerError));
     }
 
 private:
+    bool m_sent = false;
     QPointer<QTcpSocket> m_socket;
     QHttpServerResponder m_responder;
 };
@@ -344,13 +351,17 @@ void DevOnlineService::registerAccount(const QHttpServerRequest& request, QHttpS
     const int iterations = hash.iterations;
     hashThen(std::move(password), salt, iterations,
              [this, later, username, email, hash](const QByteArray& computed) mutable {
-                 hash.hash = computed;
-                 auto id = m_store->createAccount(username, email, hash);
-                 if (!id)
-                     return later->send(errorReply("Username already taken", Status::Conflict));
-                 logTagged("DevOnline", "Registered account " + std::to_string(*id));
-                 const std::string token = m_store->issueToken(*id, now() + int64_t(m_options.tokenHours) * 3600);
-                 later->send(reply(Json{{"token", token}, {"user", profileJson(*m_store->account(*id))}}));
+                 try {
+                     hash.hash = computed;
+                     auto id = m_store->createAccount(username, email, hash);
+                     if (!id)
+                         return later->send(errorReply("Username already taken", Status::Conflict));
+                     logTagged("DevOnline", "Registered account " + std::to_string(*id));
+                     const std::string token = m_store->issueToken(*id, now() + int64_t(m_options.tokenHours) * 3600);
+                     later->send(reply(Json{{"token", token}, {"user", profileJson(*m_store->account(*id))}}));
+                 } catch (const std::exception& failure) {
+                     later->sendFailure("Registration", failure);
+                 }
              });
 }
 
@@ -387,8 +398,13 @@ void DevOnlineService::login(const QHttpServerRequest& request, QHttpServerRespo
                      return later->send(errorReply("Invalid username or password", Status::Unauthorized));
                  m_throttle.reset(account);
                  m_throttle.takeBack(address, at);
-                 const std::string token = m_store->issueToken(found->id, now() + int64_t(m_options.tokenHours) * 3600);
-                 later->send(reply(Json{{"token", token}, {"user", profileJson(*found)}}));
+                 try {
+                     const std::string token =
+                         m_store->issueToken(found->id, now() + int64_t(m_options.tokenHours) * 3600);
+                     later->send(reply(Json{{"token", token}, {"user", profileJson(*found)}}));
+                 } catch (const std::exception& failure) {
+                     later->sendFailure("Login", failure);
+                 }
              });
 }
 
