@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -549,6 +550,25 @@ TEST_F(DevOnlineServiceTest, NamesAndAddressesAreCountedInCharacters) {
     RawReply listed = runTask(rawRequest(baseUrl() + "/api/decks", "GET", {}, token));
     ASSERT_EQ(listed.body.size(), 1u);
     EXPECT_EQ(listed.body[0]["deckName"], emoji100);
+}
+
+// A store that fails once the hash is done (here its tokens table is gone) answers 500, and the
+// service goes on answering.
+TEST_F(DevOnlineServiceTest, AStoreThatFailsAfterTheHashAnswersAnError) {
+    registerToken("writer");
+    {
+        SQLite::Database db(m_serviceDir.path().toStdString() + "/dev_online_service.sqlite", SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE tokens");
+    }
+    const Json login = Json{{"username", "writer"}, {"password", "password1"}};
+    const Json account = Json{{"username", "writer2"}, {"email", "w@x"}, {"password", "password1"}};
+    for (const auto& [path, body] : {std::pair{"/api/auth/login", login}, std::pair{"/api/auth/register", account}}) {
+        SCOPED_TRACE(path);
+        RawReply reply = post(path, body);
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_EQ(reply.body, (Json{{"error", "Internal error"}}));
+    }
+    EXPECT_EQ(runTask(rawRequest(baseUrl() + "/api/auth/profile", "GET", {})).status, 401);
 }
 
 TEST(DevOnlineServiceProgramTest, TheProgramPrintsItsPortAndAnswersARegistration) {
