@@ -196,7 +196,7 @@ TEST(WorldItemTest, ItemFilesTakeTheirDefaults) {
     EXPECT_THROW(ItemDef::fromJsonText("[1]", "assets/items/x.json"), WorldDataError);
 }
 
-TEST(WorldItemTest, CatalogReadsEveryItemFileLaterIdsWinning) {
+TEST(WorldItemTest, CatalogReadsEveryItemFileTheFirstOfAnIdStaying) {
     test::TempAssetRoot root;
     root.write("assets/items/a_potion.json", R"({"id": "health_potion", "name": "Potion"})");
     root.write("assets/items/b_broken.json", R"({"id": "broken", "name": 3})");
@@ -208,7 +208,9 @@ TEST(WorldItemTest, CatalogReadsEveryItemFileLaterIdsWinning) {
     LogCapture log;
     const ItemCatalog catalog = runTask(loadItemCatalog());
     ASSERT_EQ(catalog.size(), 2u);
-    EXPECT_EQ(catalog.at("health_potion").name, "Better Potion");
+    EXPECT_EQ(catalog.at("health_potion").name, "Potion");
+    EXPECT_TRUE(log.contains("[WorldData] Warning: skipped item assets/items/d_potion_again.json: its id health_potion "
+                             "is already used by assets/items/a_potion.json; the first is kept"));
     EXPECT_TRUE(catalog.at("coin_pouch").actions.empty());
     EXPECT_TRUE(log.contains("[WorldData] Warning: skipped item assets/items/b_broken.json: "));
     EXPECT_TRUE(log.contains("[WorldData] Warning: skipped item assets/items/c_not_json.json: "));
