@@ -211,6 +211,17 @@ TEST_F(StoryLoaderServiceTest, EachBrokenManifestKeepsTheGoodEpisodes) {
     }
 }
 
+TEST_F(StoryLoaderServiceTest, AnOversizedEpisodeFileIsRefusedUnparsed) {
+    useCopyOf("listed");
+    const std::string text = R"({"id": "ep_one", "title": ")" + std::string(4 * 1024 * 1024, 'x') + R"("})";
+    ASSERT_FALSE(writeFileAtomically(episodeFile("ep_one"), text));
+    LogCapture log;
+    EXPECT_EQ(test::runTask(StoryLoaderService::instance().loadEpisode("ep_one")), nullptr);
+    EXPECT_TRUE(log.contains("[StoryLoaderService] Error loading episode ep_one: assets/story/episodes/ep_one.json: "
+                             "the file holds " +
+                             std::to_string(text.size()) + " bytes, more than the 4194304 a story file may hold"));
+}
+
 TEST_F(StoryLoaderServiceTest, AMissingManifestFallsBackToo) {
     useFixture("no_manifest");
     LogCapture log;

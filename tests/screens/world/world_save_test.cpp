@@ -297,6 +297,21 @@ TEST_F(WorldSaveTest, BrokenSavesAreKeptAsideAndReadAsNoSave) {
     }
 }
 
+TEST_F(WorldSaveTest, AnOversizedSaveIsRefusedUnparsedAndKeptAside) {
+    // Valid JSON of one byte more than a save may hold: refused by its size alone.
+    const std::string text =
+        "{\"world\": {}, \"pad\": \"" + std::string(WorldSaveService::kMaxSaveBytes - 23, 'x') + "\"}";
+    ASSERT_EQ(text.size(), WorldSaveService::kMaxSaveBytes + 1);
+    Preferences::instance().setString("world_save_v1", text);
+    LogCapture log;
+    EXPECT_EQ(runTask(WorldSaveService::load()), std::nullopt);
+    EXPECT_TRUE(log.contains("[WorldSave] unreadable save kept as world_save_v1_unreadable: world_save_v1: the save "
+                             "holds 4194305 bytes, more than the 4194304 a world save may hold"));
+    EXPECT_EQ(Preferences::instance().getString("world_save_v1_unreadable"), text);
+    Preferences::instance().setString("world_save_v1", R"({"world": {}})");
+    EXPECT_NE(runTask(WorldSaveService::load()), std::nullopt) << "a small save still reads";
+}
+
 TEST_F(WorldSaveTest, SaveKeyOfAnotherKindReadsAsNoSave) {
     Preferences::instance().setInt("world_save_v1", 4);
     LogCapture log;
