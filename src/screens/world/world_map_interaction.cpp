@@ -118,8 +118,9 @@ namespace {
 // at every zone change.
 void reportSkippedPerson(const std::string& path, const std::string& reason) {
     static std::set<std::string> told;
-    if (told.insert(path + "\n" + reason).second) {
-        logLine("[WorldMap] Warning: person not loaded: " + path + ": " + reason);
+    if (told.insert(AssetBundle::instance().root() + "\n" + path + "\n" + reason).second) {
+        // The readers' reasons begin with the file's name already.
+        logLine("[WorldMap] Warning: person not loaded: " + (reason.starts_with(path) ? reason : path + ": " + reason));
     }
 }
 
