@@ -223,8 +223,17 @@ std::vector<StartStep> serviceSteps(ManagementLogClient* client, bool devCardSyn
     return steps;
 }
 
-// The demo reset's notice: the window shows what is about to be deleted, and the reset goes on
-// once the player presses Continue (or the window is gone).
+} // namespace
+
+void installToolkitErrorHandler() {
+    // A second install would hand every message on to this handler itself, for ever.
+    if (g_toolkitHandlerInstalled) {
+        return;
+    }
+    g_toolkitHandlerInstalled = true;
+    g_defaultMessageHandler = qInstallMessageHandler(toolkitErrorHandler);
+}
+
 QCoro::Task<void> showDemoResetNotice(QPointer<QMainWindow> window, std::string text) {
     if (!window) {
         co_return;
@@ -246,17 +255,6 @@ QCoro::Task<void> showDemoResetNotice(QPointer<QMainWindow> window, std::string 
     QPointer<QPushButton> button = dialog->buttons().front();
     button->setFocus();
     co_await qCoro(button.data(), &QPushButton::clicked);
-}
-
-} // namespace
-
-void installToolkitErrorHandler() {
-    // A second install would hand every message on to this handler itself, for ever.
-    if (g_toolkitHandlerInstalled) {
-        return;
-    }
-    g_toolkitHandlerInstalled = true;
-    g_defaultMessageHandler = qInstallMessageHandler(toolkitErrorHandler);
 }
 
 QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
