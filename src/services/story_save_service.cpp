@@ -136,6 +136,7 @@ SaveSlot StorySaveService::slotMetaFrom(int64_t n, const Json& json) {
 }
 
 QCoro::Task<StoryState> StorySaveService::loadAutosave() {
+    storySavesDir(); // a saves folder that cannot be used fails the load, as promised
     co_await ensureDemoSplit();
     const std::string name = m_autosaveFile;
     std::optional<std::string> text;
