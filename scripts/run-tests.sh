@@ -40,8 +40,9 @@ echo "Test time: $((test_end - build_end)) s"
 echo "Compiler cache hits: $(cache_rate)"
 echo "Slowest suites:"
 # CTest's lines read "  5/773 Test #123: screens.SomeRoad ......   Passed  312.45 sec".
-sed -n 's/^ *[0-9]*\/[0-9]* *Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn | head -5 |
-    awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+# awk takes the first five itself, so no stage is cut off early (pipefail would end the run there).
+sed -n 's/^ *[0-9]*\/[0-9]* *Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn |
+    awk 'NR <= 5 { printf "  %8.1f s  %s\n", $1, $2 }' || true
 # CTest's summary again, as the run's closing line.
 grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true
 exit "$status"
