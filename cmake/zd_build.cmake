@@ -112,7 +112,14 @@ if(ZD_SANITIZE)
     # larger, every compile a little slower and every link of the large test programs longer.
     target_compile_options(zd_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined $<$<CONFIG:Debug>:-g1>)
-    target_link_options(zd_build_flags INTERFACE -fsanitize=address,undefined)
+    # Its programs link at a fixed address (no position-independent executable). Sanitized code
+    # is full of pointers in static data; in a position-independent program each one is a
+    # relocation that the loader applies at every start (over 16 million, 400 MB, in the screens'
+    # test program), which made each start of a test program cost over a second of processor time
+    # and each test suite starts its program once. These programs are never shipped, so they do
+    # not need the address randomisation that position independence buys the game.
+    target_link_options(zd_build_flags INTERFACE -fsanitize=address,undefined
+                        $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 if(ZD_BUILD_FUZZ)
