@@ -16,6 +16,12 @@ GameOverResult GameOverResult::draw() {
     return GameOverResult{true, std::nullopt, "All remaining sides were defeated simultaneously!"};
 }
 
+bool sideDefeated(const PlayerState& side) {
+    // A champion taken off the board has fallen whatever its hit points say.
+    return (side.championUnit && (side.championUnit->currentHp <= 0 || side.championUnit->hasLeftBoard)) ||
+           side.castleDestroyed();
+}
+
 GameOverResult checkGameOverForPlayers(const std::vector<const PlayerState*>& players) {
     std::optional<std::string> firstDefeat;
     std::vector<const PlayerState*> standing;
