@@ -153,3 +153,19 @@ function(zd_precompile_qt target)
         <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtCore/QCoreApplication>
         <string> <vector> <memory> <optional> <functional> <map>)
 endfunction()
+
+# Every program of the sanitizer build starts from the settings of src/sanitizer_defaults.cpp.
+# Added once every target exists (after the batches, so it compiles on its own).
+function(zd_sanitizer_defaults dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/sanitizer_defaults.cpp)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        zd_sanitizer_defaults(${subdir})
+    endforeach()
+endfunction()
