@@ -56,7 +56,7 @@ TEST(StoryGameplaySoulRulesTest, HitPointsKeptAndGrazesCredited) {
         int64_t maxHp;
         int64_t stored;
     };
-    for (const HpCase& c : std::vector<HpCase>{{0, 20, 0}, {7, 20, 7}, {20, 20, 20}, {31, 20, 20}, {-4, 20, 0}}) {
+    for (const HpCase& c : std::vector<HpCase>{{0, 20, 20}, {7, 20, 7}, {20, 20, 20}, {31, 20, 20}, {-4, 20, 20}}) {
         EXPECT_EQ(storedSoulHp(c.result, c.maxHp), c.stored) << c.result << " of " << c.maxHp;
     }
     struct GrazeCase {
@@ -236,7 +236,8 @@ TEST_F(StoryGameplayScreenTest, AVictoryInTheFirstEpisodeLeavesItsAchievementsIn
     EXPECT_NE(dialog(), nullptr) << "the completion dialog is answered only by its button";
     ASSERT_TRUE(test::clickNamed("Continue"));
     ASSERT_TRUE(spinUntil([&] { return screen.isNull(); }));
-    EXPECT_EQ(routes(), std::vector<std::string>{"/main-menu"});
+    EXPECT_EQ(routes(), (std::vector<std::string>{"/main-menu", "/story-home"}))
+        << "back to the page it was opened from";
     ASSERT_TRUE(spinUntil([&] {
         const std::optional<StoryState> saved = autosave();
         return saved && saved->isAchievementUnlocked("first_victory") &&
