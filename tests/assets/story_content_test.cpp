@@ -515,6 +515,11 @@ TEST_F(StoryContentTest, EveryBattleHasItsOwnOpponentAnEndToItsBriefingAndTrigge
             }
 
             const bool placesByHand = storyContentPlacesByHand(scene);
+            // A scenario of its own board opens in its main phase with everyone placed: the
+            // story that waits for a set-up there would wait for ever.
+            if (scenario && !scenario->pvpStandard && scenario->skipSetup) {
+                EXPECT_TRUE(config.skipSetup) << where << ": the story waits for a set-up its scenario never has";
+            }
             if (config.briefing && placesByHand) {
                 // The beat that setupChampion plays ends the briefing before it waits for the
                 // champion's placement.

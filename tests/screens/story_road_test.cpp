@@ -333,10 +333,21 @@ private:
 
     // --- The story's lines ---
 
-    // One click at the box's centre; false when it cannot be reached.
+    // One click on the box: at its centre, or where a person would click beside a message that
+    // covers the centre (a snack bar of the match); false when it cannot be reached at all.
     bool clickBox() {
         DialogueBox* line = box();
-        if (line == nullptr || !test::clickAt(line, line->boxRect().center())) {
+        const auto clicked = [&] {
+            const QRect area = line->boxRect();
+            for (const QPoint point : {area.center(), QPoint(area.left() + area.width() / 8, area.center().y()),
+                                       QPoint(area.right() - area.width() / 8, area.center().y())}) {
+                if (test::clickAt(line, point)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (line == nullptr || !clicked()) {
             fail("the dialogue box cannot be clicked (it shows \"" + boxText().toStdString() + "\")");
             return false;
         }
@@ -612,8 +623,9 @@ private:
             return fail("the match ended without the story taking its result");
         }
         m_record.victory = m_log.contains("[StoryGameplay] Battle complete: victory=true");
-        if (!stepUntil([&] { return boxShows(kVictoryLine) || boxShows(kDefeatLine); }, 15000)) {
-            return fail("no post-battle line after the match (the box shows \"" + boxText().toStdString() + "\")");
+        // A line of the battle still waiting (one that came as the match ended) is read first.
+        if (!linesUntil([&] { return boxShows(kVictoryLine) || boxShows(kDefeatLine); }, "the post-battle line")) {
+            return;
         }
         step(600);
         m_record.postBattleLine = boxText();
@@ -898,8 +910,10 @@ const StoryRoadRecord& storyRoad() {
         StoryRoadRun run(StoryRoadRun::Road::first, record);
         run.useDataFolder(folder.path());
         run.run();
-        std::printf("[StoryRoad] first program %.1f s, second program %.1f s on the wall\n", record.wallSeconds,
-                    record.secondWallSeconds);
+        std::printf("[StoryRoad] first program %.1f s, second program %.1f s on the wall; the battle %s in turn %lld\n",
+                    record.wallSeconds, record.secondWallSeconds,
+                    !record.victory ? "did not end" : (*record.victory ? "was won" : "was lost"),
+                    static_cast<long long>(record.match.finalTurn));
     }
     return record;
 }

@@ -184,6 +184,10 @@ TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
     if (GetParam() == "ep_demo_tutorial") {
         EXPECT_TRUE(saw("triggered tutorial_low_flow")) << storyRunTranscriptText(run.transcript);
     }
+    if (GetParam() == "ep_01_awakening") {
+        // The campaign's first battle is a short lesson on a small bank, not a full duel.
+        EXPECT_LE(run.turns, 10) << "the gate trial ran " << run.turns << " turns";
+    }
     if (GetParam() == "ep_03_ciphers_lesson") {
         EXPECT_TRUE(saw("set-up begins with the briefing"));
         EXPECT_TRUE(saw("triggered lesson_briefing"));

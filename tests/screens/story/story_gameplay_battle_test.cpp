@@ -113,7 +113,7 @@ TEST_F(StoryBattleTest, ABriefingWithoutSkippingTheSetupEntersTheBriefing) {
 
 TEST_F(StoryBattleTest, AScenarioBattleWritesBackTheVitalsAndItsRewardsOnce) {
     copyShipped("assets/battles/story_river_crossing.json");
-    copyShipped("assets/ai_decks/grave_legion.json");
+    copyShipped("assets/ai_decks/greywater_dead.json");
     PlayerVitals stored;
     stored.hp = 14;
     stored.mana = 6;
@@ -128,8 +128,8 @@ TEST_F(StoryBattleTest, AScenarioBattleWritesBackTheVitalsAndItsRewardsOnce) {
     ASSERT_TRUE(screen->scenario().has_value());
     EXPECT_TRUE(log.contains("[StoryGameplay] Loading battle scenario \"battle_story_river_crossing\" (Crossing at "
                              "Greywater)"));
-    EXPECT_TRUE(log.contains("[StoryGameplay] AI deck \"grave_legion\" resolved: champion="));
-    EXPECT_TRUE(log.contains("[StoryGameplay] Applied flow: P1=3/nat, P2=3/nat"));
+    EXPECT_TRUE(log.contains("[StoryGameplay] AI deck \"greywater_dead\" resolved: champion="));
+    EXPECT_TRUE(log.contains("[StoryGameplay] Applied flow: P1=3/nat, P2=1/nat"));
     EXPECT_TRUE(log.contains("[StoryGameplay] WARNING: forceStartingHand card not found: nothing_at_all"));
     const GameModeConfig& config = match().config;
     EXPECT_EQ(config.championStartHp, 14);
@@ -288,9 +288,10 @@ TEST_F(StoryBattleTest, EndTurnPulsesForFourSecondsAndPressingItEndsThePulseFirs
     EXPECT_FALSE(glow->isPulsing());
     // The turn loop first plays out the battle's opening (intro, draw phase) on the event loop,
     // which takes a loaded machine well over the default ten seconds under the sanitizers.
-    ASSERT_TRUE(spinUntil([&] {
-        return game().currentPlayer != Player::player1 || game().phase != GamePhase::mainPhase;
-    }, std::chrono::seconds(90))) << "the turn ended";
+    ASSERT_TRUE(
+        spinUntil([&] { return game().currentPlayer != Player::player1 || game().phase != GamePhase::mainPhase; },
+                  std::chrono::seconds(90)))
+        << "the turn ended";
 }
 
 TEST_F(StoryBattleTest, ATributeSummonTakesThePanelsPlace) {
