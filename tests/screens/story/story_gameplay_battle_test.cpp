@@ -13,14 +13,18 @@
 #include "game/story/story_game_bridge.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/story/story_battle_view.h"
 #include "screens/story/widgets/character_sprite.h"
 #include "screens/story/widgets/story_battle_action_panel.h"
 #include "screens/story/widgets/tutorial_highlight.h"
+#include "support/test_cards.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 namespace zd::story_gameplay_battle_test {
@@ -309,6 +313,29 @@ TEST_F(StoryBattleTest, ATributeSummonTakesThePanelsPlace) {
     match().state->tributeCard = nullptr;
     match().notifyListeners();
     EXPECT_FALSE(panel->isTributeShown());
+}
+
+TEST_F(StoryBattleTest, ALongActingUnitNameWrapsInsideItsBoxWhole) {
+    writeBattleEpisode("ep_long_name", kQuickBattle);
+    open("ep_long_name");
+    waitLoaded();
+    ASSERT_TRUE(waitForBattleView());
+    StoryBattleActionPanel* panel = screen->battleView()->actionPanel();
+    auto card = test::namedCard("long_named", "unit");
+    card->name = "Irinya, King of Hearts of the Longest Name";
+    match().waitingBattleUnit = std::make_shared<UnitOnBoard>(card, "long#1", Player::player1, Position(7, 4));
+    game().phase = GamePhase::battlePhase;
+    match().notifyListeners();
+    ASSERT_TRUE(panel->isBattleUnitShown());
+    QLabel* name = panel->battleUnitName();
+    EXPECT_EQ(name->text(), QString::fromStdString(card->name));
+    const QRect room = name->contentsRect();
+    const QRect needed =
+        QFontMetrics(name->font()).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, name->text());
+    EXPECT_TRUE(room.contains(needed)) << "the name needs " << needed.width() << "x" << needed.height() << " of "
+                                       << room.width() << "x" << room.height();
+    EXPECT_LE(panel->battleUnitBox()->geometry().bottom(), panel->actionLog()->geometry().top());
+    match().waitingBattleUnit = nullptr;
 }
 
 // --- The rendered check ---
