@@ -101,6 +101,9 @@ const QString kVictoryLine =
     QStringLiteral("The last of the dead sinks into the water. On the far bank, a ferry lantern flickers on.");
 const QString kDefeatLine =
     QStringLiteral("Your champion falls to one knee. The warden's lantern turns away, unimpressed.");
+const QString kAskEris = QStringLiteral("Ask Eris what's behind the wall.");
+const QString kErisReply =
+    QStringLiteral("Behind the wall? More wall. But you asked, so I like you a little. Go on, the trial first.");
 const std::vector<std::string> kForcedHand = {"unit_white_001", "unit_white_007", "spell_white_042",
                                               "item_field_dressing"};
 
@@ -124,6 +127,8 @@ struct StoryRoadRecord {
     bool firstLineTypingAfterClick = true;
     QString lineAfterQuestion;
     std::vector<int> choiceBadges;
+    int askErisBadge = 0;
+    bool erisReplied = false;
     // The battle.
     std::vector<std::string> firstHand;
     std::vector<std::string> flowShortfalls;
@@ -328,10 +333,21 @@ private:
 
     // --- The story's lines ---
 
-    // One click at the box's centre; false when it cannot be reached.
+    // One click on the box: at its centre, or where a person would click beside a message that
+    // covers the centre (a snack bar of the match); false when it cannot be reached at all.
     bool clickBox() {
         DialogueBox* line = box();
-        if (line == nullptr || !test::clickAt(line, line->boxRect().center())) {
+        const auto clicked = [&] {
+            const QRect area = line->boxRect();
+            for (const QPoint point : {area.center(), QPoint(area.left() + area.width() / 8, area.center().y()),
+                                       QPoint(area.right() - area.width() / 8, area.center().y())}) {
+                if (test::clickAt(line, point)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (line == nullptr || !clicked()) {
             fail("the dialogue box cannot be clicked (it shows \"" + boxText().toStdString() + "\")");
             return false;
         }
@@ -549,20 +565,27 @@ private:
             return;
         }
         step(600);
-        ChoiceButton* third = nullptr;
+        // The person reads the options and asks Eris, whichever number that option shows.
+        ChoiceButton* askEris = nullptr;
         for (ChoiceButton* option : shown<ChoicePanel>()->findChildren<ChoiceButton*>()) {
             if (option->isVisible()) {
                 m_record.choiceBadges.push_back(option->badgeNumber());
-                if (option->badgeNumber() == 3) {
-                    third = option;
+                if (option->label() == kAskEris) {
+                    askEris = option;
+                    m_record.askErisBadge = option->badgeNumber();
                 }
             }
         }
-        if (third == nullptr || !test::click(third)) {
-            return fail("the choice has no option with badge 3 to click");
+        if (askEris == nullptr || !test::click(askEris)) {
+            return fail("the choice shows no \"" + kAskEris.toStdString() + "\" to click");
         }
         step(200);
-        linesUntil([&] { return player() && player()->view() == StoryGameplayScreen::View::battle; }, "the battle");
+        linesUntil(
+            [&] {
+                m_record.erisReplied = m_record.erisReplied || boxShows(kErisReply);
+                return player() && player()->view() == StoryGameplayScreen::View::battle;
+            },
+            "the battle");
     }
 
     void playBattle() {
@@ -600,8 +623,9 @@ private:
             return fail("the match ended without the story taking its result");
         }
         m_record.victory = m_log.contains("[StoryGameplay] Battle complete: victory=true");
-        if (!stepUntil([&] { return boxShows(kVictoryLine) || boxShows(kDefeatLine); }, 15000)) {
-            return fail("no post-battle line after the match (the box shows \"" + boxText().toStdString() + "\")");
+        // A line of the battle still waiting (one that came as the match ended) is read first.
+        if (!linesUntil([&] { return boxShows(kVictoryLine) || boxShows(kDefeatLine); }, "the post-battle line")) {
+            return;
         }
         step(600);
         m_record.postBattleLine = boxText();
@@ -886,8 +910,10 @@ const StoryRoadRecord& storyRoad() {
         StoryRoadRun run(StoryRoadRun::Road::first, record);
         run.useDataFolder(folder.path());
         run.run();
-        std::printf("[StoryRoad] first program %.1f s, second program %.1f s on the wall\n", record.wallSeconds,
-                    record.secondWallSeconds);
+        std::printf("[StoryRoad] first program %.1f s, second program %.1f s on the wall; the battle %s in turn %lld\n",
+                    record.wallSeconds, record.secondWallSeconds,
+                    !record.victory ? "did not end" : (*record.victory ? "was won" : "was lost"),
+                    static_cast<long long>(record.match.finalTurn));
     }
     return record;
 }
@@ -919,10 +945,13 @@ TEST_F(StoryRoad, TheFirstLineTypesAndTheFirstClickShowsItWholeWithoutMovingOn) 
     EXPECT_FALSE(record().firstLineTypingAfterClick);
 }
 
-TEST_F(StoryRoad, TheAnswerNamesThePersonAndTheHiddenChoiceKeepsItsBadges) {
+TEST_F(StoryRoad, TheAnswerNamesThePersonAndTheChoiceNumbersOnlyTheOptionsShown) {
     EXPECT_EQ(record().lineAfterQuestion,
               QStringLiteral("Ann? Good. Now I know what to shout across the courtyard when I need someone to blame."));
-    EXPECT_EQ(record().choiceBadges, (std::vector<int>{1, 3}));
+    // The named person is not offered "no name to give": the third option of the beat shows as 2.
+    EXPECT_EQ(record().choiceBadges, (std::vector<int>{1, 2}));
+    EXPECT_EQ(record().askErisBadge, 2);
+    EXPECT_TRUE(record().erisReplied) << "Eris did not answer the option asking her";
 }
 
 TEST_F(StoryRoad, TheBattleOpensOnTheForcedHandWithTheFlowFloorAndNoMulligan) {

@@ -30,6 +30,14 @@ bool hasOnPlayTarget(const CardModel& card, const char* target) {
                        [&](const CardEffect& e) { return e.trigger == "on_play" && e.target == target; });
 }
 
+// A spell aimed at one unit: besides the card's own unit-target kinds, a cast effect on
+// "target_unit" or "any_unit" takes the one unit the player picks, so it never goes ahead without it.
+bool aimsAtOneUnit(const CardModel& card) {
+    return card.requiresUnitTarget() || std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& e) {
+               return e.trigger == "on_play" && (e.target == "target_unit" || e.target == "any_unit");
+           });
+}
+
 bool hasKarmicBalance(const CardModel& card) {
     return std::any_of(card.effects.begin(), card.effects.end(),
                        [](const CardEffect& e) { return e.effect == "karmic_balance"; });
@@ -279,7 +287,7 @@ void UnifiedGameController::onCastCard() {
         _showMessage("Both scrap piles are empty");
         return;
     }
-    if (model.requiresUnitTarget()) {
+    if (aimsAtOneUnit(model)) {
         return startTargeting(getValidSpellTargets(model), 1, "No valid targets for " + model.name,
                               [&](auto chosen) { state->startSpellTargeting(card, std::move(chosen)); });
     }

@@ -316,6 +316,11 @@ void DialogueOverlay::rebuild() {
     layoutChildren();
 }
 
+void DialogueOverlay::setShownOnStage(std::function<bool(const std::string& characterId)> shownOnStage) {
+    m_shownOnStage = std::move(shownOnStage);
+    rebuild();
+}
+
 void DialogueOverlay::rebuildPortraits() {
     const StoryController* controller = m_controller.data();
     const std::optional<StoryPlaybackState>& playback = controller->playbackState;
@@ -341,6 +346,9 @@ void DialogueOverlay::rebuildPortraits() {
             break;
         }
         for (const auto& [id, character] : playback->visibleCharacters) {
+            if (m_shownOnStage && m_shownOnStage(id)) {
+                continue;
+            }
             if (character.position == kSpots[static_cast<std::size_t>(spot)]) {
                 wanted.push_back({QString::fromStdString(id), QString::fromStdString(character.expression),
                                   speaker.has_value() && *speaker == id, spot});

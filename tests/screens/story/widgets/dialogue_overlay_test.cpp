@@ -206,8 +206,8 @@ TEST_F(DialogueOverlayTest, OneBoxPerBeatTypesOnceThenTheChoicePanelReportsTheFu
     EXPECT_EQ(overlay->dialogueBox(), nullptr);
     EXPECT_EQ(panel->promptText(), "Which road, Ann?");
     ASSERT_EQ(panel->buttons().size(), 2u);
-    EXPECT_EQ(panel->buttons()[0]->badgeNumber(), 2);
-    EXPECT_EQ(panel->buttons()[1]->badgeNumber(), 3);
+    EXPECT_EQ(panel->buttons()[0]->badgeNumber(), 1);
+    EXPECT_EQ(panel->buttons()[1]->badgeNumber(), 2);
     const QRect east = panel->buttons()[0]->geometry().translated(panel->pos());
     clickAt(east.center());
     // The story took the option at index 1 of its full list.
