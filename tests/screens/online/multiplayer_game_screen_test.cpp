@@ -26,6 +26,7 @@
 #include "support/dev_online_fixture.h"
 #include "support/manual_clock.h"
 #include "support/online_player.h"
+#include "support/saved_avatar.h"
 #include "support/scripted_peer.h"
 #include "support/test_cards.h"
 #include "support/test_support.h"
@@ -525,6 +526,20 @@ TEST_F(MultiplayerScreenTest, TheSocketSwitchIsNotOffered) {
     const bool before = own.socketSlots[0]->isEnabled;
     c->onToggleSocketEnabled(0);
     EXPECT_EQ(own.socketSlots[0]->isEnabled, before);
+}
+
+// A LAN client plays side 2, the upper half of the panel: its card there carries the person's saved
+// avatar, as every match host's local card does.
+TEST_F(MultiplayerScreenTest, AClientOnSideTwoShowsItsSavedAvatarOnItsOwnCard) {
+    const test::SavedAvatar avatar;
+    MultiplayerGameScreen* screen = clientScreen();
+    ASSERT_TRUE(started(screen));
+    ASSERT_TRUE(started(*host));
+    ASSERT_EQ(screen->view(), View::match);
+    ASSERT_EQ(screen->controller()->localPlayer(), Player::player2);
+    // The match fades in over about a second.
+    spinUntil([] { return false; }, std::chrono::milliseconds(UnifiedGameScreenBody::kFadeInMs + 300));
+    test::expectLocalAvatarOn(*navigator, true, "lan_client_side_2_local_avatar");
 }
 
 // --- Online: the rating after the match, and this program's own lost connection ---

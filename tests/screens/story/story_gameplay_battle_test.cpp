@@ -18,6 +18,7 @@
 #include "screens/story/widgets/character_sprite.h"
 #include "screens/story/widgets/story_battle_action_panel.h"
 #include "screens/story/widgets/tutorial_highlight.h"
+#include "support/saved_avatar.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
 
@@ -288,9 +289,10 @@ TEST_F(StoryBattleTest, EndTurnPulsesForFourSecondsAndPressingItEndsThePulseFirs
     EXPECT_FALSE(glow->isPulsing());
     // The turn loop first plays out the battle's opening (intro, draw phase) on the event loop,
     // which takes a loaded machine well over the default ten seconds under the sanitizers.
-    ASSERT_TRUE(spinUntil([&] {
-        return game().currentPlayer != Player::player1 || game().phase != GamePhase::mainPhase;
-    }, std::chrono::seconds(90))) << "the turn ended";
+    ASSERT_TRUE(
+        spinUntil([&] { return game().currentPlayer != Player::player1 || game().phase != GamePhase::mainPhase; },
+                  std::chrono::seconds(90)))
+        << "the turn ended";
 }
 
 TEST_F(StoryBattleTest, ATributeSummonTakesThePanelsPlace) {
@@ -325,6 +327,15 @@ TEST_F(StoryBattleTest, TheBattleViewShowsTheStoryPanelAndItsFadeOutLeavesTheSto
              {"type": "battleFadeOut", "fadeDurationMs": 600},
              {"type": "dialogue", "speaker": "fool", "text": "The field is quiet now."}], "defeat": []}}])",
                  "Render");
+    // The person's saved avatar, its art read from the shipped assets before the episode's own
+    // folder stands in for them.
+    AssetBundle::setInstanceRoot(executableFolder());
+    const test::SavedAvatar avatar;
+    {
+        const std::unique_ptr<AvatarRenderer> art(makeLocalAvatarRenderer());
+        ASSERT_TRUE(art && spinUntil([&] { return !art->isLoading(); }));
+    }
+    AssetBundle::setInstanceRoot(assets.path().toStdString());
     open("ep_render");
     waitLoaded();
     ASSERT_TRUE(waitForBattleView());
@@ -344,6 +355,7 @@ TEST_F(StoryBattleTest, TheBattleViewShowsTheStoryPanelAndItsFadeOutLeavesTheSto
     EXPECT_GT(test::countPixels(shot, justAbove, storyBattleCyan), 5) << "the cyan glow just outside END TURN";
     EXPECT_GT(test::countPixels(shot, shot.rect(), [](QColor c) { return c.lightness() > 60; }), 20000)
         << "the match is drawn";
+    test::expectLocalAvatarOn(*navigator, false, "story_battle_local_avatar");
 
     screen->bridge()->winBattle();
     ASSERT_TRUE(waitForBeat("The field is quiet now."));
