@@ -12,11 +12,11 @@
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/deck_builder/widgets/card_browser/filter_dropdown.h"
 #include "screens/deck_builder/widgets/card_browser/sort_button.h"
-#include "screens/deck_builder/widgets/card_browser/sort_dropdown.h"
 #include "support/deck_builder_pool.h"
 #include "widgets/material_colors.h"
 #include "widgets/widget_test_support.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QTest>
