@@ -201,7 +201,7 @@ TEST_F(NavigatorTest, ASnackBarStandsAboveTheControlsItKeepsClear) {
         << "back at the bottom once nothing is in the way";
 
     // A dialog with room above it has the bar above it; one that fills the height has it beneath.
-    for (const QSize& size : {QSize(400, 140), QSize(600, 340)}) {
+    for (const QSize& size : {QSize(300, 60), QSize(600, 340)}) {
         SCOPED_TRACE(size.height());
         auto* box = new QLabel("A question with its answers");
         box->setMinimumSize(size);

@@ -241,7 +241,8 @@ TEST_F(AIvsAIScreenTest, TheLaunchValuesApplyAndStartOneMatchPerProcess) {
     EXPECT_EQ(first->player1Choice()->id, AIvsAIUnifiedScreen::kPlayer1DefaultId);
     // Watched with every side in view, the player 1 card carries the person's saved avatar.
     navigator->show();
-    QCoreApplication::processEvents();
+    // The match fades in over about a second.
+    spinUntil([] { return false; }, std::chrono::milliseconds(UnifiedGameScreenBody::kFadeInMs + 300));
     test::expectLocalAvatarOn(*navigator, false, "ai_vs_ai_match_local_avatar");
     navigator->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -450,7 +450,7 @@ TEST_F(DeckBuilderActions, SaveAsksANamelessDeckForItsNameAndItsMessageStaysBehi
     EXPECT_TRUE(controller().isDeckNamed());
 
     // Named now: SAVE saves at once.
-    ASSERT_TRUE(controller().addCard(controller().filteredCards().front()));
+    ASSERT_TRUE(controller().addCard(controller().filteredCards()[1]));
     navigator->showSnackBar(QStringLiteral("<none>"));
     QTest::mouseClick(screen->actionButton("SAVE"), Qt::LeftButton);
     spinUntil([&] { return navigator->snackBarText() != "<none>"; }, std::chrono::seconds(5));
