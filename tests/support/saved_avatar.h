@@ -10,6 +10,7 @@
 #include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
 #include "screens/debug/widgets/player_info_card.h"
 #include "screens/debug/widgets/player_panel_column.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
 #include "support/test_support.h"
 #include "widgets/player_portrait_frame.h"
 #include "widgets/widget_test_support.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace zd::test {
@@ -45,6 +47,19 @@ public:
     // The hair's red.
     static bool isEmber(QColor c) { return c.red() > 170 && c.green() < 110 && c.blue() < 80; }
 };
+
+// Until the window's match has settled into view: its pre-battle intro has run and the content's
+// fade-in after it has reached full opacity, so a grab shows the panels unveiled.
+inline bool waitForMatchInView(QWidget& window) {
+    return spinUntil([&] {
+        auto* body = window.findChild<UnifiedGameScreenBody*>();
+        if (body == nullptr || !body->isVisible() || body->isShowingIntro()) {
+            return false;
+        }
+        const std::optional<double> opacity = body->fadeInOpacity();
+        return opacity && *opacity >= 1.0;
+    });
+}
 
 // The local avatar of the host's player panel: on the card of the local side (the other card,
 // when it is the foe's, shows none), loaded, and its hair's red inside the card's portrait frame

@@ -241,8 +241,7 @@ TEST_F(AIvsAIScreenTest, TheLaunchValuesApplyAndStartOneMatchPerProcess) {
     EXPECT_EQ(first->player1Choice()->id, AIvsAIUnifiedScreen::kPlayer1DefaultId);
     // Watched with every side in view, the player 1 card carries the person's saved avatar.
     navigator->show();
-    // The match fades in over about a second.
-    spinUntil([] { return false; }, std::chrono::milliseconds(UnifiedGameScreenBody::kFadeInMs + 300));
+    ASSERT_TRUE(test::waitForMatchInView(*navigator)) << "the match never settled into view";
     test::expectLocalAvatarOn(*navigator, false, "ai_vs_ai_match_local_avatar");
     navigator->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -537,8 +537,7 @@ TEST_F(MultiplayerScreenTest, AClientOnSideTwoShowsItsSavedAvatarOnItsOwnCard) {
     ASSERT_TRUE(started(*host));
     ASSERT_EQ(screen->view(), View::match);
     ASSERT_EQ(screen->controller()->localPlayer(), Player::player2);
-    // The match fades in over about a second.
-    spinUntil([] { return false; }, std::chrono::milliseconds(UnifiedGameScreenBody::kFadeInMs + 300));
+    ASSERT_TRUE(test::waitForMatchInView(*navigator)) << "the match never settled into view";
     test::expectLocalAvatarOn(*navigator, true, "lan_client_side_2_local_avatar");
 }
 
@@ -635,8 +634,8 @@ TEST_F(OnlineScreenTest, TheRatingIsReadTwoSecondsAfterTheEndAndShownOnTheBanner
     {
         LogCapture played;
         other->connection()->send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
-        const std::string result = "[Online] ActionResult: player=" + std::to_string(theirNumber) +
-                                   ", action=mulligan_done, result=success";
+        const std::string result =
+            "[Online] ActionResult: player=" + std::to_string(theirNumber) + ", action=mulligan_done, result=success";
         ASSERT_TRUE(spinUntil([&played, &result] { return played.contains(result); }));
     }
     // The rival leaves: the server ends the rated room with this side the winner.
