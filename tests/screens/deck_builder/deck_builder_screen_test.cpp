@@ -449,13 +449,14 @@ TEST_F(DeckBuilderActions, SaveAsksANamelessDeckForItsNameAndItsMessageStaysBehi
     ASSERT_EQ(savedDecks().size(), 1u);
     EXPECT_TRUE(controller().isDeckNamed());
 
-    // Named now: SAVE saves at once.
+    // Named now: SAVE saves at once, with its own message.
     ASSERT_TRUE(controller().addCard(controller().filteredCards()[1]));
     navigator->showSnackBar(QStringLiteral("<none>"));
     QTest::mouseClick(screen->actionButton("SAVE"), Qt::LeftButton);
     spinUntil([&] { return navigator->snackBarText() != "<none>"; }, std::chrono::seconds(5));
-    EXPECT_EQ(dialog<SaveDeckDialog>(), nullptr);
-    EXPECT_EQ(navigator->snackBarText(), "Deck \"Road Deck\" saved successfully");
+    EXPECT_EQ(navigator->dialogCount(), 0) << "no dialog asks again";
+    EXPECT_EQ(navigator->snackBarText(), "Deck \"Road Deck\" saved");
+    EXPECT_EQ(navigator->snackBarColor().rgb(), kSnackGreen.rgb());
 
     // Back at once: the menu beneath shows no message of the deck builder's.
     QTest::mouseClick(screen->backButton(), Qt::LeftButton);
