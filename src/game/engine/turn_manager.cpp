@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <utility>
 
 namespace zd {
 
@@ -106,6 +108,12 @@ QCoro::Task<void> TurnManager::processTurn() {
             bool over = false;
             for (size_t i = 0; i < players.size(); ++i) {
                 const Player player = players[i];
+                if (_firstTurnEntry && player != Player::player1 &&
+                    std::find(players.begin() + static_cast<std::ptrdiff_t>(i), players.end(), Player::player1) !=
+                        players.end()) {
+                    // A match set up mid-turn: this side's part of the turn came before its start.
+                    continue;
+                }
                 gameState->currentPlayer = player;
                 std::string label = "ZERITH";
                 if (i == 0) {
@@ -308,11 +316,31 @@ bool TurnManager::_isLocalCurrentPlayer() const {
     return !answer.value_or(false);
 }
 
+// The side entered is player 1, the first side; a side that goes before it in that game turn (player
+// 2 in a Moon turn) has had its part of the turn already.
+void TurnManager::enterFirstTurnAt(std::optional<GamePhase> phase) {
+    const bool midTurn = phase && (*phase == GamePhase::drawPhase || *phase == GamePhase::standbyPhase ||
+                                   *phase == GamePhase::mainPhase || *phase == GamePhase::endPhase);
+    _firstTurnEntry = midTurn ? phase : std::nullopt;
+}
+
 QCoro::Task<void> TurnManager::_processPlayerTurnPhases(Player player) {
     if (!gameState) {
         co_return;
     }
     const LifeGuard run = _run.guard();
+    // A turn entered mid-way (a match set up in its main phase, say) has had its start and the
+    // phases before its entry already: it neither draws nor gains Flow nor runs its start effects.
+    std::optional<GamePhase> entry;
+    if (_firstTurnEntry && player == Player::player1) {
+        entry = std::exchange(_firstTurnEntry, std::nullopt);
+    }
+    const auto reached = [&entry](GamePhase phase) {
+        constexpr GamePhase order[] = {GamePhase::drawPhase, GamePhase::standbyPhase, GamePhase::mainPhase,
+                                       GamePhase::endPhase};
+        const auto rank = [&order](GamePhase each) { return std::find(std::begin(order), std::end(order), each); };
+        return !entry || rank(phase) >= rank(*entry);
+    };
     gameState->currentPlayer = player;
     if (onPlayerTurnStart) {
         onPlayerTurnStart(player);
@@ -321,44 +349,58 @@ QCoro::Task<void> TurnManager::_processPlayerTurnPhases(Player player) {
         onRecalculateAuras();
     }
     PlayerState& state = player == Player::player1 ? gameState->player1 : gameState->player2;
-    state.startZerithTurn(gameState->cycleNumber());
-    const auto units = gameState->getPlayerUnits(player);
-    for (const auto& unit : units) {
-        unit->hasMoved = false;
-        unit->hasAttacked = false;
-        unit->isTapped = false;
-        unit->bonusAttacks = 0;
-    }
-    if (onTurnStartEffects) {
-        onTurnStartEffects(player);
-    }
-    for (const auto& unit : units) {
-        for (EquippedItem* item : unit->getAllEquippedItems()) {
-            if (item->currentCooldown > 0) {
-                item->currentCooldown -= 1;
+    if (entry) {
+        // The turn's Flow is as the match was set; its next turn is not its first.
+        state.isFirstTurn = false;
+        state.cardsDrawnThisTurn = 0;
+        _log(_playerName(player) + " resumes turn in " + std::string(toString(*entry)) +
+             " (Flow: " + num(state.currentFlow) + "/" + num(state.maxFlow) + ")");
+    } else {
+        state.startZerithTurn(gameState->cycleNumber());
+        const auto units = gameState->getPlayerUnits(player);
+        for (const auto& unit : units) {
+            unit->hasMoved = false;
+            unit->hasAttacked = false;
+            unit->isTapped = false;
+            unit->bonusAttacks = 0;
+        }
+        if (onTurnStartEffects) {
+            onTurnStartEffects(player);
+        }
+        for (const auto& unit : units) {
+            for (EquippedItem* item : unit->getAllEquippedItems()) {
+                if (item->currentCooldown > 0) {
+                    item->currentCooldown -= 1;
+                }
             }
         }
+        _processDotDamage(player);
+        _log(_playerName(player) + " starts turn (Flow: " + num(state.currentFlow) + "/" + num(state.maxFlow) + ")");
     }
-    _processDotDamage(player);
-    _log(_playerName(player) + " starts turn (Flow: " + num(state.currentFlow) + "/" + num(state.maxFlow) + ")");
 
     if (gameState->phase == GamePhase::gameOver) {
         co_return;
     }
-    co_await _processDrawPhase();
-    _checkRun(run);
-    if (gameState->phase == GamePhase::gameOver) {
-        co_return;
+    if (reached(GamePhase::drawPhase)) {
+        co_await _processDrawPhase();
+        _checkRun(run);
+        if (gameState->phase == GamePhase::gameOver) {
+            co_return;
+        }
     }
-    co_await _processStandbyPhase();
-    _checkRun(run);
-    if (gameState->phase == GamePhase::gameOver) {
-        co_return;
+    if (reached(GamePhase::standbyPhase)) {
+        co_await _processStandbyPhase();
+        _checkRun(run);
+        if (gameState->phase == GamePhase::gameOver) {
+            co_return;
+        }
     }
-    co_await _processMainPhase();
-    _checkRun(run);
-    if (gameState->phase == GamePhase::gameOver) {
-        co_return;
+    if (reached(GamePhase::mainPhase)) {
+        co_await _processMainPhase();
+        _checkRun(run);
+        if (gameState->phase == GamePhase::gameOver) {
+            co_return;
+        }
     }
     co_await _processEndPhase();
     _checkRun(run);
@@ -1120,6 +1162,7 @@ void TurnManager::reset() {
     _battleOrder.clear();
     currentBattleIndex = 0;
     _lastSunPhase.reset();
+    _firstTurnEntry.reset();
     responseManager.reset();
 }
 

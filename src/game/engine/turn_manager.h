@@ -114,6 +114,12 @@ public:
     // Runs the game-turn loop until gameOver or an interruption; returns at once when a loop
     // already runs. Errors other than an interruption reach the caller.
     QCoro::Task<void> processTurn();
+    // The next run of the loop enters the first side's turn directly in this phase (draw, standby,
+    // main or end): the turn start (its Flow, its start-of-turn effects, cooldowns and damage over
+    // time) and the phases before it are taken as done, as a match set up mid-turn needs. Any
+    // other phase, or none, lets the turn begin from its start. reset clears it.
+    void enterFirstTurnAt(std::optional<GamePhase> phase);
+    std::optional<GamePhase> firstTurnEntryPhase() const { return _firstTurnEntry; }
     // Ends the main phase of a local human.
     void endMainPhase();
     // Ends a local human's standby phase, its optional effects unused: the person passes the
@@ -155,6 +161,8 @@ private:
     using Signal = Completer<void>;
 
     std::map<Player, int64_t> m_missedDraws;
+    // Where the next loop run enters its first side's turn; taken by that turn.
+    std::optional<GamePhase> _firstTurnEntry;
 
     // --- Steps of the loop ---
     QCoro::Task<void> _checkForZerithShift();

@@ -496,6 +496,9 @@ QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr sce
     gameState.calculateVision(Player::player2);
     gameManager->recalculateAuras();
     gameState.phase = scenario->startPhase;
+    // The match begins in its start phase, the person's (player 1's): nothing of the turn before
+    // it is played, neither a draw nor a start of turn nor the part of a side that goes first.
+    gameManager->turnManager->enterFirstTurnAt(scenario->startPhase);
 
     if (gameState.phase == GamePhase::battlePhase) {
         // The battle order is fixed now; the battle itself starts a moment later, beside the

@@ -12,7 +12,6 @@
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "platform/random.h"
-#include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/debug_gameplay_action_panel.h"
 #include "screens/debug/widgets/match_banners.h"
@@ -593,7 +592,7 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
     options.onBack = [this] { NavExt::toMainMenu(this); };
     auto* body = new UnifiedGameScreenBody(*m_controller, std::move(options), this);
     body->setObjectName("UnifiedGameScreenBody");
-    installSidePanels(*body, [] { return _buildLocalAvatarWidget(); });
+    installSidePanels(*body);
     installMatchBanners(*body);
     installMatchOverlays(*body);
     if (m_storyPlayer && storyFactory().makeDialogueOverlay && !m_storyOverlay) {
@@ -601,8 +600,6 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
     }
     return body;
 }
-
-QWidget* DebugGameplayScreen::_buildLocalAvatarWidget() { return makeLocalAvatarRenderer(); }
 
 bool DebugGameplayScreen::isMatchInProgress() const {
     const GameState* state =

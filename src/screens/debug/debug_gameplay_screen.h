@@ -112,8 +112,6 @@ private:
     QWidget* _buildLoadingPage();
     QWidget* _buildErrorPage();
     QWidget* _buildMatchPage();
-    // The local player's avatar for the player card, or none without a saved avatar.
-    static QWidget* _buildLocalAvatarWidget();
     void _log(const std::string& level, const std::string& text) const;
     void _later(std::function<void()> action);
     // Runs action at once when no match is in progress, else after "Leave" in the question.

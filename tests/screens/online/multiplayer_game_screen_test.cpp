@@ -26,6 +26,7 @@
 #include "support/dev_online_fixture.h"
 #include "support/manual_clock.h"
 #include "support/online_player.h"
+#include "support/saved_avatar.h"
 #include "support/scripted_peer.h"
 #include "support/test_cards.h"
 #include "support/test_support.h"
@@ -527,6 +528,19 @@ TEST_F(MultiplayerScreenTest, TheSocketSwitchIsNotOffered) {
     EXPECT_EQ(own.socketSlots[0]->isEnabled, before);
 }
 
+// A LAN client plays side 2, the upper half of the panel: its card there carries the person's saved
+// avatar, as every match host's local card does.
+TEST_F(MultiplayerScreenTest, AClientOnSideTwoShowsItsSavedAvatarOnItsOwnCard) {
+    const test::SavedAvatar avatar;
+    MultiplayerGameScreen* screen = clientScreen();
+    ASSERT_TRUE(started(screen));
+    ASSERT_TRUE(started(*host));
+    ASSERT_EQ(screen->view(), View::match);
+    ASSERT_EQ(screen->controller()->localPlayer(), Player::player2);
+    ASSERT_TRUE(test::waitForMatchInView(*navigator)) << "the match never settled into view";
+    test::expectLocalAvatarOn(*navigator, true, "lan_client_side_2_local_avatar");
+}
+
 // --- Online: the rating after the match, and this program's own lost connection ---
 
 class OnlineScreenTest : public test::DevOnlineFixture {
@@ -620,8 +634,8 @@ TEST_F(OnlineScreenTest, TheRatingIsReadTwoSecondsAfterTheEndAndShownOnTheBanner
     {
         LogCapture played;
         other->connection()->send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
-        const std::string result = "[Online] ActionResult: player=" + std::to_string(theirNumber) +
-                                   ", action=mulligan_done, result=success";
+        const std::string result =
+            "[Online] ActionResult: player=" + std::to_string(theirNumber) + ", action=mulligan_done, result=success";
         ASSERT_TRUE(spinUntil([&played, &result] { return played.contains(result); }));
     }
     // The rival leaves: the server ends the rated room with this side the winner.

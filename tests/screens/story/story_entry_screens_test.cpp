@@ -10,13 +10,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChildEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 namespace zd::story_entry_test {
 namespace {
@@ -73,6 +76,34 @@ TEST(StoryEntryRulesTest, SlotTimesUseTheirOwnFields) {
         EXPECT_EQ(SaveSlotsScreen::formatSlotTime(time).toStdString(), c.text);
     }
 }
+
+// Every snack bar the navigator shows, with the page on top at that moment, caught when the bar
+// appears, so a message that is soon covered is still seen.
+class ShownSnackBars : public QObject {
+public:
+    struct Shown {
+        QString text;
+        QPointer<QWidget> page;
+    };
+    explicit ShownSnackBars(Navigator& navigator) : m_navigator(navigator) { navigator.installEventFilter(this); }
+    const std::vector<Shown>& shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_navigator && event->type() == QEvent::ChildAdded) {
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        } else if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("SnackBar")) {
+            if (auto* bar = qobject_cast<QLabel*>(watched)) {
+                m_shown.push_back({bar->text(), m_navigator.currentPage()});
+            }
+        }
+        return false;
+    }
+
+private:
+    Navigator& m_navigator;
+    std::vector<Shown> m_shown;
+};
 
 class StoryEntryScreensTest : public test::StoryGameplayFixture {
 protected:
@@ -325,15 +356,20 @@ TEST_F(StoryEntryScreensTest, SaveSlotsAreMadeNamedLoadedAndDeleted) {
     ASSERT_TRUE(spinUntil([&] { return page->saveSlots().size() == 2; }));
     EXPECT_EQ(navigator->currentPage(), page) << "the page stays open";
 
-    // Loading closes the page and the home continues the loaded position at once.
+    // Loading closes the page and the home continues the loaded position at once. The message is
+    // shown over the home beneath, and it goes with the home when the story covers it.
     useState(StoryState::initial());
     settle(20);
     ASSERT_TRUE(test::click(page->slotCards()[0]));
     ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(dialog()->spec().title, "Load \"Dawn\"?");
+    ShownSnackBars messages(*navigator);
     ASSERT_TRUE(test::clickNamed("Confirm"));
     ASSERT_TRUE(spinUntil([&] { return navigator->currentRouteName() == StoryGameplayScreen::kRouteName; }));
-    EXPECT_EQ(navigator->snackBarText(), "Loaded \"Dawn\"");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, "Loaded \"Dawn\"");
+    EXPECT_EQ(messages.shown()[0].page, home.data());
+    EXPECT_EQ(navigator->snackBarText(), QString()) << "the story covers the home and its message";
     EXPECT_EQ(static_cast<StoryGameplayScreen*>(navigator->currentPage())->episodeId(), "ep_01_awakening");
     ASSERT_TRUE(autosave().has_value());
     EXPECT_TRUE(autosave()->flags.contains("saved_flag")) << "the campaign's autosave holds the loaded save";

@@ -19,6 +19,7 @@
 #include "screens/story/widgets/character_sprite.h"
 #include "screens/story/widgets/story_battle_action_panel.h"
 #include "screens/story/widgets/tutorial_highlight.h"
+#include "support/saved_avatar.h"
 #include "support/test_cards.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
@@ -353,6 +354,15 @@ TEST_F(StoryBattleTest, TheBattleViewShowsTheStoryPanelAndItsFadeOutLeavesTheSto
              {"type": "battleFadeOut", "fadeDurationMs": 600},
              {"type": "dialogue", "speaker": "fool", "text": "The field is quiet now."}], "defeat": []}}])",
                  "Render");
+    // The person's saved avatar, its art read from the shipped assets before the episode's own
+    // folder stands in for them.
+    AssetBundle::setInstanceRoot(executableFolder());
+    const test::SavedAvatar avatar;
+    {
+        const std::unique_ptr<AvatarRenderer> art(makeLocalAvatarRenderer());
+        ASSERT_TRUE(art && spinUntil([&] { return !art->isLoading(); }));
+    }
+    AssetBundle::setInstanceRoot(assets.path().toStdString());
     open("ep_render");
     waitLoaded();
     ASSERT_TRUE(waitForBattleView());
@@ -372,6 +382,7 @@ TEST_F(StoryBattleTest, TheBattleViewShowsTheStoryPanelAndItsFadeOutLeavesTheSto
     EXPECT_GT(test::countPixels(shot, justAbove, storyBattleCyan), 5) << "the cyan glow just outside END TURN";
     EXPECT_GT(test::countPixels(shot, shot.rect(), [](QColor c) { return c.lightness() > 60; }), 20000)
         << "the match is drawn";
+    test::expectLocalAvatarOn(*navigator, false, "story_battle_local_avatar");
 
     screen->bridge()->winBattle();
     ASSERT_TRUE(waitForBeat("The field is quiet now."));

@@ -1,6 +1,7 @@
 #include "screens/story/widgets/dialogue_box.h"
 
 #include "game/story/story_variables.h"
+#include "navigation/navigator.h"
 #include "platform/log.h"
 #include "platform/timer_source.h"
 #include "screens/story/widgets/character_sprite.h"
@@ -89,6 +90,8 @@ DialogueBox::DialogueBox(StoryBeatPtr beat, std::function<void()> onComplete, Js
       m_timers(timers != nullptr ? *timers : TimerSource::real()), m_characterDelayMs(std::max(1, characterDelayMs)) {
     setObjectName(QStringLiteral("DialogueBox"));
     setFocusPolicy(Qt::StrongFocus);
+    // A message never hides the line being read.
+    Navigator::keepSnackBarClear(this);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 
     m_tag = new QLabel(this);

@@ -93,21 +93,25 @@ TEST_F(CardTileGestures, EachGestureCallsItsOwnCallbackOnce) {
 }
 
 TEST_F(CardTileGestures, HoverShowsTheStripUntilThePointerLeaves) {
-    const auto stripPixel = [this] {
+    const auto pixelAt = [this](QPoint inTile) {
         const QImage shot = test::renderWidget(host);
-        return shot.pixelColor(tile->x() + 6, tile->y() + tile->height() - 3);
+        return shot.pixelColor(tile->pos() + inTile);
     };
-    const QColor before = stripPixel();
+    const QPoint strip = test::tileStripPoint(*tile);
+    const QPoint name = test::tileNamePoint(*tile);
+    const QColor before = pixelAt(strip);
+    const QColor nameBefore = pixelAt(name);
     QEnterEvent enter(QPointF(5, 5), tile->mapToGlobal(QPointF(5, 5)), tile->mapToGlobal(QPointF(5, 5)));
     QCoreApplication::sendEvent(tile, &enter);
     EXPECT_TRUE(tile->isHovered());
     EXPECT_EQ(tile->stripText(), QStringLiteral("Click to add"));
-    const QColor during = stripPixel();
+    const QColor during = pixelAt(strip);
     EXPECT_LT(during.lightness(), before.lightness() / 3 + 4) << during.name().toStdString();
+    EXPECT_EQ(pixelAt(name), nameBefore) << "the strip keeps clear of the name";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(tile, &leave);
     EXPECT_FALSE(tile->isHovered());
-    EXPECT_EQ(stripPixel(), before);
+    EXPECT_EQ(pixelAt(strip), before);
     // A tile handed another card starts unhovered.
     QCoreApplication::sendEvent(tile, &enter);
     tile->setInputs({.card = test::deckFixtureCard("u_ash_guard")});
