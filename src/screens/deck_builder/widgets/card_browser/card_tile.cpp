@@ -4,6 +4,7 @@
 #include "widgets/game_card_preview.h"
 #include "widgets/material_colors.h"
 #include "widgets/shadow_paint.h"
+#include "widgets/ticker.h"
 
 #include <QApplication>
 #include <QCache>
@@ -55,8 +56,7 @@ CardTile::CardTile(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(s
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    m_holdTimer.setSingleShot(true);
-    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+    m_holdTimer = Ticker::instance().timers().makeTimer(false, [this] {
         if (m_pressed != Qt::LeftButton) {
             return;
         }
@@ -186,19 +186,19 @@ void CardTile::leaveEvent(QEvent* event) {
 }
 
 void CardTile::cancelPress() {
-    m_holdTimer.stop();
+    m_holdTimer->stop();
     m_pressed = Qt::NoButton;
     m_longPressed = false;
 }
 
 void CardTile::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        m_holdTimer.stop();
+        m_holdTimer->stop();
         m_pressed = event->button();
         m_pressAt = event->position().toPoint();
         m_longPressed = false;
         if (event->button() == Qt::LeftButton) {
-            m_holdTimer.start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+            m_holdTimer->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
         }
         event->accept();
         return;

@@ -1,6 +1,8 @@
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 
 #include "card_browser_test_support.h"
+#include "support/manual_clock.h"
+#include "widgets/ticker.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -90,6 +92,35 @@ TEST_F(CardTileGestures, EachGestureCallsItsOwnCallbackOnce) {
         c.run(*this);
         EXPECT_EQ(calls, c.calls) << c.gesture;
     }
+}
+
+// A press is held by the time line the ticker runs on: in a scripted test, its manual clock,
+// so that a slow machine between press and release never turns a click into a long press.
+TEST_F(CardTileGestures, APressIsHeldOnTheTickersTimeLine) {
+    test::ManualClock clock;
+    Ticker::instance().useTimeSource(clock, [&clock] { return clock.now(); });
+    struct BackToRealTime {
+        ~BackToRealTime() { Ticker::instance().useRealTime(); }
+    } backToRealTime;
+    holdFor(500);
+    CardTile held({.card = test::deckFixtureCard("u_ember_titan"),
+                   .onTap = [this] { calls.push_back("tap"); },
+                   .onLongPress = [this] { calls.push_back("long"); }},
+                  &host);
+    held.setGeometry(10, 10, 180, 250);
+    held.show();
+    held.raise();
+
+    QTest::mousePress(&held, Qt::LeftButton);
+    clock.advance(499);
+    QTest::mouseRelease(&held, Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"tap"});
+
+    calls.clear();
+    QTest::mousePress(&held, Qt::LeftButton);
+    clock.advance(500);
+    QTest::mouseRelease(&held, Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"long"});
 }
 
 TEST_F(CardTileGestures, HoverShowsTheStripUntilThePointerLeaves) {
