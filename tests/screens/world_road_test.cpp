@@ -21,14 +21,12 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "screens/debug/debug_gameplay_screen.h"
-#include "screens/my_app.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
+#include "screens/my_app.h"
 #include "screens/soul/soul_attack_overlay.h"
-#include "screens/story/story_deck_builder_screen.h"
 #include "screens/soul/soul_game_over_overlay.h"
 #include "screens/start_up.h"
-#include "soul_core/soul_sim.h"
-#include "soul_core/soul_result.h"
+#include "screens/story/story_deck_builder_screen.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/story/widgets/dialogue_overlay.h"
@@ -44,6 +42,8 @@
 #include "screens/world/world_modal_panels.h"
 #include "screens/world/world_save_service.h"
 #include "screens/world/world_shop_overlay.h"
+#include "soul_core/soul_result.h"
+#include "soul_core/soul_sim.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_match_person.h"
@@ -328,8 +328,8 @@ private:
         }
         if (m_watchWalk && map() != nullptr) {
             const QPointF at = map()->hub()._scene.position;
-            m_record.fountainNearest = std::min(m_record.fountainNearest, std::hypot(at.x() - kFountain.x(),
-                                                                                     at.y() - kFountain.y()));
+            m_record.fountainNearest =
+                std::min(m_record.fountainNearest, std::hypot(at.x() - kFountain.x(), at.y() - kFountain.y()));
             ++m_record.walkFrames;
         }
     }
@@ -563,6 +563,24 @@ private:
         return false;
     }
     bool talkOver() const { return box() == nullptr && choices() == nullptr; }
+    // The lines up to the talk's choice, then the option with that label.
+    bool choose(const QString& label, const std::string& what) {
+        if (!linesUntil([&] { return choices() != nullptr; }, what)) {
+            return false;
+        }
+        step(600);
+        for (ChoiceButton* option : choices()->findChildren<ChoiceButton*>()) {
+            if (option->isVisible() && option->label() == label) {
+                if (!test::click(option)) {
+                    break;
+                }
+                step(200);
+                return true;
+            }
+        }
+        fail(what + " has no option \"" + label.toStdString() + "\" to click");
+        return false;
+    }
 
     // --- The road ---
     bool openOnMenu() {
@@ -673,9 +691,12 @@ private:
     }
 
     void arrival() {
-        if (!stepUntil([&] { return box() != nullptr && box()->beat() &&
-                                    box()->beat()->text.value_or("") == kArrivalFirst.toStdString(); },
-                       5000)) {
+        if (!stepUntil(
+                [&] {
+                    return box() != nullptr && box()->beat() &&
+                           box()->beat()->text.value_or("") == kArrivalFirst.toStdString();
+                },
+                5000)) {
             return fail("the arrival event's first line did not show (the box shows \"" + boxText().toStdString() +
                         "\")");
         }
@@ -825,8 +846,9 @@ private:
         if (!tapFigure("General Store", QPointF(700, 1350))) {
             return;
         }
-        if (!stepUntil([&] { return map()->modalPanels()->shop() != nullptr && map()->modalPanels()->shop()->isVisible(); },
-                       10000)) {
+        if (!stepUntil(
+                [&] { return map()->modalPanels()->shop() != nullptr && map()->modalPanels()->shop()->isVisible(); },
+                10000)) {
             return fail("the General Store did not open its shop");
         }
         m_record.shopWithoutDialogue = box() == nullptr;
@@ -891,7 +913,8 @@ private:
             if (m_record.deckTilesClicked.size() >= 5) {
                 break;
             }
-            if (!tile->isVisible() || !tile->card() || !tile->card()->isUnit() || !test::reachesAt(tile, tile->mapTo(&m_window, tile->rect().center()))) {
+            if (!tile->isVisible() || !tile->card() || !tile->card()->isUnit() ||
+                !test::reachesAt(tile, tile->mapTo(&m_window, tile->rect().center()))) {
                 continue;
             }
             for (int i = 0; i < 4; ++i) {
@@ -904,7 +927,9 @@ private:
         if (!clickWhenShown(QStringLiteral("Save"), "in the deck builder")) {
             return;
         }
-        stepUntil([&] { return m_snacks.count(QStringLiteral("Saved \"Road Deck\" \u2014 now your active deck.")) > 0; }, 5000);
+        stepUntil(
+            [&] { return m_snacks.count(QStringLiteral("Saved \"Road Deck\" \u2014 now your active deck.")) > 0; },
+            5000);
         m_record.deckSaveSnack = m_snacks.count(QStringLiteral("Saved \"Road Deck\" \u2014 now your active deck.")) > 0;
         if (!clickWhenShown(QStringLiteral("Back"), "in the deck builder")) {
             return;
@@ -970,6 +995,23 @@ private:
         closePanels("after the alchemy");
     }
 
+    // A point of the widget's rectangle that a click reaches: the middle when nothing lies over
+    // it, else the first of a grid of points over the rectangle; none when all are covered.
+    std::optional<QPoint> uncoveredPoint(QWidget* widget, QRect area) const {
+        std::vector<QPoint> candidates{area.center()};
+        for (int row = 1; row <= 3; ++row) {
+            for (int col = 1; col <= 7; ++col) {
+                candidates.emplace_back(area.left() + area.width() * col / 8, area.top() + area.height() * row / 4);
+            }
+        }
+        for (const QPoint point : candidates) {
+            if (test::reachesAt(widget, widget->mapTo(widget->window(), point))) {
+                return point;
+            }
+        }
+        return std::nullopt;
+    }
+
     template <typename T> T* shownLayer() const {
         for (T* widget : m_window.findChildren<T*>()) {
             if (widget->isVisible()) {
@@ -1019,6 +1061,9 @@ private:
             tellLastTap("brannoc");
             return fail("Brannoc said nothing when tapped");
         }
+        if (!choose(QStringLiteral("Cards out."), "Brannoc's offer")) {
+            return;
+        }
         linesUntil([&] { return duelPage() != nullptr; }, "Brannoc's offer");
         if (failed()) {
             return;
@@ -1061,11 +1106,31 @@ private:
             played = person.playToResult();
         }
         if (played) {
+            // Each closing line is clicked once the page shows it, at a point of its box that
+            // nothing lies over (the match's snack bar may cover the middle), and the next click
+            // waits until the page has moved on from it: another line, or the page gone.
             for (int lines = 0; lines < kWorldRoadLineGuard && duelPage() != nullptr && !outOfTime(); ++lines) {
-                if (DialogueBox* line = duelLine(); line && test::clickAt(line, line->boxRect().center())) {
+                if (!stepUntil([&] { return duelPage() == nullptr || duelLine() != nullptr; }, 10000) ||
+                    duelPage() == nullptr) {
+                    break;
+                }
+                DialogueBox* line = duelLine();
+                const QString shown = line->displayedText();
+                const std::optional<QPoint> at = uncoveredPoint(line, line->boxRect());
+                if (!at) {
+                    step(kWorldRoadFrameMs);
+                    continue;
+                }
+                if (test::clickAt(line, *at)) {
                     ++m_record.duelMatch.storyLinesClicked;
                 }
-                step(200);
+                const QPointer<DialogueBox> clicked(line);
+                stepUntil(
+                    [&] {
+                        return duelPage() == nullptr || !clicked || duelLine() != clicked.data() ||
+                               clicked->displayedText() != shown;
+                    },
+                    5000);
             }
         }
         coarseFrames(false);
@@ -1164,7 +1229,8 @@ private:
             tellLastTap("vesper");
             return fail("Vesper said nothing when tapped");
         }
-        if (!linesUntil([&] { return shownLayer<SoulAttackOverlay>() != nullptr; }, "Vesper's offer")) {
+        if (!choose(QStringLiteral("I'll keep vigil."), "Vesper's offer") ||
+            !linesUntil([&] { return shownLayer<SoulAttackOverlay>() != nullptr; }, "Vesper's offer")) {
             return;
         }
         SoulAttackOverlay* layer = shownLayer<SoulAttackOverlay>();
@@ -1216,9 +1282,12 @@ private:
         if (!tapFigure("Bell Tower", QPointF(2000, 1120))) {
             return;
         }
-        if (!linesUntil([&] { return box() != nullptr && box()->beat() &&
-                                     box()->beat()->text.value_or("") == kBellLine.toStdString(); },
-                        "the bell's line") ||
+        if (!linesUntil(
+                [&] {
+                    return box() != nullptr && box()->beat() &&
+                           box()->beat()->text.value_or("") == kBellLine.toStdString();
+                },
+                "the bell's line") ||
             !linesUntil([&] { return talkOver(); }, "the bell")) {
             return;
         }
@@ -1282,18 +1351,22 @@ private:
         WorldRoadSnapshot snapshot;
         snapshot.status = status();
         const auto shown = [](QWidget* panel) { return panel != nullptr && panel->isVisible(); };
-        const bool bag = readPanel([&] { test::tapKey(&m_window, Qt::Key_I); return true; },
-                                   [&] {
-                                       WorldInventoryOverlay* panel = map()->modalPanels()->inventory();
-                                       if (!shown(panel)) {
-                                           return false;
-                                       }
-                                       for (const InvItem& item : panel->items()) {
-                                           snapshot.inventory.push_back(item.name + " ×" + std::to_string(item.count));
-                                       }
-                                       return true;
-                                   },
-                                   "the bag (I)");
+        const bool bag = readPanel(
+            [&] {
+                test::tapKey(&m_window, Qt::Key_I);
+                return true;
+            },
+            [&] {
+                WorldInventoryOverlay* panel = map()->modalPanels()->inventory();
+                if (!shown(panel)) {
+                    return false;
+                }
+                for (const InvItem& item : panel->items()) {
+                    snapshot.inventory.push_back(item.name + " ×" + std::to_string(item.count));
+                }
+                return true;
+            },
+            "the bag (I)");
         const bool cards =
             bag && readPanel([&] { return clickWhenShown(QStringLiteral("Cards & Decks"), "on the map"); },
                              [&] {
@@ -1304,19 +1377,18 @@ private:
                                  return shown(panel);
                              },
                              "the card panel (\"Cards & Decks\")");
-        const bool alchemy =
-            cards && readPanel([&] { return openFromMenu(QStringLiteral("Alchemy")); },
-                               [&] {
-                                   WorldAlchemyOverlay* panel = map()->modalPanels()->alchemy();
-                                   if (!shown(panel)) {
-                                       return false;
-                                   }
-                                   for (const WorldAlchemyChip* chip : panel->materialChips()) {
-                                       snapshot.materials.push_back(chip->fullText().toStdString());
-                                   }
-                                   return true;
-                               },
-                               "the alchemy panel");
+        const bool alchemy = cards && readPanel([&] { return openFromMenu(QStringLiteral("Alchemy")); },
+                                                [&] {
+                                                    WorldAlchemyOverlay* panel = map()->modalPanels()->alchemy();
+                                                    if (!shown(panel)) {
+                                                        return false;
+                                                    }
+                                                    for (const WorldAlchemyChip* chip : panel->materialChips()) {
+                                                        snapshot.materials.push_back(chip->fullText().toStdString());
+                                                    }
+                                                    return true;
+                                                },
+                                                "the alchemy panel");
         if (alchemy) {
             readPanel([&] { return openFromMenu(QStringLiteral("Confidants")); },
                       [&] {
@@ -1584,7 +1656,8 @@ TEST_F(WorldMapRoad, TheDeckBuilderSavesTheRoadDeckAsTheActiveOne) {
 }
 
 TEST_F(WorldMapRoad, TheDisenchantYieldsItsMaterialsAndTheChestTaughtItsRecipe) {
-    EXPECT_EQ(record().disenchantSnack, QStringLiteral("Disenchanted Grave Footman \u2192 +1 Arcane Dust, +1 Void Essence"));
+    EXPECT_EQ(record().disenchantSnack,
+              QStringLiteral("Disenchanted Grave Footman \u2192 +1 Arcane Dust, +1 Void Essence"));
     EXPECT_EQ(record().craftRecipes, std::vector<std::string>{"Soul Tonic"});
 }
 
@@ -1605,7 +1678,9 @@ std::optional<double> worldRoadAmount(const std::vector<std::string>& status, co
 TEST_F(WorldMapRoad, TheSoulAttackEndsAndTheStatusBarShowsItsHitPoints) {
     ASSERT_TRUE(record().soulOutcome == "survived" || record().soulOutcome == "died") << record().soulOutcome;
     const std::vector<std::string>& shown = record().statusAfterSoul;
-    const auto has = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
+    const auto has = [&](const std::string& text) {
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    };
     if (record().soulOutcome == "died") {
         // A death: the game over, full hit points, and a tenth of the credits gone.
         EXPECT_TRUE(record().soulGameOverShown);
@@ -1657,8 +1732,9 @@ TEST_F(WorldMapRoad, AfterTheRestartTheWorldIsAsItWasLeftAtTheSpawn) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Day"), shown.end());
     const std::vector<std::string>& ranks = record().secondRead.confidants;
     EXPECT_NE(std::find_if(ranks.begin(), ranks.end(),
-                           [](const std::string& rank) { return rank.rfind("Mirela", 0) == 0 &&
-                                                                rank.find("Rank 1/10") != std::string::npos; }),
+                           [](const std::string& rank) {
+                               return rank.rfind("Mirela", 0) == 0 && rank.find("Rank 1/10") != std::string::npos;
+                           }),
               ranks.end());
 }
 
@@ -1696,7 +1772,8 @@ TEST_F(WorldMapRoad, Pictures) {
     // After the bell the sky's top is Day's blue.
     const QImage& bell = record().bellShot;
     ASSERT_FALSE(bell.isNull());
-    EXPECT_LT(test::colorDistance(bell.pixelColor(skyTop), worldRoadUnderShades(QColor(QRgb(0x8EC8F0)), 4, horizon)), 12)
+    EXPECT_LT(test::colorDistance(bell.pixelColor(skyTop), worldRoadUnderShades(QColor(QRgb(0x8EC8F0)), 4, horizon)),
+              12)
         << test::describePixel(bell, skyTop);
 }
 
@@ -1767,8 +1844,9 @@ TEST_F(WorldMapDuelRoad, BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome
     EXPECT_EQ(record().brannocClosingLine,
               won ? QStringLiteral("Well fought. I'll tell them at the academy you're worth the trouble.")
                   : QStringLiteral("Not bad for a first try. The post is always here."));
-    const std::vector<QString> scoutBeaten = {QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
-                                              QStringLiteral("Brannoc nods at you from across the green.")};
+    const std::vector<QString> scoutBeaten = {
+        QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
+        QStringLiteral("Brannoc nods at you from across the green.")};
     EXPECT_EQ(record().scoutBeatenLines, won ? scoutBeaten : std::vector<QString>{});
     // A victory pays the scout's twenty credits; a fallen champion costs a tenth of them.
     const std::optional<double> before = worldRoadAmount(record().statusBeforeDuel, "✦");
