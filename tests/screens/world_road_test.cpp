@@ -198,6 +198,8 @@ struct WorldRoadRecord {
     // Brannoc's duel.
     std::vector<std::string> statusBeforeDuel, statusAfterDuel;
     std::vector<std::string> routesAtDuel;
+    // The options of Brannoc's question, as they read.
+    std::vector<QString> brannocOptions;
     test::MatchPlayRecord duelMatch;
     // The most of the person's own units seen on the board at the start of its turns.
     int duelPersonUnits = 0;
@@ -569,6 +571,12 @@ private:
             return false;
         }
         step(600);
+        m_lastOptions.clear();
+        for (ChoiceButton* option : choices()->findChildren<ChoiceButton*>()) {
+            if (option->isVisible()) {
+                m_lastOptions.push_back(option->label());
+            }
+        }
         for (ChoiceButton* option : choices()->findChildren<ChoiceButton*>()) {
             if (option->isVisible() && option->label() == label) {
                 if (!test::click(option)) {
@@ -1057,13 +1065,15 @@ private:
         if (!tapFigure("brannoc", personAt("brannoc"))) {
             return;
         }
-        if (!stepUntil([&] { return box() != nullptr; }, 10000)) {
+        // His talk opens on its question: whether to fight now, or not now.
+        if (!stepUntil([&] { return !talkOver(); }, 10000)) {
             tellLastTap("brannoc");
             return fail("Brannoc said nothing when tapped");
         }
         if (!choose(QStringLiteral("Cards out."), "Brannoc's offer")) {
             return;
         }
+        m_record.brannocOptions = m_lastOptions;
         linesUntil([&] { return duelPage() != nullptr; }, "Brannoc's offer");
         if (failed()) {
             return;
@@ -1511,6 +1521,8 @@ private:
     bool m_watchWalk = false;
     bool m_toDuel = false;
     FigureTap m_lastTap;
+    // The options the last question showed, as they read.
+    std::vector<QString> m_lastOptions;
     std::map<int64_t, std::string> m_toastCaptions;
     std::set<QString> m_snacks;
 };
@@ -1825,6 +1837,8 @@ protected:
 };
 
 TEST_F(WorldMapDuelRoad, BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome) {
+    // He asks first, and the person may decline.
+    EXPECT_EQ(record().brannocOptions, (std::vector<QString>{QStringLiteral("Cards out."), QStringLiteral("Not now")}));
     EXPECT_EQ(record().routesAtDuel, (std::vector<std::string>{"/main-menu", "/world-map-test", "/debug-gameplay"}));
     const test::MatchPlayRecord& match = record().duelMatch;
     ASSERT_TRUE(match.reachedGameOver);
