@@ -15,6 +15,7 @@
 #include "game/core/models/game_enums.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/story/ai_deck.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "platform/files.h"
@@ -97,6 +98,8 @@ constexpr int kWorldRoadLineGuard = 40;
 // The seeds of the duel's match (its shuffles and the computer's choices) and of its loot.
 constexpr uint32_t kWorldRoadMatchSeed = 7;
 constexpr uint32_t kWorldRoadLootSeed = 7;
+// The deck Brannoc's duel plays.
+constexpr const char* kWorldRoadDuelDeck = "hearth_scout";
 // While the duel's match runs the clock moves in coarser steps (the match animates nothing the
 // road checks frame by frame), as the story's road plays its battle.
 constexpr int kWorldRoadMatchStepMs = 100;
@@ -632,6 +635,9 @@ private:
         m_record.routesAtMap = routes();
         // The loot seam: what a won duel hands out is the same on every run.
         map()->hub()._random = SeededRandom(kWorldRoadLootSeed);
+        if (m_toDuel && !practiceDeckPair()) {
+            return;
+        }
         milestone("arrival");
         arrival();
         if (!failed()) {
@@ -1057,6 +1063,23 @@ private:
         m_clock.setLongestStepMs(ms);
     }
 
+    // The duel's deck pair: the road's twenty cards against the scout's deck cut to four copies of
+    // its first card, so the scout's draws run out long before the person's and his champion
+    // wears down first. The person then wins at every seed, and the victory branch (the result
+    // card, the loot, his "duel_win" line, the green's event) runs on every build.
+    bool practiceDeckPair() {
+        const AiDeck* scout = map()->hub()._aiDecks.find(kWorldRoadDuelDeck);
+        if (scout == nullptr || scout->cards.entries().empty()) {
+            fail("the map has no \"" + std::string(kWorldRoadDuelDeck) + "\" deck to cut");
+            return false;
+        }
+        AiDeck cut = *scout;
+        cut.cards = CountMap();
+        cut.cards.set(scout->cards.entries().front().first, 4);
+        map()->hub()._aiDecks.set(kWorldRoadDuelDeck, std::move(cut));
+        return true;
+    }
+
     // Brannoc's offer, the match played to its end by the shared person, the result card's
     // Continue (or, with the champion fallen, the game over), and his closing line; after a
     // victory, the scout-beaten event.
@@ -1207,7 +1230,12 @@ private:
             m_record.brannocClosingId = beat->id.value_or("");
             m_record.brannocClosingLine = QString::fromStdString(beat->text.value_or(""));
         }
-        if (!linesUntil([&] { return talkOver(); }, "Brannoc's closing line")) {
+        // His lines end where the talk does, or where the green's event takes over in another voice.
+        const auto brannocDone = [&] {
+            const StoryBeatPtr beat = box() ? box()->beat() : nullptr;
+            return talkOver() || (beat && beat->speaker.value_or("") != "Brannoc");
+        };
+        if (!linesUntil(brannocDone, "Brannoc's closing line")) {
             return;
         }
         // After a victory the green's story event follows at once.
@@ -1819,17 +1847,15 @@ TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
 }
 
 // Brannoc's duel (step 9 of the day), in a program of its own that plays the day up to it and
-// through his closing lines. The shared person neither moves its units nor chases the computer's,
-// so its match ends once its twenty-card deck has run out and the empty draws have worn its
-// champion down (turn 20 at every seed tried): the game over, then his "duel_loss" line; a result
-// card, after a victory or a defeat on points, has its border probed. The match alone takes some
-// 100-115 s on the wall under the sanitizers at a load of 5-15, the whole row 205-220 s. Played
-// inside the day it failed four runs of six: the game over puts the player at the spawn, and
-// the later tap walks from there ran past a lamp whose thin collider the walk got wedged against
-// (the map free, the player standing on its path). The walk now goes round such a post; the day
-// with the duel then passed four runs of four (250-302 s, load 5-21). The duel still keeps a row
-// of its own, which the test runner starts beside the day: in a whole run of the suite the duel's
-// row alone took 452 s, and the day with the duel would stand too near the road's guard there.
+// through his closing lines and the green's event after them. The shared person neither moves its
+// units nor chases the computer's, so a match against the scout's whole deck ended once the
+// person's twenty cards had run out (turn 20 at every seed tried) and the victory branch never
+// ran; the road's deck pair (practiceDeckPair) leaves the scout four cards, and his champion
+// wears down by turn 6: the result card's VICTORY, his "duel_win" line and the event follow on
+// every run. The row takes some 130 s on the wall under the sanitizers (the match some 20 s).
+// Played inside the day it failed four runs of six: the game over puts the player at the spawn,
+// and the later tap walks from there ran past a lamp whose thin collider the walk got wedged
+// against. The duel still keeps a row of its own, which the test runner starts beside the day.
 class WorldMapDuelRoad : public ::testing::Test {
 protected:
     const WorldRoadRecord& record() { return worldDuelRoad(); }
@@ -1844,57 +1870,36 @@ TEST_F(WorldMapDuelRoad, BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome
     ASSERT_TRUE(match.reachedGameOver);
     ASSERT_TRUE(match.winnerText.has_value());
     EXPECT_GT(record().duelPersonUnits, 0) << "the person put none of its cards on the board";
-    const bool won = match.winner == Player::player1;
-    if (record().duelGameOverShown) {
-        // The champion fell: the game over and no result card.
-        EXPECT_FALSE(won);
-        EXPECT_FALSE(record().duelCardShown);
-    } else {
-        ASSERT_TRUE(record().duelCardShown);
-        EXPECT_EQ(record().duelTitle, won ? QStringLiteral("VICTORY") : QStringLiteral("DEFEAT"));
-        EXPECT_EQ(record().duelExp, won ? QStringLiteral("+50 EXP") : QStringLiteral("+0 EXP"));
-    }
-    EXPECT_EQ(record().brannocClosingId, won ? "duel_win" : "duel_loss");
+    // The deck pair gives the person the match at every seed: the result card, not the game over.
+    ASSERT_EQ(match.winner, Player::player1) << match.reason.value_or("no reason");
+    EXPECT_FALSE(record().duelGameOverShown);
+    ASSERT_TRUE(record().duelCardShown);
+    EXPECT_EQ(record().duelTitle, QStringLiteral("VICTORY"));
+    EXPECT_EQ(record().duelExp, QStringLiteral("+50 EXP"));
+    EXPECT_EQ(record().brannocClosingId, "duel_win");
     EXPECT_EQ(record().brannocClosingLine,
-              won ? QStringLiteral("Well fought. I'll tell them at the academy you're worth the trouble.")
-                  : QStringLiteral("Not bad for a first try. The post is always here."));
-    const std::vector<QString> scoutBeaten = {
-        QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
-        QStringLiteral("Brannoc nods at you from across the green.")};
-    EXPECT_EQ(record().scoutBeatenLines, won ? scoutBeaten : std::vector<QString>{});
-    // A victory pays the scout's twenty credits; a fallen champion costs a tenth of them.
+              QStringLiteral("Well fought. I'll tell them at the academy you're worth the trouble."));
+    EXPECT_EQ(record().scoutBeatenLines,
+              (std::vector<QString>{QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
+                                    QStringLiteral("Brannoc nods at you from across the green.")}));
+    // A victory pays the scout's twenty credits.
     const std::optional<double> before = worldRoadAmount(record().statusBeforeDuel, "✦");
     const std::optional<double> after = worldRoadAmount(record().statusAfterDuel, "✦");
     ASSERT_TRUE(before && after);
-    if (won) {
-        EXPECT_EQ(*after, *before + 20);
-    } else if (record().duelGameOverShown) {
-        EXPECT_NEAR(*after, *before * 0.9, 0.5);
-    } else {
-        EXPECT_EQ(*after, *before);
-    }
+    EXPECT_EQ(*after, *before + 20);
 }
 
 TEST_F(WorldMapDuelRoad, TheResultCardsBorderShowsTheOutcome) {
-    // Its border light green after a victory, red after a defeat.
-    if (!record().duelCardShown) {
-        GTEST_SKIP() << "the champion fell: the game over showed instead of a result card";
-    }
-    {
-        const QImage& duel = record().duelResultShot;
-        ASSERT_FALSE(duel.isNull());
-        const QRect card = record().duelCardRect;
-        const bool won = record().duelTitle == QStringLiteral("VICTORY");
-        for (const QPoint border : {QPoint(card.left(), card.center().y()), QPoint(card.right(), card.center().y())}) {
-            const QColor pixel = duel.pixelColor(border);
-            if (won) {
-                EXPECT_GT(pixel.green(), pixel.red() + 20) << test::describePixel(duel, border);
-                EXPECT_GT(pixel.green(), pixel.blue() + 40) << test::describePixel(duel, border);
-            } else {
-                EXPECT_GT(pixel.red(), pixel.green() + 40) << test::describePixel(duel, border);
-                EXPECT_GT(pixel.red(), pixel.blue() + 40) << test::describePixel(duel, border);
-            }
-        }
+    // Its border light green after the victory.
+    ASSERT_TRUE(record().duelCardShown);
+    ASSERT_EQ(record().duelTitle, QStringLiteral("VICTORY"));
+    const QImage& duel = record().duelResultShot;
+    ASSERT_FALSE(duel.isNull());
+    const QRect card = record().duelCardRect;
+    for (const QPoint border : {QPoint(card.left(), card.center().y()), QPoint(card.right(), card.center().y())}) {
+        const QColor pixel = duel.pixelColor(border);
+        EXPECT_GT(pixel.green(), pixel.red() + 20) << test::describePixel(duel, border);
+        EXPECT_GT(pixel.green(), pixel.blue() + 40) << test::describePixel(duel, border);
     }
 }
 
