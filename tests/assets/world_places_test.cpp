@@ -478,6 +478,11 @@ TEST_F(ShippedWorldPlacesTest, APersonsDuelSpeaksAsThemWithLinesOfItsOwn) {
         ASSERT_TRUE(deck->postBattleBeats);
         for (const StoryBeatList* beats : {&deck->postBattleBeats->victory, &deck->postBattleBeats->defeat}) {
             for (const auto& beat : *beats) {
+                // A stage direction brings the person on; it says nothing.
+                if (beat->type == BeatType::characterEnter) {
+                    EXPECT_EQ(beat->character, std::optional<std::string>(id));
+                    continue;
+                }
                 EXPECT_EQ(beat->speaker, std::optional<std::string>(id));
                 EXPECT_FALSE(mapLines.contains(beat->text.value_or(""))) << *beat->text << " is said twice";
                 for (const std::string& line : mapLines) {
