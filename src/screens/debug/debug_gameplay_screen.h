@@ -117,6 +117,8 @@ private:
     // Runs action at once when no match is in progress, else after "Leave" in the question.
     void _leaveMatchThen(std::function<void()> action);
     QCoro::Task<void> _askToLeave(std::function<void()> action);
+    // A world duel's way out: back to the map, the duel given up.
+    void _leaveWorldDuel();
 
     Options m_options;
     std::unique_ptr<FullscreenAwareMixin> m_fullscreen;

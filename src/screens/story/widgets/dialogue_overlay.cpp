@@ -47,12 +47,14 @@ struct PortraitLook {
     QRgb color;
 };
 
-const std::array<PortraitLook, 4>& portraitLooks() {
-    static const std::array<PortraitLook, 4> looks{{
+const std::array<PortraitLook, 5>& portraitLooks() {
+    static const std::array<PortraitLook, 5> looks{{
         {{"empress", "the_empress"}, MaterialIcons::localFlorist, 0xFF9C27B0},
         {{"eris", nullptr}, MaterialIcons::autoAwesome, 0xFF2196F3},
         {{"fool", "the_fool"}, MaterialIcons::sentimentVerySatisfied, 0xFFFFC107},
         {{"magician", "the_magician"}, MaterialIcons::autoFixHigh, 0xFFF44336},
+        // The academy's scout on Hearthmoor's green, in the slate blue of his figure on the map.
+        {{"brannoc", nullptr}, MaterialIcons::shield, 0xFF6A7A9A},
     }};
     return looks;
 }

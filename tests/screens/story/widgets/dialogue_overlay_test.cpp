@@ -268,6 +268,7 @@ TEST_F(DialogueOverlayTest, PortraitTablesAreTheOverlaysOwn) {
         {"the_fool", MaterialIcons::sentimentVerySatisfied, 0xFFFFC107, "The Fool"},
         {"Magician", MaterialIcons::autoFixHigh, 0xFFF44336, "Magician"},
         {"the_magician", MaterialIcons::autoFixHigh, 0xFFF44336, "The Magician"},
+        {"brannoc", MaterialIcons::shield, 0xFF6A7A9A, "Brannoc"},
         {"OLD_MAN", MaterialIcons::person, 0xFF9E9E9E, "Old Man"},
         {"darkLord", MaterialIcons::person, 0xFF9E9E9E, "Darklord"},
         {"", MaterialIcons::person, 0xFF9E9E9E, ""},
