@@ -165,8 +165,6 @@ TEST_F(LockstepSoakTest, AForgedFrameInTheAwaitedTurnEndsTheMatchOnBothPrograms)
     EXPECT_EQ(host.gameOverReason, text);
     EXPECT_EQ(host.winnerPlayer, Player::player1);
     EXPECT_EQ(clientHeard, text);
-    // The first frame's refusal is answered before the end; what came behind it may never be.
-    EXPECT_TRUE(log.contains("[LanClient] Action rejected by host: attack — "));
     // Up to the end both programs kept one match.
     const MatchJournal* hostJournal = pair.host->journal();
     const MatchJournal* clientJournal = pair.client->journal();

@@ -450,6 +450,8 @@ TEST(RemotePlayerControllerTest, OnlyAnAppliedSlowActionSpacesTheNextOne) {
         EXPECT_EQ(result.value("reason", std::string()), "Card not found in hand (index: 0, id: not_in_hand)");
     }
     EXPECT_FALSE(mainPhase->done);
+    bench.remote->handleGameAction(GameActionMessage::endPhase());
+    ASSERT_TRUE(test::spinUntil([&] { return mainPhase->done; }));
 }
 
 } // namespace
