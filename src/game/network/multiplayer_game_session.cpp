@@ -14,8 +14,8 @@
 #include "game/simulation/match_from_game_start.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/log.h"
-#include "platform/retired_later.h"
 #include "platform/random.h"
+#include "platform/retired_later.h"
 #include "screens/avatar_builder/services/avatar_service.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "services/card_loader_service.h"
@@ -719,12 +719,7 @@ void MultiplayerGameSession::_takeOverConnection() {
         // the client's match with no winner.
         if (!online && m_controller && !m_controller->isDisposed && !m_controller->winnerText &&
             m_controller->gameManager->gameState) {
-            if (m_controller->remoteController) {
-                m_controller->remoteController->dispose();
-            }
-            if (m_controller->gameManager->turnManager) {
-                m_controller->gameManager->turnManager->reset();
-            }
+            _stopMatch();
             m_controller->presentResult("Draw", std::nullopt, "Connection to the host lost");
             _notify();
             return;
@@ -756,6 +751,18 @@ void MultiplayerGameSession::_wireUnappliableAction(RemotePlayerController& remo
     };
 }
 
+void MultiplayerGameSession::_stopMatch() {
+    if (!m_controller || m_controller->isDisposed) {
+        return;
+    }
+    if (m_controller->remoteController) {
+        m_controller->remoteController->dispose();
+    }
+    if (m_controller->gameManager->turnManager) {
+        m_controller->gameManager->turnManager->reset();
+    }
+}
+
 void MultiplayerGameSession::_endOnUnappliableAction(const std::string& text) {
     if (!m_controller || m_controller->isDisposed || m_controller->winnerText ||
         !m_controller->gameManager->gameState) {
@@ -766,12 +773,7 @@ void MultiplayerGameSession::_endOnUnappliableAction(const std::string& text) {
     const GameState& game = *m_controller->gameManager->gameState;
     const Player local = m_controller->localPlayer();
     const std::string localName = local == Player::player1 ? game.player1.name : game.player2.name;
-    if (m_controller->remoteController) {
-        m_controller->remoteController->dispose();
-    }
-    if (m_controller->gameManager->turnManager) {
-        m_controller->gameManager->turnManager->reset();
-    }
+    _stopMatch();
     if (m_lanHost) {
         // Only the host decides a LAN match.
         const int64_t winner = local == Player::player1 ? 1 : 2;
@@ -811,6 +813,12 @@ bool MultiplayerGameSession::_routeSharedClientMessage(const GameMessage& messag
         return true;
     }
     if (const auto* over = message.as<GameOverMessage>()) {
+        // The side that decides ended the match on an action it refused: this match parts from
+        // its match there, so its turn loop and the peer's player stop before the end is shown
+        // (an end the rules reached here too has stopped them already).
+        if (over->reason() == RemotePlayerController::kUnappliableAction) {
+            _stopMatch();
+        }
         if (onGameOver) {
             onGameOver(*over);
         }

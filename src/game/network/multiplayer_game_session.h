@@ -167,6 +167,8 @@ private:
     // Messages both client routers treat alike; true when the message was one of them.
     bool _routeSharedClientMessage(const GameMessage& message);
     void _opponentDisconnected();
+    // Stops the match's turn loop and the peer's player: the match is decided outside its rules.
+    void _stopMatch();
     // The peer sent, in its awaited turn, an action this match refused: the two matches differ
     // from here on, so this one ends, and the peer hears of it. The LAN host decides (its win);
     // a LAN client tells its host and ends without a winner; online the server decides, and
