@@ -387,7 +387,11 @@ void GameServer::startMatch(RoomPlay& play) {
             endRoom(roomId, winner ? gameSideNumber(*winner) : 0, reason, Rating::rated);
         }
     };
-    if (std::optional<std::string> refusal = replica->build(GameStartMessage(fields), m_cardPool, false)) {
+    const auto seatName = [room](int index, const char* fallback) {
+        return room->seats[index] ? room->seats[index]->username : std::string(fallback);
+    };
+    if (std::optional<std::string> refusal = replica->build(GameStartMessage(fields), m_cardPool, false,
+                                                            seatName(0, "Player 1"), seatName(1, "Player 2"))) {
         gameLog("Room " + roomId + ": the match cannot be dealt: " + *refusal);
         retireLater(std::move(replica));
         endRoom(roomId, 0, "The match could not be dealt", Rating::none);

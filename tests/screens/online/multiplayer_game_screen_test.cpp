@@ -387,8 +387,9 @@ TEST_F(MultiplayerScreenTest, TheEndAndTheHostsDepartureOnTheClient) {
         {"player 1 wins", 1, false, "Host", Player::player1, "Castle fell", false},
         {"player 2 wins", 2, false, "Guest", Player::player2, "Castle fell", false},
         {"winner 0 is a draw", 0, false, "Draw", std::nullopt, "Castle fell", false},
-        {"the host leaves during the match", std::nullopt, true, "Guest", Player::player2, "Opponent disconnected",
-         true},
+        // Only the host decides: a link that fails without its "game_over" gives the client no win.
+        {"the host leaves during the match", std::nullopt, true, "Draw", std::nullopt, "Connection to the host lost",
+         false},
         {"the host leaves after game_over", 1, true, "Host", Player::player1, "Castle fell", false},
     };
     for (const Row& row : rows) {
@@ -408,7 +409,8 @@ TEST_F(MultiplayerScreenTest, TheEndAndTheHostsDepartureOnTheClient) {
         }
         if (row.hostLeaves) {
             host.reset();
-            spinUntil([screen, &row] { return !row.dialog || screen->dialog() != nullptr; });
+            spinUntil(
+                [screen, c, &row] { return row.dialog ? screen->dialog() != nullptr : c->winnerText.has_value(); });
             spinUntil([] { return false; }, std::chrono::milliseconds(100));
         }
         EXPECT_EQ(c->winnerText, row.winnerText);

@@ -561,47 +561,51 @@ TEST_F(DevGameServerTest, ARoomPlayedByScriptedActionsKeepsEveryEngineEqual) {
     ASSERT_TRUE(phaseIs(GamePhase::mainPhase, Player::player2));
     expectEqualAfter(two, GameActionMessage::endPhase(), "player 2 ends its main phase");
 
-    // The battle: each unit's side is told its turn; a forged attack with the other side's
-    // champion is refused to both, then the unit passes.
-    bool forged = false;
-    const int64_t firstTurn = server->manager().gameState->turnNumber;
-    const auto nextTurnBegun = [&] {
-        const GameState& state = *server->manager().gameState;
-        return state.phase == GamePhase::mainPhase && state.currentPlayer == Player::player1 &&
-               state.turnNumber > firstTurn;
-    };
-    // The unit turns told so far, to either side, that have been answered.
+    // A battle: each unit's side is told its turn and the unit passes, until the next turn's
+    // main phase of player 1 begins. With forge, the first unit's side instead sends an attack
+    // with the other side's champion, which ends the battle loop here.
     std::size_t answeredOne = 0;
     std::size_t answeredTwo = 0;
-    for (int turn = 0; turn < 40; ++turn) {
-        const bool next = spinUntil(
-            [&] {
-                return one.ofType("unit_turn").size() > answeredOne || two.ofType("unit_turn").size() > answeredTwo ||
-                       nextTurnBegun();
-            },
-            std::chrono::seconds(5));
-        ASSERT_TRUE(next);
-        if (one.ofType("unit_turn").size() == answeredOne && two.ofType("unit_turn").size() == answeredTwo) {
-            break;
+    struct Forged {
+        GameClient* actor = nullptr;
+        std::string unitId;
+    };
+    const auto playBattle = [&](bool forge, std::optional<Forged>& forged) {
+        const int64_t turn = server->manager().gameState->turnNumber;
+        const auto nextTurnBegun = [&] {
+            const GameState& state = *server->manager().gameState;
+            return state.phase == GamePhase::mainPhase && state.currentPlayer == Player::player1 &&
+                   state.turnNumber > turn;
+        };
+        int unitTurns = 0;
+        for (int step = 0; step < 40; ++step) {
+            const bool next = spinUntil(
+                [&] {
+                    return one.ofType("unit_turn").size() > answeredOne ||
+                           two.ofType("unit_turn").size() > answeredTwo || nextTurnBegun();
+                },
+                std::chrono::seconds(5));
+            ASSERT_TRUE(next);
+            if (one.ofType("unit_turn").size() == answeredOne && two.ofType("unit_turn").size() == answeredTwo) {
+                break;
+            }
+            const bool sideOne = one.ofType("unit_turn").size() > answeredOne;
+            GameClient& actor = sideOne ? one : two;
+            const std::size_t index = sideOne ? answeredOne++ : answeredTwo++;
+            const std::string unitId = actor.ofType("unit_turn")[index]["unit_id"].get<std::string>();
+            ++unitTurns;
+            if (forge) {
+                forged = Forged{&actor, unitId};
+                return;
+            }
+            expectEqualAfter(actor, GameActionMessage({.action = "skip_battle", .unitId = unitId}), "a unit passes");
         }
-        const bool sideOne = one.ofType("unit_turn").size() > answeredOne;
-        GameClient& actor = sideOne ? one : two;
-        const std::size_t index = sideOne ? answeredOne++ : answeredTwo++;
-        const std::string unitId = actor.ofType("unit_turn")[index]["unit_id"].get<std::string>();
-        if (!forged) {
-            forged = true;
-            const PlayerState& enemy = sideOne ? ownState.player2 : ownState.player1;
-            ASSERT_TRUE(enemy.championUnit);
-            const std::string digest = serverDigest().text;
-            expectEqualAfter(actor, GameActionMessage::attack(enemy.championUnit->instanceId, unitId),
-                             "a forged attack", false);
-            EXPECT_EQ(one.ofType("action_result").back()["reason"], "Not your unit");
-            EXPECT_EQ(serverDigest().text, digest);
-        }
-        expectEqualAfter(actor, GameActionMessage({.action = "skip_battle", .unitId = unitId}), "a unit passes");
-    }
-    EXPECT_TRUE(forged);
-    ASSERT_TRUE(spinUntil(nextTurnBegun));
+        EXPECT_GT(unitTurns, 0);
+        ASSERT_TRUE(spinUntil(nextTurnBegun));
+    };
+    std::optional<Forged> forged;
+    playBattle(false, forged);
+    ASSERT_FALSE(HasFatalFailure());
     for (GameClient* client : {&one, &two}) {
         int endPhases = 0;
         for (const Json& result : client->ofType("action_result")) {
@@ -611,6 +615,39 @@ TEST_F(DevGameServerTest, ARoomPlayedByScriptedActionsKeepsEveryEngineEqual) {
         EXPECT_FALSE(client->ofType("phase_change").empty());
     }
     EXPECT_EQ(one.ofType("phase_change"), two.ofType("phase_change"));
+
+    // The second turn's battle: a forged attack in the awaited battle turn of a unit is refused
+    // to both, and since an honest program is never refused in its own turn, the room ends,
+    // won by the other side. Nothing of the forgery reached any engine.
+    expectEqualAfter(one, GameActionMessage::endPhase(), "player 1 ends its second main phase");
+    ASSERT_TRUE(phaseIs(GamePhase::mainPhase, Player::player2));
+    expectEqualAfter(two, GameActionMessage::endPhase(), "player 2 ends its second main phase");
+    playBattle(true, forged);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(forged);
+    const bool forgerIsOne = forged->actor == &one;
+    const PlayerState& enemy = forgerIsOne ? ownState.player2 : ownState.player1;
+    ASSERT_TRUE(enemy.championUnit);
+    const std::string digest = serverDigest().text;
+    const std::size_t resultsBefore = one.ofType("action_result").size();
+    forged->actor->send(GameActionMessage::attack(enemy.championUnit->instanceId, forged->unitId));
+    const std::string text = "The opponent sent an action this match cannot apply";
+    for (GameClient* client : {&one, &two}) {
+        const std::optional<Json> refused = client->waitFor("action_result", resultsBefore + 1);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->value("result", ""), "invalid");
+        EXPECT_EQ(refused->value("reason", ""), "Not your unit");
+        const std::optional<Json> over = client->waitFor("game_over");
+        ASSERT_TRUE(over);
+        EXPECT_EQ(*over, GameOverMessage(forgerIsOne ? 2 : 1, text).toJson());
+        EXPECT_TRUE(spinUntil([client] { return client->closed; }));
+    }
+    // The room and its replica are gone; what the clients replayed is the match before the forgery.
+    EXPECT_EQ(this->server().replicaOf(room.roomId), nullptr);
+    replayResults();
+    for (const auto& engine : engines) {
+        EXPECT_EQ(matchStateDigest(*engine->replica.manager().gameState).text, digest);
+    }
 }
 
 TEST_F(DevGameServerTest, ASideThatLeavesAStartedRoomLosesItAndTheRatingsAreWrittenFirst) {
