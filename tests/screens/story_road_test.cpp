@@ -886,7 +886,10 @@ const StoryRoadRecord& storyRoad() {
         StoryRoadRun run(StoryRoadRun::Road::first, record);
         run.useDataFolder(folder.path());
         run.run();
-        std::printf("[StoryRoad] first program %.1f s, second program %.1f s on the wall\n", record.wallSeconds,
+        std::printf("[StoryRoad] seed %u, battle ended in turn %lld, digest=%016llx; first program %.1f s, second "
+                    "program %.1f s on the wall\n",
+                    kStoryRoadSeed, static_cast<long long>(record.match.finalTurn),
+                    static_cast<unsigned long long>(record.match.finalDigest.value_or(0)), record.wallSeconds,
                     record.secondWallSeconds);
     }
     return record;
