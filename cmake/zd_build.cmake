@@ -107,8 +107,11 @@ if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(zd_build_flags INTERFACE -Wno-subobject-linkage)
 endif()
 if(ZD_SANITIZE)
+    # The sanitizer build is the test build: line tables (-g1) are all its reports need to name
+    # the file and line of each frame. Full debug information makes each object about a third
+    # larger, every compile a little slower and every link of the large test programs longer.
     target_compile_options(zd_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                    -fno-sanitize-recover=undefined)
+                                                    -fno-sanitize-recover=undefined $<$<CONFIG:Debug>:-g1>)
     target_link_options(zd_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 

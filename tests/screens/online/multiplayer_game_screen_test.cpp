@@ -616,6 +616,14 @@ TEST_F(OnlineScreenTest, TheRatingIsReadTwoSecondsAfterTheEndAndShownOnTheBanner
         spinUntil([&] { return !screen->session().isLoading() && !other->isLoading(); }, std::chrono::seconds(60)));
     ASSERT_EQ(screen->session().error(), std::nullopt);
 
+    // The rival has played (it keeps its hand), so that its departure ends a rated room.
+    {
+        LogCapture played;
+        other->connection()->send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+        const std::string result = "[Online] ActionResult: player=" + std::to_string(theirNumber) +
+                                   ", action=mulligan_done, result=success";
+        ASSERT_TRUE(spinUntil([&played, &result] { return played.contains(result); }));
+    }
     // The rival leaves: the server ends the rated room with this side the winner.
     LogCapture log;
     other.reset();
