@@ -753,9 +753,14 @@ private:
     void firstMainPhase() {
         UnifiedGameScreenBody* body = m_person->body();
         GameBoardWidget* board = m_person->board();
-        // The hand and the phase's fade-in settle first (the computer may be on to its battle
-        // phase by then: its grab shows the board).
-        step(600);
+        // The hand and the phase's fade-in settle first. The computer's side is grabbed inside
+        // the match's word of its main phase, the event loop held still: a step of the clock
+        // there could play its whole turn, and turns after it, before the grab.
+        if (m_options.computer) {
+            m_clock.advanceWithoutEvents(600);
+        } else {
+            step(600);
+        }
         shot("first_main_phase");
         // The button's place, also when a battle's overlay stands over it at this moment.
         QWidget* exit = clickableNamed("Disconnect", false);

@@ -433,28 +433,27 @@ bool ScriptedMatchPerson::watchToResult() {
 }
 
 void ScriptedMatchPerson::lookOn() {
-    // The computer can play its whole main phase between two looks of a loaded machine: the
-    // match's own word of the phase (its changed signal, heard at the moment the phase began)
-    // marks the turn, and the next look takes it, still in that turn.
-    if (!m_watchHooked) {
-        m_watchHooked = true;
-        QObject::connect(m_controller, &UnifiedGameController::changed, &m_wake, [this] {
-            if (m_controller == nullptr || m_latchedMainPhase) {
-                return;
-            }
-            const int64_t turn = game().turnNumber;
-            if (game().phase == GamePhase::mainPhase && personsTurn() && turn != m_mainPhaseSeen) {
-                m_latchedMainPhase = turn;
-            }
-        });
+    // The computer can play its whole main phase, and turns after it, within one step of the
+    // clock: the own-main-phase hook runs on the match's own word of the phase (its changed
+    // signal, heard at the moment the phase began, the screen already refreshed for it), not at a
+    // later look.
+    if (m_watchHooked) {
+        return;
     }
-    if (m_latchedMainPhase) {
-        const int64_t turn = *std::exchange(m_latchedMainPhase, std::nullopt);
+    m_watchHooked = true;
+    QObject::connect(m_controller, &UnifiedGameController::changed, &m_wake, [this] {
+        if (m_controller == nullptr || m_stopped || failed()) {
+            return;
+        }
+        const int64_t turn = game().turnNumber;
+        if (game().phase != GamePhase::mainPhase || !personsTurn() || turn == m_mainPhaseSeen) {
+            return;
+        }
         m_mainPhaseSeen = turn;
         if (m_hooks.onOwnMainPhase) {
             m_hooks.onOwnMainPhase(turn);
         }
-    }
+    });
 }
 
 // A line of the story over the match waits for a click: one shows it whole while it types, the

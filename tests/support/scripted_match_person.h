@@ -89,7 +89,9 @@ class ScriptedMatchPerson {
 public:
     // The road's own hooks: how it stops with a reason (the first reason sticks), whether it has
     // run out of time on the wall, and what it does at the start of each of the person's main
-    // phases once the turn waits on the person (a grab; it may stop the match by failing).
+    // phases once the turn waits on the person (a grab; it may stop the match by failing). Looking
+    // on, it runs at the match's word that the side's main phase began, inside that notification:
+    // it must not move the clock on.
     struct Hooks {
         std::function<void(const std::string& why)> fail;
         std::function<bool()> outOfTime;
@@ -230,9 +232,8 @@ private:
     int64_t m_actingTurn = -1;
     GamePhase m_actingPhase = GamePhase::setup;
     int m_actionsWithoutChange = 0;
-    // Looking on: the own main phase the match told of since the last look.
+    // Looking on: the hook on the match's word of each own main phase is in place.
     bool m_watchHooked = false;
-    std::optional<int64_t> m_latchedMainPhase;
 };
 
 } // namespace test

@@ -103,6 +103,11 @@ void UnifiedGameController::_wireSelectionState(Player humanPlayer) {
 
 void UnifiedGameController::notifyListeners() {
     if (!isDisposed) {
+        // The screen takes the gambit's request over on this notification: whether the person
+        // picks from it is kept for as long as its answer is open.
+        if (pendingPokerGambit) {
+            m_pokerGambitAwaitsPick = personPicksPokerGambitCards() && pendingPokerGambit->comparison > 0;
+        }
         emit changed();
         _refreshAwaitedInput();
     }
@@ -188,13 +193,16 @@ AwaitedInput UnifiedGameController::awaitedHumanInput() const {
     if (winnerText) {
         return AwaitedInput::result;
     }
-    if (pendingDiscardRequest != nullptr && discardCompleter) {
+    // A request waits for the person while its answer is open, also once the screen has taken
+    // it over (and cleared the pending request) to show its dialog.
+    if (discardCompleter && !discardCompleter->isCompleted()) {
         return AwaitedInput::discard;
     }
-    if (pendingPokerGambit && pokerGambitCompleter) {
+    if (pokerGambitCompleter && !pokerGambitCompleter->isCompleted()) {
         // A gambit the person does not pick from closes by itself.
-        return personPicksPokerGambitCards() && pendingPokerGambit->comparison > 0 ? AwaitedInput::pokerGambit
-                                                                                   : AwaitedInput::none;
+        const bool picks = pendingPokerGambit ? personPicksPokerGambitCards() && pendingPokerGambit->comparison > 0
+                                              : m_pokerGambitAwaitsPick;
+        return picks ? AwaitedInput::pokerGambit : AwaitedInput::none;
     }
     const GameState& game = *gameManager->gameState;
     const Player local = localPlayer();

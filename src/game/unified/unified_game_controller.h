@@ -568,6 +568,8 @@ private:
     // Card activations of the local side started and not yet resolved.
     int m_openLocalActivations = 0;
     bool m_computerPlaysLocalSide = false;
+    // The open gambit's request asks the person to pick cards (kept once the screen took it over).
+    bool m_pokerGambitAwaitsPick = false;
     Lifetime m_life;
     // The end of the last request of each overlay kind, and the count of items shown.
     std::array<std::optional<Completer<void>>, kOverlayKinds> m_overlayQueueTail;
