@@ -231,7 +231,21 @@ private:
         Ticker::instance().setFrameIntervalMs(kStoryRoadFrameMs);
         m_clock.setLongestStepMs(kStoryRoadFrameMs);
     }
-    void step(int ms = kStoryRoadStepMs) { m_clock.advance(ms); }
+    void step(int ms = kStoryRoadStepMs) {
+        clockTheStory();
+        m_clock.advance(ms);
+    }
+    // The story player's input lock after a beat that pauses the battle runs on the road's clock,
+    // as every other time of the program does: on the wall, whether a click of the person landed
+    // inside it would hang on the machine's load, and the match with it.
+    void clockTheStory() {
+        StoryGameplayScreen* story = player();
+        if (story == nullptr || story == m_clockedStory.data()) {
+            return;
+        }
+        m_clockedStory = story;
+        story->storyController().setMonotonicClock([this] { return m_clock.now(); });
+    }
     bool outOfTime() const { return m_wall.elapsed() > std::chrono::milliseconds(kStoryRoadWallLimit).count(); }
     bool stepUntil(const std::function<bool()>& done, int limitMs = 10000) {
         for (int waited = 0; waited <= limitMs; waited += kStoryRoadStepMs) {
@@ -590,6 +604,7 @@ private:
 
     void playBattle() {
         StoryGameplayScreen* story = player();
+        clockTheStory();
         if (!stepUntil([&] { return story->battleView() != nullptr && story->battleController() != nullptr; }, 60000)) {
             return fail("the battle view did not come up");
         }
@@ -893,6 +908,7 @@ private:
     StoryRoadRecord& m_record;
     LogCapture m_log;
     test::ManualClock m_clock;
+    QPointer<StoryGameplayScreen> m_clockedStory;
     QMainWindow m_window;
     QElapsedTimer m_wall;
     QString m_dataFolder;
@@ -910,10 +926,12 @@ const StoryRoadRecord& storyRoad() {
         StoryRoadRun run(StoryRoadRun::Road::first, record);
         run.useDataFolder(folder.path());
         run.run();
-        std::printf("[StoryRoad] first program %.1f s, second program %.1f s on the wall; the battle %s in turn %lld\n",
-                    record.wallSeconds, record.secondWallSeconds,
-                    !record.victory ? "did not end" : (*record.victory ? "was won" : "was lost"),
-                    static_cast<long long>(record.match.finalTurn));
+        std::printf("[StoryRoad] seed %u, the battle %s in turn %lld, digest=%016llx; first program %.1f s, "
+                    "second program %.1f s on the wall\n",
+                    kStoryRoadSeed, !record.victory ? "did not end" : (*record.victory ? "was won" : "was lost"),
+                    static_cast<long long>(record.match.finalTurn),
+                    static_cast<unsigned long long>(record.match.finalDigest.value_or(0)), record.wallSeconds,
+                    record.secondWallSeconds);
     }
     return record;
 }

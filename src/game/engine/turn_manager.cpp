@@ -223,7 +223,7 @@ QCoro::Task<void> TurnManager::_waitForResponseWindow() {
         co_return;
     }
     co_await _waitOn(_responseWindowSignal);
-    isWaitingForResponse = false;
+    _setWaiting(isWaitingForResponse, false);
 }
 
 void TurnManager::_handleResponseWindowOpened(const ResponseWindowPtr& window) {
@@ -236,7 +236,7 @@ void TurnManager::_handleResponseWindowOpened(const ResponseWindowPtr& window) {
 }
 
 void TurnManager::_handleResponseWindowClosed() {
-    isWaitingForResponse = false;
+    _setWaiting(isWaitingForResponse, false);
     if (_responseWindowSignal) {
         _responseWindowSignal->complete();
     }
@@ -252,7 +252,7 @@ void TurnManager::_autoPassResponseWindowIfNeeded() {
         if (!nonLocal && !offered.empty() && !passEveryResponseWindow) {
             // A local human with something to use: the window waits for the human's choice
             // (an activation, or passResponseWindow).
-            isWaitingForResponse = true;
+            _setWaiting(isWaitingForResponse, true);
             logLine("[TurnManager] Waiting for " + side(priority) + " to respond or pass");
             if (onWaitingForResponse) {
                 onWaitingForResponse();
@@ -269,7 +269,7 @@ void TurnManager::passResponseWindow() {
     if (!responseManager.hasActiveWindow()) {
         return;
     }
-    isWaitingForResponse = false;
+    _setWaiting(isWaitingForResponse, false);
     responseManager.passPriority();
     _autoPassResponseWindowIfNeeded();
 }
@@ -288,7 +288,7 @@ void TurnManager::activateResponseEffect(const ActivatableEffectPtr& effect) {
         return;
     }
     const Player priority = responseManager.chainManager.currentWindow->priorityPlayer;
-    isWaitingForResponse = false;
+    _setWaiting(isWaitingForResponse, false);
     logLine("[TurnManager] " + side(priority) + " responds with " + effect->name);
     responseManager.chainManager.activateEffect(priority, effect);
     _autoPassResponseWindowIfNeeded();
@@ -550,10 +550,20 @@ QCoro::Task<void> TurnManager::_waitForPhaseEnd() {
     if (!responseManager.hasActiveWindow()) {
         co_return;
     }
-    isWaitingForStandby = true;
+    _setWaiting(isWaitingForStandby, true);
     logLine("[TurnManager] Standby: waiting for " + side(gameState->currentPlayer) + " to end the standby phase");
     co_await _waitForResponseWindow();
-    isWaitingForStandby = false;
+    _setWaiting(isWaitingForStandby, false);
+}
+
+void TurnManager::_setWaiting(bool& flag, bool value) {
+    if (flag == value) {
+        return;
+    }
+    flag = value;
+    if (onWaitStateChanged) {
+        onWaitStateChanged();
+    }
 }
 
 void TurnManager::endStandbyPhase() {
@@ -615,17 +625,17 @@ QCoro::Task<void> TurnManager::_playNonLocalMainPhase() {
 QCoro::Task<void> TurnManager::_waitForLocalMainPhase() {
     const LifeGuard run = _run.guard();
     while (gameState->phase != GamePhase::gameOver) {
-        isWaitingForPlayerAction = true;
+        _setWaiting(isWaitingForPlayerAction, true);
         try {
             co_await _waitOn(_actionSignal);
         } catch (...) {
             // An ended run leaves the flags to reset (and to the run after it).
             if (run) {
-                isWaitingForPlayerAction = false;
+                _setWaiting(isWaitingForPlayerAction, false);
             }
             throw;
         }
-        isWaitingForPlayerAction = false;
+        _setWaiting(isWaitingForPlayerAction, false);
         PlayerState& state = gameState->getCurrentPlayerState();
         const auto count = static_cast<int64_t>(state.hand.size());
         if (count <= kHandLimit) {
@@ -840,7 +850,7 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     if (!scenario) {
         logLine("[TurnManager] Battle: Waiting for human to act with " + name);
     }
-    isWaitingForBattleAction = true;
+    _setWaiting(isWaitingForBattleAction, true);
     if (onWaitingForBattleAction) {
         onWaitingForBattleAction();
     }
@@ -848,11 +858,11 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
         co_await _waitOn(_battleActionSignal);
     } catch (...) {
         if (run) {
-            isWaitingForBattleAction = false;
+            _setWaiting(isWaitingForBattleAction, false);
         }
         throw;
     }
-    isWaitingForBattleAction = false;
+    _setWaiting(isWaitingForBattleAction, false);
 }
 
 QCoro::Task<void> TurnManager::processSharedBattlePhase() {
@@ -1154,10 +1164,10 @@ void TurnManager::reset() {
     _interruptRun();
     _runKind.reset();
     isProcessingTurn = false;
-    isWaitingForPlayerAction = false;
-    isWaitingForBattleAction = false;
-    isWaitingForResponse = false;
-    isWaitingForStandby = false;
+    _setWaiting(isWaitingForPlayerAction, false);
+    _setWaiting(isWaitingForBattleAction, false);
+    _setWaiting(isWaitingForResponse, false);
+    _setWaiting(isWaitingForStandby, false);
     currentBattleUnit = nullptr;
     _battleOrder.clear();
     currentBattleIndex = 0;

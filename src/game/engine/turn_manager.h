@@ -68,6 +68,8 @@ public:
     std::function<void()> onWaitingForBattleAction;
     // The loop has started to wait on a local person's answer in a phase response window.
     std::function<void()> onWaitingForResponse;
+    // One of the waits for a local human (the isWaitingFor… flags below) began or ended.
+    std::function<void()> onWaitStateChanged;
     std::function<QCoro::Task<void>(const UnitPtr&)> onBerserkAction;
     std::function<QCoro::Task<void>(const UnitPtr&)> onAutoNovaAction;
     std::function<QCoro::Task<void>(bool)> onZerithShift;
@@ -199,6 +201,8 @@ private:
     std::shared_ptr<SidePlayer> _sidePlayerOf(Player side) const;
 
     void _log(const std::string& line) const;
+    // Sets a wait flag and tells onWaitStateChanged when it changed.
+    void _setWaiting(bool& flag, bool value);
     // Waits for a fresh signal stored in slot; raises the interruption it was completed with.
     QCoro::Task<void> _waitOn(std::optional<Signal>& slot);
     // Raises the interruption when the run the guard was taken of is over; touches nothing else.

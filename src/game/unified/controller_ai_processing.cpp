@@ -356,7 +356,11 @@ QCoro::Task<void> UnifiedGameController::waitForAllAnimationsAndOverlays() {
             ++polls;
         }
     }
-    if (!life || !isAnyAnimationActive()) {
+    if (!life) {
+        co_return;
+    }
+    _refreshAwaitedInput();
+    if (!isAnyAnimationActive()) {
         co_return;
     }
     std::vector<std::string> labels;

@@ -188,6 +188,7 @@ void UnifiedGameController::wireCallbacks() {
     turns.onWaitingForBattleAction = [this]() { handleWaitingForBattleAction(); };
     // The screen offers the person's answer once the loop waits on it.
     turns.onWaitingForResponse = [this]() { notifyListeners(); };
+    turns.onWaitStateChanged = [this]() { _refreshAwaitedInput(); };
     logLine("[UnifiedGameController] onBattlePhaseUnitTurn is now: " +
             std::string(turns.onBattlePhaseUnitTurn ? "handleBattlePhaseUnitTurn" : "null"));
     _wireCardActivationHooks();

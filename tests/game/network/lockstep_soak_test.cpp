@@ -58,8 +58,7 @@ protected:
     // One LAN match of the seed to its end; the host takes player 1 on odd seeds.
     test::SoakOutcome playLanMatch(uint32_t seed, const std::string& hostNameOnClient = "127.0.0.1") {
         MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
-        test::LanSessionPair pair =
-            test::lanSessionPair({.computerPlays = true, .hostNameOnClient = hostNameOnClient});
+        test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = hostNameOnClient});
         EXPECT_TRUE(pair.waitForStarts()) << "seed " << seed;
         EXPECT_FALSE(pair.host->error()) << "seed " << seed << ": " << pair.host->error().value_or("");
         EXPECT_FALSE(pair.client->error()) << "seed " << seed << ": " << pair.client->error().value_or("");
@@ -139,25 +138,42 @@ TEST_F(LockstepSoakTest, AForgedFrameInTheAwaitedTurnEndsTheMatchOnBothPrograms)
         }
         return nullptr;
     };
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return hostState.isGameOver() || (hostState.turnNumber >= 3 && hostState.phase == GamePhase::mainPhase &&
-                                               hostState.currentPlayer == Player::player1 && clientUnit());
-        },
-        std::chrono::seconds(60)));
-    ASSERT_FALSE(hostState.isGameOver()) << "the match ended before the host's third turn";
+    // The frames are forged on the host's word that its main phase has begun, whatever the
+    // computer then plays in it before the test program looks again.
     LogCapture log;
-    const std::shared_ptr<UnitOnBoard> own = clientUnit();
-    const std::shared_ptr<UnitOnBoard> hostChampion = hostState.player1.championUnit;
-    ASSERT_TRUE(own && hostChampion);
     std::optional<std::string> clientHeard;
     pair.client->onGameOver = [&clientHeard](const GameOverMessage& over) { clientHeard = over.reason(); };
+    bool forged = false;
+    bool noClientUnit = false;
     GameConnection& forger = *pair.client->connection();
-    forger.send(GameActionMessage::attack(hostChampion->instanceId, own->instanceId));
-    forger.send(GameActionMessage::move(own->instanceId, own->position.row + 40, own->position.col));
-    const std::vector<CardModelPtr>& hand = hostState.player2.hand;
-    forger.send(GameActionMessage::summon(hand.empty() ? "unit_neutral_stone_mason" : hand.front()->id, 0,
-                                          own->position.row, own->position.col));
+    const auto forgeAtTheHostsMainPhase = [&] {
+        if (forged || hostState.turnNumber < 3 || hostState.phase != GamePhase::mainPhase ||
+            hostState.currentPlayer != Player::player1) {
+            return;
+        }
+        const std::shared_ptr<UnitOnBoard> own = clientUnit();
+        const std::shared_ptr<UnitOnBoard> hostChampion = hostState.player1.championUnit;
+        if (!own || !hostChampion) {
+            noClientUnit = true;
+            return;
+        }
+        forged = true;
+        forger.send(GameActionMessage::attack(hostChampion->instanceId, own->instanceId));
+        forger.send(GameActionMessage::move(own->instanceId, own->position.row + 40, own->position.col));
+        const std::vector<CardModelPtr>& hand = hostState.player2.hand;
+        forger.send(GameActionMessage::summon(hand.empty() ? "unit_neutral_stone_mason" : hand.front()->id, 0,
+                                              own->position.row, own->position.col));
+    };
+    const QMetaObject::Connection atPhase =
+        QObject::connect(pair.host->controller(), &UnifiedGameController::changed, forgeAtTheHostsMainPhase);
+    forgeAtTheHostsMainPhase();
+    // A last-resort guard on the wall: the match's own end comes long before it.
+    spinUntil([&] { return forged || hostState.isGameOver(); }, std::chrono::seconds(300));
+    QObject::disconnect(atPhase);
+    ASSERT_TRUE(forged) << (hostState.isGameOver()
+                                ? "the match ended before a main phase of the host from its third turn on"
+                                : "no main phase of the host from its third turn on came")
+                        << (noClientUnit ? " with a unit of the client on the board" : "");
 
     const UnifiedGameController& host = *pair.host->controller();
     ASSERT_TRUE(spinUntil([&] { return host.winnerText && clientHeard; }, std::chrono::seconds(120)));

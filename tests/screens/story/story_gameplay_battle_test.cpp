@@ -288,14 +288,20 @@ TEST_F(StoryBattleTest, EndTurnPulsesForFourSecondsAndPressingItEndsThePulseFirs
     ASSERT_TRUE(panel->isEndTurnShown());
     EXPECT_TRUE(panel->endTurnButton()->isEnabled());
     screen->storyController().onHighlight("endTurnButton", std::nullopt, true);
+    LogCapture log;
+    const int64_t turn = game().turnNumber;
     panel->endTurnButton()->click();
     EXPECT_FALSE(screen->endTurnHighlighted()) << "off at once";
     EXPECT_FALSE(glow->isPulsing());
     // The turn loop first plays out the battle's opening (intro, draw phase) on the event loop,
-    // which takes a loaded machine well over the default ten seconds under the sanitizers.
-    ASSERT_TRUE(
-        spinUntil([&] { return game().currentPlayer != Player::player1 || game().phase != GamePhase::mainPhase; },
-                  std::chrono::seconds(90)))
+    // which takes a loaded machine well over the default ten seconds under the sanitizers. The
+    // end is read from the turn manager's word that the main phase was ended (or a later turn),
+    // never from a phase that may come and go between two looks.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return log.contains("[TurnManager] endMainPhase: completing action completer") || game().turnNumber > turn;
+        },
+        std::chrono::seconds(90)))
         << "the turn ended";
 }
 
