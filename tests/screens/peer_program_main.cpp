@@ -809,7 +809,26 @@ private:
                 note("the host's battle phase, turn " + std::to_string(state->turnNumber));
             });
         }
-        if (!m_options.forge.isEmpty() && !m_forged) {
+        // A forging client waits until the other program's own main phase has passed in this one's
+        // match (its end came over the wire, so that program has shown it and taken its grab of
+        // it): the frame then never lands before the picture the row compares against.
+        if (!m_options.forge.isEmpty() && !m_peerPhaseHooked) {
+            m_peerPhaseHooked = true;
+            QObject::connect(controller, &UnifiedGameController::changed, &m_window, [this, controller] {
+                const GameState* state = controller->gameManager->gameState.get();
+                if (state == nullptr || m_peerMainPhasePassed) {
+                    return;
+                }
+                const bool peersMainPhase =
+                    state->phase == GamePhase::mainPhase && state->currentPlayer != controller->localPlayer();
+                if (peersMainPhase) {
+                    m_sawPeerMainPhase = true;
+                } else if (m_sawPeerMainPhase) {
+                    m_peerMainPhasePassed = true;
+                }
+            });
+        }
+        if (!m_options.forge.isEmpty() && !m_forged && m_peerMainPhasePassed) {
             forgeAfterFourthAction(*controller, game, local);
         }
     }
@@ -1027,6 +1046,9 @@ private:
     bool m_toldBattle = false;
     bool m_battleHooked = false;
     bool m_forged = false;
+    bool m_peerPhaseHooked = false;
+    bool m_sawPeerMainPhase = false;
+    bool m_peerMainPhasePassed = false;
     bool m_dialogShown = false;
     bool m_remoteWaitOpen = false;
     QStringList m_dialogTexts;
