@@ -74,10 +74,13 @@ QCoro::Task<void> TurnManager::_pause(int64_t ms) {
     _checkRun(run);
 }
 
-QCoro::Task<void> TurnManager::_waitOn(std::optional<Signal>& slot) {
+QCoro::Task<void> TurnManager::_waitOn(std::optional<Signal>& slot, std::function<void()> announce) {
     const LifeGuard run = _run.guard();
     slot.emplace();
     Signal signal = *slot;
+    if (announce) {
+        announce();
+    }
     co_await signal;
     _checkRun(run);
 }
@@ -625,9 +628,8 @@ QCoro::Task<void> TurnManager::_playNonLocalMainPhase() {
 QCoro::Task<void> TurnManager::_waitForLocalMainPhase() {
     const LifeGuard run = _run.guard();
     while (gameState->phase != GamePhase::gameOver) {
-        _setWaiting(isWaitingForPlayerAction, true);
         try {
-            co_await _waitOn(_actionSignal);
+            co_await _waitOn(_actionSignal, [this] { _setWaiting(isWaitingForPlayerAction, true); });
         } catch (...) {
             // An ended run leaves the flags to reset (and to the run after it).
             if (run) {
@@ -850,12 +852,13 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     if (!scenario) {
         logLine("[TurnManager] Battle: Waiting for human to act with " + name);
     }
-    _setWaiting(isWaitingForBattleAction, true);
-    if (onWaitingForBattleAction) {
-        onWaitingForBattleAction();
-    }
     try {
-        co_await _waitOn(_battleActionSignal);
+        co_await _waitOn(_battleActionSignal, [this] {
+            _setWaiting(isWaitingForBattleAction, true);
+            if (onWaitingForBattleAction) {
+                onWaitingForBattleAction();
+            }
+        });
     } catch (...) {
         if (run) {
             _setWaiting(isWaitingForBattleAction, false);

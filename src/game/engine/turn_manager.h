@@ -204,7 +204,9 @@ private:
     // Sets a wait flag and tells onWaitStateChanged when it changed.
     void _setWaiting(bool& flag, bool value);
     // Waits for a fresh signal stored in slot; raises the interruption it was completed with.
-    QCoro::Task<void> _waitOn(std::optional<Signal>& slot);
+    // announce (the wait's flag and its listeners) runs once the fresh signal is in place, so a
+    // listener that answers at once completes this wait, not the last one.
+    QCoro::Task<void> _waitOn(std::optional<Signal>& slot, std::function<void()> announce = {});
     // Raises the interruption when the run the guard was taken of is over; touches nothing else.
     static void _checkRun(const LifeGuard& run);
     enum class RunKind { turnLoop, scenarioBattle };
