@@ -39,6 +39,7 @@
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_match_person.h"
+#include "support/shown_snack_bars.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/ticker.h"
@@ -867,14 +868,22 @@ private:
     // --- The second program ---
     void secondRoad() {
         if (!openOnMenu() || !openHome() || !clickWhenShown(QStringLiteral("Load Game"), "on the story home") ||
-            !clickWhenShown(QStringLiteral("Save 1"), "on the slots page") ||
-            !clickWhenShown(QStringLiteral("Confirm"), "in the load question")) {
+            !clickWhenShown(QStringLiteral("Save 1"), "on the slots page")) {
             return;
         }
-        if (!stepUntil([&] { return navigator() && !navigator()->snackBarText().isEmpty(); }, 5000)) {
+        // The message goes with the home it shows over, which the story covers at once: it is
+        // caught as it shows.
+        if (navigator() == nullptr) {
+            return fail("no navigator on the slots page");
+        }
+        test::ShownSnackBars messages(*navigator());
+        if (!clickWhenShown(QStringLiteral("Confirm"), "in the load question")) {
+            return;
+        }
+        if (!stepUntil([&] { return !messages.shown().empty(); }, 5000)) {
             return fail("no snack bar after loading the slot");
         }
-        m_record.snackAfterLoad = navigator()->snackBarText();
+        m_record.snackAfterLoad = messages.shown().front().text;
         if (!stepUntil([&] { return player() != nullptr && box() != nullptr; }, 30000)) {
             return fail("the home did not continue the loaded story");
         }

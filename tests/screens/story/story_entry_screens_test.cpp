@@ -5,6 +5,7 @@
 #include "screens/story/story_home_screen.h"
 #include "screens/story/story_mode_screen.h"
 #include "screens/story/widgets/stage_test_assets.h"
+#include "support/shown_snack_bars.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
 
@@ -77,33 +78,7 @@ TEST(StoryEntryRulesTest, SlotTimesUseTheirOwnFields) {
     }
 }
 
-// Every snack bar the navigator shows, with the page on top at that moment, caught when the bar
-// appears, so a message that is soon covered is still seen.
-class ShownSnackBars : public QObject {
-public:
-    struct Shown {
-        QString text;
-        QPointer<QWidget> page;
-    };
-    explicit ShownSnackBars(Navigator& navigator) : m_navigator(navigator) { navigator.installEventFilter(this); }
-    const std::vector<Shown>& shown() const { return m_shown; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &m_navigator && event->type() == QEvent::ChildAdded) {
-            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
-        } else if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("SnackBar")) {
-            if (auto* bar = qobject_cast<QLabel*>(watched)) {
-                m_shown.push_back({bar->text(), m_navigator.currentPage()});
-            }
-        }
-        return false;
-    }
-
-private:
-    Navigator& m_navigator;
-    std::vector<Shown> m_shown;
-};
+using test::ShownSnackBars;
 
 class StoryEntryScreensTest : public test::StoryGameplayFixture {
 protected:
