@@ -1,6 +1,7 @@
 #include "navigation/navigator.h"
 
 #include "navigation/cosmic_fade_page_route.h"
+#include "widgets/ticker.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -562,7 +563,9 @@ void Navigator::showSnackBar(const QString& text, int durationMs, const QColor& 
     m_snackBarPage = currentPage();
     bar->show();
     layoutLayers();
-    QTimer::singleShot(durationMs, bar, [bar] { bar->deleteLater(); });
+    // On the ticker's time line, so that a scripted test's clock, not the machine's speed, decides
+    // how long the message covers the page beneath it.
+    Ticker::instance().timers().singleShot(durationMs, bar, [bar] { bar->deleteLater(); });
 }
 
 QString Navigator::snackBarText() const { return m_snackBar ? m_snackBar->text() : QString(); }

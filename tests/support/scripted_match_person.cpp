@@ -547,10 +547,12 @@ void ScriptedMatchPerson::playMainPhase() {
     // few such clicks do not cast is cancelled, and the turn goes on without it.
     const auto targets = highlighted(isCastTarget);
     if (!targets.empty() && m_targetClicks < kTargetClicksPerTurn) {
-        ++m_targetClicks;
+        // Only a click that reached the cell counts; a cell under a message waits, as a person
+        // would, for the message to go (the clock moves on either way).
         if (clickCell(*m_board, targets.front())) {
-            settle();
+            ++m_targetClicks;
         }
+        settle();
         return;
     }
     if (!targets.empty() && clickNamed("CANCEL")) {
@@ -574,6 +576,8 @@ void ScriptedMatchPerson::playMainPhase() {
         settle();
         if (clickNamed("CAST")) {
             m_castCard = card;
+            // Each cast has its own clicks for its cell or target.
+            m_targetClicks = 0;
             settle();
             for (int attempt = 0; attempt < 3; ++attempt) {
                 const auto cells = highlighted(isCastTarget);
