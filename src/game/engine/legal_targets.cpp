@@ -50,19 +50,26 @@ void addOnce(std::vector<Position>& cells, const Position& cell) {
     }
 }
 
-std::vector<Position> visibleEmptyGround(const GameState& state, Player side) {
+// The board's cells that pass the test, row by row.
+template <typename Test> std::vector<Position> cellsWhere(const GameState& state, Test test) {
     std::vector<Position> cells;
     const int size = state.boardSquareSize();
     for (int row = 0; row < size; ++row) {
         for (int col = 0; col < size; ++col) {
             const Position cell{row, col};
-            const Tile* tile = state.getTile(cell);
-            if (tile && isOpenGround(tile->type) && isFreeSeenCell(state, cell, side)) {
+            if (test(cell)) {
                 cells.push_back(cell);
             }
         }
     }
     return cells;
+}
+
+std::vector<Position> visibleEmptyGround(const GameState& state, Player side) {
+    return cellsWhere(state, [&](const Position& cell) {
+        const Tile* tile = state.getTile(cell);
+        return tile && isOpenGround(tile->type) && isFreeSeenCell(state, cell, side);
+    });
 }
 
 std::vector<Position> bridgeCellsOf(const GameState& state, Player side) {
@@ -196,16 +203,7 @@ std::vector<UnitPtr> LegalTargets::swapUnits() const {
 }
 
 std::vector<Position> LegalTargets::visibleCells() const {
-    std::vector<Position> cells;
-    const int size = m_state.boardSquareSize();
-    for (int row = 0; row < size; ++row) {
-        for (int col = 0; col < size; ++col) {
-            if (m_state.isVisibleTo(Position{row, col}, m_side)) {
-                cells.push_back(Position{row, col});
-            }
-        }
-    }
-    return cells;
+    return cellsWhere(m_state, [this](const Position& cell) { return m_state.isVisibleTo(cell, m_side); });
 }
 
 std::vector<Position> LegalTargets::spellPlacementCells(const CardModel& card, const CardModelPtr& token) const {
@@ -218,18 +216,11 @@ std::vector<Position> LegalTargets::spellPlacementCells(const CardModel& card, c
     if (hasOnPlayTarget(card, "empty_tile_in_vision")) {
         return visibleEmptyGround(m_state, m_side);
     }
-    std::vector<Position> cells;
-    const int size = m_state.boardSquareSize();
-    for (int row = 0; row < size; ++row) {
-        for (int col = 0; col < size; ++col) {
-            const Position cell{row, col};
-            const Tile* tile = m_state.getTile(cell);
-            if (isInDeploymentZone(cell, m_side) && isFreeSeenCell(m_state, cell, m_side) &&
-                !(tile && isWaterType(tile->type))) {
-                addOnce(cells, cell);
-            }
-        }
-    }
+    std::vector<Position> cells = cellsWhere(m_state, [this](const Position& cell) {
+        const Tile* tile = m_state.getTile(cell);
+        return isInDeploymentZone(cell, m_side) && isFreeSeenCell(m_state, cell, m_side) &&
+               !(tile && isWaterType(tile->type));
+    });
     if (AITactics::getTokenIdFromStructureSpell(card)) {
         const std::optional<std::string> material = token ? token->material : std::nullopt;
         for (const Position& cell : AITactics::getBuilderPlacementPositions(m_side, m_state, material)) {

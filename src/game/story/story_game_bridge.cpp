@@ -107,15 +107,6 @@ namespace {
 
 constexpr std::array<int64_t, 4> kStoryBridgeFlowThresholds = {1, 2, 3, 5};
 
-StoryGameEvent storyBridgeFlowEvent(Player player, int64_t flow, int64_t threshold) {
-    StoryGameEvent event;
-    event.type = TriggerType::playerFlowBelow;
-    event.player = player;
-    event.value = flow;
-    event.data = Json{{"threshold", threshold}};
-    return event;
-}
-
 } // namespace
 
 void StoryGameBridge::checkFlowThreshold(Player player) {
@@ -127,7 +118,7 @@ void StoryGameBridge::checkFlowThreshold(Player player) {
     for (const int64_t threshold : kStoryBridgeFlowThresholds) {
         if (flow < threshold) {
             below.push_back(threshold);
-            raise(storyBridgeFlowEvent(player, flow, threshold));
+            raise(StoryGameEvent::playerFlowBelow(player, flow, threshold));
         }
     }
     if (player == Player::player1) {
@@ -158,7 +149,7 @@ void StoryGameBridge::watchPersonFlow() {
     }
     m_personFlowBelow = std::move(below);
     for (const int64_t threshold : crossed) {
-        raise(storyBridgeFlowEvent(Player::player1, flow, threshold));
+        raise(StoryGameEvent::playerFlowBelow(Player::player1, flow, threshold));
     }
 }
 
