@@ -98,7 +98,8 @@ for ((run = 1; run <= runs; run++)); do
     for suite in "${suites[@]}"; do
         log="$logs/$suite.$run.log"
         start=$(date +%s)
-        (cd "$build" && ctest -R "[./]${suite}\$" --no-tests=error --output-on-failure) >"$log" 2>&1
+        # Verbose: a passing suite's own output (its summary line with the digest) is kept too.
+        (cd "$build" && ctest -R "[./]${suite}\$" --no-tests=error --output-on-failure -V) >"$log" 2>&1
         status=$?
         took=$(($(date +%s) - start))
         seconds[$suite]=$((${seconds[$suite]} + took))

@@ -283,6 +283,13 @@ const RoadRecord& roadOf(const Road& road) {
     if (fresh) {
         ScriptedProgramRun run(road.appMode, road.playsMatch, it->second);
         run.run();
+        if (road.playsMatch) {
+            const test::MatchPlayRecord& match = it->second.match;
+            std::printf("[DemoBuildRoad] seed %u, the match %s in turn %lld, digest=%016llx\n",
+                        static_cast<unsigned>(kSeed), it->second.reachedGameOver ? "ended" : "did not end",
+                        static_cast<long long>(match.finalTurn),
+                        static_cast<unsigned long long>(match.finalDigest.value_or(0)));
+        }
     }
     return it->second;
 }

@@ -1594,10 +1594,10 @@ const WorldRoadRecord& worldDuelRoad() {
         setLocalDataFolderOverride(std::nullopt);
         const test::MatchPlayRecord& match = record.duelMatch;
         std::printf("[WorldMapDuelRoad] %.1f s on the wall, the match %.1f s to turn %lld: %s, %d cast, %d attacks, "
-                    "%d story clicks\n",
+                    "%d story clicks, digest=%016llx\n",
                     record.wallSeconds, record.duelSeconds, static_cast<long long>(match.finalTurn),
-                    match.reason.value_or("no result").c_str(), match.cardsCast, match.attacks,
-                    match.storyLinesClicked);
+                    match.reason.value_or("no result").c_str(), match.cardsCast, match.attacks, match.storyLinesClicked,
+                    static_cast<unsigned long long>(match.finalDigest.value_or(0)));
     }
     return record;
 }

@@ -70,15 +70,10 @@ bool isCastTarget(const CellHighlightTests& t) {
     return t.deployment || t.spellTarget || t.spellTile || t.abilityPlacement;
 }
 
-// The person's double-click time, as a person may set it on the platform: short, since it plays
-// with single clicks only and each tap of a hand card waits it out.
+// The person's double-click time, as a person may set it on the platform: shorter than one
+// settling step of the clock, so the hand (which tells a tap from a double tap on the match's
+// time line) has taken each tap as a tap by the person's next look.
 constexpr int kPersonDoubleClickMs = 150;
-
-// The hand tells a tap from a double click (the card's detail view) by the clock on the wall; a
-// person's next click comes later than that.
-void waitOutPersonDoubleClick() {
-    spinUntil([] { return false; }, std::chrono::milliseconds(QApplication::doubleClickInterval() + 30));
-}
 
 // The battle menu's enabled attack: "ATTACK", "ATTACK (" + type + ")" or "ATTACK...".
 QWidget* attackButton() {
@@ -572,7 +567,6 @@ void ScriptedMatchPerson::playMainPhase() {
         if (!clickHandCard(*m_hand, i)) {
             continue;
         }
-        waitOutPersonDoubleClick();
         settle();
         if (clickNamed("CAST")) {
             m_castCard = card;

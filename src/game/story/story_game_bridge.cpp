@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <chrono>
 #include <exception>
 #include <limits>
 
@@ -240,11 +239,11 @@ QCoro::Task<bool> StoryGameBridge::spawnUnit(std::string cardId, Position positi
             storyBridgeLog("ERROR: Position already occupied: " + position.toString());
             co_return false;
         }
-        const int64_t nowMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        const std::string instanceId = "story_" + storyBridgeSide(player) + "_" + cardId + "_" + formatNumber(nowMs) +
-                                       "_" + formatNumber(++m_spawnCount);
+        // Numbered, not stamped with the time: a story battle names its spawns alike on every run.
+        std::string instanceId;
+        do {
+            instanceId = "story_" + storyBridgeSide(player) + "_" + cardId + "_" + formatNumber(++m_spawnCount);
+        } while (state.unitsById.contains(instanceId));
         auto unit = std::make_shared<UnitOnBoard>(card, instanceId, player, position);
         if (!state.placeUnit(unit, position)) {
             storyBridgeLog("ERROR spawning unit: placement refused at " + position.toString());

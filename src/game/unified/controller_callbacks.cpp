@@ -23,7 +23,6 @@
 #include "vfx/unit_overlay_controller.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <map>
 #include <sstream>
@@ -289,11 +288,6 @@ void setFlow(PlayerState& side, int64_t flow, const std::optional<int64_t>& cap)
 
 std::string sideName(Player player) { return std::string(toString(player)); }
 
-int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // A board unit of the scenario, levelled, filled and equipped, not yet on the board.
 std::shared_ptr<UnitOnBoard> scenarioUnit(const ScenarioUnit& entry, const CardModelPtr& card, const CardsById& byId,
                                           const GameState& gameState) {
@@ -301,8 +295,10 @@ std::shared_ptr<UnitOnBoard> scenarioUnit(const ScenarioUnit& entry, const CardM
     // A structure blocks sight unless its card says otherwise.
     const bool blocksVision = structure && card->stats->blocksVision.value_or(true);
     const Position& at = entry.position;
-    const std::string id = sideName(entry.owner) + "_unit_" + std::to_string(nowMs()) + "_" + std::to_string(at.row) +
-                           "_" + std::to_string(at.col);
+    // Named by its cell, which one scenario gives to one unit only: the same scenario names its
+    // units alike on every run, so a seeded match's digest and order by id are the same too.
+    const std::string id =
+        sideName(entry.owner) + "_unit_scenario_" + std::to_string(at.row) + "_" + std::to_string(at.col);
     auto unit = std::make_shared<UnitOnBoard>(card, id, entry.owner, at,
                                               UnitOptions{}
                                                   .withCategory(structure ? UnitCategory::building : UnitCategory::unit)

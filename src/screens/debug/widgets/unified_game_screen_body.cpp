@@ -419,7 +419,8 @@ UnifiedGameScreenBody::UnifiedGameScreenBody(UnifiedGameController& controller, 
     // The board and the hand live as long as the body; every notification hands them new inputs.
     auto* board = new GameBoardWidget;
     setPanel(BodyPanel::gameBoard, board, [this, board] { board->setInputs(_boardInputs()); });
-    auto* hand = new HandAreaWidget;
+    // The hand tells a tap from a double tap on the ticker's time line, as its animations run.
+    auto* hand = new HandAreaWidget(nullptr, Ticker::instance().timers());
     setPanel(BodyPanel::handArea, hand, [this, hand] { hand->setInputs(_handInputs()); });
     if (m_options.actionPanelBuilder) {
         if (QWidget* panel = m_options.actionPanelBuilder(*this)) {
