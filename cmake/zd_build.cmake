@@ -20,11 +20,11 @@ if(ZD_HAVE_LLD AND NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
     add_link_options(-fuse-ld=lld)
 endif()
 
-# Sources compile in batches of eight: most of a test or screen file's compile time is the
-# headers and the templates they instantiate, which a batch parses and generates once. It cuts
-# a clean build to about a third. The price: helpers in the unnamed namespaces of two files of
-# one batch must not share a name (the compiler says which); -DCMAKE_UNITY_BUILD=OFF compiles
-# file by file for a quick edit-and-build loop.
+# Sources compile in batches of up to eight files of one folder: most of a test or screen file's
+# compile time is the headers and the templates they instantiate, which a batch parses and
+# generates once. It cuts a clean build to about a third. The price: helpers in the unnamed
+# namespaces of two files of one batch must not share a name (the compiler says which);
+# -DCMAKE_UNITY_BUILD=OFF compiles file by file for a quick edit-and-build loop.
 if(NOT DEFINED CMAKE_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
 endif()
@@ -32,11 +32,14 @@ if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
 
-# CMake's own batches name their sources by absolute path, so the batches of two clones differ
-# in text and the compiler cache serves neither from the other. zd_relative_batches (called once
-# every target exists) writes the same batches, in the same order, naming each source relative
-# to the batch file: the same text in every checkout. A source marked SKIP_UNITY_BUILD_INCLUSION
-# compiles alone, as CMake's own batches would have it.
+# zd_relative_batches (called once every target exists) writes each target's batches itself.
+# A batch holds files of one folder only, in their listed order, and is named for that folder
+# (batch_screens_world_2.cpp), so a file added to or removed from one folder changes the batches of
+# that folder alone: the others keep their text and stay in the compiler cache. Each batch names
+# its sources relative to the batch file (CMake's own batches name them by absolute path), so the
+# text is the same in every checkout and the cache serves one clone's build to another. A source
+# marked SKIP_UNITY_BUILD_INCLUSION, or with compile definitions or options of its own, compiles
+# alone.
 function(zd_relative_batches dir)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
@@ -54,14 +57,23 @@ function(zd_relative_batches dir)
         get_target_property(binary_dir ${target} BINARY_DIR)
         set(compiled)
         set(kept)
+        set(folders)
         foreach(source IN LISTS sources)
             if(source MATCHES "\\.(cpp|cxx|cc)$")
                 cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
                 get_source_file_property(alone ${source} DIRECTORY ${source_dir} SKIP_UNITY_BUILD_INCLUSION)
-                if(alone)
+                # A source with definitions or options of its own compiles alone: in a batch they
+                # would hold for every file of it.
+                get_source_file_property(definitions ${source} DIRECTORY ${source_dir} COMPILE_DEFINITIONS)
+                get_source_file_property(options ${source} DIRECTORY ${source_dir} COMPILE_OPTIONS)
+                if(alone OR definitions OR options)
                     list(APPEND kept ${source})
                 else()
                     list(APPEND compiled ${source})
+                    cmake_path(GET source PARENT_PATH folder)
+                    if(NOT folder IN_LIST folders)
+                        list(APPEND folders ${folder})
+                    endif()
                 endif()
             else()
                 list(APPEND kept ${source})
@@ -73,25 +85,38 @@ function(zd_relative_batches dir)
         endif()
         set(batch_dir ${binary_dir}/zd_batches/${target})
         set(batches)
-        set(text "")
-        set(in_batch 0)
-        set(index 0)
-        foreach(source IN LISTS compiled)
-            file(RELATIVE_PATH relative ${batch_dir} ${source})
-            string(APPEND text "#include \"${relative}\"\n")
-            math(EXPR in_batch "${in_batch} + 1")
-            if(in_batch EQUAL CMAKE_UNITY_BUILD_BATCH_SIZE)
-                file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cpp CONTENT "${text}" @ONLY)
-                list(APPEND batches ${batch_dir}/batch_${index}.cpp)
-                math(EXPR index "${index} + 1")
-                set(text "")
-                set(in_batch 0)
+        foreach(folder IN LISTS folders)
+            # The folder's name under the checkout, as a file name: src/screens/world -> screens_world.
+            file(RELATIVE_PATH tag ${CMAKE_SOURCE_DIR} ${folder})
+            string(REGEX REPLACE "^(src|tests|tools)/?" "" tag "${tag}")
+            string(REGEX REPLACE "[^A-Za-z0-9]+" "_" tag "${tag}")
+            if(tag STREQUAL "")
+                set(tag "top")
+            endif()
+            set(text "")
+            set(in_batch 0)
+            set(index 0)
+            foreach(source IN LISTS compiled)
+                cmake_path(GET source PARENT_PATH source_folder)
+                if(NOT source_folder STREQUAL folder)
+                    continue()
+                endif()
+                file(RELATIVE_PATH relative ${batch_dir} ${source})
+                string(APPEND text "#include \"${relative}\"\n")
+                math(EXPR in_batch "${in_batch} + 1")
+                if(in_batch EQUAL CMAKE_UNITY_BUILD_BATCH_SIZE)
+                    file(CONFIGURE OUTPUT ${batch_dir}/batch_${tag}_${index}.cpp CONTENT "${text}" @ONLY)
+                    list(APPEND batches ${batch_dir}/batch_${tag}_${index}.cpp)
+                    math(EXPR index "${index} + 1")
+                    set(text "")
+                    set(in_batch 0)
+                endif()
+            endforeach()
+            if(in_batch GREATER 0)
+                file(CONFIGURE OUTPUT ${batch_dir}/batch_${tag}_${index}.cpp CONTENT "${text}" @ONLY)
+                list(APPEND batches ${batch_dir}/batch_${tag}_${index}.cpp)
             endif()
         endforeach()
-        if(in_batch GREATER 0)
-            file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cpp CONTENT "${text}" @ONLY)
-            list(APPEND batches ${batch_dir}/batch_${index}.cpp)
-        endif()
         set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
     endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

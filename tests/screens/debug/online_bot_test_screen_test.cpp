@@ -51,7 +51,7 @@ namespace zd {
 namespace {
 
 using test::spinUntil;
-using View = OnlineBotTestScreen::View;
+using BotView = OnlineBotTestScreen::View;
 
 // A password and a key made for this run only: nothing of the program holds either.
 std::string botTestSecret(const char* prefix) {
@@ -208,7 +208,7 @@ TEST_F(OnlineBotTestScreenTest, TheFormStartsWithTheDevelopmentAddressesTheTestA
     options.timers = &clock;
     screen = std::make_unique<OnlineBotTestScreen>(std::move(options));
     test::runTask(screen->personalitiesLoaded());
-    EXPECT_EQ(screen->view(), View::setup);
+    EXPECT_EQ(screen->view(), BotView::setup);
     EXPECT_EQ(screen->apiUrl().toStdString(), "http://127.0.0.1:5000");
     EXPECT_EQ(screen->serverUrl().toStdString(), "ws://127.0.0.1:41236");
     EXPECT_EQ(screen->bot1User().toStdString(), "test");
@@ -338,7 +338,7 @@ TEST_F(OnlineBotTestScreenTest, ASecondRunCleansTheStaleGameWithTheKeyAndUpdates
     const auto firstDeck = service->store().decks(accountId("test")).front().id;
 
     screen->stopTest();
-    EXPECT_EQ(screen->view(), View::setup);
+    EXPECT_EQ(screen->view(), BotView::setup);
     runToTheEnd();
     const std::vector<std::string> logs = screen->logs();
     EXPECT_EQ(logTexts(logs).front(), "Loading cards...") << "each run starts from an empty log";
@@ -370,7 +370,7 @@ TEST_F(OnlineBotTestScreenTest, WithoutAKeyTheCleanUpIsRefusedAndTheQueueNamesTh
     const std::string text = "Exception: Cannot join queue: there is still an active game. Wait for the stale game "
                              "sweep (~10 min) or restart the API server.";
     EXPECT_EQ(screen->error(), text);
-    EXPECT_EQ(screen->view(), View::error);
+    EXPECT_EQ(screen->view(), BotView::error);
     EXPECT_EQ(logTexts(logs).back(), "ERROR: " + text);
     EXPECT_FALSE(screen->isRunning());
 }
@@ -381,7 +381,7 @@ TEST_F(OnlineBotTestScreenTest, ARefusedLoginEndsTheRunOnTheErrorScreenAndBackRe
     runToTheEnd();
     const std::string text = "Exception: Auth failed for test2: 401 {\"error\":\"Invalid username or password\"}";
     ASSERT_EQ(screen->error(), text);
-    ASSERT_EQ(screen->view(), View::error);
+    ASSERT_EQ(screen->view(), BotView::error);
     auto* shown = screen->content()->findChild<QLabel*>("OnlineBotTestError");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text().toStdString(), text);
@@ -389,7 +389,7 @@ TEST_F(OnlineBotTestScreenTest, ARefusedLoginEndsTheRunOnTheErrorScreenAndBackRe
     auto* back = screen->content()->findChild<QAbstractButton*>("OnlineBotTestBackButton");
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
-    ASSERT_TRUE(spinUntil([&] { return screen->view() == View::setup; }));
+    ASSERT_TRUE(spinUntil([&] { return screen->view() == BotView::setup; }));
     // The form keeps what was typed.
     EXPECT_EQ(screen->apiUrl().toStdString(), baseUrl());
     EXPECT_FALSE(screen->passwordsAre(QString::fromStdString(password)));
@@ -464,8 +464,8 @@ protected:
     void startTheMatch(uint32_t deckSeed = 5) {
         open(deckSeed);
         runToTheEnd();
-        ASSERT_EQ(screen->view(), View::match) << screen->error().value_or("") << "\n"
-                                               << ::testing::PrintToString(logTexts(screen->logs()));
+        ASSERT_EQ(screen->view(), BotView::match) << screen->error().value_or("") << "\n"
+                                                  << ::testing::PrintToString(logTexts(screen->logs()));
         ASSERT_NE(screen->viewerController(), nullptr);
         ASSERT_NE(screen->botClient(), nullptr);
     }
@@ -773,7 +773,7 @@ TEST_F(OnlineBotMatchTest, StoppingDuringTheMatchEndsTheBotAndTheViewerForGood) 
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(stop->toolTip().toStdString(), "Stop Test");
     QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
-    ASSERT_TRUE(spinUntil([&] { return screen->view() == View::setup; }));
+    ASSERT_TRUE(spinUntil([&] { return screen->view() == BotView::setup; }));
     EXPECT_TRUE(logHas(screen->logs(), "[Bot:Bot 2] Bot stopped"));
     EXPECT_EQ(screen->viewerController(), nullptr);
     EXPECT_EQ(screen->botClient(), nullptr);
@@ -1303,7 +1303,7 @@ TEST_F(OnlineBotTestStepTest, TheFormTheLoadingPageAndTheErrorPageAreDrawn) {
     // A run against nothing: the loading page with its log, then the error page.
     screen->setApiUrl(QStringLiteral("  http://127.0.0.1:1  "));
     screen->startTest();
-    EXPECT_EQ(screen->view(), View::loading);
+    EXPECT_EQ(screen->view(), BotView::loading);
     screen->addLog("A line of the log");
     QCoreApplication::processEvents();
     const QImage loading = shoot("online_bot_test_loading");
@@ -1311,7 +1311,7 @@ TEST_F(OnlineBotTestStepTest, TheFormTheLoadingPageAndTheErrorPageAreDrawn) {
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->size(), QSize(500, 200));
-    ASSERT_TRUE(spinUntil([&] { return screen->view() == View::error; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(spinUntil([&] { return screen->view() == BotView::error; }, std::chrono::seconds(30)));
     QCoreApplication::processEvents();
     const QImage error = shoot("online_bot_test_error");
     EXPECT_EQ(error.pixelColor(8, 8), QColor::fromRgba(MaterialColors::red.shade(900)));

@@ -34,7 +34,7 @@ namespace zd::scenario_gameplay_test {
 namespace {
 
 using namespace MaterialColors;
-using View = ScenarioGameplayScreen::View;
+using ScenarioView = ScenarioGameplayScreen::View;
 
 ScenarioDefinition playable(const std::string& id) {
     std::optional<ScenarioDefinition> scenario = ScenarioLibrary::getById(id);
@@ -76,9 +76,10 @@ protected:
         return screen;
     }
     static void waitForMatch(ScenarioGameplayScreen* screen) {
-        ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::match || screen->view() == View::error; },
-                                    std::chrono::seconds(60)));
-        ASSERT_EQ(screen->view(), View::match) << screen->errorText().value_or("");
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return screen->view() == ScenarioView::match || screen->view() == ScenarioView::error; },
+            std::chrono::seconds(60)));
+        ASSERT_EQ(screen->view(), ScenarioView::match) << screen->errorText().value_or("");
     }
     static void endMatch(UnifiedGameController& controller, bool player1Falls, bool player2Falls) {
         GameState& state = *controller.gameManager->gameState;
@@ -171,7 +172,8 @@ TEST_F(ScenarioGameplayScreenTest, TheOutcomeFollowsTheWinningSide) {
         ScenarioGameplayScreen* screen = open(playable("gold_basic_kill"));
         waitForMatch(screen);
         endMatch(*screen->controller(), row.player1Falls, row.player2Falls);
-        ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::gameOver; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(
+            test::spinUntil([&] { return screen->view() == ScenarioView::gameOver; }, std::chrono::seconds(10)));
         EXPECT_EQ(named<QLabel>(screen, "outcomeText")->text(), row.text);
         EXPECT_EQ(named<QLabel>(screen, "outcomeMark")->text(), QString::fromUtf8(row.mark));
         EXPECT_EQ(named<QLabel>(screen, "turnsText")->text(),
@@ -197,7 +199,7 @@ TEST_F(ScenarioGameplayScreenTest, RetryDisposesTheOldControllerAndStartsFromThe
     QPointer<UnifiedGameController> first(screen->controller());
     first->gameManager->gameState->turnNumber = 9;
     endMatch(*first, false, true);
-    ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::gameOver; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(test::spinUntil([&] { return screen->view() == ScenarioView::gameOver; }, std::chrono::seconds(10)));
     named<QPushButton>(screen, "retryButton")->click();
     EXPECT_TRUE(first.isNull() || first->isDisposed);
     waitForMatch(screen);
@@ -232,7 +234,7 @@ TEST_F(ScenarioGameplayScreenTest, TheControllersErrorShowsTheErrorViewAndATribu
 
     controller->errorMessage = "Scenario board could not be built";
     controller->notifyListeners();
-    ASSERT_TRUE(test::spinUntil([&] { return screen->view() == View::error; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(test::spinUntil([&] { return screen->view() == ScenarioView::error; }, std::chrono::seconds(5)));
     EXPECT_EQ(named<QLabel>(screen, "errorText")->text(), "Scenario board could not be built");
     EXPECT_EQ(named<QLabel>(screen, "title")->text(), "Scenario: " + QString::fromStdString(screen->scenario().name));
     savePng("error_view");

@@ -38,8 +38,6 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
-
 // The chess glyphs of the hit-point badges come from a face that has them.
 QFont glyphFont(double pixelSize) {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -80,10 +78,10 @@ QWidget* buildHpBadge(const HpBadgeSpec& spec, const std::optional<PlayerInfoCar
         fill = unit->current <= spec.lowAt ? spec.low : spec.normal;
     }
     const double insetX = tiny ? 1 : 3;
-    auto* box = new InfoPanelBox(InfoPanelBoxStyle{rgba(fill), Qt::transparent, 0, 3}, QBoxLayout::LeftToRight,
-                                 QMarginsF(insetX, 1, insetX, 1), parent);
+    auto* box = new InfoPanelBox(InfoPanelBoxStyle{QColor::fromRgba(fill), Qt::transparent, 0, 3},
+                                 QBoxLayout::LeftToRight, QMarginsF(insetX, 1, insetX, 1), parent);
     box->setObjectName(QString::fromLatin1(spec.objectName));
-    const QColor ink = unit ? rgba(kWhite) : withOpacity(rgba(kWhite), 0.38);
+    const QColor ink = unit ? QColor::fromRgba(kWhite) : withOpacity(QColor::fromRgba(kWhite), 0.38);
     auto* glyph = new InfoPanelLabel(QString::fromUtf8(spec.glyph), glyphFont(tiny ? 7 : 9), ink, box);
     glyph->setObjectName(QStringLiteral("glyph"));
     box->content()->addWidget(glyph, 0, Qt::AlignVCenter);
@@ -103,13 +101,14 @@ QWidget* buildStatBadge(const char* objectName, std::string_view icon, const QSt
     auto* row = new QHBoxLayout(badge);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const QColor red = rgba(MaterialColors::red.shade(300));
-    auto* glyph = new InfoPanelIcon(icon, isTiny ? 7 : 10, isWarning ? red : withOpacity(rgba(kWhite), 0.7), badge);
+    const QColor red = QColor::fromRgba(MaterialColors::red.shade(300));
+    auto* glyph =
+        new InfoPanelIcon(icon, isTiny ? 7 : 10, isWarning ? red : withOpacity(QColor::fromRgba(kWhite), 0.7), badge);
     glyph->setObjectName(QStringLiteral("icon"));
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     addGap(row, 1);
-    auto* text =
-        new InfoPanelLabel(value, infoPanelFont(isTiny ? 7 : 9, true), isWarning ? red : rgba(kWhite), badge, true);
+    auto* text = new InfoPanelLabel(value, infoPanelFont(isTiny ? 7 : 9, true),
+                                    isWarning ? red : QColor::fromRgba(kWhite), badge, true);
     text->setObjectName(QStringLiteral("value"));
     row->addWidget(text, 1, Qt::AlignVCenter);
     return badge;
@@ -119,18 +118,19 @@ QWidget* buildStatBadge(const char* objectName, std::string_view icon, const QSt
 class ScrapBadge : public InfoPanelBox {
 public:
     ScrapBadge(int64_t count, std::function<void()> onTap, QWidget* parent)
-        : InfoPanelBox(InfoPanelBoxStyle{rgba(grey.shade(800)), rgba(MaterialColors::orange.shade(700)), 1, 3},
+        : InfoPanelBox(InfoPanelBoxStyle{QColor::fromRgba(grey.shade(800)),
+                                         QColor::fromRgba(MaterialColors::orange.shade(700)), 1, 3},
                        QBoxLayout::LeftToRight, QMarginsF(3, 1, 3, 1), parent),
           m_onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("scrapBadge"));
         if (m_onTap) {
             setCursor(Qt::PointingHandCursor);
         }
-        auto* icon = new InfoPanelIcon("delete_outline", 10, rgba(MaterialColors::orange.shade(400)), this);
+        auto* icon = new InfoPanelIcon("delete_outline", 10, QColor::fromRgba(MaterialColors::orange.shade(400)), this);
         icon->setObjectName(QStringLiteral("icon"));
         content()->addWidget(icon, 0, Qt::AlignVCenter);
         addGap(content(), 1);
-        auto* text = new InfoPanelLabel(num(count), infoPanelFont(9, true), rgba(kWhite), this, true);
+        auto* text = new InfoPanelLabel(num(count), infoPanelFont(9, true), QColor::fromRgba(kWhite), this, true);
         text->setObjectName(QStringLiteral("value"));
         content()->addWidget(text, 1, Qt::AlignVCenter);
     }
@@ -173,8 +173,8 @@ QWidget* buildCompactStatsBar(const PlayerInfoCard::Side& side, double width, co
     if (width >= 180) {
         items.push_back(buildHpBadge(kCastleBadge, side.castle, false, bar));
     }
-    auto* divider =
-        new InfoPanelBox(InfoPanelBoxStyle{withOpacity(rgba(kWhite), 0.24)}, QBoxLayout::LeftToRight, QMarginsF(), bar);
+    auto* divider = new InfoPanelBox(InfoPanelBoxStyle{withOpacity(QColor::fromRgba(kWhite), 0.24)},
+                                     QBoxLayout::LeftToRight, QMarginsF(), bar);
     divider->setObjectName(QStringLiteral("divider"));
     divider->setFixedSize(1, 16);
     items.push_back(divider);
@@ -339,7 +339,7 @@ bool PlayerInfoCard::showsTheSame(const Side& side, const PlayerInfoCardInputs& 
 QColor PlayerInfoCard::fillColor() const {
     const QColor side = TeamColors::of(m_side.player);
     const MaterialSwatch* swatch = MaterialColors::swatchOf(side.rgba());
-    return rgba((swatch != nullptr ? *swatch : grey).shade(900));
+    return QColor::fromRgba((swatch != nullptr ? *swatch : grey).shade(900));
 }
 
 PlayerInfoCard::Band PlayerInfoCard::bandFor(double height) {
@@ -439,8 +439,8 @@ void PlayerInfoCard::rebuild() {
     column->setSpacing(0);
 
     const auto addName = [&] {
-        auto* name = new InfoPanelLabel(QString::fromStdString(m_side.name), infoPanelFont(9, true), rgba(kWhite),
-                                        m_content, true);
+        auto* name = new InfoPanelLabel(QString::fromStdString(m_side.name), infoPanelFont(9, true),
+                                        QColor::fromRgba(kWhite), m_content, true);
         name->setObjectName(QStringLiteral("nameLabel"));
         name->setAlignment(Qt::AlignCenter);
         column->addWidget(name);

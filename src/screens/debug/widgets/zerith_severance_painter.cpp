@@ -28,8 +28,6 @@ double windowProgress(double t, double begin, double end) { return clamp01((t - 
 
 bool inside(double t, double begin, double end) { return t > begin && t < end; }
 
-QColor argb(QRgb rgba) { return QColor::fromRgba(rgba); }
-
 // The colour with its alpha replaced by 255 x opacity, rounded to a whole number.
 QColor withAlphaOf(const QColor& color, double opacity) {
     QColor result = color;
@@ -52,7 +50,7 @@ void paintBackdrop(QPainter& painter, const Canvas& canvas, double t) {
     }
     QPainterPath box;
     box.addRoundedRect(canvas.bounds, 4, 4);
-    painter.fillPath(box, atOpacity(argb(0xFF0D0221), opacity));
+    painter.fillPath(box, atOpacity(QColor::fromRgba(0xFF0D0221), opacity));
 }
 
 void paintGlowRing(QPainter& painter, const Canvas& canvas, double t) {
@@ -62,7 +60,7 @@ void paintGlowRing(QPainter& painter, const Canvas& canvas, double t) {
     const double u = windowProgress(t, 0.05, 0.85);
     const double radius = canvas.radius * (0.5 + 0.4 * u);
     const double width = 2.5 - 1.5 * u;
-    const QColor color = atOpacity(argb(0xFF7B2FBE), 0.6 * ZerithSeverancePainter::envelope(u, 0.3, 0.7));
+    const QColor color = atOpacity(QColor::fromRgba(0xFF7B2FBE), 0.6 * ZerithSeverancePainter::envelope(u, 0.3, 0.7));
     paintBlurred(painter, 4, canvas.bounds, [&](QPainter& layer) {
         layer.setPen(QPen(color, width));
         layer.setBrush(Qt::NoBrush);
@@ -84,9 +82,10 @@ void paintRift(QPainter& painter, const Canvas& canvas, double t) {
     lens.quadTo(QPointF(c.x() + bulge, c.y()), QPointF(c.x(), c.y() + halfHeight));
     lens.quadTo(QPointF(c.x() - bulge, c.y()), QPointF(c.x(), c.y() - halfHeight));
     lens.closeSubpath();
-    painter.fillPath(lens, atOpacity(argb(0xFF1A0033), 0.9 * fade));
+    painter.fillPath(lens, atOpacity(QColor::fromRgba(0xFF1A0033), 0.9 * fade));
     const QColor edge =
-        atOpacity(blend(argb(0xFFB388FF), argb(0xFFE0E0E0), std::sin(3 * kPi * u) * 0.5 + 0.5), 0.9 * fade);
+        atOpacity(blend(QColor::fromRgba(0xFFB388FF), QColor::fromRgba(0xFFE0E0E0), std::sin(3 * kPi * u) * 0.5 + 0.5),
+                  0.9 * fade);
     paintBlurred(painter, 3, canvas.bounds, [&](QPainter& layer) {
         layer.setPen(QPen(edge, 1.8));
         layer.setBrush(Qt::NoBrush);
@@ -111,8 +110,8 @@ void paintCracks(QPainter& painter, const Canvas& canvas, double t) {
         const double inner = u * canvas.radius * (0.5 + 0.8 * d3);
         const double outer = inner + canvas.radius * (0.3 + 0.3 * d2) * (1 - 0.6 * u);
         const QPointF direction(std::cos(angle), std::sin(angle));
-        const QColor color =
-            i % 2 == 1 ? blend(argb(0xFF9C27B0), argb(0xFFCE93D8), d4) : blend(argb(0xFFB0BEC5), argb(0xFFE0E0E0), d4);
+        const QColor color = i % 2 == 1 ? blend(QColor::fromRgba(0xFF9C27B0), QColor::fromRgba(0xFFCE93D8), d4)
+                                        : blend(QColor::fromRgba(0xFFB0BEC5), QColor::fromRgba(0xFFE0E0E0), d4);
         QPen pen(withAlphaOf(color, fade), 1.2 + 0.8 * d5);
         pen.setCapStyle(Qt::RoundCap);
         paintBlurred(painter, 1.5, canvas.bounds, [&](QPainter& layer) {
@@ -144,7 +143,7 @@ void paintShards(QPainter& painter, const Canvas& canvas, double t) {
         diamond.lineTo(p.x(), p.y() + 1.5 * z);
         diamond.lineTo(p.x() - 0.5 * z, p.y());
         diamond.closeSubpath();
-        const QColor color = withAlphaOf(blend(argb(0xFFE1BEE7), argb(0xFFFFFFFF), d4), fade);
+        const QColor color = withAlphaOf(blend(QColor::fromRgba(0xFFE1BEE7), QColor::fromRgba(0xFFFFFFFF), d4), fade);
         paintBlurred(painter, 1, canvas.bounds, [&](QPainter& layer) { layer.fillPath(diamond, color); });
     }
 }
@@ -161,7 +160,7 @@ void paintFlash(QPainter& painter, const Canvas& canvas, double t) {
     }
     QRadialGradient gradient(canvas.centre, radius);
     gradient.setColorAt(0, atOpacity(Qt::white, 0.8 * k));
-    gradient.setColorAt(0.5, atOpacity(argb(0xFFB388FF), 0.4 * k));
+    gradient.setColorAt(0.5, atOpacity(QColor::fromRgba(0xFFB388FF), 0.4 * k));
     gradient.setColorAt(1, Qt::transparent);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
@@ -175,7 +174,7 @@ void paintFrame(QPainter& painter, const Canvas& canvas, double t) {
     }
     QPainterPath frame;
     frame.addRoundedRect(QRectF(0.5, 0.5, canvas.w - 1, canvas.h - 1), 4, 4);
-    painter.setPen(QPen(atOpacity(argb(0xFF7C4DFF), opacity), 1.5));
+    painter.setPen(QPen(atOpacity(QColor::fromRgba(0xFF7C4DFF), opacity), 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
 }
