@@ -135,8 +135,12 @@ if(ZD_SANITIZE)
     # The sanitizer build is the test build: line tables (-g1) are all its reports need to name
     # the file and line of each frame. Full debug information makes each object about a third
     # larger, every compile a little slower and every link of the large test programs longer.
-    target_compile_options(zd_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                    -fno-sanitize-recover=undefined $<$<CONFIG:Debug>:-g1>)
+    # The tests' own code (a target with ZD_NO_DEBUG_INFO set) carries none: a failed check names
+    # its file and line without it, a sanitizer's report names the test's function, and each test
+    # batch compiles in a sixth less time.
+    target_compile_options(
+        zd_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                                 $<$<CONFIG:Debug>:$<IF:$<BOOL:$<TARGET_PROPERTY:ZD_NO_DEBUG_INFO>>,-g0,-g1>>)
     # Its programs link at a fixed address (no position-independent executable). Sanitized code
     # is full of pointers in static data; in a position-independent program each one is a
     # relocation that the loader applies at every start (over 16 million, 400 MB, in the screens'
