@@ -270,6 +270,9 @@ QWidget* DeckBuilderScreen::buildAppBar() {
 
     m_back = appBarButton(MaterialIcons::arrowBack, QStringLiteral("Back to Menu"), QStringLiteral("backButton"));
     m_back->setAccessibleName(QStringLiteral("Back to Menu"));
+    // The arrow's own width: the style would give a text button a push button's least width,
+    // which the bar cannot spare at 600 px.
+    m_back->setFixedWidth(48);
     connect(m_back, &QToolButton::clicked, this, [this] { detach(confirmExit(), "DeckBuilderScreen"); });
     NavExt::setBackControl(this, m_back);
     bar->addWidget(m_back);
