@@ -144,6 +144,15 @@ TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     EXPECT_GT(countPixels(image, browseTab.adjusted(0, browseTab.height() - 4, 0, 0),
                           [](QColor c) { return nearColour(c, 0xFFB39DDB, 20); }),
               100);
+    // The widest count a deck can have keeps the chip whole too.
+    for (const CardModelPtr& card : controller().allCards()) {
+        while (deck().totalCards() < 100 && controller().addCard(card)) {
+        }
+    }
+    ASSERT_EQ(deck().totalCards(), 100);
+    settle();
+    expectAppBarFits(*screen, "Dawn Host");
+    EXPECT_EQ(screen->chipCount()->text(), "100 cards");
     QTest::mouseClick(screen->tabs()->tabButton(1), Qt::LeftButton);
     settle();
     image = renderWidget(*navigator);
