@@ -38,7 +38,9 @@ class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
         // Every start of the program reaches for the management service's fixed loopback port:
-        // the runs of these tests, in this test program or another one, take turns.
+        // the runs of these tests, in this test program or another one, take turns. A turn held
+        // by a program that has ended is free at once; a long one is never taken over.
+        turn.setStaleLockTime(0);
         ASSERT_TRUE(turn.tryLock(120000)) << "another program run holds " << turn.fileName().toStdString();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
