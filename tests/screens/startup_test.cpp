@@ -8,7 +8,11 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/widget_test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -18,9 +22,14 @@
 #include <QWebSocketServer>
 #include <QtGlobal>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
 
 namespace zd {
 namespace {
@@ -28,6 +37,11 @@ namespace {
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every start of the program reaches for the management service's fixed loopback port:
+        // the runs of these tests, in this test program or another one, take turns. A turn held
+        // by a program that has ended is free at once; a long one is never taken over.
+        turn.setStaleLockTime(0);
+        ASSERT_TRUE(turn.tryLock(120000)) << "another program run holds " << turn.fileName().toStdString();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("LOCALAPPDATA", data.path());
@@ -60,6 +74,21 @@ protected:
             limit);
     }
 
+    // Starts the program, waits until it has started, and ends it.
+    std::string startAndEnd() {
+        output.clear();
+        program.start();
+        if (!program.waitForStarted(10000)) {
+            return "did not start";
+        }
+        const bool started = waitForOutput("[GameClient] Application started");
+        program.kill();
+        program.waitForFinished(5000);
+        output += program.readAll().toStdString();
+        return started ? std::string() : "never started: " + output;
+    }
+
+    QLockFile turn{QDir::tempPath() + "/zerith_dromen_program_run.lock"};
     QTemporaryDir data;
     QProcess program;
     std::string output;
@@ -136,6 +165,85 @@ TEST_F(ProgramRun, StartsAloneThenObeysTheManagementStopCommand) {
         stopped += frame.value("type", "") == "status" && frame.value("status", "") == "stopped" ? 1 : 0;
     }
     EXPECT_EQ(stopped, 2);
+}
+
+// A demo build started after its preferences file was cut in half or lost keeps the decks and story
+// saves of its data folder: the build stamp the database keeps still names this build, and where
+// neither place holds a stamp nothing tells of another build.
+TEST_F(ProgramRun, ADemoWhosePreferencesAreBrokenOrGoneKeepsItsDecksAndStorySaves) {
+    const QString first = data.filePath("ZerithDromen");
+    ASSERT_EQ(startAndEnd(), "");
+    if (output.find("[GameClient] App mode: Demo") == std::string::npos) {
+        GTEST_SKIP() << "not a demo build";
+    }
+    ASSERT_TRUE(QFileInfo::exists(first + "/preferences.json"));
+    // A saved deck and two story saves, as a person would have left them.
+    {
+        SQLite::Database db((first + "/databases/zerith_dromen.db").toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO local_decks (deck_name, king_card_id, deck_contents, total_cards, is_valid, created_at,"
+                " updated_at) VALUES ('Kept Deck', 'hero_x', '[]', 0, 0, '2026-01-01', '2026-01-01')");
+    }
+    const std::map<QString, std::string> saves = {{"demo_autosave.json", R"({"version": 1, "autosave": true})"},
+                                                  {"slot_1.json", R"({"version": 1, "slot": "Dawn"})"}};
+    QDir().mkpath(first + "/story_saves");
+    for (const auto& [name, text] : saves) {
+        ASSERT_EQ(writeFileAtomically((first + "/story_saves/" + name).toStdString(), text), std::nullopt);
+    }
+
+    const struct {
+        const char* name;
+        bool cutInHalf;
+        bool dropDatabaseStamp;
+    } rows[] = {
+        {"cut in half", true, false},
+        {"removed", false, false},
+        {"removed, with no stamp in the database either", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        const QString local = folder.filePath("ZerithDromen");
+        ASSERT_TRUE(QDir().mkpath(local + "/databases") && QDir().mkpath(local + "/story_saves"));
+        ASSERT_TRUE(QFile::copy(first + "/databases/zerith_dromen.db", local + "/databases/zerith_dromen.db"));
+        for (const auto& [name, text] : saves) {
+            ASSERT_TRUE(QFile::copy(first + "/story_saves/" + name, local + "/story_saves/" + name));
+        }
+        const std::optional<std::string> preferences = readWholeFile((first + "/preferences.json").toStdString());
+        ASSERT_TRUE(preferences);
+        if (row.cutInHalf) {
+            ASSERT_EQ(writeFileAtomically((local + "/preferences.json").toStdString(),
+                                          preferences->substr(0, preferences->size() / 2)),
+                      std::nullopt);
+        }
+        if (row.dropDatabaseStamp) {
+            SQLite::Database db((local + "/databases/zerith_dromen.db").toStdString(), SQLite::OPEN_READWRITE);
+            db.exec(std::string("DROP TABLE ") + DemoResetService::kStampTable);
+        }
+        setEnv("LOCALAPPDATA", folder.path().toUtf8().constData());
+        ASSERT_EQ(startAndEnd(), "");
+        EXPECT_EQ(output.find("New demo build detected"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Database deleted"), std::string::npos);
+        EXPECT_EQ(output.find("Deleted story_saves folder"), std::string::npos);
+        if (row.dropDatabaseStamp) {
+            EXPECT_NE(output.find("[DemoReset] No stored demo build stamp (there is no preferences file) — keeping "
+                                  "local data"),
+                      std::string::npos);
+        }
+        // The folder after the start: the deck, both saves as they were, the broken file kept aside.
+        SQLite::Database db((local + "/databases/zerith_dromen.db").toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement decks(db, "SELECT deck_name FROM local_decks");
+        ASSERT_TRUE(decks.executeStep());
+        EXPECT_EQ(decks.getColumn(0).getString(), "Kept Deck");
+        EXPECT_FALSE(decks.executeStep());
+        for (const auto& [name, text] : saves) {
+            EXPECT_EQ(readWholeFile((local + "/story_saves/" + name).toStdString()), text) << name.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(local + "/preferences.json.unreadable"), row.cutInHalf);
+        // Both places hold this build's stamp again.
+        SQLite::Statement stamp(db, std::string("SELECT stamp FROM ") + DemoResetService::kStampTable);
+        ASSERT_TRUE(stamp.executeStep());
+        EXPECT_EQ(stamp.getColumn(0).getString(), DemoResetService::buildStamp());
+    }
 }
 
 // The handler is the entry's first step: a toolkit error raised while the application object

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace zd {
@@ -321,11 +322,20 @@ std::optional<std::string> StoryVariablesCatalog::loadFromMap(const Json& map) {
         return "variables: expected a list, found " + storyjson::describe(*list);
     }
     std::size_t skipped = 0;
+    // The entry that gave each id: a later entry with the same id is told and left out.
+    std::map<std::string, std::size_t> firstEntry;
     for (std::size_t i = 0; i < list->size(); ++i) {
         const Json& entry = (*list)[i];
         try {
             StoryVariableDef def = StoryVariableDef::fromJson(entry, storyjson::elementPath("variables", i));
             const std::string id = def.id;
+            if (const auto first = firstEntry.find(id); first != firstEntry.end()) {
+                logLine("[StoryVariables] WARNING: skipping duplicate variable \"" + id + "\": " + kAsset + " " +
+                        storyjson::elementPath("variables", i) + " has the id of " +
+                        storyjson::elementPath("variables", first->second) + "; the first is kept");
+                continue;
+            }
+            firstEntry.emplace(id, i);
             m_definitions.set(id, std::move(def));
         } catch (const StoryScriptError& error) {
             ++skipped;

@@ -33,6 +33,8 @@ namespace {
 constexpr int kBuilderAppBarHeight = 56;
 // Below this window width the actions show their icons only (their labels stay as tooltips).
 constexpr int kBuilderCompactActionsBelow = 900;
+// An action showing its icon alone: the icon and a little room on each side.
+constexpr int kBuilderCompactActionWidth = 40;
 
 QString builderCss(QRgb value) {
     const QColor c = QColor::fromRgba(value);
@@ -270,6 +272,9 @@ QWidget* DeckBuilderScreen::buildAppBar() {
 
     m_back = appBarButton(MaterialIcons::arrowBack, QStringLiteral("Back to Menu"), QStringLiteral("backButton"));
     m_back->setAccessibleName(QStringLiteral("Back to Menu"));
+    // The arrow's own width: the style would give a text button a push button's least width,
+    // which the bar cannot spare at 600 px.
+    m_back->setFixedWidth(48);
     connect(m_back, &QToolButton::clicked, this, [this] { detach(confirmExit(), "DeckBuilderScreen"); });
     NavExt::setBackControl(this, m_back);
     bar->addWidget(m_back);
@@ -443,16 +448,23 @@ void DeckBuilderScreen::refreshAppBar() {
     // The actions show their labels only where the bar has room for them beside the title's
     // shortest form and the whole chip; else their icons alone (the labels stay as tooltips).
     bool compact = width() < kBuilderCompactActionsBelow;
-    if (!compact) {
+    const auto showLabels = [this](bool labels) {
         for (size_t i = 0; i < m_actions.size(); ++i) {
-            m_actions[i]->setText(kBuilderActions[i].label);
+            m_actions[i]->setText(labels ? kBuilderActions[i].label : QString());
+            if (labels) {
+                m_actions[i]->setMinimumWidth(0);
+                m_actions[i]->setMaximumWidth(QWIDGETSIZE_MAX);
+            } else {
+                m_actions[i]->setFixedWidth(kBuilderCompactActionWidth);
+            }
         }
+    };
+    if (!compact) {
+        showLabels(true);
         m_appBar->layout()->invalidate();
         compact = m_appBar->layout()->minimumSize().width() > width();
     }
-    for (size_t i = 0; i < m_actions.size(); ++i) {
-        m_actions[i]->setText(compact ? QString() : kBuilderActions[i].label);
-    }
+    showLabels(!compact);
 }
 
 void DeckBuilderScreen::refreshBody() {

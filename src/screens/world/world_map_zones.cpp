@@ -26,6 +26,19 @@ namespace {
 
 using cardjson::JsonFields;
 
+// Why a zone file gave no text, for its line: a path or a link the bundle refuses says so, any
+// other failure (a missing file, a folder, no permission) is one that cannot be read.
+std::string zoneUnreadable(const std::string& path) {
+    std::string refused;
+    if (!AssetBundle::instance().resolve(path, &refused)) {
+        if (refused.find("real path") != std::string::npos) {
+            return path + " is a link leading outside the assets folder";
+        }
+        return path + " is not an asset path";
+    }
+    return path + " cannot be read";
+}
+
 const Json* arrayOf(const JsonFields& fields, std::string_view key) {
     const Json* value = fields.find(key);
     if (value && !value->is_array()) {
@@ -474,7 +487,7 @@ QCoro::Task<ZonePtr> WorldMapTestScreenState::_loadZoneAt(int64_t index) {
             logLine(std::string("[WorldMap] Warning: zone not loaded, the built-in zone stands in: ") + error.what());
         }
     } else {
-        logLine("[WorldMap] Warning: zone not loaded, the built-in zone stands in: " + path + " cannot be read");
+        logLine("[WorldMap] Warning: zone not loaded, the built-in zone stands in: " + zoneUnreadable(path));
     }
     auto zone = std::make_shared<const Zone>(Zone::fallback());
     rememberZoneId(zone, kFallbackZoneId);
@@ -501,6 +514,8 @@ QCoro::Task<void> WorldMapTestScreenState::_warpTo(std::string zoneId) {
             } catch (const std::exception& error) {
                 logLine(std::string("[WorldMap] Warning: warp refused: ") + error.what());
             }
+        } else {
+            logLine("[WorldMap] Warning: warp refused: " + zoneUnreadable(path));
         }
     }
     if (!zone) {

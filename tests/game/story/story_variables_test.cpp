@@ -210,6 +210,21 @@ TEST_F(StoryVariablesCatalogTest, ABoundAboveTheOtherFollowsTheOrderOfTheChecks)
     EXPECT_EQ(catalog.clamp("odd", int64_t{20}), StoryNumber(int64_t{0}));
 }
 
+// A second entry with an id already declared is told, naming both entries of the file, and left
+// out: the first keeps its place, its default and its bounds.
+TEST_F(StoryVariablesCatalogTest, ADuplicateIdIsToldAndTheFirstEntryIsKept) {
+    EXPECT_EQ(
+        load("duplicate_ids"),
+        (std::vector<std::string>{
+            R"([StoryVariables] WARNING: skipping duplicate variable "trust": assets/story/world/variables.json variables[2] has the id of variables[0]; the first is kept)",
+            R"([StoryVariables] WARNING: skipping duplicate variable "gold": assets/story/world/variables.json variables[3] has the id of variables[1]; the first is kept)",
+        }));
+    const StoryVariablesCatalog& catalog = StoryVariablesCatalog::instance();
+    EXPECT_EQ(catalog.defaults().dump(), R"({"trust":1,"gold":25})");
+    EXPECT_EQ(catalog.clamp("trust", int64_t{12}), StoryNumber(int64_t{10}));
+    EXPECT_EQ(catalog.definitions().find("gold")->type, "integer");
+}
+
 TEST_F(StoryVariablesCatalogTest, AListThatIsNotAListLeavesTheCatalogueEmpty) {
     EXPECT_EQ(load("not_a_list"),
               (std::vector<std::string>{"[StoryVariables] load failed: variables: expected a list, found an object"}));

@@ -1,9 +1,11 @@
 #include "screens/deck_builder/deck_builder_screen_test_support.h"
 
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
+#include "screens/deck_builder/widgets/deck_panel/choice_dropdown.h"
 #include "widgets/material_colors.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace zd::test {
 namespace {
@@ -39,6 +41,17 @@ void expectAppBarFits(DeckBuilderScreen& screen, const QString& deckName) {
     EXPECT_TRUE(count->text().endsWith(" cards"));
     EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text())) << "the count shows whole";
     QWidget* chip = name->parentWidget();
+    // The bar is never squeezed below its least width, so the chip keeps its parts apart: the
+    // count is not run over by the validity mark.
+    EXPECT_LE(title->parentWidget()->layout()->minimumSize().width(), screen.width());
+    EXPECT_GE(chip->width(), chip->layout()->minimumSize().width());
+    const std::vector<QRect> chipParts{inBar(name), inBar(count), inBar(screen.chipIcon())};
+    for (size_t i = 0; i < chipParts.size(); ++i) {
+        EXPECT_TRUE(inBar(chip).contains(chipParts[i])) << "chip part " << i;
+        for (size_t j = i + 1; j < chipParts.size(); ++j) {
+            EXPECT_FALSE(chipParts[i].intersects(chipParts[j])) << "chip part " << i << " over " << j;
+        }
+    }
     EXPECT_FALSE(inBar(title).intersects(inBar(chip)));
     EXPECT_GE(inBar(chip).left(), inBar(title).right());
     std::vector<QRect> parts{inBar(title), inBar(chip)};
@@ -59,6 +72,33 @@ void expectAppBarFits(DeckBuilderScreen& screen, const QString& deckName) {
     }
 }
 
+// The deck panel's sections fit the column they are given: nothing runs past the scroll area's
+// right edge, and no plain text or chosen row is squeezed below its own width.
+void expectPanelFits(DeckPanel& panel) {
+    SCOPED_TRACE(panel.width());
+    auto* scroll = panel.findChild<QScrollArea*>("DeckPanelScroll");
+    ASSERT_NE(scroll, nullptr);
+    QWidget* viewport = scroll->viewport();
+    QWidget* body = scroll->widget();
+    EXPECT_LE(body->width(), viewport->width());
+    const QRect seen(QPoint(0, 0), viewport->size());
+    for (QWidget* part : body->findChildren<QWidget*>()) {
+        if (!part->isVisibleTo(body) || part->width() == 0) {
+            continue;
+        }
+        const QRect at(part->mapTo(viewport, QPoint(0, 0)), part->size());
+        EXPECT_LE(at.right(), seen.right())
+            << part->metaObject()->className() << " " << part->accessibleName().toStdString();
+        const bool plainText = qobject_cast<QLabel*>(part) != nullptr;
+        const bool chosenRow =
+            part->objectName().endsWith("DropdownItem") && qobject_cast<ChoiceDropdown*>(part->parentWidget());
+        if (plainText || chosenRow) {
+            EXPECT_GE(part->width(), part->minimumSizeHint().width())
+                << part->metaObject()->className() << " " << part->accessibleName().toStdString();
+        }
+    }
+}
+
 TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     open(QSize(1280, 720));
     buildValidDeck("Dawn Host");
@@ -66,6 +106,10 @@ TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     QImage image = renderWidget(*navigator);
     saveShot(image, "deck_builder_1280");
     expectAppBarFits(*screen, "Dawn Host");
+    expectPanelFits(*screen->deckPanel());
+    for (ChoiceRowBox* section : screen->deckPanel()->findChildren<ChoiceRowBox*>()) {
+        EXPECT_TRUE(section->dropdownInline());
+    }
     EXPECT_EQ(screen->titleLabel()->text(), "Deck Builder");
     EXPECT_EQ(screen->chipName()->text(), "Dawn Host");
     // The chip's green count and the check beside it.
@@ -81,6 +125,12 @@ TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     saveShot(image, "deck_builder_900");
     expectAppBarFits(*screen, "Dawn Host");
     EXPECT_EQ(screen->deckPanel()->width(), 300);
+    expectPanelFits(*screen->deckPanel());
+    // The narrow column gives the champion's, the castle's and the relic's drop-downs lines of
+    // their own.
+    for (ChoiceRowBox* section : screen->deckPanel()->findChildren<ChoiceRowBox*>()) {
+        EXPECT_FALSE(section->dropdownInline());
+    }
     const QRect divider(screen->deckPanel()->mapTo(navigator.get(), QPoint(-1, 300)), QSize(1, 1));
     EXPECT_TRUE(nearColour(image.pixelColor(divider.topLeft()), MaterialColors::grey.shade(800), 10));
 
@@ -94,24 +144,39 @@ TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     EXPECT_GT(countPixels(image, browseTab.adjusted(0, browseTab.height() - 4, 0, 0),
                           [](QColor c) { return nearColour(c, 0xFFB39DDB, 20); }),
               100);
+    // The widest count a deck can have keeps the chip whole too.
+    for (const CardModelPtr& card : controller().allCards()) {
+        while (deck().totalCards() < 100 && controller().addCard(card)) {
+        }
+    }
+    ASSERT_EQ(deck().totalCards(), 100);
+    settle();
+    expectAppBarFits(*screen, "Dawn Host");
+    EXPECT_EQ(screen->chipCount()->text(), "100 cards");
     QTest::mouseClick(screen->tabs()->tabButton(1), Qt::LeftButton);
     settle();
     image = renderWidget(*navigator);
     saveShot(image, "deck_builder_600_deck_tab");
+    expectPanelFits(*screen->deckPanel());
     EXPECT_GT(greenish(image, onNavigator(screen->deckPanel()->header()->badge(), navigator.get())), 100);
 }
 
 // A long deck name gives way before the title at every width; a narrow window shows the title cut.
+// The widths include each edge of the layouts (the compact actions below 900, the fixed column
+// from 700, the two fifths from 1000).
 TEST_F(DeckBuilderRendered, ALongDeckNameAndTheTitleGiveWayWithAnEllipsis) {
     open(QSize(1280, 720));
     buildValidDeck("The Very Long Name Of A Deck For The Night");
     settle();
-    for (const int width : {1280, 900, 600}) {
+    for (const int width : {1280, 1000, 999, 900, 899, 700, 699, 600}) {
         resize(width);
         const QImage image = renderWidget(*navigator);
         saveShot(image, "deck_builder_long_name_" + std::to_string(width));
         expectAppBarFits(*screen, "The Very Long Name Of A Deck For The Night");
         EXPECT_TRUE(screen->chipName()->text().endsWith(QChar(0x2026)));
+        if (!screen->tabs()->isVisible()) {
+            expectPanelFits(*screen->deckPanel());
+        }
     }
 }
 

@@ -8,6 +8,12 @@
 #include "screens/world/world_map_hub_fixture.h"
 #include "screens/world/world_save_service.h"
 
+#include "platform/asset_bundle.h"
+#include "platform/log.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -217,6 +223,47 @@ TEST_F(WorldHubTest, AZoneIsLoadedByIndexAndAnyFailureGivesTheTestGrove) {
         hub->_zone = zone;
         EXPECT_EQ(hub->_currentZoneId(), c.zoneId);
     }
+}
+
+// A zone that gives no text is named with its reason: a link leading out of the assets folder is
+// told as such, a missing file cannot be read; either way the built-in grove stands in, and a
+// warp to such a zone is refused with the same reason.
+TEST_F(WorldHubTest, AZoneRefusedForItsLinkSaysSo) {
+    QTemporaryDir outside;
+    const QString target = outside.filePath("far.json");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(zoneText("Far Away").c_str());
+    }
+    writeAsset("assets/world_maps/near.json", zoneText("Near"));
+    const QString link = assets.path() + "/assets/world_maps/far.json";
+    ASSERT_TRUE(QFile::link(target, link));
+    AssetBundle::instance().refresh();
+    const std::string grove = "[WorldMap] Warning: zone not loaded, the built-in zone stands in: ";
+    const struct {
+        const char* path;
+        std::string line;
+    } cases[] = {
+        {"assets/world_maps/far.json",
+         grove + "assets/world_maps/far.json is a link leading outside the assets folder"},
+        {"assets/world_maps/gone.json", grove + "assets/world_maps/gone.json cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        hub->_zoneIds = {c.path};
+        LogCapture capture;
+        const ZonePtr zone = runTask(hub->_loadZoneAt(0));
+        EXPECT_EQ(zone->name, "Test Grove");
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{c.line});
+    }
+    hub->_zoneIds = {"assets/world_maps/near.json"};
+    hub->_zone = runTask(hub->_loadZoneAt(0));
+    LogCapture capture;
+    runTask(hub->_warpTo("far"));
+    EXPECT_EQ(hub->_zone->name, "Near");
+    EXPECT_TRUE(capture.contains(
+        "[WorldMap] Warning: warp refused: assets/world_maps/far.json is a link leading outside the assets folder"));
 }
 
 TEST_F(WorldHubTest, AZoneResolvesItsObjectsAgainstTheStoredCatalog) {

@@ -12,11 +12,9 @@
 namespace zd {
 
 CardChoiceSection::CardChoiceSection(Kind kind, DeckBuilderController* controller, QWidget* parent)
-    : PanelBox(parent), m_kind(std::move(kind)), m_controller(controller) {
+    : ChoiceRowBox(QMargins(12, 8, 10, 8), parent), m_kind(std::move(kind)), m_controller(controller) {
     using namespace MaterialColors;
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 10, 8);
-    row->setSpacing(0);
+    QHBoxLayout* row = this->row();
     row->addWidget(panelIconLabel(m_kind.icon, 20, m_kind.iconColor, this));
     row->addSpacing(8);
     row->addWidget(panelLabel(m_kind.label, grey.shade(200), panelFont(13, true), this));
@@ -33,7 +31,7 @@ CardChoiceSection::CardChoiceSection(Kind kind, DeckBuilderController* controlle
             });
         },
         this);
-    row->addWidget(m_dropdown, 1);
+    addDropdown(m_dropdown);
     row->addSpacing(4);
     m_preview = panelIconButton(MaterialIcons::visibility, 18, grey.shade(300), QStringLiteral("Preview"), this);
     m_clear = panelIconButton(MaterialIcons::close, 18, grey.shade(300), QStringLiteral("Clear"), this);
@@ -75,6 +73,7 @@ void CardChoiceSection::refresh(const DeckDraft* deck) {
         setLook(QColor::fromRgba(MaterialColors::grey.shade(850)),
                 QColor::fromRgba(m_chosen ? kChosenBorder : kMissingBorder), 1.5, 8);
     }
+    fitDropdown();
 }
 
 } // namespace zd

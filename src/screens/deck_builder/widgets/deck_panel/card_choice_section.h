@@ -22,8 +22,9 @@ class DeckDraft;
 // The champion or castle section: one rounded row of the section's icon and label, the
 // drop-down of its candidates, Preview and Clear while a card is chosen, and the status mark.
 // The border and the mark are green with a chosen card, orange without one. It is refreshed in
-// place from the draft; its choices go to the controller.
-class CardChoiceSection : public PanelBox {
+// place from the draft; its choices go to the controller. In a narrow column the drop-down takes
+// a line of its own below the row.
+class CardChoiceSection : public ChoiceRowBox {
     Q_OBJECT
 public:
     struct Kind {

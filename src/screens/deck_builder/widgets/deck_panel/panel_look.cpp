@@ -2,10 +2,15 @@
 
 #include "widgets/material_icons.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zd {
 
@@ -177,6 +182,68 @@ void PanelBox::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(m_border, m_borderWidth));
         painter.drawPath(shape);
     }
+}
+
+ChoiceRowBox::ChoiceRowBox(QMargins margins, QWidget* parent) : PanelBox(parent) {
+    // The box answers its own least width (that of its two-line form), so the layout must not
+    // raise it to the row's.
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    column->setContentsMargins(margins);
+    column->setSpacing(6);
+    m_row = new QHBoxLayout;
+    m_row->setSpacing(0);
+    column->addLayout(m_row);
+}
+
+void ChoiceRowBox::addDropdown(QWidget* dropdown) {
+    m_dropdown = dropdown;
+    m_row->addWidget(dropdown, 1);
+    // Pushes the rest of the row to the right once the drop-down has moved below.
+    m_row->addStretch(0);
+}
+
+int ChoiceRowBox::rowWidthWithoutDropdown() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int inRow = m_inline && m_dropdown ? m_dropdown->minimumSizeHint().width() : 0;
+    return m_row->minimumSize().width() - inRow + margins.left() + margins.right();
+}
+
+QSize ChoiceRowBox::minimumSizeHint() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int dropdown = m_dropdown ? m_dropdown->minimumSizeHint().width() + margins.left() + margins.right() : 0;
+    return {std::max(rowWidthWithoutDropdown(), dropdown), layout()->totalMinimumSize().height()};
+}
+
+QSize ChoiceRowBox::sizeHint() const {
+    const QSize hint = layout()->totalSizeHint();
+    return {std::max(hint.width(), minimumSizeHint().width()), hint.height()};
+}
+
+void ChoiceRowBox::resizeEvent(QResizeEvent* event) {
+    PanelBox::resizeEvent(event);
+    fitDropdown();
+}
+
+void ChoiceRowBox::fitDropdown() {
+    if (!m_dropdown) {
+        return;
+    }
+    const bool inlineRoom = width() >= rowWidthWithoutDropdown() + kInlineDropdownWidth;
+    if (inlineRoom == m_inline) {
+        return;
+    }
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (inlineRoom) {
+        column->removeWidget(m_dropdown);
+        m_row->insertWidget(m_dropdownIndex, m_dropdown, 1);
+    } else {
+        m_dropdownIndex = m_row->indexOf(m_dropdown);
+        m_row->removeWidget(m_dropdown);
+        column->addWidget(m_dropdown);
+    }
+    m_inline = inlineRoom;
+    updateGeometry();
 }
 
 } // namespace zd

@@ -12,6 +12,7 @@
 
 #include <string_view>
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -100,6 +101,40 @@ private:
     QColor m_glow = Qt::transparent;
     double m_borderWidth = 1.0;
     double m_radius = 8.0;
+};
+
+// A box holding one row with a drop-down in it (the champion, castle and relic sections). Where
+// the row leaves the drop-down less than kInlineDropdownWidth, the drop-down takes a line of its
+// own below the row, so the box never asks for more width than its row without the drop-down.
+class ChoiceRowBox : public PanelBox {
+    Q_OBJECT
+public:
+    static constexpr int kInlineDropdownWidth = 150;
+
+    ChoiceRowBox(QMargins margins, QWidget* parent = nullptr);
+
+    // The row to fill, left to right.
+    QHBoxLayout* row() const { return m_row; }
+    // Adds the drop-down to the row at its current end, filling the free width.
+    void addDropdown(QWidget* dropdown);
+    // Whether the drop-down sits in the row (else on its own line below).
+    bool dropdownInline() const { return m_inline; }
+    // Places the drop-down again after a part of the row was shown or hidden.
+    void fitDropdown();
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int rowWidthWithoutDropdown() const;
+
+    QHBoxLayout* m_row = nullptr;
+    QWidget* m_dropdown = nullptr;
+    int m_dropdownIndex = 0;
+    bool m_inline = true;
 };
 
 } // namespace zd

@@ -59,16 +59,14 @@ RelicSelection::RelicSelection(DeckBuilderController* controller, QWidget* paren
 
 void RelicSelection::buildHeader() {
     using namespace MaterialColors;
-    m_header = new PanelBox(this);
-    auto* row = new QHBoxLayout(m_header);
-    row->setContentsMargins(8, 6, 6, 6);
-    row->setSpacing(0);
+    m_header = new ChoiceRowBox(QMargins(8, 6, 6, 6), this);
+    QHBoxLayout* row = m_header->row();
     row->addWidget(panelIconLabel(MaterialIcons::autoAwesome, 20, kRelicSparkle, m_header));
     row->addSpacing(8);
     row->addWidget(panelLabel(QStringLiteral("Relic:"), kRelicLabel, panelFont(13, true), m_header));
     row->addSpacing(10);
     m_dropdown = new ChoiceDropdown(QStringLiteral("Select relic (optional)..."), makeRelicDropdownRow, m_header);
-    row->addWidget(m_dropdown, 1);
+    m_header->addDropdown(m_dropdown);
     row->addSpacing(4);
     m_remove = panelIconButton(MaterialIcons::close, 18, grey.shade(300), QStringLiteral("Remove relic"), m_header);
     row->addWidget(m_remove);
@@ -110,6 +108,7 @@ void RelicSelection::refresh(const DeckDraft* deck) {
 void RelicSelection::showChoice() {
     m_dropdown->setChosen(m_chosen);
     m_remove->setVisible(m_chosen != nullptr);
+    m_header->fitDropdown();
     setPanelIcon(m_status, m_chosen ? MaterialIcons::checkCircle : MaterialIcons::radioButtonUnchecked, 20,
                  m_chosen ? kRelicChosenMark : kRelicEmptyMark);
     QColor amber = QColor::fromRgba(kRelicAmber);

@@ -48,7 +48,7 @@ private:
     void showChoice();
 
     QPointer<DeckBuilderController> m_controller;
-    PanelBox* m_header = nullptr;
+    ChoiceRowBox* m_header = nullptr;
     ChoiceDropdown* m_dropdown = nullptr;
     QToolButton* m_remove = nullptr;
     QLabel* m_status = nullptr;
