@@ -122,8 +122,11 @@ QCoro::Task<void> HeadlessComputerMatch::_play() {
         co_return;
     }
     AIPersonalityManager& personalities = AIPersonalityManager::instance();
-    GameModeConfig config = GameModeConfig::aiVsAi(false, personalities.getPersonality(m_result.player1Personality),
-                                                   personalities.getPersonality(m_result.player2Personality), 1.0);
+    const auto played = [&personalities](const AIPersonalityPtr& record, const std::string& id) {
+        return record ? record : personalities.getPersonality(id);
+    };
+    GameModeConfig config = GameModeConfig::aiVsAi(false, played(m_options.player1Record, m_result.player1Personality),
+                                                   played(m_options.player2Record, m_result.player2Personality), 1.0);
     m_controller = std::make_unique<UnifiedGameController>(std::move(config));
     m_controller->gameSeed = m_options.seed;
     QObject::connect(m_controller.get(), &UnifiedGameController::changed, [this]() { _onChanged(); });
@@ -177,8 +180,8 @@ std::optional<std::string> HeadlessComputerMatch::_choosePersonalities() {
         }
         return given;
     };
-    const auto first = chosen(m_options.player1Personality);
-    const auto second = chosen(m_options.player2Personality);
+    const auto first = m_options.player1Record ? m_options.player1Record->id : chosen(m_options.player1Personality);
+    const auto second = m_options.player2Record ? m_options.player2Record->id : chosen(m_options.player2Personality);
     if (!first || !second) {
         return "unknown personality: " + (first ? m_options.player2Personality : m_options.player1Personality);
     }
