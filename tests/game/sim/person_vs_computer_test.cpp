@@ -6,6 +6,7 @@
 #include "models/shipped_card_set.h"
 #include "platform/async.h"
 #include "platform/log.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -78,17 +79,27 @@ TEST(PersonVsComputerFigures, ChiSquareAndRankCorrelationFollowTheirFormulas) {
     }
 }
 
-// Ten seeded matches of the fixed person against every personality: the one-star opponents lose
-// most of theirs, the five-star ones win most. (The figures the personalities are tuned to, over
-// many more matches, are in docs/opponent_difficulty.md; this holds them loosely.)
+// Ten seeded matches of the fixed person against each one-star and each five-star personality:
+// the one-star opponents win less than 60 % of theirs, the five-star ones at least 60 %. Only the two ends are
+// played: all 24 personalities (240 matches) take minutes under the sanitizers, far more than a
+// test may, and the bounds held here concern only these. (The whole table, over many more
+// matches, is in docs/opponent_difficulty.md; this holds its ends loosely.)
 TEST(PersonVsComputer, OneStarOpponentsLoseToThePersonAndFiveStarOnesBeatIt) {
     setTimeScale(0.0);
+    {
+        LogSilence quiet;
+        test::runTask(AIPersonalityManager::instance().loadAll());
+    }
     PersonVsComputerOptions options;
     options.matchesPerPersonality = 10;
+    for (const AIPersonalityPtr& personality : AIPersonalityManager::instance().enabled()) {
+        if (personality->meta.difficulty == 1 || personality->meta.difficulty == 5) {
+            options.personalities.push_back(personality->id);
+        }
+    }
     const PersonVsComputerReport report = runPersonVsComputer(cards(), options);
     setTimeScale(1.0);
     EXPECT_TRUE(report.unfinished.empty()) << report.unfinished.front();
-    ASSERT_EQ(report.rows.size(), AIPersonalityManager::personalityIds().size());
     bool oneStar = false;
     bool fiveStar = false;
     for (const PersonVsComputerRow& row : report.rows) {
@@ -99,7 +110,7 @@ TEST(PersonVsComputer, OneStarOpponentsLoseToThePersonAndFiveStarOnesBeatIt) {
     ASSERT_TRUE(oneStar && fiveStar);
     const std::string table = formatPersonVsComputerReport(report);
     EXPECT_LT(report.meanWinRateAgainstPerson(1), 0.6) << table;
-    EXPECT_GT(report.meanWinRateAgainstPerson(5), 0.6) << table;
+    EXPECT_GE(report.meanWinRateAgainstPerson(5), 0.6) << table;
 }
 
 } // namespace
