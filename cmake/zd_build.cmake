@@ -107,9 +107,19 @@ if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(zd_build_flags INTERFACE -Wno-subobject-linkage)
 endif()
 if(ZD_SANITIZE)
+    # The sanitizer build is the test build: line tables (-g1) are all its reports need to name
+    # the file and line of each frame. Full debug information makes each object about a third
+    # larger, every compile a little slower and every link of the large test programs longer.
     target_compile_options(zd_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                    -fno-sanitize-recover=undefined)
-    target_link_options(zd_build_flags INTERFACE -fsanitize=address,undefined)
+                                                    -fno-sanitize-recover=undefined $<$<CONFIG:Debug>:-g1>)
+    # Its programs link at a fixed address (no position-independent executable). Sanitized code
+    # is full of pointers in static data; in a position-independent program each one is a
+    # relocation that the loader applies at every start (over 16 million, 400 MB, in the screens'
+    # test program), which made each start of a test program cost over a second of processor time
+    # and each test suite starts its program once. These programs are never shipped, so they do
+    # not need the address randomisation that position independence buys the game.
+    target_link_options(zd_build_flags INTERFACE -fsanitize=address,undefined
+                        $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 if(ZD_BUILD_FUZZ)
@@ -142,4 +152,20 @@ function(zd_precompile_qt target)
     target_precompile_headers(${target} PRIVATE
         <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtCore/QCoreApplication>
         <string> <vector> <memory> <optional> <functional> <map>)
+endfunction()
+
+# Every program of the sanitizer build starts from the settings of src/sanitizer_defaults.cpp.
+# Added once every target exists (after the batches, so it compiles on its own).
+function(zd_sanitizer_defaults dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/sanitizer_defaults.cpp)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        zd_sanitizer_defaults(${subdir})
+    endforeach()
 endfunction()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test. Its last lines record what the run cost: the build time, the test time
-# and how much of the build the compiler cache served.
+# and runs every test. Its last lines record what the run cost: the build time, the test time,
+# how much of the build the compiler cache served and the five slowest suites.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -38,6 +38,11 @@ echo
 echo "Build time: $((build_end - build_start)) s"
 echo "Test time: $((test_end - build_end)) s"
 echo "Compiler cache hits: $(cache_rate)"
+echo "Slowest suites:"
+# CTest's lines read "  5/773 Test #123: screens.SomeRoad ......   Passed  312.45 sec".
+# awk takes the first five itself, so no stage is cut off early (pipefail would end the run there).
+sed -n 's/^ *[0-9]*\/[0-9]* *Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn |
+    awk 'NR <= 5 { printf "  %8.1f s  %s\n", $1, $2 }' || true
 # CTest's summary again, as the run's closing line.
 grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true
 exit "$status"

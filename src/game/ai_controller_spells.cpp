@@ -300,6 +300,11 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
         success = "  -> SUCCESS! Spell cast";
     }
 
+    // The choice stays inside what the side may aim at: a peer refuses anything else.
+    if (const std::optional<std::string> refusal = gameManager.checkCardTargets(*card, options, aiPlayer)) {
+        _log("  -> Target not allowed: " + *refusal);
+        co_return false;
+    }
     // Named: the awaited call keeps references to them.
     const std::string failedLine = discarding ? "  -> Activation failed (discard cost): " : "  -> Activation failed: ";
     const std::string startedLine =

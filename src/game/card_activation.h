@@ -37,6 +37,9 @@ struct CardActivationTargets {
     std::optional<int64_t> targetSocketSlot2;
     // Hand indexes discarded to pay the cost.
     std::optional<std::vector<int64_t>> discardedCardIndices;
+    // Where the played card stands in the hand: copies of one card share one model, so the
+    // index tells which copy is cast and which may pay its discard. None: its first copy.
+    std::optional<int64_t> castHandIndex;
 
     CardActivationTargets& withTargetPosition(Position value) {
         targetPosition = value;

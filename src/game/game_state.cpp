@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -748,7 +749,33 @@ void GameState::refreshGoldScalingForPlayer(Player player) {
 
 GameOverResult GameState::checkGameOver() const { return checkGameOverForPlayers(activePlayerStates()); }
 
-bool GameState::isGameOver() const { return checkGameOver().isGameOver; }
+// The rule of checkGameOver without its sentence or any allocation: the match loop and the
+// computer ask this after nearly every step.
+bool GameState::isGameOver() const {
+    std::array<int64_t, std::size(kAllPlayers)> inPlay{};
+    std::array<int64_t, std::size(kAllPlayers)> standing{};
+    std::size_t inPlayCount = 0;
+    std::size_t standingCount = 0;
+    const auto addTeam = [](auto& teams, std::size_t& count, int64_t team) {
+        if (std::find(teams.begin(), teams.begin() + count, team) == teams.begin() + count) {
+            teams[count++] = team;
+        }
+    };
+    for (Player player : kAllPlayers) {
+        if (!activePlayerSet.contains(player)) {
+            continue;
+        }
+        const PlayerState* side = playerStateOrNull(player);
+        if (side == nullptr) {
+            continue;
+        }
+        addTeam(inPlay, inPlayCount, side->teamId);
+        if (!sideDefeated(*side)) {
+            addTeam(standing, standingCount, side->teamId);
+        }
+    }
+    return inPlayCount > 1 && standingCount <= 1;
+}
 
 std::optional<std::string> GameState::getGameOverReason() const { return checkGameOver().reason; }
 

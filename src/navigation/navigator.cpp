@@ -1,6 +1,7 @@
 #include "navigation/navigator.h"
 
 #include "navigation/cosmic_fade_page_route.h"
+#include "widgets/ticker.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,6 +69,45 @@ EscapeActionHolder* escapeActionOf(const QWidget* owner) {
     }
     return nullptr;
 }
+
+// The parts that snack bars keep clear, in every navigator; gone ones drop out.
+std::vector<QPointer<QWidget>>& snackBarClearParts() {
+    static std::vector<QPointer<QWidget>> parts;
+    return parts;
+}
+
+// Tells the part's navigator when the part shows, hides, moves or resizes, so its bar moves too.
+class SnackBarClearWatch : public QObject {
+public:
+    explicit SnackBarClearWatch(QWidget* part) : QObject(part) { part->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (auto* part = qobject_cast<QWidget*>(watched)) {
+                if (Navigator* navigator = Navigator::of(part); navigator && navigator->snackBar()) {
+                    // Once the part has settled at its new place.
+                    QTimer::singleShot(0, navigator, [navigator = QPointer<Navigator>(navigator)] {
+                        if (navigator) {
+                            navigator->placeSnackBar();
+                        }
+                    });
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+constexpr int kSnackBarMargin = 16;
+constexpr int kSnackBarGap = 8;
 
 } // namespace
 
@@ -186,6 +226,7 @@ void Navigator::install(QWidget* page, const std::string& name, RouteTransition 
         }
         showTop();
     }
+    dropSnackBarOfLeftPage();
     emit routeChanged(QString::fromStdString(name));
 }
 
@@ -231,6 +272,7 @@ bool Navigator::pop(std::any result) {
         }
         showTop();
     }
+    dropSnackBarOfLeftPage();
     emit routeChanged(QString::fromStdString(currentRouteName()));
     return true;
 }
@@ -349,11 +391,7 @@ void Navigator::layoutLayers() {
         }
     }
     if (m_snackBar) {
-        const QSize hint = m_snackBar->sizeHint();
-        const int w = std::min(width() - 32, std::max(hint.width() + 48, 344));
-        const int h = hint.height() + 28;
-        m_snackBar->setGeometry((width() - w) / 2, height() - h - 16, w, h);
-        m_snackBar->raise();
+        placeSnackBar();
     }
     for (const QPointer<QWidget>& layer : m_overlays) {
         if (layer) {
@@ -361,6 +399,77 @@ void Navigator::layoutLayers() {
             layer->raise();
         }
     }
+}
+
+void Navigator::placeSnackBar() {
+    if (!m_snackBar) {
+        return;
+    }
+    const QSize hint = m_snackBar->sizeHint();
+    const int w = std::min(width() - 2 * kSnackBarMargin, std::max(hint.width() + 48, 344));
+    const int h = hint.height() + 28;
+    QRect bar((width() - w) / 2, height() - h - kSnackBarMargin, w, h);
+    // What the bar keeps clear: the marked parts shown in this navigator, and every dialog.
+    std::vector<QRect> clear;
+    std::vector<QRect> dialogs;
+    std::erase_if(snackBarClearParts(), [](const QPointer<QWidget>& part) { return part.isNull(); });
+    for (const QPointer<QWidget>& part : snackBarClearParts()) {
+        if (part->isVisible() && isAncestorOf(part) && !part->size().isEmpty()) {
+            clear.emplace_back(part->mapTo(this, QPoint(0, 0)), part->size());
+        }
+    }
+    for (const auto& dialog : m_dialogs) {
+        if (dialog->content && dialog->content->isVisible()) {
+            dialogs.emplace_back(dialog->content->mapTo(this, QPoint(0, 0)), dialog->content->size());
+            clear.push_back(dialogs.back());
+        }
+    }
+    // Up, above each part it would cover, the lowest first; never off the top.
+    std::sort(clear.begin(), clear.end(), [](const QRect& a, const QRect& b) { return a.top() > b.top(); });
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& part : clear) {
+            if (bar.intersects(part) && part.top() - kSnackBarGap - h >= kSnackBarMargin) {
+                bar.moveBottom(part.top() - kSnackBarGap - 1);
+                moved = true;
+            }
+        }
+    }
+    m_snackBar->setGeometry(bar);
+    // Above the pages and the dialogs; beneath the dialogs when one has no room above it.
+    m_snackBar->raise();
+    const bool overDialog =
+        std::any_of(dialogs.begin(), dialogs.end(), [&bar](const QRect& dialog) { return bar.intersects(dialog); });
+    if (overDialog && !m_dialogs.empty() && m_dialogs.front()->layer) {
+        m_snackBar->stackUnder(m_dialogs.front()->layer);
+    }
+    for (const QPointer<QWidget>& layer : m_overlays) {
+        if (layer) {
+            layer->raise();
+        }
+    }
+}
+
+void Navigator::dropSnackBarOfLeftPage() {
+    if (m_snackBar && m_snackBarPage != currentPage()) {
+        m_snackBar->hide();
+        m_snackBar->deleteLater();
+        m_snackBar = nullptr;
+    }
+}
+
+QWidget* Navigator::snackBar() const { return m_snackBar.data(); }
+
+void Navigator::keepSnackBarClear(QWidget* widget) {
+    if (widget == nullptr) {
+        return;
+    }
+    auto& parts = snackBarClearParts();
+    if (std::find(parts.begin(), parts.end(), widget) != parts.end()) {
+        return;
+    }
+    parts.emplace_back(widget);
+    new SnackBarClearWatch(widget);
 }
 
 void Navigator::insertOverlay(QWidget* layer) {
@@ -433,6 +542,7 @@ bool Navigator::closeDialog(QWidget* content, std::any result) {
 
 void Navigator::showSnackBar(const QString& text, int durationMs, const QColor& background) {
     if (m_snackBar) {
+        m_snackBar->hide();
         m_snackBar->deleteLater();
     }
     // Plain text always: messages carry names from card and deck files, whose markup is shown as typed.
@@ -450,9 +560,12 @@ void Navigator::showSnackBar(const QString& text, int durationMs, const QColor& 
                            .arg(background.blue())
                            .arg(background.alpha()));
     m_snackBar = bar;
+    m_snackBarPage = currentPage();
     bar->show();
     layoutLayers();
-    QTimer::singleShot(durationMs, bar, [bar] { bar->deleteLater(); });
+    // On the ticker's time line, so that a scripted test's clock, not the machine's speed, decides
+    // how long the message covers the page beneath it.
+    Ticker::instance().timers().singleShot(durationMs, bar, [bar] { bar->deleteLater(); });
 }
 
 QString Navigator::snackBarText() const { return m_snackBar ? m_snackBar->text() : QString(); }

@@ -93,10 +93,21 @@ public:
     bool handleEscape();
 
     // Shows text in a bar at the bottom for a while, on the given background (the default is
-    // the usual dark grey); a new bar replaces the one shown.
+    // the usual dark grey); a new bar replaces the one shown. The bar belongs to the page on top
+    // when it is shown: it goes as soon as that page is left or another page covers it. It never
+    // lies over a widget marked to be kept clear (a match's hand, a dialogue box) or over a
+    // dialog's content: it stands above them.
     void showSnackBar(const QString& text, int durationMs = 4000, const QColor& background = QColor(0x32, 0x32, 0x32));
     QColor snackBarColor() const;
     QString snackBarText() const;
+    // The bar shown now, or none.
+    QWidget* snackBar() const;
+    // Marks widget as a part of its page that a snack bar must never cover (the bottom controls
+    // a person reads or uses); the bar moves whenever such a part shows, hides, moves or resizes.
+    static void keepSnackBarClear(QWidget* widget);
+    // Places the bar at the bottom, above every part it must keep clear (done by itself whenever
+    // the layers or the marked parts change).
+    void placeSnackBar();
 
     // Puts a full-window layer above every page, dialog and the snack bar (the newest on top);
     // the navigator owns it and keeps it sized to the window. While one is up, Escape leaves no
@@ -133,6 +144,8 @@ private:
     void install(QWidget* page, const std::string& name, RouteTransition transition, bool replace);
     void showTop();
     void layoutLayers();
+    // The bar goes with the page that showed it.
+    void dropSnackBarOfLeftPage();
 
     std::map<std::string, PageFactory> m_table;
     RouteGenerator m_generator;
@@ -141,6 +154,8 @@ private:
     QPointer<CosmicFadeTransition> m_transition;
     QPointer<QWidget> m_transitionPage; // the page the transition draws, kept beneath the top page
     QPointer<QLabel> m_snackBar;
+    // The page that showed the bar.
+    QPointer<QWidget> m_snackBarPage;
     std::vector<QPointer<QWidget>> m_overlays;
     // The window the navigator sits in: a key pressed while nothing in it has the focus reaches
     // only the window, so the navigator listens there too.

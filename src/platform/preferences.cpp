@@ -29,6 +29,7 @@ Preferences::Preferences(std::string filePath) : m_filePath(std::move(filePath))
     std::string error;
     auto parsed = decode(*text, m_filePath, &error);
     if (!parsed) {
+        m_startedFromUnreadableFile = true;
         // Keep the unreadable file for inspection instead of overwriting it on the next change.
         const auto keep = m_filePath + ".unreadable";
         writeFileAtomically(keep, *text);

@@ -23,6 +23,8 @@ public:
     static void resetInstance();
 
     const std::string& filePath() const { return m_filePath; }
+    // True when the file was there but did not read as a store, so the store started empty.
+    bool startedFromUnreadableFile() const { return m_startedFromUnreadableFile; }
 
     // The store's document from a file's text: a JSON object, not nested too deep. Nothing
     // otherwise, with the reason (naming source) in error.
@@ -53,6 +55,7 @@ private:
     bool save();
 
     std::string m_filePath;
+    bool m_startedFromUnreadableFile = false;
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
 };
 

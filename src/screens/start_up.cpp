@@ -28,11 +28,17 @@
 #include "utils/text.h"
 #include "vfx/vfx_controller.h"
 #include "vfx/vfx_database.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/window_placement.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoroSignal>
 
 #include <exception>
 #include <functional>
@@ -228,6 +234,29 @@ void installToolkitErrorHandler() {
     g_defaultMessageHandler = qInstallMessageHandler(toolkitErrorHandler);
 }
 
+QCoro::Task<void> showDemoResetNotice(QPointer<QMainWindow> window, std::string text) {
+    if (!window) {
+        co_return;
+    }
+    auto* page = new QWidget();
+    page->setObjectName(QStringLiteral("DemoResetNotice"));
+    page->setAutoFillBackground(true);
+    page->setStyleSheet(QStringLiteral("#DemoResetNotice { background: #121212; }"));
+    auto* layout = new QVBoxLayout(page);
+    ConfirmDialog::Spec spec;
+    spec.title = QStringLiteral("New demo build");
+    spec.text = QString::fromStdString(text);
+    spec.buttons = {{QStringLiteral("Continue"), "continue", ConfirmDialog::Button::Style::filled, 0xff2196f3}};
+    spec.barrierDismissible = false;
+    auto* dialog = new ConfirmDialog(std::move(spec), page);
+    dialog->setFixedWidth(ConfirmDialog::kWidth);
+    layout->addWidget(dialog, 0, Qt::AlignCenter);
+    window->setCentralWidget(page);
+    QPointer<QPushButton> button = dialog->buttons().front();
+    button->setFocus();
+    co_await qCoro(button.data(), &QPushButton::clicked);
+}
+
 QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
     // Toolkit errors are reported before anything else happens (the program's entry has
     // installed the handler already, before the application object was made).
@@ -274,6 +303,9 @@ QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
     // World duels and the developer tools' equipment scenarios dress the champion from one catalog.
     UnifiedGameController::setDefaultEquipmentCatalogLoader(loadChampionEquipmentCatalog);
 
+    DemoResetService::setResetNotice([target = QPointer<QMainWindow>(window)](std::string text) {
+        return showDemoResetNotice(target, std::move(text));
+    });
     const std::vector<StartStep> steps = serviceSteps(client, startOptions.devCardSync);
     for (const StartStep& step : steps) {
         const StepError onError = [&step](const std::string& error) { reportFailure(step, error); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ struct StartUpOptions {
 // to the handler it replaced. The program's entry calls it before the application object
 // exists; startUp calls it too (it does nothing the second time).
 void installToolkitErrorHandler();
+
+// The demo reset's notice: the window's page becomes the text with a Continue button, and the task
+// finishes once the player presses it (at once when there is no window). startUp gives it to the
+// demo reset, which deletes nothing before it has finished.
+QCoro::Task<void> showDemoResetNotice(QPointer<QMainWindow> window, std::string text);
 
 // Brings the process-wide services up in their fixed order, then builds the application root
 // into the window. Only a failure to build the root is thrown; every other step reports its

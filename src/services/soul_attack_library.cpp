@@ -51,6 +51,23 @@ std::shared_ptr<const SoulAttackDef> readSoulAttack(const std::string& id) {
     return std::make_shared<const SoulAttackDef>(SoulAttackDef::fromJson(json));
 }
 
+// The id a definition file declares, when it reads and declares one; the reading errors are told
+// when the attack is loaded.
+std::optional<std::string> declaredSoulId(const std::string& path) {
+    try {
+        const std::optional<std::string> text = AssetBundle::instance().loadString(path);
+        if (!text) {
+            return std::nullopt;
+        }
+        const nlohmann::ordered_json json = parseJsonText(*text, path);
+        if (const auto it = json.is_object() ? json.find("id") : json.end(); it != json.end() && it->is_string()) {
+            return it->get<std::string>();
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool SoulAttackLibrary::isValidId(const std::string& id) {
@@ -88,13 +105,25 @@ QCoro::Task<std::vector<std::string>> SoulAttackLibrary::ids() {
     if (!list) {
         std::vector<std::string> found;
         try {
-            for (const std::string& path : AssetBundle::instance().list(kFolder)) {
-                if (path.size() > kSoulFolderLength + kSoulExtensionLength && path.ends_with(".json")) {
-                    found.push_back(
-                        path.substr(kSoulFolderLength, path.size() - kSoulFolderLength - kSoulExtensionLength));
-                }
-            }
+            std::vector<std::string> paths = AssetBundle::instance().list(kFolder);
             // Byte by byte: the same order as comparing the texts code unit by code unit.
+            std::sort(paths.begin(), paths.end());
+            std::map<std::string, std::string> sources; // the id a file gives to the file
+            for (const std::string& path : paths) {
+                if (path.size() <= kSoulFolderLength + kSoulExtensionLength || !path.ends_with(".json")) {
+                    continue;
+                }
+                const std::string id =
+                    path.substr(kSoulFolderLength, path.size() - kSoulFolderLength - kSoulExtensionLength);
+                const std::string given = declaredSoulId(path).value_or(id);
+                if (const auto first = sources.find(given); first != sources.end()) {
+                    logLine("[SoulAttackLibrary] skipped " + path + ": its id \"" + given + "\" is already used by " +
+                            first->second + "; the first is kept");
+                    continue;
+                }
+                sources.emplace(given, path);
+                found.push_back(id);
+            }
             std::sort(found.begin(), found.end());
         } catch (const std::exception& error) {
             logLine(std::string("[SoulAttackLibrary] asset scan failed: ") + error.what());

@@ -26,7 +26,8 @@ public:
     // then, so the next call reads the file again. Never fails.
     static QCoro::Task<std::shared_ptr<const SoulAttackDef>> load(std::string id);
     // The ids of every definition file, sorted code unit by code unit; scanned once and kept
-    // until clearCache. Never fails.
+    // until clearCache. A file declaring the id an earlier file (in path order) declares is left
+    // out with a line naming both. Never fails.
     static QCoro::Task<std::vector<std::string>> ids();
     // Forgets the kept definitions and the id list, and has the asset bundle read its listing
     // afresh, so changed and new files are seen.

@@ -18,11 +18,18 @@ std::unique_ptr<StoryLoaderService>& serviceSlot() {
     return slot;
 }
 
+// The largest story file read; a larger one is refused unparsed.
+constexpr size_t kMaxStoryFileBytes = 4 * 1024 * 1024;
+
 std::string readAsset(const std::string& path) {
     std::string error;
     std::optional<std::string> text = AssetBundle::instance().loadString(path, &error);
     if (!text) {
         throw std::runtime_error(path + ": " + error);
+    }
+    if (text->size() > kMaxStoryFileBytes) {
+        throw std::runtime_error(path + ": the file holds " + std::to_string(text->size()) + " bytes, more than the " +
+                                 std::to_string(kMaxStoryFileBytes) + " a story file may hold");
     }
     return std::move(*text);
 }
@@ -73,12 +80,52 @@ QCoro::Task<StoryLoaderService::EpisodePtr> StoryLoaderService::loadEpisode(std:
 
 std::vector<std::string> StoryLoaderService::readManifest() {
     const Json manifest = storyjson::parseObjectText(readAsset(kManifest), kManifest);
-    const storyjson::StoryFields fields(manifest, "");
-    std::optional<std::vector<std::string>> ids = fields.texts("episodes");
-    if (!ids) {
+    const auto list = manifest.find("episodes");
+    if (list == manifest.end()) {
         storyjson::fail("episodes", "required key is missing");
     }
-    return std::move(*ids);
+    if (!list->is_array()) {
+        storyjson::fail("episodes", "expected a list, found " + storyjson::describe(*list));
+    }
+    // One bad entry costs only itself: it is told and the others are kept.
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < list->size(); ++i) {
+        const Json& entry = (*list)[i];
+        const std::string where = std::string(kManifest) + " episodes[" + std::to_string(i) + "]";
+        if (!entry.is_string()) {
+            logLine("[StoryLoaderService] Skipped manifest entry " + where + ": expected an episode id, found " +
+                    storyjson::describe(entry));
+            continue;
+        }
+        const std::string id = entry.get<std::string>();
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+            logLine("[StoryLoaderService] Skipped manifest entry " + where + ": episode " + id +
+                    " is listed already; the first entry is kept");
+            continue;
+        }
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::string> StoryLoaderService::fallbackIds() {
+    std::vector<std::string> ids{kFallbackEpisode};
+    const std::string folder = kEpisodeFolder;
+    std::vector<std::string> paths = AssetBundle::instance().list(folder);
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        if (!path.ends_with(".json") || path == kManifest) {
+            continue;
+        }
+        const std::string name = path.substr(folder.size(), path.size() - folder.size() - 5);
+        if (name.find('/') != std::string::npos || name == kFallbackEpisode || !isValidEpisodeId(name)) {
+            continue;
+        }
+        if (const EpisodePtr episode = loadEpisodeNow(name); episode && episode->isDemoContent) {
+            ids.push_back(name);
+        }
+    }
+    return ids;
 }
 
 QCoro::Task<std::shared_ptr<const StoryLoaderService::EpisodeList>> StoryLoaderService::getAllEpisodes() {
@@ -88,25 +135,39 @@ QCoro::Task<std::shared_ptr<const StoryLoaderService::EpisodeList>> StoryLoaderS
         co_return kept();
     }
     std::vector<std::string> ids;
+    bool fromManifest = true;
     try {
         ids = readManifest();
     } catch (const std::exception& error) {
+        // The proving ground and every demo episode present, so a demo keeps its story.
         logLine(std::string("[StoryLoaderService] Error loading episode manifest: ") + error.what());
-        EpisodePtr fallback = loadEpisodeNow(kFallbackEpisode);
-        if (!fallback) {
-            co_return std::make_shared<const EpisodeList>();
-        }
-        m_allEpisodes = std::make_shared<const EpisodeList>(EpisodeList{std::move(fallback)});
-        co_return kept();
+        ids = fallbackIds();
+        fromManifest = false;
     }
     EpisodeList episodes;
-    for (const std::string& id : ids) {
-        if (EpisodePtr episode = loadEpisodeNow(id)) {
-            episodes.push_back(std::move(episode));
+    // Which file gave each episode id, so a second file claiming an id is told and left out.
+    std::vector<std::pair<std::string, std::string>> sources;
+    for (const std::string& name : ids) {
+        EpisodePtr episode = loadEpisodeNow(name);
+        if (!episode) {
+            continue;
         }
+        const auto first = std::find_if(sources.begin(), sources.end(),
+                                        [&](const auto& source) { return source.first == episode->id; });
+        if (first != sources.end()) {
+            logLine("[StoryLoaderService] Skipped episode file " + std::string(kEpisodeFolder) + name +
+                    ".json: its id " + episode->id + " is already used by " + kEpisodeFolder + first->second +
+                    ".json; the first is kept");
+            continue;
+        }
+        sources.emplace_back(episode->id, name);
+        episodes.push_back(std::move(episode));
     }
     std::stable_sort(episodes.begin(), episodes.end(),
                      [](const EpisodePtr& a, const EpisodePtr& b) { return a->order < b->order; });
+    if (!fromManifest && episodes.empty()) {
+        co_return std::make_shared<const EpisodeList>(); // not kept: a later call reads again
+    }
     m_allEpisodes = std::make_shared<const EpisodeList>(std::move(episodes));
     co_return kept();
 }

@@ -21,7 +21,7 @@ public:
 
     static constexpr const char* kEpisodeFolder = "assets/story/episodes/";
     static constexpr const char* kManifest = "assets/story/episodes/manifest.json";
-    // Loaded when the manifest cannot serve.
+    // Loaded, with every demo episode present, when the manifest cannot serve.
     static constexpr const char* kFallbackEpisode = "ep_00_test";
 
     static StoryLoaderService& instance();
@@ -33,7 +33,9 @@ public:
     // fails.
     QCoro::Task<EpisodePtr> loadEpisode(std::string id);
     // Every episode the manifest lists that reads, sorted by order (ties keep manifest order);
-    // built once and the same list answered after. Never fails.
+    // built once and the same list answered after. A manifest entry that is not an id, or names an
+    // id listed before, is skipped with its own line; an episode file whose id another file gave
+    // first is skipped with a line naming both. Never fails.
     QCoro::Task<std::shared_ptr<const EpisodeList>> getAllEpisodes();
 
     // Whether an id can name an episode file: letters, digits, "_" and "-" only.
@@ -43,8 +45,12 @@ private:
     StoryLoaderService() = default;
 
     EpisodePtr loadEpisodeNow(const std::string& id);
-    // The manifest's ids; throws with the reason.
+    // The manifest's ids, bad entries told and skipped; throws with the reason when the manifest
+    // as a whole cannot serve.
     static std::vector<std::string> readManifest();
+    // The proving ground and the names of the demo episode files present, for a manifest that
+    // cannot serve.
+    std::vector<std::string> fallbackIds();
 
     std::vector<std::pair<std::string, EpisodePtr>> m_cache;
     std::shared_ptr<const EpisodeList> m_allEpisodes;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace zd {
@@ -32,6 +33,20 @@ std::string trimmedText(const std::string& text) {
 }
 
 std::string defaultSlotName(int64_t n) { return "Save " + std::to_string(n); }
+
+// A slot that is not offered is told once per process for each reason, not at every listing.
+void reportSlotNotOffered(const std::string& name, const std::string& reason) {
+    static std::set<std::string> told;
+    std::string key;
+    try {
+        key = storySavesDir() + "/" + name + "\n" + reason;
+    } catch (const std::exception&) {
+        key = name + "\n" + reason;
+    }
+    if (told.insert(key).second) {
+        logSave("Slot " + name + " not offered: " + reason);
+    }
+}
 
 // A date-time value that is absent, null or does not read gives none; one of another kind is an
 // error of the slot file.
@@ -121,9 +136,20 @@ SaveSlot StorySaveService::slotMetaFrom(int64_t n, const Json& json) {
 }
 
 QCoro::Task<StoryState> StorySaveService::loadAutosave() {
+    storySavesDir(); // a saves folder that cannot be used fails the load, as promised
     co_await ensureDemoSplit();
     const std::string name = m_autosaveFile;
-    const std::optional<std::string> text = co_await readStorySave(name);
+    std::optional<std::string> text;
+    try {
+        text = readStorySaveNow(name);
+    } catch (const std::exception& error) {
+        // Not a readable file (a folder, a link outside, no permission): it goes aside, so the
+        // story starts afresh and the old entry stays for whoever wants to look at it.
+        const std::optional<std::string> aside = moveStorySaveAside(name, ".unreadable");
+        logSave(name + " cannot be read (" + error.what() + ") — " +
+                (aside ? "moved aside as " + *aside : std::string("it could not be moved aside")) +
+                ", starting a fresh story");
+    }
     if (text && !isBlank(*text)) {
         try {
             co_return decodeState(*text);
@@ -139,7 +165,12 @@ QCoro::Task<StoryState> StorySaveService::loadAutosave() {
         }
     }
     StoryState fresh = StoryState::initial();
-    co_await saveAutosave(fresh);
+    try {
+        writeStorySaveNow(m_autosaveFile, encode(fresh));
+    } catch (const std::exception& error) {
+        // The story still starts; the next autosave tries again.
+        logSave("The fresh story could not be saved as " + name + ": " + error.what());
+    }
     co_return fresh;
 }
 
@@ -149,7 +180,7 @@ QCoro::Task<void> StorySaveService::saveAutosave(StoryState state) {
 
 QCoro::Task<std::vector<SaveSlot>> StorySaveService::listSlots() {
     std::vector<SaveSlot> found;
-    for (const std::string& name : listStorySaveFilesNow()) {
+    for (const std::string& name : listStorySaveNamesNow()) {
         const std::optional<int64_t> id = slotIdOf(name);
         if (!id) {
             continue;
@@ -159,9 +190,12 @@ QCoro::Task<std::vector<SaveSlot>> StorySaveService::listSlots() {
             if (!text) {
                 continue;
             }
-            found.push_back(slotMetaFrom(*id, parseJsonText(*text, name)));
-        } catch (const std::exception&) {
-            // A slot that does not read is not offered; loading it would fail the same way.
+            SaveSlot slot = slotMetaFrom(*id, parseJsonText(*text, name));
+            decodeState(*text); // a slot is offered only when it loads
+            found.push_back(std::move(slot));
+        } catch (const std::exception& error) {
+            // Loading it would fail the same way; its number stays taken (see createSlot).
+            reportSlotNotOffered(name, error.what());
         }
     }
     std::sort(found.begin(), found.end(), [](const SaveSlot& a, const SaveSlot& b) { return a.id < b.id; });
@@ -207,14 +241,15 @@ QCoro::Task<void> StorySaveService::saveToSlot(int64_t n, StoryState state, std:
 }
 
 QCoro::Task<SaveSlot> StorySaveService::createSlot(std::optional<std::string> slotName, StoryState state) {
-    const std::vector<SaveSlot> found = co_await listSlots();
-    int64_t n = 1;
-    if (!found.empty()) {
-        if (found.back().id == std::numeric_limits<int64_t>::max()) {
-            throw std::runtime_error("no slot number is left after slot " + std::to_string(found.back().id));
-        }
-        n = found.back().id + 1;
+    // Above every slot file present, offered or not, so a broken slot is never written over.
+    int64_t highest = 0;
+    for (const std::string& present : listStorySaveNamesNow()) {
+        highest = std::max(highest, slotIdOf(present).value_or(0));
     }
+    if (highest == std::numeric_limits<int64_t>::max()) {
+        throw std::runtime_error("no slot number is left after slot " + std::to_string(highest));
+    }
+    const int64_t n = highest + 1;
     const std::string name = slotFile(n);
     writeStorySaveNow(name, encode(state, slotName, std::nullopt));
     const std::optional<std::string> text = readStorySaveNow(name);
@@ -234,10 +269,10 @@ QCoro::Task<void> StorySaveService::renameSlot(int64_t n, std::string slotName) 
 QCoro::Task<void> StorySaveService::deleteSlot(int64_t n) { co_await deleteStorySave(slotFile(n)); }
 
 QCoro::Task<void> StorySaveService::ensureDemoSplit() {
-    if (readStorySaveNow(kDemoSplitMarker)) {
-        co_return;
-    }
     try {
+        if (readStorySaveNow(kDemoSplitMarker)) {
+            co_return;
+        }
         const std::optional<std::string> legacy = readStorySaveNow(kLegacyAutosave);
         const std::optional<std::string> demo = readStorySaveNow(kDemoAutosave);
         if (legacy && !isBlank(*legacy) && !demo) {
@@ -248,7 +283,11 @@ QCoro::Task<void> StorySaveService::ensureDemoSplit() {
     } catch (const std::exception& error) {
         logSave(std::string("demo split skipped: ") + error.what());
     }
-    writeStorySaveNow(kDemoSplitMarker, "done");
+    try {
+        writeStorySaveNow(kDemoSplitMarker, "done");
+    } catch (const std::exception& error) {
+        logSave(std::string("demo split marker not written: ") + error.what());
+    }
 }
 
 std::vector<std::string> StorySaveService::unlockedIds(SQLite::Database& database, const std::string& table,
@@ -275,10 +314,10 @@ std::vector<std::string> StorySaveService::unlockedIds(SQLite::Database& databas
 }
 
 QCoro::Task<std::optional<StoryState>> StorySaveService::importLegacyIfPresent() {
-    if (readStorySaveNow(kLegacyImportMarker)) {
-        co_return std::nullopt;
-    }
     try {
+        if (readStorySaveNow(kLegacyImportMarker)) {
+            co_return std::nullopt;
+        }
         SQLite::Database* database = co_await DatabaseHelper::instance().database();
         std::optional<std::string> stateData;
         {

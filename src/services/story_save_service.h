@@ -47,19 +47,22 @@ public:
     const std::string& autosaveFile() const { return m_autosaveFile; }
     void setAutosaveFile(std::string name) { m_autosaveFile = std::move(name); }
 
-    // The active profile's saved state; a missing, blank or unreadable file gives a fresh story
-    // (saved at once), or for the demo profile an imported old save. Never none; throws only when
-    // the saves folder itself cannot be used.
+    // The active profile's saved state; a missing, blank or undecodable file gives a fresh story
+    // (saved at once), or for the demo profile an imported old save. An entry that is not a
+    // readable file (a folder, a link leading outside the folder, no permission) is moved aside
+    // into ".backup/<name>.unreadable" first, with a line. Never none; throws only when the saves
+    // folder itself cannot be used.
     QCoro::Task<StoryState> loadAutosave();
     QCoro::Task<void> saveAutosave(StoryState state);
 
-    // The slots that read, ascending by id; a slot file that does not read is left out.
+    // The slots that read, ascending by id; a slot file that does not read is left out, and told
+    // once with its name and the reason ("[StorySave] Slot slot_2.json not offered: ...").
     QCoro::Task<std::vector<SaveSlot>> listSlots();
     // None when the slot does not exist; throws when its file does not read.
     QCoro::Task<std::optional<StoryState>> loadSlot(int64_t n);
     // Keeps the slot's name (unless one is given) and its creation time.
     QCoro::Task<void> saveToSlot(int64_t n, StoryState state, std::optional<std::string> slotName = std::nullopt);
-    // A new slot numbered one above the highest listed, read back.
+    // A new slot numbered one above every slot file present (listed or not), read back.
     QCoro::Task<SaveSlot> createSlot(std::optional<std::string> slotName, StoryState state);
     // A missing slot is not created.
     QCoro::Task<void> renameSlot(int64_t n, std::string slotName);

@@ -300,6 +300,19 @@ void GameCardPreview::paintTopBar(QPainter& painter, const QRectF& box) const {
     painter.restore();
 }
 
+QRectF GameCardPreview::nameBarRect() const {
+    const double s = scale();
+    const QFont nameFont = faceFont(nameFontSize(), true);
+    const double padding = 6 * s;
+    const double inner = borderWidth() + padding;
+    const double textWidth = std::max(1.0, m_width - 2 * inner);
+    const QString name = QString::fromStdString(m_card ? m_card->name : std::string());
+    const double textHeight =
+        std::max(elidedTextHeight(name, nameFont, textWidth, 2), QFontMetricsF(nameFont).height());
+    const double barHeight = textHeight + 2 * padding + borderWidth() + 8 * s;
+    return QRectF(0, m_height - barHeight, m_width, barHeight);
+}
+
 void GameCardPreview::paintNameBar(QPainter& painter, const QRectF& box) const {
     const double s = scale();
     const QFont nameFont = faceFont(nameFontSize(), true);
@@ -310,8 +323,7 @@ void GameCardPreview::paintNameBar(QPainter& painter, const QRectF& box) const {
     const QStringList lines = elidedLines(name, nameFont, textWidth, 2);
     const double textHeight =
         std::max(elidedTextHeight(name, nameFont, textWidth, 2), QFontMetricsF(nameFont).height());
-    const double barHeight = textHeight + 2 * padding + borderWidth() + 8 * s;
-    const QRectF bar(box.left(), box.bottom() - barHeight, box.width(), barHeight);
+    const QRectF bar = nameBarRect().translated(box.topLeft());
 
     // Black at 76 % at the foot, 64 % half-way up, nothing at the top.
     QLinearGradient shade(bar.bottomLeft(), bar.topLeft());

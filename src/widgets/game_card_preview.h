@@ -45,6 +45,8 @@ public:
     double nameFontSize() const { return compact() ? 9 : 11; }
     // How far the shadow and glow reach beyond the face on each side.
     double shadowReach() const;
+    // The shaded band at the face's foot that holds the name, in the face's own coordinates.
+    QRectF nameBarRect() const;
 
     // The frame's colour: "white" amber, "black" deep purple, "neutral" grey, any other blue.
     static QColor karmaFrameColor(std::string_view karma);

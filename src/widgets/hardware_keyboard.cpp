@@ -91,12 +91,21 @@ bool HardwareKeyboard::filterKey(QKeyEvent& event) {
         break;
     case QEvent::KeyRelease:
         m_answeredPress = {};
-        handled = dispatch(toHardwareEvent(event, false));
+        if (event.isAutoRepeat()) {
+            // Under X11 each auto-repeat sends a release just before its press: the key is still
+            // held, so no handler hears of it; it goes where the key's last press went.
+            handled = m_lastPress.key == event.key() && m_lastPress.handled;
+        } else {
+            handled = dispatch(toHardwareEvent(event, false));
+        }
         break;
     default:
         break;
     }
     m_seen = {&event, event.type(), event.key(), event.isAutoRepeat(), event.timestamp(), handled};
+    if (event.type() == QEvent::KeyPress) {
+        m_lastPress = m_seen;
+    }
     return handled;
 }
 

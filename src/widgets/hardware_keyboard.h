@@ -3,7 +3,8 @@
 // The program's one keyboard hook: an application event filter that sees every key event of the
 // program's windows, whichever control has the focus. Handlers are asked newest first; a key event
 // one of them reports handled goes no further, and for such a key the filter also takes the
-// shortcut check that precedes it, so neither a focused button nor a shortcut acts on it.
+// shortcut check that precedes it, so neither a focused button nor a shortcut acts on it. An
+// auto-repeat release (X11 sends one before each repeated press) is no "up": the key is held.
 
 #include <QObject>
 #include <QString>
@@ -73,6 +74,8 @@ private:
     Seen m_seen;
     // The key press whose shortcut check the handlers answered already.
     Seen m_answeredPress;
+    // The last key press, whose answer an auto-repeat release of its key gets.
+    Seen m_lastPress;
 };
 
 } // namespace zd

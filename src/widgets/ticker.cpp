@@ -113,6 +113,8 @@ void Ticker::useRealTime() {
     rebuildTimer();
 }
 
+TimerSource& Ticker::timers() const { return m_timers != nullptr ? *m_timers : TimerSource::real(); }
+
 void Ticker::rebuildTimer() {
     auto onFrame = [this] { frame(); };
     m_timer = m_timers != nullptr ? m_timers->makeTimer(true, onFrame) : std::make_unique<FrameTimer>(onFrame);

@@ -57,6 +57,10 @@ public:
     void useTimeSource(TimerSource& timers, std::function<int64_t()> nowMs);
     // Back to the display's frames and the monotonic clock.
     void useRealTime();
+    // The timers of the ticker's time line: the manual source a test handed in, or Qt's. A
+    // widget whose gesture waits for time (a press held long enough) takes its timer here, so
+    // that a scripted test decides when that time has passed, never the machine's speed.
+    TimerSource& timers() const;
 
 private:
     Ticker();

@@ -52,7 +52,8 @@ protected:
 
 TEST_F(ShippedStoryCataloguesTest, EveryDeckIsPlayedByAShippedPersonalityAndRewardsShippedCards) {
     const auto decks = test::runTask(loadAiDeckCatalog());
-    for (const char* id : {"grave_legion", "gilded_tricksters", "fools_gambit_deck", "cipher_arcanum"}) {
+    for (const char* id :
+         {"grave_legion", "greywater_dead", "gilded_tricksters", "fools_gambit_deck", "cipher_arcanum"}) {
         EXPECT_TRUE(decks.find(id)) << id;
     }
     EXPECT_FALSE(decks.find("?")) << "a deck file without its id";

@@ -49,9 +49,16 @@ const std::map<std::string, std::size_t> kStoryContentMinimumLines = {
     {"ep_demo_tutorial", 45}, {"ep_01_awakening", 60}, {"ep_02_fools_gambit", 55}, {"ep_03_ciphers_lesson", 55}};
 
 // The places the background layer draws.
-const std::set<std::string> kStoryContentPlaces = {
-    "academy_entrance", "training_grounds", "headmistress_chamber", "battle_arena", "library",
-    "courtyard",        "starfield",        "void",                 "throne_room",  "crystal_chamber"};
+const std::set<std::string> kStoryContentPlaces = {"academy_entrance",
+                                                   "training_grounds",
+                                                   "headmistress_chamber",
+                                                   "battle_arena",
+                                                   "library",
+                                                   "courtyard",
+                                                   "starfield",
+                                                   "void",
+                                                   "throne_room",
+                                                   "crystal_chamber"};
 
 // The story's cast; narrator and player have no picture on stage.
 const std::set<std::string> kStoryContentCast = {"eris", "empress", "fool", "magician"};
@@ -62,9 +69,9 @@ const std::set<std::string> kStoryContentHighlightTargets = {
 
 // Trigger types that no part of a story battle ever produces: a beat bound to one never fires.
 const std::set<TriggerType> kStoryContentSilentTriggers = {
-    TriggerType::sceneStart, TriggerType::battleStart,   TriggerType::turnEnd,    TriggerType::cardPlayed,
-    TriggerType::damageDealt, TriggerType::cycleStart,   TriggerType::unitMoved,  TriggerType::itemEquipped,
-    TriggerType::socketActivated};
+    TriggerType::sceneStart, TriggerType::battleStart,  TriggerType::turnEnd,
+    TriggerType::cardPlayed, TriggerType::damageDealt,  TriggerType::cycleStart,
+    TriggerType::unitMoved,  TriggerType::itemEquipped, TriggerType::socketActivated};
 
 // Every beat of an episode with where it stands, in playing order: a scene's beats, its
 // pre-battle beats, its battle beats' beats, then the victory and the defeat beats.
@@ -80,8 +87,8 @@ std::vector<StoryContentBeat> storyContentBeats(const StoryEpisode& episode) {
         const auto add = [&](const StoryBeatList& list, const std::string& part) {
             int index = 0;
             for (const auto& beat : list) {
-                out.push_back({&scene, beat.get(), episode.id + "/" + scene.id + "/" + part + "[" +
-                                                       std::to_string(index++) + "]"});
+                out.push_back({&scene, beat.get(),
+                               episode.id + "/" + scene.id + "/" + part + "[" + std::to_string(index++) + "]"});
             }
         };
         add(scene.beats, "beats");
@@ -120,7 +127,8 @@ std::pair<std::string, std::string> storyContentConditionName(const std::string&
     for (const char* prefix : {"!flag:", "flag:"}) {
         if (condition.rfind(prefix, 0) == 0) {
             const std::string name = condition.substr(std::string(prefix).size());
-            return name.empty() ? std::pair<std::string, std::string>{} : std::pair<std::string, std::string>{"flag", name};
+            return name.empty() ? std::pair<std::string, std::string>{}
+                                : std::pair<std::string, std::string>{"flag", name};
         }
     }
     for (const char* prefix : {"!var:", "var:"}) {
@@ -321,7 +329,8 @@ TEST_F(StoryContentTest, EverythingAnEpisodeNamesExists) {
                 }
                 EXPECT_TRUE(kStoryContentCast.count(**character)) << entry.where << ": " << **character;
                 if (beat.expression) {
-                    const CharacterMetadata metadata = CharacterMetadata::getMetadata(QString::fromStdString(**character));
+                    const CharacterMetadata metadata =
+                        CharacterMetadata::getMetadata(QString::fromStdString(**character));
                     EXPECT_TRUE(metadata.expressions.contains(QString::fromStdString(*beat.expression)))
                         << entry.where << ": " << **character << " has no expression " << *beat.expression;
                 }
@@ -461,6 +470,172 @@ TEST_F(StoryContentTest, EveryConditionAndAssignmentNamesAKnownVariableOrFlag) {
     }
 }
 
+// Whether the battle of a scene runs the placement set-up, where setupChampion and setupCastle
+// come and a briefing can stand.
+bool storyContentPlacesByHand(const StoryScene& scene) {
+    const BattleConfig& config = *scene.battleConfig;
+    if (config.skipSetup) {
+        return false;
+    }
+    if (config.battleId) {
+        if (const auto scenario = ScenarioLibrary::getById(*config.battleId)) {
+            return !scenario->skipSetup;
+        }
+    }
+    return true;
+}
+
+// Who a story battle's opponent is, who the match makes it, and what its beats wait for: each
+// opponent is one the personality table knows (the Fool's personality is also what an unknown
+// name falls back to, so only the Fool's own names may give it), and plays its deck's own
+// personality; a briefing is ended by the story before the placement it waits for; and every
+// trigger is one the match of that battle can raise.
+TEST_F(StoryContentTest, EveryBattleHasItsOwnOpponentAnEndToItsBriefingAndTriggersItsMatchRaises) {
+    const std::string fallback = AIPersonalityManager::mapOpponentToPersonalityId("");
+    for (const StoryEpisode* episode : everyEpisode()) {
+        for (const StoryScene& scene : episode->scenes) {
+            if (scene.type != SceneType::battle || !scene.battleConfig) {
+                continue;
+            }
+            const std::string where = episode->id + "/" + scene.id;
+            const BattleConfig& config = *scene.battleConfig;
+            std::string lower = config.opponent;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const std::string personality = AIPersonalityManager::mapOpponentToPersonalityId(config.opponent);
+            EXPECT_TRUE(personality != fallback || lower == "fool" || lower == "the_fool")
+                << where << ": the opponent \"" << config.opponent << "\" is unknown and falls back to " << fallback;
+            const auto scenario = config.battleId ? ScenarioLibrary::getById(*config.battleId) : std::nullopt;
+            if (scenario && scenario->story && scenario->story->aiDeckId) {
+                const auto deck =
+                    AssetBundle::instance().loadString("assets/ai_decks/" + *scenario->story->aiDeckId + ".json");
+                ASSERT_TRUE(deck) << where << ": " << *scenario->story->aiDeckId;
+                EXPECT_EQ(personality, Json::parse(*deck).value("personality", std::string()))
+                    << where << ": " << config.opponent << " plays another personality than its deck's";
+            }
+
+            const bool placesByHand = storyContentPlacesByHand(scene);
+            // A scenario of its own board opens in its main phase with everyone placed: the
+            // story that waits for a set-up there would wait for ever.
+            if (scenario && !scenario->pvpStandard && scenario->skipSetup) {
+                EXPECT_TRUE(config.skipSetup) << where << ": the story waits for a set-up its scenario never has";
+            }
+            if (config.briefing && placesByHand) {
+                // The beat that setupChampion plays ends the briefing before it waits for the
+                // champion's placement.
+                bool ended = false;
+                for (const auto& battleBeat : scene.battleBeats) {
+                    if (battleBeat->trigger.type != TriggerType::setupChampion) {
+                        continue;
+                    }
+                    for (const auto& beat : battleBeat->beats) {
+                        if (beat->type == BeatType::waitForAction) {
+                            break;
+                        }
+                        ended = ended || (beat->type == BeatType::action && beat->action &&
+                                          *beat->action == "beginChampionPlacement");
+                    }
+                }
+                EXPECT_TRUE(ended) << where << ": nothing ends its briefing before the placement";
+            }
+
+            bool storySetsOpponentFlow = false;
+            for (const StoryContentBeat& entry : storyContentBeats(*episode)) {
+                const StoryBeat& beat = *entry.beat;
+                if (entry.scene == &scene && beat.type == BeatType::action && beat.action &&
+                    (*beat.action == "setFlow" || *beat.action == "addFlow") && beat.actionParams &&
+                    beat.actionParams->is_object() && beat.actionParams->value("player", std::string()) == "opponent") {
+                    storySetsOpponentFlow = true;
+                }
+            }
+            for (const auto& battleBeat : scene.battleBeats) {
+                const StoryTrigger& trigger = battleBeat->trigger;
+                const std::string beatWhere = where + "/" + battleBeat->id;
+                if (trigger.type == TriggerType::setupChampion || trigger.type == TriggerType::setupCastle) {
+                    EXPECT_TRUE(placesByHand) << beatWhere << ": the battle starts with its champions placed";
+                }
+                if (trigger.type == TriggerType::playerFlowBelow) {
+                    // The match reports the person's Flow; the opponent's only when the story sets it.
+                    EXPECT_TRUE(trigger.player.value_or("player") == "player" || storySetsOpponentFlow)
+                        << beatWhere << ": nothing reports the opponent's Flow";
+                }
+            }
+        }
+    }
+}
+
+// A reply (a conditioned beat right after a choice or a question) answers what was asked in its
+// own episode: it tests nothing that an earlier episode also sets, which a player coming from
+// there would carry in and hear answered.
+TEST_F(StoryContentTest, NoReplyTestsWhatAnEarlierEpisodeSets) {
+    std::set<std::string> setBefore;
+    for (const auto& episode : *s_episodes) {
+        ASSERT_TRUE(episode);
+        std::set<std::string> setHere;
+        const auto addAssignment = [&](const std::string& expression) {
+            if (const std::string name = storyContentSetVarName(expression); !name.empty()) {
+                setHere.insert("var:" + name);
+            }
+        };
+        for (const StoryContentBeat& entry : storyContentBeats(*episode)) {
+            const StoryBeat& beat = *entry.beat;
+            if (beat.setVar) {
+                addAssignment(*beat.setVar);
+            }
+            if (beat.setFlag) {
+                setHere.insert("flag:" + *beat.setFlag);
+            }
+            for (const std::optional<std::string>* name : {&beat.questionVariable, &beat.soulResultVariable}) {
+                if (*name) {
+                    setHere.insert("var:" + **name);
+                }
+            }
+            for (const auto& choice : beat.choices.value_or(StoryChoiceList{})) {
+                if (choice->setVar) {
+                    addAssignment(*choice->setVar);
+                }
+                if (choice->setFlag) {
+                    setHere.insert("flag:" + *choice->setFlag);
+                }
+            }
+        }
+        for (const StoryScene& scene : episode->scenes) {
+            const auto scenario = scene.battleConfig && scene.battleConfig->battleId
+                                      ? ScenarioLibrary::getById(*scene.battleConfig->battleId)
+                                      : std::nullopt;
+            if (scenario && scenario->story) {
+                for (const auto* list : {&scenario->story->onWinVars, &scenario->story->onLoseVars}) {
+                    for (const std::string& expression : *list) {
+                        addAssignment(expression);
+                    }
+                }
+                for (const auto* list : {&scenario->story->onWinFlags, &scenario->story->onLoseFlags}) {
+                    for (const std::string& flag : *list) {
+                        setHere.insert("flag:" + flag);
+                    }
+                }
+            }
+        }
+
+        std::vector<StoryContentBeat> beats = storyContentBeats(*episode);
+        for (std::size_t i = 0; i < beats.size(); ++i) {
+            const BeatType type = beats[i].beat->type;
+            if (type != BeatType::choice && type != BeatType::question) {
+                continue;
+            }
+            for (std::size_t j = i + 1; j < beats.size() && beats[j].beat->condition; ++j) {
+                const auto [kind, name] = storyContentConditionName(*beats[j].beat->condition);
+                if (!kind.empty()) {
+                    EXPECT_FALSE(setBefore.count(kind + ":" + name))
+                        << beats[j].where << " answers the question with " << kind << " " << name
+                        << ", which an earlier episode also sets";
+                }
+            }
+        }
+        setBefore.insert(setHere.begin(), setHere.end());
+    }
+}
+
 // What every chapter of the campaign carries: a battle with its aftermath either way, a choice,
 // and enough to read.
 TEST_F(StoryContentTest, EachShippedEpisodeHasABattleAChoiceAndItsLines) {
@@ -592,7 +767,8 @@ StoryContentOpening playStoryContentOpening(test::HeldStoryController& controlle
             const std::vector<int> indices =
                 ChoicePanel::visibleChoiceIndices(*beat->choices, controller.storyState.flags);
             for (int index : indices) {
-                opening.offered.push_back(substituteVars((*beat->choices)[index]->text, controller.storyState.variables));
+                opening.offered.push_back(
+                    substituteVars((*beat->choices)[index]->text, controller.storyState.variables));
             }
             break;
         }

@@ -8,6 +8,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/random.h"
 #include "screens/world/world_collision.h"
 #include "screens/world/world_conditions.h"
 #include "screens/world/world_confidant_records.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -279,7 +281,9 @@ TEST_F(ShippedWorldPlacesTest, EveryNextBeatLandsAndEveryDuelOrSoulTalkHasItsTwo
                 ids.insert(*beat->id);
             }
         }
-        auto lands = [&](const std::optional<std::string>& next) { return !next || *next == "end" || ids.contains(*next); };
+        auto lands = [&](const std::optional<std::string>& next) {
+            return !next || *next == "end" || ids.contains(*next);
+        };
         bool duel = false;
         bool soul = false;
         for (const auto& beat : talk.beats) {
@@ -321,8 +325,7 @@ TEST_F(ShippedWorldPlacesTest, PeopleAndUsableThingsStandWhereThePlayerCanReachT
             const QPointF away = zone.spawn - thing->pos;
             const double length = std::hypot(away.x(), away.y());
             const QPointF side = length >= 1 ? away / length : QPointF(0, 1);
-            const QPointF approach =
-                thing->pos + side * (thing->r + WorldMapTestScreenState::kApproachSlack);
+            const QPointF approach = thing->pos + side * (thing->r + WorldMapTestScreenState::kApproachSlack);
             const std::vector<QPointF> path = findPath(model, zone.spawn, approach);
             ASSERT_FALSE(path.empty()) << "no way from the spawn";
             const QPointF end = path.back();
@@ -363,6 +366,133 @@ TEST_F(ShippedWorldPlacesTest, PeopleAndUsableThingsStandWhereThePlayerCanReachT
     }
 }
 
+TEST_F(ShippedWorldPlacesTest, PropsStandWhereTheyAreDrawnAndPeopleWalkClearLegs) {
+    const ShippedPlaces world;
+    for (const auto& [id, zone] : world.zones) {
+        SCOPED_TRACE(id);
+        const CollisionModel& model = *zone.collision;
+        // With an authored grid the props make no circles of their own: the grid must hold them.
+        for (const Prop& prop : zone.props) {
+            if (prop.kind != "transparent") {
+                EXPECT_TRUE(model.isBlocked(prop.pos)) << prop.kind << " at " << prop.pos.x() << ", " << prop.pos.y();
+            }
+        }
+    }
+    for (const auto& [id, person] : world.people) {
+        SCOPED_TRACE(id);
+        const CollisionModel& model = *world.zones.at(*person.zone).collision;
+        if (person.pathMode == "static" || person.path.empty()) {
+            continue;
+        }
+        auto clear = [&](QPointF a, QPointF b) {
+            EXPECT_TRUE(lineClear(model, a, b))
+                << "(" << a.x() << ", " << a.y() << ") to (" << b.x() << ", " << b.y() << ")";
+        };
+        for (size_t i = 1; i < person.path.size(); ++i) {
+            clear(person.path[i - 1].pos, person.path[i].pos);
+        }
+        if (person.pathMode != "pingpong" && person.pathMode != "once") {
+            clear(person.path.back().pos, person.path.front().pos);
+        }
+        // Each time of day puts the person at its post, walking on to waypoint 0.
+        for (const auto& [phase, post] : person.schedule) {
+            SCOPED_TRACE(phase);
+            clear(post, person.path.front().pos);
+        }
+    }
+}
+
+TEST_F(ShippedWorldPlacesTest, EverySpawnShowsTheWholePlayerEveryFightCanBeDeclinedAndARankRisesOnce) {
+    const ShippedPlaces world;
+    // The camera looks north from behind the player: a thing south of the spawn and close in
+    // front of it, across the player's line, hides the figure.
+    constexpr double kPlayerHalfWidth = 24;
+    for (const auto& [id, zone] : world.zones) {
+        SCOPED_TRACE(id);
+        auto hides = [&](QPointF pos, double w) {
+            const double ahead = pos.y() - zone.spawn.y();
+            return ahead > 0 && ahead <= 250 && std::abs(pos.x() - zone.spawn.x()) < w / 2 + kPlayerHalfWidth;
+        };
+        for (const Prop& prop : zone.props) {
+            EXPECT_FALSE(prop.kind != "transparent" && hides(prop.pos, prop.w)) << prop.kind;
+        }
+        for (const auto& thing : zone.interactables) {
+            EXPECT_FALSE(hides(thing->pos, thing->w)) << thing->promptLabel();
+        }
+    }
+
+    // A talk that starts a fight first asks, and one of its answers is "Not now", which ends it.
+    std::set<std::string> onceEvents;
+    for (const StoryEvent& event : world.events) {
+        if (event.once) {
+            onceEvents.insert(event.id);
+        }
+    }
+    for (const PlacesTalk& talk : world.talks) {
+        SCOPED_TRACE(talk.source);
+        const bool onceEvent =
+            talk.source.find("assets/story_events/") == 0 && onceEvents.contains(placesIdOf(talk.source));
+        bool declinable = false;
+        for (const auto& beat : talk.beats) {
+            for (const auto& choice : placesChoices(*beat)) {
+                declinable = declinable || (choice->text == "Not now" && choice->nextBeat == "end" && !choice->setVar);
+            }
+            const bool fight =
+                beat->setVar && (beat->setVar->rfind("duel.", 0) == 0 || beat->setVar->rfind("soul.", 0) == 0);
+            // An object's effect shorthand is used on purpose and makes no talk.
+            const bool shorthand = talk.source.find("assets/world_maps/") == 0 && talk.beats.size() <= 2;
+            if (fight && !shorthand) {
+                EXPECT_TRUE(declinable) << *beat->setVar << " is offered before it starts";
+            }
+            // A confidant's rank rises once for the moment of the story that raises it, not at
+            // every talk: the beat is guarded by the flag it sets, belongs to a once story event,
+            // or follows a fight's result.
+            const bool raisesRank = beat->setVar && beat->setVar->rfind("link.", 0) == 0;
+            const bool afterFight = beat->id && (*beat->id == "duel_win" || *beat->id == "soul_win");
+            if (raisesRank && !afterFight && !onceEvent) {
+                ASSERT_TRUE(beat->setFlag) << *beat->setVar;
+                EXPECT_EQ(beat->condition, std::optional<std::string>("!flag:" + *beat->setFlag)) << *beat->setVar;
+            }
+        }
+    }
+}
+
+TEST_F(ShippedWorldPlacesTest, APersonsDuelSpeaksAsThemWithLinesOfItsOwn) {
+    const ShippedPlaces world;
+    const auto decks = test::runTask(loadAiDeckCatalog());
+    for (const auto& [id, person] : world.people) {
+        std::set<std::string> mapLines;
+        std::optional<std::string> duel;
+        for (const auto& beat : person.dialogue) {
+            mapLines.insert(beat->text.value_or(""));
+            if (beat->setVar && beat->setVar->rfind("duel.", 0) == 0) {
+                duel = beat->setVar->substr(5, beat->setVar->find('=') - 5);
+            }
+        }
+        if (!duel) {
+            continue;
+        }
+        SCOPED_TRACE(id + " " + *duel);
+        const AiDeck* deck = decks.find(*duel);
+        ASSERT_NE(deck, nullptr);
+        ASSERT_TRUE(deck->postBattleBeats);
+        for (const StoryBeatList* beats : {&deck->postBattleBeats->victory, &deck->postBattleBeats->defeat}) {
+            for (const auto& beat : *beats) {
+                // A stage direction brings the person on; it says nothing.
+                if (beat->type == BeatType::characterEnter) {
+                    EXPECT_EQ(beat->character, std::optional<std::string>(id));
+                    continue;
+                }
+                EXPECT_EQ(beat->speaker, std::optional<std::string>(id));
+                EXPECT_FALSE(mapLines.contains(beat->text.value_or(""))) << *beat->text << " is said twice";
+                for (const std::string& line : mapLines) {
+                    EXPECT_NE(line.substr(0, 20), beat->text.value_or("").substr(0, 20)) << line;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ShippedWorldPlacesTest, ObjectTypesCoverEveryDrawingAndEveryConfidantAndRecipeIsReached) {
     const ShippedPlaces world;
     std::set<std::string> kinds;
@@ -370,9 +500,9 @@ TEST_F(ShippedWorldPlacesTest, ObjectTypesCoverEveryDrawingAndEveryConfidantAndR
         EXPECT_EQ(id, def.id);
         kinds.insert(def.render);
     }
-    const std::set<std::string> drawn = {"tree",   "bush",  "house", "chest",        "chest_open", "sign",
-                                         "fountain", "barrel", "lamp", "statue",      "door",       "interactable",
-                                         "crystal", "signpost", "transparent"};
+    const std::set<std::string> drawn = {"tree", "bush",         "house",   "chest",    "chest_open",
+                                         "sign", "fountain",     "barrel",  "lamp",     "statue",
+                                         "door", "interactable", "crystal", "signpost", "transparent"};
     for (const std::string& kind : drawn) {
         EXPECT_TRUE(kinds.contains(kind)) << kind;
     }
@@ -381,7 +511,8 @@ TEST_F(ShippedWorldPlacesTest, ObjectTypesCoverEveryDrawingAndEveryConfidantAndR
 
     const std::vector<std::pair<std::string, std::string>> effects = world.effects();
     auto raised = [&](const std::string& prefix) {
-        return std::any_of(effects.begin(), effects.end(), [&](const auto& e) { return e.second.rfind(prefix, 0) == 0; });
+        return std::any_of(effects.begin(), effects.end(),
+                           [&](const auto& e) { return e.second.rfind(prefix, 0) == 0; });
     };
     const std::vector<Confidant> confidants = test::runTask(loadConfidants());
     EXPECT_EQ(confidants.size(), 5U);
@@ -428,12 +559,9 @@ TEST_F(ShippedWorldPlacesTest, TheAnimatedSpritesArePlacedAndTheirPicturesExist)
     const std::string root = executableFolder() + "/";
     // Sheet, frames, columns, frame time; a frame list has one picture a frame.
     const std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>> expected = {
-        {"assets/world/sprites/fountain_water.png", 4, 4, 160},
-        {"assets/world/sprites/lamp_flame_0.png", 1, 1, 140},
-        {"assets/world/sprites/lamp_flame_1.png", 1, 1, 140},
-        {"assets/world/sprites/lamp_flame_2.png", 1, 1, 140},
-        {"assets/world/sprites/crystal_shimmer.png", 6, 3, 120},
-        {"assets/world/sprites/banner.png", 4, 4, 200}};
+        {"assets/world/sprites/fountain_water.png", 4, 4, 160},  {"assets/world/sprites/lamp_flame_0.png", 1, 1, 140},
+        {"assets/world/sprites/lamp_flame_1.png", 1, 1, 140},    {"assets/world/sprites/lamp_flame_2.png", 1, 1, 140},
+        {"assets/world/sprites/crystal_shimmer.png", 6, 3, 120}, {"assets/world/sprites/banner.png", 4, 4, 200}};
     for (const auto& [path, frames, cols, frameMs] : expected) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(placed.contains(path)) << "placed at least once";
@@ -450,6 +578,74 @@ TEST_F(ShippedWorldPlacesTest, TheAnimatedSpritesArePlacedAndTheirPicturesExist)
         } else {
             EXPECT_EQ(sprite.framePaths->size(), 3U);
         }
+    }
+}
+
+// ---- Seeded tap walks over each shipped zone, at the map's own frame step.
+
+class ShippedWorldWalkTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { AssetBundle::setInstanceRoot(executableFolder()); }
+};
+
+// Each walk starts where the last one ended, at a tap anywhere in the zone, and is stepped at 60
+// frames a second: it must arrive, find no way, or stop wedged within a minute of game time, and
+// never leave the player inside an obstacle.
+TEST_P(ShippedWorldWalkTest, EveryTapWalkEndsWithinAMinute) {
+    // 10,000 walks take some 40 s a zone under the sanitizers: a thousand keep the test cheap
+    // and still meet what one walk in thirty met before.
+    constexpr int kWalks = 1000;
+    constexpr int kFramesPerSecond = 60;
+    constexpr int kMostFrames = 60 * kFramesPerSecond;
+    const ObjectCatalog objects = test::runTask(loadObjectCatalog());
+    const std::string path = "assets/world_maps/" + GetParam() + ".json";
+    const Zone zone = Zone::fromJsonText(placesText(path), path, objects);
+    ASSERT_TRUE(zone.collision);
+    const CollisionModel& model = *zone.collision;
+    const double step = WorldMapTestScreenState::kWalkSpeed / kFramesPerSecond;
+
+    SeededRandom random(20261219);
+    QPointF position = zone.spawn;
+    int arrived = 0;
+    int noWay = 0;
+    int wedged = 0;
+    for (int walk = 0; walk < kWalks; ++walk) {
+        const QPointF from = position;
+        const QPointF tap(random.nextDouble() * zone.worldSize.width(), random.nextDouble() * zone.worldSize.height());
+        std::vector<QPointF> route = findPath(model, position, tap);
+        if (route.empty()) {
+            ++noWay;
+            continue;
+        }
+        QPointF facing(0, 1);
+        WorldMapTestScreenState::TapWalkProgress progress;
+        bool stuck = false;
+        int frames = 0;
+        for (; frames < kMostFrames && !route.empty() && !stuck; ++frames) {
+            stuck = !WorldMapTestScreenState::_walkAlong(zone, position, facing, route, step, progress);
+        }
+        ASSERT_TRUE(route.empty()) << "walk " << walk << " from (" << from.x() << ", " << from.y() << ") to ("
+                                   << tap.x() << ", " << tap.y() << ") still walks after a minute, at (" << position.x()
+                                   << ", " << position.y() << ")";
+        ASSERT_FALSE(model.isBlocked(position)) << "walk " << walk << " ends inside an obstacle";
+        stuck ? ++wedged : ++arrived;
+    }
+    std::printf("%s: %d walks arrived, %d found no way, %d stopped wedged\n", GetParam().c_str(), arrived, noWay,
+                wedged);
+    EXPECT_LT(wedged, kWalks / 100) << "a tap walk goes round what it meets";
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedZones, ShippedWorldWalkTest,
+                         ::testing::Values("earth", "whisperwood", "glasswater_docks", "hearthmoor_inn",
+                                           "lighthouse_gallery"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_F(ShippedWorldPlacesTest, TheWalkTestCoversEveryShippedZone) {
+    const ShippedPlaces world;
+    for (const auto& [id, zone] : world.zones) {
+        EXPECT_TRUE(id == "earth" || id == "whisperwood" || id == "glasswater_docks" || id == "hearthmoor_inn" ||
+                    id == "lighthouse_gallery")
+            << id << " is walked";
     }
 }
 
@@ -489,15 +685,16 @@ protected:
 };
 
 TEST_F(ShippedWorldOpeningTest, TheCommonsOpensAtDawnAndItsThingsDoWhatTheySay) {
-    EXPECT_EQ(hub->_zoneIds, (std::vector<std::string>{"assets/world_maps/earth.json",
-                                                       "assets/world_maps/whisperwood.json",
-                                                       "assets/world_maps/glasswater_docks.json"}));
+    EXPECT_EQ(hub->_zoneIds,
+              (std::vector<std::string>{"assets/world_maps/earth.json", "assets/world_maps/whisperwood.json",
+                                        "assets/world_maps/glasswater_docks.json"}));
     EXPECT_EQ(hub->_zone->name, "Hearthmoor Commons");
     EXPECT_EQ(hub->_scene.position, QPointF(1600, 1900));
     EXPECT_EQ(hub->_timeOfDay(), "Dawn");
     EXPECT_EQ(hub->_dateDisplay(), std::optional<std::string>("Solday · 1 Firstbloom · Yr 1"));
     EXPECT_EQ(hub->_moneyDisplay(), std::optional<std::string>("✦0"));
-    for (const char* name : {"Mirela Thornquist", "Brannoc Ashford", "Vesper the Lamplighter", "Pip", "Corporal Hale"}) {
+    for (const char* name :
+         {"Mirela Thornquist", "Brannoc Ashford", "Vesper the Lamplighter", "Pip", "Corporal Hale"}) {
         EXPECT_NE(person(name), nullptr) << name;
     }
 
@@ -528,7 +725,8 @@ TEST_F(ShippedWorldOpeningTest, TheCommonsOpensAtDawnAndItsThingsDoWhatTheySay) 
 
 TEST_F(ShippedWorldOpeningTest, TheInnsDoorShowsTheInnkeeperAndNotTheCommonsPeople) {
     talkThrough(thing("Inn Door"));
-    ASSERT_TRUE(test::spinUntil([&]() { return hub->_currentZoneId() == "hearthmoor_inn" && person("Berta the Innkeeper"); }));
+    ASSERT_TRUE(
+        test::spinUntil([&]() { return hub->_currentZoneId() == "hearthmoor_inn" && person("Berta the Innkeeper"); }));
     EXPECT_EQ(hub->_zone->name, "The Kindled Hearth");
     EXPECT_EQ(person("Mirela Thornquist"), nullptr);
     EXPECT_EQ(hub->_zoneIds.size(), 3U) << "an interior is never listed";

@@ -235,6 +235,27 @@ TEST_F(ShippedWorldThingsTest, TheWorldsDuelOpponentsTalkAndPayInThingsThatExist
     }
     EXPECT_EQ(drops, (std::vector<std::pair<std::string, double>>{{"coin_pouch", 1.0}, {"moonpetal", 0.5}}));
     EXPECT_EQ(first->rewards->money, 20);
+    // The scout speaks over his duel as Brannoc, who steps in at the left first, so his card
+    // stands beside the board's banners and not over them.
+    std::vector<const StoryBeatList*> lists;
+    for (const auto& beat : first->battleBeats) {
+        lists.push_back(&beat->beats);
+    }
+    ASSERT_TRUE(first->postBattleBeats);
+    lists.push_back(&first->postBattleBeats->victory);
+    lists.push_back(&first->postBattleBeats->defeat);
+    for (const StoryBeatList* list : lists) {
+        ASSERT_FALSE(list->empty());
+        const StoryBeatPtr& enter = *list->begin();
+        EXPECT_EQ(enter->type, BeatType::characterEnter);
+        EXPECT_EQ(enter->character, std::optional<std::string>("brannoc"));
+        EXPECT_EQ(enter->position, std::optional<std::string>("left"));
+        for (const StoryBeatPtr& beat : *list) {
+            if (beat->type == BeatType::dialogue) {
+                EXPECT_EQ(beat->speaker, std::optional<std::string>("brannoc")) << beat->text.value_or("");
+            }
+        }
+    }
 }
 
 TEST_F(ShippedWorldThingsTest, ThreeStarterFootmenPayForARecipe) {

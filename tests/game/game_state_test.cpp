@@ -860,6 +860,8 @@ TEST_F(GameStateTest, Alliances) {
 
 TEST_F(GameStateTest, GameOverQuestionsAskTheActiveSides) {
     auto state = makeState();
+    // The quick question and the full answer never disagree.
+    const auto agree = [&state] { EXPECT_EQ(state->isGameOver(), state->checkGameOver().isGameOver); };
     EXPECT_FALSE(state->isGameOver());
     EXPECT_EQ(state->getWinner(), std::nullopt);
     EXPECT_EQ(state->getGameOverReason(), std::nullopt);
@@ -869,6 +871,7 @@ TEST_F(GameStateTest, GameOverQuestionsAskTheActiveSides) {
     state->player2.championUnit = unit(*state, Player::player2);
     state->player2.championUnit->currentHp = 0;
     EXPECT_TRUE(state->isGameOver());
+    agree();
     EXPECT_EQ(state->getWinner(), std::nullopt);
     EXPECT_EQ(state->getGameOverReason(), "All remaining sides were defeated simultaneously!");
 
@@ -876,9 +879,22 @@ TEST_F(GameStateTest, GameOverQuestionsAskTheActiveSides) {
     state->addPlayer(Player::player3, PlayerState(test::movingUnitCard("c"), {}, Player::player3, "Teal",
                                                   PlayerStateOptions().withTeamId(2)));
     EXPECT_EQ(state->checkGameOver(), GameOverResult::victory(Player::player3, "Blue's Castle was destroyed!"));
+    agree();
     // A side that left the match no longer counts.
     state->removePlayer(Player::player1);
     EXPECT_EQ(state->getGameOverReason(), "Red's Champion was defeated!");
+    agree();
+    // A fallen side's team goes on while a member stands; one team alone never ends.
+    state->addPlayer(Player::player4, PlayerState(test::movingUnitCard("c"), {}, Player::player4, "Amber",
+                                                  PlayerStateOptions().withTeamId(state->player2.teamId)));
+    EXPECT_FALSE(state->isGameOver());
+    agree();
+    state->removePlayer(Player::player3);
+    EXPECT_FALSE(state->isGameOver());
+    agree();
+    state->player2.championUnit->currentHp = 5;
+    state->player2.championUnit->hasLeftBoard = true;
+    agree();
 }
 
 TEST_F(GameStateTest, MulliganWithoutFlowIsRefused) {

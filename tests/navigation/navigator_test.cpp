@@ -156,6 +156,66 @@ TEST_F(NavigatorTest, SnackBarShowsAndGoes) {
     EXPECT_TRUE(test::spinUntil([&] { return navigator.snackBarText().isEmpty(); }, std::chrono::seconds(2)));
 }
 
+// A bar belongs to the page that showed it: pushing another page over it, replacing it or popping
+// it takes the bar away, while a bar shown after a pop stays with the page beneath.
+TEST_F(NavigatorTest, ASnackBarGoesWithThePageThatShowedIt) {
+    ASSERT_TRUE(navigator.pushNamed("/splash"));
+    navigator.showSnackBar("Deck saved");
+    ASSERT_EQ(navigator.snackBarText(), "Deck saved");
+    ASSERT_TRUE(navigator.pushNamed("/settings"));
+    EXPECT_EQ(navigator.snackBarText(), QString()) << "covered by another page";
+    EXPECT_EQ(navigator.snackBar(), nullptr);
+
+    navigator.showSnackBar("Saved on settings");
+    ASSERT_TRUE(navigator.pop());
+    EXPECT_EQ(navigator.snackBarText(), QString()) << "its page was left";
+    navigator.showSnackBar("Loaded");
+    EXPECT_EQ(navigator.snackBarText(), "Loaded") << "shown after the pop, on the page beneath";
+    auto dialog = navigator.showDialog(new QLabel("question"));
+    EXPECT_EQ(navigator.snackBarText(), "Loaded") << "a dialog is no page";
+    navigator.closeDialog();
+    ASSERT_TRUE(navigator.pushReplacementNamed("/main-menu"));
+    EXPECT_EQ(navigator.snackBarText(), QString()) << "replaced";
+    settle();
+}
+
+// The marked bottom controls of a page and a dialog's content are never under the bar: it
+// stands above them, and follows them when they move.
+TEST_F(NavigatorTest, ASnackBarStandsAboveTheControlsItKeepsClear) {
+    auto* page = new QWidget;
+    auto* hand = new QLabel("hand", page);
+    hand->setGeometry(0, 280, 640, 80);
+    Navigator::keepSnackBarClear(hand);
+    navigator.push(page, "/match");
+    navigator.showSnackBar("No valid placement positions");
+    QWidget* bar = navigator.snackBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LT(bar->geometry().bottom(), 280);
+    EXPECT_GE(bar->geometry().top(), 0);
+
+    hand->setGeometry(0, 200, 640, 160);
+    ASSERT_TRUE(test::spinUntil([&] { return bar->geometry().bottom() < 200; }, std::chrono::seconds(2)));
+
+    hand->hide();
+    ASSERT_TRUE(test::spinUntil([&] { return bar->geometry().bottom() > 300; }, std::chrono::seconds(2)))
+        << "back at the bottom once nothing is in the way";
+
+    // A dialog with room above it has the bar above it; one that fills the height has it beneath.
+    for (const QSize& size : {QSize(300, 60), QSize(600, 340)}) {
+        SCOPED_TRACE(size.height());
+        auto* box = new QLabel("A question with its answers");
+        box->setMinimumSize(size);
+        auto dialog = navigator.showDialog(box);
+        const QRect boxRect(box->mapTo(&navigator, QPoint(0, 0)), box->size());
+        const QObjectList& stack = navigator.children();
+        const bool beneath = stack.indexOf(bar) < stack.indexOf(box->parentWidget());
+        EXPECT_TRUE(!bar->geometry().intersects(boxRect) || beneath);
+        EXPECT_EQ(beneath, size.height() > 200);
+        navigator.closeDialog();
+    }
+    settle();
+}
+
 TEST(CosmicFade, FramesFollowTheirCurves) {
     auto start = cosmicFadeFrame(0.0);
     EXPECT_DOUBLE_EQ(start.scale, 0.97);

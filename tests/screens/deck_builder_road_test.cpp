@@ -856,32 +856,36 @@ private:
                                : fail("no slot chip " + label.toStdString());
     }
 
-    // The strip of slot chips scrolls sideways: a click on its band above the chips gives it the
-    // focus, and the arrow keys move it a step at a time until the chip is in view.
+    // The strip of slot chips scrolls sideways: at an end with more chips beyond it a chevron
+    // shows, and a click on it moves the strip that way. A person clicks the chevron on the chip's
+    // side until the chip stands clear of it.
     bool scrollStripTo(const QString& label) {
         auto* strip = avatarScreen()->inventory()->findChild<QScrollArea*>(QStringLiteral("SlotChipStrip"));
+        if (strip == nullptr) {
+            return false;
+        }
         QPushButton* target = nullptr;
         for (QPushButton* chip : strip->findChildren<QPushButton*>()) {
             if (chip->accessibleName() == label) {
                 target = chip;
             }
         }
-        if (target == nullptr || !test::clickAt(strip->viewport(), QPoint(strip->viewport()->width() / 2, 1))) {
+        if (target == nullptr) {
             return false;
         }
-        step();
-        const auto inView = [&] {
-            const QRect seen = inWindow(strip->viewport());
-            const QRect box = inWindow(target);
-            return seen.contains(box.topLeft()) && seen.contains(box.bottomRight());
-        };
-        const bool right = target->mapTo(strip->viewport(), QPoint(0, 0)).x() > 0;
-        for (int i = 0; i < 200 && !inView(); ++i) {
-            test::tapFocusedKey(right ? Qt::Key_Right : Qt::Key_Left);
-            step(20);
+        for (int clicks = 0; clicks < 12 && clickableWithin(avatarScreen()->inventory(), label) == nullptr; ++clicks) {
+            const bool right = inWindow(target).center().x() > inWindow(strip->viewport()).center().x();
+            const QString chevron =
+                right ? QStringLiteral("More slots to the right") : QStringLiteral("More slots to the left");
+            QWidget* end = clickableWithin(strip, chevron);
+            if (end == nullptr) {
+                return fail("no chevron \"" + chevron.toStdString() + "\" on the slot strip");
+            }
+            if (!clickOrFail(end, "the chevron \"" + chevron.toStdString() + "\"")) {
+                return false;
+            }
         }
-        settle();
-        return inView();
+        return clickableWithin(avatarScreen()->inventory(), label) != nullptr;
     }
 
     bool wear(ItemCard* card, const std::string& what) {

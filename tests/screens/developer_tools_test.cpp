@@ -175,6 +175,14 @@ public:
     bool outOfTime() const { return m_wall.elapsed() > std::chrono::milliseconds(m_wallLimit).count(); }
     // A road that watches whole matches gets a longer guard.
     void setWallLimit(std::chrono::seconds limit) { m_wallLimit = limit; }
+    // Moves the clock on until the match's word makes done hold; only the road's wall limit ends
+    // it otherwise.
+    bool stepUntilWord(const std::function<bool()>& done) {
+        while (!done() && !outOfTime()) {
+            step();
+        }
+        return done();
+    }
     bool stepUntil(const std::function<bool()>& done, int limitMs = 10000) {
         for (int waited = 0; waited <= limitMs && !outOfTime(); waited += kCatalogueStepMs) {
             if (done()) {
@@ -562,16 +570,37 @@ struct SampleRecord {
 using SampleAction = std::function<void(DevToolsRun&, LaunchRecord&, ScenarioGameplayScreen&)>;
 
 // END TURN in the person's main phase: the turn goes to the computer.
+// The label is read when the match says it waits for the person, and again at each refresh of
+// the page after the click, the first one that no longer shows the person's phase taken: the
+// opponent's turn may pass whole between two looks.
 void sampleEndTurn(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScreen& screen) {
-    run.step(1000);
+    UnifiedGameController* controller = screen.controller();
+    auto* body = screen.findChild<UnifiedGameScreenBody*>();
+    if (controller == nullptr || body == nullptr) {
+        return run.fail(launch.id + ": the match page has no controller or body");
+    }
+    if (!run.stepUntilWord([&] { return controller->awaitedHumanInput() == AwaitedInput::mainPhase; })) {
+        return run.fail(launch.id + ": the match never waited for the person's main phase (" + controller->busyWith() +
+                        ")");
+    }
     launch.seen["phaseBefore"] = labelText(screen, "phaseText");
+    QString after;
+    const QMetaObject::Connection seen = QObject::connect(body, &UnifiedGameScreenBody::refreshed, &screen, [&] {
+        const QString text = labelText(screen, "phaseText");
+        if (after.isEmpty() && !text.startsWith(QStringLiteral("Your "))) {
+            after = text;
+        }
+    });
     if (!clickNamed("END TURN")) {
+        QObject::disconnect(seen);
         return run.fail(launch.id + ": no \"END TURN\" to click");
     }
-    if (!run.stepUntil([&] { return !labelText(screen, "phaseText").startsWith(QStringLiteral("Your ")); }, 20000)) {
-        return run.fail(launch.id + ": the turn label still shows the person's phase after END TURN");
+    run.stepUntilWord([&] { return !after.isEmpty(); });
+    QObject::disconnect(seen);
+    if (after.isEmpty()) {
+        return run.fail(launch.id + ": the turn label never showed another side's phase after END TURN");
     }
-    launch.seen["phaseAfter"] = labelText(screen, "phaseText");
+    launch.seen["phaseAfter"] = after;
 }
 
 // The socket zone as the match's first frame shows it, before anything has run.

@@ -348,7 +348,8 @@ protected:
     LanRowOutcome play(const LanRow& row) { return playLanRow(row, m_temporary); }
 
     // Rows that play to the end: one banner each, one winner, equal journals, BACK to the menu.
-    void expectWholeMatch(const LanRowOutcome& o) {
+    // A match the host ended on the client's forged frame: the journals agree up to it.
+    void expectWholeMatch(const LanRowOutcome& o, bool endedOnTheForgery = false) {
         const std::string& tag = o.tag;
         for (const QJsonObject* result : {&o.host, &o.client}) {
             const std::string side = result->value("role").toString().toStdString();
@@ -388,11 +389,26 @@ protected:
             }
         }
         ASSERT_FALSE(o.hostJournal.empty()) << tag;
-        EXPECT_EQ(o.hostJournal.size(), o.clientJournal.size()) << tag;
-        const auto one = firstLanJournalDifference(o.hostJournal, o.clientJournal, true);
-        EXPECT_FALSE(one) << tag << ": the host's journal differs at " << one.value_or("");
-        const auto two = firstLanJournalDifference(o.clientJournal, o.hostJournal, true);
-        EXPECT_FALSE(two) << tag << ": the client's journal differs at " << two.value_or("");
+        if (endedOnTheForgery) {
+            // The host holds everything the client did before the frame, each entry both hold is
+            // equal, and what the client played after it the host never applied.
+            std::vector<LanJournalLine> beforeFrame = o.clientJournal;
+            const qint64 cut = o.client["forgedAtEntries"].toInteger(-1);
+            ASSERT_GE(cut, 0) << tag;
+            if (static_cast<std::size_t>(cut) < beforeFrame.size()) {
+                beforeFrame.resize(static_cast<std::size_t>(cut));
+            }
+            const auto one = firstLanJournalDifference(o.hostJournal, o.clientJournal, false);
+            EXPECT_FALSE(one) << tag << ": the host's journal differs at " << one.value_or("");
+            const auto two = firstLanJournalDifference(beforeFrame, o.hostJournal, true);
+            EXPECT_FALSE(two) << tag << ": the client's journal differs at " << two.value_or("");
+        } else {
+            EXPECT_EQ(o.hostJournal.size(), o.clientJournal.size()) << tag;
+            const auto one = firstLanJournalDifference(o.hostJournal, o.clientJournal, true);
+            EXPECT_FALSE(one) << tag << ": the host's journal differs at " << one.value_or("");
+            const auto two = firstLanJournalDifference(o.clientJournal, o.hostJournal, true);
+            EXPECT_FALSE(two) << tag << ": the client's journal differs at " << two.value_or("");
+        }
         for (const QString* console : {&o.hostConsole, &o.clientConsole}) {
             EXPECT_FALSE(console->contains("[GameConnection] Error")) << tag;
         }
@@ -572,13 +588,20 @@ TEST_F(LanTwoProgramsRoad, TheClientKilledInTheHostsBattlePhaseLeavesTheHostWonA
     expectNoTimeOuts(o);
 }
 
-TEST_F(LanTwoProgramsRoad, AForgedAttackIsRefusedAndTheMatchGoesOnToItsEnd) {
+// The host judges the forged attack in the client's awaited battle turn: an honest program is
+// never refused there, so the host ends the match, won, and both programs show why.
+TEST_F(LanTwoProgramsRoad, AForgedAttackIsRefusedAndEndsTheMatchOnBothPrograms) {
     const LanRowOutcome o = play({"forged_attack", 17, true, true, 0, "attack", false, ""});
     ASSERT_TRUE(o.failure.empty()) << o.failure;
     EXPECT_TRUE(o.client["forged"].toBool()) << o.tag;
     EXPECT_TRUE(o.clientConsole.contains("[LanClient] Action rejected by host: attack — Not your unit")) << o.tag;
+    EXPECT_EQ(o.host["winner"].toString(), o.host["localPlayer"].toString()) << o.tag;
+    for (const QJsonObject* result : {&o.host, &o.client}) {
+        EXPECT_EQ(result->value("reason").toString(), "The opponent sent an action this match cannot apply")
+            << o.tag << ": " << result->value("role").toString().toStdString();
+    }
     expectLanScreens(o);
-    expectWholeMatch(o);
+    expectWholeMatch(o, true);
     expectFirstMainPhase(o, o.host, false);
     expectFirstMainPhase(o, o.client, false);
     expectNoTimeOuts(o);

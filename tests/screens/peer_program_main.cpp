@@ -753,9 +753,14 @@ private:
     void firstMainPhase() {
         UnifiedGameScreenBody* body = m_person->body();
         GameBoardWidget* board = m_person->board();
-        // The hand and the phase's fade-in settle first (the computer may be on to its battle
-        // phase by then: its grab shows the board).
-        step(600);
+        // The hand and the phase's fade-in settle first. The computer's side is grabbed inside
+        // the match's word of its main phase, the event loop held still: a step of the clock
+        // there could play its whole turn, and turns after it, before the grab.
+        if (m_options.computer) {
+            m_clock.advanceWithoutEvents(600);
+        } else {
+            step(600);
+        }
         shot("first_main_phase");
         // The button's place, also when a battle's overlay stands over it at this moment.
         QWidget* exit = clickableNamed("Disconnect", false);
@@ -790,12 +795,40 @@ private:
         }
         const GameState& game = *controller->gameManager->gameState;
         const Player local = controller->localPlayer();
-        if (m_options.host && game.phase == GamePhase::battlePhase && game.currentPlayer == local &&
-            game.turnNumber >= 3 && !m_toldBattle) {
-            m_toldBattle = true;
-            note("the host's battle phase, turn " + std::to_string(game.turnNumber));
+        // The host's battle phase is told on the match's own word of it (its changed signal, at
+        // the moment the phase began), not at a look that may come after the phase has passed.
+        if (m_options.host && !m_battleHooked) {
+            m_battleHooked = true;
+            QObject::connect(controller, &UnifiedGameController::changed, &m_window, [this, controller] {
+                const GameState* state = controller->gameManager->gameState.get();
+                if (m_toldBattle || state == nullptr || state->phase != GamePhase::battlePhase ||
+                    state->currentPlayer != controller->localPlayer() || state->turnNumber < 3) {
+                    return;
+                }
+                m_toldBattle = true;
+                note("the host's battle phase, turn " + std::to_string(state->turnNumber));
+            });
         }
-        if (!m_options.forge.isEmpty() && !m_forged) {
+        // A forging client waits until the other program's own main phase has passed in this one's
+        // match (its end came over the wire, so that program has shown it and taken its grab of
+        // it): the frame then never lands before the picture the row compares against.
+        if (!m_options.forge.isEmpty() && !m_peerPhaseHooked) {
+            m_peerPhaseHooked = true;
+            QObject::connect(controller, &UnifiedGameController::changed, &m_window, [this, controller] {
+                const GameState* state = controller->gameManager->gameState.get();
+                if (state == nullptr || m_peerMainPhasePassed) {
+                    return;
+                }
+                const bool peersMainPhase =
+                    state->phase == GamePhase::mainPhase && state->currentPlayer != controller->localPlayer();
+                if (peersMainPhase) {
+                    m_sawPeerMainPhase = true;
+                } else if (m_sawPeerMainPhase) {
+                    m_peerMainPhasePassed = true;
+                }
+            });
+        }
+        if (!m_options.forge.isEmpty() && !m_forged && m_peerMainPhasePassed) {
             forgeAfterFourthAction(*controller, game, local);
         }
     }
@@ -1011,7 +1044,11 @@ private:
     bool m_sawPlayerConnected = false;
     bool m_watching = false;
     bool m_toldBattle = false;
+    bool m_battleHooked = false;
     bool m_forged = false;
+    bool m_peerPhaseHooked = false;
+    bool m_sawPeerMainPhase = false;
+    bool m_peerMainPhasePassed = false;
     bool m_dialogShown = false;
     bool m_remoteWaitOpen = false;
     QStringList m_dialogTexts;

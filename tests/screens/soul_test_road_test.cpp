@@ -292,7 +292,8 @@ private:
         if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; })) {
             return fail("the splash did not give way to the main menu");
         }
-        if (!stepUntil([] { return clickableNamed("Soul Attack Test") != nullptr; }) || !clickNamed("Soul Attack Test")) {
+        if (!stepUntil([] { return clickableNamed("Soul Attack Test") != nullptr; }) ||
+            !clickNamed("Soul Attack Test")) {
             return fail("no \"Soul Attack Test\" entry in the menu");
         }
         if (!stepUntil([&] { return routes().size() == 2 && routes().back() == "/soul-attack-test"; })) {
@@ -342,8 +343,9 @@ private:
         m_record.listShot = test::grabWindow(&m_window);
         test::saveShot(m_record.listShot, "soul_road_list");
         std::vector<QWidget*> tiles = test::shownWidgetsWhere([](const QString& n) { return n.startsWith("tile:"); });
-        std::sort(tiles.begin(), tiles.end(),
-                  [&](QWidget* a, QWidget* b) { return a->mapTo(&m_window, QPoint()).y() < b->mapTo(&m_window, QPoint()).y(); });
+        std::sort(tiles.begin(), tiles.end(), [&](QWidget* a, QWidget* b) {
+            return a->mapTo(&m_window, QPoint()).y() < b->mapTo(&m_window, QPoint()).y();
+        });
         for (QWidget* tile : tiles) {
             m_record.tiles.push_back(tile->accessibleName());
             const QLabel* subtitle = tile->findChild<QLabel*>("subtitle");
@@ -376,7 +378,8 @@ private:
                                 : lane == "right" ? Qt::Key_Right
                                 : lane == "jump"  ? Qt::Key_Space
                                                   : Qt::Key_Down;
-                taps.emplace_back(static_cast<int>(std::lround((phaseStart + note["atSec"].get<double>()) * 1000)), key);
+                taps.emplace_back(static_cast<int>(std::lround((phaseStart + note["atSec"].get<double>()) * 1000)),
+                                  key);
             }
             phaseStart += phase["durationSec"].get<double>();
         }
@@ -596,7 +599,9 @@ bool soulRoadRed(QColor c) { return c.red() > c.green() + 50 && c.red() > c.blue
 bool soulRoadOrange(QColor c) {
     return c.hsvHue() >= 15 && c.hsvHue() <= 36 && c.hsvSaturation() > 120 && c.value() > 140;
 }
-bool soulRoadGold(QColor c) { return c.red() > 150 && c.green() > 120 && c.green() > c.red() - 40 && c.blue() < c.green() - 30; }
+bool soulRoadGold(QColor c) {
+    return c.red() > 150 && c.green() > 120 && c.green() > c.red() - 40 && c.blue() < c.green() - 30;
+}
 // The club lanes' left and right notes (a pale blue).
 bool soulRoadNoteBlue(QColor c) { return c.blue() > 230 && c.green() > 190 && c.red() < 170; }
 // The hit-zone ring's thin gold, dimmer than the suit at its centre.
@@ -644,6 +649,20 @@ TEST_F(SoulAttackRoad, TheFadeInShowsTheVeilAndTheDrillItsNotes) {
     const QPoint corner(20, 780);
     EXPECT_LT(record().fadeShot.pixelColor(corner).lightness(), record().listShot.pixelColor(corner).lightness() + 1)
         << test::describePixel(record().fadeShot, corner);
+    // The page beneath is the page as it showed: along its right and bottom edges, where it has no
+    // scroll bars, the veiled picture is nowhere lighter than the page was.
+    std::vector<QPoint> edges;
+    for (int y = 300; y < 800; y += 20) {
+        edges.emplace_back(record().listShot.width() - 23, y);
+    }
+    for (int x = 40; x < 1280; x += 40) {
+        edges.emplace_back(x, record().listShot.height() - 7);
+    }
+    edges.emplace_back(record().listShot.width() - 23, record().listShot.height() - 7);
+    for (const QPoint& at : edges) {
+        EXPECT_LE(record().fadeShot.pixelColor(at).lightness(), record().listShot.pixelColor(at).lightness() + 2)
+            << test::describePixel(record().fadeShot, at);
+    }
     // Half way in, the arena is still opening: the shots differ where its full box stands.
     const QRect middle(440, 200, 400, 300);
     int differ = 0;
@@ -667,14 +686,16 @@ TEST_F(SoulAttackRoad, TheFadeInShowsTheVeilAndTheDrillItsNotes) {
 
 TEST_F(SoulAttackRoad, AStillSoulDiesInTheGalleryAtOneHitPoint) {
     ASSERT_TRUE(record().death.has_value());
-    EXPECT_TRUE(record().death->text.startsWith("DIED — sandbox/pattern_gallery")) << record().death->text.toStdString();
+    EXPECT_TRUE(record().death->text.startsWith("DIED — sandbox/pattern_gallery"))
+        << record().death->text.toStdString();
     EXPECT_TRUE(record().death->text.contains("hp left: 0")) << record().death->text.toStdString();
     EXPECT_TRUE(soulRoadRed(record().death->border)) << record().death->border.name().toStdString();
 }
 
 TEST_F(SoulAttackRoad, EscapeAbortsTheAppleAndStaysOnTheScreen) {
     ASSERT_TRUE(record().abort.has_value());
-    EXPECT_TRUE(record().abort->text.startsWith("ABORTED — eris/apple_of_discord")) << record().abort->text.toStdString();
+    EXPECT_TRUE(record().abort->text.startsWith("ABORTED — eris/apple_of_discord"))
+        << record().abort->text.toStdString();
     EXPECT_TRUE(soulRoadOrange(record().abort->border)) << record().abort->border.name().toStdString();
     EXPECT_FALSE(record().escapeLeftScreen);
 }

@@ -3,10 +3,17 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "screens/start_up.h"
+#include "services/demo_reset_service.h"
 #include "support/test_support.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/widget_test_support.h"
 
+#include <QLabel>
+#include <QMainWindow>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtGlobal>
@@ -158,6 +165,37 @@ TEST(ToolkitErrorHandler, IsInstalledOnceAndReportsEachCriticalMessageOnce) {
         EXPECT_EQ(line.find("a plain warning"), std::string::npos) << "warnings go to the toolkit alone";
     }
     EXPECT_EQ(reported, 1);
+}
+
+// The demo reset's notice fills the window with what is about to go and waits for Continue.
+TEST(DemoResetNotice, ShowsWhatWillBeDeletedAndWaitsForContinue) {
+    QMainWindow window;
+    window.resize(1280, 720);
+    window.show();
+    bool done = false;
+    [[maybe_unused]] auto notice = [](QMainWindow* w, bool* finished) -> QCoro::Task<void> {
+        co_await showDemoResetNotice(w, DemoResetService::kResetNotice);
+        *finished = true;
+    }(&window, &done);
+    QCoreApplication::processEvents();
+    QWidget* page = window.centralWidget();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), "DemoResetNotice");
+    auto* dialog = page->findChild<ConfirmDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->spec().text.toStdString(), DemoResetService::kResetNotice);
+    const QImage shot = test::renderWidget(*page);
+    test::saveShot(shot, "demo_reset_notice");
+    // A dark page with the lighter dialog in its middle and the blue Continue button.
+    EXPECT_LT(shot.pixelColor(20, 20).lightness(), 40);
+    const QRect button = dialog->buttons().front()->geometry().translated(dialog->pos());
+    EXPECT_GT(test::countPixels(shot, button, [](QColor c) { return c.blue() > 180 && c.red() < 120; }), 50);
+    EXPECT_FALSE(done);
+    QTest::mouseClick(dialog->buttons().front(), Qt::LeftButton);
+    for (int i = 0; i < 5 && !done; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(done);
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_match_person.h"
+#include "support/shown_snack_bars.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/ticker.h"
@@ -101,6 +102,9 @@ const QString kVictoryLine =
     QStringLiteral("The last of the dead sinks into the water. On the far bank, a ferry lantern flickers on.");
 const QString kDefeatLine =
     QStringLiteral("Your champion falls to one knee. The warden's lantern turns away, unimpressed.");
+const QString kAskEris = QStringLiteral("Ask Eris what's behind the wall.");
+const QString kErisReply =
+    QStringLiteral("Behind the wall? More wall. But you asked, so I like you a little. Go on, the trial first.");
 const std::vector<std::string> kForcedHand = {"unit_white_001", "unit_white_007", "spell_white_042",
                                               "item_field_dressing"};
 
@@ -124,6 +128,8 @@ struct StoryRoadRecord {
     bool firstLineTypingAfterClick = true;
     QString lineAfterQuestion;
     std::vector<int> choiceBadges;
+    int askErisBadge = 0;
+    bool erisReplied = false;
     // The battle.
     std::vector<std::string> firstHand;
     std::vector<std::string> flowShortfalls;
@@ -226,7 +232,21 @@ private:
         Ticker::instance().setFrameIntervalMs(kStoryRoadFrameMs);
         m_clock.setLongestStepMs(kStoryRoadFrameMs);
     }
-    void step(int ms = kStoryRoadStepMs) { m_clock.advance(ms); }
+    void step(int ms = kStoryRoadStepMs) {
+        clockTheStory();
+        m_clock.advance(ms);
+    }
+    // The story player's input lock after a beat that pauses the battle runs on the road's clock,
+    // as every other time of the program does: on the wall, whether a click of the person landed
+    // inside it would hang on the machine's load, and the match with it.
+    void clockTheStory() {
+        StoryGameplayScreen* story = player();
+        if (story == nullptr || story == m_clockedStory.data()) {
+            return;
+        }
+        m_clockedStory = story;
+        story->storyController().setMonotonicClock([this] { return m_clock.now(); });
+    }
     bool outOfTime() const { return m_wall.elapsed() > std::chrono::milliseconds(kStoryRoadWallLimit).count(); }
     bool stepUntil(const std::function<bool()>& done, int limitMs = 10000) {
         for (int waited = 0; waited <= limitMs; waited += kStoryRoadStepMs) {
@@ -328,10 +348,21 @@ private:
 
     // --- The story's lines ---
 
-    // One click at the box's centre; false when it cannot be reached.
+    // One click on the box: at its centre, or where a person would click beside a message that
+    // covers the centre (a snack bar of the match); false when it cannot be reached at all.
     bool clickBox() {
         DialogueBox* line = box();
-        if (line == nullptr || !test::clickAt(line, line->boxRect().center())) {
+        const auto clicked = [&] {
+            const QRect area = line->boxRect();
+            for (const QPoint point : {area.center(), QPoint(area.left() + area.width() / 8, area.center().y()),
+                                       QPoint(area.right() - area.width() / 8, area.center().y())}) {
+                if (test::clickAt(line, point)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (line == nullptr || !clicked()) {
             fail("the dialogue box cannot be clicked (it shows \"" + boxText().toStdString() + "\")");
             return false;
         }
@@ -549,24 +580,32 @@ private:
             return;
         }
         step(600);
-        ChoiceButton* third = nullptr;
+        // The person reads the options and asks Eris, whichever number that option shows.
+        ChoiceButton* askEris = nullptr;
         for (ChoiceButton* option : shown<ChoicePanel>()->findChildren<ChoiceButton*>()) {
             if (option->isVisible()) {
                 m_record.choiceBadges.push_back(option->badgeNumber());
-                if (option->badgeNumber() == 3) {
-                    third = option;
+                if (option->label() == kAskEris) {
+                    askEris = option;
+                    m_record.askErisBadge = option->badgeNumber();
                 }
             }
         }
-        if (third == nullptr || !test::click(third)) {
-            return fail("the choice has no option with badge 3 to click");
+        if (askEris == nullptr || !test::click(askEris)) {
+            return fail("the choice shows no \"" + kAskEris.toStdString() + "\" to click");
         }
         step(200);
-        linesUntil([&] { return player() && player()->view() == StoryGameplayScreen::View::battle; }, "the battle");
+        linesUntil(
+            [&] {
+                m_record.erisReplied = m_record.erisReplied || boxShows(kErisReply);
+                return player() && player()->view() == StoryGameplayScreen::View::battle;
+            },
+            "the battle");
     }
 
     void playBattle() {
         StoryGameplayScreen* story = player();
+        clockTheStory();
         if (!stepUntil([&] { return story->battleView() != nullptr && story->battleController() != nullptr; }, 60000)) {
             return fail("the battle view did not come up");
         }
@@ -600,8 +639,9 @@ private:
             return fail("the match ended without the story taking its result");
         }
         m_record.victory = m_log.contains("[StoryGameplay] Battle complete: victory=true");
-        if (!stepUntil([&] { return boxShows(kVictoryLine) || boxShows(kDefeatLine); }, 15000)) {
-            return fail("no post-battle line after the match (the box shows \"" + boxText().toStdString() + "\")");
+        // A line of the battle still waiting (one that came as the match ended) is read first.
+        if (!linesUntil([&] { return boxShows(kVictoryLine) || boxShows(kDefeatLine); }, "the post-battle line")) {
+            return;
         }
         step(600);
         m_record.postBattleLine = boxText();
@@ -828,14 +868,22 @@ private:
     // --- The second program ---
     void secondRoad() {
         if (!openOnMenu() || !openHome() || !clickWhenShown(QStringLiteral("Load Game"), "on the story home") ||
-            !clickWhenShown(QStringLiteral("Save 1"), "on the slots page") ||
-            !clickWhenShown(QStringLiteral("Confirm"), "in the load question")) {
+            !clickWhenShown(QStringLiteral("Save 1"), "on the slots page")) {
             return;
         }
-        if (!stepUntil([&] { return navigator() && !navigator()->snackBarText().isEmpty(); }, 5000)) {
+        // The message goes with the home it shows over, which the story covers at once: it is
+        // caught as it shows.
+        if (navigator() == nullptr) {
+            return fail("no navigator on the slots page");
+        }
+        test::ShownSnackBars messages(*navigator());
+        if (!clickWhenShown(QStringLiteral("Confirm"), "in the load question")) {
+            return;
+        }
+        if (!stepUntil([&] { return !messages.shown().empty(); }, 5000)) {
             return fail("no snack bar after loading the slot");
         }
-        m_record.snackAfterLoad = navigator()->snackBarText();
+        m_record.snackAfterLoad = messages.shown().front().text;
         if (!stepUntil([&] { return player() != nullptr && box() != nullptr; }, 30000)) {
             return fail("the home did not continue the loaded story");
         }
@@ -869,6 +917,7 @@ private:
     StoryRoadRecord& m_record;
     LogCapture m_log;
     test::ManualClock m_clock;
+    QPointer<StoryGameplayScreen> m_clockedStory;
     QMainWindow m_window;
     QElapsedTimer m_wall;
     QString m_dataFolder;
@@ -886,7 +935,11 @@ const StoryRoadRecord& storyRoad() {
         StoryRoadRun run(StoryRoadRun::Road::first, record);
         run.useDataFolder(folder.path());
         run.run();
-        std::printf("[StoryRoad] first program %.1f s, second program %.1f s on the wall\n", record.wallSeconds,
+        std::printf("[StoryRoad] seed %u, the battle %s in turn %lld, digest=%016llx; first program %.1f s, "
+                    "second program %.1f s on the wall\n",
+                    kStoryRoadSeed, !record.victory ? "did not end" : (*record.victory ? "was won" : "was lost"),
+                    static_cast<long long>(record.match.finalTurn),
+                    static_cast<unsigned long long>(record.match.finalDigest.value_or(0)), record.wallSeconds,
                     record.secondWallSeconds);
     }
     return record;
@@ -919,10 +972,13 @@ TEST_F(StoryRoad, TheFirstLineTypesAndTheFirstClickShowsItWholeWithoutMovingOn) 
     EXPECT_FALSE(record().firstLineTypingAfterClick);
 }
 
-TEST_F(StoryRoad, TheAnswerNamesThePersonAndTheHiddenChoiceKeepsItsBadges) {
+TEST_F(StoryRoad, TheAnswerNamesThePersonAndTheChoiceNumbersOnlyTheOptionsShown) {
     EXPECT_EQ(record().lineAfterQuestion,
               QStringLiteral("Ann? Good. Now I know what to shout across the courtyard when I need someone to blame."));
-    EXPECT_EQ(record().choiceBadges, (std::vector<int>{1, 3}));
+    // The named person is not offered "no name to give": the third option of the beat shows as 2.
+    EXPECT_EQ(record().choiceBadges, (std::vector<int>{1, 2}));
+    EXPECT_EQ(record().askErisBadge, 2);
+    EXPECT_TRUE(record().erisReplied) << "Eris did not answer the option asking her";
 }
 
 TEST_F(StoryRoad, TheBattleOpensOnTheForcedHandWithTheFlowFloorAndNoMulligan) {

@@ -15,20 +15,19 @@
 #include "game/core/models/game_enums.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/story/ai_deck.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "screens/debug/debug_gameplay_screen.h"
-#include "screens/my_app.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
+#include "screens/my_app.h"
 #include "screens/soul/soul_attack_overlay.h"
-#include "screens/story/story_deck_builder_screen.h"
 #include "screens/soul/soul_game_over_overlay.h"
 #include "screens/start_up.h"
-#include "soul_core/soul_sim.h"
-#include "soul_core/soul_result.h"
+#include "screens/story/story_deck_builder_screen.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/story/widgets/dialogue_overlay.h"
@@ -44,6 +43,8 @@
 #include "screens/world/world_modal_panels.h"
 #include "screens/world/world_save_service.h"
 #include "screens/world/world_shop_overlay.h"
+#include "soul_core/soul_result.h"
+#include "soul_core/soul_sim.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_match_person.h"
@@ -97,6 +98,8 @@ constexpr int kWorldRoadLineGuard = 40;
 // The seeds of the duel's match (its shuffles and the computer's choices) and of its loot.
 constexpr uint32_t kWorldRoadMatchSeed = 7;
 constexpr uint32_t kWorldRoadLootSeed = 7;
+// The deck Brannoc's duel plays.
+constexpr const char* kWorldRoadDuelDeck = "hearth_scout";
 // While the duel's match runs the clock moves in coarser steps (the match animates nothing the
 // road checks frame by frame), as the story's road plays its battle.
 constexpr int kWorldRoadMatchStepMs = 100;
@@ -198,6 +201,8 @@ struct WorldRoadRecord {
     // Brannoc's duel.
     std::vector<std::string> statusBeforeDuel, statusAfterDuel;
     std::vector<std::string> routesAtDuel;
+    // The options of Brannoc's question, as they read.
+    std::vector<QString> brannocOptions;
     test::MatchPlayRecord duelMatch;
     // The most of the person's own units seen on the board at the start of its turns.
     int duelPersonUnits = 0;
@@ -328,8 +333,8 @@ private:
         }
         if (m_watchWalk && map() != nullptr) {
             const QPointF at = map()->hub()._scene.position;
-            m_record.fountainNearest = std::min(m_record.fountainNearest, std::hypot(at.x() - kFountain.x(),
-                                                                                     at.y() - kFountain.y()));
+            m_record.fountainNearest =
+                std::min(m_record.fountainNearest, std::hypot(at.x() - kFountain.x(), at.y() - kFountain.y()));
             ++m_record.walkFrames;
         }
     }
@@ -563,6 +568,30 @@ private:
         return false;
     }
     bool talkOver() const { return box() == nullptr && choices() == nullptr; }
+    // The lines up to the talk's choice, then the option with that label.
+    bool choose(const QString& label, const std::string& what) {
+        if (!linesUntil([&] { return choices() != nullptr; }, what)) {
+            return false;
+        }
+        step(600);
+        m_lastOptions.clear();
+        for (ChoiceButton* option : choices()->findChildren<ChoiceButton*>()) {
+            if (option->isVisible()) {
+                m_lastOptions.push_back(option->label());
+            }
+        }
+        for (ChoiceButton* option : choices()->findChildren<ChoiceButton*>()) {
+            if (option->isVisible() && option->label() == label) {
+                if (!test::click(option)) {
+                    break;
+                }
+                step(200);
+                return true;
+            }
+        }
+        fail(what + " has no option \"" + label.toStdString() + "\" to click");
+        return false;
+    }
 
     // --- The road ---
     bool openOnMenu() {
@@ -606,6 +635,9 @@ private:
         m_record.routesAtMap = routes();
         // The loot seam: what a won duel hands out is the same on every run.
         map()->hub()._random = SeededRandom(kWorldRoadLootSeed);
+        if (m_toDuel && !practiceDeckPair()) {
+            return;
+        }
         milestone("arrival");
         arrival();
         if (!failed()) {
@@ -673,9 +705,12 @@ private:
     }
 
     void arrival() {
-        if (!stepUntil([&] { return box() != nullptr && box()->beat() &&
-                                    box()->beat()->text.value_or("") == kArrivalFirst.toStdString(); },
-                       5000)) {
+        if (!stepUntil(
+                [&] {
+                    return box() != nullptr && box()->beat() &&
+                           box()->beat()->text.value_or("") == kArrivalFirst.toStdString();
+                },
+                5000)) {
             return fail("the arrival event's first line did not show (the box shows \"" + boxText().toStdString() +
                         "\")");
         }
@@ -825,8 +860,9 @@ private:
         if (!tapFigure("General Store", QPointF(700, 1350))) {
             return;
         }
-        if (!stepUntil([&] { return map()->modalPanels()->shop() != nullptr && map()->modalPanels()->shop()->isVisible(); },
-                       10000)) {
+        if (!stepUntil(
+                [&] { return map()->modalPanels()->shop() != nullptr && map()->modalPanels()->shop()->isVisible(); },
+                10000)) {
             return fail("the General Store did not open its shop");
         }
         m_record.shopWithoutDialogue = box() == nullptr;
@@ -891,7 +927,8 @@ private:
             if (m_record.deckTilesClicked.size() >= 5) {
                 break;
             }
-            if (!tile->isVisible() || !tile->card() || !tile->card()->isUnit() || !test::reachesAt(tile, tile->mapTo(&m_window, tile->rect().center()))) {
+            if (!tile->isVisible() || !tile->card() || !tile->card()->isUnit() ||
+                !test::reachesAt(tile, tile->mapTo(&m_window, tile->rect().center()))) {
                 continue;
             }
             for (int i = 0; i < 4; ++i) {
@@ -904,7 +941,9 @@ private:
         if (!clickWhenShown(QStringLiteral("Save"), "in the deck builder")) {
             return;
         }
-        stepUntil([&] { return m_snacks.count(QStringLiteral("Saved \"Road Deck\" \u2014 now your active deck.")) > 0; }, 5000);
+        stepUntil(
+            [&] { return m_snacks.count(QStringLiteral("Saved \"Road Deck\" \u2014 now your active deck.")) > 0; },
+            5000);
         m_record.deckSaveSnack = m_snacks.count(QStringLiteral("Saved \"Road Deck\" \u2014 now your active deck.")) > 0;
         if (!clickWhenShown(QStringLiteral("Back"), "in the deck builder")) {
             return;
@@ -970,6 +1009,23 @@ private:
         closePanels("after the alchemy");
     }
 
+    // A point of the widget's rectangle that a click reaches: the middle when nothing lies over
+    // it, else the first of a grid of points over the rectangle; none when all are covered.
+    std::optional<QPoint> uncoveredPoint(QWidget* widget, QRect area) const {
+        std::vector<QPoint> candidates{area.center()};
+        for (int row = 1; row <= 3; ++row) {
+            for (int col = 1; col <= 7; ++col) {
+                candidates.emplace_back(area.left() + area.width() * col / 8, area.top() + area.height() * row / 4);
+            }
+        }
+        for (const QPoint point : candidates) {
+            if (test::reachesAt(widget, widget->mapTo(widget->window(), point))) {
+                return point;
+            }
+        }
+        return std::nullopt;
+    }
+
     template <typename T> T* shownLayer() const {
         for (T* widget : m_window.findChildren<T*>()) {
             if (widget->isVisible()) {
@@ -1007,6 +1063,23 @@ private:
         m_clock.setLongestStepMs(ms);
     }
 
+    // The duel's deck pair: the road's twenty cards against the scout's deck cut to four copies of
+    // its first card, so the scout's draws run out long before the person's and his champion
+    // wears down first. The person then wins at every seed, and the victory branch (the result
+    // card, the loot, his "duel_win" line, the green's event) runs on every build.
+    bool practiceDeckPair() {
+        const AiDeck* scout = map()->hub()._aiDecks.find(kWorldRoadDuelDeck);
+        if (scout == nullptr || scout->cards.entries().empty()) {
+            fail("the map has no \"" + std::string(kWorldRoadDuelDeck) + "\" deck to cut");
+            return false;
+        }
+        AiDeck cut = *scout;
+        cut.cards = CountMap();
+        cut.cards.set(scout->cards.entries().front().first, 4);
+        map()->hub()._aiDecks.set(kWorldRoadDuelDeck, std::move(cut));
+        return true;
+    }
+
     // Brannoc's offer, the match played to its end by the shared person, the result card's
     // Continue (or, with the champion fallen, the game over), and his closing line; after a
     // victory, the scout-beaten event.
@@ -1015,10 +1088,15 @@ private:
         if (!tapFigure("brannoc", personAt("brannoc"))) {
             return;
         }
-        if (!stepUntil([&] { return box() != nullptr; }, 10000)) {
+        // His talk opens on its question: whether to fight now, or not now.
+        if (!stepUntil([&] { return !talkOver(); }, 10000)) {
             tellLastTap("brannoc");
             return fail("Brannoc said nothing when tapped");
         }
+        if (!choose(QStringLiteral("Cards out."), "Brannoc's offer")) {
+            return;
+        }
+        m_record.brannocOptions = m_lastOptions;
         linesUntil([&] { return duelPage() != nullptr; }, "Brannoc's offer");
         if (failed()) {
             return;
@@ -1061,11 +1139,31 @@ private:
             played = person.playToResult();
         }
         if (played) {
+            // Each closing line is clicked once the page shows it, at a point of its box that
+            // nothing lies over (the match's snack bar may cover the middle), and the next click
+            // waits until the page has moved on from it: another line, or the page gone.
             for (int lines = 0; lines < kWorldRoadLineGuard && duelPage() != nullptr && !outOfTime(); ++lines) {
-                if (DialogueBox* line = duelLine(); line && test::clickAt(line, line->boxRect().center())) {
+                if (!stepUntil([&] { return duelPage() == nullptr || duelLine() != nullptr; }, 10000) ||
+                    duelPage() == nullptr) {
+                    break;
+                }
+                DialogueBox* line = duelLine();
+                const QString shown = line->displayedText();
+                const std::optional<QPoint> at = uncoveredPoint(line, line->boxRect());
+                if (!at) {
+                    step(kWorldRoadFrameMs);
+                    continue;
+                }
+                if (test::clickAt(line, *at)) {
                     ++m_record.duelMatch.storyLinesClicked;
                 }
-                step(200);
+                const QPointer<DialogueBox> clicked(line);
+                stepUntil(
+                    [&] {
+                        return duelPage() == nullptr || !clicked || duelLine() != clicked.data() ||
+                               clicked->displayedText() != shown;
+                    },
+                    5000);
             }
         }
         coarseFrames(false);
@@ -1132,7 +1230,12 @@ private:
             m_record.brannocClosingId = beat->id.value_or("");
             m_record.brannocClosingLine = QString::fromStdString(beat->text.value_or(""));
         }
-        if (!linesUntil([&] { return talkOver(); }, "Brannoc's closing line")) {
+        // His lines end where the talk does, or where the green's event takes over in another voice.
+        const auto brannocDone = [&] {
+            const StoryBeatPtr beat = box() ? box()->beat() : nullptr;
+            return talkOver() || (beat && beat->speaker.value_or("") != "Brannoc");
+        };
+        if (!linesUntil(brannocDone, "Brannoc's closing line")) {
             return;
         }
         // After a victory the green's story event follows at once.
@@ -1164,7 +1267,8 @@ private:
             tellLastTap("vesper");
             return fail("Vesper said nothing when tapped");
         }
-        if (!linesUntil([&] { return shownLayer<SoulAttackOverlay>() != nullptr; }, "Vesper's offer")) {
+        if (!choose(QStringLiteral("I'll keep vigil."), "Vesper's offer") ||
+            !linesUntil([&] { return shownLayer<SoulAttackOverlay>() != nullptr; }, "Vesper's offer")) {
             return;
         }
         SoulAttackOverlay* layer = shownLayer<SoulAttackOverlay>();
@@ -1216,9 +1320,12 @@ private:
         if (!tapFigure("Bell Tower", QPointF(2000, 1120))) {
             return;
         }
-        if (!linesUntil([&] { return box() != nullptr && box()->beat() &&
-                                     box()->beat()->text.value_or("") == kBellLine.toStdString(); },
-                        "the bell's line") ||
+        if (!linesUntil(
+                [&] {
+                    return box() != nullptr && box()->beat() &&
+                           box()->beat()->text.value_or("") == kBellLine.toStdString();
+                },
+                "the bell's line") ||
             !linesUntil([&] { return talkOver(); }, "the bell")) {
             return;
         }
@@ -1282,18 +1389,22 @@ private:
         WorldRoadSnapshot snapshot;
         snapshot.status = status();
         const auto shown = [](QWidget* panel) { return panel != nullptr && panel->isVisible(); };
-        const bool bag = readPanel([&] { test::tapKey(&m_window, Qt::Key_I); return true; },
-                                   [&] {
-                                       WorldInventoryOverlay* panel = map()->modalPanels()->inventory();
-                                       if (!shown(panel)) {
-                                           return false;
-                                       }
-                                       for (const InvItem& item : panel->items()) {
-                                           snapshot.inventory.push_back(item.name + " ×" + std::to_string(item.count));
-                                       }
-                                       return true;
-                                   },
-                                   "the bag (I)");
+        const bool bag = readPanel(
+            [&] {
+                test::tapKey(&m_window, Qt::Key_I);
+                return true;
+            },
+            [&] {
+                WorldInventoryOverlay* panel = map()->modalPanels()->inventory();
+                if (!shown(panel)) {
+                    return false;
+                }
+                for (const InvItem& item : panel->items()) {
+                    snapshot.inventory.push_back(item.name + " ×" + std::to_string(item.count));
+                }
+                return true;
+            },
+            "the bag (I)");
         const bool cards =
             bag && readPanel([&] { return clickWhenShown(QStringLiteral("Cards & Decks"), "on the map"); },
                              [&] {
@@ -1304,19 +1415,18 @@ private:
                                  return shown(panel);
                              },
                              "the card panel (\"Cards & Decks\")");
-        const bool alchemy =
-            cards && readPanel([&] { return openFromMenu(QStringLiteral("Alchemy")); },
-                               [&] {
-                                   WorldAlchemyOverlay* panel = map()->modalPanels()->alchemy();
-                                   if (!shown(panel)) {
-                                       return false;
-                                   }
-                                   for (const WorldAlchemyChip* chip : panel->materialChips()) {
-                                       snapshot.materials.push_back(chip->fullText().toStdString());
-                                   }
-                                   return true;
-                               },
-                               "the alchemy panel");
+        const bool alchemy = cards && readPanel([&] { return openFromMenu(QStringLiteral("Alchemy")); },
+                                                [&] {
+                                                    WorldAlchemyOverlay* panel = map()->modalPanels()->alchemy();
+                                                    if (!shown(panel)) {
+                                                        return false;
+                                                    }
+                                                    for (const WorldAlchemyChip* chip : panel->materialChips()) {
+                                                        snapshot.materials.push_back(chip->fullText().toStdString());
+                                                    }
+                                                    return true;
+                                                },
+                                                "the alchemy panel");
         if (alchemy) {
             readPanel([&] { return openFromMenu(QStringLiteral("Confidants")); },
                       [&] {
@@ -1439,6 +1549,8 @@ private:
     bool m_watchWalk = false;
     bool m_toDuel = false;
     FigureTap m_lastTap;
+    // The options the last question showed, as they read.
+    std::vector<QString> m_lastOptions;
     std::map<int64_t, std::string> m_toastCaptions;
     std::set<QString> m_snacks;
 };
@@ -1584,7 +1696,8 @@ TEST_F(WorldMapRoad, TheDeckBuilderSavesTheRoadDeckAsTheActiveOne) {
 }
 
 TEST_F(WorldMapRoad, TheDisenchantYieldsItsMaterialsAndTheChestTaughtItsRecipe) {
-    EXPECT_EQ(record().disenchantSnack, QStringLiteral("Disenchanted Grave Footman \u2192 +1 Arcane Dust, +1 Void Essence"));
+    EXPECT_EQ(record().disenchantSnack,
+              QStringLiteral("Disenchanted Grave Footman \u2192 +1 Arcane Dust, +1 Void Essence"));
     EXPECT_EQ(record().craftRecipes, std::vector<std::string>{"Soul Tonic"});
 }
 
@@ -1605,7 +1718,9 @@ std::optional<double> worldRoadAmount(const std::vector<std::string>& status, co
 TEST_F(WorldMapRoad, TheSoulAttackEndsAndTheStatusBarShowsItsHitPoints) {
     ASSERT_TRUE(record().soulOutcome == "survived" || record().soulOutcome == "died") << record().soulOutcome;
     const std::vector<std::string>& shown = record().statusAfterSoul;
-    const auto has = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
+    const auto has = [&](const std::string& text) {
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    };
     if (record().soulOutcome == "died") {
         // A death: the game over, full hit points, and a tenth of the credits gone.
         EXPECT_TRUE(record().soulGameOverShown);
@@ -1657,8 +1772,9 @@ TEST_F(WorldMapRoad, AfterTheRestartTheWorldIsAsItWasLeftAtTheSpawn) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Day"), shown.end());
     const std::vector<std::string>& ranks = record().secondRead.confidants;
     EXPECT_NE(std::find_if(ranks.begin(), ranks.end(),
-                           [](const std::string& rank) { return rank.rfind("Mirela", 0) == 0 &&
-                                                                rank.find("Rank 1/10") != std::string::npos; }),
+                           [](const std::string& rank) {
+                               return rank.rfind("Mirela", 0) == 0 && rank.find("Rank 1/10") != std::string::npos;
+                           }),
               ranks.end());
 }
 
@@ -1696,7 +1812,8 @@ TEST_F(WorldMapRoad, Pictures) {
     // After the bell the sky's top is Day's blue.
     const QImage& bell = record().bellShot;
     ASSERT_FALSE(bell.isNull());
-    EXPECT_LT(test::colorDistance(bell.pixelColor(skyTop), worldRoadUnderShades(QColor(QRgb(0x8EC8F0)), 4, horizon)), 12)
+    EXPECT_LT(test::colorDistance(bell.pixelColor(skyTop), worldRoadUnderShades(QColor(QRgb(0x8EC8F0)), 4, horizon)),
+              12)
         << test::describePixel(bell, skyTop);
 }
 
@@ -1730,17 +1847,15 @@ TEST_F(WorldMapRoad, AfterTheRestartTheChestIsDrawnOpenWhereTheClosedOneStood) {
 }
 
 // Brannoc's duel (step 9 of the day), in a program of its own that plays the day up to it and
-// through his closing lines. The shared person neither moves its units nor chases the computer's,
-// so its match ends once its twenty-card deck has run out and the empty draws have worn its
-// champion down (turn 20 at every seed tried): the game over, then his "duel_loss" line; a result
-// card, after a victory or a defeat on points, has its border probed. The match alone takes some
-// 100-115 s on the wall under the sanitizers at a load of 5-15, the whole row 205-220 s. Played
-// inside the day it failed four runs of six: the game over puts the player at the spawn, and
-// the later tap walks from there ran past a lamp whose thin collider the walk got wedged against
-// (the map free, the player standing on its path). The walk now goes round such a post; the day
-// with the duel then passed four runs of four (250-302 s, load 5-21). The duel still keeps a row
-// of its own, which the test runner starts beside the day: in a whole run of the suite the duel's
-// row alone took 452 s, and the day with the duel would stand too near the road's guard there.
+// through his closing lines and the green's event after them. The shared person neither moves its
+// units nor chases the computer's, so a match against the scout's whole deck ended once the
+// person's twenty cards had run out (turn 20 at every seed tried) and the victory branch never
+// ran; the road's deck pair (practiceDeckPair) leaves the scout four cards, and his champion
+// wears down by turn 6: the result card's VICTORY, his "duel_win" line and the event follow on
+// every run. The row takes some 130 s on the wall under the sanitizers (the match some 20 s).
+// Played inside the day it failed four runs of six: the game over puts the player at the spawn,
+// and the later tap walks from there ran past a lamp whose thin collider the walk got wedged
+// against. The duel still keeps a row of its own, which the test runner starts beside the day.
 class WorldMapDuelRoad : public ::testing::Test {
 protected:
     const WorldRoadRecord& record() { return worldDuelRoad(); }
@@ -1748,61 +1863,43 @@ protected:
 };
 
 TEST_F(WorldMapDuelRoad, BrannocsDuelIsPlayedToItsEndAndHisLineFollowsItsOutcome) {
+    // He asks first, and the person may decline.
+    EXPECT_EQ(record().brannocOptions, (std::vector<QString>{QStringLiteral("Cards out."), QStringLiteral("Not now")}));
     EXPECT_EQ(record().routesAtDuel, (std::vector<std::string>{"/main-menu", "/world-map-test", "/debug-gameplay"}));
     const test::MatchPlayRecord& match = record().duelMatch;
     ASSERT_TRUE(match.reachedGameOver);
     ASSERT_TRUE(match.winnerText.has_value());
     EXPECT_GT(record().duelPersonUnits, 0) << "the person put none of its cards on the board";
-    const bool won = match.winner == Player::player1;
-    if (record().duelGameOverShown) {
-        // The champion fell: the game over and no result card.
-        EXPECT_FALSE(won);
-        EXPECT_FALSE(record().duelCardShown);
-    } else {
-        ASSERT_TRUE(record().duelCardShown);
-        EXPECT_EQ(record().duelTitle, won ? QStringLiteral("VICTORY") : QStringLiteral("DEFEAT"));
-        EXPECT_EQ(record().duelExp, won ? QStringLiteral("+50 EXP") : QStringLiteral("+0 EXP"));
-    }
-    EXPECT_EQ(record().brannocClosingId, won ? "duel_win" : "duel_loss");
+    // The deck pair gives the person the match at every seed: the result card, not the game over.
+    ASSERT_EQ(match.winner, Player::player1) << match.reason.value_or("no reason");
+    EXPECT_FALSE(record().duelGameOverShown);
+    ASSERT_TRUE(record().duelCardShown);
+    EXPECT_EQ(record().duelTitle, QStringLiteral("VICTORY"));
+    EXPECT_EQ(record().duelExp, QStringLiteral("+50 EXP"));
+    EXPECT_EQ(record().brannocClosingId, "duel_win");
     EXPECT_EQ(record().brannocClosingLine,
-              won ? QStringLiteral("Well fought. I'll tell them at the academy you're worth the trouble.")
-                  : QStringLiteral("Not bad for a first try. The post is always here."));
-    const std::vector<QString> scoutBeaten = {QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
-                                              QStringLiteral("Brannoc nods at you from across the green.")};
-    EXPECT_EQ(record().scoutBeatenLines, won ? scoutBeaten : std::vector<QString>{});
-    // A victory pays the scout's twenty credits; a fallen champion costs a tenth of them.
+              QStringLiteral("Well fought. I'll tell them at the academy you're worth the trouble."));
+    EXPECT_EQ(record().scoutBeatenLines,
+              (std::vector<QString>{QStringLiteral("I saw that! Brannoc hasn't lost at the post since spring."),
+                                    QStringLiteral("Brannoc nods at you from across the green.")}));
+    // A victory pays the scout's twenty credits.
     const std::optional<double> before = worldRoadAmount(record().statusBeforeDuel, "✦");
     const std::optional<double> after = worldRoadAmount(record().statusAfterDuel, "✦");
     ASSERT_TRUE(before && after);
-    if (won) {
-        EXPECT_EQ(*after, *before + 20);
-    } else if (record().duelGameOverShown) {
-        EXPECT_NEAR(*after, *before * 0.9, 0.5);
-    } else {
-        EXPECT_EQ(*after, *before);
-    }
+    EXPECT_EQ(*after, *before + 20);
 }
 
 TEST_F(WorldMapDuelRoad, TheResultCardsBorderShowsTheOutcome) {
-    // Its border light green after a victory, red after a defeat.
-    if (!record().duelCardShown) {
-        GTEST_SKIP() << "the champion fell: the game over showed instead of a result card";
-    }
-    {
-        const QImage& duel = record().duelResultShot;
-        ASSERT_FALSE(duel.isNull());
-        const QRect card = record().duelCardRect;
-        const bool won = record().duelTitle == QStringLiteral("VICTORY");
-        for (const QPoint border : {QPoint(card.left(), card.center().y()), QPoint(card.right(), card.center().y())}) {
-            const QColor pixel = duel.pixelColor(border);
-            if (won) {
-                EXPECT_GT(pixel.green(), pixel.red() + 20) << test::describePixel(duel, border);
-                EXPECT_GT(pixel.green(), pixel.blue() + 40) << test::describePixel(duel, border);
-            } else {
-                EXPECT_GT(pixel.red(), pixel.green() + 40) << test::describePixel(duel, border);
-                EXPECT_GT(pixel.red(), pixel.blue() + 40) << test::describePixel(duel, border);
-            }
-        }
+    // Its border light green after the victory.
+    ASSERT_TRUE(record().duelCardShown);
+    ASSERT_EQ(record().duelTitle, QStringLiteral("VICTORY"));
+    const QImage& duel = record().duelResultShot;
+    ASSERT_FALSE(duel.isNull());
+    const QRect card = record().duelCardRect;
+    for (const QPoint border : {QPoint(card.left(), card.center().y()), QPoint(card.right(), card.center().y())}) {
+        const QColor pixel = duel.pixelColor(border);
+        EXPECT_GT(pixel.green(), pixel.red() + 20) << test::describePixel(duel, border);
+        EXPECT_GT(pixel.green(), pixel.blue() + 40) << test::describePixel(duel, border);
     }
 }
 

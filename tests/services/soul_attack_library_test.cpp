@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,12 @@ protected:
     void remove(const std::string& relative) {
         ASSERT_TRUE(QFile::remove(m_root.filePath(QString::fromStdString(relative))));
     }
-    static std::string attackJson(const std::string& name) {
-        return R"({"id": "x", "name": ")" + name +
+    // The id declared inside is the name in small letters unless one is given.
+    static std::string attackJson(const std::string& name, std::optional<std::string> id = std::nullopt) {
+        if (!id) {
+            id = QString::fromStdString(name).toLower().toStdString();
+        }
+        return R"({"id": ")" + *id + R"(", "name": ")" + name +
                R"(", "phases": [{"id": "a", "soulMode": "heart", "durationSec": 3}]})";
     }
 
@@ -65,7 +70,19 @@ TEST_F(SoulAttackLibraryTest, ListsTheDefinitionFilesOfTheFolderAndItsSubFolders
     const auto drill = test::runTask(SoulAttackLibrary::load("sandbox/rhythm_drill"));
     ASSERT_TRUE(drill);
     EXPECT_EQ(drill->name, "Drill");
-    EXPECT_EQ(drill->id, "x") << "the id inside the file is not compared with the path's";
+    EXPECT_EQ(drill->id, "drill") << "the id inside the file is not compared with the path's";
+}
+
+TEST_F(SoulAttackLibraryTest, AFileDeclaringTheIdOfAnEarlierOneIsLeftOutWithALine) {
+    write("assets/soul_attacks/tutorial/first_light.json", attackJson("Light", "tutorial/first_light"));
+    write("assets/soul_attacks/tutorial/first_light_copy.json", attackJson("Copy", "tutorial/first_light"));
+    write("assets/soul_attacks/tutorial/second.json", attackJson("Second"));
+    LogCapture log;
+    EXPECT_EQ(test::runTask(SoulAttackLibrary::ids()),
+              (std::vector<std::string>{"tutorial/first_light", "tutorial/second"}));
+    EXPECT_TRUE(log.contains("[SoulAttackLibrary] skipped assets/soul_attacks/tutorial/first_light_copy.json: its id "
+                             "\"tutorial/first_light\" is already used by "
+                             "assets/soul_attacks/tutorial/first_light.json; the first is kept"));
 }
 
 TEST_F(SoulAttackLibraryTest, KeepsTheListUntilTheCacheIsCleared) {

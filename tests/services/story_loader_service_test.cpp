@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,17 +130,96 @@ TEST_F(StoryLoaderServiceTest, AManifestWithoutEpisodesFallsBackToTheTestEpisode
 
 TEST_F(StoryLoaderServiceTest, AnUnusableManifestWithoutTheTestEpisodeAnswersNothingAndTriesAgain) {
     useCopyOf("number_id");
+    const std::string manifest = m_copy.filePath("assets/story/episodes/manifest.json").toStdString();
+    ASSERT_FALSE(writeFileAtomically(manifest, R"({"episodes": "ep_one"})"));
     auto& loader = StoryLoaderService::instance();
     LogCapture log;
     EXPECT_TRUE(test::runTask(loader.getAllEpisodes())->empty());
     ASSERT_GE(log.lines().size(), 2u);
     EXPECT_EQ(log.lines()[0],
-              "[StoryLoaderService] Error loading episode manifest: episodes[1]: expected a string, found 3");
-    EXPECT_EQ(log.lines()[1].rfind("[StoryLoaderService] Error loading episode ep_00_test: ", 0), 0u);
+              "[StoryLoaderService] Error loading episode manifest: episodes: expected a list, found a string");
+    EXPECT_TRUE(log.contains("[StoryLoaderService] Error loading episode ep_00_test: "));
 
-    ASSERT_FALSE(writeFileAtomically(m_copy.filePath("assets/story/episodes/manifest.json").toStdString(),
-                                     R"({"episodes": ["ep_one"]})"));
+    ASSERT_FALSE(writeFileAtomically(manifest, R"({"episodes": ["ep_one"]})"));
     EXPECT_EQ(titles(*test::runTask(loader.getAllEpisodes())), (std::vector<std::string>{"The First"}));
+}
+
+// Each broken manifest: a bad entry costs only itself, with its own line; a manifest that cannot
+// serve at all gives the proving ground and the demo episodes present; an episode file claiming an
+// id another file gave first is told with both files and left out.
+TEST_F(StoryLoaderServiceTest, EachBrokenManifestKeepsTheGoodEpisodes) {
+    const std::string prefix = "[StoryLoaderService] ";
+    const std::string entry = prefix + "Skipped manifest entry assets/story/episodes/manifest.json ";
+    const std::string wholeManifest = prefix + "Error loading episode manifest: ";
+    const std::string secondDemo = prefix +
+                                   "Skipped episode file assets/story/episodes/ep_demo_copy.json: its id ep_demo_a "
+                                   "is already used by assets/story/episodes/ep_demo_a.json; the first is kept";
+    const std::vector<std::string> listed = {"The Demo", "The Full Game"};
+    const std::vector<std::string> fallback = {"The Proving Ground", "The Demo"};
+    struct Case {
+        const char* file;
+        std::vector<std::string> lines; // each found among the log's lines
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases = {
+        {"entry_a_number.json", {entry + "episodes[1]: expected an episode id, found 7"}, listed},
+        {"entries_of_other_kinds.json",
+         {entry + "episodes[1]: expected an episode id, found null",
+          entry + "episodes[2]: expected an episode id, found an object"},
+         listed},
+        {"id_listed_twice.json",
+         {entry + "episodes[2]: episode ep_demo_a is listed already; the first entry is kept"},
+         listed},
+        {"two_files_one_id.json", {secondDemo}, listed},
+        {"truncated.json", {wholeManifest, secondDemo}, fallback},
+        {"empty.json", {wholeManifest, secondDemo}, fallback},
+        {"nul.json", {wholeManifest, secondDemo}, fallback},
+        {"bad_utf8.json", {wholeManifest, secondDemo}, fallback},
+        {"episodes_a_text.json", {wholeManifest + "episodes: expected a list, found a string"}, fallback},
+        {"root_a_list.json", {wholeManifest}, fallback},
+        {"ten_thousand_deep.json", {wholeManifest}, fallback},
+    };
+    const QStringList fixtures =
+        QDir(QString::fromStdString(test::fixturePath("story_manifest/fail"))).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(static_cast<size_t>(fixtures.size()), cases.size()) << "every fail fixture has its case";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        StoryLoaderService::resetForTesting();
+        QTemporaryDir root;
+        const QString from = QString::fromStdString(test::fixturePath("story_manifest/assets"));
+        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString target = root.filePath("assets/" + QDir(from).relativeFilePath(file));
+            QDir().mkpath(QFileInfo(target).path());
+            ASSERT_TRUE(QFile::copy(file, target));
+        }
+        const QString manifest = root.filePath("assets/story/episodes/manifest.json");
+        QFile::remove(manifest);
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(test::fixturePath(std::string("story_manifest/fail/") + c.file)),
+                                manifest));
+        AssetBundle::setInstanceRoot(root.path().toStdString());
+        LogCapture log;
+        const auto all = test::runTask(StoryLoaderService::instance().getAllEpisodes());
+        EXPECT_EQ(titles(*all), c.titles);
+        for (const std::string& line : c.lines) {
+            const bool found = std::any_of(log.lines().begin(), log.lines().end(),
+                                           [&](const std::string& logged) { return logged.rfind(line, 0) == 0; });
+            EXPECT_TRUE(found) << line;
+        }
+        AssetBundle::setInstanceRoot(executableFolder());
+    }
+}
+
+TEST_F(StoryLoaderServiceTest, AnOversizedEpisodeFileIsRefusedUnparsed) {
+    useCopyOf("listed");
+    const std::string text = R"({"id": "ep_one", "title": ")" + std::string(4 * 1024 * 1024, 'x') + R"("})";
+    ASSERT_FALSE(writeFileAtomically(episodeFile("ep_one"), text));
+    LogCapture log;
+    EXPECT_EQ(test::runTask(StoryLoaderService::instance().loadEpisode("ep_one")), nullptr);
+    EXPECT_TRUE(log.contains("[StoryLoaderService] Error loading episode ep_one: assets/story/episodes/ep_one.json: "
+                             "the file holds " +
+                             std::to_string(text.size()) + " bytes, more than the 4194304 a story file may hold"));
 }
 
 TEST_F(StoryLoaderServiceTest, AMissingManifestFallsBackToo) {

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -68,7 +72,7 @@ TEST_F(StorySaveTest, WriteFailuresReachTheCallerAndKeepTheOldFile) {
 
     // A temporary name taken by a folder: the old file keeps its text.
     runTask(writeStorySave("slot_2.json", "old"));
-    fs::create_directory(dir() / "slot_2.json.tmp");
+    fs::create_directory(dir() / ("slot_2.json." + std::to_string(::getpid()) + ".tmp"));
     EXPECT_ANY_THROW(runTask(writeStorySave("slot_2.json", "new")));
     EXPECT_EQ(get("slot_2.json"), "old");
 }
@@ -154,26 +158,151 @@ TEST_F(StorySaveTest, BrokenSavesAreRejectedWithAClearError) {
     EXPECT_GE(seen, 4);
 }
 
-TEST_F(StorySaveTest, SlotsAreNumberedAboveTheHighest) {
+TEST_F(StorySaveTest, SlotsAreNumberedAboveEverySlotFilePresent) {
     for (int64_t n : {1, 2, 5}) {
         runTask(m_service.saveToSlot(n, StoryState::initial()));
     }
     put("slot_x.json", "{}");
     put("slot_7.json", "not json");
     put("slot_8.json", R"({"meta": {"slotName": 3}})");
-    // The unreadable 7 and 8 are not listed, so the new slot is 6.
+    LogCapture log;
+    // The unreadable 7 and 8 are not listed, but their numbers stay taken: the new slot is 9.
     SaveSlot created = runTask(m_service.createSlot("Camp", inEpisode("ep_01_awakening")));
-    EXPECT_EQ(created.id, 6);
+    EXPECT_EQ(created.id, 9);
     EXPECT_EQ(created.slotName, "Camp");
     EXPECT_EQ(created.currentEpisodeId, "ep_01_awakening");
     std::vector<int64_t> ids;
     for (const SaveSlot& slot : runTask(m_service.listSlots())) {
         ids.push_back(slot.id);
     }
-    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 5, 6}));
-    runTask(m_service.deleteSlot(6));
-    EXPECT_EQ(runTask(m_service.createSlot(std::nullopt, StoryState::initial())).id, 6);
-    EXPECT_EQ(runTask(m_service.listSlots()).back().slotName, "Save 6");
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 5, 9}));
+    EXPECT_TRUE(log.contains("[StorySave] Slot slot_7.json not offered: "));
+    EXPECT_TRUE(log.contains("[StorySave] Slot slot_8.json not offered: "));
+    EXPECT_EQ(get("slot_7.json"), "not json");
+    runTask(m_service.deleteSlot(9));
+    EXPECT_EQ(runTask(m_service.createSlot(std::nullopt, StoryState::initial())).id, 9);
+    EXPECT_EQ(runTask(m_service.listSlots()).back().slotName, "Save 9");
+}
+
+// Every broken save, as a slot beside a good one and as the autosave: the slot is not offered and
+// told, keeps its file and its number; the autosave is told, kept aside, and a fresh story starts.
+TEST_F(StorySaveTest, EachBrokenSaveIsToldAndKeptAside) {
+    const fs::path outside = fs::path(appDataFolder()).parent_path() / "outside.json";
+    { std::ofstream(outside) << StorySaveService::encode(inEpisode("ep_01_awakening"), "Slot From Outside"); }
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> plant;
+        std::string reason;              // the start of the reason's text, when it matters
+        std::optional<std::string> kept; // the text kept aside, when it is a file's
+    };
+    std::vector<Case> cases;
+    for (const auto& entry : fs::directory_iterator(test::fixturePath("story_save/fail"))) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        cases.push_back({entry.path().filename().string(),
+                         [text](const fs::path& at) { std::ofstream(at, std::ios::binary) << text; }, "", text});
+    }
+    ASSERT_GE(cases.size(), 10u);
+    cases.push_back({"a folder", [](const fs::path& at) { fs::create_directory(at); }, "", std::nullopt});
+    cases.push_back({"a link outside", [&](const fs::path& at) { fs::create_symlink(outside, at); },
+                     ", outside the saves folder: refused", std::nullopt});
+    const std::string good = StorySaveService::encode(inEpisode("ep_01_awakening"), "Good");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir());
+        fs::create_directories(dir());
+        put("slot_1.json", good);
+        c.plant(dir() / "slot_2.json");
+        LogCapture log;
+        const auto listed = runTask(m_service.listSlots());
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].slotName, "Good");
+        EXPECT_TRUE(log.contains("[StorySave] Slot slot_2.json not offered: "));
+        EXPECT_TRUE(log.contains(c.reason));
+        EXPECT_EQ(runTask(m_service.createSlot(std::nullopt, StoryState::initial())).id, 3);
+        if (c.kept) {
+            EXPECT_EQ(get("slot_2.json"), c.kept);
+        }
+
+        // The same as the autosave.
+        fs::remove_all(dir() / ".backup");
+        fs::remove(dir() / "slot_2.json");
+        fs::remove(dir() / "story_autosave.json");
+        c.plant(dir() / "story_autosave.json");
+        log.clear();
+        const StoryState loaded = runTask(m_service.loadAutosave());
+        EXPECT_EQ(loaded.currentPosition, std::nullopt) << "a fresh story";
+        const bool blank = c.kept && c.kept->empty();
+        if (!blank) {
+            EXPECT_TRUE(log.contains("[StorySave] story_autosave.json ")) << "told";
+            const fs::path aside = dir() / ".backup" / "story_autosave.json.unreadable";
+            EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+            if (c.kept) {
+                EXPECT_EQ(readWholeFile(aside.string()), c.kept);
+            }
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir() / "story_autosave.json"))) << "saved afresh";
+    }
+    const std::optional<std::string> outsideText = readWholeFile(outside.string());
+    ASSERT_TRUE(outsideText) << "the file outside is left where it is";
+    EXPECT_NE(outsideText->find("Slot From Outside"), std::string::npos);
+}
+
+TEST_F(StorySaveTest, ALinkInsideTheFolderStillReads) {
+    put("slot_1.json", StorySaveService::encode(StoryState::initial(), "Linked"));
+    fs::create_symlink("slot_1.json", dir() / "slot_2.json");
+    EXPECT_EQ(runTask(m_service.listSlots()).size(), 2u);
+}
+
+// A process killed at each step of a save, and the folder as the next start finds it: the old
+// text or the new one, no temporary left, no empty backup.
+TEST_F(StorySaveTest, AKillAtAnyStepOfASaveLeavesTheOldOrTheNewFile) {
+    // The steps of a write over an existing file: its backup's four, then its own four.
+    constexpr int kSteps = 9;
+    for (const std::string name : {std::string(StorySaveService::kStoryAutosave), StorySaveService::slotFile(1)}) {
+        for (int killAt = 1; killAt <= kSteps + 1; ++killAt) {
+            SCOPED_TRACE(name + " killed at step " + std::to_string(killAt));
+            fs::remove_all(dir());
+            writeStorySaveNow(name, "oldest");
+            writeStorySaveNow(name, "old");
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int reached = 0;
+                setStorySaveStepHookForTesting([&](std::string_view) {
+                    if (++reached == killAt) {
+                        ::raise(SIGKILL);
+                    }
+                });
+                try {
+                    writeStorySaveNow(name, "new");
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_EQ(WIFSIGNALED(status), killAt <= kSteps);
+
+            forgetOpenedStorySaveFoldersForTesting();
+            LogCapture log;
+            const std::optional<std::string> text = get(name);
+            ASSERT_TRUE(text);
+            EXPECT_TRUE(*text == "old" || *text == "new") << *text;
+            for (const fs::path folder : {dir(), dir() / ".backup"}) {
+                for (const auto& entry : fs::directory_iterator(folder)) {
+                    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+                }
+            }
+            const std::optional<std::string> kept = backup(name + ".bak");
+            ASSERT_TRUE(kept);
+            EXPECT_TRUE(*kept == "oldest" || *kept == "old") << *kept;
+            const bool temporaryLeft = (killAt >= 1 && killAt <= 3) || (killAt >= 6 && killAt <= 8);
+            if (temporaryLeft) {
+                EXPECT_TRUE(log.contains("[StorySave] Removed leftover temporary file ")) << "a temporary was left";
+            }
+        }
+    }
 }
 
 TEST_F(StorySaveTest, TheLargestSlotNumberHasNoSuccessor) {

@@ -5,6 +5,7 @@
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/network/remote_player_controller.h"
+#include "game/sim/match_state_digest.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/widgets/board_grid.h"
@@ -27,6 +28,7 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <utility>
 
 namespace zd::test {
 
@@ -54,9 +56,14 @@ constexpr int kPeerStepMs = 200;
 constexpr int64_t kLoadingWallMs = 180000;
 // Clicks on a cast card's highlighted cells before the card is given up for the turn.
 constexpr int kTargetClicksPerTurn = 6;
-// The person's steps within one game turn before the match counts as standing still: some
-// sixty seconds of the match's clock at the shortest step.
-constexpr int kLoopsPerTurnGuard = 1200;
+// A look at the match that finds it waiting for the person and the person's clicks after it; a
+// match that waits this many of them without a word of change offers nothing the person can do.
+constexpr int kActionsPerAwaitGuard = 80;
+// The last resort against a match that never waits for the person again, on the wall: it names
+// what the match was busy with.
+constexpr int64_t kUnsettledWallMs = 300000;
+// Steps of the clock between two looks while the person waits for the match's word.
+constexpr int kStepsPerWake = 20;
 
 // A cell a cast card waits for: its summoning cell, its target, its tile.
 bool isCastTarget(const CellHighlightTests& t) {
@@ -293,35 +300,33 @@ bool ScriptedMatchPerson::playHostedMatch(UnifiedGameController& controller, QWi
         m_record.reachedGameOver = true;
         m_record.winnerText = m_controller->winnerText;
         m_record.finalTurn = game().turnNumber;
+        m_record.finalDigest = matchStateDigest(game()).hash;
         return true;
     });
 }
 
 bool ScriptedMatchPerson::playTurnsUntil(const std::function<bool()>& done) {
-    const bool networked = qobject_cast<MultiplayerGameScreen*>(m_page.data()) != nullptr;
+    // The person wakes on the match's word that it waits for them, never on a count of looks.
+    QObject::connect(m_controller, &UnifiedGameController::awaitedInputChanged, &m_wake, [this](AwaitedInput input) {
+        m_awaited = input;
+        ++m_awaitedChanges;
+    });
+    m_awaited = m_controller->awaitedHumanInput();
+    QElapsedTimer unsettled;
+    unsettled.start();
     while (!failed() && !m_stopped) {
         if (m_hooks.outOfTime && m_hooks.outOfTime()) {
-            fail("the match ran past the time limit at turn " + std::to_string(game().turnNumber));
+            fail("the match ran past the time limit at turn " + std::to_string(game().turnNumber) + " (" +
+                 describeWait() + ")");
             return false;
         }
         if (game().turnNumber > m_hooks.turnGuard) {
             fail("the match ran past turn " + std::to_string(m_hooks.turnGuard));
             return false;
         }
-        // A networked match waits for its peer in real time, however many looks that takes; its
-        // road bounds it by the clock on the wall instead.
-        if (game().turnNumber != m_guardTurn) {
-            m_guardTurn = game().turnNumber;
-            m_loopsThisTurn = 0;
-        } else if (!networked && ++m_loopsThisTurn > kLoopsPerTurnGuard) {
-            fail("the match stood still in turn " + std::to_string(m_guardTurn) + " (phase " +
-                 std::to_string(static_cast<int>(game().phase)) + ")");
-            return false;
-        }
         if (done()) {
             return true;
         }
-        ++m_loops;
         if (m_hooks.eachStep) {
             m_hooks.eachStep();
             if (failed()) {
@@ -330,20 +335,80 @@ bool ScriptedMatchPerson::playTurnsUntil(const std::function<bool()>& done) {
         }
         if (m_watchOnly) {
             lookOn();
-        } else {
-            act();
+            step(kWatchStepMs);
+            continue;
         }
+        // The story's line over the match waits for its click whatever the match does.
+        if (clickStoryLine()) {
+            unsettled.restart();
+            continue;
+        }
+        const AwaitedInput awaited = m_controller->awaitedHumanInput();
+        if (awaited == AwaitedInput::none || awaited == AwaitedInput::result) {
+            // Busy, or the other side plays: the clock moves on until the match says it waits for
+            // the person again. Only a match that never does so on the wall is a failure, and it
+            // names what it was busy with.
+            if (unsettled.elapsed() > kUnsettledWallMs) {
+                fail("the match never waited for the person again after turn " + std::to_string(game().turnNumber) +
+                     " (" + describeWait() + ")");
+                return false;
+            }
+            waitForTheMatch();
+            continue;
+        }
+        unsettled.restart();
+        // The person's own clicks that leave the match where it was are counted: a match that
+        // offers the person nothing that moves it on is a fault a person would meet too.
+        if (m_awaitedChanges != m_actedAtChange || game().turnNumber != m_actingTurn || game().phase != m_actingPhase) {
+            m_actedAtChange = m_awaitedChanges;
+            m_actingTurn = game().turnNumber;
+            m_actingPhase = game().phase;
+            m_actionsWithoutChange = 0;
+        } else if (++m_actionsWithoutChange > kActionsPerAwaitGuard) {
+            fail("the person found nothing that moves the match on in turn " + std::to_string(game().turnNumber) +
+                 " (" + describeWait() + ")");
+            return false;
+        }
+        ++m_loops;
+        act(awaited);
         if (m_stopped) {
             break;
         }
+    }
+    return !failed();
+}
+
+std::string ScriptedMatchPerson::describeWait() const {
+    std::string text = "phase " + std::string(toString(game().phase)) + ", waiting for " +
+                       std::string(toString(m_controller->awaitedHumanInput()));
+    const std::string busy = m_controller->busyWith();
+    if (!busy.empty()) {
+        text += ", busy with " + busy;
+    }
+    if (waitsOnPeer()) {
+        text += ", the peer's turn";
+    }
+    if (const auto& unit = m_controller->waitingBattleUnit) {
+        text += ", acting unit " + unit->card->name;
+    }
+    return text;
+}
+
+// Moves the clock on until the match's next word (any change of what it waits for, or a story
+// line): the computer's turn, a walk, an overlay, the peer's frames all run on it.
+void ScriptedMatchPerson::waitForTheMatch() {
+    const int64_t before = m_awaitedChanges;
+    const bool networked = qobject_cast<MultiplayerGameScreen*>(m_page.data()) != nullptr;
+    for (int steps = 0; steps < kStepsPerWake && m_awaitedChanges == before; ++steps) {
         if (networked && waitsOnPeer()) {
             restWhileThePeerPlays();
         } else {
-            // Looking on, the person has nothing to click between two frames of the match.
-            step(m_watchOnly ? kWatchStepMs : m_hooks.stepMs);
+            step(m_hooks.stepMs);
+        }
+        if (m_hooks.storyLine && m_hooks.storyLine() != nullptr) {
+            return;
         }
     }
-    return !failed();
 }
 
 bool ScriptedMatchPerson::waitsOnPeer() const {
@@ -368,19 +433,27 @@ bool ScriptedMatchPerson::watchToResult() {
 }
 
 void ScriptedMatchPerson::lookOn() {
-    const int64_t turn = game().turnNumber;
-    // The computer can play its whole main phase between two looks of a loaded machine: the rest
-    // of its own turn (up to its end phase) then stands for it, as a person looking on would tell
-    // the turn they missed the start of.
-    const GamePhase phase = game().phase;
-    const bool ownTurnFromItsMainPhase = phase == GamePhase::mainPhase || phase == GamePhase::preCombatPhase ||
-                                         phase == GamePhase::battlePhase || phase == GamePhase::postCombatPhase;
-    if (ownTurnFromItsMainPhase && personsTurn() && turn != m_mainPhaseSeen) {
+    // The computer can play its whole main phase, and turns after it, within one step of the
+    // clock: the own-main-phase hook runs on the match's own word of the phase (its changed
+    // signal, heard at the moment the phase began, the screen already refreshed for it), not at a
+    // later look.
+    if (m_watchHooked) {
+        return;
+    }
+    m_watchHooked = true;
+    QObject::connect(m_controller, &UnifiedGameController::changed, &m_wake, [this] {
+        if (m_controller == nullptr || m_stopped || failed()) {
+            return;
+        }
+        const int64_t turn = game().turnNumber;
+        if (game().phase != GamePhase::mainPhase || !personsTurn() || turn == m_mainPhaseSeen) {
+            return;
+        }
         m_mainPhaseSeen = turn;
         if (m_hooks.onOwnMainPhase) {
             m_hooks.onOwnMainPhase(turn);
         }
-    }
+    });
 }
 
 // A line of the story over the match waits for a click: one shows it whole while it types, the
@@ -412,44 +485,43 @@ ScriptedMatchPerson::highlighted(const std::function<bool(const CellHighlightTes
     return cells;
 }
 
-void ScriptedMatchPerson::act() {
-    if (auto* discard = m_window.findChild<DiscardDialogState*>(); discard && discard->isVisible()) {
-        return discardDown(*discard);
-    }
-    if (auto* gambit = m_window.findChild<PokerGambitDialogState*>(); gambit && gambit->isVisible()) {
-        return answerGambit(*gambit);
-    }
-    if (m_body->isShowingIntro()) {
-        return;
-    }
-    if (clickStoryLine()) {
-        return;
-    }
-    if (clickNamed("KEEP HAND")) {
-        ++m_record.handsKept;
-        return settle();
-    }
-    // A response window waiting on the person is passed.
-    if (clickNamed("PASS")) {
-        ++m_record.responsesPassed;
-        return settle();
-    }
-    const GamePhase phase = game().phase;
-    if (phase == GamePhase::setup && personsTurn()) {
-        const auto cells = highlighted([](const CellHighlightTests& t) { return t.setup; });
-        if (!cells.empty() && clickCell(*m_board, cells.front())) {
-            settle();
+void ScriptedMatchPerson::act(AwaitedInput awaited) {
+    switch (awaited) {
+    case AwaitedInput::discard:
+        if (auto* discard = m_window.findChild<DiscardDialogState*>(); discard && discard->isVisible()) {
+            return discardDown(*discard);
         }
-        return;
+        return settle();
+    case AwaitedInput::pokerGambit:
+        if (auto* gambit = m_window.findChild<PokerGambitDialogState*>(); gambit && gambit->isVisible()) {
+            return answerGambit(*gambit);
+        }
+        return settle();
+    case AwaitedInput::mulligan:
+        if (clickNamed("KEEP HAND")) {
+            ++m_record.handsKept;
+        }
+        return settle();
+    case AwaitedInput::responseWindow:
+        // A response window waiting on the person is passed.
+        if (clickNamed("PASS")) {
+            ++m_record.responsesPassed;
+        }
+        return settle();
+    case AwaitedInput::setupPlacement: {
+        const auto cells = highlighted([](const CellHighlightTests& t) { return t.setup; });
+        if (!cells.empty()) {
+            clickCell(*m_board, cells.front());
+        }
+        return settle();
     }
-    // The person's main phase, once the turn waits on the person (its opening window and
-    // announcement are over).
-    if (phase == GamePhase::mainPhase && personsTurn() &&
-        m_controller->gameManager->turnManager->isWaitingForPlayerAction) {
+    case AwaitedInput::mainPhase:
         return playMainPhase();
-    }
-    if (phase == GamePhase::battlePhase) {
+    case AwaitedInput::battleAction:
         return playBattleTurn();
+    case AwaitedInput::none:
+    case AwaitedInput::result:
+        return;
     }
 }
 
@@ -475,10 +547,12 @@ void ScriptedMatchPerson::playMainPhase() {
     // few such clicks do not cast is cancelled, and the turn goes on without it.
     const auto targets = highlighted(isCastTarget);
     if (!targets.empty() && m_targetClicks < kTargetClicksPerTurn) {
-        ++m_targetClicks;
+        // Only a click that reached the cell counts; a cell under a message waits, as a person
+        // would, for the message to go (the clock moves on either way).
         if (clickCell(*m_board, targets.front())) {
-            settle();
+            ++m_targetClicks;
         }
+        settle();
         return;
     }
     if (!targets.empty() && clickNamed("CANCEL")) {
@@ -502,6 +576,8 @@ void ScriptedMatchPerson::playMainPhase() {
         settle();
         if (clickNamed("CAST")) {
             m_castCard = card;
+            // Each cast has its own clicks for its cell or target.
+            m_targetClicks = 0;
             settle();
             for (int attempt = 0; attempt < 3; ++attempt) {
                 const auto cells = highlighted(isCastTarget);
@@ -517,11 +593,12 @@ void ScriptedMatchPerson::playMainPhase() {
         }
         return;
     }
-    // Every card was tried: the turn ends (once more if a click went unheard).
-    if (m_loops - m_endTurnLoop > 20 && clickNamed("END TURN")) {
-        m_endTurnLoop = m_loops;
-        settle();
+    // Every card was tried: the turn ends. A click that went unheard leaves the main phase waiting
+    // on the person, who clicks again on the next look.
+    if (clickNamed("END TURN")) {
+        ++m_endTurnClicks;
     }
+    settle();
 }
 
 // A card counts as cast once it has left the hand, whether the CAST click, a target clicked
@@ -552,7 +629,7 @@ bool ScriptedMatchPerson::drawnDimmed(int index, const CardModel* card) const {
 void ScriptedMatchPerson::playBattleTurn() {
     const UnitOnBoardPtr acting = m_board->inputs().actingUnit;
     if (!acting || acting->owner != m_person) {
-        return;
+        return settle();
     }
     // An attack waiting for its target takes the first highlighted one.
     const auto targets = highlighted([](const CellHighlightTests& t) { return t.attackTarget; });
@@ -579,9 +656,8 @@ void ScriptedMatchPerson::playBattleTurn() {
         return settle();
     }
     // The acting unit's cell opens its menu.
-    if (clickCell(*m_board, acting->position)) {
-        settle();
-    }
+    clickCell(*m_board, acting->position);
+    settle();
 }
 
 // The "Attack" choice after "ATTACK...": its first enabled type.
@@ -631,6 +707,7 @@ void ScriptedMatchPerson::recordResult() {
     m_record.winner = m_controller->winnerPlayer;
     m_record.reason = m_controller->gameOverReason;
     m_record.finalTurn = game().turnNumber;
+    m_record.finalDigest = matchStateDigest(game()).hash;
     step(1500);
     QWidget* banner = m_body->layerWidget(BodyLayer::resultBanner);
     for (QLabel* label : banner->findChildren<QLabel*>()) {

@@ -10,6 +10,12 @@
 // response and keeps its hand. Its double-click time is set short for the match: it clicks once
 // only, and the hand settles a tap once that time has passed.
 //
+// It acts only when the match says it waits for its person (UnifiedGameController::
+// awaitedHumanInput: the turn loop waits on this side, nothing animates, no overlay or timer of the
+// match is pending), and between two such moments it moves the clock on until the match's word
+// (awaitedInputChanged) comes. It counts no looks as a clock: the only guards are its own clicks
+// that leave the match where it was, and, last of all, the wall, each naming what never came.
+//
 // The end-to-end roads share it, so every road plays a match the same way.
 
 #include "game/core/models/game_enums.h"
@@ -34,6 +40,7 @@ class QWidget;
 
 namespace zd {
 
+enum class AwaitedInput;
 class CardModel;
 class DebugGameplayScreen;
 class GameBoardWidget;
@@ -58,6 +65,8 @@ struct MatchPlayRecord {
     std::optional<std::string> reason;
     std::string personSideName;
     int64_t finalTurn = 0;
+    // The digest of the match's state at its end (the same seed gives the same one on every run).
+    std::optional<uint64_t> finalDigest;
     int cardsCast = 0;
     int battlePopupActions = 0;
     int attacks = 0;
@@ -80,7 +89,9 @@ class ScriptedMatchPerson {
 public:
     // The road's own hooks: how it stops with a reason (the first reason sticks), whether it has
     // run out of time on the wall, and what it does at the start of each of the person's main
-    // phases once the turn waits on the person (a grab; it may stop the match by failing).
+    // phases once the turn waits on the person (a grab; it may stop the match by failing). Looking
+    // on, it runs at the match's word that the side's main phase began, inside that notification:
+    // it must not move the clock on.
     struct Hooks {
         std::function<void(const std::string& why)> fail;
         std::function<bool()> outOfTime;
@@ -167,7 +178,12 @@ private:
     bool playTurnsUntil(const std::function<bool()>& done);
     bool clickStoryLine();
     std::vector<Position> highlighted(const std::function<bool(const CellHighlightTests&)>& test) const;
-    void act();
+    // One action for what the match waits for.
+    void act(AwaitedInput awaited);
+    // Moves the clock on until the match's word that what it waits for changed (or a story line).
+    void waitForTheMatch();
+    // For a failure: the phase, what the match waits for, what keeps it busy.
+    std::string describeWait() const;
     void lookOn();
     void playMainPhase();
     // The hand card at the index is drawn dimmed (its costs cannot be paid now).
@@ -205,10 +221,19 @@ private:
     const CardModel* m_castCard = nullptr;
     int m_loops = 0;
     int m_targetClicks = 0;
-    int64_t m_guardTurn = -1;
-    int m_loopsThisTurn = 0;
-    int m_endTurnLoop = -1000;
+    int m_endTurnClicks = 0;
     bool m_attackArmed = false;
+    // The match's word: what it waits for, as last told, and how many times it was told.
+    QObject m_wake;
+    AwaitedInput m_awaited{};
+    int64_t m_awaitedChanges = 0;
+    // The person's actions since the match's last word, in this turn and phase.
+    int64_t m_actedAtChange = -1;
+    int64_t m_actingTurn = -1;
+    GamePhase m_actingPhase = GamePhase::setup;
+    int m_actionsWithoutChange = 0;
+    // Looking on: the hook on the match's word of each own main phase is in place.
+    bool m_watchHooked = false;
 };
 
 } // namespace test

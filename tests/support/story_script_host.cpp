@@ -293,9 +293,8 @@ void StoryScriptHost::onChanged() {
     if (m_story.isChoicePending()) {
         const std::vector<int64_t> offered = offeredChoices(*beat, m_story.storyState);
         int64_t index = offered.empty() ? 0 : offered.front();
-        if (const auto it = m_script.choices.find(beat->id.value_or("")); it != m_script.choices.end() &&
-                                                                          std::find(offered.begin(), offered.end(),
-                                                                                    it->second) != offered.end()) {
+        if (const auto it = m_script.choices.find(beat->id.value_or(""));
+            it != m_script.choices.end() && std::find(offered.begin(), offered.end(), it->second) != offered.end()) {
             index = it->second;
         }
         note("choice " + beat->id.value_or("-") + " " + formatNumber(index));
@@ -364,9 +363,10 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
     }
     GameModeConfig mode;
     if (scenario) {
-        std::optional<std::string> behaviour = scenario->aiSettings ? scenario->aiSettings->behaviorOverride : std::nullopt;
-        personality =
-            applyAiBehaviorOverride(personality, behaviour ? std::optional<std::string_view>(*behaviour) : std::nullopt);
+        std::optional<std::string> behaviour =
+            scenario->aiSettings ? scenario->aiSettings->behaviorOverride : std::nullopt;
+        personality = applyAiBehaviorOverride(personality,
+                                              behaviour ? std::optional<std::string_view>(*behaviour) : std::nullopt);
         ScenarioBattleOptions options;
         options.showPreBattleIntro = true;
         if (scenario->story && scenario->story->aiDeckId) {
@@ -454,28 +454,50 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
             });
         }
     };
+    // The set-up opens in its briefing as on the screen; the story's beats end it, or it ends
+    // by itself once they have played.
+    SetupExecutor* setup = manager.setupExecutor();
+    const bool briefing = config.briefing && !config.skipSetup && setup;
+    if (briefing) {
+        setup->enterBriefing();
+    }
     if (std::find(config.disableFeatures.begin(), config.disableFeatures.end(), "mulligan") !=
         config.disableFeatures.end()) {
         manager.endMulliganPhase();
     }
-    connect(match, &UnifiedGameController::changed, this, [this] { endMatch(); });
+    connect(match, &UnifiedGameController::changed, this, [this] {
+        if (m_bridge) {
+            m_bridge->watchPersonFlow();
+        }
+        endMatch();
+    });
     m_story.markBattleUiReady();
     // The computer plays the person's turns, but the set-up placements are the person's, as on
     // the screen: the set-up waits for them, and the story hears of each (setupCastle comes only
     // between the person's champion and castle).
-    SetupExecutor* setup = manager.setupExecutor();
     const bool personSetsUp = !config.skipSetup && setup;
     if (personSetsUp) {
         setup->player1IsAI = false;
-    }
-    if (!config.skipSetup) {
-        m_bridge->emitSetupChampionEvent();
     }
     // Both sides keep their hands; ending the mulligan opens the set-up, which places the
     // opponent by itself.
     game.player1.hasUsedMulligan = true;
     game.player2.hasUsedMulligan = true;
     match->endMulliganPhase();
+    if (!config.skipSetup && manager.isInSetup()) {
+        note("set-up begins" + std::string(briefing ? " with the briefing" : ""));
+        m_bridge->emitSetupChampionEvent();
+    }
+    if (briefing) {
+        detach(
+            [](StoryGameBridge* bridge, std::shared_ptr<bool> alive, StoryScriptHost* host) -> QCoro::Task<void> {
+                const bool ended = co_await bridge->endBriefingWhenStoryIsQuiet();
+                if (*alive && ended) {
+                    host->note("briefing ended by itself");
+                }
+            }(m_bridge.get(), alive, this),
+            "script host briefing");
+    }
     // A beat waiting for a placement is answered by making it (onChanged); else the person
     // places once the story has been quiet for a few steps. Bounded in steps, not in time.
     constexpr int kSetupSteps = 20000;
@@ -486,8 +508,10 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
         if (!*alive || m_match.get() != match) {
             co_return;
         }
+        // The person places nothing while the briefing lasts.
         const bool busy = m_answering || m_story.sequenceCompleter.has_value() || m_story.isAdvancePending() ||
-                          m_story.isActionPending() || m_story.isChoicePending() || m_story.isQuestionPending();
+                          m_story.isActionPending() || m_story.isChoicePending() || m_story.isQuestionPending() ||
+                          setup->subPhase == SetupSubPhase::briefing;
         quiet = busy ? 0 : quiet + 1;
         if (quiet >= kQuietSteps) {
             quiet = 0;
@@ -562,7 +586,7 @@ void StoryScriptHost::endMatch() {
         if ((config.championStartHp || config.championStartMana) && hp) {
             PlayerVitals vitals = co_await PlayerVitals::load();
             writeBattleVitals(vitals, *hp, mana.value_or(0), config.championStartHp.has_value(),
-                              config.championStartMana.has_value());
+                              config.championStartMana.has_value(), victory);
             co_await vitals.save();
         }
         if (!*alive) {
@@ -607,7 +631,8 @@ QCoro::Task<void> StoryScriptHost::runSoulAttack(StoryBeat beat) {
         double nextTurn = 0;
         while (!sim.result) {
             if (t >= nextTurn) {
-                input.move = SoulVec{static_cast<double>(mover.nextInt(3) - 1), static_cast<double>(mover.nextInt(3) - 1)};
+                input.move =
+                    SoulVec{static_cast<double>(mover.nextInt(3) - 1), static_cast<double>(mover.nextInt(3) - 1)};
                 nextTurn += 0.4;
             }
             sim.tick(input, 1.0 / 60);
@@ -624,7 +649,8 @@ QCoro::Task<void> StoryScriptHost::runSoulAttack(StoryBeat beat) {
         }
         const SoulAttackResult result = *sim.result;
         m_soulHits += result.hits;
-        vitals.hp = std::clamp<int64_t>(result.hp, 0, vitals.maxHp);
+        // As the story player keeps them: a death carries no 0 forward.
+        vitals.hp = result.hp > 0 ? std::clamp<int64_t>(result.hp, 1, vitals.maxHp) : vitals.maxHp;
         co_await vitals.save();
         if (!*alive) {
             co_return;
@@ -662,11 +688,7 @@ bool StoryScriptHost::play(std::shared_ptr<const StoryEpisode> episode, std::chr
     m_story.loadEpisode(std::move(episode));
     detach(m_story.startPlayback(), "script host playback");
     redraw();
-    spinUntil(
-        [this] {
-            return m_completed.has_value() || m_failure.has_value() || m_stoppedAfterBattle;
-        },
-        limit);
+    spinUntil([this] { return m_completed.has_value() || m_failure.has_value() || m_stoppedAfterBattle; }, limit);
     return (m_completed.has_value() || m_stoppedAfterBattle) && !m_failure;
 }
 

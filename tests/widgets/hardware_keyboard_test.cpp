@@ -130,6 +130,17 @@ TEST_F(HardwareKeyboardTest, RepeatsAreTheirOwnKind) {
     QApplication::sendEvent(button, &repeat);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].kind, Kind::repeat);
+
+    // X11's auto-repeat sends a release before each repeated press: the key stays held, so the
+    // handlers hear no "up" until the real release, and the claimed key reaches no widget.
+    seen.clear();
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(button, &repeatRelease);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(button, &again);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    EXPECT_EQ(kinds(seen), (std::vector<std::pair<Kind, int>>{{Kind::repeat, Qt::Key_Left}, {Kind::up, Qt::Key_Left}}));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 
 #include <nlohmann/json.hpp>
 
@@ -177,35 +178,117 @@ void paintDefaultFace(QPainter& p) {
     p.strokePath(mouth, QPen(QColor(0x9A, 0x4A, 0x44), 3, Qt::SolidLine, Qt::RoundCap));
 }
 
+// The two bodies differ where a person looks first, at the doll's size and in the portrait's
+// head-and-shoulders crop: the build (broad square shoulders and a straight waist against a
+// narrow waist, rounder hips and slimmer arms), the neck and jaw, the brows, lashes and lips, and
+// the undersuit's cut and shade. Hands, feet and head stay where the item anchors expect them.
 void paintBody(QPainter& p, bool female) {
-    const BodyShape shape = female ? BodyShape{94, 66, 86} : BodyShape{106, 76, 80};
+    const BodyShape shape = female ? BodyShape{94, 54, 96} : BodyShape{108, 84, 82};
+    const QColor suit = female ? QColor(0x4A, 0x2E, 0x52) : kAvatarSuit;
     // Legs, then arms, torso, neck, hands and feet, so every joint overlaps cleanly.
-    piece(p, legPath(shape.hip - 2), kAvatarSuit, false);
+    piece(p, legPath(shape.hip - 2), suit, false);
     QPainterPath feet = both(ellipse(224, 970, 30, 20));
-    piece(p, feet, kAvatarSuit.darker(115), false);
-    piece(p, armPath(shape), kAvatarSuit, false);
-    const double handX = 256 - shape.shoulder - 16;
-    piece(p, both(ellipse(handX, 648, 17, 27)), kAvatarSkin, false);
-    piece(p, torsoPath(shape), kAvatarSuit, false);
-    // The undersuit's collar seam and a faint centre line.
-    QPainterPath seams;
-    seams.moveTo(228, 262);
-    seams.quadTo(256, 286, 284, 262);
-    seams.moveTo(256, 300);
-    seams.lineTo(256, 560);
-    detail(p, seams, kAvatarSuit, 2);
-    piece(p, rounded(234, 206, 44, 64, 14), kAvatarSkin, false);
-    piece(p, both(ellipse(192, 160, 11, 17)), kAvatarSkin, false);
-    piece(p, ellipse(256, 152, 64, 82), kAvatarSkin, false);
+    piece(p, feet, suit.darker(115), false);
+    QPainterPath arms = armPath(shape);
     if (female) {
-        QPainterPath lashes;
-        lashes.moveTo(220, 148);
-        lashes.lineTo(216, 145);
-        lashes.moveTo(292, 148);
-        lashes.lineTo(296, 145);
-        p.strokePath(lashes, QPen(kAvatarInk, 2.5, Qt::SolidLine, Qt::RoundCap));
+        // Slimmer arms: the same path pulled in towards its own middle.
+        QTransform slim;
+        const double x = 256 - shape.shoulder - 8;
+        slim.translate(x, 0);
+        slim.scale(0.8, 1);
+        slim.translate(-x, 0);
+        QPainterPath leftHalf;
+        leftHalf.addRect(0, 0, 256, 1024);
+        arms = both(slim.map(armPath(shape).intersected(leftHalf)));
+    }
+    piece(p, arms, suit, false);
+    const double handX = 256 - shape.shoulder - 16;
+    piece(p, both(ellipse(handX, 648, female ? 14 : 18, female ? 25 : 28)), kAvatarSkin, false);
+    piece(p, torsoPath(shape), suit, false);
+    QPainterPath seams;
+    if (female) {
+        // A scooped neckline and a belt line at the narrow waist.
+        seams.moveTo(222, 262);
+        seams.cubicTo(236, 300, 276, 300, 290, 262);
+        seams.moveTo(256 - shape.waist + 4, 522);
+        seams.quadTo(256, 532, 256 + shape.waist - 4, 522);
+    } else {
+        // A high round collar, a centre seam and square shoulder seams.
+        seams.moveTo(228, 262);
+        seams.quadTo(256, 286, 284, 262);
+        seams.moveTo(256, 300);
+        seams.lineTo(256, 560);
+        seams.moveTo(256 - shape.shoulder + 10, 300);
+        seams.lineTo(256 - shape.shoulder + 40, 290);
+        seams.moveTo(256 + shape.shoulder - 10, 300);
+        seams.lineTo(256 + shape.shoulder - 40, 290);
+    }
+    detail(p, seams, suit, 2);
+    // Neck: slender for the one, thick for the other.
+    if (female) {
+        piece(p, rounded(238, 206, 36, 64, 14), kAvatarSkin, false);
+    } else {
+        piece(p, rounded(228, 206, 56, 66, 12), kAvatarSkin, false);
+    }
+    piece(p, both(ellipse(192, 160, 11, 17)), kAvatarSkin, false);
+    if (female) {
+        // A soft oval face with a pointed chin.
+        QPainterPath face = ellipse(256, 150, 62, 80);
+        QPainterPath chin;
+        chin.moveTo(214, 200);
+        chin.quadTo(256, 250, 298, 200);
+        chin.closeSubpath();
+        piece(p, face.united(chin), kAvatarSkin, false);
+    } else {
+        // A broad face with a square jaw.
+        QPainterPath face = ellipse(256, 148, 66, 78);
+        piece(p, face.united(rounded(196, 150, 120, 82, 28)), kAvatarSkin, false);
     }
     paintDefaultFace(p);
+    if (female) {
+        // Lashes, rosy cheeks and full lips over the shared eyes.
+        p.setPen(Qt::NoPen);
+        for (double x : {226.0, 286.0}) {
+            QRadialGradient blush(QPointF(x, 180), 16);
+            blush.setColorAt(0, QColor(232, 120, 130, 120));
+            blush.setColorAt(1, QColor(232, 120, 130, 0));
+            p.setBrush(blush);
+            p.drawEllipse(QPointF(x, 180), 16, 12);
+        }
+        QPainterPath lashes;
+        for (double side : {-1.0, 1.0}) {
+            const double cx = side < 0 ? 232 : 280;
+            const double outer = cx + side * 11;
+            lashes.moveTo(cx - side * 10, 146);
+            lashes.quadTo(cx, 141, outer, 147);
+            lashes.moveTo(outer, 147);
+            lashes.lineTo(outer + side * 6, 141);
+            lashes.moveTo(outer - side * 4, 145);
+            lashes.lineTo(outer - side * 1, 139);
+        }
+        p.strokePath(lashes, QPen(kAvatarInk, 3, Qt::SolidLine, Qt::RoundCap));
+        QPainterPath lips;
+        lips.moveTo(243, 198);
+        lips.quadTo(250, 192, 256, 196);
+        lips.quadTo(262, 192, 269, 198);
+        lips.quadTo(256, 210, 243, 198);
+        lips.closeSubpath();
+        p.fillPath(lips, QColor(0xC8, 0x4A, 0x5E));
+        p.strokePath(lips, QPen(QColor(0x8A, 0x2E, 0x3E), 1.5));
+    } else {
+        // Heavy straight brows and a shadow along the jaw.
+        QPainterPath brows;
+        brows.moveTo(216, 136);
+        brows.lineTo(246, 133);
+        brows.moveTo(266, 133);
+        brows.lineTo(296, 136);
+        p.strokePath(brows, QPen(QColor(0x4A, 0x30, 0x22), 8, Qt::SolidLine, Qt::RoundCap));
+        QPainterPath jaw;
+        jaw.moveTo(204, 196);
+        jaw.quadTo(214, 230, 256, 232);
+        jaw.quadTo(298, 230, 308, 196);
+        p.strokePath(jaw, QPen(QColor(0x9A, 0x7A, 0x66, 110), 5, Qt::SolidLine, Qt::RoundCap));
+    }
 }
 
 // ---- the items, by slot ----

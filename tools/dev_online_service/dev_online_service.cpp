@@ -2,6 +2,7 @@
 
 #include "game_server.h"
 #include "online_store.h"
+#include "request_front.h"
 
 #include "game/sim/headless_match.h"
 
@@ -13,13 +14,18 @@
 #include "platform/timer_source.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QPointer>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +63,9 @@ std::string textOf(const Json& body, const char* key) {
     auto it = body.find(key);
     return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
+
+// The length of a UTF-8 text in characters (code points), not in UTF-16 units.
+int64_t characterCount(const std::string& text) { return QString::fromStdString(text).toUcs4().size(); }
 
 bool validUsername(const std::string& name) {
     static const QRegularExpression pattern(QStringLiteral("^[\\p{L}\\p{N}_.\\-]{3,32}$"));
@@ -103,6 +112,37 @@ private:
     std::vector<std::string> m_texts;
 };
 
+// A reply written later, on the connection of its request, when that is still open.
+class LaterReply {
+public:
+    explicit LaterReply(QHttpServerResponder&& responder)
+        : m_socket(responder.socket()), m_responder(std::move(responder)) {}
+    void send(const QHttpServerResponse& response) {
+        if (m_sent || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_sent = true;
+        response.write(std::move(m_responder));
+    }
+    // A store that fails after the hash (a full disk) gets a 500, not the end of the service.
+    void sendFailure(const std::string& what, const std::exception& failure) {
+        logTagged("DevOnline", what + " failed: " + failure.what());
+        send(errorReply("Internal error", Status::InternalServerError));
+    }
+
+private:
+    bool m_sent = false;
+    QPointer<QTcpSocket> m_socket;
+    QHttpServerResponder m_responder;
+};
+
+std::string accountKey(const std::string& username) {
+    return "account:" + QString::fromStdString(username).toCaseFolded().toStdString();
+}
+
+std::string addressKey(const QHttpServerRequest& request) {
+    return "address:" + request.remoteAddress().toString().toStdString();
+}
+
 } // namespace
 
 CardCatalogue CardCatalogue::fromAssets() {
@@ -133,12 +173,44 @@ CardCatalogue CardCatalogue::fromAssets() {
 }
 
 DevOnlineService::DevOnlineService(Options options, CardCatalogue cards)
-    : m_options(std::move(options)), m_cards(std::move(cards)) {}
+    : m_options(std::move(options)), m_cards(std::move(cards)), m_hashReceiver(std::make_unique<QObject>()),
+      m_hashPool(std::make_unique<QThreadPool>()) {}
 
 DevOnlineService::~DevOnlineService() {
+    // The hashes in flight finish, and their results go unheard.
+    m_hashPool->waitForDone();
+    m_hashReceiver.reset();
     // A room that ends with the service closes no lobby any more.
     m_rooms.onRoomOver = nullptr;
     m_game.reset();
+}
+
+void DevOnlineService::hashThen(std::string password, QByteArray salt, int iterations,
+                                std::function<void(QByteArray)> done) {
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    auto* watcher = new QFutureWatcher<QByteArray>(m_hashReceiver.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)] {
+        const QByteArray hash = watcher->future().resultCount() > 0 ? watcher->result() : QByteArray();
+        watcher->deleteLater();
+        done(hash);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    m_hashPool->start([promise, password = std::move(password), salt, iterations, gate = m_options.beforeHash] {
+        if (gate)
+            gate();
+        promise->addResult(hashPassword(password, salt, iterations));
+        promise->finish();
+    });
+}
+
+void DevOnlineService::pruneExpired() {
+    if (!m_store)
+        return;
+    const int removed = m_store->pruneExpiredTokens(now());
+    m_throttle.prune(now());
+    if (removed > 0)
+        logTagged("DevOnline", "Deleted " + std::to_string(removed) + " expired tokens");
 }
 
 int64_t DevOnlineService::now() const {
@@ -153,6 +225,7 @@ bool DevOnlineService::start(std::string* error) {
             *error = std::string("Cannot open the data folder: ") + failure.what();
         return false;
     }
+    pruneExpired();
     if (m_options.botAccountPassword) {
         if (m_options.botAccountPassword->empty()) {
             if (error)
@@ -178,17 +251,21 @@ bool DevOnlineService::start(std::string* error) {
     gameOptions.keepJournals = m_options.keepJournals;
     gameOptions.matchSeed = m_options.matchSeed;
     gameOptions.onReplicaEnding = m_options.onReplicaEnding;
+    gameOptions.maxUnsentBytes = m_options.gameMaxUnsentBytes;
     m_game = std::make_unique<GameServer>(m_rooms, *m_store, m_cards, pool->all(), gameOptions);
     if (!m_game->listen(error))
         return false;
     m_server = std::make_unique<QHttpServer>();
     addRoutes();
-    m_port = m_server->listen(QHostAddress::LocalHost, m_options.apiPort);
-    if (m_port == 0) {
+    // Every connection passes the front first, which refuses a body above the cap before it is read.
+    auto* front = new RequestFront(kMaxRequestBytes, m_server.get());
+    if (!front->listen(QHostAddress::LocalHost, m_options.apiPort)) {
         if (error)
             *error = "Cannot listen on 127.0.0.1:" + std::to_string(m_options.apiPort);
         return false;
     }
+    m_server->bind(front);
+    m_port = front->serverPort();
     logTagged("DevOnline", "API listening on http://127.0.0.1:" + std::to_string(m_port));
     m_rooms.onRoomOver = [this](const GameRoom& room) {
         for (Lobby& lobby : m_lobbies) {
@@ -202,15 +279,21 @@ bool DevOnlineService::start(std::string* error) {
         m_pairingTimer = TimerSource::real().makeTimer(true, [this] { runPairing(); });
         m_pairingTimer->start(m_options.pairingPeriodMs);
     }
+    m_pruneTimer = TimerSource::real().makeTimer(true, [this] { pruneExpired(); });
+    m_pruneTimer->start(kPrunePeriodMs);
     return true;
 }
 
 void DevOnlineService::addRoutes() {
     using Method = QHttpServerRequest::Method;
     m_server->route("/api/auth/register", Method::Post,
-                    [this](const QHttpServerRequest& request) { return registerAccount(request); });
+                    [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                        registerAccount(request, std::move(responder));
+                    });
     m_server->route("/api/auth/login", Method::Post,
-                    [this](const QHttpServerRequest& request) { return login(request); });
+                    [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                        login(request, std::move(responder));
+                    });
     m_server->route("/api/auth/profile", Method::Get,
                     [this](const QHttpServerRequest& request) { return profile(request); });
     m_server->route("/api/decks", Method::Get | Method::Post,
@@ -241,39 +324,88 @@ void DevOnlineService::addRoutes() {
     });
 }
 
-QHttpServerResponse DevOnlineService::registerAccount(const QHttpServerRequest& request) {
+void DevOnlineService::registerAccount(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    auto later = std::make_shared<LaterReply>(std::move(responder));
     Json body;
     if (auto refused = readBody(request, body))
-        return std::move(*refused);
+        return later->send(*refused);
     const std::string username = textOf(body, "username");
     const std::string email = textOf(body, "email");
-    const std::string password = textOf(body, "password");
+    std::string password = textOf(body, "password");
     FieldErrors errors;
     if (!validUsername(username))
         errors.add("username", "Username must be 3 to 32 letters, digits, \"_\", \".\" or \"-\"");
     if (email.find('@') == std::string::npos)
         errors.add("email", "Email must contain \"@\"");
+    else if (characterCount(email) > kMaxEmailCharacters)
+        errors.add("email", "Email must be at most 254 characters");
     if (QString::fromStdString(password).size() < 8)
         errors.add("password", "Password must be at least 8 characters");
     if (!errors.empty())
-        return errors.reply();
-    auto id = m_store->createAccount(username, email, password);
-    if (!id)
-        return errorReply("Username already taken", Status::Conflict);
-    logTagged("DevOnline", "Registered account " + std::to_string(*id));
-    const std::string token = m_store->issueToken(*id, now() + int64_t(m_options.tokenHours) * 3600);
-    return reply(Json{{"token", token}, {"user", profileJson(*m_store->account(*id))}});
+        return later->send(errors.reply());
+    // A taken name is told at once; it is asked again once the hash is done.
+    if (m_store->usernameTaken(username))
+        return later->send(errorReply("Username already taken", Status::Conflict));
+    PasswordHash hash = m_store->newPasswordHash();
+    const QByteArray salt = hash.salt;
+    const int iterations = hash.iterations;
+    hashThen(std::move(password), salt, iterations,
+             [this, later, username, email, hash](const QByteArray& computed) mutable {
+                 try {
+                     hash.hash = computed;
+                     auto id = m_store->createAccount(username, email, hash);
+                     if (!id)
+                         return later->send(errorReply("Username already taken", Status::Conflict));
+                     logTagged("DevOnline", "Registered account " + std::to_string(*id));
+                     const std::string token = m_store->issueToken(*id, now() + int64_t(m_options.tokenHours) * 3600);
+                     later->send(reply(Json{{"token", token}, {"user", profileJson(*m_store->account(*id))}}));
+                 } catch (const std::exception& failure) {
+                     later->sendFailure("Registration", failure);
+                 }
+             });
 }
 
-QHttpServerResponse DevOnlineService::login(const QHttpServerRequest& request) {
+void DevOnlineService::login(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    auto later = std::make_shared<LaterReply>(std::move(responder));
     Json body;
     if (auto refused = readBody(request, body))
-        return std::move(*refused);
-    auto account = m_store->checkLogin(textOf(body, "username"), textOf(body, "password"));
-    if (!account)
-        return errorReply("Invalid username or password", Status::Unauthorized);
-    const std::string token = m_store->issueToken(account->id, now() + int64_t(m_options.tokenHours) * 3600);
-    return reply(Json{{"token", token}, {"user", profileJson(*account)}});
+        return later->send(*refused);
+    const std::string username = textOf(body, "username");
+    const std::string account = accountKey(username);
+    const std::string address = addressKey(request);
+    const int64_t at = now();
+    const int64_t wait = std::max(m_throttle.waitFor(account, at), m_throttle.waitFor(address, at));
+    if (wait > 0) {
+        logTagged("DevOnline", "Login refused for account \"" + printableForLog(username) + "\" from " +
+                                   request.remoteAddress().toString().toStdString() + ": too many attempts, " +
+                                   std::to_string(wait) + " s to wait");
+        return later->send(
+            errorReply("Too many attempts, try again in " + std::to_string(wait) + " s", Status::TooManyRequests));
+    }
+    // Counted as failures until the hash says otherwise, so attempts sent side by side are
+    // counted before their hashes are done.
+    m_throttle.countAttempt(account, at);
+    m_throttle.countAttempt(address, at);
+    const std::optional<LoginRecord> record = m_store->loginRecord(username);
+    // An unknown name costs the same hash as a wrong password.
+    const PasswordHash with = record ? record->stored : m_store->unknownNameHash();
+    hashThen(textOf(body, "password"), with.salt, with.iterations,
+             [this, later, record, account, address, at](const QByteArray& computed) {
+                 if (!record || !equalInConstantTime(computed, record->stored.hash))
+                     return later->send(errorReply("Invalid username or password", Status::Unauthorized));
+                 auto found = m_store->account(record->accountId);
+                 if (!found)
+                     return later->send(errorReply("Invalid username or password", Status::Unauthorized));
+                 m_throttle.reset(account);
+                 m_throttle.takeBack(address, at);
+                 try {
+                     const std::string token =
+                         m_store->issueToken(found->id, now() + int64_t(m_options.tokenHours) * 3600);
+                     later->send(reply(Json{{"token", token}, {"user", profileJson(*found)}}));
+                 } catch (const std::exception& failure) {
+                     later->sendFailure("Login", failure);
+                 }
+             });
 }
 
 namespace {
@@ -306,9 +438,8 @@ namespace {
 std::optional<Json> checkedDeck(const Json& body, const CardCatalogue& cards, FieldErrors& errors) {
     Json deck = Json::object();
     const auto name = body.find("deckName");
-    const std::size_t nameLength =
-        name != body.end() && name->is_string() ? size_t(QString::fromStdString(name->get<std::string>()).size()) : 0;
-    if (nameLength < 1 || nameLength > 100)
+    const int64_t nameLength = name != body.end() && name->is_string() ? characterCount(name->get<std::string>()) : 0;
+    if (nameLength < 1 || nameLength > kMaxNameCharacters)
         errors.add("deckName", "Deck name must be 1 to 100 characters");
     else
         deck["deckName"] = *name;
@@ -528,9 +659,20 @@ QHttpServerResponse DevOnlineService::lobbies(const QHttpServerRequest& request)
     if (!deck)
         return errorReply("Deck not found", Status::NotFound);
     const std::string name = textOf(body, "lobbyName");
-    const auto nameLength = QString::fromStdString(name).toUcs4().size();
-    if (nameLength < 1 || nameLength > 100)
+    const int64_t nameLength = characterCount(name);
+    if (nameLength < 1 || nameLength > kMaxNameCharacters)
         return errorReply("Lobby name must be 1 to 100 characters", Status::BadRequest);
+    // The host's own waiting lobby does not count: a new one replaces it (a host screen that
+    // retries after a lost connection no longer knows the one before). Any other room does.
+    if (const GameRoom* seated = m_rooms.activeRoomOf(*owner)) {
+        const auto ownWaiting = std::find_if(m_lobbies.begin(), m_lobbies.end(), [&](const Lobby& lobby) {
+            return lobby.roomId == seated->id && lobby.hostId == *owner && lobby.status == "waiting";
+        });
+        if (ownWaiting == m_lobbies.end())
+            return errorReply("Already in a game", Status::Conflict);
+    }
+    if (auto refused = refuseWhenInAGame(*owner, false))
+        return std::move(*refused);
     // One open lobby per host: a new one closes the one before.
     for (Lobby& earlier : m_lobbies) {
         if (earlier.hostId == *owner && earlier.status == "waiting")
@@ -601,6 +743,8 @@ QHttpServerResponse DevOnlineService::joinLobby(const std::string& id, const QHt
         return errorReply("Lobby not found", Status::NotFound);
     if (found->hostId == *owner)
         return errorReply("Cannot join your own lobby", Status::BadRequest);
+    if (auto refused = refuseWhenInAGame(*owner, true))
+        return std::move(*refused);
     GameRoom* room = m_rooms.find(found->roomId);
     if (found->status != "waiting" || !room)
         return errorReply("Lobby is no longer open", Status::Conflict);
@@ -620,6 +764,14 @@ QHttpServerResponse DevOnlineService::joinLobby(const std::string& id, const QHt
                       {"roomId", room->id},
                       {"opponentUsername", room->seats[0]->username},
                       {"playerNumber", 2}});
+}
+
+std::optional<QHttpServerResponse> DevOnlineService::refuseWhenInAGame(int64_t accountId, bool seatedCounts) {
+    const bool queued = std::any_of(m_queue.begin(), m_queue.end(),
+                                    [&](const QueueEntry& entry) { return entry.accountId == accountId; });
+    if (queued || (seatedCounts && m_rooms.activeRoomOf(accountId)))
+        return errorReply("Already in a game", Status::Conflict);
+    return std::nullopt;
 }
 
 QHttpServerResponse DevOnlineService::queue(const QHttpServerRequest& request) {

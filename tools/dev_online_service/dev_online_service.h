@@ -1,7 +1,10 @@
 #pragma once
 
+#include "login_throttle.h"
 #include "matchmaking_queue.h"
 #include "room_registry.h"
+
+#include <QByteArray>
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +16,10 @@
 
 class QHttpServer;
 class QHttpServerRequest;
+class QHttpServerResponder;
 class QHttpServerResponse;
+class QObject;
+class QThreadPool;
 
 namespace zd {
 class Timer;
@@ -28,6 +34,9 @@ class OnlineStore;
 
 // The largest request body the service reads.
 inline constexpr int64_t kMaxRequestBytes = 64 * 1024;
+// The longest deck name, lobby name (in characters) and e-mail address.
+inline constexpr int64_t kMaxNameCharacters = 100;
+inline constexpr int64_t kMaxEmailCharacters = 254;
 
 // The game's cards as the deck rules need them: every known id, and which are champions,
 // castles and relics.
@@ -69,10 +78,16 @@ public:
         // GameServer::Options).
         std::function<uint32_t()> matchSeed;
         std::function<void(const std::string&, const MatchReplica&)> onReplicaEnding;
+        // The game server's cap on the bytes written to a peer and not yet sent (tests lower it).
+        int64_t gameMaxUnsentBytes = 1024 * 1024;
+        // Runs on a hashing thread before each password hash (tests hold hashes in flight with it).
+        std::function<void()> beforeHash;
     };
 
     // A waiting lobby whose host has not asked for its status for this long is closed.
     static constexpr int64_t kLobbyIdleSeconds = 60;
+    // How often the expired tokens are deleted (also once at start).
+    static constexpr int kPrunePeriodMs = 3600 * 1000;
 
     DevOnlineService(Options options, CardCatalogue cards);
     ~DevOnlineService();
@@ -91,12 +106,20 @@ public:
     std::string gameServerUrl() const;
     // Pairs the queue once, at the service's clock.
     void runPairing();
+    // Deletes the expired tokens and forgets the failed logins older than the throttle's window.
+    void pruneExpired();
 
 private:
     void addRoutes();
     int64_t now() const;
-    QHttpServerResponse registerAccount(const QHttpServerRequest& request);
-    QHttpServerResponse login(const QHttpServerRequest& request);
+    // Both answer once the password is hashed on the hashing pool.
+    void registerAccount(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    void login(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    // Hashes on the pool; done gets the hash on the event loop, unless the service is gone.
+    void hashThen(std::string password, QByteArray salt, int iterations, std::function<void(QByteArray)> done);
+    // The 409 of a lobby request while the account is queued or seated in a room that is not over.
+    // seatedCounts false: only the queue counts (the caller has looked at the rooms itself).
+    std::optional<QHttpServerResponse> refuseWhenInAGame(int64_t accountId, bool seatedCounts);
     QHttpServerResponse profile(const QHttpServerRequest& request);
     QHttpServerResponse decks(const QHttpServerRequest& request);
     QHttpServerResponse putDeck(const std::string& id, const QHttpServerRequest& request);
@@ -136,6 +159,11 @@ private:
     // Oldest first.
     std::vector<QueueEntry> m_queue;
     std::unique_ptr<Timer> m_pairingTimer;
+    std::unique_ptr<Timer> m_pruneTimer;
+    LoginThrottle m_throttle;
+    // Receives the hashes' results; it goes, and no result is told any more, once the pool is done.
+    std::unique_ptr<QObject> m_hashReceiver;
+    std::unique_ptr<QThreadPool> m_hashPool;
     // Last: it holds the registry, the store and the cards, and goes before them.
     std::unique_ptr<GameServer> m_game;
 };

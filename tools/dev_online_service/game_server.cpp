@@ -18,7 +18,9 @@
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -123,9 +125,32 @@ void GameServer::acceptPending() {
 }
 
 void GameServer::sendTo(QWebSocket* socket, const GameMessage& message) {
-    if (socket && m_connections.contains(socket)) {
-        socket->sendTextMessage(QString::fromStdString(message.encode()));
+    const auto found = socket ? m_connections.find(socket) : m_connections.end();
+    if (found == m_connections.end() || found->second.dropping) {
+        return;
     }
+    socket->sendTextMessage(QString::fromStdString(message.encode()));
+    if (socket->bytesToWrite() > m_options.maxUnsentBytes) {
+        dropUnreadPeer(socket, found->second);
+    }
+}
+
+void GameServer::dropUnreadPeer(QWebSocket* socket, Connection& connection) {
+    connection.dropping = true;
+    gameLog((connection.side == 0 ? std::string("A socket")
+                                  : "Room " + connection.roomId + ": " + gameSideText(connection.side)) +
+            " closed: more than " + std::to_string(m_options.maxUnsentBytes) + " bytes unsent");
+    // Closed on the next step, so no caller that is sending finds its room gone under it; its
+    // departure counts as any other.
+    QTimer::singleShot(0, &m_context, [this, guarded = QPointer<QWebSocket>(socket)]() {
+        if (!guarded || !m_connections.contains(guarded.data())) {
+            return;
+        }
+        QWebSocket* dropped = guarded.data();
+        QObject::disconnect(dropped, nullptr, &m_context, nullptr);
+        dropped->abort();
+        handleDisconnect(dropped);
+    });
 }
 
 void GameServer::sendToBoth(RoomPlay& play, const GameMessage& message) {
@@ -359,13 +384,17 @@ void GameServer::startMatch(RoomPlay& play) {
     };
     replica->onGameOver = [this, life, roomId](std::optional<Player> winner, const std::string& reason) {
         if (life) {
-            endRoom(roomId, winner ? gameSideNumber(*winner) : 0, reason, true);
+            endRoom(roomId, winner ? gameSideNumber(*winner) : 0, reason, Rating::rated);
         }
     };
-    if (std::optional<std::string> refusal = replica->build(GameStartMessage(fields), m_cardPool, false)) {
+    const auto seatName = [room](int index, const char* fallback) {
+        return room->seats[index] ? room->seats[index]->username : std::string(fallback);
+    };
+    if (std::optional<std::string> refusal = replica->build(GameStartMessage(fields), m_cardPool, false,
+                                                            seatName(0, "Player 1"), seatName(1, "Player 2"))) {
         gameLog("Room " + roomId + ": the match cannot be dealt: " + *refusal);
         retireLater(std::move(replica));
-        endRoom(roomId, 0, "The match could not be dealt", false);
+        endRoom(roomId, 0, "The match could not be dealt", Rating::none);
         return;
     }
     // The clients are told the match the replica dealt, card by card, not what the sides asked for.
@@ -392,6 +421,9 @@ void GameServer::handleAction(RoomPlay& play, int side, const GameActionMessage&
 
 void GameServer::relaySettled(RoomPlay& play, Player side, const GameActionMessage& action,
                               const RemoteActionOutcome& outcome) {
+    if (!outcome.refusal) {
+        ++play.appliedActions[gameSideNumber(side) - 1];
+    }
     sendToBoth(play, actionResultFor(action, side, outcome.refusal));
 }
 
@@ -416,14 +448,19 @@ void GameServer::handleDisconnect(QWebSocket* socket) {
     gameLog("Room " + roomId + ": " + gameSideText(side) + " disconnected");
     const GameRoom* room = m_rooms.find(roomId);
     if (room && room->state == RoomState::started && !play->second.ending) {
-        endRoom(roomId, side == 1 ? 2 : 1, "Opponent disconnected", true);
+        // A side that leaves before any action of its own was applied gives its opponent no rated win.
+        if (play->second.appliedActions[side - 1] == 0) {
+            endRoom(roomId, side == 1 ? 2 : 1, "Match abandoned before play: not rated", Rating::recordedOnly);
+        } else {
+            endRoom(roomId, side == 1 ? 2 : 1, "Opponent disconnected", Rating::rated);
+        }
     } else {
         // Before the start the side may join again and say it is ready again.
         play->second.seats[side - 1].ready.reset();
     }
 }
 
-void GameServer::endRoom(const std::string& roomId, int winner, const std::string& reason, bool rated) {
+void GameServer::endRoom(const std::string& roomId, int winner, const std::string& reason, Rating rating) {
     const auto found = m_plays.find(roomId);
     if (found != m_plays.end()) {
         if (found->second.ending) {
@@ -432,7 +469,7 @@ void GameServer::endRoom(const std::string& roomId, int winner, const std::strin
         found->second.ending = true;
     }
     GameRoom* room = m_rooms.find(roomId);
-    if (rated && room && room->state == RoomState::started && room->seats[0] && room->seats[1]) {
+    if (rating != Rating::none && room && room->state == RoomState::started && room->seats[0] && room->seats[1]) {
         const auto first = m_store.account(room->seats[0]->accountId);
         const auto second = m_store.account(room->seats[1]->accountId);
         if (first && second) {
@@ -448,9 +485,18 @@ void GameServer::endRoom(const std::string& roomId, int winner, const std::strin
                 ratingAfter(second->currentElo, first->currentElo, 1.0 - score1) - second->currentElo;
             record.startedAt = found != m_plays.end() ? found->second.startedAt : room->createdAt;
             record.endedAt = now();
-            m_store.recordMatch(record);
-            gameLog("Room " + roomId + " rated: player 1 " + std::to_string(record.player1Change) + ", player 2 " +
-                    std::to_string(record.player2Change));
+            bool rated = rating == Rating::rated;
+            if (rated && m_store.ratingChangesBetween(first->id, second->id, record.endedAt - 24 * 3600) >=
+                             kRatingChangesPerDay) {
+                rated = false;
+                gameLog("Room " + roomId + " not rated: its accounts changed each other's ratings " +
+                        std::to_string(kRatingChangesPerDay) + " times in the last 24 hours");
+            }
+            m_store.recordMatch(record, rated);
+            if (rated) {
+                gameLog("Room " + roomId + " rated: player 1 " + std::to_string(record.player1Change) + ", player 2 " +
+                        std::to_string(record.player2Change));
+            }
         }
     }
     if (found != m_plays.end()) {
@@ -494,7 +540,7 @@ bool GameServer::abandonRoom(const std::string& roomId, const std::string& reaso
     if (!room || room->state == RoomState::over) {
         return false;
     }
-    endRoom(roomId, 0, reason, false);
+    endRoom(roomId, 0, reason, Rating::none);
     return true;
 }
 
@@ -508,7 +554,7 @@ void GameServer::sweepStaleRooms() {
     }
     for (const std::string& id : stale) {
         gameLog("Room " + id + ": no frame from either side for 10 minutes");
-        endRoom(id, 0, "No activity for 10 minutes", false);
+        endRoom(id, 0, "No activity for 10 minutes", Rating::none);
     }
 }
 

@@ -60,6 +60,10 @@ public:
     // How often the stale rooms are looked for.
     static constexpr int kSweepPeriodMs = 30000;
     static constexpr std::size_t kMaxDeckCards = 100;
+    // A peer with more than this written to it and not yet sent (it does not read) is closed.
+    static constexpr int64_t kMaxUnsentBytes = 1024 * 1024;
+    // How many times a day (the last 24 hours) two accounts' rooms may change their ratings.
+    static constexpr int64_t kRatingChangesPerDay = 5;
     static constexpr std::size_t kMaxAvatarBytes = 8 * 1024;
 
     struct Options {
@@ -75,6 +79,8 @@ public:
         std::function<uint32_t()> matchSeed;
         // A started room's replica as its room ends, before the replica goes (tests read its journal).
         std::function<void(const std::string& roomId, const MatchReplica& replica)> onReplicaEnding;
+        // The unsent bytes past which a peer is closed (tests lower it).
+        int64_t maxUnsentBytes = kMaxUnsentBytes;
     };
 
     GameServer(RoomRegistry& rooms, OnlineStore& store, const CardCatalogue& cards, std::vector<CardModelPtr> cardPool,
@@ -102,6 +108,8 @@ public:
     // kKeptJournals ended rooms; null for none.
     const MatchJournal* endedJournalOf(const std::string& roomId) const;
     static constexpr std::size_t kKeptJournals = 16;
+    // The open connections, joined or not (tests).
+    std::size_t connectionCount() const { return m_connections.size(); }
 
 private:
     struct Seat {
@@ -115,12 +123,16 @@ private:
         int64_t lastFrameAt = 0;
         int64_t startedAt = 0;
         bool ending = false;
+        // The actions of each side the replica applied.
+        std::array<int64_t, 2> appliedActions{};
     };
     struct Connection {
         std::string roomId;
         // 1 or 2 once joined, else 0.
         int side = 0;
         std::unique_ptr<Timer> joinTimer;
+        // Past the unsent cap: nothing more is sent, and it closes on the next step.
+        bool dropping = false;
     };
 
     int64_t now() const;
@@ -134,7 +146,12 @@ private:
     void relaySettled(RoomPlay& play, Player side, const GameActionMessage& action, const RemoteActionOutcome& outcome);
     // Ends the room: the ratings first when rated, then "game_over" to both, then the room is
     // over and its connections close.
-    void endRoom(const std::string& roomId, int winner, const std::string& reason, bool rated);
+    // How an ended room counts: it changes the ratings, its row is written without changes, or
+    // neither.
+    enum class Rating { rated, recordedOnly, none };
+    void endRoom(const std::string& roomId, int winner, const std::string& reason, Rating rating);
+    // Closes a peer that has more than the cap written to it and not sent.
+    void dropUnreadPeer(QWebSocket* socket, Connection& connection);
     void sendTo(QWebSocket* socket, const GameMessage& message);
     void sendToBoth(RoomPlay& play, const GameMessage& message);
     void closeSocket(QWebSocket* socket, const std::string& why);

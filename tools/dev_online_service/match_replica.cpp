@@ -61,11 +61,12 @@ void MatchReplica::stop() {
 std::unique_ptr<MatchJournal> MatchReplica::takeJournal() { return std::move(m_journal); }
 
 std::optional<std::string> MatchReplica::build(const GameStartMessage& start, const std::vector<CardModelPtr>& cardPool,
-                                               bool followDealtLists) {
+                                               bool followDealtLists, std::string player1Name,
+                                               std::string player2Name) {
     MatchFromGameStartOptions options;
     options.followDealtLists = followDealtLists;
-    options.player1Name = "Player 1";
-    options.player2Name = "Player 2";
+    options.player1Name = std::move(player1Name);
+    options.player2Name = std::move(player2Name);
     if (std::optional<std::string> refusal = buildMatchFromGameStart(*m_manager, start, cardPool, options)) {
         return refusal;
     }
@@ -100,6 +101,18 @@ std::optional<std::string> MatchReplica::build(const GameStartMessage& start, co
             if (life) {
                 checkOver();
             }
+        };
+        // The side's action in its awaited turn was refused: the replica and that side's program
+        // hold different matches from here on, so the room ends, won by the other side.
+        remote->onUnappliableAction = [this, life, side](const std::string& text) {
+            if (!life) {
+                return;
+            }
+            postToLoop([this, life, side, text]() {
+                if (life) {
+                    endOnUnappliableAction(side, text);
+                }
+            });
         };
         m_manager->setSidePlayer(side, std::make_shared<RemoteSide>(remote));
         return remote;
@@ -179,6 +192,26 @@ void MatchReplica::checkOver() {
     if (onGameOver) {
         const auto told = onGameOver;
         told(winner, reason);
+    }
+}
+
+void MatchReplica::endOnUnappliableAction(Player side, const std::string& text) {
+    if (m_overTold || m_stopped) {
+        return;
+    }
+    m_overTold = true;
+    logLine("[MatchReplica] " + std::string(toString(side)) + ": " + text);
+    for (const auto& remote : {m_player1, m_player2}) {
+        if (remote) {
+            remote->dispose();
+        }
+    }
+    if (m_manager->turnManager) {
+        m_manager->turnManager->reset();
+    }
+    if (onGameOver) {
+        const auto told = onGameOver;
+        told(side == Player::player1 ? Player::player2 : Player::player1, text);
     }
 }
 

@@ -43,9 +43,11 @@ public:
     std::function<void(std::optional<Player>, const std::string&)> onGameOver;
 
     // Deals the match of the "game_start" (see buildMatchFromGameStart); the reason when it
-    // cannot. The turn loop starts by itself once both sides have finished the setup.
+    // cannot. The turn loop starts by itself once both sides have finished the setup. The sides
+    // carry the names given (the room's account names), so the end reads as the clients' logs do.
     std::optional<std::string> build(const GameStartMessage& start, const std::vector<CardModelPtr>& cardPool,
-                                     bool followDealtLists);
+                                     bool followDealtLists, std::string player1Name = "Player 1",
+                                     std::string player2Name = "Player 2");
     // One action of the side, applied after everything the side sent before it.
     void handleAction(Player side, const GameActionMessage& action);
     // Stops the match: the turn loop is interrupted and nothing more is applied or told.
@@ -65,6 +67,8 @@ public:
 private:
     class RemoteSide;
     void checkOver();
+    // The side sent, in its awaited turn, an action the replica refused: the room ends.
+    void endOnUnappliableAction(Player side, const std::string& text);
 
     TimerSource& m_timers;
     std::unique_ptr<GameManager> m_manager;

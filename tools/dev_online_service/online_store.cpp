@@ -110,43 +110,58 @@ OnlineStore::~OnlineStore() = default;
 
 std::optional<int64_t> OnlineStore::createAccount(const std::string& username, const std::string& email,
                                                   const std::string& password) {
-    const QByteArray salt = newSalt();
-    const QByteArray hash = hashPassword(password, salt, m_hashIterations);
-    SQLite::Transaction transaction(*m_db);
+    PasswordHash hash = newPasswordHash();
+    hash.hash = hashPassword(password, hash.salt, hash.iterations);
+    return createAccount(username, email, hash);
+}
+
+bool OnlineStore::usernameTaken(const std::string& username) {
     SQLite::Statement taken(*m_db, "SELECT 1 FROM accounts WHERE username_key = ?");
     taken.bind(1, usernameKey(username));
-    if (taken.executeStep())
+    return taken.executeStep();
+}
+
+std::optional<int64_t> OnlineStore::createAccount(const std::string& username, const std::string& email,
+                                                  const PasswordHash& password) {
+    SQLite::Transaction transaction(*m_db);
+    if (usernameTaken(username))
         return std::nullopt;
     SQLite::Statement insert(*m_db, "INSERT INTO accounts (username, username_key, email, password_salt, "
                                     "password_hash, hash_iterations) VALUES (?, ?, ?, ?, ?, ?)");
     insert.bind(1, username);
     insert.bind(2, usernameKey(username));
     insert.bind(3, email);
-    insert.bind(4, salt.constData(), int(salt.size()));
-    insert.bind(5, hash.constData(), int(hash.size()));
-    insert.bind(6, m_hashIterations);
+    insert.bind(4, password.salt.constData(), int(password.salt.size()));
+    insert.bind(5, password.hash.constData(), int(password.hash.size()));
+    insert.bind(6, password.iterations);
     insert.exec();
     const int64_t id = m_db->getLastInsertRowid();
     transaction.commit();
     return id;
 }
 
-std::optional<Account> OnlineStore::checkLogin(const std::string& username, const std::string& password) {
+std::optional<LoginRecord> OnlineStore::loginRecord(const std::string& username) {
     SQLite::Statement query(*m_db, "SELECT password_salt, password_hash, hash_iterations, id FROM accounts WHERE "
                                    "username_key = ?");
     query.bind(1, usernameKey(username));
-    if (!query.executeStep()) {
-        // An unknown name costs the same hash as a wrong password.
-        hashPassword(password, m_dummySalt, m_hashIterations);
+    if (!query.executeStep())
         return std::nullopt;
-    }
-    const QByteArray salt = blobOf(query.getColumn(0));
-    const QByteArray stored = blobOf(query.getColumn(1));
-    const int iterations = query.getColumn(2).getInt();
-    const int64_t id = query.getColumn(3).getInt64();
-    if (!equalInConstantTime(hashPassword(password, salt, iterations), stored))
+    LoginRecord record;
+    record.stored.salt = blobOf(query.getColumn(0));
+    record.stored.hash = blobOf(query.getColumn(1));
+    record.stored.iterations = query.getColumn(2).getInt();
+    record.accountId = query.getColumn(3).getInt64();
+    return record;
+}
+
+std::optional<Account> OnlineStore::checkLogin(const std::string& username, const std::string& password) {
+    const std::optional<LoginRecord> record = loginRecord(username);
+    // An unknown name costs the same hash as a wrong password.
+    const PasswordHash with = record ? record->stored : unknownNameHash();
+    const QByteArray hash = hashPassword(password, with.salt, with.iterations);
+    if (!record || !equalInConstantTime(hash, record->stored.hash))
         return std::nullopt;
-    return account(id);
+    return account(record->accountId);
 }
 
 std::optional<Account> OnlineStore::account(int64_t id) {
@@ -187,6 +202,21 @@ std::optional<int64_t> OnlineStore::tokenOwner(const std::string& token, int64_t
     return query.getColumn(0).getInt64();
 }
 
+int OnlineStore::pruneExpiredTokens(int64_t now) {
+    SQLite::Transaction transaction(*m_db);
+    SQLite::Statement remove(*m_db, "DELETE FROM tokens WHERE expires_at <= ?");
+    remove.bind(1, now);
+    const int removed = remove.exec();
+    transaction.commit();
+    return removed;
+}
+
+int64_t OnlineStore::tokenCount() {
+    SQLite::Statement query(*m_db, "SELECT COUNT(*) FROM tokens");
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
 std::vector<StoredDeck> OnlineStore::decks(int64_t accountId) {
     SQLite::Statement query(*m_db, "SELECT id, name, card_count FROM decks WHERE account_id = ? ORDER BY id");
     query.bind(1, accountId);
@@ -222,7 +252,20 @@ std::optional<nlohmann::ordered_json> OnlineStore::deckBody(int64_t accountId, i
     return body;
 }
 
-void OnlineStore::recordMatch(const MatchRecord& record) {
+int64_t OnlineStore::ratingChangesBetween(int64_t first, int64_t second, int64_t since) {
+    SQLite::Statement query(*m_db, "SELECT COUNT(*) FROM matches WHERE ((player1_account = ? AND player2_account = ?) "
+                                   "OR (player1_account = ? AND player2_account = ?)) AND ended_at > ? AND "
+                                   "(player1_change != 0 OR player2_change != 0)");
+    query.bind(1, first);
+    query.bind(2, second);
+    query.bind(3, second);
+    query.bind(4, first);
+    query.bind(5, since);
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+void OnlineStore::recordMatch(const MatchRecord& record, bool rated) {
     SQLite::Transaction transaction(*m_db);
     const auto update = [this, &record](int64_t accountId, int64_t change, int side) {
         SQLite::Statement statement(
@@ -236,8 +279,10 @@ void OnlineStore::recordMatch(const MatchRecord& record) {
         statement.bind(5, accountId);
         statement.exec();
     };
-    update(record.player1AccountId, record.player1Change, 1);
-    update(record.player2AccountId, record.player2Change, 2);
+    if (rated) {
+        update(record.player1AccountId, record.player1Change, 1);
+        update(record.player2AccountId, record.player2Change, 2);
+    }
     SQLite::Statement insert(*m_db, "INSERT INTO matches (room_id, player1_account, player2_account, winner, reason, "
                                     "player1_change, player2_change, started_at, ended_at) VALUES (?, ?, ?, ?, ?, ?, "
                                     "?, ?, ?)");
@@ -246,8 +291,8 @@ void OnlineStore::recordMatch(const MatchRecord& record) {
     insert.bind(3, record.player2AccountId);
     insert.bind(4, record.winner);
     insert.bind(5, record.reason);
-    insert.bind(6, record.player1Change);
-    insert.bind(7, record.player2Change);
+    insert.bind(6, rated ? record.player1Change : 0);
+    insert.bind(7, rated ? record.player2Change : 0);
     insert.bind(8, record.startedAt);
     insert.bind(9, record.endedAt);
     insert.exec();

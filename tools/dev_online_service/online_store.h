@@ -30,6 +30,19 @@ bool equalInConstantTime(const QByteArray& left, const QByteArray& right);
 std::string newToken();
 std::string tokenDigest(const std::string& token);
 
+// A password's hash as it is stored, with what it takes to compute it again.
+struct PasswordHash {
+    QByteArray salt;
+    QByteArray hash;
+    int iterations = 0;
+};
+
+// What a login needs of an account before its password is hashed.
+struct LoginRecord {
+    int64_t accountId = 0;
+    PasswordHash stored;
+};
+
 struct Account {
     int64_t id = 0;
     std::string username;
@@ -72,11 +85,21 @@ public:
     OnlineStore(const std::string& dataDir, int hashIterations);
     ~OnlineStore();
 
-    // The new account's id, or nothing when the name is taken (ignoring case).
+    // The new account's id, or nothing when the name is taken (ignoring case). Hashes on the
+    // calling thread; the service's requests hash on its pool and give the hash.
     std::optional<int64_t> createAccount(const std::string& username, const std::string& email,
                                          const std::string& password);
+    std::optional<int64_t> createAccount(const std::string& username, const std::string& email,
+                                         const PasswordHash& password);
+    bool usernameTaken(const std::string& username);
     // The account whose name (ignoring case) and password match. One hash is computed either way.
     std::optional<Account> checkLogin(const std::string& username, const std::string& password);
+    // The stored hash of the account of that name (ignoring case), when there is one.
+    std::optional<LoginRecord> loginRecord(const std::string& username);
+    // The salt and cost a login of an unknown name hashes with, so that it costs the same.
+    PasswordHash unknownNameHash() const { return PasswordHash{m_dummySalt, {}, m_hashIterations}; }
+    // A fresh salt and the cost of a new password.
+    PasswordHash newPasswordHash() const { return PasswordHash{newSalt(), {}, m_hashIterations}; }
     std::optional<Account> account(int64_t id);
     // The password hash and salt stored for an account (tests check they differ between accounts).
     std::optional<std::pair<QByteArray, QByteArray>> storedHash(int64_t id);
@@ -85,6 +108,10 @@ public:
     std::string issueToken(int64_t accountId, int64_t expiresAt);
     // The account a token belongs to, when it is known and not expired at now.
     std::optional<int64_t> tokenOwner(const std::string& token, int64_t now);
+    // Deletes the tokens expired at now; answers how many.
+    int pruneExpiredTokens(int64_t now);
+    // The rows of the tokens table (tests).
+    int64_t tokenCount();
 
     std::vector<StoredDeck> decks(int64_t accountId);
     int64_t createDeck(int64_t accountId, const nlohmann::ordered_json& deck);
@@ -95,8 +122,11 @@ public:
 
     // Writes both accounts' new ratings and tallies and the room's row, in one transaction:
     // each account's rating moves by its change, its peak follows, a win or a loss is counted
-    // and so is the match.
-    void recordMatch(const MatchRecord& record);
+    // and so is the match. Unrated, only the row is written, with no changes.
+    void recordMatch(const MatchRecord& record, bool rated = true);
+    // The rows ended after since (seconds since the epoch) between the two accounts, in either
+    // seat, that changed a rating.
+    int64_t ratingChangesBetween(int64_t first, int64_t second, int64_t since);
     // The rows of the matches table, oldest first (tests).
     std::vector<MatchRecord> matches();
 

@@ -193,6 +193,8 @@ std::string AIPersonalityManager::mapOpponentToPersonalityId(std::string_view na
         {"the_emperor", "arcana_04_the_emperor"},
         {"emperor", "arcana_04_the_emperor"},
         {"eris", "arcana_eris"},
+        // The warden of Greywater plays the Grave Legion's deck, whose personality is Death's.
+        {"grave_warden", "arcana_13_death"},
     };
     const std::string lower = lowerCase(name);
     for (const auto& [opponent, id] : kOpponents) {

@@ -108,6 +108,10 @@ std::optional<std::string> CardActivationExecutor::startActivation(const CardMod
         }
     } else if (indexOf(playerState.hand, card) < 0) {
         return "Card not in hand";
+    } else if (options.castHandIndex &&
+               (*options.castHandIndex < 0 || *options.castHandIndex >= static_cast<int64_t>(playerState.hand.size()) ||
+                playerState.hand[static_cast<size_t>(*options.castHandIndex)] != card)) {
+        return "Card not in hand";
     }
     // A card stays in the hand until its activation resolves: it cannot be played twice meanwhile.
     if (_isBeingPlayed(card)) {
@@ -239,7 +243,8 @@ std::optional<std::string> CardActivationExecutor::_checkDiscardSelection(const 
                                                                           std::vector<CardModelPtr>& discards) const {
     const PlayerState& playerState = m_state.getCurrentPlayerState();
     std::vector<int64_t> indices = options.discardedCardIndices.value_or(std::vector<int64_t>{});
-    const int64_t castIndex = options.fromSocket ? -1 : indexOf(playerState.hand, card);
+    // Only the cast copy itself is excluded: another copy of the same card may pay the cost.
+    const int64_t castIndex = options.fromSocket ? -1 : options.castHandIndex.value_or(indexOf(playerState.hand, card));
     std::set<int64_t> distinct;
     for (const int64_t index : indices) {
         if (index < 0 || index >= static_cast<int64_t>(playerState.hand.size()) || index == castIndex ||
@@ -384,6 +389,18 @@ std::vector<CardActivationExecutor::UnitPtr> CardActivationExecutor::getValidTri
     return units;
 }
 
+bool CardActivationExecutor::hasCastAwaitingCell(const CardModelPtr& card, Player player) const {
+    return std::find(m_awaitingCell.begin(), m_awaitingCell.end(), std::make_pair(player, card)) !=
+           m_awaitingCell.end();
+}
+
+void CardActivationExecutor::settleCastAwaitingCell(const CardModelPtr& card, Player player) {
+    const auto found = std::find(m_awaitingCell.begin(), m_awaitingCell.end(), std::make_pair(player, card));
+    if (found != m_awaitingCell.end()) {
+        m_awaitingCell.erase(found);
+    }
+}
+
 // --- Resolving ---
 
 CardActivationExecutor::Payment CardActivationExecutor::_takePayment(const CardActivation& activation) {
@@ -510,6 +527,7 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
     if (!activation.targetPosition) {
         takeOut(playerState->hand, card);
         _payDiscardCost(activation, *playerState, payment);
+        m_awaitingCell.emplace_back(player, card);
         m_state.messages.push_back(name + " casts " + card->name);
         return std::nullopt;
     }

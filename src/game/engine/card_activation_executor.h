@@ -100,6 +100,11 @@ public:
     std::optional<std::string> validateCastCost(const CardModel& card, Player player) const;
     // The player's units that may pay the card's tribute; empty without a tribute cost.
     std::vector<UnitPtr> getValidTributeTargets(const CardModel& card, Player player) const;
+    // A unit card whose cast resolved without a cell waits for its placement: only such a card
+    // may be placed after its cast, once, by the side that cast it.
+    bool hasCastAwaitingCell(const CardModelPtr& card, Player player) const;
+    // The wait is over: the unit was placed, or the cast was taken back.
+    void settleCastAwaitingCell(const CardModelPtr& card, Player player);
 
 private:
     // What a queued activation has paid and set aside.
@@ -137,6 +142,8 @@ private:
     VfxController* m_vfxController;
     GameAnimationHelper* m_animationHelper;
     std::vector<Payment> m_payments;
+    // The unit cards cast without a cell, with their side, waiting for their placement.
+    std::vector<std::pair<Player, CardModelPtr>> m_awaitingCell;
 };
 
 } // namespace zd

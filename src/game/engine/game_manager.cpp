@@ -2,6 +2,7 @@
 
 #include "animation/animation_orchestrator.h"
 #include "animation/game_animation_helper.h"
+#include "game/ai/ai_tactics.h"
 #include "game/ai_controller.h"
 #include "game/core/systems/rule_hooks.h"
 #include "game/game_state.h"
@@ -649,10 +650,19 @@ std::optional<std::string> GameManager::resolveCurrentActivation() {
 }
 
 std::optional<std::string> GameManager::placeUnitAfterCast(const CardModelPtr& card, const Position& position) {
-    if (!m_summonExecutor) {
+    if (!m_summonExecutor || !gameState) {
         return "Game not initialized";
     }
-    return m_summonExecutor->placeUnitAfterCast(card, position);
+    // Only a unit whose cast waits for its cell, for the side that cast it.
+    const Player side = gameState->currentPlayer;
+    if (!cardActivationExecutor || !cardActivationExecutor->hasCastAwaitingCell(card, side)) {
+        return "No cast waits for this unit's placement";
+    }
+    std::optional<std::string> refusal = m_summonExecutor->placeUnitAfterCast(card, position);
+    if (!refusal) {
+        cardActivationExecutor->settleCastAwaitingCell(card, side);
+    }
+    return refusal;
 }
 
 std::optional<std::string> GameManager::equipItemToUnit(const CardModelPtr& card,
@@ -738,6 +748,31 @@ CardModelPtr GameManager::getTokenCardById(const std::string& id) const {
 
 const TokenCardRegistry* GameManager::tokenCardRegistry() const {
     return battleActionExecutor ? &battleActionExecutor->tokenCardRegistry() : nullptr;
+}
+
+LegalTargets GameManager::legalTargets(Player side) const { return LegalTargets(*gameState, side); }
+
+namespace {
+// The structure a tile spell raises, when it raises one.
+CardModelPtr structureTokenOf(const GameManager& manager, const CardModel& card) {
+    const std::optional<std::string> id = AITactics::getTokenIdFromStructureSpell(card);
+    return id ? manager.getTokenCardById(*id) : nullptr;
+}
+} // namespace
+
+std::vector<Position> GameManager::legalSpellPlacementCells(const CardModel& card, Player side) const {
+    if (!gameState) {
+        return {};
+    }
+    return legalTargets(side).spellPlacementCells(card, structureTokenOf(*this, card));
+}
+
+std::optional<std::string> GameManager::checkCardTargets(const CardModel& card, const CardActivationTargets& targets,
+                                                         Player side) const {
+    if (!gameState) {
+        return "Game not initialized";
+    }
+    return legalTargets(side).check(card, targets, structureTokenOf(*this, card));
 }
 
 } // namespace zd

@@ -13,6 +13,7 @@
 #include "game/engine/combat_executor.h"
 #include "game/engine/game_start_executor.h"
 #include "game/engine/item_system_executor.h"
+#include "game/engine/legal_targets.h"
 #include "game/engine/match_context.h"
 #include "game/engine/setup_executor.h"
 #include "game/engine/side_player.h"
@@ -231,6 +232,10 @@ public:
     // else changes (no Flow, no effect, no log entry). Refused when the side has no state or the
     // card is not in its hand.
     std::optional<std::string> discardFromHand(Player player, const CardModelPtr& card);
+    // A networked side throws cards away only when the rules ask it to: at the end of its own
+    // main phase, down to the hand limit (count cards at most). "Not allowed now" otherwise.
+    // Discards that pay a cost travel with the play they pay for.
+    std::optional<std::string> checkHandLimitDiscard(Player player, std::size_t count) const;
     // The current player turns the continuous card face down in its socket slot face up, paying
     // the card's effective cost; what the face-up card then does is the socket system's.
     std::optional<std::string> turnSocketFaceUp(Player player, int64_t slot);
@@ -301,6 +306,13 @@ public:
     void registerTokenCards(const std::vector<CardModelPtr>& cards);
     CardModelPtr getTokenCardById(const std::string& id) const;
     const TokenCardRegistry* tokenCardRegistry() const;
+    // What the side may aim a card at as it sees the board now (legal_targets.h): the screen,
+    // the computer and the check of a peer's play all ask here.
+    LegalTargets legalTargets(Player side) const;
+    std::vector<Position> legalSpellPlacementCells(const CardModel& card, Player side) const;
+    // The play's targets against those sets: "Invalid target" for one outside them.
+    std::optional<std::string> checkCardTargets(const CardModel& card, const CardActivationTargets& targets,
+                                                Player side) const;
 
 private:
     // --- The steps of initializeGame ---

@@ -205,6 +205,18 @@ std::optional<std::string> GameManager::discardFromHand(Player player, const Car
     return std::nullopt;
 }
 
+std::optional<std::string> GameManager::checkHandLimitDiscard(Player player, std::size_t count) const {
+    const PlayerState* side = gameState ? gameState->playerStateOrNull(player) : nullptr;
+    if (!side) {
+        return "No such player";
+    }
+    const bool ownMainPhase = gameState->phase == GamePhase::mainPhase && gameState->currentPlayer == player;
+    if (!ownMainPhase || count == 0 || static_cast<int64_t>(count) > side->cardsToDiscard()) {
+        return std::string("Not allowed now");
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> GameManager::turnSocketFaceUp(Player player, int64_t slot) {
     PlayerState* side = gameState ? gameState->playerStateOrNull(player) : nullptr;
     if (!side || slot < 0 || slot >= PlayerState::socketSlotCount ||

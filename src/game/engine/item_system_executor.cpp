@@ -1,5 +1,7 @@
 #include "game/engine/item_system_executor.h"
 
+#include "game/engine/legal_targets.h"
+
 #include "game/core/systems/effect_values.h"
 #include "game/core/systems/flow_payment.h"
 #include "game/engine/item_activation_phase.h"
@@ -231,16 +233,10 @@ std::optional<std::string> ItemSystemExecutor::useItemAbility(const UnitPtr& uni
 }
 
 std::vector<ItemSystemExecutor::UnitPtr> ItemSystemExecutor::getValidEquipTargets(const CardModelPtr& card) const {
-    std::vector<UnitPtr> targets;
     if (!card || !card->isItem()) {
-        return targets;
+        return {};
     }
-    for (const auto& unit : m_state.getPlayerUnits(m_state.currentPlayer)) {
-        if (unit->canEquipItem(*card)) {
-            targets.push_back(unit);
-        }
-    }
-    return targets;
+    return LegalTargets(m_state, m_state.currentPlayer).itemBearers(*card);
 }
 
 void ItemSystemExecutor::handleEquippedItemsOnDeath(const UnitPtr& unit) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <utility>
 
 namespace zd {
 
@@ -72,10 +74,13 @@ QCoro::Task<void> TurnManager::_pause(int64_t ms) {
     _checkRun(run);
 }
 
-QCoro::Task<void> TurnManager::_waitOn(std::optional<Signal>& slot) {
+QCoro::Task<void> TurnManager::_waitOn(std::optional<Signal>& slot, std::function<void()> announce) {
     const LifeGuard run = _run.guard();
     slot.emplace();
     Signal signal = *slot;
+    if (announce) {
+        announce();
+    }
     co_await signal;
     _checkRun(run);
 }
@@ -106,6 +111,12 @@ QCoro::Task<void> TurnManager::processTurn() {
             bool over = false;
             for (size_t i = 0; i < players.size(); ++i) {
                 const Player player = players[i];
+                if (_firstTurnEntry && player != Player::player1 &&
+                    std::find(players.begin() + static_cast<std::ptrdiff_t>(i), players.end(), Player::player1) !=
+                        players.end()) {
+                    // A match set up mid-turn: this side's part of the turn came before its start.
+                    continue;
+                }
                 gameState->currentPlayer = player;
                 std::string label = "ZERITH";
                 if (i == 0) {
@@ -215,7 +226,7 @@ QCoro::Task<void> TurnManager::_waitForResponseWindow() {
         co_return;
     }
     co_await _waitOn(_responseWindowSignal);
-    isWaitingForResponse = false;
+    _setWaiting(isWaitingForResponse, false);
 }
 
 void TurnManager::_handleResponseWindowOpened(const ResponseWindowPtr& window) {
@@ -228,7 +239,7 @@ void TurnManager::_handleResponseWindowOpened(const ResponseWindowPtr& window) {
 }
 
 void TurnManager::_handleResponseWindowClosed() {
-    isWaitingForResponse = false;
+    _setWaiting(isWaitingForResponse, false);
     if (_responseWindowSignal) {
         _responseWindowSignal->complete();
     }
@@ -244,7 +255,7 @@ void TurnManager::_autoPassResponseWindowIfNeeded() {
         if (!nonLocal && !offered.empty() && !passEveryResponseWindow) {
             // A local human with something to use: the window waits for the human's choice
             // (an activation, or passResponseWindow).
-            isWaitingForResponse = true;
+            _setWaiting(isWaitingForResponse, true);
             logLine("[TurnManager] Waiting for " + side(priority) + " to respond or pass");
             if (onWaitingForResponse) {
                 onWaitingForResponse();
@@ -261,7 +272,7 @@ void TurnManager::passResponseWindow() {
     if (!responseManager.hasActiveWindow()) {
         return;
     }
-    isWaitingForResponse = false;
+    _setWaiting(isWaitingForResponse, false);
     responseManager.passPriority();
     _autoPassResponseWindowIfNeeded();
 }
@@ -280,7 +291,7 @@ void TurnManager::activateResponseEffect(const ActivatableEffectPtr& effect) {
         return;
     }
     const Player priority = responseManager.chainManager.currentWindow->priorityPlayer;
-    isWaitingForResponse = false;
+    _setWaiting(isWaitingForResponse, false);
     logLine("[TurnManager] " + side(priority) + " responds with " + effect->name);
     responseManager.chainManager.activateEffect(priority, effect);
     _autoPassResponseWindowIfNeeded();
@@ -308,11 +319,31 @@ bool TurnManager::_isLocalCurrentPlayer() const {
     return !answer.value_or(false);
 }
 
+// The side entered is player 1, the first side; a side that goes before it in that game turn (player
+// 2 in a Moon turn) has had its part of the turn already.
+void TurnManager::enterFirstTurnAt(std::optional<GamePhase> phase) {
+    const bool midTurn = phase && (*phase == GamePhase::drawPhase || *phase == GamePhase::standbyPhase ||
+                                   *phase == GamePhase::mainPhase || *phase == GamePhase::endPhase);
+    _firstTurnEntry = midTurn ? phase : std::nullopt;
+}
+
 QCoro::Task<void> TurnManager::_processPlayerTurnPhases(Player player) {
     if (!gameState) {
         co_return;
     }
     const LifeGuard run = _run.guard();
+    // A turn entered mid-way (a match set up in its main phase, say) has had its start and the
+    // phases before its entry already: it neither draws nor gains Flow nor runs its start effects.
+    std::optional<GamePhase> entry;
+    if (_firstTurnEntry && player == Player::player1) {
+        entry = std::exchange(_firstTurnEntry, std::nullopt);
+    }
+    const auto reached = [&entry](GamePhase phase) {
+        constexpr GamePhase order[] = {GamePhase::drawPhase, GamePhase::standbyPhase, GamePhase::mainPhase,
+                                       GamePhase::endPhase};
+        const auto rank = [&order](GamePhase each) { return std::find(std::begin(order), std::end(order), each); };
+        return !entry || rank(phase) >= rank(*entry);
+    };
     gameState->currentPlayer = player;
     if (onPlayerTurnStart) {
         onPlayerTurnStart(player);
@@ -321,44 +352,58 @@ QCoro::Task<void> TurnManager::_processPlayerTurnPhases(Player player) {
         onRecalculateAuras();
     }
     PlayerState& state = player == Player::player1 ? gameState->player1 : gameState->player2;
-    state.startZerithTurn(gameState->cycleNumber());
-    const auto units = gameState->getPlayerUnits(player);
-    for (const auto& unit : units) {
-        unit->hasMoved = false;
-        unit->hasAttacked = false;
-        unit->isTapped = false;
-        unit->bonusAttacks = 0;
-    }
-    if (onTurnStartEffects) {
-        onTurnStartEffects(player);
-    }
-    for (const auto& unit : units) {
-        for (EquippedItem* item : unit->getAllEquippedItems()) {
-            if (item->currentCooldown > 0) {
-                item->currentCooldown -= 1;
+    if (entry) {
+        // The turn's Flow is as the match was set; its next turn is not its first.
+        state.isFirstTurn = false;
+        state.cardsDrawnThisTurn = 0;
+        _log(_playerName(player) + " resumes turn in " + std::string(toString(*entry)) +
+             " (Flow: " + num(state.currentFlow) + "/" + num(state.maxFlow) + ")");
+    } else {
+        state.startZerithTurn(gameState->cycleNumber());
+        const auto units = gameState->getPlayerUnits(player);
+        for (const auto& unit : units) {
+            unit->hasMoved = false;
+            unit->hasAttacked = false;
+            unit->isTapped = false;
+            unit->bonusAttacks = 0;
+        }
+        if (onTurnStartEffects) {
+            onTurnStartEffects(player);
+        }
+        for (const auto& unit : units) {
+            for (EquippedItem* item : unit->getAllEquippedItems()) {
+                if (item->currentCooldown > 0) {
+                    item->currentCooldown -= 1;
+                }
             }
         }
+        _processDotDamage(player);
+        _log(_playerName(player) + " starts turn (Flow: " + num(state.currentFlow) + "/" + num(state.maxFlow) + ")");
     }
-    _processDotDamage(player);
-    _log(_playerName(player) + " starts turn (Flow: " + num(state.currentFlow) + "/" + num(state.maxFlow) + ")");
 
     if (gameState->phase == GamePhase::gameOver) {
         co_return;
     }
-    co_await _processDrawPhase();
-    _checkRun(run);
-    if (gameState->phase == GamePhase::gameOver) {
-        co_return;
+    if (reached(GamePhase::drawPhase)) {
+        co_await _processDrawPhase();
+        _checkRun(run);
+        if (gameState->phase == GamePhase::gameOver) {
+            co_return;
+        }
     }
-    co_await _processStandbyPhase();
-    _checkRun(run);
-    if (gameState->phase == GamePhase::gameOver) {
-        co_return;
+    if (reached(GamePhase::standbyPhase)) {
+        co_await _processStandbyPhase();
+        _checkRun(run);
+        if (gameState->phase == GamePhase::gameOver) {
+            co_return;
+        }
     }
-    co_await _processMainPhase();
-    _checkRun(run);
-    if (gameState->phase == GamePhase::gameOver) {
-        co_return;
+    if (reached(GamePhase::mainPhase)) {
+        co_await _processMainPhase();
+        _checkRun(run);
+        if (gameState->phase == GamePhase::gameOver) {
+            co_return;
+        }
     }
     co_await _processEndPhase();
     _checkRun(run);
@@ -508,10 +553,20 @@ QCoro::Task<void> TurnManager::_waitForPhaseEnd() {
     if (!responseManager.hasActiveWindow()) {
         co_return;
     }
-    isWaitingForStandby = true;
+    _setWaiting(isWaitingForStandby, true);
     logLine("[TurnManager] Standby: waiting for " + side(gameState->currentPlayer) + " to end the standby phase");
     co_await _waitForResponseWindow();
-    isWaitingForStandby = false;
+    _setWaiting(isWaitingForStandby, false);
+}
+
+void TurnManager::_setWaiting(bool& flag, bool value) {
+    if (flag == value) {
+        return;
+    }
+    flag = value;
+    if (onWaitStateChanged) {
+        onWaitStateChanged();
+    }
 }
 
 void TurnManager::endStandbyPhase() {
@@ -573,17 +628,16 @@ QCoro::Task<void> TurnManager::_playNonLocalMainPhase() {
 QCoro::Task<void> TurnManager::_waitForLocalMainPhase() {
     const LifeGuard run = _run.guard();
     while (gameState->phase != GamePhase::gameOver) {
-        isWaitingForPlayerAction = true;
         try {
-            co_await _waitOn(_actionSignal);
+            co_await _waitOn(_actionSignal, [this] { _setWaiting(isWaitingForPlayerAction, true); });
         } catch (...) {
             // An ended run leaves the flags to reset (and to the run after it).
             if (run) {
-                isWaitingForPlayerAction = false;
+                _setWaiting(isWaitingForPlayerAction, false);
             }
             throw;
         }
-        isWaitingForPlayerAction = false;
+        _setWaiting(isWaitingForPlayerAction, false);
         PlayerState& state = gameState->getCurrentPlayerState();
         const auto count = static_cast<int64_t>(state.hand.size());
         if (count <= kHandLimit) {
@@ -798,19 +852,20 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
     if (!scenario) {
         logLine("[TurnManager] Battle: Waiting for human to act with " + name);
     }
-    isWaitingForBattleAction = true;
-    if (onWaitingForBattleAction) {
-        onWaitingForBattleAction();
-    }
     try {
-        co_await _waitOn(_battleActionSignal);
+        co_await _waitOn(_battleActionSignal, [this] {
+            _setWaiting(isWaitingForBattleAction, true);
+            if (onWaitingForBattleAction) {
+                onWaitingForBattleAction();
+            }
+        });
     } catch (...) {
         if (run) {
-            isWaitingForBattleAction = false;
+            _setWaiting(isWaitingForBattleAction, false);
         }
         throw;
     }
-    isWaitingForBattleAction = false;
+    _setWaiting(isWaitingForBattleAction, false);
 }
 
 QCoro::Task<void> TurnManager::processSharedBattlePhase() {
@@ -1112,14 +1167,15 @@ void TurnManager::reset() {
     _interruptRun();
     _runKind.reset();
     isProcessingTurn = false;
-    isWaitingForPlayerAction = false;
-    isWaitingForBattleAction = false;
-    isWaitingForResponse = false;
-    isWaitingForStandby = false;
+    _setWaiting(isWaitingForPlayerAction, false);
+    _setWaiting(isWaitingForBattleAction, false);
+    _setWaiting(isWaitingForResponse, false);
+    _setWaiting(isWaitingForStandby, false);
     currentBattleUnit = nullptr;
     _battleOrder.clear();
     currentBattleIndex = 0;
     _lastSunPhase.reset();
+    _firstTurnEntry.reset();
     responseManager.reset();
 }
 

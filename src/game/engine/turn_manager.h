@@ -68,6 +68,8 @@ public:
     std::function<void()> onWaitingForBattleAction;
     // The loop has started to wait on a local person's answer in a phase response window.
     std::function<void()> onWaitingForResponse;
+    // One of the waits for a local human (the isWaitingFor… flags below) began or ended.
+    std::function<void()> onWaitStateChanged;
     std::function<QCoro::Task<void>(const UnitPtr&)> onBerserkAction;
     std::function<QCoro::Task<void>(const UnitPtr&)> onAutoNovaAction;
     std::function<QCoro::Task<void>(bool)> onZerithShift;
@@ -114,6 +116,12 @@ public:
     // Runs the game-turn loop until gameOver or an interruption; returns at once when a loop
     // already runs. Errors other than an interruption reach the caller.
     QCoro::Task<void> processTurn();
+    // The next run of the loop enters the first side's turn directly in this phase (draw, standby,
+    // main or end): the turn start (its Flow, its start-of-turn effects, cooldowns and damage over
+    // time) and the phases before it are taken as done, as a match set up mid-turn needs. Any
+    // other phase, or none, lets the turn begin from its start. reset clears it.
+    void enterFirstTurnAt(std::optional<GamePhase> phase);
+    std::optional<GamePhase> firstTurnEntryPhase() const { return _firstTurnEntry; }
     // Ends the main phase of a local human.
     void endMainPhase();
     // Ends a local human's standby phase, its optional effects unused: the person passes the
@@ -155,6 +163,8 @@ private:
     using Signal = Completer<void>;
 
     std::map<Player, int64_t> m_missedDraws;
+    // Where the next loop run enters its first side's turn; taken by that turn.
+    std::optional<GamePhase> _firstTurnEntry;
 
     // --- Steps of the loop ---
     QCoro::Task<void> _checkForZerithShift();
@@ -191,8 +201,12 @@ private:
     std::shared_ptr<SidePlayer> _sidePlayerOf(Player side) const;
 
     void _log(const std::string& line) const;
+    // Sets a wait flag and tells onWaitStateChanged when it changed.
+    void _setWaiting(bool& flag, bool value);
     // Waits for a fresh signal stored in slot; raises the interruption it was completed with.
-    QCoro::Task<void> _waitOn(std::optional<Signal>& slot);
+    // announce (the wait's flag and its listeners) runs once the fresh signal is in place, so a
+    // listener that answers at once completes this wait, not the last one.
+    QCoro::Task<void> _waitOn(std::optional<Signal>& slot, std::function<void()> announce = {});
     // Raises the interruption when the run the guard was taken of is over; touches nothing else.
     static void _checkRun(const LifeGuard& run);
     enum class RunKind { turnLoop, scenarioBattle };

@@ -23,6 +23,15 @@ std::string charCount(const QString& text) { return std::to_string(text.size()) 
 
 } // namespace
 
+bool closeIfPeerStoppedReading(QWebSocket& socket, const std::string& tag) {
+    if (socket.bytesToWrite() <= kMaxUnsentPeerBytes) {
+        return false;
+    }
+    logLine(tag + kPeerStoppedReadingText);
+    socket.close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(kPeerStoppedReadingText));
+    return true;
+}
+
 std::string toString(ConnectionState state) {
     switch (state) {
     case ConnectionState::disconnected:

@@ -24,6 +24,14 @@ enum class ConnectionState { disconnected, connecting, connected, reconnecting }
 // "ConnectionState." followed by the value name, as log lines print it.
 std::string toString(ConnectionState state);
 
+// The most a peer may leave unread in what this program sends it: past it the peer has stopped
+// reading (its unsent frames would grow without end), and the link is closed.
+inline constexpr int64_t kMaxUnsentPeerBytes = 1024 * 1024;
+inline constexpr const char* kPeerStoppedReadingText = "Connection closed: the peer stopped reading";
+// True, with the link closed (code 1008) and the text logged behind tag, when the socket holds
+// more than kMaxUnsentPeerBytes it has not written out.
+bool closeIfPeerStoppedReading(QWebSocket& socket, const std::string& tag);
+
 // The client end of the peer protocol: one WebSocket connection to a LAN host or to the online
 // game server. It sends messages as one JSON text frame each, hands every frame it can read to
 // onMessage, answers the peer's pings, pings the peer every 15 s and, when asked, reconnects after

@@ -13,8 +13,10 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace zd {
 
@@ -68,7 +70,12 @@ LanGameHost::~LanGameHost() {
     if (m_closeWait) {
         m_closeWait->complete();
     }
-    retireLater(std::move(m_joinTimer));
+    for (UnjoinedSocket& pending : m_pending) {
+        QObject::disconnect(pending.socket, nullptr, &m_clientContext, nullptr);
+        pending.socket->deleteLater();
+        retireLater(std::move(pending.timer));
+    }
+    m_pending.clear();
     if (QWebSocket* socket = std::exchange(m_client, nullptr)) {
         QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
         socket->deleteLater();
@@ -125,7 +132,7 @@ void LanGameHost::acceptPending() {
 
 void LanGameHost::handleNewConnection(QWebSocket* socket) {
     lanCapIncoming(*socket);
-    if (m_client != nullptr) {
+    if (m_client != nullptr || m_pending.size() >= kMaxUnjoinedSockets) {
         lanHostLog("Rejecting connection: already have a client");
         QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
         socket->sendTextMessage(QString::fromStdString(JoinRejected("Game is full").encode()));
@@ -133,49 +140,90 @@ void LanGameHost::handleNewConnection(QWebSocket* socket) {
         return;
     }
     lanHostLog("New WebSocket connection");
-    m_client = socket;
-    m_joined = false;
     QObject::connect(socket, &QWebSocket::textMessageReceived, &m_clientContext, [this, socket](const QString& text) {
-        if (m_client == socket) {
-            handleClientMessage(text.toStdString());
+        if (m_client == socket || isUnjoined(socket)) {
+            handleClientMessage(socket, text.toStdString());
         }
     });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &m_clientContext,
                      [this, socket](QAbstractSocket::SocketError error) {
                          // A client that simply goes away is told by its close.
-                         if (m_client != socket || error == QAbstractSocket::RemoteHostClosedError) {
+                         if (error == QAbstractSocket::RemoteHostClosedError) {
                              return;
                          }
-                         lanHostLog("Client error: " + socket->errorString().toStdString());
-                         handleClientDisconnect();
+                         if (m_client == socket) {
+                             lanHostLog("Client error: " + socket->errorString().toStdString());
+                             handleClientDisconnect();
+                         } else {
+                             dropUnjoined(socket);
+                         }
                      });
     QObject::connect(socket, &QWebSocket::disconnected, &m_clientContext, [this, socket]() {
-        if (m_client != socket) {
-            return;
+        if (m_client == socket) {
+            lanHostLog("Client disconnected");
+            handleClientDisconnect();
+        } else {
+            dropUnjoined(socket);
         }
-        lanHostLog("Client disconnected");
-        handleClientDisconnect();
     });
-    retireLater(std::move(m_joinTimer));
-    m_joinTimer = m_timers.makeTimer(false, [this]() { closeUnjoinedClient(); });
-    m_joinTimer->start(kJoinTimeoutMs);
+    // Each waits for its join on its own clock: one that never sends it keeps nobody out.
+    std::unique_ptr<Timer> limit = m_timers.makeTimer(false, [this, socket]() { closeUnjoined(socket); });
+    limit->start(kJoinTimeoutMs);
+    m_pending.push_back(UnjoinedSocket{socket, std::move(limit)});
 }
 
-void LanGameHost::handleClientMessage(const std::string& text) {
+bool LanGameHost::isUnjoined(const QWebSocket* socket) const {
+    return std::any_of(m_pending.begin(), m_pending.end(),
+                       [socket](const UnjoinedSocket& pending) { return pending.socket == socket; });
+}
+
+void LanGameHost::dropUnjoined(QWebSocket* socket) {
+    const auto found = std::find_if(m_pending.begin(), m_pending.end(),
+                                    [socket](const UnjoinedSocket& pending) { return pending.socket == socket; });
+    if (found == m_pending.end()) {
+        return;
+    }
+    // This may run inside the socket's own signal or its timer's call: both go on a later step.
+    retireLater(std::move(found->timer));
+    m_pending.erase(found);
+    QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
+    socket->deleteLater();
+}
+
+void LanGameHost::closeUnjoined(QWebSocket* socket) {
+    if (!isUnjoined(socket)) {
+        return;
+    }
+    lanHostLog("Closing a client that has not joined within " + std::to_string(kJoinTimeoutMs / 1000) + " s");
+    QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("No join request"));
+    dropUnjoined(socket);
+}
+
+void LanGameHost::handleClientMessage(QWebSocket* from, const std::string& text) {
     std::string error;
     const std::unique_ptr<GameMessage> message = GameMessage::decode(text, &error);
     if (!message) {
         lanHostLog("Error parsing client message: " + error);
         return;
     }
+    const bool joined = from == m_client && m_joined;
     try {
         if (message->as<PingMessage>() != nullptr) {
-            sendRaw(PongMessage());
+            // At most kMaxPingsPerSecond answers a second: a peer that pings as fast as the link
+            // takes them gets no pile of pongs.
+            if (m_pingsInWindow == 0) {
+                m_pingWindow = m_timers.makeTimer(false, [this]() { m_pingsInWindow = 0; });
+                m_pingWindow->start(1000);
+            }
+            if (++m_pingsInWindow <= kMaxPingsPerSecond) {
+                sendRawTo(from, PongMessage());
+            }
         } else if (const auto* unitTurn = message->as<UnitTurnMessage>()) {
             lanHostLog("Client sent UnitTurnMessage for " + printableForLog(unitTurn->unitId()) +
                        " (CLIENT waiting for HOST to act with this unit)");
         } else if (const auto* action = message->as<GameActionMessage>()) {
-            if (!m_joined) {
+            if (!joined) {
                 lanHostLog("Dropping game_action from a client that has not joined");
             } else if (onGameAction) {
                 // The callback may replace itself or destroy the host: it runs from a copy and
@@ -183,10 +231,16 @@ void LanGameHost::handleClientMessage(const std::string& text) {
                 const auto callback = onGameAction;
                 callback(*action);
             }
+        } else if (message->as<GameOverMessage>() != nullptr) {
+            // Only the host decides a match: a client's end says only that it stopped.
+            if (joined && onClientGameOver) {
+                const auto callback = onClientGameOver;
+                callback();
+            }
         } else if (message->as<PlayerReady>() != nullptr) {
             // The LAN host sends its own deck in "game_start"; the client's is not asked for.
         } else if (const auto* join = message->as<JoinRequest>()) {
-            handleJoinRequest(*join);
+            handleJoinRequest(from, *join);
         } else {
             lanHostLog("Unhandled client message: " +
                        std::string(messageClassName(message->type()).value_or(message->type())));
@@ -198,11 +252,42 @@ void LanGameHost::handleClientMessage(const std::string& text) {
     }
 }
 
-void LanGameHost::handleJoinRequest(const JoinRequest& request) {
+void LanGameHost::handleJoinRequest(QWebSocket* from, const JoinRequest& request) {
+    // Once the match is under way no join renames the seated player or takes its seat.
+    if (matchUnderWay) {
+        lanHostLog("Rejecting join request: game already in progress");
+        sendRawTo(from, JoinRejected("Game already in progress"));
+        if (isUnjoined(from)) {
+            // A newcomer to a match under way: closed, and no departure of the seated player.
+            QObject::disconnect(from, nullptr, &m_clientContext, nullptr);
+            from->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Game already in progress"));
+            dropUnjoined(from);
+        }
+        return;
+    }
+    if (isUnjoined(from)) {
+        // The first valid join takes the seat; the others still waiting are told it is taken.
+        const auto found = std::find_if(m_pending.begin(), m_pending.end(),
+                                        [from](const UnjoinedSocket& pending) { return pending.socket == from; });
+        retireLater(std::move(found->timer));
+        m_pending.erase(found);
+        m_client = from;
+        std::vector<QWebSocket*> others;
+        for (const UnjoinedSocket& pending : m_pending) {
+            others.push_back(pending.socket);
+        }
+        for (QWebSocket* other : others) {
+            sendRawTo(other, JoinRejected("Game is full"));
+            if (isUnjoined(other)) {
+                QObject::disconnect(other, nullptr, &m_clientContext, nullptr);
+                other->close();
+                dropUnjoined(other);
+            }
+        }
+    }
     const std::string name = lanPlayerName(request.playerName());
     m_clientName = name;
     m_joined = true;
-    retireLater(std::move(m_joinTimer));
     // The version, token and room id of the request are not checked: every program of this
     // version sends its own.
     lanHostLog("Player joined: " + printableForLog(name) + " (version: " + printableForLog(request.version()) + ")");
@@ -228,20 +313,32 @@ void LanGameHost::sendToClient(const GameMessage& message) {
 }
 
 void LanGameHost::sendRaw(const GameMessage& message) {
-    if (m_client == nullptr) {
+    if (m_client != nullptr) {
+        sendRawTo(m_client, message);
+    }
+}
+
+void LanGameHost::sendRawTo(QWebSocket* socket, const GameMessage& message) {
+    const QString frame = QString::fromStdString(message.encode());
+    const qint64 written = socket->sendTextMessage(frame);
+    const bool stoppedReading = closeIfPeerStoppedReading(*socket, kLanHostTag);
+    const bool failed = !stoppedReading && written <= 0 && !frame.isEmpty();
+    if (failed) {
+        lanHostLog(std::string("Send error: ") +
+                   (socket->isValid() ? "the socket took no bytes" : "the socket is closed"));
+    }
+    if (!stoppedReading && !failed) {
         return;
     }
-    const QString frame = QString::fromStdString(message.encode());
-    const qint64 written = m_client->sendTextMessage(frame);
-    if (written <= 0 && !frame.isEmpty()) {
-        const std::string error = m_client->isValid() ? "the socket took no bytes" : "the socket is closed";
-        lanHostLog("Send error: " + error);
+    if (socket == m_client) {
+        QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
         handleClientDisconnect();
+    } else {
+        dropUnjoined(socket);
     }
 }
 
 void LanGameHost::forgetClient() {
-    retireLater(std::move(m_joinTimer));
     m_joined = false;
     if (QWebSocket* socket = std::exchange(m_client, nullptr)) {
         QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
@@ -261,21 +358,22 @@ void LanGameHost::handleClientDisconnect() {
     }
 }
 
-void LanGameHost::closeUnjoinedClient() {
-    if (m_client == nullptr || m_joined) {
-        return;
+void LanGameHost::closeAllUnjoined() {
+    std::vector<QWebSocket*> sockets;
+    for (const UnjoinedSocket& pending : m_pending) {
+        sockets.push_back(pending.socket);
     }
-    lanHostLog("Closing a client that has not joined within " + std::to_string(kJoinTimeoutMs / 1000) + " s");
-    // Its own close must not be told as a second departure.
-    QObject::disconnect(m_client, nullptr, &m_clientContext, nullptr);
-    m_client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("No join request"));
-    handleClientDisconnect();
+    for (QWebSocket* socket : sockets) {
+        QObject::disconnect(socket, nullptr, &m_clientContext, nullptr);
+        socket->close();
+        dropUnjoined(socket);
+    }
 }
 
 QCoro::Task<void> LanGameHost::stopHosting() {
     const LifeGuard guard = m_life.guard();
     m_isHosting = false;
-    retireLater(std::move(m_joinTimer));
+    closeAllUnjoined();
     m_joined = false;
     m_clientName.reset();
     if (QWebSocket* socket = std::exchange(m_client, nullptr)) {

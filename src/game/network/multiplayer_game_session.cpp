@@ -14,8 +14,8 @@
 #include "game/simulation/match_from_game_start.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/log.h"
-#include "platform/retired_later.h"
 #include "platform/random.h"
+#include "platform/retired_later.h"
 #include "screens/avatar_builder/services/avatar_service.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "services/card_loader_service.h"
@@ -132,6 +132,7 @@ MultiplayerGameSession::~MultiplayerGameSession() {
         m_lanHost->onPlayerJoined = nullptr;
         m_lanHost->onClientDisconnected = nullptr;
         m_lanHost->onGameAction = nullptr;
+        m_lanHost->onClientGameOver = nullptr;
         std::shared_ptr<LanGameHost> host(std::move(m_lanHost));
         postToLoop([host]() {});
     }
@@ -469,6 +470,7 @@ QCoro::Task<void> MultiplayerGameSession::_startLanHost(std::vector<CardModelPtr
             ", P2 deck: " + std::to_string(fields.p2Deck->size()) + ")...");
     if (m_lanHost) {
         m_lanHost->sendToClient(GameStartMessage(std::move(fields)));
+        m_lanHost->matchUnderWay = true;
     }
     logLine("[LanHost] GameStartMessage sent");
     _afterMatchBuilt();
@@ -484,6 +486,7 @@ void MultiplayerGameSession::_setupLanHost() {
         *m_controller->gameManager, remote, [host](const GameMessage& message) { host->sendToClient(message); });
     UnifiedGameController* controller = m_controller.get();
     remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
+    _wireUnappliableAction(*remoteController);
     m_controller->remoteController = std::move(remoteController);
     m_controller->onLocalAction = [host](const GameMessage& message) { host->sendToClient(message); };
 }
@@ -503,6 +506,11 @@ void MultiplayerGameSession::_takeOverLanHost() {
         }
         logLine("[LanHost] Client disconnected during game");
         _opponentDisconnected();
+    };
+    m_lanHost->onClientGameOver = [this, life]() {
+        if (life) {
+            _endOnUnappliableAction(std::string(RemotePlayerController::kUnappliableAction));
+        }
     };
 }
 
@@ -633,6 +641,7 @@ void MultiplayerGameSession::_finishClientSetup() {
         *m_controller->gameManager, remote, [connection](const GameMessage& message) { connection->send(message); });
     UnifiedGameController* controller = m_controller.get();
     remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
+    _wireUnappliableAction(*remoteController);
     m_controller->remoteController = std::move(remoteController);
     m_controller->onLocalAction = [connection](const GameMessage& message) { connection->send(message); };
 }
@@ -706,6 +715,15 @@ void MultiplayerGameSession::_takeOverConnection() {
         }
         logLine(online ? "[Online] Server disconnected during game: " + reason
                        : "[LanClient] Host disconnected during game: " + reason);
+        // Only the host decides a LAN match: a link that fails without its "game_over" ends
+        // the client's match with no winner.
+        if (!online && m_controller && !m_controller->isDisposed && !m_controller->winnerText &&
+            m_controller->gameManager->gameState) {
+            _stopMatch();
+            m_controller->presentResult("Draw", std::nullopt, "Connection to the host lost");
+            _notify();
+            return;
+        }
         _opponentDisconnected();
     };
     // The connection logs its own errors; a loss reaches onDisconnected.
@@ -716,6 +734,58 @@ void MultiplayerGameSession::_opponentDisconnected() {
     if (onOpponentDisconnected) {
         onOpponentDisconnected();
     }
+}
+
+void MultiplayerGameSession::_wireUnappliableAction(RemotePlayerController& remote) {
+    const LifeGuard life = m_life.guard();
+    remote.onUnappliableAction = [this, life](const std::string& text) {
+        if (!life) {
+            return;
+        }
+        // Not inside the remote player's own step: the end stops it.
+        postToLoop([this, life, text]() {
+            if (life) {
+                _endOnUnappliableAction(text);
+            }
+        });
+    };
+}
+
+void MultiplayerGameSession::_stopMatch() {
+    if (!m_controller || m_controller->isDisposed) {
+        return;
+    }
+    if (m_controller->remoteController) {
+        m_controller->remoteController->dispose();
+    }
+    if (m_controller->gameManager->turnManager) {
+        m_controller->gameManager->turnManager->reset();
+    }
+}
+
+void MultiplayerGameSession::_endOnUnappliableAction(const std::string& text) {
+    if (!m_controller || m_controller->isDisposed || m_controller->winnerText ||
+        !m_controller->gameManager->gameState) {
+        return;
+    }
+    const std::string tag = m_lanHost ? "[LanHost] " : _isOnline() ? "[Online] " : "[LanClient] ";
+    logLine(tag + text);
+    const GameState& game = *m_controller->gameManager->gameState;
+    const Player local = m_controller->localPlayer();
+    const std::string localName = local == Player::player1 ? game.player1.name : game.player2.name;
+    _stopMatch();
+    if (m_lanHost) {
+        // Only the host decides a LAN match.
+        const int64_t winner = local == Player::player1 ? 1 : 2;
+        m_lanHost->sendToClient(GameOverMessage(winner, text));
+        m_controller->presentResult(localName, local, text);
+    } else {
+        if (!_isOnline() && m_connection) {
+            m_connection->send(GameOverMessage(0, text));
+        }
+        m_controller->presentResult("Draw", std::nullopt, text);
+    }
+    _notify();
 }
 
 bool MultiplayerGameSession::_routeSharedClientMessage(const GameMessage& message) {
@@ -743,6 +813,12 @@ bool MultiplayerGameSession::_routeSharedClientMessage(const GameMessage& messag
         return true;
     }
     if (const auto* over = message.as<GameOverMessage>()) {
+        // The side that decides ended the match on an action it refused: this match parts from
+        // its match there, so its turn loop and the peer's player stop before the end is shown
+        // (an end the rules reached here too has stopped them already).
+        if (over->reason() == RemotePlayerController::kUnappliableAction) {
+            _stopMatch();
+        }
         if (onGameOver) {
             onGameOver(*over);
         }

@@ -41,6 +41,7 @@ class GameStartMessage;
 class LanGameHost;
 class MatchJournal;
 class NetworkGameStateBridge;
+class RemotePlayerController;
 class UnifiedGameController;
 
 // The saved deck's cards that the start uses; an absent part leaves the match controller's own
@@ -166,6 +167,15 @@ private:
     // Messages both client routers treat alike; true when the message was one of them.
     bool _routeSharedClientMessage(const GameMessage& message);
     void _opponentDisconnected();
+    // Stops the match's turn loop and the peer's player: the match is decided outside its rules.
+    void _stopMatch();
+    // The peer sent, in its awaited turn, an action this match refused: the two matches differ
+    // from here on, so this one ends, and the peer hears of it. The LAN host decides (its win);
+    // a LAN client tells its host and ends without a winner; online the server decides, and
+    // until it does the client ends without a winner.
+    void _endOnUnappliableAction(const std::string& text);
+    // Wires the remote player of the peer to the end above.
+    void _wireUnappliableAction(RemotePlayerController& remote);
     int _effectiveLocalNumber(int fallback) const;
     bool _isOnline() const { return m_config.networkMode == NetworkMode::online; }
 

@@ -123,20 +123,36 @@ PlayerState* RemoteActionHandlers::_getPlayerState() const {
     return remotePlayer == Player::player1 ? &state->player1 : &state->player2;
 }
 
-CardModelPtr RemoteActionHandlers::_findCardInHand(const PlayerState& state, const std::optional<std::string>& cardId,
-                                                   const std::optional<int64_t>& cardIndex) const {
+std::optional<std::size_t> RemoteActionHandlers::_findHandIndex(const PlayerState& state,
+                                                                const std::optional<std::string>& cardId,
+                                                                const std::optional<int64_t>& cardIndex) const {
+    // Copies of one card share one model: only the index tells which copy the peer played.
+    if (cardIndex) {
+        if (*cardIndex < 0 || *cardIndex >= static_cast<int64_t>(state.hand.size())) {
+            return std::nullopt;
+        }
+        const std::size_t index = static_cast<std::size_t>(*cardIndex);
+        const CardModelPtr& card = state.hand[index];
+        if (!card || (cardId && card->id != *cardId)) {
+            remoteLog("Card at index " + std::to_string(index) + " is not " + remoteOr(cardId));
+            return std::nullopt;
+        }
+        return index;
+    }
     if (cardId) {
-        for (const auto& card : state.hand) {
-            if (card && card->id == *cardId) {
-                return card;
+        for (std::size_t index = 0; index < state.hand.size(); ++index) {
+            if (state.hand[index] && state.hand[index]->id == *cardId) {
+                return index;
             }
         }
-        remoteLog("Card ID " + printableForLog(*cardId) + " not found in hand, trying index");
     }
-    if (cardIndex && *cardIndex >= 0 && *cardIndex < static_cast<int64_t>(state.hand.size())) {
-        return state.hand[static_cast<std::size_t>(*cardIndex)];
-    }
-    return nullptr;
+    return std::nullopt;
+}
+
+CardModelPtr RemoteActionHandlers::_findCardInHand(const PlayerState& state, const std::optional<std::string>& cardId,
+                                                   const std::optional<int64_t>& cardIndex) const {
+    const std::optional<std::size_t> index = _findHandIndex(state, cardId, cardIndex);
+    return index ? state.hand[*index] : nullptr;
 }
 
 RemoteActionHandlers::UnitPtr RemoteActionHandlers::_findUnit(const std::optional<std::string>& unitId) const {
@@ -210,32 +226,13 @@ std::optional<std::string> RemoteActionHandlers::check(const GameActionMessage& 
     }
     if (kind == "cast_spell" && message.discardedCardIndices() && side) {
         const std::vector<int64_t>& indices = *message.discardedCardIndices();
+        // The cast copy itself is never among its own discards; another copy of it may be.
+        const std::optional<std::size_t> cast = _findHandIndex(*side, message.cardId(), message.cardIndex());
         std::set<int64_t> seen;
         for (const int64_t index : indices) {
             if (index < 0 || index >= static_cast<int64_t>(side->hand.size()) || !seen.insert(index).second ||
-                (message.cardIndex() && index == *message.cardIndex() && !message.cardId())) {
+                (cast && index == static_cast<int64_t>(*cast))) {
                 return remoteText(remote_refusal::kInvalidDiscard);
-            }
-        }
-        // The cast card itself is never among its own discards.
-        if (const CardModelPtr cast = [&]() -> CardModelPtr {
-                if (message.cardId()) {
-                    for (const auto& card : side->hand) {
-                        if (card && card->id == *message.cardId()) {
-                            return card;
-                        }
-                    }
-                }
-                if (message.cardIndex() && *message.cardIndex() >= 0 &&
-                    *message.cardIndex() < static_cast<int64_t>(side->hand.size())) {
-                    return side->hand[static_cast<std::size_t>(*message.cardIndex())];
-                }
-                return nullptr;
-            }()) {
-            for (const int64_t index : indices) {
-                if (side->hand[static_cast<std::size_t>(index)] == cast) {
-                    return remoteText(remote_refusal::kInvalidDiscard);
-                }
             }
         }
     }
@@ -651,12 +648,14 @@ QCoro::Task<RemoteActionOutcome> RemoteActionHandlers::_handleCastSpell(GameActi
     remoteLog("_handleCastSpell: cardIndex=" + remoteOr(message.cardIndex()) +
               ", cardId=" + remoteOr(message.cardId()));
     PlayerState& side = *_getPlayerState();
-    const CardModelPtr card = _findCardInHand(side, message.cardId(), message.cardIndex());
-    if (!card) {
+    const std::optional<std::size_t> handIndex = _findHandIndex(side, message.cardId(), message.cardIndex());
+    if (!handIndex) {
         co_return remoteRefused(cardNotFoundText(message.cardIndex(), message.cardId()));
     }
+    const CardModelPtr card = side.hand[*handIndex];
     remoteLog("_handleCastSpell: found card " + card->name);
     StartActivationOptions options;
+    options.castHandIndex = static_cast<int64_t>(*handIndex);
     if (message.unitId()) {
         const UnitPtr target = _findUnit(message.unitId());
         if (!target) {
@@ -684,6 +683,10 @@ QCoro::Task<RemoteActionOutcome> RemoteActionHandlers::_handleCastSpell(GameActi
     if (message.discardedCardIndices()) {
         options.withDiscardedCardIndices(*message.discardedCardIndices());
     }
+    // Only a target the peer's side may aim at, as it sees the board.
+    if (std::optional<std::string> refusal = m_manager.checkCardTargets(*card, options, remotePlayer)) {
+        co_return remoteRefused(std::move(*refusal));
+    }
     if (std::optional<std::string> refusal = m_manager.startCardActivation(card, std::move(options))) {
         co_return remoteRefused(std::move(*refusal));
     }
@@ -708,6 +711,10 @@ QCoro::Task<RemoteActionOutcome> RemoteActionHandlers::_handleEquipItem(GameActi
     }
     StartActivationOptions options;
     options.withTargetUnit(unit);
+    // Only a target the peer's side may aim at, as it sees the board.
+    if (std::optional<std::string> refusal = m_manager.checkCardTargets(*card, options, remotePlayer)) {
+        co_return remoteRefused(std::move(*refusal));
+    }
     if (std::optional<std::string> refusal = m_manager.startCardActivation(card, std::move(options))) {
         co_return remoteRefused(std::move(*refusal));
     }
@@ -829,6 +836,11 @@ RemoteActionOutcome RemoteActionHandlers::_handleDiscard(const GameActionMessage
     if (!message.cardId() || message.cardId()->empty()) {
         return remoteRefused(std::string("Missing cardId for discard"));
     }
+    // Only the hand-limit discard of the side's own main phase travels as "discard".
+    if (std::optional<std::string> refusal =
+            m_manager.checkHandLimitDiscard(remotePlayer, remoteSplit(*message.cardId()).size())) {
+        return remoteRefused(std::move(*refusal));
+    }
     PlayerState& side = *_getPlayerState();
     // Every piece must name a card still in the hand, else nothing is discarded: the two hands
     // would differ from here on.
@@ -892,6 +904,16 @@ QCoro::Task<RemoteActionOutcome> RemoteActionHandlers::_handleCastFromSocket(Gam
     }
     if (message.targetSocketOwner2() && message.slotIndex2()) {
         options.withTargetSocket2(*remoteSocketOwner(*message.targetSocketOwner2()), *message.slotIndex2());
+    }
+    // Only a target the peer's side may aim at, as it sees the board. A cast from a socket names
+    // only the owner of a target socket (its slot field is the cast card's own): that slot goes
+    // unchecked here, as the protocol carries none.
+    const bool socketOwnerOnly =
+        !options.targetSocketSlot && (card->requiresZerithSocketTarget() || card->requiresDualZerithSocketTarget() ||
+                                      card->requiresFaceUpZerithSocketTarget());
+    if (std::optional<std::string> refusal =
+            socketOwnerOnly ? std::nullopt : m_manager.checkCardTargets(*card, options, remotePlayer)) {
+        co_return remoteRefused(std::move(*refusal));
     }
     if (std::optional<std::string> refusal = m_manager.startCardActivation(card, std::move(options))) {
         co_return remoteRefused(std::move(*refusal));

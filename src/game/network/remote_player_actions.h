@@ -45,6 +45,8 @@ inline constexpr std::string_view kNotInSetup = "Not in setup phase";
 inline constexpr std::string_view kMulliganUsed = "Already used mulligan";
 inline constexpr std::string_view kMissingTributes = "Missing tribute units";
 inline constexpr std::string_view kInvalidSummonCell = "Cannot summon there";
+inline constexpr std::string_view kInvalidTarget = "Invalid target";
+inline constexpr std::string_view kNotAllowedNow = "Not allowed now";
 inline constexpr std::string_view kUnitNotFound = "Unit not found: ";
 inline constexpr std::string_view kCardNotInHand = "Card not in hand: ";
 // The longest id a peer may send, in bytes.
@@ -142,7 +144,11 @@ private:
     RemoteTurnEnd _endBattleTurn(RemoteTurnEnd how);
 
     PlayerState* _getPlayerState() const;
-    // The card of the remote hand: by id first, then by index; null when neither finds one.
+    // Where the named card stands in the remote hand: at the index when one is given (refused
+    // when the card there has another id), else the first card with the id; none otherwise.
+    std::optional<std::size_t> _findHandIndex(const PlayerState& state, const std::optional<std::string>& cardId,
+                                              const std::optional<int64_t>& cardIndex) const;
+    // The card at that place, or null.
     CardModelPtr _findCardInHand(const PlayerState& state, const std::optional<std::string>& cardId,
                                  const std::optional<int64_t>& cardIndex) const;
     UnitPtr _findUnit(const std::optional<std::string>& unitId) const;

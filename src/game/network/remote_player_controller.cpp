@@ -181,7 +181,8 @@ QCoro::Task<void> RemotePlayerController::_applyQueued(QueuedAction entry) {
         finish();
         co_return;
     }
-    if (slow) {
+    // Only an applied action was shown: a refused one leaves no activation to space from.
+    if (slow && !outcome.refusal) {
         m_slowActionSeen = true;
     }
     _settle(message, outcome);

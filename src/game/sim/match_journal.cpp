@@ -34,10 +34,15 @@ std::vector<std::string> journalLinesMissing(const std::vector<std::string>& one
     return missing;
 }
 
-const MatchJournalEntry* entryWithKey(const std::vector<MatchJournalEntry>& entries, const MatchJournalEntry& key) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&key](const MatchJournalEntry& entry) { return entry.sameKey(key); });
-    return found == entries.end() ? nullptr : &*found;
+// The slot of a key's side in the journal's positions; -1 for no side a journal writes.
+int sideSlot(const std::string& side) {
+    if (side == "player1") {
+        return 0;
+    }
+    if (side == "player2") {
+        return 1;
+    }
+    return side == "phase" ? 2 : -1;
 }
 
 } // namespace
@@ -107,12 +112,24 @@ void MatchJournal::add(MatchJournalEntry entry) {
         *m_file << entry.toJson().dump() << '\n';
         m_file->flush();
     }
+    const int slot = sideSlot(entry.side);
+    if (slot >= 0 && entry.number == static_cast<int64_t>(m_positions[slot].size()) + 1) {
+        m_positions[slot].push_back(m_entries.size());
+    }
     m_entries.push_back(std::move(entry));
+}
+
+const MatchJournalEntry* MatchJournal::entryWith(const std::string& side, int64_t number) const {
+    const int slot = sideSlot(side);
+    if (slot < 0 || number < 1 || number > static_cast<int64_t>(m_positions[slot].size())) {
+        return nullptr;
+    }
+    return &m_entries[m_positions[slot][static_cast<std::size_t>(number - 1)]];
 }
 
 std::optional<MatchJournalDifference> MatchJournal::firstDifference(const MatchJournal& other) const {
     for (const MatchJournalEntry& entry : m_entries) {
-        const MatchJournalEntry* theirs = entryWithKey(other.m_entries, entry);
+        const MatchJournalEntry* theirs = other.entryWithKeyOf(entry);
         if (!theirs || (theirs->digest == entry.digest && theirs->kind == entry.kind)) {
             continue;
         }
@@ -144,7 +161,7 @@ std::optional<MatchJournalDifference> MatchJournal::firstDifference(const MatchJ
 
 std::size_t MatchJournal::equalEntries(const MatchJournal& other) const {
     return static_cast<std::size_t>(std::count_if(m_entries.begin(), m_entries.end(), [&other](const auto& entry) {
-        const MatchJournalEntry* theirs = entryWithKey(other.m_entries, entry);
+        const MatchJournalEntry* theirs = other.entryWithKeyOf(entry);
         return theirs && theirs->digest == entry.digest;
     }));
 }

@@ -76,6 +76,11 @@ public:
     void recordPhase(GamePhase phase, const GameState& state);
 
     const std::vector<MatchJournalEntry>& entries() const { return m_entries; }
+    // The entry with the key ("player1", "player2" or "phase" and its number), or null.
+    const MatchJournalEntry* entryWith(const std::string& side, int64_t number) const;
+    const MatchJournalEntry* entryWithKeyOf(const MatchJournalEntry& key) const {
+        return entryWith(key.side, key.number);
+    }
 
     // The first entry, in this journal's order, whose key the other journal also has and whose
     // digest or kind differs there; none when every shared entry is equal.
@@ -87,6 +92,10 @@ private:
     void add(MatchJournalEntry entry);
 
     std::vector<MatchJournalEntry> m_entries;
+    // Where each key's entry stands in m_entries: per side (player 1, player 2, phases), the
+    // position of number n at n - 1. Numbers count up from 1, so comparing two journals looks
+    // each entry up at once instead of searching the other journal for it.
+    std::vector<std::size_t> m_positions[3];
     int64_t m_player1Actions = 0;
     int64_t m_player2Actions = 0;
     int64_t m_phases = 0;

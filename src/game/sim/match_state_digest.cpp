@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "platform/random.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace zd {
@@ -26,7 +27,13 @@ public:
         text.push_back(' ');
         return *this;
     }
-    DigestWriter& number(int64_t v) { return value(std::to_string(v)); }
+    DigestWriter& number(int64_t v) {
+        // Written in place: a match's digest has thousands of numbers, and a string for each
+        // was most of its cost.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        return value(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
     DigestWriter& flag(bool v) { return value(v ? "1" : "0"); }
     DigestWriter& cards(const std::vector<CardModelPtr>& list) {
         for (const auto& card : list) {
@@ -40,7 +47,8 @@ public:
         for (const auto& [name, amount] : map) {
             text.append(name);
             text.push_back(':');
-            text.append(std::to_string(amount));
+            char digits[24];
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, amount).ptr);
             text.push_back(',');
         }
         text.push_back(' ');

@@ -215,6 +215,25 @@ bool OnlineBotClient::initialize(const GameStartMessage& start, int playerNumber
             _setUp();
         }
     };
+    // The opponent's action in its awaited turn was refused: the matches differ, so the bot's
+    // match ends here (the server decides the result); it stays connected to hear it.
+    m_remote->onUnappliableAction = [this, life](const std::string& text) {
+        if (!life) {
+            return;
+        }
+        postToLoop([this, life, text]() {
+            if (!life || !m_manager) {
+                return;
+            }
+            say("[HeadlessBot] " + text);
+            if (m_remote) {
+                m_remote->dispose();
+            }
+            if (m_manager->turnManager) {
+                m_manager->turnManager->reset();
+            }
+        });
+    };
     if (m_connection) {
         m_connection->onMessage = [this, life](const GameMessage& message) {
             if (life) {

@@ -97,10 +97,13 @@ AiDeck AiDeck::fromJson(const Json& json, const std::string& path) {
 
 QCoro::Task<InsertionOrderedMap<AiDeck>> loadAiDeckCatalog() {
     InsertionOrderedMap<AiDeck> decks;
-    forEachCatalogueFile("assets/ai_decks/", [&](const Json& root) {
+    forEachCatalogueFile("assets/ai_decks/", [&](const Json& root) -> std::string {
         AiDeck deck = AiDeck::fromJson(root);
         const std::string id = deck.id;
-        decks.set(id, std::move(deck));
+        if (!decks.contains(id)) {
+            decks.set(id, std::move(deck));
+        }
+        return id;
     });
     co_return decks;
 }

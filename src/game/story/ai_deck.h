@@ -82,8 +82,9 @@ struct AiDeck {
     bool operator==(const AiDeck&) const = default;
 };
 
-// Every deck under "assets/ai_decks/" (sub-folders too) by id; a later file of an id replaces the
-// earlier, and a file that cannot be read is left out. Read afresh on every call.
+// Every deck under "assets/ai_decks/" (sub-folders too) by id; a file that cannot be read, or
+// whose id an earlier file gave, is left out and told once (forEachCatalogueFile). Read afresh on
+// every call.
 QCoro::Task<InsertionOrderedMap<AiDeck>> loadAiDeckCatalog();
 
 } // namespace zd

@@ -37,10 +37,13 @@ AlchemyRecipe AlchemyRecipe::fromJson(const Json& json, const std::string& path)
 
 QCoro::Task<InsertionOrderedMap<AlchemyRecipe>> loadRecipeCatalog() {
     InsertionOrderedMap<AlchemyRecipe> recipes;
-    forEachCatalogueFile("assets/recipes/", [&](const Json& root) {
+    forEachCatalogueFile("assets/recipes/", [&](const Json& root) -> std::string {
         AlchemyRecipe recipe = AlchemyRecipe::fromJson(root);
         const std::string id = recipe.id;
-        recipes.set(id, std::move(recipe));
+        if (!recipes.contains(id)) {
+            recipes.set(id, std::move(recipe));
+        }
+        return id;
     });
     co_return recipes;
 }

@@ -37,8 +37,9 @@ struct AlchemyRecipe {
     bool operator==(const AlchemyRecipe&) const = default;
 };
 
-// Every recipe under "assets/recipes/" (sub-folders too) by id; a later file of an id replaces the
-// earlier, and a file that cannot be read is left out. Read afresh on every call.
+// Every recipe under "assets/recipes/" (sub-folders too) by id; a file that cannot be read, or
+// whose id an earlier file gave, is left out and told once (forEachCatalogueFile). Read afresh on
+// every call.
 QCoro::Task<InsertionOrderedMap<AlchemyRecipe>> loadRecipeCatalog();
 
 } // namespace zd

@@ -210,7 +210,17 @@ std::string_view behaviorOverrideLabel(std::string_view name) {
     return "None";
 }
 
-void writeBattleVitals(PlayerVitals& vitals, int64_t championHp, int64_t championMana, bool keepHp, bool keepMana) {
+void writeBattleVitals(PlayerVitals& vitals, int64_t championHp, int64_t championMana, bool keepHp, bool keepMana,
+                       bool victory) {
+    if (!victory) {
+        if (keepHp) {
+            vitals.hp = std::max<int64_t>(vitals.maxHp, 1);
+        }
+        if (keepMana) {
+            vitals.mana = std::max<int64_t>(vitals.maxMana, 0);
+        }
+        return;
+    }
     if (keepHp) {
         vitals.hp = std::clamp<int64_t>(championHp, 1, std::max<int64_t>(vitals.maxHp, 1));
     }

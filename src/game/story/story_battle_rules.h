@@ -88,8 +88,10 @@ std::optional<StoryAiDeckCards> resolveStoryAiDeck(const std::optional<std::stri
 // The name a behaviour preset is announced with; "None" for any other text.
 std::string_view behaviorOverrideLabel(std::string_view name);
 
-// What a battle fought with the persistent vitals leaves in them: the champion's hit points within
-// 1 and the maximum (a fallen champion keeps 1), its mana within 0 and the maximum.
-void writeBattleVitals(PlayerVitals& vitals, int64_t championHp, int64_t championMana, bool keepHp, bool keepMana);
+// What a battle fought with the persistent vitals leaves in them. A won battle: the champion's hit
+// points within 1 and the maximum, its mana within 0 and the maximum. A lost battle leaves nothing
+// of the defeat behind: the person goes on at full hit points and mana.
+void writeBattleVitals(PlayerVitals& vitals, int64_t championHp, int64_t championMana, bool keepHp, bool keepMana,
+                       bool victory);
 
 } // namespace zd

@@ -14,6 +14,8 @@
 #include "platform/number_format.h"
 #include "services/card_loader_service.h"
 
+#include <QCoroSignal>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -101,20 +103,53 @@ void StoryGameBridge::notifyUnitSummoned(const UnitOnBoard& unit) {
     raise(StoryGameEvent::unitSummoned(unit.card->id, *unit.owner, unit.card->id));
 }
 
+namespace {
+
+constexpr std::array<int64_t, 4> kStoryBridgeFlowThresholds = {1, 2, 3, 5};
+
+} // namespace
+
 void StoryGameBridge::checkFlowThreshold(Player player) {
     if (!m_controller) {
         return;
     }
     const int64_t flow = playerState(player).currentFlow;
-    for (const int64_t threshold : {1, 2, 3, 5}) {
+    std::vector<int64_t> below;
+    for (const int64_t threshold : kStoryBridgeFlowThresholds) {
         if (flow < threshold) {
-            StoryGameEvent event;
-            event.type = TriggerType::playerFlowBelow;
-            event.player = player;
-            event.value = flow;
-            event.data = Json{{"threshold", threshold}};
-            raise(event);
+            below.push_back(threshold);
+            raise(StoryGameEvent::playerFlowBelow(player, flow, threshold));
         }
+    }
+    if (player == Player::player1) {
+        // What the story set is what the match's next change is compared with.
+        m_personFlowBelow = std::move(below);
+    }
+}
+
+void StoryGameBridge::watchPersonFlow() {
+    if (!m_controller || !m_game.gameState) {
+        return;
+    }
+    const GamePhase phase = gameState().phase;
+    if (phase == GamePhase::mulligan || phase == GamePhase::setup || phase == GamePhase::gameOver) {
+        return;
+    }
+    const int64_t flow = gameState().player1.currentFlow;
+    std::vector<int64_t> below;
+    std::vector<int64_t> crossed;
+    for (const int64_t threshold : kStoryBridgeFlowThresholds) {
+        if (flow < threshold) {
+            below.push_back(threshold);
+            if (m_personFlowBelow && std::find(m_personFlowBelow->begin(), m_personFlowBelow->end(), threshold) ==
+                                         m_personFlowBelow->end()) {
+                crossed.push_back(threshold);
+            }
+        }
+    }
+    m_personFlowBelow = std::move(below);
+    for (const int64_t threshold : crossed) {
+        raise(StoryGameEvent::playerFlowBelow(Player::player1, flow, threshold));
     }
 }
 
@@ -365,6 +400,39 @@ void StoryGameBridge::beginChampionPlacement() {
     if (SetupExecutor* setup = m_game.setupExecutor()) {
         setup->beginChampionPlacement();
     }
+}
+
+QCoro::Task<bool> StoryGameBridge::endBriefingWhenStoryIsQuiet() {
+    const LifeGuard alive = m_life.guard();
+    for (;;) {
+        co_await yieldNow();
+        if (!alive) {
+            co_return false;
+        }
+        const SetupExecutor* setup = m_game.setupExecutor();
+        StoryController* controller = m_controller.data();
+        if (!setup || setup->subPhase != SetupSubPhase::briefing || !controller) {
+            co_return false;
+        }
+        if (controller->sequenceCompleter && !controller->sequenceCompleter->isCompleted()) {
+            // The story's own beats hold the briefing while they play.
+            const Completer<void> running = *controller->sequenceCompleter;
+            co_await running;
+            continue;
+        }
+        if (controller->isPlaying || controller->isActionPending()) {
+            const QPointer<StoryController> watched(controller);
+            co_await qCoro(controller, &StoryController::changed);
+            if (!watched) {
+                co_return false;
+            }
+            continue;
+        }
+        break;
+    }
+    storyBridgeLog("Briefing over: champion placement begins");
+    beginChampionPlacement();
+    co_return true;
 }
 
 void StoryGameBridge::forceResult(bool victory) {

@@ -64,8 +64,19 @@ public:
     void attach(DuelStoryPlayer& story) override;
     // Forgets the controller; the wrappers stay and only forward to the earlier handlers.
     void detach() override;
-    // Raises setupChampion for the current player, once the host's pre-battle intro is over.
+    // Raises setupChampion for the current player, once the host's pre-battle intro is over and
+    // the match has entered its set-up.
     void emitSetupChampionEvent();
+    // Ends a briefing that nothing else ends: once the battle beats the story is playing have all
+    // played and it waits for no action, a set-up still in its briefing goes on to champion
+    // placement, with a line in the log. True when the placement began here; false when the
+    // briefing had already ended, the bridge was detached or is gone.
+    QCoro::Task<bool> endBriefingWhenStoryIsQuiet();
+    // Raises playerFlowBelow for each threshold the person's Flow has just fallen under, once per
+    // crossing (it may fire again after the Flow has risen back to the threshold). Called after
+    // every change the match reports and by the bridge's own hooks; nothing before the match has
+    // left its mulligan and set-up. The first look only notes where the Flow stands.
+    void watchPersonFlow();
     void notifySpellCast(const CardModel& spell, Player caster);
     void notifyAttackDeclared(const UnitOnBoard& attacker, const UnitOnBoard& defender);
     // Reported before the dead unit leaves the board: the counts and thresholds include it.
@@ -134,6 +145,9 @@ private:
     // Tells apart two units spawned from one card in the same millisecond.
     int64_t m_spawnCount = 0;
     bool m_hooksWired = false;
+    // The thresholds the person's Flow was under when the bridge last looked; none before the
+    // first look.
+    std::optional<std::vector<int64_t>> m_personFlowBelow;
     Lifetime m_life;
 };
 

@@ -88,6 +88,7 @@ void StoryGameBridge::wireHooks() {
         }
         if (alive && bridge->m_controller) {
             bridge->raise(StoryGameEvent::turnStart(player, bridge->gameState().turnNumber));
+            bridge->watchPersonFlow();
         }
     };
     turns.onPhaseChanged = [previous = turns.onPhaseChanged, alive, bridge](GamePhase phase) {
@@ -96,6 +97,7 @@ void StoryGameBridge::wireHooks() {
         }
         if (alive && bridge->m_controller) {
             bridge->raise(StoryGameEvent::phaseChange(phase, bridge->gameState().currentPlayer));
+            bridge->watchPersonFlow();
         }
     };
     turns.onZerithShift = [previous = turns.onZerithShift, alive, bridge](bool isSun) {
@@ -146,6 +148,7 @@ void StoryGameBridge::wireHooks() {
         }
         if (alive && unit) {
             bridge->notifyUnitSummoned(*unit);
+            bridge->watchPersonFlow();
         }
     };
     chain.onDeathObserver = [previous = chain.onDeathObserver, alive, bridge](const ChainController::UnitPtr& dead,
@@ -155,6 +158,7 @@ void StoryGameBridge::wireHooks() {
         }
         if (alive && dead) {
             bridge->notifyUnitDeath(*dead, killer.get());
+            bridge->watchPersonFlow();
         }
     };
     chain.onAttackObserver = [previous = chain.onAttackObserver, alive, bridge](
@@ -173,6 +177,7 @@ void StoryGameBridge::wireHooks() {
         }
         if (alive && spell) {
             bridge->notifySpellCast(*spell, caster);
+            bridge->watchPersonFlow();
         }
     };
 }

@@ -69,6 +69,15 @@ StoryGameEvent StoryGameEvent::spellCast(const std::string& cardId, Player playe
     return event;
 }
 
+StoryGameEvent StoryGameEvent::playerFlowBelow(Player player, int64_t flow, int64_t threshold) {
+    StoryGameEvent event;
+    event.type = TriggerType::playerFlowBelow;
+    event.player = player;
+    event.value = flow;
+    event.data = Json{{"threshold", threshold}};
+    return event;
+}
+
 StoryGameEvent StoryGameEvent::attackDeclared(Player attackerOwner, const std::string& attackerCardId,
                                               Player defenderOwner, const std::string& defenderCardId) {
     StoryGameEvent event;

@@ -36,6 +36,8 @@ struct StoryGameEvent {
     static StoryGameEvent zerithPhaseStart(bool isSun);
     static StoryGameEvent unitSummoned(const std::string& cardId, Player player, const std::string& unitId);
     static StoryGameEvent spellCast(const std::string& cardId, Player player);
+    // The side's Flow has fallen below the threshold.
+    static StoryGameEvent playerFlowBelow(Player player, int64_t flow, int64_t threshold);
     static StoryGameEvent attackDeclared(Player attackerOwner, const std::string& attackerCardId, Player defenderOwner,
                                          const std::string& defenderCardId);
     // The killer's entries are null when there is none.

@@ -311,6 +311,10 @@ StoryNumber StoryState::getVar(const std::string& name, StoryNumber fallback) co
     if (it->is_number()) {
         return numberOf(*it);
     }
+    if (it->is_boolean()) {
+        // A soul attack's outcome (survived or not) reads as 1 or 0 in a condition.
+        return int64_t{it->get<bool>() ? 1 : 0};
+    }
     if (it->is_string()) {
         return parseNumberText(it->get_ref<const std::string&>()).value_or(fallback);
     }

@@ -179,6 +179,12 @@ void UnifiedGameController::presentResult(std::string winnerName, std::optional<
     winnerText = std::move(winnerName);
     winnerPlayer = winner;
     gameOverReason = std::move(reason);
+    // A decided match awaits no unit's battle turn: its turn loop is stopped and its battle order
+    // emptied, so the acting unit's chip would otherwise count a turn of an empty order.
+    waitingBattleUnit.reset();
+    if (state) {
+        state->activeBattleUnit.reset();
+    }
     if (firstResult && winner) {
         playSoundSpot(config.isNonLocalTurn(*winner == Player::player1 ? 1 : 2) ? "game_defeat" : "game_victory");
     }
@@ -350,7 +356,11 @@ QCoro::Task<void> UnifiedGameController::waitForAllAnimationsAndOverlays() {
             ++polls;
         }
     }
-    if (!life || !isAnyAnimationActive()) {
+    if (!life) {
+        co_return;
+    }
+    _refreshAwaitedInput();
+    if (!isAnyAnimationActive()) {
         co_return;
     }
     std::vector<std::string> labels;

@@ -188,6 +188,7 @@ void UnifiedGameController::wireCallbacks() {
     turns.onWaitingForBattleAction = [this]() { handleWaitingForBattleAction(); };
     // The screen offers the person's answer once the loop waits on it.
     turns.onWaitingForResponse = [this]() { notifyListeners(); };
+    turns.onWaitStateChanged = [this]() { _refreshAwaitedInput(); };
     logLine("[UnifiedGameController] onBattlePhaseUnitTurn is now: " +
             std::string(turns.onBattlePhaseUnitTurn ? "handleBattlePhaseUnitTurn" : "null"));
     _wireCardActivationHooks();
@@ -496,6 +497,9 @@ QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr sce
     gameState.calculateVision(Player::player2);
     gameManager->recalculateAuras();
     gameState.phase = scenario->startPhase;
+    // The match begins in its start phase, the person's (player 1's): nothing of the turn before
+    // it is played, neither a draw nor a start of turn nor the part of a side that goes first.
+    gameManager->turnManager->enterFirstTurnAt(scenario->startPhase);
 
     if (gameState.phase == GamePhase::battlePhase) {
         // The battle order is fixed now; the battle itself starts a moment later, beside the

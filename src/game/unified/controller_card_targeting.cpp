@@ -21,29 +21,18 @@ namespace zd {
 
 namespace {
 
-bool isOneOf(const std::optional<std::string>& text, std::initializer_list<const char*> words) {
-    return text && std::any_of(words.begin(), words.end(), [&](const char* word) { return *text == word; });
-}
-
-bool hasOnPlayTarget(const CardModel& card, const char* target) {
-    return std::any_of(card.effects.begin(), card.effects.end(),
-                       [&](const CardEffect& e) { return e.trigger == "on_play" && e.target == target; });
+// A spell aimed at one unit: besides the card's own unit-target kinds, a cast effect on
+// "target_unit" or "any_unit" takes the one unit the player picks, so it never goes ahead without it.
+bool aimsAtOneUnit(const CardModel& card) {
+    return card.requiresUnitTarget() || std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& e) {
+               return e.trigger == "on_play" && (e.target == "target_unit" || e.target == "any_unit");
+           });
 }
 
 bool hasKarmicBalance(const CardModel& card) {
     return std::any_of(card.effects.begin(), card.effects.end(),
                        [](const CardEffect& e) { return e.effect == "karmic_balance"; });
 }
-
-bool isHealEffect(const CardEffect& e) { return e.effect.starts_with("heal"); }
-
-bool isStructure(const UnitOnBoard& unit) { return unit.card && unit.card->stats && unit.card->stats->is_structure; }
-
-bool isWaterType(TileType type) {
-    return type == TileType::river || type == TileType::ocean || type == TileType::riverOcean;
-}
-
-Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
 
 std::string socketOwnerName(Player owner) { return owner == Player::player1 ? "player1" : "player2"; }
 
@@ -58,19 +47,6 @@ int64_t handIndexOf(const GameState& gameState, Player player, const CardModelPt
     }
     const auto found = std::find(side->hand.begin(), side->hand.end(), card);
     return found == side->hand.end() ? -1 : static_cast<int64_t>(found - side->hand.begin());
-}
-
-// A cell of the board square that the player sees and no unit stands on.
-bool isFreeSeenCell(const GameState& gameState, const Position& cell, Player player) {
-    const int size = gameState.boardSquareSize();
-    return cell.row >= 0 && cell.col >= 0 && cell.row < size && cell.col < size &&
-           !gameState.unitsByCell.contains(cell) && gameState.isVisibleTo(cell, player);
-}
-
-void addOnce(std::vector<Position>& cells, const Position& cell) {
-    if (std::find(cells.begin(), cells.end(), cell) == cells.end()) {
-        cells.push_back(cell);
-    }
 }
 
 std::string joinedCells(const std::vector<Position>& cells) {
@@ -242,12 +218,7 @@ void UnifiedGameController::onCastCard() {
     if (model.isItem()) {
         // Only a unit the item rules let hold it (item slots, restrictions, a free slot) is
         // offered: walls and the castle have no item slots.
-        std::vector<UnitPtr> bearers;
-        for (const UnitPtr& unit : gameState->getPlayerUnits(state->humanPlayer)) {
-            if (unit->canEquipItem(model)) {
-                bearers.push_back(unit);
-            }
-        }
+        std::vector<UnitPtr> bearers = gameManager->legalTargets(state->humanPlayer).itemBearers(model);
         return startTargeting(std::move(bearers), 1, "No valid targets for " + model.name,
                               [&](auto chosen) { state->startSpellTargeting(card, std::move(chosen)); });
     }
@@ -279,7 +250,7 @@ void UnifiedGameController::onCastCard() {
         _showMessage("Both scrap piles are empty");
         return;
     }
-    if (model.requiresUnitTarget()) {
+    if (aimsAtOneUnit(model)) {
         return startTargeting(getValidSpellTargets(model), 1, "No valid targets for " + model.name,
                               [&](auto chosen) { state->startSpellTargeting(card, std::move(chosen)); });
     }
@@ -344,10 +315,12 @@ void UnifiedGameController::confirmDiscardCostAndCast() {
     }
     const CardModelPtr card = state->discardCostCard;
     std::vector<int64_t> chosen = state->selectedDiscardIndices;
+    const std::optional<int64_t> castIndex = state->discardCostCardIndex;
     // The mode ends before the start, so it does not survive a refusal.
     state->cancelDiscardCostSelection();
     StartActivationOptions options;
     options.discardedCardIndices = std::move(chosen);
+    options.castHandIndex = castIndex;
     if (std::optional<std::string> error = _startActivation(card, std::move(options))) {
         _showMessage(*error);
         notifyListeners();
@@ -361,6 +334,12 @@ void UnifiedGameController::confirmDiscardCostAndCast() {
 std::optional<std::string> UnifiedGameController::discardFromHand(CardModelPtr card) {
     if (isDisposed || !gameManager->gameState || !card) {
         return "No match";
+    }
+    // The peer applies a discard only when the rules ask for one: so does this program.
+    if (config.isNetworked()) {
+        if (std::optional<std::string> refusal = gameManager->checkHandLimitDiscard(localPlayer(), 1)) {
+            return refusal;
+        }
     }
     if (std::optional<std::string> refusal = gameManager->discardFromHand(localPlayer(), card)) {
         return refusal;
@@ -454,65 +433,14 @@ void UnifiedGameController::confirmDualZerithSocketTarget() {
     notifyListeners();
 }
 
-// --- The valid-target queries ---
+// --- The valid-target queries: the engine's legal sets for the side ---
 
 std::vector<UnifiedGameController::UnitPtr> UnifiedGameController::getValidSpellTargets(const CardModel& card) const {
     const GameState* gameState = gameManager->gameState.get();
-    if (!gameState || card.effects.empty()) {
+    if (!gameState) {
         return {};
     }
-    const CardEffect& first = card.effects.front();
-    const Player player = gameState->currentPlayer;
-    const Player opponent = opponentOf(player);
-    const auto seen = [&](const UnitPtr& unit) { return gameState->isUnitSeenBy(*unit, player); };
-    const auto notChampion = [](const UnitPtr& unit) { return unit->category != UnitCategory::champion; };
-
-    std::vector<UnitPtr> targets;
-    const auto add = [&](std::optional<Player> owner, auto&& keep) {
-        for (const UnitPtr& unit : gameState->getPlayerUnits(owner)) {
-            if (keep(unit)) {
-                targets.push_back(unit);
-            }
-        }
-    };
-    if (isOneOf(first.target, {"enemy_unit", "target_enemy", "target_enemy_unit"})) {
-        add(opponent, seen);
-    } else if (isOneOf(first.target, {"ally_unit", "target_ally", "target_ally_unit"})) {
-        const bool heals = std::any_of(card.effects.begin(), card.effects.end(), isHealEffect);
-        add(player, [heals](const UnitPtr& unit) { return !heals || unit->currentHp < unit->maxHp(); });
-    } else if (isOneOf(first.target, {"any_unit", "target_unit"})) {
-        add(player, [](const UnitPtr&) { return true; });
-        add(opponent, seen);
-    } else if (isOneOf(first.target, {"any_non_champion_unit"})) {
-        add(player, notChampion);
-        add(opponent, [&](const UnitPtr& unit) { return notChampion(unit) && seen(unit); });
-    } else {
-        return {};
-    }
-
-    if (first.target_filter && first.target_filter->is_object()) {
-        const Json& filter = *first.target_filter;
-        if (filter.contains("exclude_structures") && filter["exclude_structures"].is_boolean() &&
-            filter["exclude_structures"].get<bool>()) {
-            std::erase_if(targets, [](const UnitPtr& unit) { return isStructure(*unit); });
-        }
-        if (filter.contains("require_manifest") && filter["require_manifest"].is_array() &&
-            !filter["require_manifest"].empty()) {
-            std::vector<std::string> wanted;
-            for (const auto& item : filter["require_manifest"]) {
-                if (item.is_string()) {
-                    wanted.push_back(item.get<std::string>());
-                }
-            }
-            std::erase_if(targets, [&wanted](const UnitPtr& unit) {
-                return std::none_of(unit->basicAttackManifests.begin(), unit->basicAttackManifests.end(),
-                                    [&wanted](const std::string& manifest) {
-                                        return std::find(wanted.begin(), wanted.end(), manifest) != wanted.end();
-                                    });
-            });
-        }
-    }
-    return targets;
+    return gameManager->legalTargets(gameState->currentPlayer).spellUnits(card);
 }
 
 std::vector<Position> UnifiedGameController::getValidSpellPlacementPositions(const CardModel& card) const {
@@ -520,88 +448,22 @@ std::vector<Position> UnifiedGameController::getValidSpellPlacementPositions(con
     if (!gameState) {
         return {};
     }
-    const Player player = gameState->currentPlayer;
-    if (hasOnPlayTarget(card, "grass_tile_adjacent")) {
-        return _getValidBushPlacementPositions(*gameState, player);
-    }
-    if (hasOnPlayTarget(card, "river_tile_unit_adjacent")) {
-        return _getValidBridgePlacementPositions(*gameState, player);
-    }
-    if (hasOnPlayTarget(card, "empty_tile_in_vision")) {
-        return _getValidVisibleEmptyTilePositions(*gameState, player);
-    }
-    std::vector<Position> cells;
-    const int size = gameState->boardSquareSize();
-    for (int row = 0; row < size; ++row) {
-        for (int col = 0; col < size; ++col) {
-            const Position cell{row, col};
-            const Tile* tile = gameState->getTile(cell);
-            if (isInDeploymentZone(cell, player) && isFreeSeenCell(*gameState, cell, player) &&
-                !(tile && isWaterType(tile->type))) {
-                addOnce(cells, cell);
-            }
-        }
-    }
-    if (const std::optional<std::string> tokenId = AITactics::getTokenIdFromStructureSpell(card)) {
-        const CardModelPtr token = gameManager->getTokenCardById(*tokenId);
-        const std::optional<std::string> material = token ? token->material : std::nullopt;
-        for (const Position& cell : AITactics::getBuilderPlacementPositions(player, *gameState, material)) {
-            addOnce(cells, cell);
-        }
-    }
-    return cells;
+    return gameManager->legalSpellPlacementCells(card, gameState->currentPlayer);
 }
 
 std::vector<Position> UnifiedGameController::_getValidVisibleEmptyTilePositions(const GameState& gameState,
                                                                                 Player player) {
-    std::vector<Position> cells;
-    const int size = gameState.boardSquareSize();
-    for (int row = 0; row < size; ++row) {
-        for (int col = 0; col < size; ++col) {
-            const Position cell{row, col};
-            const Tile* tile = gameState.getTile(cell);
-            if (!tile || !isOpenGround(tile->type)) {
-                continue;
-            }
-            if (isFreeSeenCell(gameState, cell, player)) {
-                cells.push_back(cell);
-            }
-        }
-    }
-    return cells;
+    return LegalTargets(gameState, player).visibleEmptyGroundCells();
 }
 
 std::vector<Position> UnifiedGameController::_getValidBridgePlacementPositions(const GameState& gameState,
                                                                                Player player) {
-    static constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    std::vector<Position> cells;
-    for (const UnitPtr& unit : gameState.getPlayerUnits(player)) {
-        for (const auto& step : kSteps) {
-            const Position cell{unit->position.row + step[0], unit->position.col + step[1]};
-            const Tile* tile = gameState.getTile(cell);
-            if (tile && (tile->type == TileType::river || tile->type == TileType::riverOcean) && !tile->upgrade &&
-                isFreeSeenCell(gameState, cell, player)) {
-                addOnce(cells, cell);
-            }
-        }
-    }
-    return cells;
+    return LegalTargets(gameState, player).bridgeCells();
 }
 
 std::vector<Position> UnifiedGameController::_getValidBushPlacementPositions(const GameState& gameState,
                                                                              Player player) {
-    static constexpr int kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    std::vector<Position> cells;
-    for (const UnitPtr& unit : gameState.getPlayerUnits(player)) {
-        for (const auto& step : kSteps) {
-            const Position cell{unit->position.row + step[0], unit->position.col + step[1]};
-            const Tile* tile = gameState.getTile(cell);
-            if (tile && tile->type == TileType::grass && !tile->upgrade && isFreeSeenCell(gameState, cell, player)) {
-                addOnce(cells, cell);
-            }
-        }
-    }
-    return cells;
+    return LegalTargets(gameState, player).bushCells();
 }
 
 std::vector<Position> UnifiedGameController::getValidVisibleTilePositions() const {
@@ -609,66 +471,28 @@ std::vector<Position> UnifiedGameController::getValidVisibleTilePositions() cons
     if (!gameState) {
         return {};
     }
-    std::vector<Position> cells;
-    const int size = gameState->boardSquareSize();
-    for (int row = 0; row < size; ++row) {
-        for (int col = 0; col < size; ++col) {
-            if (gameState->isVisibleTo(Position{row, col}, gameState->currentPlayer)) {
-                cells.push_back(Position{row, col});
-            }
-        }
-    }
-    return cells;
+    return gameManager->legalTargets(gameState->currentPlayer).visibleCells();
 }
 
 std::vector<UnifiedGameController::UnitPtr> UnifiedGameController::getValidSwapTargets() const {
-    const GameState* gameState = gameManager->gameState.get();
-    if (!gameState) {
+    if (!gameManager->gameState) {
         return {};
     }
-    const Player local = localPlayer();
-    const auto swappable = [](const UnitPtr& unit) {
-        return unit->category != UnitCategory::champion && unit->category != UnitCategory::building &&
-               !isStructure(*unit);
-    };
-    std::vector<UnitPtr> targets;
-    for (const UnitPtr& unit : gameState->getPlayerUnits(local)) {
-        if (swappable(unit)) {
-            targets.push_back(unit);
-        }
-    }
-    for (const UnitPtr& unit : gameState->getVisibleEnemyUnits(local)) {
-        if (swappable(unit)) {
-            targets.push_back(unit);
-        }
-    }
-    return targets;
+    return gameManager->legalTargets(localPlayer()).swapUnits();
 }
 
 std::vector<ZerithSocketTarget> UnifiedGameController::getValidZerithSocketTargets() const {
-    const GameState* gameState = gameManager->gameState.get();
-    if (!gameState) {
+    if (!gameManager->gameState) {
         return {};
     }
-    std::vector<ZerithSocketTarget> targets;
-    for (int64_t slot = 0; slot < PlayerState::socketSlotCount; ++slot) {
-        for (const PlayerState* side : {&gameState->player1, &gameState->player2}) {
-            if (side->socketSlots[static_cast<std::size_t>(slot)]) {
-                targets.push_back(ZerithSocketTarget{side->player, slot});
-            }
-        }
-    }
-    return targets;
+    return gameManager->legalTargets(localPlayer()).sockets();
 }
 
 std::vector<ZerithSocketTarget> UnifiedGameController::getValidFaceUpZerithSocketTargets() const {
-    std::vector<ZerithSocketTarget> targets = getValidZerithSocketTargets();
-    const GameState& gameState = *gameManager->gameState;
-    std::erase_if(targets, [&gameState](const ZerithSocketTarget& target) {
-        const PlayerState& side = target.owner == Player::player1 ? gameState.player1 : gameState.player2;
-        return !side.socketSlots[static_cast<std::size_t>(target.slotIndex)]->isFaceUp;
-    });
-    return targets;
+    if (!gameManager->gameState) {
+        return {};
+    }
+    return gameManager->legalTargets(localPlayer()).faceUpSockets();
 }
 
 // --- The activation on display ---
@@ -733,7 +557,9 @@ void UnifiedGameController::_sendActivationToPeer(const CardActivation& activati
         return;
     }
     const CardModel& card = *activation.card;
-    const int64_t cardIndex = handIndexOf(*gameState, activation.player, activation.card);
+    // The copy that was cast, when the play named it; else the card's first copy.
+    const int64_t cardIndex =
+        activation.castHandIndex.value_or(handIndexOf(*gameState, activation.player, activation.card));
     GameActionFields fields;
     fields.cardId = card.id;
     if (card.isUnit()) {
@@ -805,6 +631,9 @@ void UnifiedGameController::_beginSummonPlacement(const CardActivation& activati
         if (side && m_unplacedSummonPayment && m_unplacedSummonPayment->card == card) {
             side->hand.push_back(card);
             side->currentFlow += m_unplacedSummonPayment->flowPaid;
+        }
+        if (gameManager->cardActivationExecutor) {
+            gameManager->cardActivationExecutor->settleCastAwaitingCell(card, activation.player);
         }
         m_unplacedSummonPayment.reset();
         return;

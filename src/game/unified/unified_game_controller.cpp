@@ -9,6 +9,7 @@
 #include "game/core/team_colors.h"
 #include "game/engine/battle_trigger_controller.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/setup_executor.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
@@ -73,6 +74,10 @@ UnifiedGameController::UnifiedGameController(GameModeConfig config)
 
 UnifiedGameController::~UnifiedGameController() {
     m_life.end();
+    // The turn manager outlives this body for a moment: its waits tell nobody from here on.
+    if (gameManager->turnManager) {
+        gameManager->turnManager->onWaitStateChanged = nullptr;
+    }
     // The overlays go before the engine that points at them.
     gameManager->unitOverlayController = nullptr;
     gameManager->chainController().effectResolver.unitOverlayController = nullptr;
@@ -98,8 +103,152 @@ void UnifiedGameController::_wireSelectionState(Player humanPlayer) {
 
 void UnifiedGameController::notifyListeners() {
     if (!isDisposed) {
+        // The screen takes the gambit's request over on this notification: whether the person
+        // picks from it is kept for as long as its answer is open.
+        if (pendingPokerGambit) {
+            m_pokerGambitAwaitsPick = personPicksPokerGambitCards() && pendingPokerGambit->comparison > 0;
+        }
         emit changed();
+        _refreshAwaitedInput();
     }
+}
+
+std::string_view toString(AwaitedInput input) {
+    switch (input) {
+    case AwaitedInput::none:
+        return "none";
+    case AwaitedInput::setupPlacement:
+        return "setupPlacement";
+    case AwaitedInput::mulligan:
+        return "mulligan";
+    case AwaitedInput::responseWindow:
+        return "responseWindow";
+    case AwaitedInput::mainPhase:
+        return "mainPhase";
+    case AwaitedInput::battleAction:
+        return "battleAction";
+    case AwaitedInput::discard:
+        return "discard";
+    case AwaitedInput::pokerGambit:
+        return "pokerGambit";
+    case AwaitedInput::result:
+        return "result";
+    }
+    return "none";
+}
+
+std::string UnifiedGameController::busyWith() const {
+    std::vector<std::string> parts;
+    if (isLoading) {
+        parts.emplace_back("loading");
+    }
+    if (announcingPhase) {
+        parts.emplace_back("phase banner (" + std::string(toString(*announcingPhase)) + ")");
+    }
+    if (showingZerithShift) {
+        parts.emplace_back("Sun/Moon shift");
+    }
+    if (showingPreBattleIntro) {
+        parts.emplace_back("pre-battle intro");
+    }
+    if (relicActivationActive) {
+        parts.emplace_back("relic activation");
+    }
+    if (activeDrawNotification) {
+        parts.emplace_back("draw notification");
+    }
+    if (showActivationOverlay) {
+        parts.emplace_back("card activation on display");
+    }
+    if (gameManager->animationHelper && gameManager->animationHelper->queue().hasActiveAnimations()) {
+        std::string labels;
+        for (const std::string& label : gameManager->animationHelper->queue().activeLabels()) {
+            labels += (labels.empty() ? "" : ", ") + label;
+        }
+        parts.emplace_back("animations (" + labels + ")");
+    }
+    if (movementAnimator && movementAnimator->isAnimating()) {
+        parts.emplace_back("unit walking");
+    }
+    if (endTurnQueued) {
+        parts.emplace_back("queued end of turn");
+    }
+    if (m_gameOverTimerRunning) {
+        parts.emplace_back("game-over presentation delay");
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : ", ") + part;
+    }
+    return text;
+}
+
+AwaitedInput UnifiedGameController::awaitedHumanInput() const {
+    if (isDisposed || isLoading || !gameManager || !gameManager->gameState || !state) {
+        return AwaitedInput::none;
+    }
+    if (isAnyAnimationActive() || endTurnQueued || m_gameOverTimerRunning) {
+        return AwaitedInput::none;
+    }
+    if (winnerText) {
+        return AwaitedInput::result;
+    }
+    // A request waits for the person while its answer is open, also once the screen has taken
+    // it over (and cleared the pending request) to show its dialog.
+    if (discardCompleter && !discardCompleter->isCompleted()) {
+        return AwaitedInput::discard;
+    }
+    if (pokerGambitCompleter && !pokerGambitCompleter->isCompleted()) {
+        // A gambit the person does not pick from closes by itself.
+        const bool picks = pendingPokerGambit ? personPicksPokerGambitCards() && pendingPokerGambit->comparison > 0
+                                              : m_pokerGambitAwaitsPick;
+        return picks ? AwaitedInput::pokerGambit : AwaitedInput::none;
+    }
+    const GameState& game = *gameManager->gameState;
+    const Player local = localPlayer();
+    const bool personPlaysLocal = _isHumanSide(local) && !m_computerPlaysLocalSide;
+    if (!personPlaysLocal) {
+        return AwaitedInput::none;
+    }
+    if (game.phase == GamePhase::mulligan) {
+        const PlayerState* own = _getLocalPlayerState();
+        return own && !own->hasUsedMulligan ? AwaitedInput::mulligan : AwaitedInput::none;
+    }
+    if (game.phase == GamePhase::setup) {
+        const SetupExecutor* setup = gameManager->setupExecutor();
+        if (setup == nullptr || game.currentPlayer != local) {
+            return AwaitedInput::none;
+        }
+        const SetupSubPhase sub = local == Player::player1 ? setup->player1SubPhase : setup->player2SubPhase;
+        const bool placing = sub == SetupSubPhase::placeChampion || sub == SetupSubPhase::placeCastle;
+        return placing && !setup->isWaitingForRemoteSetup() ? AwaitedInput::setupPlacement : AwaitedInput::none;
+    }
+    const TurnManager* turns = gameManager->turnManager.get();
+    if (turns == nullptr) {
+        return AwaitedInput::none;
+    }
+    if (turns->isWaitingForResponse) {
+        return AwaitedInput::responseWindow;
+    }
+    if (turns->isWaitingForPlayerAction && game.phase == GamePhase::mainPhase && game.currentPlayer == local) {
+        return AwaitedInput::mainPhase;
+    }
+    if (turns->isWaitingForBattleAction && waitingBattleUnit && waitingBattleUnit->owner == local && !moveCompleter) {
+        return AwaitedInput::battleAction;
+    }
+    return AwaitedInput::none;
+}
+
+void UnifiedGameController::_refreshAwaitedInput() {
+    if (isDisposed) {
+        return;
+    }
+    const AwaitedInput now = awaitedHumanInput();
+    if (now == m_toldAwaitedInput) {
+        return;
+    }
+    m_toldAwaitedInput = now;
+    emit awaitedInputChanged(now);
 }
 
 void UnifiedGameController::dispose() {
@@ -478,8 +627,7 @@ void UnifiedGameController::letComputerPlayLocalSide() {
     const Player local = localPlayer();
     std::unique_ptr<AIController>& slot = local == Player::player1 ? player1AI : player2AI;
     if (!slot) {
-        AIPersonalityPtr personality =
-            local == Player::player1 ? config.player1Personality : config.player2Personality;
+        AIPersonalityPtr personality = local == Player::player1 ? config.player1Personality : config.player2Personality;
         slot = _buildComputerPlayer(local, personality ? std::move(personality) : fallbackPersonality());
         slot->animationQueue = gameManager->animationHelper ? &gameManager->animationHelper->queue() : nullptr;
     }
@@ -569,6 +717,7 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
     if (isDisposed) {
         return;
     }
+    _refreshAwaitedInput();
     GameState* gameState = gameManager->gameState.get();
     if ((success || !error) && gameState) {
         UnitPtr arrived;

@@ -80,6 +80,24 @@ struct RemoteActingBanner {
     bool operator==(const RemoteActingBanner&) const = default;
 };
 
+// What the match waits for its person to do, once it has settled: nothing animating, no overlay
+// or card activation on display and no timer of the controller pending.
+enum class AwaitedInput {
+    // Busy (or loading, or over and not yet presented): the person has nothing to answer now.
+    none,
+    setupPlacement,
+    mulligan,
+    responseWindow,
+    mainPhase,
+    battleAction,
+    discard,
+    pokerGambit,
+    // The result is shown and waits for the person to leave or play again.
+    result,
+};
+
+std::string_view toString(AwaitedInput input);
+
 class UnifiedGameController : public QObject {
     Q_OBJECT
 
@@ -227,6 +245,18 @@ public:
     void followActivePlayer(std::optional<Player> player);
     void notifyListeners();
     void dispose();
+    // --- Settled: what the match waits for its person to do ---
+    // The one notion of a match at rest that a screen, a road's scripted person and a tool read:
+    // the turn loop waits on this program's person (its setup placement, its opening hand, a
+    // response window, its main phase, its unit's battle turn, the hand-limit discard, the
+    // gambit's choice, or the shown result), and nothing is animating, no overlay, card activation
+    // or queued end of turn is on display and no presentation timer of the controller runs.
+    // awaitedInputChanged is emitted (once the value has changed) from the moment it changed.
+    AwaitedInput awaitedHumanInput() const;
+    bool awaitingHumanInput() const { return awaitedHumanInput() != AwaitedInput::none; }
+    // What keeps the match busy now, for a failure message ("phase banner", "unit walking", ...);
+    // empty when it is settled or waits on someone else (the computer, the peer).
+    std::string busyWith() const;
     // The walk that the computer players and the automatic battle turns use: waits for a walk in
     // progress, walks the unit and completes when the walk has ended, with the refusal of the
     // animator or of the move at its end, or nothing when the unit arrived.
@@ -434,6 +464,8 @@ public:
 
 signals:
     void changed();
+    // awaitedHumanInput() changed; told with the new value.
+    void awaitedInputChanged(zd::AwaitedInput input);
 
 protected:
     // Every timed wait of the overlays, of the face-up socket activation and of a scenario's
@@ -524,12 +556,20 @@ private:
     void _sendActivationToPeer(const CardActivation& activation);
     void _beginSummonPlacement(const CardActivation& activation);
 
+    // Compares awaitedHumanInput() with the value last told and emits awaitedInputChanged when
+    // it moved; called at every change the controller hears of (notifyListeners, the turn
+    // manager's waits, the end of a walk or of an animation wait).
+    void _refreshAwaitedInput();
+    AwaitedInput m_toldAwaitedInput = AwaitedInput::none;
+
     // Ends with dispose or destruction.
     // Sent local actions not yet told to onLocalActionApplied, in sending order.
     std::deque<GameActionMessage> m_unappliedLocalActions;
     // Card activations of the local side started and not yet resolved.
     int m_openLocalActivations = 0;
     bool m_computerPlaysLocalSide = false;
+    // The open gambit's request asks the person to pick cards (kept once the screen took it over).
+    bool m_pokerGambitAwaitsPick = false;
     Lifetime m_life;
     // The end of the last request of each overlay kind, and the count of items shown.
     std::array<std::optional<Completer<void>>, kOverlayKinds> m_overlayQueueTail;

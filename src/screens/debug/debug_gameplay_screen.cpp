@@ -12,7 +12,6 @@
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "platform/random.h"
-#include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/debug_gameplay_action_panel.h"
 #include "screens/debug/widgets/match_banners.h"
@@ -576,24 +575,39 @@ QWidget* DebugGameplayScreen::_buildErrorPage() {
 
 QWidget* DebugGameplayScreen::_buildMatchPage() {
     UnifiedGameScreenBody::Options options;
-    // A world duel's result feeds the campaign: no developer commands there.
-    const bool developerCommands = !m_options.popOnGameOver;
-    options.actionPanelBuilder = [this, developerCommands](UnifiedGameScreenBody& body) -> QWidget* {
+    // A world duel's result feeds the campaign: no developer commands there, no new game, and
+    // leaving goes back to the map the duel was offered on.
+    const bool worldDuel = m_options.popOnGameOver;
+    options.actionPanelBuilder = [this, worldDuel](UnifiedGameScreenBody& body) -> QWidget* {
         // Both drop the running match, so mid-match they ask first.
-        auto* panel = new DebugGameplayActionPanel(ActionPanelCallbacks::forController(
-            body.controller(), [this] { _leaveMatchThen([this] { _later([this] { newGame(); }); }); },
-            [this] { _leaveMatchThen([this] { NavExt::toMainMenu(this); }); }, developerCommands));
+        std::function<void()> onNewGame;
+        std::function<void()> onBack;
+        if (worldDuel) {
+            onBack = [this] { _leaveMatchThen([this] { _later([this] { _leaveWorldDuel(); }); }); };
+        } else {
+            onNewGame = [this] { _leaveMatchThen([this] { _later([this] { newGame(); }); }); };
+            onBack = [this] { _leaveMatchThen([this] { NavExt::toMainMenu(this); }); };
+        }
+        ActionPanelCallbacks callbacks =
+            ActionPanelCallbacks::forController(body.controller(), std::move(onNewGame), std::move(onBack), !worldDuel);
+        if (worldDuel) {
+            callbacks.backLabel = QStringLiteral("Back to Map");
+        }
+        auto* panel = new DebugGameplayActionPanel(std::move(callbacks));
         UnifiedGameController* controller = &body.controller();
         connect(&body, &UnifiedGameScreenBody::refreshed, panel,
                 [panel, controller] { panel->setController(controller); });
         panel->setController(controller);
         return panel;
     };
-    options.onRestart = [this] { _later([this] { newGame(); }); };
-    options.onBack = [this] { NavExt::toMainMenu(this); };
+    // A world duel's result banner offers neither: the page closes with the outcome by itself.
+    if (!worldDuel) {
+        options.onRestart = [this] { _later([this] { newGame(); }); };
+        options.onBack = [this] { NavExt::toMainMenu(this); };
+    }
     auto* body = new UnifiedGameScreenBody(*m_controller, std::move(options), this);
     body->setObjectName("UnifiedGameScreenBody");
-    installSidePanels(*body, [] { return _buildLocalAvatarWidget(); });
+    installSidePanels(*body);
     installMatchBanners(*body);
     installMatchOverlays(*body);
     if (m_storyPlayer && storyFactory().makeDialogueOverlay && !m_storyOverlay) {
@@ -601,8 +615,6 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
     }
     return body;
 }
-
-QWidget* DebugGameplayScreen::_buildLocalAvatarWidget() { return makeLocalAvatarRenderer(); }
 
 bool DebugGameplayScreen::isMatchInProgress() const {
     const GameState* state =
@@ -631,6 +643,13 @@ QCoro::Task<void> DebugGameplayScreen::_askToLeave(std::function<void()> action)
     m_askingToLeave = false;
     if (leave) {
         action();
+    }
+}
+
+void DebugGameplayScreen::_leaveWorldDuel() {
+    // Given up: the map takes a page closed without an outcome as the duel lost.
+    if (Navigator* navigator = Navigator::of(this); navigator && navigator->currentPage() == this) {
+        navigator->pop();
     }
 }
 

@@ -112,13 +112,13 @@ private:
     QWidget* _buildLoadingPage();
     QWidget* _buildErrorPage();
     QWidget* _buildMatchPage();
-    // The local player's avatar for the player card, or none without a saved avatar.
-    static QWidget* _buildLocalAvatarWidget();
     void _log(const std::string& level, const std::string& text) const;
     void _later(std::function<void()> action);
     // Runs action at once when no match is in progress, else after "Leave" in the question.
     void _leaveMatchThen(std::function<void()> action);
     QCoro::Task<void> _askToLeave(std::function<void()> action);
+    // A world duel's way out: back to the map, the duel given up.
+    void _leaveWorldDuel();
 
     Options m_options;
     std::unique_ptr<FullscreenAwareMixin> m_fullscreen;

@@ -15,6 +15,7 @@
 
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
+#include "game/engine/legal_targets.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "models/card_model.h"
@@ -30,13 +31,6 @@ namespace zd {
 
 class GameManager;
 class PlayerState;
-
-// One socket slot of one player, as a target.
-struct ZerithSocketTarget {
-    Player owner = Player::player1;
-    int64_t slotIndex = 0;
-    bool operator==(const ZerithSocketTarget&) const = default;
-};
 
 // Whose fog of war a spectator sees.
 enum class SpectatorVisionMode { showAll, player1Vision, player2Vision };

@@ -378,8 +378,12 @@ void SoulAttackTestScreen::rebuild() {
         column->addWidget(_buildAttackTile(def));
     }
     column->addStretch(1);
-    scroll->setWidget(list);
+    // The area takes its place first and the list goes in at the area's own size, so the scroll
+    // bars are decided once, for the list as it shows: a list put into an area not yet laid out
+    // raises both bars on the way and keeps them until later steps put them down again.
     m_bodyLayout->addWidget(scroll, 1);
+    m_bodyLayout->activate();
+    scroll->setWidget(list);
 }
 
 void SoulAttackTestScreen::rescan() {

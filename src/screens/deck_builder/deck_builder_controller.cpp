@@ -236,6 +236,7 @@ QCoro::Task<void> DeckBuilderController::initialize() {
         }
         m_allCards = std::make_shared<const std::vector<CardModelPtr>>(std::move(cards));
         m_currentDeck.emplace(m_allCards);
+        m_isDeckNamed = false;
 
         const std::vector<SqlRow> decks = co_await getAllDecks();
         if (!alive) {
@@ -328,6 +329,7 @@ void DeckBuilderController::selectRelic(std::optional<std::string> cardId) {
 void DeckBuilderController::setDeckName(std::string name) {
     if (m_currentDeck) {
         m_currentDeck->deckName = std::move(name);
+        m_isDeckNamed = true;
     }
     markChanged();
 }
@@ -335,6 +337,7 @@ void DeckBuilderController::setDeckName(std::string name) {
 void DeckBuilderController::newDeck() {
     m_currentDeck = draftOverPool({});
     m_hasUnsavedChanges = false;
+    m_isDeckNamed = false;
     emit changed();
 }
 
@@ -377,6 +380,7 @@ void DeckBuilderController::buildRandomDeck(SeededRandom& random) {
     topUpRandomDeckUnits(deck, kinds.units, random);
 
     deck.deckName = "Random Deck";
+    m_isDeckNamed = false;
     markChanged();
 }
 
@@ -411,6 +415,7 @@ QCoro::Task<bool> DeckBuilderController::saveDeck() {
         co_return false;
     }
     m_hasUnsavedChanges = false;
+    m_isDeckNamed = true;
     emit changed();
     co_return true;
 }
@@ -437,6 +442,7 @@ QCoro::Task<bool> DeckBuilderController::loadDeck(std::string deckName) {
     }
     m_currentDeck = draftOverPool(savedDeckContents(*saved));
     m_hasUnsavedChanges = false;
+    m_isDeckNamed = true;
     emit changed();
     co_return true;
 }

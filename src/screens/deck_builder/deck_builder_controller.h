@@ -80,6 +80,9 @@ public:
     const CardModelPtr& previewCard() const { return m_previewCard; }
     bool isPreviewVisible() const { return m_isPreviewVisible; }
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+    // The draft carries a name the person gave it or that it was saved or loaded under; a fresh
+    // or a random draft carries none yet, and saving it asks for one first.
+    bool isDeckNamed() const { return m_isDeckNamed; }
 
     // --- Start ---
     // Reads the pool, starts a fresh draft, loads the newest saved deck and lists the cards.
@@ -153,6 +156,7 @@ private:
     CardModelPtr m_previewCard;
     bool m_isPreviewVisible = false;
     bool m_hasUnsavedChanges = false;
+    bool m_isDeckNamed = false;
     // Ends with the controller: its waiting coroutines then end quietly.
     Lifetime m_lifetime;
 };

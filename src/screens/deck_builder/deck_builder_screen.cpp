@@ -61,6 +61,62 @@ private:
     std::function<void()> m_onResize;
 };
 
+// A one-line label that shows its whole text where it fits and else the text cut with an ellipsis,
+// never a glyph cut in half. It asks for its whole text's width and can shrink to its first
+// letters and the ellipsis.
+class ElidingLabel : public QLabel {
+public:
+    ElidingLabel(int minimumLetters, QWidget* parent) : QLabel(parent), m_minimumLetters(minimumLetters) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text) {
+        if (text == m_full && !QLabel::text().isEmpty()) {
+            return;
+        }
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        fit();
+        updateGeometry();
+    }
+    const QString& fullText() const { return m_full; }
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        return QSize(fontMetrics().horizontalAdvance(m_full) + m.left() + m.right() + 2, QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QString shortest =
+            m_full.size() <= m_minimumLetters ? m_full : m_full.left(m_minimumLetters) + QChar(0x2026);
+        return QSize(fontMetrics().horizontalAdvance(shortest) + m.left() + m.right() + 2,
+                     QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            fit();
+        }
+    }
+
+private:
+    void fit() {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width() - 1));
+        if (shown != QLabel::text()) {
+            QLabel::setText(shown);
+        }
+    }
+
+    QString m_full;
+    int m_minimumLetters;
+};
+
 struct BuilderAction {
     QString label;
     char16_t icon;
@@ -203,6 +259,7 @@ DeckBuilderScreen::Layout DeckBuilderScreen::layoutFor(int width) {
 QWidget* DeckBuilderScreen::buildAppBar() {
     using namespace MaterialColors;
     auto* appBar = new QWidget(this);
+    m_appBar = appBar;
     appBar->setObjectName(QStringLiteral("AppBar"));
     appBar->setAttribute(Qt::WA_StyledBackground);
     appBar->setFixedHeight(kBuilderAppBarHeight);
@@ -217,11 +274,17 @@ QWidget* DeckBuilderScreen::buildAppBar() {
     NavExt::setBackControl(this, m_back);
     bar->addWidget(m_back);
 
-    m_title = new QLabel(QStringLiteral("Deck Builder"), appBar);
+    // The title keeps a place of its own between the back arrow and the deck chip: it shows whole
+    // where there is room and cut with an ellipsis where there is not.
+    auto* title = new ElidingLabel(4, appBar);
+    m_title = title;
     m_title->setObjectName(QStringLiteral("AppBarTitle"));
-    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
-    m_title->setMinimumWidth(40);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    QFont titleFont;
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    title->setFullText(QStringLiteral("Deck Builder"));
     bar->addWidget(m_title, 1);
 
     m_chip = new QWidget(appBar);
@@ -232,20 +295,22 @@ QWidget* DeckBuilderScreen::buildAppBar() {
     auto* chip = new QHBoxLayout(m_chip);
     chip->setContentsMargins(12, 5, 12, 5);
     chip->setSpacing(8);
-    auto chipLabel = [&](int pixelSize, bool bold) {
-        auto* label = new QLabel(m_chip);
-        label->setTextFormat(Qt::PlainText);
+    auto chipFont = [](int pixelSize, bool bold) {
         QFont font;
         font.setPixelSize(pixelSize);
         font.setBold(bold);
-        label->setFont(font);
-        return label;
+        return font;
     };
-    m_chipName = chipLabel(14, true);
+    // The name gives way first, cut with an ellipsis; the count always shows whole.
+    m_chipName = new ElidingLabel(3, m_chip);
+    m_chipName->setFont(chipFont(14, true));
     m_chipName->setStyleSheet(QStringLiteral("color: white;"));
     m_chipName->setMaximumWidth(220);
-    chip->addWidget(m_chipName);
-    m_chipCount = chipLabel(13, false);
+    chip->addWidget(m_chipName, 1);
+    m_chipCount = new QLabel(m_chip);
+    m_chipCount->setTextFormat(Qt::PlainText);
+    m_chipCount->setFont(chipFont(13, false));
+    m_chipCount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     chip->addWidget(m_chipCount);
     m_chipIcon = new QLabel(m_chip);
     m_chipIcon->setFixedSize(16, 16);
@@ -360,9 +425,9 @@ void DeckBuilderScreen::refreshAppBar() {
     const DeckDraft* deck = m_controller->currentDeck();
     const int64_t total = deck ? deck->totalCards() : 0;
     const QString name = QString::fromStdString(deck ? deck->deckName : std::string("New Deck"));
-    m_chipName->setText(QFontMetrics(m_chipName->font()).elidedText(name, Qt::ElideRight, 200));
-    m_chipName->setToolTip(name);
+    static_cast<ElidingLabel*>(m_chipName)->setFullText(name);
     m_chipCount->setText(QString::number(total) + QStringLiteral(" cards"));
+    m_chipCount->setMinimumWidth(m_chipCount->sizeHint().width());
     m_chipCount->setStyleSheet(QStringLiteral("color: %1;").arg(builderCss(deckCardCountColor(total))));
     const int valid = deck && deck->isValid() ? 1 : 0;
     if (valid != m_chipValid) {
@@ -375,7 +440,16 @@ void DeckBuilderScreen::refreshAppBar() {
     const bool canSave = deck && deck->canSave();
     m_actions[3]->setEnabled(canSave);
     m_actions[4]->setEnabled(canSave);
-    const bool compact = width() < kBuilderCompactActionsBelow;
+    // The actions show their labels only where the bar has room for them beside the title's
+    // shortest form and the whole chip; else their icons alone (the labels stay as tooltips).
+    bool compact = width() < kBuilderCompactActionsBelow;
+    if (!compact) {
+        for (size_t i = 0; i < m_actions.size(); ++i) {
+            m_actions[i]->setText(kBuilderActions[i].label);
+        }
+        m_appBar->layout()->invalidate();
+        compact = m_appBar->layout()->minimumSize().width() > width();
+    }
     for (size_t i = 0; i < m_actions.size(); ++i) {
         m_actions[i]->setText(compact ? QString() : kBuilderActions[i].label);
     }
@@ -478,6 +552,11 @@ QCoro::Task<void> DeckBuilderScreen::handleSave() {
     const LifeGuard alive = m_lifetime.guard();
     const DeckDraft* deck = m_controller->currentDeck();
     if (deck == nullptr) {
+        co_return;
+    }
+    if (!m_controller->isDeckNamed()) {
+        // A deck is never filed under a name nobody gave it: SAVE asks for one first.
+        co_await showSaveDialog();
         co_return;
     }
     const std::string name = deck->deckName;

@@ -103,6 +103,7 @@ private:
     Lifetime m_lifetime;
 
     QToolButton* m_back = nullptr;
+    QWidget* m_appBar = nullptr;
     QLabel* m_title = nullptr;
     QWidget* m_chip = nullptr;
     QLabel* m_chipName = nullptr;

@@ -312,6 +312,20 @@ void SoulAttackPainter::paintHitPoints(QPainter& painter, QSizeF size, const QRe
     const double x0 = size.width() / 2 - 110;
     const QRectF bar(x0, y, 220, 16);
     const QFont label = attackFont(15, QFont::Bold);
+    const QString hpText = QString::number(m_sim.hp) + " / " + QString::number(m_maxHp);
+    const QFont hpFont = attackFont(16, QFont::Bold);
+    const QString grazeText = "GRAZE " + QString::number(m_sim.grazeCount);
+
+    // A plate under the whole row, over whatever the attack sends past it, so the row always reads.
+    double right = x0 + 232 + QFontMetricsF(hpFont).horizontalAdvance(hpText);
+    if (m_sim.grazeCount > 0) {
+        right = std::max(right, x0 + 330 + QFontMetricsF(label).horizontalAdvance(grazeText));
+    }
+    const bool phaseDots = m_sim.def.phases.size() >= 2;
+    const QRectF plate(QPointF(x0 - 68, y - (phaseDots ? 22 : 10)), QPointF(right + 12, y + 26));
+    painter.setPen(QPen(attackTint(kAttackGold, 0.22), 1));
+    painter.setBrush(attackTint(kAttackNearBlack, 0.9));
+    painter.drawRoundedRect(plate, 8, 8);
 
     attackText(painter, {x0 - 56, y - 2}, QStringLiteral("SOUL"), label, QColor::fromRgba(kAttackGold));
 
@@ -338,11 +352,9 @@ void SoulAttackPainter::paintHitPoints(QPainter& painter, QSizeF size, const QRe
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(bar, 3, 3);
 
-    attackText(painter, {x0 + 232, y - 2}, QString::number(m_sim.hp) + " / " + QString::number(m_maxHp),
-               attackFont(16, QFont::Bold), QColor::fromRgba(kAttackWhite));
+    attackText(painter, {x0 + 232, y - 2}, hpText, hpFont, QColor::fromRgba(kAttackWhite));
     if (m_sim.grazeCount > 0) {
-        attackText(painter, {x0 + 330, y - 2}, "GRAZE " + QString::number(m_sim.grazeCount), label,
-                   QColor::fromRgba(kAttackGrazeCyan));
+        attackText(painter, {x0 + 330, y - 2}, grazeText, label, QColor::fromRgba(kAttackGrazeCyan));
     }
 
     const std::size_t phases = m_sim.def.phases.size();

@@ -67,6 +67,9 @@ StoryBattleView::StoryBattleView(UnifiedGameController& match, StoryController& 
     m_characters = new CharacterLayer(this, frames);
     m_illustration = new IllustrationOverlay({}, this);
     m_dialogue = new DialogueOverlay(story, false, this);
+    m_dialogue->setShownOnStage([layer = QPointer<CharacterLayer>(m_characters)](const std::string& id) {
+        return layer && layer->sprite(id) != nullptr;
+    });
     for (QWidget* layer : std::initializer_list<QWidget*>{m_background, m_characters, m_illustration, m_dialogue}) {
         layer->setFocusPolicy(Qt::NoFocus);
     }

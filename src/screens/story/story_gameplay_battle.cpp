@@ -19,12 +19,18 @@
 #include "game/unified/unified_game_controller.h"
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
+#include "platform/asset_bundle.h"
 #include "platform/async.h"
 #include "platform/log.h"
 #include "screens/debug/scenarios/scenario_definitions.h"
 #include "screens/story/story_battle_view.h"
+#include "screens/story/widgets/character_sprite.h"
 #include "widgets/material_colors.h"
 #include "widgets/retired_widget.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -43,12 +49,35 @@ std::optional<uint32_t>& storyBattleTestSeed() {
 
 void StoryGameplayScreen::setBattleSeedForTesting(std::optional<uint32_t> seed) { storyBattleTestSeed() = seed; }
 
+AIPersonalityPtr storyOpponentPersonality(AIPersonalityPtr personality, const std::string& characterId) {
+    if (!personality || characterId.empty()) {
+        return personality;
+    }
+    auto shown = std::make_shared<AIPersonality>(*personality);
+    shown->character.name = stageCharacterName(characterId);
+    // The story's name already says who the character is.
+    shown->character.title.clear();
+    const std::string figure = stageCharacterPicturePath(characterId, "neutral");
+    const std::optional<std::string> file = AssetBundle::instance().resolve(figure);
+    if (file && QFileInfo(QString::fromStdString(*file)).isFile()) {
+        CharacterAppearance& look = shown->character.appearance;
+        look.portraitPath = figure;
+        look.isTemp = false;
+        look.primaryColor = QColor::fromRgba(stageCharacterLook(characterId).color).name().toStdString();
+    }
+    return shown;
+}
+
 // --- Starting ---
 
 QCoro::Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
     const LifeGuard alive = m_life.guard();
     if (m_inBattle) {
-        if (m_battleCompleting) {
+        // The story reports its battle scene again after each sequence of battle beats: the
+        // battle being fought (or handing on its result) is never started a second time.
+        const auto& playback = m_storyController->playbackState;
+        const bool anotherScene = playback && playback->currentScene && playback->currentScene != m_battleSceneRef;
+        if (m_battleCompleting && anotherScene) {
             // The previous battle is still handing its result on: this one starts once the old
             // match is torn down.
             m_pendingBattle = std::move(scene);
@@ -88,6 +117,10 @@ QCoro::Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
             co_return;
         }
         AIPersonalityPtr personality = personalities.getPersonality(personalityId);
+        if (!personality) {
+            storyBattleScreenLog("WARNING: no personality \"" + personalityId + "\" for the opponent \"" +
+                                 config.opponent + "\"");
+        }
 
         if (config.battleId) {
             co_await ScenarioLibrary::loadJsonBattles();
@@ -101,13 +134,20 @@ QCoro::Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
             }
         }
 
+        // Shown as the story's own character: the scenario's, else the battle's opponent.
+        const std::string characterId = m_scenario && m_scenario->story && m_scenario->story->opponentCharacterId &&
+                                                !m_scenario->story->opponentCharacterId->empty()
+                                            ? *m_scenario->story->opponentCharacterId
+                                            : config.opponent;
+
         GameModeConfig modeConfig;
         if (!m_scenario) {
             const auto& playback = m_storyController->playbackState;
             const std::string title = playback && playback->episode && !playback->episode->title.empty()
                                           ? playback->episode->title
                                           : std::string("Battle");
-            modeConfig = GameModeConfig::storyMode(title, personality, config.singleTileUnits, config.skipSetup);
+            modeConfig = GameModeConfig::storyMode(title, storyOpponentPersonality(personality, characterId),
+                                                   config.singleTileUnits, config.skipSetup);
         } else {
             const ScenarioDefinition& scenario = *m_scenario;
             storyBattleScreenLog("Loading battle scenario \"" + scenario.id + "\" (" + scenario.name + ")");
@@ -144,8 +184,9 @@ QCoro::Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
                 options.championStartHp = vitals.hp;
                 options.championStartMana = vitals.mana;
             }
-            modeConfig = GameModeConfig::scenarioBattle(
-                personality, std::make_shared<const ScenarioDefinition>(scenario), std::move(options));
+            modeConfig = GameModeConfig::scenarioBattle(storyOpponentPersonality(personality, characterId),
+                                                        std::make_shared<const ScenarioDefinition>(scenario),
+                                                        std::move(options));
         }
 
         m_battleController = std::make_unique<UnifiedGameController>(std::move(modeConfig));
@@ -350,8 +391,31 @@ QCoro::Task<void> StoryGameplayScreen::_waitForIntroThenEmitSetup() {
         co_return;
     }
     m_storyController->markBattleUiReady();
-    if (m_bridge) {
-        m_bridge->emitSetupChampionEvent();
+    // The champion's placement is asked for once the mulligan is over and the set-up has begun,
+    // never over the mulligan's banner.
+    QPointer<UnifiedGameController> match(m_battleController.get());
+    while (match && match->gameManager && match->gameManager->gameState &&
+           match->gameManager->gameState->phase == GamePhase::mulligan) {
+        co_await qCoro(match.data(), &UnifiedGameController::changed);
+        if (!alive || m_battleNumber != number || m_battleController.get() != match) {
+            co_return;
+        }
+    }
+    if (!m_bridge || !match || !match->gameManager || !match->gameManager->gameState ||
+        match->gameManager->gameState->phase != GamePhase::setup) {
+        co_return;
+    }
+    m_bridge->emitSetupChampionEvent();
+    // A briefing that the story's beats do not end goes on to the placement by itself.
+    const SetupExecutor* setup = match->gameManager->setupExecutor();
+    if (setup && setup->subPhase == SetupSubPhase::briefing) {
+        const bool ended = co_await m_bridge->endBriefingWhenStoryIsQuiet();
+        if (!alive || m_battleNumber != number || m_battleController.get() != match) {
+            co_return;
+        }
+        if (ended) {
+            match->notifyListeners();
+        }
     }
 }
 
@@ -361,6 +425,10 @@ void StoryGameplayScreen::_checkGameOver() {
     if (!m_battleController || m_battleCompleting || !m_battleController->gameManager ||
         !m_battleController->gameManager->gameState) {
         return;
+    }
+    if (m_bridge) {
+        // Any change of the match may have spent or gained the person's Flow.
+        m_bridge->watchPersonFlow();
     }
     const std::optional<bool> outcome = storyBattleOutcome(*m_battleController->gameManager->gameState,
                                                            m_bridge ? m_bridge->forcedResult() : std::nullopt);
@@ -396,7 +464,7 @@ QCoro::Task<void> StoryGameplayScreen::_completeBattle(bool victory) {
         if (!alive) {
             co_return;
         }
-        writeBattleVitals(vitals, hp, mana, keepHp, keepMana);
+        writeBattleVitals(vitals, hp, mana, keepHp, keepMana, victory);
         co_await vitals.save();
         if (!alive || m_battleNumber != number) {
             co_return;

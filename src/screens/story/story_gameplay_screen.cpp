@@ -1,5 +1,7 @@
 #include "screens/story/story_gameplay_screen.h"
 
+#include "config/app_mode_config.h"
+
 #include "data/database_helper.h"
 #include "game/story/player_vitals.h"
 #include "game/story/story_console_text.h"
@@ -12,6 +14,8 @@
 #include "platform/number_format.h"
 #include "screens/soul/soul_attack_launcher.h"
 #include "screens/story/story_battle_view.h"
+#include "screens/story/story_home_screen.h"
+#include "screens/story/story_mode_screen.h"
 #include "screens/story/widgets/background_layer.h"
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "screens/story/widgets/question_overlay.h"
@@ -52,7 +56,6 @@ void storyPlayerLog(const std::string& text) { logLine(kStoryPlayerTag + text); 
 QString storyPlayerCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
 
 constexpr QRgb kStoryAmber = MaterialColors::amber.shade(500);
-constexpr QRgb kStoryDarkOrange = MaterialColors::orange.shade(900);
 
 // The small panel at the top right of the stage: right-aligned lines on a rounded translucent
 // black box, sized to its lines.
@@ -168,7 +171,9 @@ CharacterDisplayConfig stateToConfig(const CharacterState& state, const std::opt
 }
 
 int64_t storedSoulHp(int64_t resultHp, int64_t maxHp) {
-    return std::clamp<int64_t>(resultHp, 0, std::max<int64_t>(maxHp, 0));
+    const int64_t most = std::max<int64_t>(maxHp, 1);
+    // A soul that fell is carried forward at full strength, as after the game-over screen.
+    return resultHp <= 0 ? most : std::clamp<int64_t>(resultHp, 1, most);
 }
 
 std::optional<std::string> grazeReward(const SoulAttackDef& def, const SoulAttackResult& result) {
@@ -310,7 +315,10 @@ void StoryGameplayScreen::_setupCallbacks() {
     controller.onStateChanged = [this] { _onStateChanged(); };
     // The story moving on to its next scene ends a finished battle's match before that scene's
     // first beat shows.
-    connect(&controller, &StoryController::changed, this, [this] { _maybeTearDownBattle(); });
+    connect(&controller, &StoryController::changed, this, [this] {
+        _endBattleHighlightsWithTheirBeats();
+        _maybeTearDownBattle();
+    });
     controller.onQuestion = [this](const StoryBeat& beat) {
         if (!isMounted()) {
             return;
@@ -360,6 +368,21 @@ void StoryGameplayScreen::_routeHighlight(const std::string& target, bool active
         rebuild();
     }
     // Tiles, cards and units are highlighted inside the match by the story bridge.
+}
+
+void StoryGameplayScreen::_endBattleHighlightsWithTheirBeats() {
+    // A panel lit by a battle beat stays lit while that beat's lines play and no longer: once the
+    // story plays nothing over the match, the board is the player's again.
+    if (!m_inBattle || !isMounted() || (!m_highlightedPanel && !m_flowHighlighted)) {
+        return;
+    }
+    const StoryController& story = *m_storyController;
+    if (story.isPlaying || (story.sequenceCompleter && !story.sequenceCompleter->isCompleted())) {
+        return;
+    }
+    m_highlightedPanel.reset();
+    m_flowHighlighted = false;
+    rebuild();
 }
 
 void StoryGameplayScreen::_submitQuestion(const std::string& answer) {
@@ -558,7 +581,13 @@ QCoro::Task<void> StoryGameplayScreen::_showCompletionDialog(StoryEpisode episod
     spec.buttons = {{QStringLiteral("Continue"), "continue", ConfirmDialog::Button::Style::text, kStoryAmber}};
     spec.barrierDismissible = false;
     co_await ConfirmDialog::ask(this, std::move(spec));
-    if (alive) {
+    if (!alive) {
+        co_return;
+    }
+    // Back to the list the episode was opened from; the main menu when it came from none.
+    Navigator* navigator = Navigator::of(this);
+    if (navigator == nullptr ||
+        (!navigator->popUntil(StoryModeScreen::kRouteName) && !navigator->popUntil(StoryHomeScreen::kRouteName))) {
         NavExt::toMainMenu(this);
     }
 }
@@ -633,6 +662,9 @@ QWidget* StoryGameplayScreen::buildStagePage() {
     m_characterLayer = new CharacterLayer(page);
     m_illustrationOverlay = new IllustrationOverlay({}, page);
     m_dialogueOverlay = new DialogueOverlay(*m_storyController, true, page);
+    m_dialogueOverlay->setShownOnStage([layer = QPointer<CharacterLayer>(m_characterLayer)](const std::string& id) {
+        return layer && layer->sprite(id) != nullptr;
+    });
     auto* panel = new StoryDebugPanel(page);
     panel->setObjectName(QStringLiteral("StoryDebugPanel"));
     m_debugPanel = panel;
@@ -739,6 +771,8 @@ void StoryGameplayScreen::rebuildStage() {
     if (m_debugPanel->parentWidget() == m_stagePage) {
         m_backButton->raise();
     }
+    // The story's inner state is the developer's: players never see it.
+    m_debugPanel->setVisible(AppModeConfig::showDebugSection());
     rebuildDebugPanel();
     layoutStage();
 }

@@ -6,6 +6,7 @@
 // layers. Soul attack beats run the minigame above the page; a battle scene hands over to the
 // battle view. Leaving the page in any way writes the story state at once.
 
+#include "game/ai/ai_personality.h"
 #include "game/story/battle_config.h"
 #include "game/story/insertion_ordered.h"
 #include "game/story/story_battle_rules.h"
@@ -55,8 +56,13 @@ CharacterPosition parsePosition(std::string_view text);
 // How a character on stage is drawn: its expression at its place, speaking when it is the speaker.
 CharacterDisplayConfig stateToConfig(const CharacterState& state, const std::optional<std::string>& speakerId);
 
-// The hit points kept after a soul attack: what it left, within 0 and the maximum.
+// The hit points kept after a soul attack: what it left, within 1 and the maximum; a soul that fell
+// goes on at the maximum.
 int64_t storedSoulHp(int64_t resultHp, int64_t maxHp);
+// The opponent of a story battle as the match shows it: the personality that plays, under the
+// story character's own name and, where the story has a figure of the character, its portrait.
+// No personality or no character id: the personality as it is.
+AIPersonalityPtr storyOpponentPersonality(AIPersonalityPtr personality, const std::string& characterId);
 // The story variable expression that credits an attack's grazes ("name+=3"), or none when the
 // attack names no variable or nothing was grazed.
 std::optional<std::string> grazeReward(const SoulAttackDef& def, const SoulAttackResult& result);
@@ -138,6 +144,8 @@ private:
     QCoro::Task<void> _loadEpisode();
     QCoro::Task<void> _runSoulAttackBeat(StoryBeat beat);
     void _awardGraze(const SoulAttackDef& def, const SoulAttackResult& result);
+    // Clears the panel and Flow highlights once no battle beat plays any more.
+    void _endBattleHighlightsWithTheirBeats();
     void _routeHighlight(const std::string& target, bool active);
     QCoro::Task<void> _showExitConfirmation();
     QCoro::Task<void> _handleEpisodeComplete(StoryEpisode episode, bool victory);

@@ -3,11 +3,14 @@
 #include "models/card_json.h"
 #include "platform/asset_bundle.h"
 #include "platform/json_text.h"
+#include "platform/log.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <exception>
+#include <map>
+#include <set>
 
 namespace zd {
 
@@ -20,6 +23,14 @@ bool equipmentEndsWith(std::string_view text, std::string_view tail) {
 }
 
 std::string equipmentNumber(int64_t amount) { return (amount >= 0 ? "+" : "") + std::to_string(amount); }
+
+// A file left out is told once per process for each reason: the catalogue is read afresh often.
+void reportSkippedEquipment(const AssetBundle& assets, const std::string& path, const std::string& reason) {
+    static std::set<std::string> told;
+    if (told.insert(assets.root() + "\n" + path + "\n" + reason).second) {
+        logLine("[Equipment] Skipped " + path + ": " + reason);
+    }
+}
 
 } // namespace
 
@@ -83,20 +94,30 @@ EquipmentCatalog readEquipmentCatalog(const AssetBundle& assets) {
     } catch (const std::exception&) {
         return catalog;
     }
+    std::map<std::string, std::string> sources; // id to the file that gave it
     for (const std::string& path : paths) {
         if (!equipmentEndsWith(path, ".json")) {
             continue;
         }
         try {
-            const std::optional<std::string> text = assets.loadString(path);
+            std::string error;
+            const std::optional<std::string> text = assets.loadString(path, &error);
             if (!text) {
+                reportSkippedEquipment(assets, path, error);
                 continue;
             }
             EquipmentDef def = EquipmentDef::fromJson(parseJsonText(*text, path), path);
             const std::string id = def.id;
+            if (const auto first = sources.find(id); first != sources.end()) {
+                reportSkippedEquipment(assets, path,
+                                       "its id " + id + " is already used by " + first->second + "; the first is kept");
+                continue;
+            }
+            sources.emplace(id, path);
             catalog.set(id, std::move(def));
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // An unreadable file is left out; the others still count.
+            reportSkippedEquipment(assets, path, error.what());
         }
     }
     return catalog;

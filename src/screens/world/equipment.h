@@ -58,8 +58,8 @@ struct EquipmentDef {
 using EquipmentCatalog = InsertionOrderedMap<EquipmentDef>;
 
 // Every file under "assets/equipment/" ending in ".json", in the bundle's sorted order, decoded
-// afresh on every call; a later file of the same id replaces the earlier. A file that cannot be
-// read, decoded or converted is left out without a message.
+// afresh on every call. A file that cannot be read, decoded or converted, or whose id an earlier
+// file gave, is left out and told once ("[Equipment] Skipped <path>: <reason>"); the first stays.
 EquipmentCatalog readEquipmentCatalog(const AssetBundle& assets);
 // The same from the program's assets; never fails.
 QCoro::Task<EquipmentCatalog> loadEquipmentCatalog();

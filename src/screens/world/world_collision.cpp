@@ -384,15 +384,30 @@ std::vector<QPointF> _smooth(const CollisionModel& model, const std::vector<QPoi
     if (points.size() < 3) {
         return points;
     }
-    std::vector<QPointF> out{points.front()};
+    // The indices of the points kept, first and last included.
+    std::vector<size_t> kept{0};
     size_t anchor = 0;
     for (size_t i = 2; i < points.size(); ++i) {
         if (!lineClear(model, points[anchor], points[i])) {
-            out.push_back(points[i - 1]);
+            kept.push_back(i - 1);
             anchor = i - 1;
         }
     }
-    out.push_back(points.back());
+    kept.push_back(points.size() - 1);
+
+    // The pull above never tests two neighbouring kept points, and a shape narrower than a cell
+    // may stamp no cell at all: a leg that is not clear keeps every point between its ends.
+    std::vector<QPointF> out{points.front()};
+    for (size_t k = 1; k < kept.size(); ++k) {
+        const size_t from = kept[k - 1];
+        const size_t to = kept[k];
+        if (to - from > 1 && !lineClear(model, points[from], points[to])) {
+            for (size_t i = from + 1; i < to; ++i) {
+                out.push_back(points[i]);
+            }
+        }
+        out.push_back(points[to]);
+    }
     return out;
 }
 

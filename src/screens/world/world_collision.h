@@ -156,7 +156,8 @@ QPointF slideMove(const CollisionModel& model, QSizeF worldSize, QPointF pos, QP
 
 // The search heuristic between two cells: straight steps cost 1, diagonal ones 1.41421356.
 double _octile(GridCell a, GridCell b);
-// Keeps a point only where the line from the last kept point runs into an obstacle.
+// Keeps a point only where the line from the last kept point runs into an obstacle; a kept leg
+// whose line is not clear after all keeps every point between its ends.
 std::vector<QPointF> _smooth(const CollisionModel& model, const std::vector<QPointF>& points);
 
 // The low camera over the zone's ground: a pinhole 1100 units behind the focus (the player) with

@@ -36,17 +36,16 @@ std::map<std::string, int64_t> wholeNumberVars(const Json& vars) {
     }
     for (const auto& [name, value] : vars.items()) {
         if (value.is_number_integer()) {
-            whole[name] = value.is_number_unsigned()
-                              ? static_cast<int64_t>(std::min<uint64_t>(value.get<uint64_t>(),
-                                                                        std::numeric_limits<int64_t>::max()))
-                              : value.get<int64_t>();
+            whole[name] = value.is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(
+                                                           value.get<uint64_t>(), std::numeric_limits<int64_t>::max()))
+                                                     : value.get<int64_t>();
         } else if (value.is_number_float()) {
             // Cut toward zero, held where a whole number can stand (2^63 is the first double beyond).
             const double cut = std::trunc(value.get<double>());
             constexpr double kTop = 9223372036854775808.0;
-            whole[name] = cut >= kTop    ? std::numeric_limits<int64_t>::max()
-                          : cut < -kTop  ? std::numeric_limits<int64_t>::min()
-                                         : static_cast<int64_t>(cut);
+            whole[name] = cut >= kTop   ? std::numeric_limits<int64_t>::max()
+                          : cut < -kTop ? std::numeric_limits<int64_t>::min()
+                                        : static_cast<int64_t>(cut);
         }
     }
     return whole;
@@ -55,7 +54,12 @@ std::map<std::string, int64_t> wholeNumberVars(const Json& vars) {
 QCoro::Task<std::vector<Confidant>> loadConfidants() {
     std::vector<Confidant> confidants;
     readWorldFolder("assets/confidants/", "confidant", [&](std::string_view text, const std::string& path) {
-        confidants.push_back(Confidant::fromJsonText(text, path));
+        Confidant confidant = Confidant::fromJsonText(text, path);
+        std::string id = confidant.id;
+        if (std::none_of(confidants.begin(), confidants.end(), [&](const Confidant& c) { return c.id == id; })) {
+            confidants.push_back(std::move(confidant));
+        }
+        return id;
     });
     // Byte order of UTF-8 texts is the order of their character codes.
     std::stable_sort(confidants.begin(), confidants.end(),

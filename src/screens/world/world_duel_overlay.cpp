@@ -232,6 +232,7 @@ void WorldDuelResultOverlay::buildCard() {
 
     m_continue = new QPushButton(QStringLiteral("Continue"), card);
     m_continue->setObjectName("DuelContinueButton");
+    m_continue->setAccessibleName(QStringLiteral("Continue"));
     m_continue->setFont(duelFont(15, QFont::DemiBold));
     m_continue->setCursor(Qt::PointingHandCursor);
     // Keys never press it: the card closes only by a click on Continue.

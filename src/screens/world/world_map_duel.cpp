@@ -181,8 +181,15 @@ QCoro::Task<std::optional<GameModeConfig>> WorldMapTestScreenState::_buildDuelCo
     if (!*alive) {
         co_return std::nullopt;
     }
+    // Without a deck to play the player is told why and shown the way: the Cards & Decks panel,
+    // whose Deck Builder makes one.
+    const auto showTheWay = [this](const std::string& why) {
+        _toast(why);
+        _showCards = true;
+        _rebuild();
+    };
     if (!name) {
-        _toast(kNoActiveDeckMessage);
+        showTheWay(kNoActiveDeckMessage);
         co_return std::nullopt;
     }
     std::optional<SavedDeck> row;
@@ -196,7 +203,7 @@ QCoro::Task<std::optional<GameModeConfig>> WorldMapTestScreenState::_buildDuelCo
         co_return std::nullopt;
     }
     if (!row) {
-        _toast("Active deck \"" + *name + "\" not found.");
+        showTheWay("Active deck \"" + *name + "\" not found.");
         co_return std::nullopt;
     }
     const std::optional<std::string> kingId =
@@ -204,7 +211,7 @@ QCoro::Task<std::optional<GameModeConfig>> WorldMapTestScreenState::_buildDuelCo
     ResolvedDeck mine = _resolveDeck(row->castleCardId, kingId, row->cardCounts, row->relicCardIds);
     // A single card is no deck to fight with either.
     if (mine.cards.size() < 2) {
-        _toast(kEmptyDeckMessage);
+        showTheWay(kEmptyDeckMessage);
         co_return std::nullopt;
     }
     ResolvedDeck theirs = _resolveDeck(deck.castle, deck.champion, deck.cards.entries(), deck.relic);
@@ -214,8 +221,15 @@ QCoro::Task<std::optional<GameModeConfig>> WorldMapTestScreenState::_buildDuelCo
     if (!*alive) {
         co_return std::nullopt;
     }
-    const AIPersonalityPtr personality =
+    AIPersonalityPtr personality =
         duelPersonality(personalities.enabled(), deck.personality.value_or(kDefaultDuelPersonality));
+    // The personality plays the cards; the match names the person who offered it.
+    if (personality && _duelResumeNpc && !_duelResumeNpc->name.empty()) {
+        auto named = std::make_shared<AIPersonality>(*personality);
+        named->character.name = _duelResumeNpc->name;
+        named->character.title.clear();
+        personality = std::move(named);
+    }
 
     ChampionOverrides overrides;
     overrides.championCardId = kDuelChampionId;

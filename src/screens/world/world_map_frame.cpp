@@ -7,6 +7,8 @@
 #include "screens/world/world_collision.h"
 #include "screens/world/world_map_host.h"
 
+#include <QRectF>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -149,8 +151,11 @@ void WorldMapTestScreenState::_onTick(std::chrono::microseconds elapsed) {
 }
 
 QPointF WorldMapTestScreenState::_stepAround(const CollisionModel& model, QSizeF worldSize, QPointF pos, QPointF step) {
+    // A slide of less than a tenth of the step counts as blocked: the part of a step along a
+    // near-straight leg that runs across it is tiny, and a player sliding by it would stand
+    // pressed against a post for ever, neither turning aside nor ending the walk.
     const QPointF slid = slideMove(model, worldSize, pos, step);
-    if (slid != pos) {
+    if (frameLength(slid - pos) >= kLeastSlideShare * frameLength(step)) {
         return slid;
     }
     // A path's legs are tested at samples, and the slides off a straight line move the player off
@@ -165,46 +170,69 @@ QPointF WorldMapTestScreenState::_stepAround(const CollisionModel& model, QSizeF
         const QPointF turned(step.x() * c - step.y() * s, step.x() * s + step.y() * c);
         const QPointF next(std::max(4.0, std::min(pos.x() + turned.x(), worldSize.width() - 4)),
                            std::max(4.0, std::min(pos.y() + turned.y(), worldSize.height() - 4)));
-        if (next != pos && !model.isBlocked(next)) {
+        if (frameLength(next - pos) >= kLeastSlideShare * frameLength(step) && !model.isBlocked(next)) {
             return next;
         }
     }
     return pos;
 }
 
-void WorldMapTestScreenState::_followPath(const Zone& zone, double dt) {
-    double budget = kWalkSpeed * dt;
-    while (budget > 0 && !_scene.path.empty()) {
-        const QPointF next = _scene.path.front();
-        const QPointF toward = next - _scene.position;
+bool WorldMapTestScreenState::_walkAlong(const Zone& zone, QPointF& position, QPointF& facing,
+                                         std::vector<QPointF>& path, double budget, TapWalkProgress& progress) {
+    while (budget > 0 && !path.empty()) {
+        // The steps keep 4 units inside the world: a way point nearer its edge (a tap on the edge
+        // itself) is walked to where it can be reached, or the walk would stand short of it for ever.
+        const QPointF next(std::max(4.0, std::min(path.front().x(), zone.worldSize.width() - 4)),
+                           std::max(4.0, std::min(path.front().y(), zone.worldSize.height() - 4)));
+        const QPointF toward = next - position;
         const double dist = frameLength(toward);
         if (dist > 0.001) {
-            _scene.facing = toward / dist;
+            facing = toward / dist;
         }
         if (budget < dist) {
             // A tap path is made of segments tested clear: one test of the end point per frame
             // suffices, and a step blocked all the same turns aside.
             if (zone.collision) {
-                const QPointF moved =
-                    _stepAround(*zone.collision, zone.worldSize, _scene.position, toward / dist * budget);
-                if (moved == _scene.position) {
+                const QPointF moved = _stepAround(*zone.collision, zone.worldSize, position, toward / dist * budget);
+                if (moved == position) {
                     // Wedged with no free step at all: the walk ends here rather than stand on its
                     // path for ever.
-                    _scene.path.clear();
-                    _scene.pathTarget.reset();
-                    _clearPending();
-                    return;
+                    path.clear();
+                    return false;
                 }
-                _scene.position = moved;
+                position = moved;
+                // Progress is measured to the way point the walk heads for, afresh for each one.
+                const double left = frameLength(next - position);
+                if (progress.target != path.front()) {
+                    progress = {path.front(), left, 0};
+                } else if (left < progress.nearest - 1) {
+                    progress.nearest = left;
+                    progress.staleWalk = 0;
+                } else {
+                    progress.staleWalk += budget;
+                    if (progress.staleWalk > kMostStaleWalk) {
+                        path.clear();
+                        return false;
+                    }
+                }
             } else {
-                _scene.position += toward / dist * budget;
+                position += toward / dist * budget;
             }
             budget = 0;
         } else {
-            _scene.position = next;
-            _scene.path.erase(_scene.path.begin());
+            position = next;
+            path.erase(path.begin());
             budget -= dist;
         }
+    }
+    return true;
+}
+
+void WorldMapTestScreenState::_followPath(const Zone& zone, double dt) {
+    if (!_walkAlong(zone, _scene.position, _scene.facing, _scene.path, kWalkSpeed * dt, _walkProgress)) {
+        _scene.pathTarget.reset();
+        _clearPending();
+        return;
     }
     if (!_scene.path.empty()) {
         return;
@@ -288,6 +316,33 @@ std::shared_ptr<const Interactive> WorldMapTestScreenState::_interactableAt(cons
     return best;
 }
 
+std::shared_ptr<const Interactive> WorldMapTestScreenState::_figureAt(const Zone& zone, const GroundCam& cam,
+                                                                      QPointF screen) const {
+    std::shared_ptr<const Interactive> best;
+    double bestY = -std::numeric_limits<double>::infinity();
+    for (const std::shared_ptr<const Interactive>& target : _targets(zone)) {
+        const QPointF foot = target->interactPos();
+        // Drawn as the painter draws it: from its ground point up, at the perspective scale.
+        if (cam.rawDepthAt(foot.y()) < 50) {
+            continue;
+        }
+        QSizeF size(kPersonFigureWidth, kPersonFigureHeight);
+        if (const auto* thing = dynamic_cast<const Interactable*>(target.get())) {
+            size = QSizeF(thing->w, thing->h);
+        }
+        const double scale = std::clamp(GroundCam::kFocal / cam.depthAt(foot.y()), 0.0, 3.0);
+        const QPointF p = cam.toScreen(foot);
+        const QRectF body(p.x() - size.width() * scale / 2, p.y() - size.height() * scale, size.width() * scale,
+                          size.height() * scale);
+        // Of overlapping figures the nearer one, drawn over the other, is the one tapped.
+        if (body.contains(screen) && foot.y() > bestY) {
+            best = target;
+            bestY = foot.y();
+        }
+    }
+    return best;
+}
+
 void WorldMapTestScreenState::_clearPending() {
     if (const std::shared_ptr<Npc> npc = frameNpcOf(_npcs, _pendingTarget.get())) {
         npc->talking = false;
@@ -302,8 +357,13 @@ void WorldMapTestScreenState::_onTapWorld(QPointF localPosition) {
     const ZonePtr zone = _zone;
     const GroundCam cam = computeGroundCam(_viewSize, _scene.position);
     const QPointF world = cam.toWorld(localPosition, zone->worldSize);
-    const std::shared_ptr<const Interactive> target = _interactableAt(*zone, world);
+    // A tap on any part of a figure means it; else the ground tapped, near a thing's foot.
+    std::shared_ptr<const Interactive> target = _figureAt(*zone, cam, localPosition);
+    if (!target) {
+        target = _interactableAt(*zone, world);
+    }
     _clearPending();
+    _walkProgress = {};
     if (!target) {
         _scene.path =
             zone->collision ? findPath(*zone->collision, _scene.position, world) : std::vector<QPointF>{world};

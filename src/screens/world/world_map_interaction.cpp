@@ -7,6 +7,7 @@
 #include "game/story/story_deck_store.h"
 #include "platform/asset_bundle.h"
 #include "platform/async.h"
+#include "platform/log.h"
 #include "platform/number_format.h"
 #include "screens/world/world_collision.h"
 #include "screens/world/world_map_host.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -110,6 +112,20 @@ std::string WorldMapTestScreenState::_currentZoneId() const {
     return name;
 }
 
+namespace {
+
+// A person file that is skipped is told once per process for each reason, as the zones are, not
+// at every zone change.
+void reportSkippedPerson(const std::string& path, const std::string& reason) {
+    static std::set<std::string> told;
+    if (told.insert(AssetBundle::instance().root() + "\n" + path + "\n" + reason).second) {
+        // The readers' reasons begin with the file's name already.
+        logLine("[WorldMap] Warning: person not loaded: " + (reason.starts_with(path) ? reason : path + ": " + reason));
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> WorldMapTestScreenState::_loadNpcs() {
     const std::shared_ptr<bool> alive = m_alive;
     const uint64_t generation = ++m_npcLoadGeneration;
@@ -130,15 +146,18 @@ QCoro::Task<void> WorldMapTestScreenState::_loadNpcs() {
     std::vector<std::shared_ptr<Npc>> people;
     for (const std::string& path : paths) {
         std::optional<std::string> text;
+        std::string readError = "the file cannot be read";
         try {
             text = co_await reader(path);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             text.reset();
+            readError = error.what();
         }
         if (!*alive) {
             co_return;
         }
         if (!text) {
+            reportSkippedPerson(path, readError);
             continue;
         }
         try {
@@ -146,8 +165,8 @@ QCoro::Task<void> WorldMapTestScreenState::_loadNpcs() {
             if (npc.zone && *npc.zone == zoneId) {
                 people.push_back(std::make_shared<Npc>(std::move(npc)));
             }
-        } catch (const std::exception&) {
-            // A broken person file is skipped without a word.
+        } catch (const std::exception& error) {
+            reportSkippedPerson(path, error.what());
         }
     }
     // A newer load, or another zone on screen, makes this one stale.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 
 namespace zd {
@@ -377,7 +378,8 @@ ObjectDef ObjectDef::fromJsonText(std::string_view text, const std::string& sour
 }
 
 void readWorldFolder(std::string_view folder, std::string_view what,
-                     const std::function<void(std::string_view text, const std::string& path)>& read) {
+                     const std::function<std::string(std::string_view text, const std::string& path)>& read) {
+    std::map<std::string, std::string> sources; // id to the file that gave it
     try {
         const AssetBundle& bundle = AssetBundle::instance();
         for (const std::string& path : bundle.list(std::string(folder))) {
@@ -390,7 +392,13 @@ void readWorldFolder(std::string_view folder, std::string_view what,
                 if (!text) {
                     throw WorldDataError(path + ": " + unreadable);
                 }
-                read(*text, path);
+                const std::string id = read(*text, path);
+                if (const auto first = sources.find(id); first != sources.end()) {
+                    logLine("[WorldData] Warning: skipped " + std::string(what) + " " + path + ": its id " + id +
+                            " is already used by " + first->second + "; the first is kept");
+                    continue;
+                }
+                sources.emplace(id, path);
             } catch (const std::exception& error) {
                 logLine("[WorldData] Warning: skipped " + std::string(what) + " " + std::string(error.what()));
             }
@@ -405,7 +413,8 @@ QCoro::Task<ObjectCatalog> loadObjectCatalog() {
     readWorldFolder("assets/objects/", "object type", [&](std::string_view text, const std::string& path) {
         ObjectDef def = ObjectDef::fromJsonText(text, path);
         const std::string id = def.id;
-        catalog.insert_or_assign(id, std::move(def));
+        catalog.try_emplace(id, std::move(def));
+        return id;
     });
     co_return catalog;
 }

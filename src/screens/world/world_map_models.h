@@ -47,10 +47,13 @@ Json parseWorldFileText(std::string_view text, const std::string& source);
 // the source.
 template <typename Read> auto readWorldFile(const std::string& source, Read&& read) -> decltype(read());
 // Hands the text of every ".json" file under the bundle folder to `read`, in the bundle's sorted
-// path order. A file that cannot be read, or that `read` refuses, is skipped with the line
-// "[WorldData] Warning: skipped <what> <reason>"; without a listing nothing is read.
+// path order; `read` keeps the record unless its id is held already, and answers that id. A file
+// that cannot be read, or that `read` refuses, is skipped with the line
+// "[WorldData] Warning: skipped <what> <reason>"; a file whose id an earlier file gave with
+// "[WorldData] Warning: skipped <what> <path>: its id <id> is already used by <first path>; the
+// first is kept". Without a listing nothing is read.
 void readWorldFolder(std::string_view folder, std::string_view what,
-                     const std::function<void(std::string_view text, const std::string& path)>& read);
+                     const std::function<std::string(std::string_view text, const std::string& path)>& read);
 
 // Colour text: every "#" removed and the rest trimmed; six characters are an opaque RRGGBB,
 // anything else is read as the whole AARRGGBB number in base 16 (its low 32 bits); an absent

@@ -194,7 +194,13 @@ void WorldMapPainter::_drawEmote(QPainter& painter, QPointF centre, const std::s
     painter.setPen(QPen(mapPainterArgb(0x55000000), 0));
     painter.drawRoundedRect(QRectF(centre.x() - side / 2.0, centre.y() - side / 2.0, side, side), 6 * s, 6 * s);
 
-    const QString shown = text == "music" ? QStringLiteral("\u266A") : QString::fromStdString(text);
+    // A named emote shows its sign; anything else is shown as written.
+    QString shown = QString::fromStdString(text);
+    if (text == "music") {
+        shown = QStringLiteral("\u266A");
+    } else if (text == "happy") {
+        shown = QStringLiteral("\u263A");
+    }
     // Whole pixels, so the few sizes a frame can ask for are laid out once each.
     const int pixelSize = std::max(1, static_cast<int>(std::lround(15 * s)));
     const QStaticText& laidOut = emoteText(shown, pixelSize);
@@ -1247,15 +1253,21 @@ std::vector<WorldMapPainter::PlacedFigure> WorldMapPainter::frameFigures(const G
     };
     std::vector<Entity> figures;
     for (const Prop& prop : zone.props) {
-        figures.push_back({prop.pos, prop.w, prop.h, QColor::fromRgba(prop.color), prop.kind, nullptr, prop.sprite, {}});
+        figures.push_back(
+            {prop.pos, prop.w, prop.h, QColor::fromRgba(prop.color), prop.kind, nullptr, prop.sprite, {}});
     }
     for (const std::shared_ptr<const Interactable>& thing : zone.interactables) {
         if (thing->isConsumed(flagSet) || !thing->activeAt(m_inputs.cycleName) || !holds(thing->showIf)) {
             continue;
         }
-        figures.push_back(
-            {thing->pos, thing->w, thing->h, QColor::fromRgba(thing->color), thing->renderKind(flagSet), nullptr, {},
-             thing->promptLabel()});
+        figures.push_back({thing->pos,
+                           thing->w,
+                           thing->h,
+                           QColor::fromRgba(thing->color),
+                           thing->renderKind(flagSet),
+                           nullptr,
+                           {},
+                           thing->promptLabel()});
     }
     if (m_inputs.npcs != nullptr) {
         for (const std::shared_ptr<Npc>& npc : *m_inputs.npcs) {
@@ -1264,7 +1276,8 @@ std::vector<WorldMapPainter::PlacedFigure> WorldMapPainter::frameFigures(const G
             }
         }
     }
-    figures.push_back({m_inputs.scene->position, 38, 92, QColor::fromRgba(0xFF3D6FD0), "player", nullptr, {}, "player"});
+    figures.push_back(
+        {m_inputs.scene->position, 38, 92, QColor::fromRgba(0xFF3D6FD0), "player", nullptr, {}, "player"});
     // Stable: figures on one row keep their order, so overlapping ones never swap between frames.
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Entity& a, const Entity& b) { return a.pos.y() < b.pos.y(); });

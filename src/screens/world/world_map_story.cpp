@@ -17,7 +17,12 @@ namespace zd {
 QCoro::Task<std::vector<StoryEvent>> WorldMapTestScreenState::_loadStoryEvents() {
     std::vector<StoryEvent> events;
     readWorldFolder("assets/story_events/", "story event", [&](std::string_view text, const std::string& path) {
-        events.push_back(StoryEvent::fromJsonText(text, path));
+        StoryEvent event = StoryEvent::fromJsonText(text, path);
+        std::string id = event.id;
+        if (std::none_of(events.begin(), events.end(), [&](const StoryEvent& e) { return e.id == id; })) {
+            events.push_back(std::move(event));
+        }
+        return id;
     });
     std::stable_sort(events.begin(), events.end(),
                      [](const StoryEvent& a, const StoryEvent& b) { return a.id < b.id; });

@@ -214,11 +214,22 @@ void WorldMapView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     m_pressed = false;
+    m_lastReleaseAt = event->timestamp();
     if ((event->position() - m_pressAt).manhattanLength() > QApplication::startDragDistance()) {
         m_dragged = true;
     }
     if (!m_dragged) {
         m_hub._onTapWorld(m_pressAt);
+    }
+}
+
+void WorldMapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    const bool firstWasMine =
+        m_lastReleaseAt && event->timestamp() >= *m_lastReleaseAt &&
+        event->timestamp() - *m_lastReleaseAt <= static_cast<quint64>(QApplication::doubleClickInterval());
+    if (firstWasMine) {
+        mousePressEvent(event);
     }
 }
 
@@ -459,8 +470,11 @@ bool WorldMapTestScreen::_handleKey(const HardwareKeyEvent& event) {
         if (!WorldMapTestScreenState::_isMoveKey(event.key)) {
             return false;
         }
+        // A repeat means the key is still down, whatever release came before it.
         if (event.kind == HardwareKeyEvent::Kind::up) {
             hub._heldKeys.erase(event.key);
+        } else {
+            hub._heldKeys.insert(event.key);
         }
         return true;
     }

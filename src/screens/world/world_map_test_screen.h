@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zd {
 
@@ -94,6 +95,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The second press of a double click is a tap only when the first one was the map's too: a
+    // click that closed a dialogue and the quick one after it are no walk order.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     WorldMapTestScreenState& m_hub;
@@ -101,6 +105,8 @@ private:
     QPointF m_pressAt;
     bool m_pressed = false;
     bool m_dragged = false;
+    // When the view last had a left button released on it (the event's own time stamp), if ever.
+    std::optional<quint64> m_lastReleaseAt;
 };
 
 class WorldMapTestScreen : public QWidget, public WorldMapHost {

@@ -342,10 +342,26 @@ public:
     // path, the people, the faced thing and the dust; then _tick rises. Never rebuilds, except
     // through _updateNearby when the faced thing changes.
     void _onTick(std::chrono::microseconds elapsed);
+    // Walks position along the tap path for budget world units, facing where it goes, dropping
+    // each way point reached. False when the walk is wedged with no free step: the path is then
+    // emptied.
+    // How a tap walk has come on towards its next way point: a walk that goes kMostStaleWalk units
+    // without coming a unit nearer it (turning back and forth at a corner) is wedged too.
+    struct TapWalkProgress {
+        std::optional<QPointF> target;
+        double nearest = 0;
+        double staleWalk = 0;
+    };
+    static constexpr double kMostStaleWalk = 300;
+    static bool _walkAlong(const Zone& zone, QPointF& position, QPointF& facing, std::vector<QPointF>& path,
+                           double budget, TapWalkProgress& progress);
     // Walks the tap path for dt seconds and uses the pending thing on arrival.
     void _followPath(const Zone& zone, double dt);
+    TapWalkProgress _walkProgress;
+    // The least share of a tap walk's step that a move must cover not to count as blocked.
+    static constexpr double kLeastSlideShare = 0.1;
     // One step of a tap walk: slid along what is hit, or turned aside round a small obstacle
-    // right ahead; pos itself when no step is free.
+    // right ahead; pos itself when no step covers kLeastSlideShare of the step.
     static QPointF _stepAround(const CollisionModel& model, QSizeF worldSize, QPointF pos, QPointF step);
     // Stores the faced thing, rebuilding when it changed.
     void _updateNearby(const Zone& zone);
@@ -353,6 +369,12 @@ public:
     std::shared_ptr<const Interactive> _facingInteractable(const Zone& zone) const;
     // The thing a tap at the world point means: the nearest within its reach + kTapSlack.
     std::shared_ptr<const Interactive> _interactableAt(const Zone& zone, QPointF point) const;
+    // The usable thing whose figure, as drawn by that camera, covers the view point: the nearest
+    // of those that do, or none.
+    std::shared_ptr<const Interactive> _figureAt(const Zone& zone, const GroundCam& cam, QPointF screen) const;
+    // A person's figure as the painter draws it, in world units at the focus.
+    static constexpr double kPersonFigureWidth = 38;
+    static constexpr double kPersonFigureHeight = 90;
     // What can be used now: the present objects, then the people shown.
     std::vector<std::shared_ptr<const Interactive>> _targets(const Zone& zone) const;
     // A tap on the map view at that view point: a walk to the point, or to the thing tapped.
@@ -403,8 +425,7 @@ public:
     void _buyShopEntry(const ShopEntry& entry);
 
     // ---- Duels (world_map_duel.cpp).
-    static constexpr const char* kNoActiveDeckMessage =
-        "Set an active deck first (Cards & Decks → Deck Builder → Save).";
+    static constexpr const char* kNoActiveDeckMessage = "You need a deck: build one in Cards & Decks";
     static constexpr const char* kEmptyDeckMessage = "Your active deck has no cards.";
     // The personality of an opponent deck that names none.
     static constexpr const char* kDefaultDuelPersonality = "arcana_07_the_chariot";

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
 #include <cmath>
 #include <exception>
 
@@ -79,6 +81,10 @@ WorldSaveData WorldSaveData::fromJson(const Json& json) {
 std::string WorldSaveService::encode(const WorldSaveData& data) { return data.toJson().dump(); }
 
 WorldSaveData WorldSaveService::decode(const std::string& text) {
+    if (text.size() > kMaxSaveBytes) {
+        throw std::runtime_error(std::string(kSaveKey) + ": the save holds " + std::to_string(text.size()) +
+                                 " bytes, more than the " + std::to_string(kMaxSaveBytes) + " a world save may hold");
+    }
     return WorldSaveData::fromJson(parseJsonText(text, kSaveKey));
 }
 

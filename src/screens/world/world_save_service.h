@@ -48,6 +48,8 @@ public:
     // Where a save that does not read is kept, so that a fresh world written over the save key
     // does not take the player's only copy with it.
     static constexpr const char* kUnreadableKey = "world_save_v1_unreadable";
+    // The longest world save text read; a longer one is refused unparsed (and kept aside).
+    static constexpr size_t kMaxSaveBytes = 4 * 1024 * 1024;
 
     // Writes the JSON text of data, built before the call returns; a write the store refuses is
     // logged.

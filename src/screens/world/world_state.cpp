@@ -210,7 +210,8 @@ QCoro::Task<ItemCatalog> loadItemCatalog() {
     readWorldFolder("assets/items/", "item", [&](std::string_view text, const std::string& path) {
         ItemDef item = ItemDef::fromJsonText(text, path);
         const std::string id = item.id;
-        catalog.insert_or_assign(id, std::move(item));
+        catalog.try_emplace(id, std::move(item));
+        return id;
     });
     co_return catalog;
 }

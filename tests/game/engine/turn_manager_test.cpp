@@ -215,6 +215,27 @@ TEST_F(TurnFixture, HumanMainPhaseWaitsForEndMainPhase) {
     EXPECT_NE(events.back(), "phase:gameOver");
 }
 
+// A listener told of the wait may end the main phase at once (the roads' scripted person does):
+// that end is this wait's, never lost on the signal of the wait before it.
+TEST_F(TurnFixture, AnEndOfTheMainPhaseAsItsWaitIsToldEndsIt) {
+    computers = {Player::player2};
+    int endedAt = 0;
+    turns.onWaitStateChanged = [&] {
+        if (turns.isWaitingForPlayerAction && endedAt == 0) {
+            endedAt = static_cast<int>(state->turnNumber);
+            turns.endMainPhase();
+        }
+    };
+    LogCapture log;
+    startLoop();
+    ASSERT_TRUE(spinUntil([&] { return hasEvent("phase:endPhase"); }));
+    EXPECT_NE(endedAt, 0);
+    EXPECT_FALSE(log.contains("[TurnManager] WARNING: endMainPhase called but not waiting for player action!"));
+    turns.onWaitStateChanged = nullptr;
+    turns.reset();
+    ASSERT_TRUE(spinUntil([&] { return loopDone; }));
+}
+
 TEST_F(TurnFixture, ASidePlayerDecidesForItsSideInsteadOfTheHooks) {
     // The hooks call player1 a local human and player2 a computer; player1 is given a player.
     computers = {Player::player2};

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,11 +154,17 @@ TEST(LanGameHost, ClientFramesGiveRepliesCallbacksAndLogLines) {
          "[LanGameHost] Client sent UnitTurnMessage for u7 (CLIENT waiting for HOST to act with this unit)"},
         {"a player ready is ignored", {PlayerReady("c1", "", {}).encode()}, {}, {}, {}, ""},
         {"another kind is named",
+         {PhaseChangeMessage("mainPhase", 1).encode()},
+         {},
+         {},
+         {},
+         "[LanGameHost] Unhandled client message: PhaseChangeMessage"},
+        {"a game over before the join ends nothing",
          {GameOverMessage(1, "Champion defeated").encode()},
          {},
          {},
          {},
-         "[LanGameHost] Unhandled client message: GameOverMessage"},
+         ""},
         {"a frame that is not JSON is logged",
          {"not json"},
          {},
@@ -210,7 +217,97 @@ TEST(LanGameHost, ASecondClientIsToldTheGameIsFullWhileTheFirstPlaysOn) {
     EXPECT_EQ(run.disconnects, 0);
 }
 
-TEST(LanGameHost, AClientThatNeverJoinsIsClosedAfterTenSecondsAndTheSlotFreed) {
+TEST(LanGameHost, AtMostTenPingsASecondAreAnswered) {
+    HostRun run;
+    LanTestClient client;
+    ASSERT_TRUE(client.open(run.host.port()));
+    const auto pongs = [&client] {
+        return std::count(client.received.begin(), client.received.end(), std::string(R"({"type":"pong"})"));
+    };
+    for (int i = 0; i < 50; ++i) {
+        client.send(PingMessage().encode());
+    }
+    client.send(joinText("Ann"));
+    ASSERT_TRUE(
+        spinUntil([&] { return run.joined.size() == 1 && pongs() >= LanGameHost::kMaxPingsPerSecond; }, kLanHostLimit));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(pongs(), LanGameHost::kMaxPingsPerSecond);
+    // A second later the peer is answered again.
+    run.clock.advance(1000);
+    client.send(PingMessage().encode());
+    EXPECT_TRUE(spinUntil([&] { return pongs() == LanGameHost::kMaxPingsPerSecond + 1; }, kLanHostLimit));
+    EXPECT_FALSE(client.closed);
+}
+
+TEST(LanGameHost, APeerThatStopsReadingIsClosedOnceAMebibyteWaitsUnsent) {
+    HostRun run;
+    // A joined peer that then takes one byte at a time into its program, as good as reading
+    // nothing.
+    LanTestClient reader;
+    ASSERT_TRUE(reader.open(run.host.port()));
+    run.sendAndSettle(reader, joinText("Ann"));
+    reader.socket.setReadBufferSize(1);
+    // Frames of 60 KiB, at most 24 MiB in all: the system's buffers fill, then the host's own.
+    const GameOverMessage frame(1, std::string(60 * 1024, 'x'));
+    for (int i = 0; i < 400 && run.host.hasClient(); ++i) {
+        run.host.sendToClient(frame);
+        spinUntil([] { return false; }, std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(run.host.hasClient());
+    EXPECT_TRUE(run.log.contains("[LanGameHost] Connection closed: the peer stopped reading"));
+    EXPECT_EQ(run.disconnects, 1);
+}
+
+TEST(LanGameHost, OnceTheMatchIsUnderWayNoJoinTakesOrRenamesTheSeat) {
+    HostRun run;
+    LanTestClient seated;
+    ASSERT_TRUE(seated.open(run.host.port()));
+    run.sendAndSettle(seated, joinText("Ann"));
+    run.host.matchUnderWay = true;
+    const std::string rejected = R"({"type":"join_rejected","reason":"Game already in progress"})";
+    // The seated client asking again keeps its seat and its name.
+    run.sendAndSettle(seated, joinText("Bo"));
+    EXPECT_EQ(withoutPongs(seated.received).back(), rejected);
+    EXPECT_EQ(run.joined, std::vector<std::string>{"Ann"});
+    EXPECT_EQ(run.host.clientName(), std::optional<std::string>("Ann"));
+    EXPECT_FALSE(seated.closed);
+    // After the seated client left, a newcomer is turned away and closed, and no second
+    // departure is told.
+    seated.socket.close();
+    ASSERT_TRUE(spinUntil([&] { return run.disconnects == 1; }, kLanHostLimit));
+    LanTestClient late;
+    ASSERT_TRUE(late.open(run.host.port()));
+    late.send(joinText("Cy"));
+    ASSERT_TRUE(late.waitForClose());
+    EXPECT_EQ(withoutPongs(late.received), std::vector<std::string>{rejected});
+    EXPECT_EQ(run.joined, std::vector<std::string>{"Ann"});
+    EXPECT_EQ(run.disconnects, 1);
+    EXPECT_FALSE(run.host.hasClient());
+}
+
+TEST(LanGameHost, SocketsThatNeverJoinKeepNoHonestClientOut) {
+    HostRun run;
+    // Two sockets that never join, opened first.
+    LanTestClient silent;
+    LanTestClient quiet;
+    ASSERT_TRUE(silent.open(run.host.port()));
+    ASSERT_TRUE(quiet.open(run.host.port()));
+    LanTestClient honest;
+    ASSERT_TRUE(honest.open(run.host.port()));
+    run.sendAndSettle(honest, joinText("Ann"));
+    EXPECT_EQ(run.joined, std::vector<std::string>{"Ann"});
+    EXPECT_EQ(withoutPongs(honest.received).front().find("join_accepted") != std::string::npos, true);
+    // The seat is taken: the sockets still waiting hear so and are closed.
+    ASSERT_TRUE(silent.waitForClose());
+    ASSERT_TRUE(quiet.waitForClose());
+    EXPECT_EQ(silent.received, (std::vector<std::string>{R"({"type":"join_rejected","reason":"Game is full"})"}));
+    EXPECT_EQ(run.disconnects, 0);
+    run.sendAndSettle(honest, GameActionMessage({.action = "end_phase"}).encode());
+    EXPECT_EQ(run.actions, std::vector<std::string>{"end_phase"});
+    EXPECT_FALSE(honest.closed);
+}
+
+TEST(LanGameHost, AClientThatNeverJoinsIsClosedAfterTenSeconds) {
     HostRun run;
     LanTestClient silent;
     ASSERT_TRUE(silent.open(run.host.port()));
@@ -222,7 +319,8 @@ TEST(LanGameHost, AClientThatNeverJoinsIsClosedAfterTenSecondsAndTheSlotFreed) {
     run.clock.advance(10);
     ASSERT_TRUE(silent.waitForClose());
     EXPECT_FALSE(run.host.hasClient());
-    EXPECT_EQ(run.disconnects, 1);
+    // A socket that never joined leaves no player: no departure is told.
+    EXPECT_EQ(run.disconnects, 0);
     EXPECT_FALSE(run.log.contains("[LanGameHost] Client \""));
 
     LanTestClient next;
@@ -242,7 +340,9 @@ TEST(LanGameHost, ALeavingClientIsForgottenAndSendsAfterwardsAreDropped) {
         ASSERT_TRUE(unjoined.open(run.host.port()));
         ASSERT_TRUE(spinUntil([&] { return run.host.hasClient(); }, kLanHostLimit));
     }
-    ASSERT_TRUE(spinUntil([&] { return run.disconnects == 1; }, kLanHostLimit));
+    // A socket that never joined leaves no player behind: no departure is told.
+    ASSERT_TRUE(spinUntil([&] { return !run.host.hasClient(); }, kLanHostLimit));
+    EXPECT_EQ(run.disconnects, 0);
     EXPECT_FALSE(run.log.contains("[LanGameHost] Client \""));
 
     {
@@ -253,7 +353,7 @@ TEST(LanGameHost, ALeavingClientIsForgottenAndSendsAfterwardsAreDropped) {
         ASSERT_TRUE(joined.waitForReceived(3));
         EXPECT_EQ(joined.received.back(), PhaseChangeMessage("battle", 1).encode());
         joined.socket.close();
-        ASSERT_TRUE(spinUntil([&] { return run.disconnects == 2; }, kLanHostLimit));
+        ASSERT_TRUE(spinUntil([&] { return run.disconnects == 1; }, kLanHostLimit));
     }
     EXPECT_TRUE(run.log.contains("[LanGameHost] Client disconnected"));
     EXPECT_TRUE(run.log.contains("[LanGameHost] Client \"Ann\" disconnected"));

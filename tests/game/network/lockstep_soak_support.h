@@ -55,11 +55,9 @@ inline std::string soakWinner(const GameState& state) {
 inline std::string lastEqualEntry(const MatchJournal& one, const MatchJournal& two) {
     std::string last = "none";
     for (const MatchJournalEntry& entry : one.entries()) {
-        for (const MatchJournalEntry& theirs : two.entries()) {
-            if (theirs.sameKey(entry) && theirs.digest == entry.digest && theirs.kind == entry.kind) {
-                last = entry.side + " #" + std::to_string(entry.number) + " (" + entry.kind + ")";
-                break;
-            }
+        const MatchJournalEntry* theirs = two.entryWithKeyOf(entry);
+        if (theirs && theirs->digest == entry.digest && theirs->kind == entry.kind) {
+            last = entry.side + " #" + std::to_string(entry.number) + " (" + entry.kind + ")";
         }
     }
     return last;
@@ -71,15 +69,46 @@ inline std::string entriesOnlyIn(const MatchJournal& one, const MatchJournal& tw
     std::string listed;
     std::size_t count = 0;
     for (const MatchJournalEntry& entry : one.entries()) {
-        const bool shared = std::any_of(two.entries().begin(), two.entries().end(),
-                                        [&entry](const MatchJournalEntry& theirs) { return theirs.sameKey(entry); });
-        if (!shared && count++ < most) {
+        if (!two.entryWithKeyOf(entry) && count++ < most) {
             listed += (listed.empty() ? "" : ", ") + entry.side + " #" + std::to_string(entry.number) + " (" +
                       entry.kind + ")";
         }
     }
     return listed.empty() ? "none" : listed;
 }
+
+// Watches one journal against another while the match runs: each of the first's entries is
+// compared once, when the second holds its key (an entry whose key has not come yet waits for
+// it). The full comparison after the match still reads every entry.
+class JournalWatch {
+public:
+    JournalWatch(const MatchJournal& one, const MatchJournal& two) : m_one(one), m_two(two) {}
+
+    // Whether an entry both hold differs, looking only at what came since the last call.
+    bool differs() {
+        const std::vector<MatchJournalEntry>& entries = m_one.entries();
+        for (; m_next < entries.size(); ++m_next) {
+            m_waiting.push_back(m_next);
+        }
+        bool found = false;
+        std::erase_if(m_waiting, [&](std::size_t index) {
+            const MatchJournalEntry& entry = entries[index];
+            const MatchJournalEntry* theirs = m_two.entryWithKeyOf(entry);
+            if (!theirs) {
+                return false;
+            }
+            found = found || !(theirs->digest == entry.digest && theirs->kind == entry.kind);
+            return true;
+        });
+        return found;
+    }
+
+private:
+    const MatchJournal& m_one;
+    const MatchJournal& m_two;
+    std::size_t m_next = 0;
+    std::vector<std::size_t> m_waiting;
+};
 
 inline SoakOutcome playToTheEnd(const std::vector<SoakProgram>& sessions, uint32_t seed,
                                 int64_t turnLimit = 150, std::chrono::milliseconds wallLimit = std::chrono::seconds(150)) {
@@ -92,13 +121,17 @@ inline SoakOutcome playToTheEnd(const std::vector<SoakProgram>& sessions, uint32
         }
     }
     const MatchJournal& first = *sessions.front().journal;
+    std::vector<JournalWatch> watches;
+    for (std::size_t i = 1; i < sessions.size(); ++i) {
+        watches.emplace_back(first, *sessions[i].journal);
+        watches.emplace_back(*sessions[i].journal, first);
+    }
     const auto differs = [&]() {
-        for (std::size_t i = 1; i < sessions.size(); ++i) {
-            if (first.firstDifference(*sessions[i].journal) || sessions[i].journal->firstDifference(first)) {
-                return true;
-            }
+        bool found = false;
+        for (JournalWatch& watch : watches) {
+            found = watch.differs() || found;
         }
-        return false;
+        return found;
     };
     const auto allOver = [&]() {
         for (const SoakProgram& session : sessions) {

@@ -4,13 +4,14 @@
 
 #include "animation/animation_config.h"
 #include "data/database_test_support.h"
-#include "game/engine/game_manager.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
 #include "game/network/lan_game_host.h"
 #include "game/network/multiplayer_game_session.h"
+#include "game/network/remote_player_controller.h"
 #include "game/sim/match_journal.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/log.h"
@@ -57,8 +58,7 @@ protected:
     // One LAN match of the seed to its end; the host takes player 1 on odd seeds.
     test::SoakOutcome playLanMatch(uint32_t seed, const std::string& hostNameOnClient = "127.0.0.1") {
         MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
-        test::LanSessionPair pair =
-            test::lanSessionPair({.computerPlays = true, .hostNameOnClient = hostNameOnClient});
+        test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = hostNameOnClient});
         EXPECT_TRUE(pair.waitForStarts()) << "seed " << seed;
         EXPECT_FALSE(pair.host->error()) << "seed " << seed << ": " << pair.host->error().value_or("");
         EXPECT_FALSE(pair.client->error()) << "seed " << seed << ": " << pair.client->error().value_or("");
@@ -116,11 +116,12 @@ TEST_F(LanLockstepMatches, DISABLED_SeedsElevenToFifteenEndAlike) { soak(11, 15)
 TEST_F(LanLockstepMatches, DISABLED_SeedsSixteenToTwentyEndAlike) { soak(16, 20); }
 
 // A client that sends frames of its own beside its program's: an attack by the host's unit, a
-// move forty cells away and a summon in the host's turn. The host refuses each, and the two
-// programs still play one match to its end. The frames may reach the host after its main
-// phase: the summon is then refused once a battle turn of the client's unit opens before the
-// client's own end of it has arrived.
-TEST_F(LockstepSoakTest, ForgedFramesAreRefusedAndTheMatchGoesOnAlike) {
+// move forty cells away and a summon in the host's turn. The host refuses the first one it
+// judges inside the client's awaited turn (the attack, in the client's next battle turn or the
+// one open on its arrival): the two matches would part from there, so the host ends the match
+// (its win) and tells the client, and both show why. A refusal out of that turn (the summon in
+// the host's own main phase) ends nothing.
+TEST_F(LockstepSoakTest, AForgedFrameInTheAwaitedTurnEndsTheMatchOnBothPrograms) {
     const uint32_t seed = 17;
     MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
     test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = "127.0.0.1"});
@@ -137,30 +138,55 @@ TEST_F(LockstepSoakTest, ForgedFramesAreRefusedAndTheMatchGoesOnAlike) {
         }
         return nullptr;
     };
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return hostState.isGameOver() || (hostState.turnNumber >= 3 && hostState.phase == GamePhase::mainPhase &&
-                                               hostState.currentPlayer == Player::player1 && clientUnit());
-        },
-        std::chrono::seconds(60)));
-    ASSERT_FALSE(hostState.isGameOver()) << "the match ended before the host's third turn";
+    // The frames are forged on the host's word that its main phase has begun, whatever the
+    // computer then plays in it before the test program looks again.
     LogCapture log;
-    const std::shared_ptr<UnitOnBoard> own = clientUnit();
-    const std::shared_ptr<UnitOnBoard> hostChampion = hostState.player1.championUnit;
-    ASSERT_TRUE(own && hostChampion);
+    std::optional<std::string> clientHeard;
+    pair.client->onGameOver = [&clientHeard](const GameOverMessage& over) { clientHeard = over.reason(); };
+    bool forged = false;
+    bool noClientUnit = false;
     GameConnection& forger = *pair.client->connection();
-    forger.send(GameActionMessage::attack(hostChampion->instanceId, own->instanceId));
-    forger.send(GameActionMessage::move(own->instanceId, own->position.row + 40, own->position.col));
-    const std::vector<CardModelPtr>& hand = hostState.player2.hand;
-    forger.send(GameActionMessage::summon(hand.empty() ? "unit_neutral_stone_mason" : hand.front()->id, 0,
-                                          own->position.row, own->position.col));
+    const auto forgeAtTheHostsMainPhase = [&] {
+        if (forged || hostState.turnNumber < 3 || hostState.phase != GamePhase::mainPhase ||
+            hostState.currentPlayer != Player::player1) {
+            return;
+        }
+        const std::shared_ptr<UnitOnBoard> own = clientUnit();
+        const std::shared_ptr<UnitOnBoard> hostChampion = hostState.player1.championUnit;
+        if (!own || !hostChampion) {
+            noClientUnit = true;
+            return;
+        }
+        forged = true;
+        forger.send(GameActionMessage::attack(hostChampion->instanceId, own->instanceId));
+        forger.send(GameActionMessage::move(own->instanceId, own->position.row + 40, own->position.col));
+        const std::vector<CardModelPtr>& hand = hostState.player2.hand;
+        forger.send(GameActionMessage::summon(hand.empty() ? "unit_neutral_stone_mason" : hand.front()->id, 0,
+                                              own->position.row, own->position.col));
+    };
+    const QMetaObject::Connection atPhase =
+        QObject::connect(pair.host->controller(), &UnifiedGameController::changed, forgeAtTheHostsMainPhase);
+    forgeAtTheHostsMainPhase();
+    // A last-resort guard on the wall: the match's own end comes long before it.
+    spinUntil([&] { return forged || hostState.isGameOver(); }, std::chrono::seconds(300));
+    QObject::disconnect(atPhase);
+    ASSERT_TRUE(forged) << (hostState.isGameOver()
+                                ? "the match ended before a main phase of the host from its third turn on"
+                                : "no main phase of the host from its third turn on came")
+                        << (noClientUnit ? " with a unit of the client on the board" : "");
 
-    const test::SoakOutcome outcome =
-        test::playToTheEnd({test::soakProgram(*pair.host), test::soakProgram(*pair.client)}, seed);
-    EXPECT_TRUE(outcome.ended) << outcome.failure;
-    for (const std::string kind : {"attack", "move", "summon"}) {
-        EXPECT_TRUE(log.contains("[LanClient] Action rejected by host: " + kind + " — ")) << kind;
-    }
+    const UnifiedGameController& host = *pair.host->controller();
+    ASSERT_TRUE(spinUntil([&] { return host.winnerText && clientHeard; }, std::chrono::seconds(120)));
+    const std::string text(RemotePlayerController::kUnappliableAction);
+    EXPECT_EQ(host.gameOverReason, text);
+    EXPECT_EQ(host.winnerPlayer, Player::player1);
+    EXPECT_EQ(clientHeard, text);
+    // Up to the end both programs kept one match.
+    const MatchJournal* hostJournal = pair.host->journal();
+    const MatchJournal* clientJournal = pair.client->journal();
+    ASSERT_TRUE(hostJournal && clientJournal);
+    EXPECT_EQ(hostJournal->firstDifference(*clientJournal), std::nullopt);
+    EXPECT_EQ(clientJournal->firstDifference(*hostJournal), std::nullopt);
 }
 
 } // namespace

@@ -2,16 +2,17 @@
 #include "game_server.h"
 #include "match_replica.h"
 
+#include "animation/animation_config.h"
 #include "data/database_helper.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
 #include "game/network/multiplayer_game_session.h"
+#include "game/network/remote_player_controller.h"
 #include "game/sim/match_journal.h"
 #include "game/sim/match_state_digest.h"
 #include "game/unified/unified_game_controller.h"
-#include "animation/animation_config.h"
 #include "platform/log.h"
 #include "support/dev_online_fixture.h"
 #include "support/online_player.h"
@@ -266,6 +267,42 @@ TEST_F(OnlineLockstepMatches, FiveMatchesEndWithThreeEqualJournals) {
 TEST_F(OnlineLockstepMatches, DISABLED_SeedsSixToTwentyEndWithThreeEqualJournals) {
     for (uint32_t seed = 6; seed <= 20; ++seed) {
         playOneMatch(seed);
+    }
+}
+
+// A client that sends a frame of its own beside its program's: a move of its champion forty
+// cells away. It waits in the battle queue and is refused inside that side's next awaited
+// battle turn: the replica's match would part from the client's there, so the room ends, won
+// by the other side, and both clients hear why.
+TEST_F(OnlineLockstepMatches, AForgedFrameInTheAwaitedTurnEndsTheRoomForBothClients) {
+    m_matchSeed = 1;
+    Room room = seatRoom();
+    auto host = sessionOf(room, room.host, std::nullopt, std::nullopt, true);
+    auto guest = sessionOf(room, room.guest, std::nullopt, std::nullopt, true);
+    ASSERT_TRUE(spinUntil([&] { return !host->isLoading() && !guest->isLoading(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(host->error(), std::nullopt);
+    ASSERT_EQ(guest->error(), std::nullopt);
+    std::optional<GameOverMessage> hostHeard;
+    std::optional<GameOverMessage> guestHeard;
+    host->onGameOver = [&hostHeard](const GameOverMessage& over) { hostHeard = over; };
+    guest->onGameOver = [&guestHeard](const GameOverMessage& over) { guestHeard = over; };
+    const GameState& state = *host->controller()->gameManager->gameState;
+    const Player forger = host->controller()->localPlayer();
+    ASSERT_TRUE(
+        spinUntil([&] { return state.isGameOver() || (state.turnNumber >= 2 && state.phase == GamePhase::mainPhase); },
+                  std::chrono::seconds(60)));
+    ASSERT_FALSE(state.isGameOver());
+    const auto& champion = (forger == Player::player1 ? state.player1 : state.player2).championUnit;
+    ASSERT_TRUE(champion);
+    host->connection()->send(
+        GameActionMessage::move(champion->instanceId, champion->position.row + 40, champion->position.col));
+
+    ASSERT_TRUE(spinUntil([&] { return hostHeard && guestHeard; }, std::chrono::seconds(120)));
+    const std::string text(RemotePlayerController::kUnappliableAction);
+    const int64_t other = forger == Player::player1 ? 2 : 1;
+    for (const std::optional<GameOverMessage>* heard : {&hostHeard, &guestHeard}) {
+        EXPECT_EQ((*heard)->reason(), text);
+        EXPECT_EQ((*heard)->winner(), other);
     }
 }
 

@@ -29,6 +29,20 @@ CardModelPtr plainSpell(const std::string& id, int64_t cost = 1) { return test::
 
 CardModelPtr freeUnit(const std::string& id) { return test::costedCard(id, "unit", 0); }
 
+// A spell whose play aims at what target names ("enemy_unit", "target_two_non_champion_units",
+// "target_zerith_socket", "target_visible_tile", …), dealing 4 damage.
+CardModelPtr aimedSpell(const std::string& id, const std::string& target) {
+    auto card = test::costedCard(id, "spell", 1);
+    card->effects.push_back(
+        CardEffect::fromJson(Json{{"trigger", "on_play"}, {"effect", "damage"}, {"target", target}, {"value", 4}}));
+    return card;
+}
+
+// Both matches see their board again after units were placed by hand.
+void seeAgain(RemoteTwinMatch& twin) {
+    twin.each([](GameState& s) { s.calculateVisionForBothSides(); });
+}
+
 // The acting program starts the card the way a person's play does (its activation hook tells
 // the peer), then the shown activation is resolved.
 void playOnActing(RemoteTwinMatch& twin, const CardModelPtr& card, StartActivationOptions options = {}) {
@@ -132,9 +146,14 @@ TEST(RemotePlayerActionsTest, EachKindAppliedFromThePeersMessageLeavesBothMatche
              }
          },
          "cast_from_socket"},
-        {"discard a card the hand holds twice",
+        {"discard a card the hand holds twice, over the hand limit",
          [](RemoteTwinMatch& twin) {
-             twin.each([](GameState& s) { s.player1.hand = {plainSpell("a"), plainSpell("b"), plainSpell("a")}; });
+             twin.each([](GameState& s) {
+                 s.player1.hand = {plainSpell("a"), plainSpell("b"), plainSpell("a")};
+                 for (int i = 0; i < 5; ++i) {
+                     s.player1.hand.push_back(plainSpell("f" + std::to_string(i)));
+                 }
+             });
          },
          [](RemoteTwinMatch& twin) {
              ASSERT_EQ(twin.acting->discardFromHand(twin.actingState().player1.hand[0]), std::nullopt);
@@ -482,6 +501,30 @@ TEST(RemotePlayerActionsTest, RefusedActionsNameTheFaultAndChangeNothing) {
     const auto withHand = [](RemoteTwinMatch& twin) {
         twin.each([](GameState& s) { s.player1.hand = {plainSpell("a"), plainSpell("b"), freeUnit("u")}; });
     };
+    // Nine cards: three over the hand limit, in the peer's own main phase.
+    const auto overTheLimit = [](RemoteTwinMatch& twin) {
+        twin.each([](GameState& s) {
+            s.player1.hand = {plainSpell("a"), plainSpell("b"), freeUnit("u")};
+            for (int i = 0; i < 6; ++i) {
+                s.player1.hand.push_back(plainSpell("f" + std::to_string(i)));
+            }
+        });
+    };
+    // The caster's scout in its own rows, an enemy far beyond its sight, and a hand of aimed spells.
+    const auto forgery = [](RemoteTwinMatch& twin) {
+        twin.place(Player::player1, "p1_scout", "scout", {13, 7});
+        twin.place(Player::player1, "p1_rider", "rider", {13, 9});
+        twin.place(Player::player2, "p2_far", "far", {1, 7});
+        seeAgain(twin);
+        twin.each([](GameState& s) {
+            s.player1.hand = {aimedSpell("bolt", "enemy_unit"), aimedSpell("swap", "target_two_non_champion_units"),
+                              aimedSpell("unsocket", "target_zerith_socket"),
+                              aimedSpell("strike", "target_visible_tile")};
+        });
+        ASSERT_FALSE(
+            twin.replayingState().isUnitSeenBy(**twin.replayingState().unitsById.get("p2_far"), Player::player1));
+        ASSERT_FALSE(twin.replayingState().isVisibleTo(Position(1, 1), Player::player1));
+    };
     const auto battleOfWalker = [](RemoteTwinMatch& twin) {
         twin.place(Player::player1, "p1_walker", "walker", {10, 7});
         twin.place(Player::player2, "p2_guard", "guard", {9, 7});
@@ -548,9 +591,48 @@ TEST(RemotePlayerActionsTest, RefusedActionsNameTheFaultAndChangeNothing) {
          withHand,
          {.action = "cast_spell", .cardIndex = 0, .unitId = "ghost"},
          "Unit not found: ghost"},
-        {"a discard naming a card twice", withHand, {.action = "discard", .cardId = "a,b,a"}, "Card not in hand: a"},
-        {"a discard naming an unknown card", withHand, {.action = "discard", .cardId = "a,zz"}, "Card not in hand: zz"},
+        {"a discard naming a card twice",
+         overTheLimit,
+         {.action = "discard", .cardId = "a,b,a"},
+         "Card not in hand: a"},
+        {"a discard naming an unknown card",
+         overTheLimit,
+         {.action = "discard", .cardId = "a,zz"},
+         "Card not in hand: zz"},
         {"a discard without a card", withHand, {.action = "discard"}, "Missing cardId for discard"},
+        {"a discard below the hand limit", withHand, {.action = "discard", .cardId = "a"}, "Not allowed now"},
+        {"a discard past the hand limit", overTheLimit, {.action = "discard", .cardId = "a,b,u,f0"}, "Not allowed now"},
+        {"a discard in the other side's main phase",
+         [&](RemoteTwinMatch& twin) {
+             overTheLimit(twin);
+             twin.each([](GameState& s) { s.currentPlayer = Player::player2; });
+         },
+         {.action = "discard", .cardId = "a"},
+         "Not allowed now"},
+        {"a card whose id is not the one at its index",
+         withHand,
+         {.action = "cast_spell", .cardIndex = 0, .cardId = "b"},
+         "Card not found in hand (index: 0, id: b)"},
+        {"a bolt at an enemy out of the caster's sight",
+         forgery,
+         {.action = "cast_spell", .cardIndex = 0, .unitId = "p2_far", .cardId = "bolt"},
+         "Invalid target"},
+        {"a bolt at an own unit",
+         forgery,
+         {.action = "cast_spell", .cardIndex = 0, .unitId = "p1_scout", .cardId = "bolt"},
+         "Invalid target"},
+        {"a swap whose second unit is out of sight",
+         forgery,
+         {.action = "cast_spell", .cardIndex = 1, .unitId = "p1_scout", .cardId = "swap", .targetUnitId2 = "p2_far"},
+         "Invalid target"},
+        {"a socket spell at an empty socket",
+         forgery,
+         {.action = "cast_spell", .cardIndex = 2, .slotIndex = 0, .cardId = "unsocket", .targetSocketOwner = "player2"},
+         "Invalid target"},
+        {"a strike at a cell out of sight",
+         forgery,
+         {.action = "cast_spell", .cardIndex = 3, .position = messagePosition(1, 1), .cardId = "strike"},
+         "Invalid target"},
         {"a socket slot past the five",
          withHand,
          {.action = "socket", .cardIndex = 0, .slotIndex = 5},
@@ -654,6 +736,61 @@ TEST(RemotePlayerActionsTest, BattleTurnsEndAsTheActionSays) {
         EXPECT_EQ(outcome.refusal.has_value(), test.refused) << outcome.refusal.value_or("");
         EXPECT_EQ(handlers.awaitedBattleUnitId.has_value(), test.turnEnd == RemoteTurnEnd::none);
     }
+}
+
+TEST(RemotePlayerActionsTest, ASecondCopyPaysTheDiscardOfTheFirstInEitherClickOrder) {
+    // Copies of one card share one model: only their places in the hand tell them apart.
+    struct Case {
+        std::string name;
+        int64_t cast;
+        int64_t discarded;
+    };
+    for (const Case& test : std::vector<Case>{{"the first copy cast, the second discarded", 0, 2},
+                                              {"the second copy cast, the first discarded", 2, 0}}) {
+        SCOPED_TRACE(test.name);
+        auto twin = test::remoteTwinMatch();
+        auto bargain = test::costedCard("bargain", "spell", 1);
+        bargain->cast_cost = CastCost{};
+        bargain->cast_cost->type = "discard_cards";
+        bargain->cast_cost->count = 1;
+        twin->each([&](GameState& s) { s.player1.hand = {bargain, plainSpell("keep"), bargain}; });
+
+        twin->acting->state->selectCard(test.cast);
+        twin->acting->onCastCard();
+        ASSERT_EQ(twin->acting->state->discardCostCard, bargain);
+        twin->acting->state->toggleDiscardSelection(test.discarded);
+        twin->acting->confirmDiscardCostAndCast();
+        GameManager& acting = *twin->acting->gameManager;
+        ASSERT_NE(acting.activationManager->currentActivation(), nullptr);
+        ASSERT_EQ(acting.resolveCurrentActivation(), std::nullopt);
+
+        const GameActionMessage sent = twin->lastAction();
+        EXPECT_EQ(sent.cardIndex(), test.cast);
+        const RemoteActionOutcome outcome = applyOnReplaying(*twin, sent);
+        EXPECT_EQ(outcome.refusal, std::nullopt);
+        for (const GameState* s : {&twin->actingState(), &twin->replayingState()}) {
+            ASSERT_EQ(s->player1.hand.size(), 1u);
+            EXPECT_EQ(s->player1.hand.front()->id, "keep");
+        }
+        EXPECT_TRUE(twin->alike()) << twinDigestLinesApart(*twin);
+    }
+}
+
+TEST(RemotePlayerActionsTest, OnlyAUnitWhoseCastWaitsForItsCellIsPlaced) {
+    auto twin = test::remoteTwinMatch();
+    const CardModelPtr unit = freeUnit("waiting");
+    const CardModelPtr other = freeUnit("never_cast");
+    twin->each([&](GameState& s) { s.player1.hand = {unit, other}; });
+    GameManager& manager = *twin->acting->gameManager;
+    // Nothing was cast: nothing may be placed.
+    EXPECT_EQ(manager.placeUnitAfterCast(other, {13, 5}), "No cast waits for this unit's placement");
+    ASSERT_EQ(manager.startCardActivation(unit), std::nullopt);
+    ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+    EXPECT_EQ(manager.placeUnitAfterCast(other, {13, 5}), "No cast waits for this unit's placement");
+    EXPECT_EQ(manager.placeUnitAfterCast(unit, {13, 5}), std::nullopt);
+    // Once placed, the cast waits no more.
+    EXPECT_EQ(manager.placeUnitAfterCast(unit, {13, 6}), "No cast waits for this unit's placement");
+    EXPECT_EQ(twin->actingState().unitsByCell.contains(Position(13, 6)), false);
 }
 
 } // namespace

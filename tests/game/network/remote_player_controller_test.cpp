@@ -104,7 +104,11 @@ TEST(RemotePlayerControllerTest, AnEarlyEndOfPhaseIsRememberedForTheNextMainPhas
 TEST(RemotePlayerControllerTest, ActionsApplyInArrivalOrderAndTheEndOfPhaseWaitsForThem) {
     LogCapture log;
     RemoteBench bench;
+    // Over the hand limit once the summon has left it: the end of the phase asks one discard.
     bench.state().player1.hand = {test::costedCard("u_new", "unit", 0), benchSpell("junk")};
+    for (int i = 0; i < 6; ++i) {
+        bench.state().player1.hand.push_back(benchSpell("kept" + std::to_string(i)));
+    }
     const auto cells = bench.twin->replayingManager().summonExecutor()->getValidPlacementPositions(
         *bench.state().player1.hand.front(), Player::player1);
     ASSERT_FALSE(cells.empty());
@@ -120,7 +124,7 @@ TEST(RemotePlayerControllerTest, ActionsApplyInArrivalOrderAndTheEndOfPhaseWaits
               (std::vector<std::string>{"sent action_result summon success", "settled summon",
                                         "sent action_result discard success", "settled discard", "settled end_phase"}));
     EXPECT_TRUE(logged(log, "[RemotePlayer] Pending activation finished, completing end_phase"));
-    EXPECT_TRUE(bench.state().player1.hand.empty());
+    EXPECT_EQ(bench.state().player1.hand.size(), 6U);
     EXPECT_NE(bench.state().unitsByCell.get(cell), nullptr);
 }
 
@@ -128,7 +132,8 @@ TEST(RemotePlayerControllerTest, ASecondSlowActionStartsThreeHundredMilliseconds
     RemoteBench bench;
     bench.state().player1.hand = {benchSpell("s1"), benchSpell("s2")};
     bench.remote->handleGameAction(GameActionMessage::castSpell("s1", 0));
-    bench.remote->handleGameAction(GameActionMessage::castSpell("s2", 1));
+    // As its sender saw its hand once the first had left it.
+    bench.remote->handleGameAction(GameActionMessage::castSpell("s2", 0));
     ASSERT_TRUE(test::spinUntil([&] { return !bench.events.empty(); }));
     bench.settle();
     EXPECT_EQ(bench.events.back(), "settled cast_spell");
@@ -219,7 +224,7 @@ TEST(RemotePlayerControllerTest, SuppressedResultsLeaveOnlyTheUnitTurn) {
     ASSERT_TRUE(test::spinUntil([&] { return turn->done; }));
     ASSERT_EQ(bench.sent.size(), 1U);
     EXPECT_EQ(bench.sent.front().value("type", std::string()), "unit_turn");
-    EXPECT_TRUE(logged(log, "[RemotePlayer] Action error (suppressed): Card not in hand: gone"));
+    EXPECT_TRUE(logged(log, "[RemotePlayer] Action error (suppressed): Not allowed now"));
 }
 
 TEST(RemotePlayerControllerTest, ResultsEchoTheActionOrCarryOnlyTheReason) {
@@ -241,7 +246,7 @@ TEST(RemotePlayerControllerTest, ResultsEchoTheActionOrCarryOnlyTheReason) {
         keys.push_back(key);
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"type", "player", "action", "result", "reason"}));
-    EXPECT_EQ(invalid.value("reason", std::string()), "Card not in hand: nothing");
+    EXPECT_EQ(invalid.value("reason", std::string()), "Not allowed now");
 }
 
 TEST(RemotePlayerControllerTest, AQueuedActionForAnotherUnitIsRefusedWhenReplayed) {
@@ -362,7 +367,8 @@ TEST(RemotePlayerControllerTest, DisposeEndsEveryWaitAndDropsWhatWasNotApplied) 
     bench.state().player1.hand = {benchSpell("s1"), benchSpell("s2")};
     auto mainPhase = awaitMainPhase(*bench.remote);
     bench.remote->handleGameAction(GameActionMessage::castSpell("s1", 0));
-    bench.remote->handleGameAction(GameActionMessage::castSpell("s2", 1));
+    // As its sender saw its hand once the first had left it.
+    bench.remote->handleGameAction(GameActionMessage::castSpell("s2", 0));
     ASSERT_TRUE(test::spinUntil([&] { return bench.events.size() == 2; })) << "the first spell ran";
     bench.remote->dispose();
     ASSERT_TRUE(test::spinUntil([&] { return mainPhase->done; }));
@@ -388,7 +394,8 @@ TEST(RemotePlayerControllerTest, DroppingTheControllerWhileItWaitsTouchesNothing
             awaited = awaitBattleTurn(*bench.remote, bench.unit("p1_unit"));
         } else {
             bench.remote->handleGameAction(GameActionMessage::castSpell("s1", 0));
-            bench.remote->handleGameAction(GameActionMessage::castSpell("s2", 1));
+            // As its sender saw its hand once the first had left it.
+            bench.remote->handleGameAction(GameActionMessage::castSpell("s2", 0));
         }
         bench.settle();
         bench.remote.reset();
@@ -426,6 +433,25 @@ TEST(RemotePlayerControllerTest, AnUnknownKindIsOnlyLogged) {
     EXPECT_TRUE(logged(log, "[RemotePlayer] Received action: teleport (slotIndex=null, faceUp=null, cardId=null)"));
     EXPECT_TRUE(logged(log, "[RemotePlayer] Unknown action: teleport"));
     EXPECT_TRUE(bench.events.empty());
+}
+
+TEST(RemotePlayerControllerTest, OnlyAnAppliedSlowActionSpacesTheNextOne) {
+    RemoteBench bench;
+    bench.state().player1.hand = {test::costedCard("u_new", "unit", 0)};
+    auto mainPhase = awaitMainPhase(*bench.remote);
+    // Refused before anything is shown: no spacing follows them, so the manual clock never has
+    // to move for all of them to be answered.
+    constexpr int kRefused = 20;
+    for (int i = 0; i < kRefused; ++i) {
+        bench.remote->handleGameAction(GameActionMessage::summon("not_in_hand", 0, 13, 7));
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return bench.results().size() == kRefused; }));
+    for (const Json& result : bench.results()) {
+        EXPECT_EQ(result.value("reason", std::string()), "Card not found in hand (index: 0, id: not_in_hand)");
+    }
+    EXPECT_FALSE(mainPhase->done);
+    bench.remote->handleGameAction(GameActionMessage::endPhase());
+    ASSERT_TRUE(test::spinUntil([&] { return mainPhase->done; }));
 }
 
 } // namespace

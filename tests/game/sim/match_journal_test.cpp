@@ -70,6 +70,13 @@ TEST(MatchJournal, TwoProgramsAgreeEntryByEntryWhateverTheOrder) {
     EXPECT_EQ(first.equalEntries(second), 3u);
     EXPECT_EQ(first.entries()[2].side, "player2");
     EXPECT_EQ(first.entries()[2].number, 1);
+    // Each key finds its own entry, wherever the journal wrote it; a key it lacks finds none.
+    EXPECT_EQ(first.entryWith("player2", 1), &first.entries()[2]);
+    EXPECT_EQ(first.entryWith("phase", 1), &first.entries()[0]);
+    EXPECT_EQ(second.entryWith("player1", 1), &second.entries()[1]);
+    EXPECT_EQ(first.entryWith("player2", 2), nullptr);
+    EXPECT_EQ(first.entryWith("player1", 0), nullptr);
+    EXPECT_EQ(first.entryWith("spectator", 1), nullptr);
 }
 
 TEST(MatchJournal, AForcedDisagreementIsReportedAtItsEntry) {

@@ -262,18 +262,20 @@ TEST(StoryBattleRulesTest, BehaviourLabelsAndTheVitalsABattleLeaves) {
 
     struct Case {
         int64_t hp, mana;
-        bool keepHp, keepMana;
+        bool keepHp, keepMana, victory;
         int64_t wantHp, wantMana;
     };
+    // A lost battle refills what it carried, whatever the champion ended at.
     const std::vector<Case> cases = {
-        {0, 3, true, true, 1, 3},    {-5, 0, true, false, 1, 7},  {35, 40, true, true, 20, 10},
-        {12, -2, false, true, 9, 0}, {12, 4, false, false, 9, 7},
+        {0, 3, true, true, true, 1, 3},    {-5, 0, true, false, true, 1, 7},   {35, 40, true, true, true, 20, 10},
+        {12, -2, false, true, true, 9, 0}, {12, 4, false, false, true, 9, 7},  {0, 0, true, true, false, 20, 10},
+        {3, 1, true, false, false, 20, 7}, {12, 4, false, false, false, 9, 7},
     };
     for (const Case& c : cases) {
         PlayerVitals vitals;
         vitals.hp = 9;
         vitals.mana = 7;
-        writeBattleVitals(vitals, c.hp, c.mana, c.keepHp, c.keepMana);
+        writeBattleVitals(vitals, c.hp, c.mana, c.keepHp, c.keepMana, c.victory);
         EXPECT_EQ(vitals.hp, c.wantHp) << c.hp;
         EXPECT_EQ(vitals.mana, c.wantMana) << c.mana;
     }

@@ -3,6 +3,7 @@
 #include "game/story/story_json.h"
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "support/test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -250,6 +251,7 @@ protected:
 
 TEST_F(StoryCatalogueLoadTest, LoadsDecksFromEveryJsonFileUnderTheFolder) {
     AssetBundle::setInstanceRoot(test::fixturePath("ai_deck/catalogue"));
+    LogCapture log;
     const auto decks = test::runTask(loadAiDeckCatalog());
     // Sorted paths: bandit, broken (skipped), duels/hermit, duels/zz_hermit_again, no_id; not readme.md.
     EXPECT_EQ(keys(decks), (std::vector<std::string>{"bandit", "hermit", "?"}));
@@ -262,19 +264,29 @@ TEST_F(StoryCatalogueLoadTest, LoadsDecksFromEveryJsonFileUnderTheFolder) {
     EXPECT_EQ(bandit->battleBeats.size(), 1u);
     ASSERT_TRUE(bandit->rewards);
     EXPECT_EQ(bandit->rewards->money, 40);
-    EXPECT_EQ(decks.find("hermit")->champion, "hero_king_hearts") << "the later file of an id";
+    EXPECT_EQ(decks.find("hermit")->champion, "hero_queen_hearts") << "the first file of an id";
     EXPECT_EQ(decks.find("?")->champion, "hero_nobody");
+    EXPECT_TRUE(log.contains("[Catalogue] Skipped assets/ai_decks/duels/zz_hermit_again.json: its id hermit is "
+                             "already used by assets/ai_decks/duels/hermit.json; the first is kept"));
+    EXPECT_TRUE(log.contains("[Catalogue] Skipped assets/ai_decks/broken.json: "));
+    log.clear();
+    test::runTask(loadAiDeckCatalog());
+    EXPECT_TRUE(log.lines().empty()) << "each told once";
 }
 
-TEST_F(StoryCatalogueLoadTest, LoadsRecipesKeepingTheLaterFileOfAnId) {
+TEST_F(StoryCatalogueLoadTest, LoadsRecipesKeepingTheFirstFileOfAnId) {
     AssetBundle::setInstanceRoot(test::fixturePath("recipes/catalogue"));
+    LogCapture log;
     const auto recipes = test::runTask(loadRecipeCatalog());
     EXPECT_EQ(keys(recipes), (std::vector<std::string>{"elixir", "dust"}));
     const AlchemyRecipe* elixir = recipes.find("elixir");
     ASSERT_TRUE(elixir);
-    EXPECT_EQ(elixir->name, "Greater Elixir");
-    EXPECT_EQ(entries(elixir->cost), (std::vector<std::pair<std::string, int64_t>>{{"herb", 4}, {"ash", 1}}));
-    EXPECT_EQ(elixir->output, (RecipeOutput{"item", "elixir_large", 2}));
+    EXPECT_EQ(elixir->name, "Elixir");
+    EXPECT_EQ(entries(elixir->cost), (std::vector<std::pair<std::string, int64_t>>{{"herb", 2}}));
+    EXPECT_EQ(elixir->output, (RecipeOutput{"item", "elixir_small", 1}));
+    EXPECT_TRUE(log.contains("[Catalogue] Skipped assets/recipes/b_elixir_again.json: its id elixir is already used "
+                             "by assets/recipes/a_elixir.json; the first is kept"));
+    EXPECT_TRUE(log.contains("[Catalogue] Skipped assets/recipes/d_broken.json: "));
     EXPECT_EQ(recipes.find("dust")->output, (RecipeOutput{"material", "?", 1}));
 }
 

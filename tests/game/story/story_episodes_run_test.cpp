@@ -3,13 +3,13 @@
 // progress service over a throwaway local data folder, and the shipped assets. Only the person is
 // scripted (support/story_script_host).
 
-#include "data/database_test_support.h"
 #include "data/database_helper.h"
+#include "data/database_test_support.h"
+#include "game/sim/headless_match.h"
 #include "game/story/player_vitals.h"
 #include "game/story/story_controller.h"
 #include "game/story/story_variables.h"
 #include "models/shipped_card_set.h"
-#include "game/sim/headless_match.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -93,7 +93,8 @@ protected:
         QElapsedTimer clock;
         clock.start();
         StoryProgressService& progress = StoryProgressService::instance();
-        const StoryLoaderService::EpisodePtr episode = test::runTask(StoryLoaderService::instance().loadEpisode(episodeId));
+        const StoryLoaderService::EpisodePtr episode =
+            test::runTask(StoryLoaderService::instance().loadEpisode(episodeId));
         EXPECT_NE(episode, nullptr) << episodeId;
         if (!episode) {
             return run;
@@ -175,6 +176,24 @@ TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
     EXPECT_EQ(state.getEpisodeProgress(GetParam()).playCount, 1);
     EXPECT_FALSE(log.contains("[StoryController] Ignoring malformed setVar"));
     EXPECT_FALSE(log.contains("[StoryBeat] WARNING"));
+    const auto saw = [&run](const std::string& line) {
+        return std::find(run.transcript.begin(), run.transcript.end(), line) != run.transcript.end();
+    };
+    // The Flow lessons fire from the match's own spending, and a briefing is entered as on the
+    // screen and ended by the story's own beat.
+    if (GetParam() == "ep_demo_tutorial") {
+        EXPECT_TRUE(saw("triggered tutorial_low_flow")) << storyRunTranscriptText(run.transcript);
+    }
+    if (GetParam() == "ep_01_awakening") {
+        // The campaign's first battle is a short lesson on a small bank, not a full duel.
+        EXPECT_LE(run.turns, 10) << "the gate trial ran " << run.turns << " turns";
+    }
+    if (GetParam() == "ep_03_ciphers_lesson") {
+        EXPECT_TRUE(saw("set-up begins with the briefing"));
+        EXPECT_TRUE(saw("triggered lesson_briefing"));
+        EXPECT_FALSE(saw("briefing ended by itself")) << "the lesson ends its briefing with its own beat";
+        EXPECT_TRUE(saw("triggered lesson_flow_low")) << storyRunTranscriptText(run.transcript);
+    }
     if (GetParam() == "ep_00_test") {
         // The test episode names every beat kind, and its battles every trigger its battle beats
         // listen for; with its match seed each of them comes to pass (its story provokes what a
@@ -192,17 +211,16 @@ TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
         std::string unfired;
         for (const auto& scene : episode->scenes) {
             for (const BattleBeatPtr& battleBeat : scene.battleBeats) {
-                if (!std::any_of(run.transcript.begin(), run.transcript.end(), [&](const std::string& line) {
-                        return line == "triggered " + battleBeat->id;
-                    })) {
+                if (!std::any_of(run.transcript.begin(), run.transcript.end(),
+                                 [&](const std::string& line) { return line == "triggered " + battleBeat->id; })) {
                     unfired += battleBeat->id + " (" + std::string(toString(battleBeat->trigger.type)) + ") ";
                 }
             }
         }
         EXPECT_EQ(unfired, "") << "battle beats that never fired";
     }
-    std::cout << "[episode] " << GetParam() << ": " << run.wallMs << " ms, " << run.turns << " turns, "
-              << run.soulHits << " soul hits\n";
+    std::cout << "[episode] " << GetParam() << ": " << run.wallMs << " ms, " << run.turns << " turns, " << run.soulHits
+              << " soul hits\n";
 }
 
 TEST_P(StoryEpisodesHeadless, AForcedWinAndAForcedLossBothEndTheEpisode) {

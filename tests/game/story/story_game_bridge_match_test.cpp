@@ -128,7 +128,7 @@ TEST_F(StoryBridgeMatchTest, ABridgedMatchPlaysAsWithoutItAndItsStoryHearsTheSam
     const std::set<std::string> played(first.beatsPlayed.begin(), first.beatsPlayed.end());
     for (const char* kind :
          {"turnStart", "phaseChange", "sunPhaseStart", "moonPhaseStart", "unitSummoned", "spellCast", "attackDeclared",
-          "unitDeath", "unitKill", "unitCount", "championHpBelow", "unitHpBelow", "setupChampion"}) {
+          "unitDeath", "unitKill", "unitCount", "championHpBelow", "unitHpBelow", "setupChampion", "playerFlowBelow"}) {
         EXPECT_TRUE(raised.contains(kind)) << kind << " was never raised";
         EXPECT_TRUE(played.contains(kind)) << kind << " fired no beat";
     }

@@ -4,6 +4,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/engine_test_support.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/setup_executor.h"
 #include "game/game_state.h"
 #include "game/story/story_action_executor.h"
 #include "game/story/story_controller.h"
@@ -28,6 +29,7 @@ namespace zd {
 namespace {
 
 using test::runTask;
+using test::spinUntil;
 
 constexpr const char* kBridgeKnightJson = R"({"id": "story_knight", "name": "Knight", "type": "unit",
     "karma": "neutral", "cost": 2, "rarity": "common", "effects": [], "description": "", "card_number": "T/101",
@@ -178,6 +180,65 @@ TEST_F(StoryGameBridgeTest, FlowIsClampedAndRaisesItsThresholds) {
     LogCapture log;
     bridge->setFlow(Player::player1, 0);
     EXPECT_EQ(eventsOf(log, "playerFlowBelow"), 0);
+}
+
+TEST_F(StoryGameBridgeTest, TheMatchsOwnFlowChangesRaiseEachThresholdOnceAsTheFlowCrossesIt) {
+    state().player1.maxFlow = 10;
+    struct Row {
+        const char* name;
+        int64_t flow;
+        int events;
+    };
+    // The first look notes where the Flow stands; from then on each threshold it falls under
+    // raises once, and again only after the Flow has risen back to it.
+    const std::vector<Row> rows = {
+        {"first look at 6", 6, 0}, {"spent to 4", 4, 1},    {"still 4", 4, 0},          {"spent to 1", 1, 2},
+        {"spent to 0", 0, 1},      {"refilled to 3", 3, 0}, {"spent to 1 again", 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state().player1.currentFlow = row.flow;
+        LogCapture log;
+        bridge->watchPersonFlow();
+        EXPECT_EQ(eventsOf(log, "playerFlowBelow"), row.events);
+    }
+    // The opponent's Flow is not the person's, and the set-up and the mulligan report nothing.
+    for (const auto& [phase, change] : std::vector<std::pair<GamePhase, std::function<void()>>>{
+             {GamePhase::mainPhase, [&] { state().player2.currentFlow = 0; }},
+             {GamePhase::setup, [&] { state().player1.currentFlow = 5; }},
+             {GamePhase::mulligan, [&] { state().player1.currentFlow = 0; }}}) {
+        state().phase = phase;
+        change();
+        LogCapture log;
+        bridge->watchPersonFlow();
+        EXPECT_EQ(eventsOf(log, "playerFlowBelow"), 0) << toString(phase);
+    }
+}
+
+TEST_F(StoryGameBridgeTest, ABriefingNothingEndsGoesOnToThePlacementOnceTheStorysBeatsHavePlayed) {
+    controller.loadEpisode(test::storyEpisodeFrom(R"({"id":"ep","title":"Fight","scenes":[{"id":"fight",
+        "type":"battle","battleBeats":[{"id":"brief","trigger":{"type":"setupChampion","player":"player"},
+        "beats":[{"type":"dialogue","speaker":"magician","text":"Look at the board first."}]}]}]})"));
+    controller.markBattleUiReady();
+    SetupExecutor& setup = *manager.setupExecutor();
+    state().phase = GamePhase::setup;
+    setup.enterBriefing();
+    LogCapture log;
+    bridge->emitSetupChampionEvent();
+    QCoro::Task<bool> ending = bridge->endBriefingWhenStoryIsQuiet();
+    ASSERT_TRUE(spinUntil([&] { return controller.isAdvancePending(); }));
+    EXPECT_EQ(setup.subPhase, SetupSubPhase::briefing) << "the story's line holds the briefing";
+    controller.advanceDialogue();
+    EXPECT_TRUE(runTask(std::move(ending)));
+    EXPECT_EQ(setup.subPhase, SetupSubPhase::placeChampion);
+    EXPECT_TRUE(log.contains("[StoryGameBridge] Briefing over: champion placement begins"));
+    // Ended once: a second wait finds no briefing.
+    EXPECT_FALSE(runTask(bridge->endBriefingWhenStoryIsQuiet()));
+
+    // Without a story to wait for, the briefing does not stand still either.
+    setup.enterBriefing();
+    EXPECT_TRUE(runTask(bridge->endBriefingWhenStoryIsQuiet()));
+    EXPECT_EQ(setup.subPhase, SetupSubPhase::placeChampion);
 }
 
 TEST_F(StoryGameBridgeTest, UnitOperationsClampSaturateAndReportRefusals) {

@@ -196,7 +196,9 @@ TEST(StoryStateTest, GetVarReadsNumbersAndNumberTexts) {
         {"abc", int64_t{-1}},
         {"", int64_t{-1}},
         {"1.2.3", int64_t{-1}},
-        {true, int64_t{-1}},
+        // A soul attack's outcome: survived reads 1, fell reads 0.
+        {true, int64_t{1}},
+        {false, int64_t{0}},
         {Json::array({1}), int64_t{-1}},
         {nullptr, int64_t{-1}},
     };

@@ -137,6 +137,26 @@ TEST(ControllerBattlePhaseTest, ARemotePersonsUnitIsNotSelectedHere) {
     EXPECT_EQ(c->state->viewingCard, remote->card);
 }
 
+// A departure decides the match while the host awaits the client's unit: the turn loop stops and
+// its battle order empties, and no unit's turn is awaited any more (the acting unit's chip went
+// on counting a turn of an empty order beneath the departure dialog).
+TEST(ControllerBattlePhaseTest, AResultDecidedOutsideTheRulesEndsTheWaitForTheActingUnit) {
+    GameModeConfig config = GameModeConfig::lanHost(std::string("Host"), std::string("Guest"));
+    config.customMap = true;
+    auto c = builtMatch(config);
+    GameState& s = *c->gameManager->gameState;
+    s.phase = GamePhase::battlePhase;
+    auto remote = test::place(s, {"remote", Player::player2, {11, 7}});
+    s.calculateVisionForBothSides();
+    c->handleBattlePhaseUnitTurn(remote);
+    ASSERT_EQ(c->waitingBattleUnit, remote);
+    c->presentResult("Host", Player::player1, "Opponent disconnected");
+    c->gameManager->turnManager->reset();
+    EXPECT_EQ(c->waitingBattleUnit, nullptr);
+    EXPECT_EQ(c->state->activeBattleUnit, nullptr);
+    EXPECT_EQ(c->winnerText, "Host");
+}
+
 TEST(ControllerBattlePhaseTest, ALocalPersonsUnitIsSelectedAndTheFrameAfterNotifiesAgain) {
     auto c = builtMatch(personAgainstComputer());
     GameState& s = *c->gameManager->gameState;

@@ -251,6 +251,20 @@ TEST(ControllerCardTargetingTest, CastingTheSelectedCardStartsItsModeOrRefuses) 
          "unit",
          {},
          {"near"}},
+        {"a heal on any unit asks for its unit: own units and the enemies in sight",
+         [](HeldTimeController&, GameState& s) {
+             unitAt(s, "hurt", Player::player1, {13, 6})->currentHp = 4;
+             unitAt(s, "near", Player::player2, {12, 6});
+             unitAt(s, "far", Player::player2, {1, 1});
+             return cardTargeting("mending", "target_unit", "heal");
+         },
+         "unit",
+         {},
+         {"hurt", "near"}},
+        {"a spell on any unit with no unit at all is not cast",
+         [](HeldTimeController&, GameState&) { return cardTargeting("mending", "any_unit", "heal"); },
+         "none",
+         {"No valid targets for mending"}},
         {"a unit-target kind without candidates",
          [](HeldTimeController&, GameState& s) {
              unitAt(s, "mine", Player::player1, {13, 6});

@@ -141,10 +141,19 @@ TEST(ControllerCellTapTest, AnAttackTypeOutOfRangeKeepsTheSelection) {
 
 TEST(ControllerCellTapTest, APlacedSummonIsSelectedWithItsCurrentNumbersAndNoPopup) {
     auto c = builtMatch(personAgainstComputer());
+    // The unit's cast resolved without a cell: it waits for its placement.
+    auto card = test::plainCard("pilgrim");
+    GameState& game = *c->gameManager->gameState;
+    game.phase = GamePhase::mainPhase;
+    game.currentPlayer = Player::player1;
+    game.player1.currentFlow = 99;
+    game.player1.hand.push_back(card);
+    ASSERT_EQ(c->gameManager->startCardActivation(card), std::nullopt);
+    ASSERT_EQ(c->gameManager->resolveCurrentActivation(), std::nullopt);
+    c->showActivationOverlay = false;
     // Something looked at before: the enemy's card.
     c->state->setViewingCard(test::plainCard("enemy_king"), "p2");
     c->selectionPopupRect = QRectF(0, 0, 10, 10);
-    auto card = test::plainCard("pilgrim");
     c->pendingSummonCard = card;
     c->state->isPlacingSummon = true;
     c->state->summonPlacementCard = card;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,62 @@ TEST(ControllerTurnControlTest, DeveloperCommandsDoNothingInANetworkedMatch) {
     local->debugDrawCard();
     EXPECT_EQ(person.currentFlow, 11);
     EXPECT_EQ(cardIds(person.hand), (std::vector<std::string>{"top"}));
+}
+
+// The one notion of a settled match: what it waits for the person to do, and none while anything
+// of its own is still on the way; the word of a change comes once per change.
+TEST(ControllerAwaitedInputTest, TheMatchWaitsForThePersonOnlyOnceNothingOfItsOwnIsPending) {
+    auto c = builtMatch(personAgainstComputer());
+    GameState& s = *c->gameManager->gameState;
+    TurnManager& turns = *c->gameManager->turnManager;
+    std::vector<AwaitedInput> told;
+    QObject::connect(c.get(), &UnifiedGameController::awaitedInputChanged,
+                     [&told](AwaitedInput input) { told.push_back(input); });
+    c->isLoading = false;
+    turns.isWaitingForPlayerAction = true;
+    EXPECT_EQ(c->awaitedHumanInput(), AwaitedInput::mainPhase);
+    c->notifyListeners();
+    c->notifyListeners();
+    EXPECT_EQ(told, std::vector<AwaitedInput>{AwaitedInput::mainPhase}) << "told once per change";
+
+    struct Busy {
+        std::string name;
+        std::function<void()> set;
+        std::function<void()> clear;
+        std::string busyWith;
+    };
+    for (const Busy& busy : std::vector<Busy>{
+             {"a phase banner", [&] { c->announcingPhase = GamePhase::mainPhase; }, [&] { c->announcingPhase.reset(); },
+              "phase banner (mainPhase)"},
+             {"a card on display", [&] { c->showActivationOverlay = true; }, [&] { c->showActivationOverlay = false; },
+              "card activation on display"},
+             {"a queued end of turn", [&] { c->endTurnQueued = true; }, [&] { c->endTurnQueued = false; },
+              "queued end of turn"},
+             {"the computer's main phase", [&] { s.currentPlayer = Player::player2; },
+              [&] { s.currentPlayer = Player::player1; }, ""},
+         }) {
+        SCOPED_TRACE(busy.name);
+        busy.set();
+        EXPECT_EQ(c->awaitedHumanInput(), AwaitedInput::none);
+        EXPECT_EQ(c->busyWith(), busy.busyWith);
+        busy.clear();
+        EXPECT_EQ(c->awaitedHumanInput(), AwaitedInput::mainPhase);
+    }
+
+    // The turn manager's own end of the wait is told at once, without a notification.
+    told.clear();
+    turns.reset();
+    EXPECT_EQ(told, std::vector<AwaitedInput>{AwaitedInput::none});
+    EXPECT_EQ(c->awaitedHumanInput(), AwaitedInput::none);
+
+    // The opening hand, and the result once it is shown.
+    s.phase = GamePhase::mulligan;
+    s.player1.hasUsedMulligan = false;
+    EXPECT_EQ(c->awaitedHumanInput(), AwaitedInput::mulligan);
+    s.player1.hasUsedMulligan = true;
+    EXPECT_EQ(c->awaitedHumanInput(), AwaitedInput::none);
+    c->winnerText = "Player 1";
+    EXPECT_EQ(c->awaitedHumanInput(), AwaitedInput::result);
 }
 
 } // namespace

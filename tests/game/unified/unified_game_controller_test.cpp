@@ -729,6 +729,17 @@ TEST(UnifiedGameControllerTest, AHandCardDiscardedByThePlayerReachesThePeerOnlyI
         }
         PlayerState& mine = *c->gameManager->gameState->playerStateOrNull(c->localPlayer());
         ASSERT_FALSE(mine.hand.empty());
+        if (test.sent) {
+            // A networked side throws cards away only down to the hand limit in its own main phase.
+            EXPECT_EQ(c->discardFromHand(mine.hand.front()), "Not allowed now");
+            EXPECT_TRUE(outbox.kinds.empty());
+            GameState& game = *c->gameManager->gameState;
+            game.phase = GamePhase::mainPhase;
+            game.currentPlayer = c->localPlayer();
+            while (static_cast<int64_t>(mine.hand.size()) <= PlayerState::handLimit) {
+                mine.hand.push_back(mine.hand.front());
+            }
+        }
         const CardModelPtr card = mine.hand.front();
         const auto handBefore = mine.hand.size();
         const auto pileBefore = mine.discardPile.size();
@@ -746,8 +757,9 @@ TEST(UnifiedGameControllerTest, AHandCardDiscardedByThePlayerReachesThePeerOnlyI
             EXPECT_FALSE(hasLine(log, "[Network] WARNING: broadcastLocalAction called but onLocalAction is NULL! "
                                       "Message: game_action"));
         }
-        // A card the hand does not hold is refused, and nothing more is sent.
-        EXPECT_EQ(c->discardFromHand(movingUnitCard("stranger")), "Card not in hand");
+        // A card the hand does not hold is refused (networked, at the limit, any card is), and
+        // nothing more is sent.
+        EXPECT_EQ(c->discardFromHand(movingUnitCard("stranger")), test.sent ? "Not allowed now" : "Card not in hand");
         EXPECT_EQ(outbox.kinds.size(), test.sent ? 1u : 0u);
     }
 }

@@ -17,6 +17,7 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
+#include "support/saved_avatar.h"
 #include "support/test_cards.h"
 #include "widgets/material_colors.h"
 #include "widgets/ticker.h"
@@ -212,6 +213,7 @@ TEST_F(AIvsAIScreenTest, WithNoEnabledPersonalityBothSidesPlayTheDefault) {
 }
 
 TEST_F(AIvsAIScreenTest, TheLaunchValuesApplyAndStartOneMatchPerProcess) {
+    const test::SavedAvatar avatar;
     LaunchConfig::RawValues values;
     values.aiRandomP1 = "yes";
     values.aiSpeed = "2.5";
@@ -237,6 +239,10 @@ TEST_F(AIvsAIScreenTest, TheLaunchValuesApplyAndStartOneMatchPerProcess) {
     const auto& list = first->personalities();
     EXPECT_NE(std::find(list.begin(), list.end(), controller->config.player1Personality), list.end());
     EXPECT_EQ(first->player1Choice()->id, AIvsAIUnifiedScreen::kPlayer1DefaultId);
+    // Watched with every side in view, the player 1 card carries the person's saved avatar.
+    navigator->show();
+    ASSERT_TRUE(test::waitForMatchInView(*navigator)) << "the match never settled into view";
+    test::expectLocalAvatarOn(*navigator, false, "ai_vs_ai_match_local_avatar");
     navigator->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -22,6 +22,7 @@
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
+#include "support/saved_avatar.h"
 #include "support/test_cards.h"
 #include "widgets/material_colors.h"
 #include "widgets/ticker.h"
@@ -279,6 +280,7 @@ protected:
 };
 
 TEST_F(DebugGameplayScreenTest, ASelectionStartsTheMatchWithItsOpponentAndSide) {
+    const test::SavedAvatar avatar;
     runTask(AIPersonalityManager::instance().loadAll());
     const auto enabled = AIPersonalityManager::instance().enabled();
     ASSERT_GE(enabled.size(), 2u);
@@ -317,6 +319,8 @@ TEST_F(DebugGameplayScreenTest, ASelectionStartsTheMatchWithItsOpponentAndSide) 
     test::saveShot(shot, "debug_gameplay_match_page");
     EXPECT_GT(test::countPixels(shot, shot.rect(), [](QColor c) { return c.lightness() > 60; }), 10000)
         << "the match page is not blank";
+    // The person plays side 2, on top: that card carries their saved avatar.
+    test::expectLocalAvatarOn(*screen, true, "debug_gameplay_local_avatar");
 }
 
 TEST_F(DebugGameplayScreenTest, AnUnknownPersonalityFallsBackToARandomOneWithAWarning) {

@@ -12,6 +12,7 @@
 #include "screens/debug/scenarios/scenario_definitions.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
+#include "support/saved_avatar.h"
 #include "support/test_cards.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
@@ -53,8 +54,8 @@ protected:
         AnimationConfig::resetForTests();
         navigator = std::make_unique<Navigator>();
         navigator->resize(1280, 800);
-        navigator->setRoutes({{"/main-menu", [] { return new QWidget(); }},
-                              {"/scenario-test", [] { return new QLabel("browser"); }}});
+        navigator->setRoutes(
+            {{"/main-menu", [] { return new QWidget(); }}, {"/scenario-test", [] { return new QLabel("browser"); }}});
         navigator->pushNamed("/main-menu");
         navigator->pushNamed("/scenario-test");
         navigator->show();
@@ -111,6 +112,7 @@ protected:
 };
 
 TEST_F(ScenarioGameplayScreenTest, StartsTheMatchWithItsPanelAndLogsTheStart) {
+    const test::SavedAvatar avatar;
     ScenarioDefinition scenario = playable("gold_basic_kill");
     scenario.startTurnNumber = 3;
     scenario.startPhase = GamePhase::mainPhase;
@@ -147,6 +149,8 @@ TEST_F(ScenarioGameplayScreenTest, StartsTheMatchWithItsPanelAndLogsTheStart) {
         }
     }
     EXPECT_GT(amberHits, badgeRect.width() * badgeRect.height() / 4);
+    // The person's saved avatar on their own card, at the bottom.
+    test::expectLocalAvatarOn(*navigator, false, "scenario_match_local_avatar");
 }
 
 TEST_F(ScenarioGameplayScreenTest, TheOutcomeFollowsTheWinningSide) {
@@ -244,9 +248,8 @@ TEST_F(ScenarioGameplayScreenTest, ABehaviourOverrideWithoutAnIdNamesDefault) {
     ScenarioGameplayScreen* screen = open(scenario);
     waitForMatch(screen);
     const auto& lines = log.lines();
-    const auto found = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("[Scenario] AI ", 0) == 0;
-    });
+    const auto found = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind("[Scenario] AI ", 0) == 0; });
     ASSERT_NE(found, lines.end());
     EXPECT_NE(found->find(" (default) behaviour override \"aggressive\" applied → aggression="), std::string::npos)
         << *found;
@@ -265,7 +268,8 @@ TEST_F(ScenarioGameplayScreenTest, AStoryOpponentPlaysItsMappedPersonality) {
         waitForMatch(screen);
         const AIPersonalityPtr& personality = screen->controller()->config.player2Personality;
         ASSERT_TRUE(personality);
-        EXPECT_EQ(personality->id, std::string(name) == "nobody_known" ? "arcana_00_the_fool" : "arcana_01_the_magician");
+        EXPECT_EQ(personality->id,
+                  std::string(name) == "nobody_known" ? "arcana_00_the_fool" : "arcana_01_the_magician");
         navigator->pop();
         navigator->finishTransition();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -19,12 +19,55 @@ QRect onNavigator(QWidget* widget, QWidget* navigator) {
     return QRect(widget->mapTo(navigator, QPoint(0, 0)), widget->size());
 }
 
+QRect inBar(QWidget* widget) { return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()); }
+
+// The app bar at the screen's width: every text whole or cut with an ellipsis, never a glyph cut
+// in half, and no part of it over another.
+void expectAppBarFits(DeckBuilderScreen& screen, const QString& deckName) {
+    SCOPED_TRACE(screen.width());
+    const QChar ellipsis(0x2026);
+    QLabel* title = screen.titleLabel();
+    EXPECT_TRUE(title->text() == "Deck Builder" || (title->text().endsWith(ellipsis) && title->text().size() > 2))
+        << title->text().toStdString();
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+    QLabel* name = screen.chipName();
+    EXPECT_TRUE(name->text() == deckName ||
+                (name->text().endsWith(ellipsis) && deckName.startsWith(name->text().chopped(1))))
+        << name->text().toStdString();
+    EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text()));
+    QLabel* count = screen.chipCount();
+    EXPECT_TRUE(count->text().endsWith(" cards"));
+    EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text())) << "the count shows whole";
+    QWidget* chip = name->parentWidget();
+    EXPECT_FALSE(inBar(title).intersects(inBar(chip)));
+    EXPECT_GE(inBar(chip).left(), inBar(title).right());
+    std::vector<QRect> parts{inBar(title), inBar(chip)};
+    for (const char* label : {"NEW", "RANDOM", "LOAD", "SAVE", "SAVE AS"}) {
+        QPushButton* button = screen.actionButton(label);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->text().isEmpty() || button->text() == label);
+        if (!button->text().isEmpty()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << label;
+        }
+        parts.push_back(inBar(button));
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_LE(parts[i].right(), screen.width()) << i;
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " over " << j;
+        }
+    }
+}
+
 TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     open(QSize(1280, 720));
     buildValidDeck("Dawn Host");
     settle();
     QImage image = renderWidget(*navigator);
     saveShot(image, "deck_builder_1280");
+    expectAppBarFits(*screen, "Dawn Host");
+    EXPECT_EQ(screen->titleLabel()->text(), "Deck Builder");
+    EXPECT_EQ(screen->chipName()->text(), "Dawn Host");
     // The chip's green count and the check beside it.
     EXPECT_GT(greenish(image, onNavigator(screen->chipCount(), navigator.get())), 10);
     EXPECT_GT(greenish(image, onNavigator(screen->chipIcon(), navigator.get())), 20);
@@ -36,6 +79,7 @@ TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     resize(900);
     image = renderWidget(*navigator);
     saveShot(image, "deck_builder_900");
+    expectAppBarFits(*screen, "Dawn Host");
     EXPECT_EQ(screen->deckPanel()->width(), 300);
     const QRect divider(screen->deckPanel()->mapTo(navigator.get(), QPoint(-1, 300)), QSize(1, 1));
     EXPECT_TRUE(nearColour(image.pixelColor(divider.topLeft()), MaterialColors::grey.shade(800), 10));
@@ -43,6 +87,7 @@ TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     resize(600);
     image = renderWidget(*navigator);
     saveShot(image, "deck_builder_600");
+    expectAppBarFits(*screen, "Dawn Host");
     ASSERT_TRUE(screen->tabs()->isVisible());
     // The chosen tab's violet indicator under "Browse".
     const QRect browseTab = onNavigator(screen->tabs()->tabButton(0), navigator.get());
@@ -54,6 +99,20 @@ TEST_F(DeckBuilderRendered, AValidDeckAtThreeWidths) {
     image = renderWidget(*navigator);
     saveShot(image, "deck_builder_600_deck_tab");
     EXPECT_GT(greenish(image, onNavigator(screen->deckPanel()->header()->badge(), navigator.get())), 100);
+}
+
+// A long deck name gives way before the title at every width; a narrow window shows the title cut.
+TEST_F(DeckBuilderRendered, ALongDeckNameAndTheTitleGiveWayWithAnEllipsis) {
+    open(QSize(1280, 720));
+    buildValidDeck("The Very Long Name Of A Deck For The Night");
+    settle();
+    for (const int width : {1280, 900, 600}) {
+        resize(width);
+        const QImage image = renderWidget(*navigator);
+        saveShot(image, "deck_builder_long_name_" + std::to_string(width));
+        expectAppBarFits(*screen, "The Very Long Name Of A Deck For The Night");
+        EXPECT_TRUE(screen->chipName()->text().endsWith(QChar(0x2026)));
+    }
 }
 
 TEST_F(DeckBuilderRendered, TheLoadAndSaveDialogs) {

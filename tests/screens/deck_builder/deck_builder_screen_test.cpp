@@ -429,6 +429,49 @@ TEST_F(DeckBuilderActions, LoadWithoutDecksAndBack) {
     EXPECT_EQ(navigator->currentRouteName(), "/main-menu");
 }
 
+// SAVE files a deck under the name it was given; a deck nobody named asks for its name first, as
+// SAVE AS does. The message of a save stays on the deck builder: the page Back leads to shows none.
+TEST_F(DeckBuilderActions, SaveAsksANamelessDeckForItsNameAndItsMessageStaysBehind) {
+    open();
+    controller().newDeck();
+    ASSERT_TRUE(controller().addCard(controller().filteredCards().front()));
+    ASSERT_FALSE(controller().isDeckNamed());
+    QTest::mouseClick(screen->actionButton("SAVE"), Qt::LeftButton);
+    settle();
+    auto* ask = dialog<SaveDeckDialog>();
+    ASSERT_NE(ask, nullptr) << "a deck never named is not saved silently as \"New Deck\"";
+    EXPECT_EQ(ask->nameField()->text(), "New Deck");
+    EXPECT_TRUE(savedDecks().empty());
+    ask->nameField()->setText("Road Deck");
+    QTest::keyClick(ask->nameField(), Qt::Key_Return);
+    spinUntil([&] { return navigator->snackBarText().startsWith("Deck "); }, std::chrono::seconds(5));
+    EXPECT_EQ(navigator->snackBarText(), "Deck \"Road Deck\" saved successfully");
+    ASSERT_EQ(savedDecks().size(), 1u);
+    EXPECT_TRUE(controller().isDeckNamed());
+
+    // Named now: SAVE saves at once, with its own message.
+    ASSERT_TRUE(controller().addCard(controller().filteredCards()[1]));
+    navigator->showSnackBar(QStringLiteral("<none>"));
+    QTest::mouseClick(screen->actionButton("SAVE"), Qt::LeftButton);
+    spinUntil([&] { return navigator->snackBarText() != "<none>"; }, std::chrono::seconds(5));
+    EXPECT_EQ(navigator->dialogCount(), 0) << "no dialog asks again";
+    EXPECT_EQ(navigator->snackBarText(), "Deck \"Road Deck\" saved");
+    EXPECT_EQ(navigator->snackBarColor().rgb(), kSnackGreen.rgb());
+
+    // Back at once: the menu beneath shows no message of the deck builder's.
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    spinUntil([&] { return navigator->currentRouteName() == "/main-menu"; }, std::chrono::seconds(5));
+    ASSERT_EQ(navigator->currentRouteName(), "/main-menu");
+    EXPECT_EQ(navigator->snackBarText(), QString());
+    EXPECT_EQ(navigator->snackBar(), nullptr);
+    settle();
+    const QImage image = renderWidget(*navigator);
+    saveShot(image, "deck_builder_left_after_save");
+    EXPECT_EQ(
+        countPixels(image, QRect(0, 600, 1280, 120), [](QColor c) { return nearColour(c, kSnackGreen.rgba(), 12); }), 0)
+        << "no green bar over the next page";
+}
+
 TEST_F(DeckBuilderActions, BackFromTheOnlyRouteGoesToTheMenu) {
     navigator = std::make_unique<Navigator>();
     navigator->resize(1280, 720);

@@ -26,6 +26,7 @@
 #include "support/dev_online_fixture.h"
 #include "support/manual_clock.h"
 #include "support/online_player.h"
+#include "support/saved_avatar.h"
 #include "support/scripted_peer.h"
 #include "support/test_cards.h"
 #include "support/test_support.h"
@@ -386,8 +387,9 @@ TEST_F(MultiplayerScreenTest, TheEndAndTheHostsDepartureOnTheClient) {
         {"player 1 wins", 1, false, "Host", Player::player1, "Castle fell", false},
         {"player 2 wins", 2, false, "Guest", Player::player2, "Castle fell", false},
         {"winner 0 is a draw", 0, false, "Draw", std::nullopt, "Castle fell", false},
-        {"the host leaves during the match", std::nullopt, true, "Guest", Player::player2, "Opponent disconnected",
-         true},
+        // Only the host decides: a link that fails without its "game_over" gives the client no win.
+        {"the host leaves during the match", std::nullopt, true, "Draw", std::nullopt, "Connection to the host lost",
+         false},
         {"the host leaves after game_over", 1, true, "Host", Player::player1, "Castle fell", false},
     };
     for (const Row& row : rows) {
@@ -407,7 +409,8 @@ TEST_F(MultiplayerScreenTest, TheEndAndTheHostsDepartureOnTheClient) {
         }
         if (row.hostLeaves) {
             host.reset();
-            spinUntil([screen, &row] { return !row.dialog || screen->dialog() != nullptr; });
+            spinUntil(
+                [screen, c, &row] { return row.dialog ? screen->dialog() != nullptr : c->winnerText.has_value(); });
             spinUntil([] { return false; }, std::chrono::milliseconds(100));
         }
         EXPECT_EQ(c->winnerText, row.winnerText);
@@ -527,6 +530,19 @@ TEST_F(MultiplayerScreenTest, TheSocketSwitchIsNotOffered) {
     EXPECT_EQ(own.socketSlots[0]->isEnabled, before);
 }
 
+// A LAN client plays side 2, the upper half of the panel: its card there carries the person's saved
+// avatar, as every match host's local card does.
+TEST_F(MultiplayerScreenTest, AClientOnSideTwoShowsItsSavedAvatarOnItsOwnCard) {
+    const test::SavedAvatar avatar;
+    MultiplayerGameScreen* screen = clientScreen();
+    ASSERT_TRUE(started(screen));
+    ASSERT_TRUE(started(*host));
+    ASSERT_EQ(screen->view(), View::match);
+    ASSERT_EQ(screen->controller()->localPlayer(), Player::player2);
+    ASSERT_TRUE(test::waitForMatchInView(*navigator)) << "the match never settled into view";
+    test::expectLocalAvatarOn(*navigator, true, "lan_client_side_2_local_avatar");
+}
+
 // --- Online: the rating after the match, and this program's own lost connection ---
 
 class OnlineScreenTest : public test::DevOnlineFixture {
@@ -616,6 +632,14 @@ TEST_F(OnlineScreenTest, TheRatingIsReadTwoSecondsAfterTheEndAndShownOnTheBanner
         spinUntil([&] { return !screen->session().isLoading() && !other->isLoading(); }, std::chrono::seconds(60)));
     ASSERT_EQ(screen->session().error(), std::nullopt);
 
+    // The rival has played (it keeps its hand), so that its departure ends a rated room.
+    {
+        LogCapture played;
+        other->connection()->send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+        const std::string result =
+            "[Online] ActionResult: player=" + std::to_string(theirNumber) + ", action=mulligan_done, result=success";
+        ASSERT_TRUE(spinUntil([&played, &result] { return played.contains(result); }));
+    }
     // The rival leaves: the server ends the rated room with this side the winner.
     LogCapture log;
     other.reset();

@@ -405,6 +405,35 @@ TEST(SoulPaintersRenderTest, TheDisplayShowsTheBarGrazesAndPhases) {
     }
 }
 
+// A bullet that runs through the hit-point row, as the last phase of a gallery of patterns sends
+// them: the row keeps its plate over it and reads whole, while the bullet still shows around it.
+TEST(SoulPaintersRenderTest, TheHitPointRowReadsOverABulletRunningThroughIt) {
+    auto probe = makeSim(soulAttack({soulPhase("heart")}));
+    const auto [y, x0] = displayOf(*probe);
+    const SoulScreenFit fit = SoulStagePainter::fit(kWindow);
+    const QPointF under((x0 + 110 - fit.centre.x()) / fit.scale, (y + 2 - fit.centre.y()) / fit.scale);
+    SoulPhaseDef phase = soulPhase("heart");
+    SoulEmitterDef bullet;
+    bullet.pattern = "linear";
+    bullet.pos = {under.x(), under.y()};
+    bullet.endSec = 0;
+    bullet.bullet.speed = 0;
+    bullet.bullet.radius = 40 / fit.scale;
+    bullet.bullet.color = 0xFFFF4060;
+    phase.emitters = {bullet};
+    auto sim = makeSim(soulAttack({phase}));
+    run(*sim, 0.5);
+    ASSERT_EQ(std::ranges::distance(sim->activeBullets()), 1);
+    const QImage image = frame(*sim, "hit_points_over_a_bullet");
+    const auto red = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 110 && qBlue(p) < 140; };
+    const int top = static_cast<int>(y);
+    const int left = static_cast<int>(x0);
+    EXPECT_TRUE(anyPixel(image, QRect(left + 80, top - 36, 60, 10), red)) << "the bullet above the row";
+    EXPECT_FALSE(anyPixel(image, QRect(left - 60, top - 6, 360, 28), red)) << "no bullet across the row";
+    EXPECT_TRUE(anyPixel(image, QRect(left + 232, top - 4, 70, 22), whitish)) << "the hit points, whole";
+    EXPECT_GT(qRed(image.pixel(left + 20, top + 8)), 180) << "the bar's gold fill";
+}
+
 TEST(SoulPaintersRenderTest, TheTestBadgeAndTheClearText) {
     SoulPhaseDef shortPhase = soulPhase("heart", 0.3);
     auto sim = makeSim(soulAttack({shortPhase}), 20, true);

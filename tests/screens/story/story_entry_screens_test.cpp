@@ -5,18 +5,22 @@
 #include "screens/story/story_home_screen.h"
 #include "screens/story/story_mode_screen.h"
 #include "screens/story/widgets/stage_test_assets.h"
+#include "support/shown_snack_bars.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChildEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 namespace zd::story_entry_test {
 namespace {
@@ -73,6 +77,8 @@ TEST(StoryEntryRulesTest, SlotTimesUseTheirOwnFields) {
         EXPECT_EQ(SaveSlotsScreen::formatSlotTime(time).toStdString(), c.text);
     }
 }
+
+using test::ShownSnackBars;
 
 class StoryEntryScreensTest : public test::StoryGameplayFixture {
 protected:
@@ -325,15 +331,20 @@ TEST_F(StoryEntryScreensTest, SaveSlotsAreMadeNamedLoadedAndDeleted) {
     ASSERT_TRUE(spinUntil([&] { return page->saveSlots().size() == 2; }));
     EXPECT_EQ(navigator->currentPage(), page) << "the page stays open";
 
-    // Loading closes the page and the home continues the loaded position at once.
+    // Loading closes the page and the home continues the loaded position at once. The message is
+    // shown over the home beneath, and it goes with the home when the story covers it.
     useState(StoryState::initial());
     settle(20);
     ASSERT_TRUE(test::click(page->slotCards()[0]));
     ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(dialog()->spec().title, "Load \"Dawn\"?");
+    ShownSnackBars messages(*navigator);
     ASSERT_TRUE(test::clickNamed("Confirm"));
     ASSERT_TRUE(spinUntil([&] { return navigator->currentRouteName() == StoryGameplayScreen::kRouteName; }));
-    EXPECT_EQ(navigator->snackBarText(), "Loaded \"Dawn\"");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, "Loaded \"Dawn\"");
+    EXPECT_EQ(messages.shown()[0].page, home.data());
+    EXPECT_EQ(navigator->snackBarText(), QString()) << "the story covers the home and its message";
     EXPECT_EQ(static_cast<StoryGameplayScreen*>(navigator->currentPage())->episodeId(), "ep_01_awakening");
     ASSERT_TRUE(autosave().has_value());
     EXPECT_TRUE(autosave()->flags.contains("saved_flag")) << "the campaign's autosave holds the loaded save";

@@ -13,14 +13,19 @@
 #include "game/story/story_game_bridge.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/story/story_battle_view.h"
 #include "screens/story/widgets/character_sprite.h"
 #include "screens/story/widgets/story_battle_action_panel.h"
 #include "screens/story/widgets/tutorial_highlight.h"
+#include "support/saved_avatar.h"
+#include "support/test_cards.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 namespace zd::story_gameplay_battle_test {
@@ -113,7 +118,7 @@ TEST_F(StoryBattleTest, ABriefingWithoutSkippingTheSetupEntersTheBriefing) {
 
 TEST_F(StoryBattleTest, AScenarioBattleWritesBackTheVitalsAndItsRewardsOnce) {
     copyShipped("assets/battles/story_river_crossing.json");
-    copyShipped("assets/ai_decks/grave_legion.json");
+    copyShipped("assets/ai_decks/greywater_dead.json");
     PlayerVitals stored;
     stored.hp = 14;
     stored.mana = 6;
@@ -128,8 +133,8 @@ TEST_F(StoryBattleTest, AScenarioBattleWritesBackTheVitalsAndItsRewardsOnce) {
     ASSERT_TRUE(screen->scenario().has_value());
     EXPECT_TRUE(log.contains("[StoryGameplay] Loading battle scenario \"battle_story_river_crossing\" (Crossing at "
                              "Greywater)"));
-    EXPECT_TRUE(log.contains("[StoryGameplay] AI deck \"grave_legion\" resolved: champion="));
-    EXPECT_TRUE(log.contains("[StoryGameplay] Applied flow: P1=3/nat, P2=3/nat"));
+    EXPECT_TRUE(log.contains("[StoryGameplay] AI deck \"greywater_dead\" resolved: champion="));
+    EXPECT_TRUE(log.contains("[StoryGameplay] Applied flow: P1=3/nat, P2=1/nat"));
     EXPECT_TRUE(log.contains("[StoryGameplay] WARNING: forceStartingHand card not found: nothing_at_all"));
     const GameModeConfig& config = match().config;
     EXPECT_EQ(config.championStartHp, 14);
@@ -283,14 +288,21 @@ TEST_F(StoryBattleTest, EndTurnPulsesForFourSecondsAndPressingItEndsThePulseFirs
     ASSERT_TRUE(panel->isEndTurnShown());
     EXPECT_TRUE(panel->endTurnButton()->isEnabled());
     screen->storyController().onHighlight("endTurnButton", std::nullopt, true);
+    LogCapture log;
+    const int64_t turn = game().turnNumber;
     panel->endTurnButton()->click();
     EXPECT_FALSE(screen->endTurnHighlighted()) << "off at once";
     EXPECT_FALSE(glow->isPulsing());
     // The turn loop first plays out the battle's opening (intro, draw phase) on the event loop,
-    // which takes a loaded machine well over the default ten seconds under the sanitizers.
-    ASSERT_TRUE(spinUntil([&] {
-        return game().currentPlayer != Player::player1 || game().phase != GamePhase::mainPhase;
-    }, std::chrono::seconds(90))) << "the turn ended";
+    // which takes a loaded machine well over the default ten seconds under the sanitizers. The
+    // end is read from the turn manager's word that the main phase was ended (or a later turn),
+    // never from a phase that may come and go between two looks.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return log.contains("[TurnManager] endMainPhase: completing action completer") || game().turnNumber > turn;
+        },
+        std::chrono::seconds(90)))
+        << "the turn ended";
 }
 
 TEST_F(StoryBattleTest, ATributeSummonTakesThePanelsPlace) {
@@ -310,6 +322,29 @@ TEST_F(StoryBattleTest, ATributeSummonTakesThePanelsPlace) {
     EXPECT_FALSE(panel->isTributeShown());
 }
 
+TEST_F(StoryBattleTest, ALongActingUnitNameWrapsInsideItsBoxWhole) {
+    writeBattleEpisode("ep_long_name", kQuickBattle);
+    open("ep_long_name");
+    waitLoaded();
+    ASSERT_TRUE(waitForBattleView());
+    StoryBattleActionPanel* panel = screen->battleView()->actionPanel();
+    auto card = test::namedCard("long_named", "unit");
+    card->name = "Irinya, King of Hearts of the Longest Name";
+    match().waitingBattleUnit = std::make_shared<UnitOnBoard>(card, "long#1", Player::player1, Position(7, 4));
+    game().phase = GamePhase::battlePhase;
+    match().notifyListeners();
+    ASSERT_TRUE(panel->isBattleUnitShown());
+    QLabel* name = panel->battleUnitName();
+    EXPECT_EQ(name->text(), QString::fromStdString(card->name));
+    const QRect room = name->contentsRect();
+    const QRect needed =
+        QFontMetrics(name->font()).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, name->text());
+    EXPECT_TRUE(room.contains(needed)) << "the name needs " << needed.width() << "x" << needed.height() << " of "
+                                       << room.width() << "x" << room.height();
+    EXPECT_LE(panel->battleUnitBox()->geometry().bottom(), panel->actionLog()->geometry().top());
+    match().waitingBattleUnit = nullptr;
+}
+
 // --- The rendered check ---
 
 // The cyan accent over the dark panel: green and blue well above red.
@@ -325,6 +360,15 @@ TEST_F(StoryBattleTest, TheBattleViewShowsTheStoryPanelAndItsFadeOutLeavesTheSto
              {"type": "battleFadeOut", "fadeDurationMs": 600},
              {"type": "dialogue", "speaker": "fool", "text": "The field is quiet now."}], "defeat": []}}])",
                  "Render");
+    // The person's saved avatar, its art read from the shipped assets before the episode's own
+    // folder stands in for them.
+    AssetBundle::setInstanceRoot(executableFolder());
+    const test::SavedAvatar avatar;
+    {
+        const std::unique_ptr<AvatarRenderer> art(makeLocalAvatarRenderer());
+        ASSERT_TRUE(art && spinUntil([&] { return !art->isLoading(); }));
+    }
+    AssetBundle::setInstanceRoot(assets.path().toStdString());
     open("ep_render");
     waitLoaded();
     ASSERT_TRUE(waitForBattleView());
@@ -344,6 +388,7 @@ TEST_F(StoryBattleTest, TheBattleViewShowsTheStoryPanelAndItsFadeOutLeavesTheSto
     EXPECT_GT(test::countPixels(shot, justAbove, storyBattleCyan), 5) << "the cyan glow just outside END TURN";
     EXPECT_GT(test::countPixels(shot, shot.rect(), [](QColor c) { return c.lightness() > 60; }), 20000)
         << "the match is drawn";
+    test::expectLocalAvatarOn(*navigator, false, "story_battle_local_avatar");
 
     screen->bridge()->winBattle();
     ASSERT_TRUE(waitForBeat("The field is quiet now."));

@@ -1,5 +1,6 @@
 #include "screens/story/story_gameplay_test_support.h"
 
+#include "config/app_mode_config.h"
 #include "game/story/story_game_bridge.h"
 #include "platform/preferences.h"
 #include "screens/soul/soul_attack_launcher.h"
@@ -50,13 +51,34 @@ TEST(StoryGameplayPositionTest, AConfigSpeaksOnlyForTheSpeaker) {
     EXPECT_FALSE(stateToConfig(state, std::nullopt).isSpeaking);
 }
 
+TEST(StoryGameplayOpponentTest, TheOpponentPlaysItsPersonalityUnderTheStorysNameAndFigure) {
+    auto personality = std::make_shared<AIPersonality>();
+    personality->id = "arcana_00_the_fool";
+    personality->character.name = "Pip Marrowdew";
+    personality->character.title = "The Barefoot Wager";
+    personality->character.appearance.portraitPath = "portraits/pip.png";
+    const AIPersonalityPtr zephyr = storyOpponentPersonality(personality, "fool");
+    ASSERT_NE(zephyr, nullptr);
+    EXPECT_EQ(zephyr->id, "arcana_00_the_fool") << "it still plays as the deck's personality";
+    EXPECT_EQ(zephyr->character.name, "Zephyr 0 - The Fool");
+    EXPECT_EQ(zephyr->character.title, "");
+    EXPECT_EQ(zephyr->character.appearance.portraitPath, "assets/story/characters/fool/neutral.svg");
+    EXPECT_EQ(personality->character.name, "Pip Marrowdew") << "the shared personality is left as it was";
+    // A character the story has no figure of keeps the personality's portrait under its own name.
+    const AIPersonalityPtr warden = storyOpponentPersonality(personality, "grave_warden");
+    EXPECT_EQ(warden->character.name, "Grave Warden");
+    EXPECT_EQ(warden->character.appearance.portraitPath, "portraits/pip.png");
+    EXPECT_EQ(storyOpponentPersonality(nullptr, "fool"), nullptr);
+    EXPECT_EQ(storyOpponentPersonality(personality, ""), personality);
+}
+
 TEST(StoryGameplaySoulRulesTest, HitPointsKeptAndGrazesCredited) {
     struct HpCase {
         int64_t result;
         int64_t maxHp;
         int64_t stored;
     };
-    for (const HpCase& c : std::vector<HpCase>{{0, 20, 0}, {7, 20, 7}, {20, 20, 20}, {31, 20, 20}, {-4, 20, 0}}) {
+    for (const HpCase& c : std::vector<HpCase>{{0, 20, 20}, {7, 20, 7}, {20, 20, 20}, {31, 20, 20}, {-4, 20, 20}}) {
         EXPECT_EQ(storedSoulHp(c.result, c.maxHp), c.stored) << c.result << " of " << c.maxHp;
     }
     struct GrazeCase {
@@ -143,6 +165,12 @@ TEST_F(StoryGameplayScreenTest, TheStageFollowsTheScriptAndEveryChangeReachesThe
     EXPECT_FALSE(layer->sprite("magician")->config().isSpeaking);
     EXPECT_EQ(screen->debugLines(), (std::vector<QString>{"Lantern Hall", "Scene: hall (dialogue)", "Beat: 3/6",
                                                           "BG: fixture_hall", "Characters: 2"}));
+    QWidget* debugPanel = screen->findChild<QWidget*>("StoryDebugPanel");
+    ASSERT_NE(debugPanel, nullptr);
+    EXPECT_TRUE(debugPanel->isVisible()) << "the developer's panel in debug mode";
+    // Each character stands once: the stage draws both, so the line brings no card of them.
+    ASSERT_TRUE(screen->dialogueOverlay()->isShowingBeat());
+    EXPECT_TRUE(screen->dialogueOverlay()->portraits().empty());
 
     // The stage's controls never hold the focus: Return reaches the dialogue box.
     EXPECT_EQ(screen->backButton()->focusPolicy(), Qt::NoFocus);
@@ -178,6 +206,19 @@ TEST_F(StoryGameplayScreenTest, TheStageFollowsTheScriptAndEveryChangeReachesThe
         const std::optional<StoryState> saved = autosave();
         return saved && saved->variables->value("player_name", "") == "Ada";
     }));
+}
+
+TEST_F(StoryGameplayScreenTest, PlayersNeverSeeTheDebugPanel) {
+    struct RestoreMode {
+        ~RestoreMode() { AppModeConfig::initialize(); }
+    } restore;
+    AppModeConfig::initialize("release");
+    open("ep_fixture_stage");
+    waitLoaded();
+    ASSERT_TRUE(waitForLine());
+    QWidget* debugPanel = screen->findChild<QWidget*>("StoryDebugPanel");
+    ASSERT_NE(debugPanel, nullptr);
+    EXPECT_FALSE(debugPanel->isVisible());
 }
 
 TEST_F(StoryGameplayScreenTest, HighlightsAreRoutedByTheirTarget) {
@@ -236,7 +277,8 @@ TEST_F(StoryGameplayScreenTest, AVictoryInTheFirstEpisodeLeavesItsAchievementsIn
     EXPECT_NE(dialog(), nullptr) << "the completion dialog is answered only by its button";
     ASSERT_TRUE(test::clickNamed("Continue"));
     ASSERT_TRUE(spinUntil([&] { return screen.isNull(); }));
-    EXPECT_EQ(routes(), std::vector<std::string>{"/main-menu"});
+    EXPECT_EQ(routes(), (std::vector<std::string>{"/main-menu", "/story-home"}))
+        << "back to the page it was opened from";
     ASSERT_TRUE(spinUntil([&] {
         const std::optional<StoryState> saved = autosave();
         return saved && saved->isAchievementUnlocked("first_victory") &&
@@ -383,19 +425,19 @@ TEST_F(StorySoulBeatTest, SurvivingKeepsTheHitPointsLeftAndTheManaAndCreditsTheG
     EXPECT_EQ(grazes(), 1) << "the bullet that passed close by";
 }
 
-TEST_F(StorySoulBeatTest, ADeathThatMayFailAnswersDiedAndKeepsNoHitPoints) {
+TEST_F(StorySoulBeatTest, ADeathThatMayFailAnswersDiedAndCarriesNoZeroForward) {
     storeVitals({15, 20, 4, 10});
     openSoulBeat("story_falling_star", true);
     EXPECT_EQ(playToTheEnd(), false);
-    EXPECT_EQ(storedVitals(), (PlayerVitals{0, 20, 4, 10})) << "0 is stored as 0, with no refill";
-    EXPECT_EQ(Preferences::instance().getInt("player_hp_v1"), 0);
+    EXPECT_EQ(storedVitals(), (PlayerVitals{20, 20, 4, 10})) << "a soul that fell goes on at full hit points";
+    EXPECT_EQ(Preferences::instance().getInt("player_hp_v1"), 20);
 }
 
 TEST_F(StorySoulBeatTest, ADeathThatMayNotFailShowsTheGameOverRefillsAndRunsAgainUntilSurvived) {
     storeVitals({10, 20, 3, 10});
     openSoulBeat("story_heavy_blow");
     ASSERT_TRUE(playUntilGameOver(false)) << "the plain game-over notice";
-    EXPECT_EQ(storedVitals().hp, 0);
+    EXPECT_EQ(storedVitals().hp, 20) << "never 0, even before the game-over screen refills";
     QTest::keyClick(navigator.get(), Qt::Key_X);
     EXPECT_EQ(playToTheEnd(), true) << "the refilled soul survives the blow";
     EXPECT_EQ(storedVitals(), (PlayerVitals{5, 20, 10, 10})) << "refilled, then the blow's damage";

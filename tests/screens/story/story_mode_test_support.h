@@ -66,6 +66,13 @@ public:
         awakening["description"] = "The bells of the academy ring you awake: find your number before the first duel.";
         awakening["order"] = 2;
         awakening["isDemoContent"] = withDemoContent;
+        // Its battle is a quick standard story battle, as the story player's fixture makes it: one
+        // without a battleConfig would end before the player could be looked at.
+        for (Json& scene : awakening.at("scenes")) {
+            if (scene.value("type", "") == "battle" && !scene.contains("battleConfig")) {
+                scene["battleConfig"] = Json::parse(kQuickBattle);
+            }
+        }
         assets.write("assets/story/episodes/ep_01_awakening.json", awakening.dump());
         const char* scenes = R"([{"id": "one", "type": "dialogue", "beats": [{"type": "narrator", "text": "Hm."}]}])";
         struct Entry {

@@ -149,7 +149,7 @@ TEST(EquipmentSlots, TheThreeKindsAndTheKindOfEachIndex) {
     }
 }
 
-TEST(EquipmentCatalog, EveryReadableFileInListingOrderTheLaterOfOneIdWinning) {
+TEST(EquipmentCatalog, EveryReadableFileInListingOrderTheFirstOfOneIdStaying) {
     test::TempAssetRoot assets;
     assets.write("assets/equipment/a_staff.json", R"({"id":"eq_staff","name":"Old Staff","slot":"weapon"})");
     assets.write("assets/equipment/b_ring.json", R"({"id":"eq_ring","name":"Ring"})");
@@ -160,16 +160,17 @@ TEST(EquipmentCatalog, EveryReadableFileInListingOrderTheLaterOfOneIdWinning) {
     assets.write("assets/items/eq_elsewhere.json", R"({"id":"eq_elsewhere"})");
     // The broken samples: each left out, nothing else lost.
     const QString failures = QString::fromStdString(test::fixturePath("world_equipment/fail"));
-    int samples = 0;
+    std::vector<std::string> samples;
     for (QDirIterator it(failures, {"*.json"}, QDir::Files); it.hasNext();) {
         const QString file = it.next();
         const std::optional<std::string> text = readWholeFile(file.toStdString());
         ASSERT_TRUE(text.has_value());
-        assets.write("assets/equipment/fail_" + QFileInfo(file).fileName().toStdString(), *text);
-        ++samples;
+        samples.push_back("assets/equipment/fail_" + QFileInfo(file).fileName().toStdString());
+        assets.write(samples.back(), *text);
     }
-    EXPECT_GE(samples, 3);
+    EXPECT_GE(samples.size(), 3u);
 
+    LogCapture log;
     const EquipmentCatalog catalog = test::runTask(loadEquipmentCatalog());
     std::vector<std::string> ids;
     for (const auto& [id, def] : catalog) {
@@ -177,7 +178,17 @@ TEST(EquipmentCatalog, EveryReadableFileInListingOrderTheLaterOfOneIdWinning) {
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"eq_staff", "eq_ring"}));
     ASSERT_NE(catalog.find("eq_staff"), nullptr);
-    EXPECT_EQ(catalog.find("eq_staff")->name, "New Staff");
+    EXPECT_EQ(catalog.find("eq_staff")->name, "Old Staff");
+    // Each file left out is told once, with its reason.
+    for (const std::string& path : samples) {
+        EXPECT_TRUE(log.contains("[Equipment] Skipped " + path + ": ")) << path;
+    }
+    EXPECT_TRUE(log.contains("[Equipment] Skipped assets/equipment/broken.json: "));
+    EXPECT_TRUE(log.contains("[Equipment] Skipped assets/equipment/c_staff.json: its id eq_staff is already used by "
+                             "assets/equipment/a_staff.json; the first is kept"));
+    log.clear();
+    test::runTask(loadEquipmentCatalog());
+    EXPECT_FALSE(log.contains("[Equipment]")) << "told once";
 
     // Every call reads the files again.
     assets.write("assets/equipment/b_ring.json", R"({"id":"eq_ring","name":"Polished Ring"})");

@@ -59,15 +59,19 @@ TEST(WorldConfidantTest, TheFolderIsListedByNameInCharacterCodeOrderSkippingBrok
     root.write("assets/confidants/c.json", R"({"id": "broken", "romance": "often"})");
     root.write("assets/confidants/d.json", "{");
     root.write("assets/confidants/e.json", R"({"id": "bo", "name": "Bo"})");
+    root.write("assets/confidants/f.json", R"({"id": "bo", "name": "Another Bo"})");
     root.write("assets/confidants/notes.txt", R"({"id": "notes"})");
     root.write("assets/confidantz/f.json", R"({"id": "elsewhere"})");
-    LogSilence quiet;
+    LogCapture log;
     const std::vector<Confidant> confidants = runTask(loadConfidants());
     std::vector<std::string> ids;
     for (const Confidant& c : confidants) {
         ids.push_back(c.id);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"bo", "zed", "anna"}));
+    EXPECT_EQ(confidants.front().name, "Bo");
+    EXPECT_TRUE(log.contains("[WorldData] Warning: skipped confidant assets/confidants/f.json: its id bo is already "
+                             "used by assets/confidants/e.json; the first is kept"));
 }
 
 TEST(WorldConfidantTest, WithoutAnyFileTheListIsEmpty) {
@@ -77,9 +81,9 @@ TEST(WorldConfidantTest, WithoutAnyFileTheListIsEmpty) {
 }
 
 TEST(WorldConfidantTest, RanksComeFromWholeNumberVarsHeldInZeroToTen) {
-    const Json vars = {{"link.a", 3},     {"link.b", 12},    {"link.c", -3}, {"link.d", 3.7},
-                       {"link.e", -0.5},  {"link.f", "nine"}, {"link.g", true}, {"cycle", 4},
-                       {"link.h", 1e300}, {"link.i", 18446744073709551615ULL}};
+    const Json vars = {
+        {"link.a", 3},      {"link.b", 12},   {"link.c", -3}, {"link.d", 3.7},   {"link.e", -0.5},
+        {"link.f", "nine"}, {"link.g", true}, {"cycle", 4},   {"link.h", 1e300}, {"link.i", 18446744073709551615ULL}};
     const auto whole = wholeNumberVars(vars);
     EXPECT_FALSE(whole.contains("link.f"));
     EXPECT_FALSE(whole.contains("link.g"));

@@ -115,6 +115,8 @@ TEST_F(WorldDuelOverlayTest, OnlyContinueClosesIt) {
         QTest::keyClick(overlay, key);
     }
     EXPECT_EQ(continued, 0);
+    // Named as it reads, so a screen reader (and a road) finds it.
+    EXPECT_EQ(overlay->continueButton()->accessibleName(), QStringLiteral("Continue"));
     QTest::mouseClick(overlay->continueButton(), Qt::LeftButton);
     EXPECT_EQ(continued, 1);
 }

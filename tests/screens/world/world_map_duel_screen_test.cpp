@@ -16,6 +16,8 @@
 #include "platform/async.h"
 #include "platform/preferences.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "screens/debug/widgets/debug_gameplay_action_panel.h"
+#include "screens/debug/widgets/panel_button.h"
 #include "screens/soul/soul_attack_launcher.h"
 #include "screens/soul/soul_game_over_overlay.h"
 #include "screens/world/world_duel_overlay.h"
@@ -179,6 +181,39 @@ TEST_F(WorldDuelScreenTest, TheMatchPageHandsBackItsOutcomeAndTheMapShowsTheResu
     EXPECT_FALSE(hub()._duelResult.has_value());
     EXPECT_FALSE(card->isVisible());
     EXPECT_FALSE(hub()._duelBusy());
+}
+
+TEST_F(WorldDuelScreenTest, TheMatchPageShowsNoDeveloperControlsAndLeavingItReturnsToTheMapAsALoss) {
+    open();
+    giveDuelDecks();
+    hub()._duelProgress = DuelProgress{};
+    hub()._scheduleDuel("fixture_foe");
+    DebugGameplayScreen* match = matchPage();
+    ASSERT_NE(match, nullptr) << "the match page opens";
+    ASSERT_TRUE(test::spinUntil([&] { return match->page() != DebugGameplayScreen::Page::loading; },
+                                std::chrono::seconds(120)));
+    ASSERT_EQ(match->page(), DebugGameplayScreen::Page::match) << match->errorText().toStdString();
+    frames(5);
+    auto* panel = match->findChild<DebugGameplayActionPanel*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return panel->backButton()->isVisible(); }, 200));
+    EXPECT_FALSE(panel->isDebugSectionShown());
+    EXPECT_FALSE(panel->newGameButton()->isVisible());
+    EXPECT_EQ(panel->backButton()->accessibleName(), QStringLiteral("Back to Map"));
+    test::saveShot(navigator->grab().toImage(), "world_map_duel_panel");
+
+    QTest::mouseClick(panel->backButton(), Qt::LeftButton);
+    frames(5);
+    // Mid-match it asks first; Leave gives the duel up.
+    if (auto* leave = navigator->findChild<QPushButton*>("LeaveMatchLeave"); leave && leave->isVisible()) {
+        QTest::mouseClick(leave, Qt::LeftButton);
+    }
+    ASSERT_TRUE(framesUntil([this] { return navigator->currentPage() == screen; }, 500));
+    EXPECT_EQ(navigator->routeNames(),
+              (std::vector<std::string>{"/main-menu", std::string(WorldMapTestScreen::kRouteName)}));
+    ASSERT_TRUE(framesUntil([this] { return hub()._duelResult.has_value(); }, 500));
+    EXPECT_FALSE(hub()._duelResult->victory);
+    EXPECT_EQ(hub()._duelResult->exp, 0);
 }
 
 TEST_F(WorldDuelScreenTest, AFallenChampionGoesThroughTheGameOverToTheLossLineAndTheMapWalksAgain) {

@@ -306,7 +306,7 @@ TEST_F(WorldDuelTest, ADuelThatCannotBeSetUpSaysWhyAndLeavesTheDialogueClosed) {
     const std::vector<Case> cases = {
         {"unknown opponent", [] {}, "nobody", "Unknown opponent: nobody"},
         {"no active deck", [] { runTask(StoryDeckStore::persist({}, std::nullopt)); }, "sparring",
-         "Set an active deck first (Cards & Decks → Deck Builder → Save)."},
+         "You need a deck: build one in Cards & Decks"},
         {"the active deck is not in the database", [] { runTask(StoryDeckStore::persist({"Gone"}, "Gone")); },
          "sparring", "Active deck \"Gone\" not found."},
         {"a deck of one card",
@@ -327,6 +327,9 @@ TEST_F(WorldDuelTest, ADuelThatCannotBeSetUpSaysWhyAndLeavesTheDialogueClosed) {
         EXPECT_FALSE(hub->_duelResult.has_value());
         EXPECT_TRUE(hub->_beats.empty()) << "the held dialogue is not resumed";
         EXPECT_TRUE(hub->_duelResumeBeats.empty());
+        // Without a playable deck the way to make one is shown.
+        EXPECT_EQ(hub->_showCards, c.deck != "nobody");
+        hub->_showCards = false;
     }
 }
 

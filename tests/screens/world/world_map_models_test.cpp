@@ -256,7 +256,7 @@ TEST(WorldMapModelsTest, ObjectTypeFilesAreReadOrRefusedNamingTheFile) {
     });
 }
 
-TEST(WorldMapModelsTest, TheObjectCatalogTakesTheLaterFileOfAnIdAndSkipsBrokenOnes) {
+TEST(WorldMapModelsTest, TheObjectCatalogKeepsTheFirstFileOfAnIdAndSkipsBrokenOnes) {
     test::TempAssetRoot assets;
     assets.write("assets/objects/a_crate.json", R"({"id": "crate", "w": 10})");
     assets.write("assets/objects/b_crate.json", R"({"id": "crate", "w": 20})");
@@ -266,10 +266,12 @@ TEST(WorldMapModelsTest, TheObjectCatalogTakesTheLaterFileOfAnIdAndSkipsBrokenOn
     LogCapture log;
     const ObjectCatalog catalog = test::runTask(loadObjectCatalog());
     ASSERT_EQ(catalog.size(), 2u);
-    EXPECT_EQ(catalog.at("crate").w, 20);
+    EXPECT_EQ(catalog.at("crate").w, 10);
     EXPECT_EQ(catalog.at("sign").w, 60);
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("assets/objects/c_broken.json: "), std::string::npos) << log.lines()[0];
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0], "[WorldData] Warning: skipped object type assets/objects/b_crate.json: its id crate is "
+                              "already used by assets/objects/a_crate.json; the first is kept");
+    EXPECT_NE(log.lines()[1].find("assets/objects/c_broken.json: "), std::string::npos) << log.lines()[1];
 }
 
 } // namespace

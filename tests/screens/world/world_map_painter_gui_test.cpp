@@ -208,6 +208,8 @@ TEST(WorldMapPainterTest, EmoteBubblesShowANoteForMusicAndKeepTheirSizeInBounds)
     WorldMapPainter mapPainter;
     const QImage music = drawnEmote(mapPainter, "music", 1.0);
     EXPECT_EQ(music, drawnEmote(mapPainter, "\u266A", 1.0));
+    // "happy" is a smile, not the word.
+    EXPECT_EQ(drawnEmote(mapPainter, "happy", 1.0), drawnEmote(mapPainter, "\u263A", 1.0));
     EXPECT_NE(music, drawnEmote(mapPainter, "!", 1.0));
     EXPECT_NE(drawnEmote(mapPainter, "!", 1.0), drawnEmote(mapPainter, "?", 1.0)) << "the emote's own text";
     EXPECT_EQ(drawnEmote(mapPainter, "!", 0.2), drawnEmote(mapPainter, "!", 0.6));

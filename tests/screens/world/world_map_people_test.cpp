@@ -3,8 +3,13 @@
 
 #include "screens/world/world_map_test_screen_state.h"
 
+#include "platform/log.h"
 #include "screens/world/world_collision.h"
 #include "screens/world/world_map_hub_fixture.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -242,6 +247,30 @@ TEST_F(WorldPeopleLoadTest, OnlyTheReadablePeopleOfTheZoneAreLoadedAndPlacedByTh
     EXPECT_EQ(hub->_npcs[0]->dir, -1);
     EXPECT_EQ(hub->_npcs[0]->emote, "!");
     EXPECT_EQ(hub->_npcs[1]->pos, QPointF(700, 700)) << "no entry for the night";
+}
+
+// Every broken person file is told once, with its name and reason, and the good people still come.
+TEST_F(WorldPeopleLoadTest, EachBrokenPersonFileIsToldOnceAndTheOthersStillCome) {
+    const QDir fails(QString::fromStdString(test::fixturePath("world_npc/fail")));
+    std::vector<std::string> planted = {"assets/npcs/e_broken.json", "assets/npcs/f_number.json",
+                                        "assets/npcs/g_badfield.json"};
+    for (const QString& name : fails.entryList({"*.json"}, QDir::Files, QDir::Name)) {
+        QFile in(fails.filePath(name));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        planted.push_back("assets/npcs/fail_" + name.toStdString());
+        writeAsset(planted.back(), in.readAll().toStdString());
+    }
+    ASSERT_GE(planted.size(), 9u);
+    LogCapture log;
+    runTask(hub->_loadNpcs());
+    EXPECT_EQ(names(), (std::vector<std::string>{"Walker", "Statue"}));
+    for (const std::string& path : planted) {
+        EXPECT_TRUE(log.contains("[WorldMap] Warning: person not loaded: " + path + ": ")) << path;
+    }
+    EXPECT_FALSE(log.contains("c_nowhere.json")) << "a person of no zone is no broken file";
+    log.clear();
+    runTask(hub->_loadNpcs());
+    EXPECT_FALSE(log.contains("person not loaded")) << "told once";
 }
 
 TEST_F(WorldPeopleLoadTest, SchedulesNeedAZoneWithPalettes) {

@@ -553,6 +553,99 @@ TEST_F(WorldMapScreenTest, ATapWalkWedgedAgainstAThinPostGoesRoundItToThePathsEn
     EXPECT_EQ(hub()._scene.position, end);
 }
 
+TEST_F(WorldMapScreenTest, ASlideOfLessThanATenthOfTheStepTurnsAsideInsteadOfFreezing) {
+    // A round post the walk meets on its rim, the leg running west almost straight: the step and
+    // its x part land inside the post, and its y part alone moves next to nothing.
+    const CollisionModel model(WorldGrid::empty(QSizeF(2000, 1400)), {}, {CollisionCircle{QPointF(1300, 920), 18}});
+    const QPointF at(1317.4, 925);
+    const QPointF step(-230.0 / 60.0, 1e-7);
+    ASSERT_FALSE(model.isBlocked(at));
+    ASSERT_TRUE(model.isBlocked(at + step));
+    ASSERT_TRUE(model.isBlocked(at + QPointF(step.x(), 0)));
+    ASSERT_NE(slideMove(model, QSizeF(2000, 1400), at, step), at);
+
+    const QPointF moved = WorldMapTestScreenState::_stepAround(model, QSizeF(2000, 1400), at, step);
+    const double length = std::hypot(moved.x() - at.x(), moved.y() - at.y());
+    EXPECT_GE(length, 0.1 * std::hypot(step.x(), step.y())) << "the step turned aside";
+    EXPECT_FALSE(model.isBlocked(moved));
+
+    // Heading straight into a wide post, neither axis slide moves: the walk turns aside and goes on.
+    const CollisionModel boxed(WorldGrid::empty(QSizeF(2000, 1400)), {}, {CollisionCircle{QPointF(1000, 900), 40}});
+    QPointF position(1000, 941);
+    QPointF facing(0, 1);
+    WorldMapTestScreenState::TapWalkProgress progress;
+    std::vector<QPointF> path{QPointF(1000, 700)};
+    Zone zone;
+    zone.worldSize = QSizeF(2000, 1400);
+    zone.collision = std::make_shared<const CollisionModel>(boxed);
+    ASSERT_FALSE(boxed.isBlocked(position));
+    EXPECT_TRUE(WorldMapTestScreenState::_walkAlong(zone, position, facing, path, 230.0 / 60.0, progress));
+    EXPECT_NE(position, QPointF(1000, 941));
+    EXPECT_FALSE(boxed.isBlocked(position));
+    EXPECT_EQ(path.size(), 1u);
+}
+
+TEST_F(WorldMapScreenTest, ATapOnAPersonsBodyWalksToThemAndTheyWaitToTalk) {
+    writeZone("meadow", meadow());
+    writePerson("walker", {{"name", "Walker"},
+                           {"zone", "meadow"},
+                           {"x", 1000},
+                           {"y", 500},
+                           {"dialogue", Json::array({{{"text", "Hello."}}})},
+                           {"path", Json::array({{{"x", 1000}, {"y", 500}}, {{"x", 1400}, {"y", 500}}})}});
+    open();
+    frames(2);
+    std::shared_ptr<Npc> walker = person("Walker");
+    ASSERT_TRUE(walker);
+    // The middle of the figure, well above its feet: the ground under it lies far behind.
+    const GroundCam cam = computeGroundCam(hub()._viewSize, hub()._scene.position);
+    const double scale = GroundCam::kFocal / cam.depthAt(walker->pos.y());
+    const QPointF body = onScreen(walker->pos) - QPointF(0, 0.6 * WorldMapTestScreenState::kPersonFigureHeight * scale);
+    const QPointF ground = cam.toWorld(body, hub()._zone->worldSize);
+    ASSERT_GT(std::hypot(ground.x() - walker->pos.x(), ground.y() - walker->pos.y()),
+              Npc::kInteractR + WorldMapTestScreenState::kTapSlack);
+    clickView(body);
+    EXPECT_EQ(hub()._pendingTarget, walker);
+    EXPECT_TRUE(walker->talking);
+    const QPointF waiting = walker->pos;
+    for (int i = 0; i < 400 && hub()._beats.empty(); ++i) {
+        frames(1);
+        ASSERT_EQ(walker->pos, waiting) << "the person waits for the player";
+    }
+    ASSERT_EQ(hub()._beats.size(), 1u);
+    EXPECT_EQ(hub()._currentBeat()->text, "Hello.");
+}
+
+TEST_F(WorldMapScreenTest, TheQuickClickAfterTheClickThatClosedADialogueIsNoWalk) {
+    writeZone("meadow", meadow());
+    open();
+    frames(2);
+    QWidget* view = screen->worldView();
+    const QPointF ground = onScreen(QPointF(1000, 700));
+    auto send = [&](QEvent::Type type, quint64 timestamp) {
+        QMouseEvent event(type, ground, view->mapToGlobal(ground), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        event.setTimestamp(timestamp);
+        QApplication::sendEvent(view, &event);
+    };
+    // The first click of the pair closed a dialogue over the map: the view saw neither its press
+    // nor its release, so the second press, which Qt makes a double click, is no tap.
+    send(QEvent::MouseButtonDblClick, 1000);
+    send(QEvent::MouseButtonRelease, 1010);
+    EXPECT_FALSE(hub()._scene.pathTarget);
+    EXPECT_TRUE(hub()._scene.path.empty());
+
+    // Two quick clicks both on the map are two taps.
+    send(QEvent::MouseButtonPress, 5000);
+    send(QEvent::MouseButtonRelease, 5050);
+    ASSERT_TRUE(hub()._scene.pathTarget);
+    hub()._scene.path.clear();
+    hub()._scene.pathTarget.reset();
+    send(QEvent::MouseButtonDblClick, 5100);
+    send(QEvent::MouseButtonRelease, 5150);
+    EXPECT_TRUE(hub()._scene.pathTarget);
+}
+
 TEST_F(WorldMapScreenTest, KeysOfAPagePushedOverTheMapStayWithThatPage) {
     writeZone("meadow", meadow());
     open();

@@ -196,7 +196,7 @@ TEST(WorldItemTest, ItemFilesTakeTheirDefaults) {
     EXPECT_THROW(ItemDef::fromJsonText("[1]", "assets/items/x.json"), WorldDataError);
 }
 
-TEST(WorldItemTest, CatalogReadsEveryItemFileLaterIdsWinning) {
+TEST(WorldItemTest, CatalogReadsEveryItemFileTheFirstOfAnIdStaying) {
     test::TempAssetRoot root;
     root.write("assets/items/a_potion.json", R"({"id": "health_potion", "name": "Potion"})");
     root.write("assets/items/b_broken.json", R"({"id": "broken", "name": 3})");
@@ -208,7 +208,9 @@ TEST(WorldItemTest, CatalogReadsEveryItemFileLaterIdsWinning) {
     LogCapture log;
     const ItemCatalog catalog = runTask(loadItemCatalog());
     ASSERT_EQ(catalog.size(), 2u);
-    EXPECT_EQ(catalog.at("health_potion").name, "Better Potion");
+    EXPECT_EQ(catalog.at("health_potion").name, "Potion");
+    EXPECT_TRUE(log.contains("[WorldData] Warning: skipped item assets/items/d_potion_again.json: its id health_potion "
+                             "is already used by assets/items/a_potion.json; the first is kept"));
     EXPECT_TRUE(catalog.at("coin_pouch").actions.empty());
     EXPECT_TRUE(log.contains("[WorldData] Warning: skipped item assets/items/b_broken.json: "));
     EXPECT_TRUE(log.contains("[WorldData] Warning: skipped item assets/items/c_not_json.json: "));
@@ -293,6 +295,21 @@ TEST_F(WorldSaveTest, BrokenSavesAreKeptAsideAndReadAsNoSave) {
         // The save key itself is left for the player's world to be written over only by choice.
         EXPECT_EQ(storedSave(), text);
     }
+}
+
+TEST_F(WorldSaveTest, AnOversizedSaveIsRefusedUnparsedAndKeptAside) {
+    // Valid JSON of one byte more than a save may hold: refused by its size alone.
+    const std::string text =
+        "{\"world\": {}, \"pad\": \"" + std::string(WorldSaveService::kMaxSaveBytes - 23, 'x') + "\"}";
+    ASSERT_EQ(text.size(), WorldSaveService::kMaxSaveBytes + 1);
+    Preferences::instance().setString("world_save_v1", text);
+    LogCapture log;
+    EXPECT_EQ(runTask(WorldSaveService::load()), std::nullopt);
+    EXPECT_TRUE(log.contains("[WorldSave] unreadable save kept as world_save_v1_unreadable: world_save_v1: the save "
+                             "holds 4194305 bytes, more than the 4194304 a world save may hold"));
+    EXPECT_EQ(Preferences::instance().getString("world_save_v1_unreadable"), text);
+    Preferences::instance().setString("world_save_v1", R"({"world": {}})");
+    EXPECT_NE(runTask(WorldSaveService::load()), std::nullopt) << "a small save still reads";
 }
 
 TEST_F(WorldSaveTest, SaveKeyOfAnotherKindReadsAsNoSave) {

@@ -21,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoroNetworkReply>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <nlohmann/json.hpp>
@@ -184,9 +186,14 @@ protected:
     std::string gameUrl() const { return service->gameServerUrl(); }
 
     SeatedRoom seatRoom(const std::string& hostName = "hostess", const std::string& guestName = "guest") {
+        return seatPlayers(test::onlinePlayer(baseUrl(), cards(), hostName),
+                           test::onlinePlayer(baseUrl(), cards(), guestName));
+    }
+    // Two accounts in a new lobby's room.
+    SeatedRoom seatPlayers(test::OnlinePlayer host, test::OnlinePlayer guest) {
         SeatedRoom room;
-        room.host = test::onlinePlayer(baseUrl(), cards(), hostName);
-        room.guest = test::onlinePlayer(baseUrl(), cards(), guestName);
+        room.host = std::move(host);
+        room.guest = std::move(guest);
         const HttpResponse lobby = runTask(
             room.host.auth->authenticatedPost("/api/lobbies", Json{{"deckId", room.host.deckId}, {"lobbyName", "R"}}));
         EXPECT_EQ(lobby.statusCode, 200) << lobby.body;
@@ -554,47 +561,51 @@ TEST_F(DevGameServerTest, ARoomPlayedByScriptedActionsKeepsEveryEngineEqual) {
     ASSERT_TRUE(phaseIs(GamePhase::mainPhase, Player::player2));
     expectEqualAfter(two, GameActionMessage::endPhase(), "player 2 ends its main phase");
 
-    // The battle: each unit's side is told its turn; a forged attack with the other side's
-    // champion is refused to both, then the unit passes.
-    bool forged = false;
-    const int64_t firstTurn = server->manager().gameState->turnNumber;
-    const auto nextTurnBegun = [&] {
-        const GameState& state = *server->manager().gameState;
-        return state.phase == GamePhase::mainPhase && state.currentPlayer == Player::player1 &&
-               state.turnNumber > firstTurn;
-    };
-    // The unit turns told so far, to either side, that have been answered.
+    // A battle: each unit's side is told its turn and the unit passes, until the next turn's
+    // main phase of player 1 begins. With forge, the first unit's side instead sends an attack
+    // with the other side's champion, which ends the battle loop here.
     std::size_t answeredOne = 0;
     std::size_t answeredTwo = 0;
-    for (int turn = 0; turn < 40; ++turn) {
-        const bool next = spinUntil(
-            [&] {
-                return one.ofType("unit_turn").size() > answeredOne || two.ofType("unit_turn").size() > answeredTwo ||
-                       nextTurnBegun();
-            },
-            std::chrono::seconds(5));
-        ASSERT_TRUE(next);
-        if (one.ofType("unit_turn").size() == answeredOne && two.ofType("unit_turn").size() == answeredTwo) {
-            break;
+    struct Forged {
+        GameClient* actor = nullptr;
+        std::string unitId;
+    };
+    const auto playBattle = [&](bool forge, std::optional<Forged>& forged) {
+        const int64_t turn = server->manager().gameState->turnNumber;
+        const auto nextTurnBegun = [&] {
+            const GameState& state = *server->manager().gameState;
+            return state.phase == GamePhase::mainPhase && state.currentPlayer == Player::player1 &&
+                   state.turnNumber > turn;
+        };
+        int unitTurns = 0;
+        for (int step = 0; step < 40; ++step) {
+            const bool next = spinUntil(
+                [&] {
+                    return one.ofType("unit_turn").size() > answeredOne ||
+                           two.ofType("unit_turn").size() > answeredTwo || nextTurnBegun();
+                },
+                std::chrono::seconds(5));
+            ASSERT_TRUE(next);
+            if (one.ofType("unit_turn").size() == answeredOne && two.ofType("unit_turn").size() == answeredTwo) {
+                break;
+            }
+            const bool sideOne = one.ofType("unit_turn").size() > answeredOne;
+            GameClient& actor = sideOne ? one : two;
+            const std::size_t index = sideOne ? answeredOne++ : answeredTwo++;
+            const std::string unitId = actor.ofType("unit_turn")[index]["unit_id"].get<std::string>();
+            ++unitTurns;
+            if (forge) {
+                forged = Forged{&actor, unitId};
+                return;
+            }
+            expectEqualAfter(actor, GameActionMessage({.action = "skip_battle", .unitId = unitId}), "a unit passes");
         }
-        const bool sideOne = one.ofType("unit_turn").size() > answeredOne;
-        GameClient& actor = sideOne ? one : two;
-        const std::size_t index = sideOne ? answeredOne++ : answeredTwo++;
-        const std::string unitId = actor.ofType("unit_turn")[index]["unit_id"].get<std::string>();
-        if (!forged) {
-            forged = true;
-            const PlayerState& enemy = sideOne ? ownState.player2 : ownState.player1;
-            ASSERT_TRUE(enemy.championUnit);
-            const std::string digest = serverDigest().text;
-            expectEqualAfter(actor, GameActionMessage::attack(enemy.championUnit->instanceId, unitId),
-                             "a forged attack", false);
-            EXPECT_EQ(one.ofType("action_result").back()["reason"], "Not your unit");
-            EXPECT_EQ(serverDigest().text, digest);
-        }
-        expectEqualAfter(actor, GameActionMessage({.action = "skip_battle", .unitId = unitId}), "a unit passes");
-    }
-    EXPECT_TRUE(forged);
-    ASSERT_TRUE(spinUntil(nextTurnBegun));
+        EXPECT_GT(unitTurns, 0);
+        ASSERT_TRUE(spinUntil(nextTurnBegun));
+    };
+    std::optional<Forged> forged;
+    playBattle(false, forged);
+    ASSERT_FALSE(HasFatalFailure());
     for (GameClient* client : {&one, &two}) {
         int endPhases = 0;
         for (const Json& result : client->ofType("action_result")) {
@@ -604,6 +615,39 @@ TEST_F(DevGameServerTest, ARoomPlayedByScriptedActionsKeepsEveryEngineEqual) {
         EXPECT_FALSE(client->ofType("phase_change").empty());
     }
     EXPECT_EQ(one.ofType("phase_change"), two.ofType("phase_change"));
+
+    // The second turn's battle: a forged attack in the awaited battle turn of a unit is refused
+    // to both, and since an honest program is never refused in its own turn, the room ends,
+    // won by the other side. Nothing of the forgery reached any engine.
+    expectEqualAfter(one, GameActionMessage::endPhase(), "player 1 ends its second main phase");
+    ASSERT_TRUE(phaseIs(GamePhase::mainPhase, Player::player2));
+    expectEqualAfter(two, GameActionMessage::endPhase(), "player 2 ends its second main phase");
+    playBattle(true, forged);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(forged);
+    const bool forgerIsOne = forged->actor == &one;
+    const PlayerState& enemy = forgerIsOne ? ownState.player2 : ownState.player1;
+    ASSERT_TRUE(enemy.championUnit);
+    const std::string digest = serverDigest().text;
+    const std::size_t resultsBefore = one.ofType("action_result").size();
+    forged->actor->send(GameActionMessage::attack(enemy.championUnit->instanceId, forged->unitId));
+    const std::string text = "The opponent sent an action this match cannot apply";
+    for (GameClient* client : {&one, &two}) {
+        const std::optional<Json> refused = client->waitFor("action_result", resultsBefore + 1);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->value("result", ""), "invalid");
+        EXPECT_EQ(refused->value("reason", ""), "Not your unit");
+        const std::optional<Json> over = client->waitFor("game_over");
+        ASSERT_TRUE(over);
+        EXPECT_EQ(*over, GameOverMessage(forgerIsOne ? 2 : 1, text).toJson());
+        EXPECT_TRUE(spinUntil([client] { return client->closed; }));
+    }
+    // The room and its replica are gone; what the clients replayed is the match before the forgery.
+    EXPECT_EQ(this->server().replicaOf(room.roomId), nullptr);
+    replayResults();
+    for (const auto& engine : engines) {
+        EXPECT_EQ(matchStateDigest(*engine->replica.manager().gameState).text, digest);
+    }
 }
 
 TEST_F(DevGameServerTest, ASideThatLeavesAStartedRoomLosesItAndTheRatingsAreWrittenFirst) {
@@ -620,6 +664,9 @@ TEST_F(DevGameServerTest, ASideThatLeavesAStartedRoomLosesItAndTheRatingsAreWrit
                             {"gameId", room.roomId},
                             {"matchId", room.roomId}}));
     Json profileAtOver;
+    // The side that leaves has played: it kept its hand.
+    two.send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+    ASSERT_TRUE(one.waitFor("action_result"));
     two.disconnect();
     const auto over = one.waitFor("game_over");
     ASSERT_TRUE(over);
@@ -697,6 +744,117 @@ TEST_F(DevGameServerTest, UnratedEndsBySilenceAndByAbandonment) {
         EXPECT_TRUE(service->store().matches().empty());
         EXPECT_FALSE(log.contains("s3cret-key"));
     }
+}
+
+// A side that leaves before any action of its own gives no rated win, and two accounts change
+// each other's ratings at most five times in 24 hours; such rooms are still recorded.
+TEST_F(DevGameServerTest, DeparturesBeforePlayAndTheSixthRatingOfADayChangeNoRating) {
+    test::OnlinePlayer winner = test::onlinePlayer(baseUrl(), cards(), "farmer");
+    test::OnlinePlayer leaver = test::onlinePlayer(baseUrl(), cards(), "feeder");
+    struct Case {
+        std::string name;
+        // Earlier rated rooms of the two accounts written before, and the seconds since.
+        int earlierRated;
+        int64_t earlierAgo;
+        bool hostActs;
+        bool leaverActs;
+        std::string reason;
+        bool rated;
+    };
+    const std::vector<Case> cases = {
+        {"the leaver leaves at once", 0, 0, false, false, "Match abandoned before play: not rated", false},
+        {"only the host has played", 0, 0, true, false, "Match abandoned before play: not rated", false},
+        {"the leaver has played", 0, 0, false, true, "Opponent disconnected", true},
+        {"the sixth rating in 24 hours", 4, 3600, false, true, "Opponent disconnected", false},
+        {"a day after the fifth", 0, 24 * 3600, false, true, "Opponent disconnected", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clockSeconds += c.earlierAgo;
+        if (c.earlierAgo >= 24 * 3600) {
+            // Their tokens have expired with the day.
+            EXPECT_TRUE(runTask(winner.auth->login("farmer", "password1")).success);
+            EXPECT_TRUE(runTask(leaver.auth->login("feeder", "password1")).success);
+        }
+        for (int i = 0; i < c.earlierRated; ++i) {
+            service->store().recordMatch(
+                dev_online::MatchRecord{"earlier" + std::to_string(i), 1, 2, 1, "Opponent disconnected", 1, -1,
+                                        clockSeconds - c.earlierAgo, clockSeconds - c.earlierAgo});
+        }
+        const Json before = profileOf(winner);
+        const std::size_t rows = service->store().matches().size();
+        SeatedRoom room = seatPlayers(std::move(winner), std::move(leaver));
+        GameClient one;
+        GameClient two;
+        startRoom(room, one, two, readyWith({}), readyWith({}));
+        std::size_t results = 0;
+        for (auto [acts, client] : {std::pair{c.hostActs, &one}, std::pair{c.leaverActs, &two}}) {
+            if (acts) {
+                client->send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+                ASSERT_TRUE(one.waitFor("action_result", ++results));
+            }
+        }
+        two.disconnect();
+        const auto over = one.waitFor("game_over");
+        ASSERT_TRUE(over);
+        EXPECT_EQ(*over, GameOverMessage(1, c.reason).toJson());
+        EXPECT_TRUE(spinUntil([&] { return one.closed; }, std::chrono::seconds(5)));
+        const Json after = profileOf(room.host);
+        if (c.rated) {
+            EXPECT_GT(after["currentElo"].get<int64_t>(), before["currentElo"].get<int64_t>());
+            EXPECT_EQ(after["totalWins"], before["totalWins"].get<int64_t>() + 1);
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        const std::vector<dev_online::MatchRecord> recorded = service->store().matches();
+        ASSERT_EQ(recorded.size(), rows + 1);
+        EXPECT_EQ(recorded.back().roomId, room.roomId);
+        EXPECT_EQ(recorded.back().reason, c.reason);
+        EXPECT_EQ(recorded.back().player1Change != 0, c.rated);
+        winner = std::move(room.host);
+        leaver = std::move(room.guest);
+    }
+}
+
+// A peer that never reads is closed once more than the cap waits to be sent to it: its own
+// pings fill it, and the service keeps no more for it.
+class DevGameServerUnsentTest : public DevGameServerTest {
+protected:
+    void adjustOptions(dev_online::DevOnlineService::Options& options) override {
+        DevGameServerTest::adjustOptions(options);
+        // Lowered, so that the pongs of one read of pings pass it.
+        options.gameMaxUnsentBytes = 16 * 1024;
+    }
+};
+
+TEST_F(DevGameServerUnsentTest, APeerThatDoesNotReadIsClosedPastTheUnsentCap) {
+    QTcpSocket peer;
+    // Small buffers on the peer's side, so that the server's own buffer fills soon.
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    peer.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    peer.setReadBufferSize(1024);
+    peer.connectToHost(QHostAddress::LocalHost, server().port());
+    ASSERT_TRUE(spinUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; }));
+    peer.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(spinUntil([&] { return server().connectionCount() == 1; }));
+    // One masked text frame of a ping (the mask is zero, so the payload reads as it is).
+    const QByteArray text = R"({"type":"ping"})";
+    QByteArray frame;
+    frame.append(char(0x81)).append(char(0x80 | text.size())).append(4, '\0').append(text);
+    QByteArray batch;
+    for (int i = 0; i < 2000; ++i)
+        batch.append(frame);
+    LogCapture log;
+    // Bounded: at most 500 batches of 2000 pings; the first one's pongs are past the cap when
+    // the server reads it at once.
+    for (int round = 0; round < 500 && server().connectionCount() == 1; ++round) {
+        if (peer.bytesToWrite() < 4 * batch.size())
+            peer.write(batch);
+        spinUntil([] { return false; }, std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(server().connectionCount(), 0u);
+    EXPECT_TRUE(log.contains("A socket closed: more than 16384 bytes unsent"));
 }
 
 TEST_F(DevGameServerTest, TheAbandonedRoomCallIsGuardedByTheServiceKey) {

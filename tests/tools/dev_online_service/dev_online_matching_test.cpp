@@ -192,6 +192,17 @@ TEST_F(DevOnlineMatchingTest, TheLifeCycleOfALobby) {
         {"a guest's delete changes nothing", on(guest, "DELETE", "second"), 200, {}},
         {"a host's delete of a started lobby changes nothing", on(host, "DELETE", "second"), 200, {}},
         {"still in game", on(host, "GET", "second"), 200, {{"status", "in_game"}}},
+        {"seated, the host cannot open another",
+         create("x", host, {{"deckId", host.deckId}, {"lobbyName", "Other"}}),
+         409,
+         {{"error", "Already in a game"}}},
+        {"the end of its room closes a started lobby",
+         [&]() {
+             EXPECT_TRUE(service->rooms().end(roomIds["second"]));
+             return send(host, "GET", "/api/lobbies/" + lobbyIds["second"]);
+         },
+         200,
+         {{"status", "closed"}}},
         {"a third lobby", create("third", host, {{"deckId", host.deckId}, {"lobbyName", "Third"}}), 200, {}},
         {"listed while its host asks", after(59, listedFor(guest)), 200, {{"names", Json::array({"Third"})}}},
         {"its host asks at 59 s", on(host, "GET", "third"), 200, {{"status", "waiting"}}},
@@ -202,13 +213,6 @@ TEST_F(DevOnlineMatchingTest, TheLifeCycleOfALobby) {
          on(guest, "POST", "third", "/join", guestDeck),
          409,
          {{"error", "Lobby is no longer open"}}},
-        {"the end of its room closes a started lobby",
-         [&]() {
-             EXPECT_TRUE(service->rooms().end(roomIds["second"]));
-             return send(host, "GET", "/api/lobbies/" + lobbyIds["second"]);
-         },
-         200,
-         {{"status", "closed"}}},
     };
     for (const LobbyStep& step : steps) {
         SCOPED_TRACE(step.name);
@@ -266,6 +270,61 @@ TEST_F(DevOnlineMatchingTest, TheQueueTellsItsSearchThenTheSameMatchToBothAccoun
     ASSERT_TRUE(service->rooms().end(annMatch["match"]["roomId"].get<std::string>()));
     EXPECT_EQ(send(bo, "GET", "/api/matchmaking/status").body, (Json{{"status", "not_in_queue"}}));
     EXPECT_EQ(send(ann, "POST", "/api/matchmaking/queue", Json{{"deckId", ann.deckId}}).status, 200);
+}
+
+// An account is in one game at a time: queued, or seated in a room that is not over, it can
+// neither host a lobby nor join one. Its own waiting lobby is replaced by a new one.
+TEST_F(DevOnlineMatchingTest, LobbiesRefuseAnAccountThatIsAlreadyInAGame) {
+    const Account ann = account("ann");
+    const Account bo = account("bob");
+    const Account cy = account("cyd");
+    std::map<std::string, std::string> lobbyOf;
+    const auto host = [&](const Account& who, const std::string& key) {
+        return [&, key, who]() {
+            MatchingReply reply = send(who, "POST", "/api/lobbies", Json{{"deckId", who.deckId}, {"lobbyName", key}});
+            if (reply.status == 200)
+                lobbyOf[key] = reply.body["lobbyId"].get<std::string>();
+            return reply;
+        };
+    };
+    const auto join = [&](const Account& who, const std::string& key) {
+        return [&, key, who]() {
+            return send(who, "POST", "/api/lobbies/" + lobbyOf[key] + "/join", Json{{"deckId", who.deckId}});
+        };
+    };
+    const auto queue = [&](const Account& who, const char* method) {
+        return [&, who, method]() { return send(who, method, "/api/matchmaking/queue", Json{{"deckId", who.deckId}}); };
+    };
+    const Json busy = "Already in a game";
+    const std::vector<LobbyStep> steps = {
+        {"bob hosts", host(bo, "bob's"), 200, {}},
+        {"ann queues", queue(ann, "POST"), 200, {}},
+        {"queued, ann cannot host", host(ann, "ann's"), 409, {{"error", busy}}},
+        {"nor join", join(ann, "bob's"), 409, {{"error", busy}}},
+        {"ann leaves the queue", queue(ann, "DELETE"), 200, {}},
+        {"ann hosts", host(ann, "ann's"), 200, {}},
+        {"a second lobby of ann's replaces the first", host(ann, "ann's again"), 200, {}},
+        {"hosting, ann cannot join", join(ann, "bob's"), 409, {{"error", busy}}},
+        {"cyd joins ann", join(cy, "ann's again"), 200, {{"playerNumber", 2}}},
+        {"seated, cyd cannot join another", join(cy, "bob's"), 409, {{"error", busy}}},
+        {"nor host", host(cy, "cyd's"), 409, {{"error", busy}}},
+        {"nor can ann host beside her started room", host(ann, "ann's third"), 409, {{"error", busy}}},
+        {"once the room is over cyd hosts",
+         [&]() {
+             dev_online::GameRoom* room = service->rooms().activeRoomOf(1);
+             EXPECT_TRUE(room && service->rooms().end(room->id));
+             return host(cy, "cyd's")();
+         },
+         200,
+         {}},
+    };
+    for (const LobbyStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        const MatchingReply reply = step.request();
+        EXPECT_EQ(reply.status, step.status) << reply.body.dump();
+        for (const auto& [key, value] : step.reply)
+            EXPECT_EQ(reply.body.value(key, Json()), value) << key;
+    }
 }
 
 } // namespace dev_online_matching_test

@@ -16,6 +16,17 @@ GameOverResult GameOverResult::draw() {
     return GameOverResult{true, std::nullopt, "All remaining sides were defeated simultaneously!"};
 }
 
+namespace {
+
+// A champion taken off the board has fallen whatever its hit points say.
+bool championFallen(const PlayerState& side) {
+    return side.championUnit && (side.championUnit->currentHp <= 0 || side.championUnit->hasLeftBoard);
+}
+
+} // namespace
+
+bool sideDefeated(const PlayerState& side) { return championFallen(side) || side.castleDestroyed(); }
+
 GameOverResult checkGameOverForPlayers(const std::vector<const PlayerState*>& players) {
     std::optional<std::string> firstDefeat;
     std::vector<const PlayerState*> standing;
@@ -28,8 +39,7 @@ GameOverResult checkGameOverForPlayers(const std::vector<const PlayerState*>& pl
         }
         teamsInPlay.insert(state->teamId);
         std::optional<std::string> defeat;
-        // A champion taken off the board has fallen whatever its hit points say.
-        if (state->championUnit && (state->championUnit->currentHp <= 0 || state->championUnit->hasLeftBoard)) {
+        if (championFallen(*state)) {
             defeat = state->name + "'s Champion was defeated!";
         } else if (state->castleDestroyed()) {
             defeat = state->name + "'s Castle was destroyed!";

@@ -34,4 +34,7 @@ struct GameOverResult {
 // order, its champion before its castle. Null entries are skipped.
 GameOverResult checkGameOverForPlayers(const std::vector<const PlayerState*>& players);
 
+// Whether the side is out by that rule: its champion fallen or its castle destroyed.
+bool sideDefeated(const PlayerState& side);
+
 } // namespace zd

@@ -1,10 +1,12 @@
 #include "screens/avatar_builder/services/avatar_service.h"
 
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "screens/avatar_builder/services/avatar_item_loader.h"
 
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 namespace zd {
 
@@ -43,13 +45,24 @@ QCoro::Task<void> AvatarService::initialize() {
 }
 
 AvatarLoadoutPtr AvatarService::_loadFromPrefs() const {
+    Preferences& store = Preferences::instance();
+    if (!store.containsKey(kLoadoutKey)) {
+        return nullptr;
+    }
+    const std::optional<std::string> text = store.getString(kLoadoutKey);
     try {
-        const std::optional<std::string> text = Preferences::instance().getString(kLoadoutKey);
         if (!text) {
-            return nullptr;
+            throw std::runtime_error(std::string(kLoadoutKey) + ": the value is not a text");
         }
         return std::make_shared<const AvatarLoadout>(AvatarLoadout::fromJsonString(*text, kLoadoutKey));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // The bad value goes aside at once, so it is told this once and never read again.
+        if (text) {
+            store.setString(kUnreadableLoadoutKey, *text);
+        }
+        store.remove(kLoadoutKey);
+        logLine(std::string("[AvatarService] Avatar loadout not loaded, starting without an avatar: ") + error.what() +
+                (text ? std::string("; kept as ") + kUnreadableLoadoutKey : std::string()));
         return nullptr;
     }
 }

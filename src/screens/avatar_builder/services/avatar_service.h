@@ -16,6 +16,8 @@ namespace zd {
 class AvatarService {
 public:
     static constexpr const char* kLoadoutKey = "avatar_loadout";
+    // Where a loadout value that does not read is kept aside, once told.
+    static constexpr const char* kUnreadableLoadoutKey = "avatar_loadout_unreadable";
 
     static AvatarService& instance();
     // Drops the process-wide service, so the next instance() starts uninitialised (tests).

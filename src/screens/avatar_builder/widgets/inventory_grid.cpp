@@ -63,6 +63,69 @@ private:
     QScrollArea* m_strip;
 };
 
+// The sign that the strip holds more chips than it shows: at each end that has more beyond it, a
+// fade over the chips with a chevron, which scrolls the strip most of its width that way.
+class InventoryStripEnds : public QObject {
+public:
+    explicit InventoryStripEnds(QScrollArea* strip) : QObject(strip), m_strip(strip) {
+        m_left = makeEnd(MaterialIcons::chevronLeft, QStringLiteral("More slots to the left"), -1);
+        m_right = makeEnd(MaterialIcons::chevronRight, QStringLiteral("More slots to the right"), +1);
+        QScrollBar* bar = strip->horizontalScrollBar();
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { sync(); });
+        connect(bar, &QScrollBar::valueChanged, this, [this] { sync(); });
+        strip->installEventFilter(this);
+        sync();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            sync();
+        }
+        return false;
+    }
+
+private:
+    QPushButton* makeEnd(char16_t glyph, const QString& name, int direction) {
+        auto* end = new QPushButton(m_strip);
+        end->setObjectName(direction < 0 ? QStringLiteral("SlotStripLeft") : QStringLiteral("SlotStripRight"));
+        end->setAccessibleName(name);
+        end->setToolTip(name);
+        end->setCursor(Qt::PointingHandCursor);
+        end->setFocusPolicy(Qt::NoFocus);
+        end->setIcon(MaterialIcons::icon(glyph, 22, Qt::white));
+        end->setIconSize(QSize(22, 22));
+        // Solid at the strip's edge, fading towards the chips.
+        const QString from = direction < 0 ? QStringLiteral("0") : QStringLiteral("1");
+        const QString to = direction < 0 ? QStringLiteral("1") : QStringLiteral("0");
+        end->setStyleSheet(QStringLiteral("QPushButton { border: none; background: qlineargradient(x1:%1, y1:0, x2:%2, "
+                                          "y2:0, stop:0 rgba(26, 20, 36, 250), stop:0.55 rgba(26, 20, 36, 225), "
+                                          "stop:1 rgba(26, 20, 36, 0)); }")
+                               .arg(from, to));
+        connect(end, &QPushButton::clicked, this, [this, direction] {
+            QScrollBar* bar = m_strip->horizontalScrollBar();
+            bar->setValue(bar->value() + direction * std::max(60, m_strip->viewport()->width() * 2 / 3));
+        });
+        end->hide();
+        return end;
+    }
+    void sync() {
+        const QScrollBar* bar = m_strip->horizontalScrollBar();
+        const int w = 44;
+        const int h = m_strip->height();
+        m_left->setGeometry(0, 0, w, h);
+        m_right->setGeometry(m_strip->width() - w, 0, w, h);
+        m_left->setVisible(bar->value() > bar->minimum());
+        m_right->setVisible(bar->value() < bar->maximum());
+        m_left->raise();
+        m_right->raise();
+    }
+
+    QScrollArea* m_strip;
+    QPushButton* m_left = nullptr;
+    QPushButton* m_right = nullptr;
+};
+
 } // namespace
 
 ItemCard::ItemCard(AvatarItemPtr item, QWidget* parent) : QWidget(parent), m_item(std::move(item)) {
@@ -226,12 +289,15 @@ InventoryGrid::InventoryGrid(AvatarBuilderController* controller, QWidget* paren
     chips->setSpacing(6);
     for (AvatarSlot slot : kAvatarSlots) {
         QPushButton* chip = makeChip(slotLabel(slot), strip);
+        // A chip keeps its whole label; the strip scrolls instead.
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(chip, &QPushButton::clicked, this, [this, slot] { m_controller->selectSlot(slot); });
         chips->addWidget(chip);
         m_chips.push_back(chip);
     }
     chips->addStretch(1);
     m_chipStrip->setWidget(strip);
+    new InventoryStripEnds(m_chipStrip);
     column->addWidget(m_chipStrip);
 
     m_search = new QLineEdit(this);

@@ -51,6 +51,7 @@ ActionPanelCallbacks ActionPanelCallbacks::forController(UnifiedGameController& 
     callbacks.onCancelTribute = [&controller] { controller.cancelTributeSelection(); };
     callbacks.onNewGame = std::move(onNewGame);
     callbacks.onBack = std::move(onBack);
+    callbacks.developerBlock = developerCommands;
     if (developerCommands && AppModeConfig::showDebugSection()) {
         callbacks.onDraw = [&controller] { controller.debugDrawCard(); };
         callbacks.onAddFlow = [&controller] { controller.debugAddFlow(); };
@@ -214,11 +215,13 @@ void DebugGameplayActionPanel::relayout() {
     backLook.bold = false;
     backLook.radius = 4;
     m_back->setLook(backLook);
-    m_back->setText(narrow ? QStringLiteral("Back") : QStringLiteral("Back to Menu"));
-    m_back->setAccessibleName(QStringLiteral("Back to Menu"));
+    m_back->setText(narrow ? QStringLiteral("Back") : m_callbacks.backLabel);
+    m_back->setAccessibleName(m_callbacks.backLabel);
     m_back->setGeometry(QRectF(inset, bottom - backHeight, inner, backHeight).toRect());
     bottom -= backHeight + clampd(2 * sy, 1, 4);
 
+    const bool developerBlock = m_callbacks.developerBlock;
+    m_newGame->setVisible(developerBlock && static_cast<bool>(m_callbacks.onNewGame));
     const double newGameHeight = clampd(30 * sy, 20, 30);
     PanelButton::Look newLook;
     newLook.fill = rgba(MaterialColors::deepPurple.shade(700));
@@ -231,11 +234,13 @@ void DebugGameplayActionPanel::relayout() {
     m_newGame->setLook(newLook);
     m_newGame->setText(narrow ? QStringLiteral("New") : QStringLiteral("New Game"));
     m_newGame->setAccessibleName(QStringLiteral("New Game"));
-    m_newGame->setGeometry(QRectF(inset, bottom - newGameHeight, inner, newGameHeight).toRect());
-    bottom -= newGameHeight + clampd(4 * sy, 1, 4);
+    if (!m_newGame->isHidden()) {
+        m_newGame->setGeometry(QRectF(inset, bottom - newGameHeight, inner, newGameHeight).toRect());
+        bottom -= newGameHeight + clampd(4 * sy, 1, 4);
+    }
 
-    m_debug->setVisible(!veryShort);
-    if (!veryShort) {
+    m_debug->setVisible(developerBlock && !veryShort);
+    if (!m_debug->isHidden()) {
         const double debugHeight = clampd(160 * sy, 60, 160);
         // The developer commands work only in the person's own turn.
         const std::function<void()> none;

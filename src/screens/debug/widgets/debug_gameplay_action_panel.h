@@ -41,10 +41,15 @@ struct ActionPanelCallbacks {
     // (whose result feeds the campaign); absent, "Draw" and "+F" are greyed out.
     std::function<void()> onDraw;
     std::function<void()> onAddFlow;
+    // The developer block (speed, the tile under the pointer, the sides' figures, Draw and +F)
+    // and New Game; a world duel shows neither.
+    bool developerBlock = true;
+    // The back button's label: where it leaves to.
+    QString backLabel = QStringLiteral("Back to Menu");
 
     // The commands bound to the match controller's own operations, with the host's new game
     // and back; the developer commands only in debug builds and when developerCommands is set
-    // (a world duel clears it).
+    // (a world duel clears it, and with it the developer block).
     static ActionPanelCallbacks forController(UnifiedGameController& controller, std::function<void()> onNewGame,
                                               std::function<void()> onBack, bool developerCommands);
 };

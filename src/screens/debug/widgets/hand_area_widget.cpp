@@ -2,6 +2,7 @@
 
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "navigation/navigator.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
 #include "screens/debug/debug_gameplay_state.h"
@@ -94,6 +95,8 @@ HandAreaWidget::HandAreaWidget(QWidget* parent, TimerSource& timers, Ticker& tic
       m_hintBounce(std::chrono::milliseconds(kHintBounceMs), this, ticker) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A message never hides the hand.
+    Navigator::keepSnackBarClear(this);
     m_scrollTimer = m_timers.makeTimer(true, [this] { scrollStep(); });
     m_tapTimer = m_timers.makeTimer(false, [this] {
         const std::optional<int64_t> index = std::exchange(m_pendingTap, std::nullopt);

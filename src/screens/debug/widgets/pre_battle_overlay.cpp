@@ -1,6 +1,7 @@
 #include "screens/debug/widgets/pre_battle_overlay.h"
 
 #include "game/core/models/player_state.h"
+#include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "utils/easing.h"
 #include "utils/tween_sequence.h"
@@ -50,11 +51,12 @@ QFont preBattleFont(double pixelSize, bool bold) {
 }
 
 PreBattleOverlay::Side sideOf(const PlayerState* state, const std::string& name, AIPersonalityPtr personality,
-                              bool isHuman) {
+                              bool isHuman, bool isLocal) {
     PreBattleOverlay::Side side;
     side.name = QString::fromStdString(name);
     side.personality = std::move(personality);
     side.isHuman = isHuman;
+    side.isLocal = isHuman && isLocal;
     if (state) {
         side.champion = state->championCard;
         side.castle = state->castleCard;
@@ -111,8 +113,28 @@ PreBattleOverlay::PreBattleOverlay(const PreBattleIntroInputs& inputs, std::func
       m_completion(std::move(onComplete)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_sides[0] = sideOf(inputs.player1, inputs.player1Name, inputs.player1Personality, inputs.player1IsHuman);
-    m_sides[1] = sideOf(inputs.player2, inputs.player2Name, inputs.player2Personality, inputs.player2IsHuman);
+    m_sides[0] = sideOf(inputs.player1, inputs.player1Name, inputs.player1Personality, inputs.player1IsHuman,
+                        inputs.player1IsLocal);
+    m_sides[1] = sideOf(inputs.player2, inputs.player2Name, inputs.player2Personality, inputs.player2IsHuman,
+                        inputs.player2IsLocal);
+    for (int index = 0; index < 2; ++index) {
+        if (!side(index).isLocal) {
+            continue;
+        }
+        AvatarRenderer* avatar = makeLocalAvatarRenderer(this);
+        if (!avatar) {
+            continue;
+        }
+        // Loaded once; the panels are painted again with it as soon as it is there.
+        avatar->hide();
+        m_avatars[static_cast<std::size_t>(index)] = avatar;
+        connect(avatar, &AvatarRenderer::loaded, this, [this] {
+            m_picturesFor = QSize();
+            m_partsFor = QSize();
+            preparePictures();
+            update();
+        });
+    }
     connect(m_clock.get(), &AnimationClock::changed, this, qOverload<>(&QWidget::update));
     connect(m_clock.get(), &AnimationClock::completed, this, [this] { complete(); });
     m_clock->forward();
@@ -152,6 +174,11 @@ QColor PreBattleOverlay::secondColor(int index) {
 bool PreBattleOverlay::showsCharacterPortrait(int index) const {
     const Side& s = side(index);
     return !s.isHuman && s.personality != nullptr;
+}
+
+bool PreBattleOverlay::showsAvatar(int index) const {
+    const QPointer<AvatarRenderer>& avatar = m_avatars[static_cast<std::size_t>(index)];
+    return avatar && !avatar->isLoading();
 }
 
 PreBattleOverlay::Metrics PreBattleOverlay::metrics() const {
@@ -228,6 +255,21 @@ void PreBattleOverlay::preparePictures() {
         Pictures& pictures = m_pictures[static_cast<std::size_t>(index)];
         const Side& s = side(index);
         pictures.portrait = QPixmap();
+        pictures.avatar = QPixmap();
+        if (showsAvatar(index)) {
+            const int edge = static_cast<int>(std::ceil(m.portrait * ratio));
+            QPixmap avatar(edge, edge);
+            avatar.fill(Qt::transparent);
+            {
+                QPainter painter(&avatar);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                AvatarPainter::paint(painter, QSizeF(edge, edge),
+                                     m_avatars[static_cast<std::size_t>(index)]->paintInput());
+            }
+            avatar.setDevicePixelRatio(ratio);
+            pictures.avatar = avatar;
+        }
         if (showsCharacterPortrait(index)) {
             AICharacterPortrait portrait(s.personality, m.portrait, true);
             portrait.resize(portrait.sizeHint().isValid() ? portrait.sizeHint()
@@ -352,11 +394,22 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Metrics& m, int index
         painter.setPen(Qt::NoPen);
         painter.setBrush(human);
         painter.drawRoundedRect(square, 16 * m.s, 16 * m.s);
+        if (!pictures.avatar.isNull()) {
+            // The person's own avatar inside the side's frame.
+            QPainterPath inside;
+            inside.addRoundedRect(square, 16 * m.s, 16 * m.s);
+            painter.save();
+            painter.setClipPath(inside, Qt::IntersectClip);
+            painter.drawPixmap(square, pictures.avatar, QRectF(QPointF(0, 0), QSizeF(pictures.avatar.size())));
+            painter.restore();
+        }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(255, 255, 255, 140), std::max(1.5, 3 * m.s)));
         painter.drawRoundedRect(square.adjusted(1, 1, -1, -1), 16 * m.s, 16 * m.s);
-        MaterialIcons::paint(painter, MaterialIcons::person, square, Metrics::sized(120, m.s, 40, 120),
-                             QColor(255, 255, 255, 235));
+        if (pictures.avatar.isNull()) {
+            MaterialIcons::paint(painter, MaterialIcons::person, square, Metrics::sized(120, m.s, 40, 120),
+                                 QColor(255, 255, 255, 235));
+        }
     }
     y += m.portrait + m.gap;
 

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -23,6 +24,7 @@
 namespace zd {
 
 class AnimationClock;
+class AvatarRenderer;
 struct PreBattleIntroInputs;
 
 class PreBattleOverlay : public QWidget {
@@ -49,6 +51,8 @@ public:
         int cardCount = 0;
         AIPersonalityPtr personality;
         bool isHuman = false;
+        // The person at this program plays it: the portrait is the saved avatar, when there is one.
+        bool isLocal = false;
     };
 
     PreBattleOverlay(const PreBattleIntroInputs& inputs, std::function<void()> onComplete, QWidget* parent = nullptr);
@@ -63,6 +67,8 @@ public:
     QRectF panelRect(int index) const;
     // Whether the side shows a character portrait (else the human portrait).
     bool showsCharacterPortrait(int index) const;
+    // Whether the side's human portrait is the person's saved avatar, drawn once it has loaded.
+    bool showsAvatar(int index) const;
 
     static Frame frameAt(double progress);
     // The layout's scale for a screen of that size: from 1920 × 1080, never below 0.4.
@@ -80,6 +86,7 @@ private:
     struct Metrics;
     struct Pictures {
         QPixmap portrait;
+        QPixmap avatar;
         QImage champion;
         QImage castle;
     };
@@ -96,6 +103,8 @@ private:
     void complete();
 
     std::array<Side, 2> m_sides;
+    // The local person's avatar, loading or loaded; never shown as a widget, only painted.
+    std::array<QPointer<AvatarRenderer>, 2> m_avatars;
     std::array<Pictures, 2> m_pictures;
     QSize m_picturesFor;
     std::array<QPixmap, 2> m_panels;

@@ -1,6 +1,7 @@
 #include "screens/debug/widgets/side_panels.h"
 
 #include "game/unified/unified_game_controller.h"
+#include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
 #include "screens/debug/widgets/info_panel/info_panel_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 
@@ -8,7 +9,7 @@
 
 namespace zd {
 
-SidePanels installSidePanels(UnifiedGameScreenBody& body, PlayerPanelColumn::AvatarBuilder buildLocalAvatar) {
+SidePanels installSidePanels(UnifiedGameScreenBody& body) {
     SidePanels panels;
     UnifiedGameController& controller = body.controller();
 
@@ -22,7 +23,7 @@ SidePanels installSidePanels(UnifiedGameScreenBody& body, PlayerPanelColumn::Ava
     });
 
     panels.playerPanel = new PlayerPanelColumn(controller);
-    panels.playerPanel->buildLocalAvatar = std::move(buildLocalAvatar);
+    panels.playerPanel->buildLocalAvatar = [] { return makeLocalAvatarRenderer(); };
     QPointer<PlayerPanelColumn> column = panels.playerPanel;
     body.setPanel(BodyPanel::playerPanel, panels.playerPanel, [column, &body] {
         if (column) {

@@ -14,8 +14,9 @@ struct SidePanels {
 };
 
 // Puts the info panel and the player panel column into the body's two side frames, each refreshed
-// by the body on every notification of its controller. The avatar builder, when given, draws the
-// local player's avatar in its player card.
-SidePanels installSidePanels(UnifiedGameScreenBody& body, PlayerPanelColumn::AvatarBuilder buildLocalAvatar = {});
+// by the body on every notification of its controller. Every match host puts its panels in through
+// here, so every match shows the person's saved avatar on the local side's player card (none when
+// no avatar is saved).
+SidePanels installSidePanels(UnifiedGameScreenBody& body);
 
 } // namespace zd

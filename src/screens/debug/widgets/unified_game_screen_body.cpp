@@ -384,6 +384,8 @@ PreBattleIntroInputs UnifiedGameScreenBody::preBattleIntroInputs(UnifiedGameCont
     inputs.player2Name = nameOf(inputs.player2, config.player2IsHuman, config.player2Personality, "Moon Player");
     inputs.player1IsHuman = config.player1IsHuman || (networked && config.localPlayerNumber != 1);
     inputs.player2IsHuman = config.player2IsHuman || (networked && config.localPlayerNumber != 2);
+    inputs.player1IsLocal = networked ? config.localPlayerNumber == 1 : config.player1IsHuman;
+    inputs.player2IsLocal = networked ? config.localPlayerNumber == 2 : config.player2IsHuman;
     return inputs;
 }
 

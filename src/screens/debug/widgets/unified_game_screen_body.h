@@ -16,10 +16,10 @@
 // Stack, bottom to top (BodyLayer): the layout; the setup, mulligan, acting-unit, remote-acting
 // and placement banners; the spell and battle-ability targeting strips; the person's phase
 // response window; the selection popup; the day/night shift, the phase announcement and the card
-// activation overlays; the result banner; the layout settings button and its overlay. Each layer is built only while its condition holds
-// (shownLayers) and only when a fill for it was given (setLayerFill): the later parts of the
-// match screen register their banners and overlays there. A layer widget covers the whole body;
-// one that only informs lets pointer input through.
+// activation overlays; the result banner; the layout settings button and its overlay. Each layer is built only while
+// its condition holds (shownLayers) and only when a fill for it was given (setLayerFill): the later parts of the match
+// screen register their banners and overlays there. A layer widget covers the whole body; one that only informs lets
+// pointer input through.
 
 #include "game/ai/ai_personality.h"
 #include "game/utils/poker_hand_evaluator.h"
@@ -99,6 +99,9 @@ struct PreBattleIntroInputs {
     // A person plays the side (here, or on the peer of a networked match).
     bool player1IsHuman = false;
     bool player2IsHuman = false;
+    // The person at this program plays the side: it shows the saved avatar.
+    bool player1IsLocal = false;
+    bool player2IsLocal = false;
 };
 
 class UnifiedGameScreenBody : public QWidget {

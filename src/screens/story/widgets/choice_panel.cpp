@@ -7,9 +7,11 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <nlohmann/json.hpp>
@@ -40,9 +42,9 @@ QColor choiceBlack(double opacity) { return QColor(0, 0, 0, qRound(255 * opacity
 } // namespace
 
 ChoiceButton::ChoiceButton(QString label, int index, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), m_label(std::move(label)), m_index(index), m_onTap(std::move(onTap)) {
+    : QWidget(parent), m_label(std::move(label)), m_index(index), m_number(index + 1), m_onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("ChoiceButton"));
-    // Options are picked with the pointer only.
+    // The panel takes the keys; the buttons never hold the focus.
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -177,6 +179,7 @@ ChoicePanel::ChoicePanel(StoryBeatPtr beat, StoryChoiceList choices, std::functi
     : QWidget(parent), m_beat(std::move(beat)), m_choices(std::move(choices)), m_onSelected(std::move(onSelected)),
       m_flags(std::move(flags)), m_variables(std::move(variables)) {
     setObjectName(QStringLiteral("ChoicePanel"));
+    setFocusPolicy(Qt::StrongFocus);
     m_prompt = new QLabel(this);
     m_prompt->setObjectName(QStringLiteral("choicePrompt"));
     m_prompt->setTextFormat(Qt::PlainText);
@@ -285,11 +288,42 @@ void ChoicePanel::rebuild() {
     for (int index : visibleChoiceIndices(m_choices, m_flags)) {
         const StoryChoicePtr& choice = m_choices[static_cast<std::size_t>(index)];
         auto* button = new ChoiceButton(substituted(choice->text), index, tapFor(index), this);
+        button->setBadgeNumber(static_cast<int>(m_buttons.size()) + 1);
         button->setUiScale(m_scale);
         button->show();
         m_buttons.push_back(button);
     }
     layoutChildren();
+}
+
+void ChoiceButton::setBadgeNumber(int number) {
+    if (number != m_number) {
+        m_number = number;
+        update();
+    }
+}
+
+void ChoicePanel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+        const std::size_t shown = static_cast<std::size_t>(key - Qt::Key_1);
+        if (shown < m_buttons.size()) {
+            event->accept();
+            tapFor(m_buttons[shown]->index())();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ChoicePanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The number keys reach the panel once it is on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !hasFocus()) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 int ChoicePanel::heightFor(int width, double scale) const {

@@ -30,8 +30,10 @@ public:
 
     const QString& label() const { return m_label; }
     int index() const { return m_index; }
-    // The number on the badge: the option's place in the full list, from 1.
-    int badgeNumber() const { return m_index + 1; }
+    // The number on the badge: the option's place among the options shown, from 1; the key of
+    // that number picks it.
+    int badgeNumber() const { return m_number; }
+    void setBadgeNumber(int number);
     bool isHovered() const { return m_isHovered; }
     // How far the look has moved towards the hovered one (0..1).
     double hoverProgress() const { return m_hover; }
@@ -49,6 +51,7 @@ private:
 
     QString m_label;
     int m_index;
+    int m_number;
     std::function<void()> m_onTap;
     bool m_isHovered = false;
     bool m_pressed = false;
@@ -60,7 +63,8 @@ private:
 
 // A choice beat: its prompt and one button per option whose flag condition holds. It reports the
 // index of the picked option in the beat's full list of options (hidden ones counted) and applies
-// nothing itself. Options are picked with the pointer. It knows nothing of who drives it.
+// nothing itself. Options are picked with the pointer, or with the number keys 1 to 9 by the
+// numbers shown on their badges. It knows nothing of who drives it.
 class ChoicePanel : public QWidget {
     Q_OBJECT
 public:
@@ -97,6 +101,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();

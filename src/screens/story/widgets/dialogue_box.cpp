@@ -1,6 +1,8 @@
 #include "screens/story/widgets/dialogue_box.h"
 
 #include "game/story/story_variables.h"
+#include "navigation/navigator.h"
+#include "platform/log.h"
 #include "platform/timer_source.h"
 #include "screens/story/widgets/character_sprite.h"
 #include "widgets/animation_clock.h"
@@ -88,6 +90,8 @@ DialogueBox::DialogueBox(StoryBeatPtr beat, std::function<void()> onComplete, Js
       m_timers(timers != nullptr ? *timers : TimerSource::real()), m_characterDelayMs(std::max(1, characterDelayMs)) {
     setObjectName(QStringLiteral("DialogueBox"));
     setFocusPolicy(Qt::StrongFocus);
+    // A message never hides the line being read.
+    Navigator::keepSnackBarClear(this);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 
     m_tag = new QLabel(this);
@@ -201,7 +205,18 @@ QString DialogueBox::fullText() const {
     if (m_beat == nullptr || !m_beat->text) {
         return {};
     }
-    return QString::fromStdString(substituteVars(*m_beat->text, m_variables.get()));
+    QString text = QString::fromStdString(substituteVars(*m_beat->text, m_variables.get()));
+    if (text.size() > kMaxShownCharacters) {
+        logLine("[DialogueBox] Warning: a dialogue line of " + std::to_string(text.size()) +
+                " characters is shown cut to " + std::to_string(kMaxShownCharacters));
+        qsizetype cut = kMaxShownCharacters;
+        if (text.at(cut - 1).isHighSurrogate()) {
+            --cut; // never half of a character
+        }
+        text.truncate(cut);
+        text += QChar(0x2026);
+    }
+    return text;
 }
 
 void DialogueBox::showText(const QString& text) { m_text->setText(text); }

@@ -34,6 +34,9 @@ class DialogueBox : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCharacterDelayMs = 30;
+    // The most characters (UTF-16 code units) a line shows; a longer line is cut there with "…",
+    // so each typing step costs at most this much however long the line is.
+    static constexpr qsizetype kMaxShownCharacters = 2000;
     // The tag and box at a scale of 1; everything grows with setUiScale.
     static constexpr int kTagHeight = 32;
     static constexpr int kBoxHeight = 124;

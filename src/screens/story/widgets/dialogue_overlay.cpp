@@ -47,12 +47,14 @@ struct PortraitLook {
     QRgb color;
 };
 
-const std::array<PortraitLook, 4>& portraitLooks() {
-    static const std::array<PortraitLook, 4> looks{{
+const std::array<PortraitLook, 5>& portraitLooks() {
+    static const std::array<PortraitLook, 5> looks{{
         {{"empress", "the_empress"}, MaterialIcons::localFlorist, 0xFF9C27B0},
         {{"eris", nullptr}, MaterialIcons::autoAwesome, 0xFF2196F3},
         {{"fool", "the_fool"}, MaterialIcons::sentimentVerySatisfied, 0xFFFFC107},
         {{"magician", "the_magician"}, MaterialIcons::autoFixHigh, 0xFFF44336},
+        // The academy's scout on Hearthmoor's green, in the slate blue of his figure on the map.
+        {{"brannoc", nullptr}, MaterialIcons::shield, 0xFF6A7A9A},
     }};
     return looks;
 }
@@ -316,6 +318,11 @@ void DialogueOverlay::rebuild() {
     layoutChildren();
 }
 
+void DialogueOverlay::setShownOnStage(std::function<bool(const std::string& characterId)> shownOnStage) {
+    m_shownOnStage = std::move(shownOnStage);
+    rebuild();
+}
+
 void DialogueOverlay::rebuildPortraits() {
     const StoryController* controller = m_controller.data();
     const std::optional<StoryPlaybackState>& playback = controller->playbackState;
@@ -341,6 +348,9 @@ void DialogueOverlay::rebuildPortraits() {
             break;
         }
         for (const auto& [id, character] : playback->visibleCharacters) {
+            if (m_shownOnStage && m_shownOnStage(id)) {
+                continue;
+            }
             if (character.position == kSpots[static_cast<std::size_t>(spot)]) {
                 wanted.push_back({QString::fromStdString(id), QString::fromStdString(character.expression),
                                   speaker.has_value() && *speaker == id, spot});

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class QVariantAnimation;
@@ -86,6 +88,9 @@ public:
     // In their stacking order, bottom first; hidden while no beat shows.
     const std::vector<CharacterPortrait*>& portraits() const { return m_portraits; }
     bool dimBackground() const { return m_dimBackground; }
+    // Tells which characters a stage layer beneath already draws: the overlay shows no card of
+    // them, so no one stands on screen twice. None: every character on stage gets its card.
+    void setShownOnStage(std::function<bool(const std::string& characterId)> shownOnStage);
     // The veil behind the portraits and the box, or none when dimBackground is clear.
     QWidget* dimLayer() const { return m_dim.data(); }
 
@@ -112,6 +117,7 @@ private:
     // Where each portrait stands: 0 left, 1 centre, 2 right; beside m_portraits.
     std::vector<int> m_portraitSpots;
     double m_scale = 1.0;
+    std::function<bool(const std::string&)> m_shownOnStage;
 };
 
 } // namespace zd

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zd {
 
 namespace {
@@ -72,6 +74,8 @@ StoryBattleActionPanel::StoryBattleActionPanel(UnifiedGameController& controller
     m_unitName = new QLabel(m_unitBox);
     m_unitName->setTextFormat(Qt::PlainText);
     m_unitName->setAlignment(Qt::AlignCenter);
+    // A long name ("Irinya, King of Hearts") wraps inside the box instead of being cut at both ends.
+    m_unitName->setWordWrap(true);
     m_unitName->setStyleSheet(
         QStringLiteral("color: white; font-size: 14px; font-weight: bold; background: transparent;"));
     m_unitHint = new QLabel(QStringLiteral("Select action from popup"), m_unitBox);
@@ -158,8 +162,9 @@ void StoryBattleActionPanel::relayout() {
         y += kStoryEndTurnHeight + kStoryPanelGap;
     }
     if (!m_unitBox->isHidden()) {
-        m_unitBox->setGeometry(kStoryPanelPadding, y, inner, kStoryUnitBoxHeight);
-        y += kStoryUnitBoxHeight + kStoryPanelGap;
+        const int unitHeight = std::max(kStoryUnitBoxHeight, m_unitBox->heightForWidth(inner));
+        m_unitBox->setGeometry(kStoryPanelPadding, y, inner, unitHeight);
+        y += unitHeight + kStoryPanelGap;
     }
     const int exitTop = area.height() - kStoryPanelPadding - kStoryExitHeight;
     m_log->setGeometry(kStoryPanelPadding, y, inner, std::max(0, exitTop - kStoryPanelGap - y));

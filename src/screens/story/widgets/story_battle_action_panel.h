@@ -50,6 +50,7 @@ public:
     InlineActionLogWidget* actionLog() const { return m_log; }
     TributeSelectionPanel* tributePanel() const { return m_tribute; }
     QWidget* battleUnitBox() const { return m_unitBox; }
+    QLabel* battleUnitName() const { return m_unitName; }
     bool isEndTurnShown() const;
     bool isBattleUnitShown() const;
     bool isTributeShown() const;

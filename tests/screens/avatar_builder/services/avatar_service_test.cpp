@@ -1,6 +1,7 @@
 #include "screens/avatar_builder/services/avatar_service.h"
 
 #include "data/database_test_support.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "support/test_support.h"
 
@@ -54,20 +55,41 @@ TEST_F(AvatarServiceTest, InitializeReadsConfigItemsAndTheSavedLoadoutOnce) {
     EXPECT_EQ(Preferences::instance().getString("avatar_loadout"), AvatarLoadout().toJsonString());
 }
 
-TEST_F(AvatarServiceTest, AnUnreadableStoredLoadoutIsNone) {
-    for (const char* text : {"{not json", R"({"equipped": {"hair": 3}})", "[]"}) {
-        AvatarService::resetInstance();
-        Preferences::instance().setString("avatar_loadout", text);
-        test::runTask(AvatarService::instance().initialize());
-        EXPECT_FALSE(AvatarService::instance().loadout()) << text;
-    }
+// Each stored loadout that does not read: none, told with the reason, and kept aside so the next
+// start neither reads nor tells it again.
+TEST_F(AvatarServiceTest, AnUnreadableStoredLoadoutIsToldAndKeptAside) {
+    std::vector<std::string> texts = {"{not json", R"({"equipped": {"hair": 3}})", "[]"};
     const QDir folder(QString::fromStdString(test::fixturePath("avatar_loadout/fail")));
     ASSERT_FALSE(folder.entryList(QDir::Files).isEmpty());
     for (const QString& name : folder.entryList(QDir::Files)) {
         QFile in(folder.filePath(name));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        EXPECT_ANY_THROW(AvatarLoadout::fromJsonString(in.readAll().toStdString())) << name.toStdString();
+        texts.push_back(in.readAll().toStdString());
     }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        AvatarService::resetInstance();
+        Preferences::instance().setString("avatar_loadout", text);
+        LogCapture log;
+        test::runTask(AvatarService::instance().initialize());
+        EXPECT_FALSE(AvatarService::instance().loadout());
+        EXPECT_TRUE(log.contains("[AvatarService] Avatar loadout not loaded, starting without an avatar: "));
+        EXPECT_TRUE(log.contains("; kept as avatar_loadout_unreadable"));
+        EXPECT_FALSE(Preferences::instance().containsKey("avatar_loadout"));
+        EXPECT_EQ(Preferences::instance().getString("avatar_loadout_unreadable"), text);
+        log.clear();
+        AvatarService::resetInstance();
+        test::runTask(AvatarService::instance().initialize());
+        EXPECT_TRUE(log.lines().empty() || !log.contains("[AvatarService]"));
+    }
+    // A value of another kind is told too.
+    AvatarService::resetInstance();
+    Preferences::instance().setInt("avatar_loadout", 3);
+    LogCapture log;
+    test::runTask(AvatarService::instance().initialize());
+    EXPECT_TRUE(log.contains("[AvatarService] Avatar loadout not loaded, starting without an avatar: avatar_loadout: "
+                             "the value is not a text"));
+    EXPECT_FALSE(Preferences::instance().containsKey("avatar_loadout"));
 }
 
 TEST(AvatarServiceStore, AFailedSaveAnswersFalseAndKeepsTheLoadoutLastSaved) {

@@ -269,9 +269,35 @@ TEST_P(BuiltInScenarioSetUp, TheMatchHoldsWhatTheScenarioSays) {
         EXPECT_EQ(std::find(waits.begin(), waits.end(), UnifiedGameController::kScenarioBattleStartMs), waits.end());
     }
 
-    // One step of turn processing, then the match is left.
+    // The match after its first frame is still the match of the row: a battle-phase start holds
+    // its battle for a moment (the wait is held here), and a main-phase start is looked at where it
+    // first waits for the person, with nothing drawn, gained or started before it.
+    const auto expectTheRow = [&] {
+        EXPECT_EQ(state.phase, scenario.startPhase);
+        EXPECT_EQ(state.turnNumber, scenario.startTurnNumber);
+        EXPECT_EQ(cardIdsOf(state.player1.hand), scenario.playerHandCardIds);
+        EXPECT_EQ(cardIdsOf(state.player2.hand), scenario.aiHandCardIds);
+        EXPECT_EQ(state.player1.currentFlow, scenario.playerFlow);
+        EXPECT_EQ(state.player2.currentFlow, scenario.aiFlow);
+        EXPECT_EQ(state.player1.gold, scenario.playerGold);
+        if (scenario.playerMaxFlow) {
+            EXPECT_EQ(state.player1.maxFlow, *scenario.playerMaxFlow);
+        }
+        for (const ScenarioUnit& entry : scenario.boardUnits) {
+            const auto unit = unitAt(state, entry.position);
+            ASSERT_TRUE(unit) << entry.cardId << " at (" << entry.position.row << "," << entry.position.col << ")";
+            EXPECT_EQ(unit->card->id, entry.cardId);
+            EXPECT_EQ(unit->owner, entry.owner);
+            EXPECT_EQ(unit->currentHp, entry.overrideHp.value_or(unit->maxHp())) << entry.cardId;
+        }
+    };
     {
         LogSilence quiet;
+        LogCapture turnLog;
+        if (scenario.startPhase == GamePhase::battlePhase) {
+            test::spinUntil([] { return false; }, std::chrono::milliseconds(5));
+            expectTheRow();
+        }
         controller.holdWaits = false;
         for (std::size_t index = 0; index < controller.waits.size(); ++index) {
             controller.endWait(index);
@@ -279,6 +305,15 @@ TEST_P(BuiltInScenarioSetUp, TheMatchHoldsWhatTheScenarioSays) {
         test::runTask(controller.startTurnProcessing(), std::chrono::seconds(10));
         EXPECT_TRUE(controller.turnProcessingStarted);
         EXPECT_EQ(controller.errorMessage, std::nullopt);
+        if (scenario.startPhase == GamePhase::mainPhase) {
+            const TurnManager& turns = *controller.gameManager->turnManager;
+            EXPECT_TRUE(test::spinUntil([&] { return turns.isWaitingForPlayerAction || state.isGameOver(); }));
+            EXPECT_EQ(state.currentPlayer, Player::player1);
+            expectTheRow();
+            for (const std::string& line : turnLog.lines()) {
+                EXPECT_EQ(line.find(" drew "), std::string::npos) << line;
+            }
+        }
         controller.dispose();
     }
 }

@@ -130,7 +130,7 @@ TEST_F(ActionPanelTest, TheComputersTurnHasNoEndTurnAndNoDeveloperCommands) {
 }
 
 TEST_F(ActionPanelTest, AMatchWithoutDeveloperCommandsShowsNoButtonsForThem) {
-    // A demo or release build, or a world duel: the commands are never handed over.
+    // A demo or release build: the commands are never handed over.
     callbacks.onDraw = nullptr;
     callbacks.onAddFlow = nullptr;
     panel = std::make_unique<DebugGameplayActionPanel>(callbacks, nullptr, clock);
@@ -142,6 +142,27 @@ TEST_F(ActionPanelTest, AMatchWithoutDeveloperCommandsShowsNoButtonsForThem) {
     match.game->currentPlayer = Player::player2;
     refresh();
     EXPECT_FALSE(panel->debugSection()->drawButton()->isVisibleTo(panel.get()));
+}
+
+TEST_F(ActionPanelTest, AWorldDuelShowsNoDeveloperBlockAndLeavesToTheMap) {
+    show(200, 800);
+    const int logWithBlock = panel->actionLog()->height();
+    callbacks.onDraw = nullptr;
+    callbacks.onAddFlow = nullptr;
+    callbacks.onNewGame = nullptr;
+    callbacks.developerBlock = false;
+    callbacks.backLabel = QStringLiteral("Back to Map");
+    panel = std::make_unique<DebugGameplayActionPanel>(callbacks, nullptr, clock);
+    show(200, 800);
+    EXPECT_FALSE(panel->debugSection()->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->newGameButton()->isVisibleTo(panel.get()));
+    ASSERT_TRUE(panel->backButton()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->backButton()->accessibleName(), QStringLiteral("Back to Map"));
+    // The log takes the room the block left.
+    EXPECT_GT(panel->actionLog()->height(), logWithBlock + 100);
+    QTest::mouseClick(panel->backButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(newGames, 0);
 }
 
 TEST_F(ActionPanelTest, TheTributePanelCountsTheChosenUnitsAndSummonsWhenReady) {

@@ -2,6 +2,7 @@
 
 #include "game/core/models/player_state.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "support/saved_avatar.h"
 #include "support/test_cards.h"
 #include "widgets/widget_test_support.h"
 
@@ -213,6 +214,43 @@ TEST_F(PreBattleOverlayTest, ShowsTheOpponentsPortraitAndTheChampionsArt) {
     const std::size_t painted = coloursInPanel("portraits/arcana_13_death.png", "pre_battle_overlay_portrait");
     EXPECT_GT(painted, 1000u);
     EXPECT_GT(painted, fallback * 3);
+}
+
+// The side of the person at this program shows their saved avatar in its portrait square; a
+// person on the other program keeps the person figure, and so does everyone without an avatar.
+TEST_F(PreBattleOverlayTest, TheLocalPersonsSideShowsTheirSavedAvatar) {
+    test::TempDataFolder data;
+    const auto emberInPortrait = [this](const std::string& name) {
+        QWidget host;
+        host.resize(1280, 720);
+        auto* overlay = new PreBattleOverlay(inputs, {}, &host);
+        overlay->setGeometry(host.rect());
+        host.show();
+        if (AvatarService::instance().hasActiveAvatar() && inputs.player1IsLocal) {
+            test::spinUntil([&] { return overlay->showsAvatar(0); }, std::chrono::seconds(5));
+        }
+        clock.advance(3000);
+        QCoreApplication::processEvents();
+        const QImage image = test::renderWidget(host);
+        test::saveShot(image, name);
+        const QRect panel = overlay->panelRect(0).toAlignedRect();
+        const QRect portrait(panel.left(), panel.top(), panel.width(), panel.height() * 2 / 5);
+        return std::make_pair(overlay->showsAvatar(0) || overlay->showsAvatar(1),
+                              test::countPixels(image, portrait, test::SavedAvatar::isEmber));
+    };
+    inputs.player1IsLocal = true;
+    inputs.player2IsHuman = true;
+    const auto without = emberInPortrait("pre_battle_overlay_no_avatar");
+    EXPECT_FALSE(without.first);
+    {
+        const test::SavedAvatar avatar;
+        const auto with = emberInPortrait("pre_battle_overlay_local_avatar");
+        EXPECT_TRUE(with.first);
+        EXPECT_GT(with.second, without.second + 200) << "the avatar's hair and sky in the portrait";
+        inputs.player1IsLocal = false;
+        EXPECT_FALSE(emberInPortrait("pre_battle_overlay_remote_person").first)
+            << "the peer's person is not this program's";
+    }
 }
 
 TEST_F(PreBattleOverlayTest, RendersASmallWindowWithoutCuttingPanels) {

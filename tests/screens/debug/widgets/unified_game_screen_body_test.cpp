@@ -672,6 +672,57 @@ TEST_F(BodyTest, OneDiscardRequestOpensOneDialogWhoseAnswerCompletesOnce) {
     EXPECT_TRUE(test::runTask(answer.future()));
 }
 
+// The screen clears a request as it takes it over; the match still waits for the person's answer
+// on its dialog (a person who keeps too many cards at END TURN waits there, as the turn does).
+TEST_F(BodyTest, ARequestTheScreenHasTakenOverStillWaitsForThePersonUntilItsAnswer) {
+    UnifiedGameScreenBody& b = open();
+    std::function<void(bool)> finishDiscard;
+    b.openDiscardDialog = [&](UnifiedGameScreenBody&, PlayerState&, std::function<void(bool)> onComplete,
+                              std::function<void(std::vector<std::string>)>) { finishDiscard = std::move(onComplete); };
+    std::optional<Completer<PokerGambitDialogResult>> gambitDialog;
+    b.openPokerGambitDialog = [&](UnifiedGameScreenBody&, PokerGambitState,
+                                  std::function<void(const CardModelPtr&)>) -> QCoro::Task<PokerGambitDialogResult> {
+        Completer<PokerGambitDialogResult> shown = *gambitDialog;
+        co_return co_await shown;
+    };
+    controller->isLoading = false;
+    std::vector<AwaitedInput> told;
+    QObject::connect(controller.get(), &UnifiedGameController::awaitedInputChanged,
+                     [&told](AwaitedInput input) { told.push_back(input); });
+
+    Completer<bool> discard;
+    controller->discardCompleter = discard;
+    controller->pendingDiscardRequest = &game().player1;
+    controller->notifyListeners();
+    ASSERT_EQ(controller->pendingDiscardRequest, nullptr) << "taken over at once";
+    EXPECT_EQ(controller->awaitedHumanInput(), AwaitedInput::discard);
+    EXPECT_EQ(told, std::vector<AwaitedInput>{AwaitedInput::discard}) << "the word comes with the request";
+    settle();
+    ASSERT_TRUE(finishDiscard);
+    EXPECT_EQ(controller->awaitedHumanInput(), AwaitedInput::discard) << "while the dialog shows";
+    finishDiscard(true);
+    EXPECT_NE(controller->awaitedHumanInput(), AwaitedInput::discard);
+
+    // A gambit the person won waits for the cards to keep; one the person only watches does not.
+    for (const int comparison : {1, -1}) {
+        SCOPED_TRACE(comparison);
+        gambitDialog.emplace();
+        Completer<PokerGambitDialogResult> answer;
+        controller->pokerGambitCompleter = answer;
+        PokerGambitState gambit;
+        gambit.comparison = comparison;
+        controller->pendingPokerGambit = gambit;
+        notify();
+        ASSERT_FALSE(controller->pendingPokerGambit.has_value()) << "taken over at once";
+        settle();
+        EXPECT_EQ(controller->awaitedHumanInput() == AwaitedInput::pokerGambit, comparison > 0);
+        gambitDialog->complete(PokerGambitDialogResult{std::nullopt, true});
+        settle();
+        ASSERT_TRUE(answer.isCompleted());
+        EXPECT_NE(controller->awaitedHumanInput(), AwaitedInput::pokerGambit);
+    }
+}
+
 TEST_F(BodyTest, RequestsWhoseBodyIsGoneAreAnsweredWithoutADialog) {
     open();
     int opened = 0;

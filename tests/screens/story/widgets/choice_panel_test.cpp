@@ -111,11 +111,11 @@ TEST_F(ChoicePanelTest, AFlagAndItsNegationShowExactlyOneOfTwo) {
     EXPECT_EQ(without->buttons()[0]->index(), 1);
 }
 
-TEST_F(ChoicePanelTest, HiddenOptionsLeaveGapsInTheNumbersAndTheIndicesOfTheFullList) {
+TEST_F(ChoicePanelTest, OptionsAreNumberedAsShownAndReportTheIndicesOfTheFullList) {
     const StoryBeatPtr beat =
         choiceBeat("Pick one", {option("First"), option("Second", "flag:never"), option("Third")});
     auto panel = makePanel(beat);
-    EXPECT_EQ(badges(*panel), (std::vector<int>{1, 3}));
+    EXPECT_EQ(badges(*panel), (std::vector<int>{1, 2})) << "a hidden option leaves no gap in the numbers";
     ASSERT_EQ(panel->buttons().size(), 2u);
     QTest::mouseClick(panel->buttons()[1], Qt::LeftButton, {}, QPoint(40, 20));
     EXPECT_EQ(picked, std::vector<int>{2});
@@ -125,6 +125,21 @@ TEST_F(ChoicePanelTest, HiddenOptionsLeaveGapsInTheNumbersAndTheIndicesOfTheFull
     QTest::mousePress(panel->buttons()[0], Qt::LeftButton, {}, QPoint(40, 20));
     QTest::mouseRelease(panel->buttons()[0], Qt::LeftButton, {}, QPoint(-40, -20));
     EXPECT_EQ(picked.size(), 2u);
+}
+
+TEST_F(ChoicePanelTest, TheNumberKeysPickTheOptionShownUnderTheirNumber) {
+    const StoryBeatPtr beat =
+        choiceBeat("Pick one", {option("First"), option("Second", "flag:never"), option("Third")});
+    auto panel = makePanel(beat);
+    // 3 is no option shown, 0 and letters are no number of one.
+    for (Qt::Key key : {Qt::Key_3, Qt::Key_0, Qt::Key_A}) {
+        QTest::keyClick(panel.get(), key);
+    }
+    EXPECT_TRUE(picked.empty());
+    QTest::keyClick(panel.get(), Qt::Key_2);
+    EXPECT_EQ(picked, std::vector<int>{2}) << "the second option shown is the third of the list";
+    QTest::keyClick(panel.get(), Qt::Key_1);
+    EXPECT_EQ(picked, (std::vector<int>{2, 0}));
 }
 
 TEST_F(ChoicePanelTest, EveryOptionHiddenOffersTheFirstAlone) {
@@ -214,7 +229,7 @@ TEST_F(ChoicePanelTest, RendersAHoveredOptionInAmberAndNumbersAroundAHiddenOne) 
     const QColor above = image.pixelColor(hovered.center().x(), hovered.top() - 3);
     const QColor backdropColor(0xFF233041);
     EXPECT_GT(above.red(), backdropColor.red() + 10) << above.name().toStdString();
-    EXPECT_EQ(badges(*panel), (std::vector<int>{1, 3}));
+    EXPECT_EQ(badges(*panel), (std::vector<int>{1, 2}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "game/story/story_controller.h"
 #include "game/story/story_variables.h"
+#include "platform/log.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "support/story_test_host.h"
@@ -205,8 +206,8 @@ TEST_F(DialogueOverlayTest, OneBoxPerBeatTypesOnceThenTheChoicePanelReportsTheFu
     EXPECT_EQ(overlay->dialogueBox(), nullptr);
     EXPECT_EQ(panel->promptText(), "Which road, Ann?");
     ASSERT_EQ(panel->buttons().size(), 2u);
-    EXPECT_EQ(panel->buttons()[0]->badgeNumber(), 2);
-    EXPECT_EQ(panel->buttons()[1]->badgeNumber(), 3);
+    EXPECT_EQ(panel->buttons()[0]->badgeNumber(), 1);
+    EXPECT_EQ(panel->buttons()[1]->badgeNumber(), 2);
     const QRect east = panel->buttons()[0]->geometry().translated(panel->pos());
     clickAt(east.center());
     // The story took the option at index 1 of its full list.
@@ -219,6 +220,26 @@ TEST_F(DialogueOverlayTest, OneBoxPerBeatTypesOnceThenTheChoicePanelReportsTheFu
     clickAt(overlay->dialogueBox()->geometry().center());
     EXPECT_FALSE(overlay->isShowingBeat());
     EXPECT_TRUE(run->done);
+}
+
+// A line longer than a box shows is cut with a line, so each typing step copies at most the cut
+// line however long the written one is.
+TEST_F(DialogueOverlayTest, AnOverlongLineIsShownCutAndTypedAtABoundedCost) {
+    auto beat = std::make_shared<StoryBeat>();
+    beat->speaker = "Mira";
+    beat->text = std::string(3, 'a') + std::string(200000, 'b');
+    beat->textEffect = "typewriter";
+    LogCapture log;
+    DialogueBox box(
+        beat, [] {}, JsonValue::object(), &window, &clock);
+    EXPECT_TRUE(log.contains("[DialogueBox] Warning: a dialogue line of 200003 characters is shown cut to 2000"));
+    clock.advance(3 * DialogueBox::kCharacterDelayMs);
+    EXPECT_EQ(box.displayedText(), "aaa");
+    box.handleTap();
+    const QString shown = box.displayedText();
+    EXPECT_EQ(shown.size(), DialogueBox::kMaxShownCharacters + 1);
+    EXPECT_EQ(shown.back(), QChar(0x2026));
+    EXPECT_FALSE(box.isTyping());
 }
 
 TEST_F(DialogueOverlayTest, TheOverlayFollowsItsParentsSize) {
@@ -247,6 +268,7 @@ TEST_F(DialogueOverlayTest, PortraitTablesAreTheOverlaysOwn) {
         {"the_fool", MaterialIcons::sentimentVerySatisfied, 0xFFFFC107, "The Fool"},
         {"Magician", MaterialIcons::autoFixHigh, 0xFFF44336, "Magician"},
         {"the_magician", MaterialIcons::autoFixHigh, 0xFFF44336, "The Magician"},
+        {"brannoc", MaterialIcons::shield, 0xFF6A7A9A, "Brannoc"},
         {"OLD_MAN", MaterialIcons::person, 0xFF9E9E9E, "Old Man"},
         {"darkLord", MaterialIcons::person, 0xFF9E9E9E, "Darklord"},
         {"", MaterialIcons::person, 0xFF9E9E9E, ""},

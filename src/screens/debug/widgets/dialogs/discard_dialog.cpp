@@ -165,9 +165,7 @@ protected:
         // Stats chip, at the right edge.
         double right = box.right() - 12;
         if (card.stats) {
-            const QString stats = QString::fromStdString(formatNumber(card.stats->atk.value_or(0))) + "/" +
-                                  QString::fromStdString(formatNumber(card.stats->def.value_or(0))) + "/" +
-                                  QString::fromStdString(formatNumber(card.stats->hp));
+            const QString stats = DiscardDialogState::statsChipText(card);
             QFont chipFont = font();
             chipFont.setPixelSize(12);
             chipFont.setBold(true);
@@ -368,6 +366,26 @@ int DiscardDialogState::requiredCount() const {
 
 bool DiscardDialogState::isChoiceComplete() const {
     return static_cast<int>(_selectedIndices.size()) == requiredCount();
+}
+
+QString DiscardDialogState::statsChipText(const CardModel& card) {
+    if (!card.stats) {
+        return QString();
+    }
+    const CardStats& stats = *card.stats;
+    const auto strongest = [](std::optional<int64_t> plain, const OrderedStringMap<int64_t>& perType) {
+        if (plain) {
+            return *plain;
+        }
+        int64_t best = 0;
+        for (const auto& [type, value] : perType) {
+            best = std::max(best, value);
+        }
+        return best;
+    };
+    return QString::fromStdString(formatNumber(strongest(stats.atk, stats.manifestAtk()))) + "/" +
+           QString::fromStdString(formatNumber(strongest(stats.def, stats.manifestDef()))) + "/" +
+           QString::fromStdString(formatNumber(stats.hp));
 }
 
 QString DiscardDialogState::headerLine() const {

@@ -54,6 +54,10 @@ public:
     int requiredCount() const;
     bool isChoiceComplete() const;
 
+    // The stats chip of a card with stats: attack, defence and hit points joined by "/". A card
+    // that gives its attack and defence per damage type shows its strongest of each.
+    static QString statsChipText(const CardModel& card);
+
     QString headerLine() const;
     QString counterText() const;
     QString confirmText() const;

@@ -4,13 +4,11 @@
 #include "screens/deck_builder/widgets/card_browser/browser_look.h"
 #include "screens/deck_builder/widgets/card_browser/card_filter_bar.h"
 #include "screens/deck_builder/widgets/card_browser/card_grid.h"
-#include "screens/deck_builder/widgets/card_browser/sort_dropdown.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zd {
@@ -41,33 +39,11 @@ CardBrowserPanel::CardBrowserPanel(DeckBuilderController* controller, QWidget* p
     row->addWidget(browserLabel(QStringLiteral("Right-click to view details"), grey.shade(600),
                                 browserFont(11, false, true), header));
     row->addStretch(1);
-    row->addWidget(browserLabel(QStringLiteral("Sort: "), grey.primary(), browserFont(12), header));
-    m_sortDropdown = new SortDropdown(header);
-    row->addWidget(m_sortDropdown);
-    m_direction = new QToolButton(header);
-    m_direction->setAutoRaise(true);
-    m_direction->setCursor(Qt::PointingHandCursor);
-    m_direction->setMinimumSize(32, 32);
-    m_direction->setIconSize(QSize(18, 18));
-    m_direction->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; border-radius: 16px; }"
-                                              "QToolButton:hover { background: rgba(255, 255, 255, 25); }"
-                                              "QToolButton:focus { background: rgba(255, 255, 255, 35); }"));
-    row->addWidget(m_direction);
     column->addWidget(header);
 
     m_grid = new CardGrid(nullptr, this);
     column->addWidget(m_grid, 1);
 
-    connect(m_sortDropdown, &SortDropdown::chosen, this, [this](const std::string& key) {
-        if (m_controller && !key.empty()) {
-            m_controller->setSort(key);
-        }
-    });
-    connect(m_direction, &QToolButton::clicked, this, [this] {
-        if (m_controller) {
-            m_controller->toggleSortDirection();
-        }
-    });
     setController(controller);
 }
 
@@ -81,21 +57,8 @@ void CardBrowserPanel::setController(DeckBuilderController* controller) {
 }
 
 void CardBrowserPanel::refresh() {
-    using namespace MaterialColors;
-    const CardFilters filters = m_controller ? m_controller->filters() : CardFilters{};
     const size_t count = m_controller ? m_controller->filteredCards().size() : 0;
     m_count->setText(QString::number(count) + QStringLiteral(" cards"));
-    m_sortDropdown->setSortKey(filters.sortBy);
-    const int direction = filters.ascending ? 1 : 0;
-    if (direction != m_shownDirection) {
-        m_shownDirection = direction;
-        m_direction->setIcon(
-            MaterialIcons::icon(filters.ascending ? MaterialIcons::arrowUpward : MaterialIcons::arrowDownward, 18,
-                                QColor::fromRgba(grey.shade(300))));
-        const QString tip = filters.ascending ? QStringLiteral("Ascending") : QStringLiteral("Descending");
-        m_direction->setToolTip(tip);
-        m_direction->setAccessibleName(tip);
-    }
 }
 
 } // namespace zd

@@ -4,6 +4,7 @@
 #include "widgets/game_card_preview.h"
 #include "widgets/material_colors.h"
 #include "widgets/shadow_paint.h"
+#include "widgets/ticker.h"
 
 #include <QApplication>
 #include <QCache>
@@ -29,7 +30,6 @@ constexpr double kTileBadgeInset = 4;
 constexpr double kTileBadgeRadius = 10;
 constexpr double kTileBadgePadX = 6;
 constexpr double kTileBadgePadY = 2;
-constexpr double kTileStripRadius = 8;
 constexpr double kTileStripPadY = 4;
 constexpr int kTileBadgePx = 10;
 constexpr int kTileStripPx = 10;
@@ -56,8 +56,7 @@ CardTile::CardTile(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(s
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    m_holdTimer.setSingleShot(true);
-    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+    m_holdTimer = Ticker::instance().timers().makeTimer(false, [this] {
         if (m_pressed != Qt::LeftButton) {
             return;
         }
@@ -147,17 +146,16 @@ void CardTile::paintEvent(QPaintEvent*) {
     }
 
     if (m_hovered) {
+        // The strip sits on the art just above the name band, so the name stays readable.
         const QFont font = browserFont(kTileStripPx);
         const double stripHeight = QFontMetricsF(font).height() + kTileStripPadY * 2;
-        const QRectF strip(0, height() - stripHeight, width(), stripHeight);
-        QPainterPath shape;
-        shape.addRoundedRect(strip, kTileStripRadius, kTileStripRadius);
-        // Only the bottom corners are round: the top edge meets the face straight.
-        shape.addRect(strip.adjusted(0, 0, 0, -strip.height() / 2.0));
-        shape.setFillRule(Qt::WindingFill);
+        const double nameTop = m_inputs.card ? GameCardPreview(m_inputs.card, width(), height()).nameBarRect().top()
+                                             : static_cast<double>(height());
+        const double bottom = std::max(stripHeight, nameTop);
+        const QRectF strip(0, bottom - stripHeight, width(), stripHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 204));
-        painter.drawPath(shape.simplified());
+        painter.drawRect(strip);
         painter.setFont(font);
         painter.setPen(QColor(255, 255, 255, 179));
         painter.drawText(strip, Qt::AlignCenter, stripText());
@@ -188,19 +186,19 @@ void CardTile::leaveEvent(QEvent* event) {
 }
 
 void CardTile::cancelPress() {
-    m_holdTimer.stop();
+    m_holdTimer->stop();
     m_pressed = Qt::NoButton;
     m_longPressed = false;
 }
 
 void CardTile::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        m_holdTimer.stop();
+        m_holdTimer->stop();
         m_pressed = event->button();
         m_pressAt = event->position().toPoint();
         m_longPressed = false;
         if (event->button() == Qt::LeftButton) {
-            m_holdTimer.start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+            m_holdTimer->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
         }
         event->accept();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/card_model.h"
+#include "platform/timer_source.h"
 
 #include <QImage>
 #include <QPoint>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace zd {
 
@@ -80,7 +82,8 @@ private:
     Qt::MouseButton m_pressed = Qt::NoButton;
     QPoint m_pressAt;
     bool m_longPressed = false;
-    QTimer m_holdTimer;
+    // From the ticker's time line (a test's manual clock in the roads).
+    std::unique_ptr<Timer> m_holdTimer;
 };
 
 } // namespace zd

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 namespace zd {
 namespace {
@@ -114,8 +115,10 @@ TEST_F(AvatarCatalogueTest, EveryItemHasItsPicturesAtTheirSizesAndFitsBothBodies
 }
 
 TEST_F(AvatarCatalogueTest, OutfitsComposeAsWorn) {
-    const QColor suit(0x2E, 0x32, 0x4A);
-    for (AvatarBodyType body : {AvatarBodyType::male, AvatarBodyType::female}) {
+    // Each body wears an undersuit of its own shade, one more way the two read apart.
+    const std::pair<AvatarBodyType, QColor> suits[] = {{AvatarBodyType::male, QColor(0x2E, 0x32, 0x4A)},
+                                                       {AvatarBodyType::female, QColor(0x4A, 0x2E, 0x52)}};
+    for (const auto& [body, suit] : suits) {
         const QImage empty = compose(outfit(body, {}), AvatarDisplayMode::fullBody, QSize(512, 1024));
         EXPECT_LT(std::abs(empty.pixelColor(256, 400).red() - suit.red()), 24) << "the undersuit at the chest";
         EXPECT_EQ(empty.pixelColor(20, 20).alpha(), 0);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,30 @@ TEST_F(DiscardDialogTest, TheHeaderCounterAndButtonAskForTheCardsAboveTheLimit) 
         dialog->backButton()->click();
         test::drainPostedSteps();
     }
+}
+
+TEST(DiscardDialogStatsChip, ShowsThePlainStatsOrTheStrongestPerDamageType) {
+    struct Case {
+        const char* name;
+        std::function<void(CardStats&)> set;
+        const char* chip;
+    };
+    const std::vector<Case> cases{
+        {"plain attack and defence", [](CardStats& s) { s.atk = 4, s.def = 2, s.hp = 9; }, "4/2/9"},
+        {"per damage type, the strongest of each",
+         [](CardStats& s) { s.slashAtk = 2, s.stabAtk = 3, s.slashDef = 1, s.hp = 6; }, "3/1/6"},
+        {"a plain value wins over the per-type ones", [](CardStats& s) { s.atk = 1, s.magicAtk = 5, s.hp = 5; },
+         "1/0/5"},
+        {"no attack or defence at all", [](CardStats& s) { s.hp = 5; }, "0/0/5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto card = test::namedCard("unit", "unit");
+        card->stats = CardStats{};
+        c.set(*card->stats);
+        EXPECT_EQ(DiscardDialogState::statsChipText(*card), c.chip);
+    }
+    EXPECT_EQ(DiscardDialogState::statsChipText(*test::namedCard("spell", "spell")), QString());
 }
 
 TEST_F(DiscardDialogTest, TapSequencesChooseTheseCards) {

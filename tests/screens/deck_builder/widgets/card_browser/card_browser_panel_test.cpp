@@ -62,26 +62,8 @@ TEST_F(CardBrowserPanelTest, EachControlCallsTheControllerAndTheBarShowsTheResul
          true,
          false,
          grey.shade(800)},
-        {"the direction button",
-         [](auto& t) { t.click(*t.panel->directionButton()); },
-         "",
-         {},
-         {},
-         "name",
-         false,
-         false,
-         grey.shade(800)},
-        {"the header's Type keeps the direction",
-         [](auto& t) { t.choose(*t.panel->sortDropdown(), 2); },
-         "",
-         {},
-         {},
-         "type",
-         false,
-         false,
-         grey.shade(800)},
-        {"the header's Name keeps the direction",
-         [](auto& t) { t.choose(*t.panel->sortDropdown(), 1); },
+        {"Name again turns the direction",
+         [](auto& t) { t.click(t.sortButton(1)); },
          "",
          {},
          {},
@@ -158,7 +140,7 @@ TEST_F(CardBrowserPanelTest, EachControlCallsTheControllerAndTheBarShowsTheResul
         EXPECT_EQ(bar().clearFiltersChip()->isVisibleTo(panel), step.chipShown) << step.control;
         EXPECT_EQ(typePillColour(), step.typePill) << step.control;
         EXPECT_EQ(bar().searchClearButton()->isVisibleTo(panel), !step.searchQuery.empty()) << step.control;
-        // The bar's buttons and the header's drop-down show the same sort.
+        // The bar's buttons, the one sort control, show the sort.
         for (SortButton* button : bar().sortButtons()) {
             const bool selected = button->text().toLower().toStdString() == filters.sortBy;
             EXPECT_EQ(button->isSelected(), selected) << step.control;
@@ -166,10 +148,6 @@ TEST_F(CardBrowserPanelTest, EachControlCallsTheControllerAndTheBarShowsTheResul
                 EXPECT_EQ(button->isAscending(), filters.ascending) << step.control;
             }
         }
-        EXPECT_EQ(panel->sortDropdown()->sortKey(), filters.sortBy) << step.control;
-        EXPECT_EQ(panel->directionButton()->toolTip(),
-                  filters.ascending ? QStringLiteral("Ascending") : QStringLiteral("Descending"))
-            << step.control;
     }
 }
 

@@ -45,9 +45,9 @@ TEST_F(CardBrowserRendered, ThePanelShowsBadgesHoverTheSetPillAndTheChip) {
     ASSERT_NE(plain, nullptr);
     EXPECT_FALSE(test::nearColour(badgePixel(*plain), green.shade(700), 30));
     EXPECT_FALSE(test::nearColour(badgePixel(*plain), red.shade(700), 30));
-    // The hovered tile's strip darkens the foot of the face.
-    const QColor strip = shot.pixelColor(inNavigator(*hovered, QPoint(6, hovered->height() - 3)));
-    const QColor bare = shot.pixelColor(inNavigator(*plain, QPoint(6, plain->height() - 3)));
+    // The hovered tile's strip darkens the art just above the name.
+    const QColor strip = shot.pixelColor(inNavigator(*hovered, test::tileStripPoint(*hovered)));
+    const QColor bare = shot.pixelColor(inNavigator(*plain, test::tileStripPoint(*plain)));
     EXPECT_LT(strip.lightness() * 3, bare.lightness() + 12) << strip.name().toStdString();
     // The Type pill is dark blue; the chip dark red.
     FilterDropdown& type = dropdown(0);

@@ -12,11 +12,12 @@
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/deck_builder/widgets/card_browser/filter_dropdown.h"
 #include "screens/deck_builder/widgets/card_browser/sort_button.h"
-#include "screens/deck_builder/widgets/card_browser/sort_dropdown.h"
 #include "support/deck_builder_pool.h"
+#include "widgets/game_card_preview.h"
 #include "widgets/material_colors.h"
 #include "widgets/widget_test_support.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QTest>
@@ -34,6 +35,14 @@ inline bool nearColour(QColor a, QRgb b, int tolerance = 12) {
     return std::abs(a.red() - c.red()) <= tolerance && std::abs(a.green() - c.green()) <= tolerance &&
            std::abs(a.blue() - c.blue()) <= tolerance;
 }
+
+// In the tile's own coordinates: a point of the hover strip, which sits on the art just above the
+// name band, and a point of the name band at the foot, which the strip keeps clear of.
+inline QPoint tileStripPoint(const CardTile& tile) {
+    const double nameTop = GameCardPreview(tile.card(), tile.width(), tile.height()).nameBarRect().top();
+    return QPoint(6, static_cast<int>(nameTop) - 3);
+}
+inline QPoint tileNamePoint(const CardTile& tile) { return QPoint(6, tile.height() - 3); }
 
 // Runs what the last steps posted: deferred deletes and queued calls.
 inline void settleEvents() {

@@ -1,6 +1,8 @@
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 
 #include "card_browser_test_support.h"
+#include "support/manual_clock.h"
+#include "widgets/ticker.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -92,22 +94,55 @@ TEST_F(CardTileGestures, EachGestureCallsItsOwnCallbackOnce) {
     }
 }
 
+// A press is held by the time line the ticker runs on: in a scripted test, its manual clock,
+// so that a slow machine between press and release never turns a click into a long press.
+TEST_F(CardTileGestures, APressIsHeldOnTheTickersTimeLine) {
+    test::ManualClock clock;
+    Ticker::instance().useTimeSource(clock, [&clock] { return clock.now(); });
+    struct BackToRealTime {
+        ~BackToRealTime() { Ticker::instance().useRealTime(); }
+    } backToRealTime;
+    holdFor(500);
+    CardTile held({.card = test::deckFixtureCard("u_ember_titan"),
+                   .onTap = [this] { calls.push_back("tap"); },
+                   .onLongPress = [this] { calls.push_back("long"); }},
+                  &host);
+    held.setGeometry(10, 10, 180, 250);
+    held.show();
+    held.raise();
+
+    QTest::mousePress(&held, Qt::LeftButton);
+    clock.advance(499);
+    QTest::mouseRelease(&held, Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"tap"});
+
+    calls.clear();
+    QTest::mousePress(&held, Qt::LeftButton);
+    clock.advance(500);
+    QTest::mouseRelease(&held, Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"long"});
+}
+
 TEST_F(CardTileGestures, HoverShowsTheStripUntilThePointerLeaves) {
-    const auto stripPixel = [this] {
+    const auto pixelAt = [this](QPoint inTile) {
         const QImage shot = test::renderWidget(host);
-        return shot.pixelColor(tile->x() + 6, tile->y() + tile->height() - 3);
+        return shot.pixelColor(tile->pos() + inTile);
     };
-    const QColor before = stripPixel();
+    const QPoint strip = test::tileStripPoint(*tile);
+    const QPoint name = test::tileNamePoint(*tile);
+    const QColor before = pixelAt(strip);
+    const QColor nameBefore = pixelAt(name);
     QEnterEvent enter(QPointF(5, 5), tile->mapToGlobal(QPointF(5, 5)), tile->mapToGlobal(QPointF(5, 5)));
     QCoreApplication::sendEvent(tile, &enter);
     EXPECT_TRUE(tile->isHovered());
     EXPECT_EQ(tile->stripText(), QStringLiteral("Click to add"));
-    const QColor during = stripPixel();
+    const QColor during = pixelAt(strip);
     EXPECT_LT(during.lightness(), before.lightness() / 3 + 4) << during.name().toStdString();
+    EXPECT_EQ(pixelAt(name), nameBefore) << "the strip keeps clear of the name";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(tile, &leave);
     EXPECT_FALSE(tile->isHovered());
-    EXPECT_EQ(stripPixel(), before);
+    EXPECT_EQ(pixelAt(strip), before);
     // A tile handed another card starts unhovered.
     QCoreApplication::sendEvent(tile, &enter);
     tile->setInputs({.card = test::deckFixtureCard("u_ash_guard")});
