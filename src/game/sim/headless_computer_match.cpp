@@ -2,6 +2,7 @@
 
 #include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_personality_manager.h"
+#include "game/ai/personality_deck.h"
 #include "game/ai_controller.h"
 #include "game/core/models/player_state.h"
 #include "game/engine/game_manager.h"
@@ -127,6 +128,10 @@ QCoro::Task<void> HeadlessComputerMatch::_play() {
     };
     GameModeConfig config = GameModeConfig::aiVsAi(false, played(m_options.player1Record, m_result.player1Personality),
                                                    played(m_options.player2Record, m_result.player2Personality), 1.0);
+    // Each personality plays the deck the computer-deck catalogue names it for, as against a
+    // person; the others (the fixed person among them) play random decks.
+    const InsertionOrderedMap<AiDeck> decks = co_await loadAiDeckCatalog();
+    config = withPersonalityDecks(std::move(config), decks, m_cards.all());
     m_controller = std::make_unique<UnifiedGameController>(std::move(config));
     m_controller->gameSeed = m_options.seed;
     QObject::connect(m_controller.get(), &UnifiedGameController::changed, [this]() { _onChanged(); });
