@@ -320,6 +320,9 @@ TEST_F(MainMenuTest, TheMatchLaunchAsksTheGameModeDialogAndOpensTheMatchWithTheC
         QTest::mouseClick(c.button(*menu), Qt::LeftButton);
         ASSERT_NE(dialog(), nullptr);
         dialog()->findChild<QPushButton*>("GameModeSide_moon")->click();
+        // The dialog opens on the gentlest opponent once its lists have loaded; the random one is
+        // chosen here.
+        dialog()->setUseRandomAI(true);
         dialog()->findChild<QPushButton*>("GameModeStart")->click();
         settle();
         EXPECT_EQ(log->lines(),

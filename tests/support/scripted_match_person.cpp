@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -665,10 +666,15 @@ void ScriptedMatchPerson::chooseAttackType() {
 }
 
 // A won gambit waits for the three cards to keep and its button; any other closes itself.
-void ScriptedMatchPerson::answerGambit(PokerGambitDialogState& gambit) {
-    if (!gambit.playerCanSelect()) {
-        return;
+void ScriptedMatchPerson::answerGambit(PokerGambitDialogState& shown) {
+    // While the dialog still turns the hands over, the person watches it until it offers the
+    // cards to keep (or closes).
+    const QPointer<PokerGambitDialogState> dialog(&shown);
+    stepUntil([&dialog] { return !dialog || !dialog->isVisible() || dialog->playerCanSelect(); });
+    if (!dialog || !dialog->playerCanSelect()) {
+        return settle();
     }
+    PokerGambitDialogState& gambit = *dialog;
     for (int i = static_cast<int>(gambit.selectedIndices().size()); i < PokerGambitDialogState::kKeepCount; ++i) {
         if (!clickAt(&gambit, gambit.rowRect(true, i).center().toPoint())) {
             return fail("the gambit's card " + std::to_string(i) + " cannot be clicked");

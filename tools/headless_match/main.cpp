@@ -14,8 +14,21 @@
 // --digest prints, for each match, a hash of its outcome and of every message the match
 // showed, and one hash of all of them at the end: two builds that play the same matches
 // print the same lines, which is how a change to the engine is shown to keep behaviour.
+//
+//   zd_headless_match --person-vs-computer [--seed N] [--matches M] [--field F]
+//                     [--personalities A,B,...]
+//
+// --person-vs-computer measures how hard each personality is: the fixed person (a computer of
+// fixed, modest skill, docs/opponent_difficulty.md) plays M matches against every personality
+// (default 10; seeds N to N+M-1, the person playing first in every other one), then F matches
+// between two personalities drawn from their seeds make the field (default none). It prints a
+// line per match, then a row per personality (stars, record and win rate against the person,
+// win rate against the field, mean game turns against the person), the figures of each star
+// level, the rank correlation of stars and win rate, and the field's draws, length and
+// chi-square. --personalities limits the measure to the listed ones.
 
 #include "game/sim/headless_match.h"
+#include "game/sim/person_vs_computer.h"
 #include "platform/asset_bundle.h"
 #include "platform/async.h"
 #include "platform/log.h"
@@ -23,6 +36,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +60,45 @@ std::optional<long long> numberArgument(int argc, char** argv, int& index) {
 
 int usage() {
     std::fprintf(stderr, "usage: zd_headless_match [--computer [--personalities A,B]] [--seed N] [--matches M] "
-                         "[--max-turns T] [--verbose] [--digest]\n");
+                         "[--max-turns T] [--verbose] [--digest]\n"
+                         "       zd_headless_match --person-vs-computer [--seed N] [--matches M] [--field F] "
+                         "[--personalities A,B,...]\n");
     return 2;
+}
+
+std::vector<std::string> commaList(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+std::string outcomeText(const zd::HeadlessMatchResult& result) {
+    if (!result.finished) {
+        return "unfinished: " + result.error.value_or("?");
+    }
+    return result.winner ? std::string(zd::toString(*result.winner)) + " won" : std::string("draw");
+}
+
+// The difficulty measure: a line per match as it ends, then the report.
+int personVsComputer(const zd::HeadlessCardSet& cards, zd::PersonVsComputerOptions options) {
+    QElapsedTimer clock;
+    clock.start();
+    options.onMatch = [](const zd::HeadlessMatchResult& result, bool personPlayed) {
+        std::printf("seed %u: %s vs %s: %s - %s, %lld turns%s\n", result.seed, result.player1Personality.c_str(),
+                    result.player2Personality.c_str(), outcomeText(result).c_str(),
+                    result.gameOverReason.value_or(result.reason).c_str(), static_cast<long long>(result.turns),
+                    personPlayed ? "" : " (field)");
+        std::fflush(stdout);
+    };
+    const zd::PersonVsComputerReport report = zd::runPersonVsComputer(cards, options);
+    std::printf("%s", zd::formatPersonVsComputerReport(report).c_str());
+    std::printf("%.2f s\n", static_cast<double>(clock.elapsed()) / 1000.0);
+    return report.unfinished.empty() ? 0 : 1;
 }
 
 // FNV-1a: stable across builds and platforms, which is all a digest needs.
@@ -64,11 +115,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     long long firstSeed = 1;
     long long matches = 1;
+    bool matchesGiven = false;
     std::optional<long long> maxTurns;
     bool verbose = false;
     bool digest = false;
     bool computer = false;
+    bool personMeasure = false;
+    long long fieldMatches = 0;
     std::optional<std::pair<std::string, std::string>> personalities;
+    std::string personalityList;
     uint64_t allMatches = 14695981039346656037ULL;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -78,13 +133,22 @@ int main(int argc, char** argv) {
             digest = true;
         } else if (arg == "--computer") {
             computer = true;
-        } else if (arg == "--personalities") {
-            const std::string pair = i + 1 < argc ? argv[++i] : "";
-            const auto comma = pair.find(',');
-            if (comma == std::string::npos || comma == 0 || comma + 1 == pair.size()) {
+        } else if (arg == "--person-vs-computer") {
+            personMeasure = true;
+        } else if (arg == "--field") {
+            const auto value = numberArgument(argc, argv, i);
+            if (!value || *value > 0xffffffffLL) {
                 return usage();
             }
-            personalities.emplace(pair.substr(0, comma), pair.substr(comma + 1));
+            fieldMatches = *value;
+        } else if (arg == "--personalities") {
+            personalityList = i + 1 < argc ? argv[++i] : "";
+            const std::string& pair = personalityList;
+            const auto comma = pair.find(',');
+            if (comma != std::string::npos && comma != 0 && comma + 1 != pair.size() &&
+                pair.find(',', comma + 1) == std::string::npos) {
+                personalities.emplace(pair.substr(0, comma), pair.substr(comma + 1));
+            }
         } else if (arg == "--max-turns") {
             maxTurns = numberArgument(argc, argv, i);
             if (!maxTurns) {
@@ -96,11 +160,19 @@ int main(int argc, char** argv) {
                 return usage();
             }
             (arg == "--seed" ? firstSeed : matches) = *value;
+            matchesGiven = matchesGiven || arg == "--matches";
         } else {
             return usage();
         }
     }
-    if (personalities && !computer) {
+    if (personMeasure) {
+        const std::vector<std::string> listed =
+            personalityList.empty() ? std::vector<std::string>{} : commaList(personalityList);
+        if (computer || digest || verbose || maxTurns ||
+            std::any_of(listed.begin(), listed.end(), [](const std::string& id) { return id.empty(); })) {
+            return usage();
+        }
+    } else if ((!personalityList.empty() && !personalities) || (personalities && !computer) || fieldMatches != 0) {
         return usage();
     }
 
@@ -110,6 +182,17 @@ int main(int argc, char** argv) {
     if (!cards) {
         std::fprintf(stderr, "cannot read the card set: %s\n", error.c_str());
         return 1;
+    }
+
+    if (personMeasure) {
+        zd::PersonVsComputerOptions options;
+        options.firstSeed = static_cast<uint32_t>(firstSeed);
+        options.matchesPerPersonality = matchesGiven ? matches : options.matchesPerPersonality;
+        options.fieldMatches = fieldMatches;
+        if (!personalityList.empty()) {
+            options.personalities = commaList(personalityList);
+        }
+        return personVsComputer(*cards, std::move(options));
     }
 
     int unfinished = 0;

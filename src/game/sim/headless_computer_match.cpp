@@ -2,6 +2,7 @@
 
 #include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_personality_manager.h"
+#include "game/ai/personality_deck.h"
 #include "game/ai_controller.h"
 #include "game/core/models/player_state.h"
 #include "game/engine/game_manager.h"
@@ -122,8 +123,15 @@ QCoro::Task<void> HeadlessComputerMatch::_play() {
         co_return;
     }
     AIPersonalityManager& personalities = AIPersonalityManager::instance();
-    GameModeConfig config = GameModeConfig::aiVsAi(false, personalities.getPersonality(m_result.player1Personality),
-                                                   personalities.getPersonality(m_result.player2Personality), 1.0);
+    const auto played = [&personalities](const AIPersonalityPtr& record, const std::string& id) {
+        return record ? record : personalities.getPersonality(id);
+    };
+    GameModeConfig config = GameModeConfig::aiVsAi(false, played(m_options.player1Record, m_result.player1Personality),
+                                                   played(m_options.player2Record, m_result.player2Personality), 1.0);
+    // Each personality plays the deck the computer-deck catalogue names it for, as against a
+    // person; the others (the fixed person among them) play random decks.
+    const InsertionOrderedMap<AiDeck> decks = co_await loadAiDeckCatalog();
+    config = withPersonalityDecks(std::move(config), decks, m_cards.all());
     m_controller = std::make_unique<UnifiedGameController>(std::move(config));
     m_controller->gameSeed = m_options.seed;
     QObject::connect(m_controller.get(), &UnifiedGameController::changed, [this]() { _onChanged(); });
@@ -177,8 +185,8 @@ std::optional<std::string> HeadlessComputerMatch::_choosePersonalities() {
         }
         return given;
     };
-    const auto first = chosen(m_options.player1Personality);
-    const auto second = chosen(m_options.player2Personality);
+    const auto first = m_options.player1Record ? m_options.player1Record->id : chosen(m_options.player1Personality);
+    const auto second = m_options.player2Record ? m_options.player2Record->id : chosen(m_options.player2Personality);
     if (!first || !second) {
         return "unknown personality: " + (first ? m_options.player2Personality : m_options.player1Personality);
     }

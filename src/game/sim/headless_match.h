@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ namespace zd {
 
 class AssetBundle;
 class GameManager;
+struct AIPersonality;
 
 // The shipped cards sorted into what a random deck is built from.
 struct HeadlessCardSet {
@@ -67,6 +69,10 @@ struct HeadlessMatchOptions {
     // the enabled personalities.
     std::string player1Personality;
     std::string player2Personality;
+    // A personality record a side plays instead of its id, one that need not be in the store
+    // (the fixed person of the difficulty measure); the result names it by its own id.
+    std::shared_ptr<const AIPersonality> player1Record;
+    std::shared_ptr<const AIPersonality> player2Record;
     // Both computer sides play in this mode instead of their personalities' own.
     std::optional<AIMode> computerMode;
     // The computer driver keeps the action log, the decision log and the fault lines; without,

@@ -5,6 +5,7 @@
 #include "config/launch_config.h"
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
+#include "game/ai/personality_deck.h"
 #include "game/core/models/player_state.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
@@ -305,7 +306,16 @@ QCoro::Task<void> DebugGameplayScreen::_startGame() {
             humanCards.castle = deck.castle;
             humanCards.relic = deck.relic;
             humanCards.deckCards = deck.cards;
-            config = GameModeConfig::debugGameplay(personality, SideCardSelection{}, humanIsPlayer1, humanCards);
+            // The computer plays the deck the computer-deck catalogue names its personality for,
+            // else a random one.
+            const InsertionOrderedMap<AiDeck> decks = co_await loadAiDeckCatalog();
+            if (!stillCurrent()) {
+                done.complete();
+                co_return;
+            }
+            config = withPersonalityDecks(
+                GameModeConfig::debugGameplay(personality, SideCardSelection{}, humanIsPlayer1, humanCards), decks,
+                pool);
         }
 
         m_controller = std::make_unique<UnifiedGameController>(*config);

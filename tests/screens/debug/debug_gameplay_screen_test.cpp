@@ -8,6 +8,7 @@
 #include "game/engine/setup_executor.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
+#include "game/story/ai_deck.h"
 #include "game/story/story_controller.h"
 #include "game/story/story_game_bridge.h"
 #include "game/unified/unified_game_controller.h"
@@ -335,6 +336,42 @@ TEST_F(DebugGameplayScreenTest, AnUnknownPersonalityFallsBackToARandomOneWithAWa
                        " loaded) — using random"));
     EXPECT_TRUE(screen->controller()->config.player1IsHuman);
     EXPECT_NE(screen->controller()->config.player2Personality, nullptr);
+}
+
+// The computer plays the catalogue's deck of its personality where there is one, else a random
+// deck; the person's side is untouched either way.
+TEST_F(DebugGameplayScreenTest, AnOpponentWithADeckOfItsOwnPlaysItAndOneWithoutARandomDeck) {
+    const InsertionOrderedMap<AiDeck> catalog = runTask(loadAiDeckCatalog());
+    const AiDeck* own = catalog.find("arcana_eris");
+    ASSERT_NE(own, nullptr);
+    int64_t cards = 0;
+    for (const auto& [id, count] : own->cards.entries()) {
+        cards += count;
+    }
+    for (const char* opponent : {"arcana_eris", "arcana_01_the_magician"}) {
+        SCOPED_TRACE(opponent);
+        GameModeSelection selection;
+        selection.aiPersonalityId = opponent;
+        selection.side = PlayerSide::sun;
+        DebugGameplayScreen* screen = open({selection});
+        waitForStart(screen);
+        ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::match) << screen->errorText().toStdString();
+        const GameModeConfig& config = screen->controller()->config;
+        EXPECT_EQ(config.selectedChampion, nullptr);
+        EXPECT_FALSE(config.selectedDeckCards.has_value());
+        if (std::string(opponent) == "arcana_eris") {
+            ASSERT_NE(config.aiSelectedChampion, nullptr);
+            EXPECT_EQ(config.aiSelectedChampion->id, own->champion);
+            ASSERT_TRUE(config.aiSelectedDeckCards.has_value());
+            EXPECT_EQ(static_cast<int64_t>(config.aiSelectedDeckCards->size()), cards);
+            ASSERT_NE(screen->controller()->gameManager->gameState->player2.championCard, nullptr);
+            EXPECT_EQ(screen->controller()->gameManager->gameState->player2.championCard->id, own->champion);
+        } else {
+            EXPECT_EQ(config.aiSelectedChampion, nullptr);
+            EXPECT_FALSE(config.aiSelectedDeckCards.has_value());
+        }
+        navigator->pop();
+    }
 }
 
 TEST_F(DebugGameplayScreenTest, ASavedDeckIsPlayedAndAMissingOneFallsBackToRandom) {

@@ -193,7 +193,23 @@ QCoro::Task<void> GameModeDialog::loadData() {
     m_personalities = AIPersonalityManager::instance().enabled();
     m_isLoadingDecks = false;
     m_isLoadingAI = false;
+    if (!m_opponentTouched) {
+        chooseGentlestOpponent();
+    }
     rebuild();
+}
+
+void GameModeDialog::chooseGentlestOpponent() {
+    // The fewest stars; the first in the list of equals.
+    const auto gentlest = std::min_element(
+        m_personalities.begin(), m_personalities.end(),
+        [](const AIPersonalityPtr& a, const AIPersonalityPtr& b) { return a->meta.difficulty < b->meta.difficulty; });
+    if (gentlest == m_personalities.end()) {
+        return;
+    }
+    m_useRandomAI = false;
+    m_selectedPersonality = *gentlest;
+    m_selectedAIId = (*gentlest)->id;
 }
 
 void GameModeDialog::setUseRandomDeck(bool value) {
@@ -233,6 +249,7 @@ QCoro::Task<void> GameModeDialog::pickDeck(int64_t deckId) {
 }
 
 void GameModeDialog::setUseRandomAI(bool value) {
+    m_opponentTouched = true;
     m_useRandomAI = value;
     if (value) {
         m_selectedAIId.reset();
@@ -247,6 +264,7 @@ void GameModeDialog::pickPersonality(const std::string& id) {
     if (it == m_personalities.end()) {
         return;
     }
+    m_opponentTouched = true;
     m_selectedPersonality = *it;
     m_selectedAIId = id;
     rebuild();

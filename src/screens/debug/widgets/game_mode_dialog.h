@@ -43,7 +43,9 @@ public:
 
     bool isDemo() const { return m_isDemo; }
     QString title() const;
-    // Reads the saved decks and the personalities; both lists fill in one rebuild.
+    // Reads the saved decks and the personalities; both lists fill in one rebuild. Unless the
+    // player has already chosen, the opponent is then the gentlest personality (the fewest stars),
+    // so that a new player's first match is one they can win.
     QCoro::Task<void> loadData();
     bool isLoading() const { return m_isLoadingDecks || m_isLoadingAI; }
 
@@ -95,6 +97,7 @@ private:
     QWidget* buildOpponentPreview(QWidget* parent);
     QWidget* buildSideChips(QWidget* parent);
     void placeInParent();
+    void chooseGentlestOpponent();
 
     QColor primary() const;
     QColor accent() const;
@@ -114,6 +117,8 @@ private:
     std::optional<std::string> m_selectedAIId;
     AIPersonalityPtr m_selectedPersonality;
     bool m_isLoadingAI = true;
+    // The opponent choice was made by the player: loading no longer sets the default one.
+    bool m_opponentTouched = false;
     PlayerSide m_selectedSide = PlayerSide::random;
 
     QPointer<QWidget> m_content;

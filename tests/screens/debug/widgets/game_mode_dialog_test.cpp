@@ -84,7 +84,37 @@ TEST_F(GameModeDialogTest, WithoutSavedDecksTheCustomDeckCannotBeChosen) {
     EXPECT_TRUE(hasText(*dialog, "No saved decks found"));
     tap(tile(*dialog, "Custom Deck"));
     EXPECT_TRUE(start(*dialog)->isEnabled());
+    tap(tile(*dialog, "Random Opponent"));
     EXPECT_EQ(dialog->selection().toString(), "GameModeSelection(deck: random, ai: random, side: random)");
+}
+
+// A new player's first match is against an opponent they can beat: the dialog opens on the
+// personality with the fewest stars, unless the player chose before the list had loaded.
+TEST_F(GameModeDialogTest, TheOpeningOpponentIsTheGentlestUntilThePlayerChooses) {
+    auto dialog = loaded(false);
+    const auto enabled = AIPersonalityManager::instance().enabled();
+    ASSERT_FALSE(enabled.empty());
+    int64_t fewest = 5;
+    for (const AIPersonalityPtr& personality : enabled) {
+        fewest = std::min(fewest, personality->meta.difficulty);
+    }
+    const GameModeSelection opening = dialog->selection();
+    ASSERT_TRUE(opening.aiPersonalityId.has_value());
+    const AIPersonalityPtr chosen = AIPersonalityManager::instance().getPersonality(*opening.aiPersonalityId);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->meta.difficulty, fewest);
+    EXPECT_LE(chosen->meta.difficulty, 2);
+    EXPECT_EQ(opening.aiName, chosen->character.name);
+    EXPECT_NE(dialog->findChild<QWidget*>("GameModePreview"), nullptr);
+    auto* list = dialog->findChild<QComboBox*>("GameModeOpponentList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentData().toString().toStdString(), chosen->id);
+
+    auto early = std::make_unique<GameModeDialog>(false);
+    early->setScreenSize({1280, 720});
+    early->setUseRandomAI(true);
+    runTask(early->loadData());
+    EXPECT_EQ(early->selection().aiPersonalityId, std::nullopt) << "the player's own choice stands";
 }
 
 TEST_F(GameModeDialogTest, ACustomDeckNeedsAPickAndReadsItsCastleAgain) {
@@ -132,6 +162,7 @@ TEST_F(GameModeDialogTest, AChosenOpponentAndSideMakeTheSelection) {
     auto dialog = loaded(true);
     const auto enabled = AIPersonalityManager::instance().enabled();
     ASSERT_FALSE(enabled.empty());
+    tap(tile(*dialog, "Random Opponent"));
     tap(tile(*dialog, "Choose Opponent"));
     EXPECT_TRUE(start(*dialog)->isEnabled()) << "an opponent is optional";
     EXPECT_EQ(dialog->selection().aiPersonalityId, std::nullopt);
