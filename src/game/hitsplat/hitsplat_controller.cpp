@@ -61,6 +61,9 @@ void HitsplatController::showLevelUp(const Position& position, const std::option
 }
 
 void HitsplatController::addHitsplat(const HitsplatEvent& event) {
+    if (!m_shown) {
+        return;
+    }
     // An event handed in twice replaces its earlier self, whose removal is announced, so the
     // unit's count and the screen stay in step with what shows.
     removeHitsplat(event.id);

@@ -68,6 +68,10 @@ public:
     const std::map<std::string, int>& unitCounts() const { return m_unitCounts; }
     // How many removal timers run.
     std::size_t pendingTimers() const { return m_timers.size(); }
+    // A match nobody watches (a headless run) turns the numbers off: nothing is kept, announced
+    // or timed from then on. Nothing of the match reads them, so its course stays the same.
+    void setShown(bool shown) { m_shown = shown; }
+    bool isShown() const { return m_shown; }
 
     // Added numbers, and the ids of removed ones.
     BroadcastView<HitsplatEvent> hitsplatStream() const { return m_added.view(); }
@@ -85,6 +89,7 @@ private:
     RemovalTimers m_timers;
     std::map<std::string, int> m_unitCounts;
     Lifetime m_lifetime;
+    bool m_shown = true;
 };
 
 } // namespace zd

@@ -8,6 +8,7 @@
 #include "game/engine/game_manager.h"
 #include "game/engine/turn_manager.h"
 #include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 #include "game/unified/game_mode_config.h"
 #include "game/unified/unified_game_controller.h"
@@ -134,6 +135,7 @@ QCoro::Task<void> HeadlessComputerMatch::_play() {
     config = withPersonalityDecks(std::move(config), decks, m_cards.all());
     m_controller = std::make_unique<UnifiedGameController>(std::move(config));
     m_controller->gameSeed = m_options.seed;
+    _stopFeedingPresentation();
     QObject::connect(m_controller.get(), &UnifiedGameController::changed, [this]() { _onChanged(); });
 
     QCoro::Task<void> initializing = m_controller->initialize(m_cards.all());
@@ -142,6 +144,8 @@ QCoro::Task<void> HeadlessComputerMatch::_play() {
         m_result.error = *m_controller->errorMessage;
         co_return;
     }
+    // Wired by the match's start: the sync of the overlays after the buffs tick.
+    m_controller->gameManager->turnManager->onBuffsTicked = nullptr;
     if (m_options.onMatchInitialized) {
         m_options.onMatchInitialized(*m_controller->gameManager);
     }
@@ -208,6 +212,16 @@ void HeadlessComputerMatch::_openMatch() {
         manager.placeCastleDuringSetup(Position{14, 7});
     }
     m_controller->notifyListeners();
+}
+
+void HeadlessComputerMatch::_stopFeedingPresentation() {
+    // Nobody sees this match: the overlays of its units and its floating numbers are not kept
+    // up to date. Nothing of the match reads them, so it plays the same. Detached before the
+    // match is built, so none of its executors is handed the overlays.
+    GameManager& manager = *m_controller->gameManager;
+    manager.unitOverlayController = nullptr;
+    manager.chainController().effectResolver.unitOverlayController = nullptr;
+    manager.hitsplatController()->setShown(false);
 }
 
 void HeadlessComputerMatch::_timeDecisions() {

@@ -56,6 +56,7 @@ private:
     std::optional<std::string> _choosePersonalities();
     // Skips the mulligan and places what the setup still waits for, as the screen does.
     void _openMatch();
+    void _stopFeedingPresentation();
     void _timeDecisions();
     // What the runner does at every change notification, in the screen's place.
     void _onChanged();

@@ -2,6 +2,7 @@
 
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
 #include "game/sim/headless_computer_match.h"
 #include "platform/asset_bundle.h"
 #include "platform/async.h"
@@ -71,7 +72,10 @@ namespace {
 class HeadlessMatch {
 public:
     HeadlessMatch(GameManager& manager, const HeadlessCardSet& cards, HeadlessMatchOptions options)
-        : m_cards(cards), m_options(options), m_choices(options.seed * 2654435761u + 1u), m_manager(manager) {}
+        : m_cards(cards), m_options(options), m_choices(options.seed * 2654435761u + 1u), m_manager(manager) {
+        // Nobody sees the floating numbers of a headless match.
+        m_manager.hitsplatController()->setShown(false);
+    }
 
     bool done() const { return m_done; }
     HeadlessMatchResult& result() { return m_result; }

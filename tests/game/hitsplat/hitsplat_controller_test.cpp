@@ -223,6 +223,24 @@ TEST_F(HitsplatControllerTest, ADestroyedControllerLeavesNoTimerAndItsStreamsFal
     EXPECT_FALSE(added.isActive());
 }
 
+TEST_F(HitsplatControllerTest, NumbersTurnedOffAreNeitherKeptNorAnnouncedNorTimedAndComeBackWhenTurnedOn) {
+    controller->setShown(false);
+    controller->showDamage(2, {1, 1}, "u");
+    controller->showHealing(3, {1, 1}, "u");
+    controller->showLevelUp({1, 1}, std::nullopt, "u");
+    EXPECT_TRUE(delivered().empty());
+    EXPECT_TRUE(controller->showing().empty());
+    EXPECT_EQ(controller->getStackOffset("u"), 0);
+    EXPECT_EQ(controller->pendingTimers(), 0u);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+
+    controller->setShown(true);
+    controller->showDamage(2, {1, 1}, "u");
+    EXPECT_EQ(delivered().size(), 1u);
+    EXPECT_EQ(controller->getStackOffset("u"), 1);
+    EXPECT_EQ(clock.pendingTimers(), 1);
+}
+
 TEST(HitsplatEvent, IdsTextsAndTheTextForm) {
     const HitsplatEvent damage = HitsplatEvent::damage(3, {2, 5}, "unit_7", "fire", "player1_knight");
     EXPECT_EQ(damage.toString(), "HitsplatEvent(HitsplatType.damage, -3 at Position(2, 5))");
