@@ -10,6 +10,8 @@
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/match_banners.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/saved_avatar.h"
@@ -295,6 +297,62 @@ TEST_F(ScenarioGameplayScreenTest, ClosingDuringTheStartStopsItCleanly) {
             std::chrono::seconds(2)));
         test::spinUntil([] { return false; }, std::chrono::milliseconds(40));
         EXPECT_EQ(navigator->currentRouteName(), "/scenario-test");
+    }
+}
+
+// How strongly a board cell shows the targeting tint, probed near its corner (clear of the unit art).
+int targetingTint(const QImage& image, const QRectF& cell) {
+    int sum = 0;
+    for (const QPointF& inset : {QPointF(5, 5), QPointF(cell.width() - 6, 5), QPointF(5, cell.height() - 6)}) {
+        const QColor pixel = image.pixelColor((cell.topLeft() + inset).toPoint());
+        sum += (pixel.red() + pixel.blue()) / 2 - pixel.green();
+    }
+    return sum / 3;
+}
+
+TEST_F(ScenarioGameplayScreenTest, TheHealersBarCountsAndLightsTheEngineLegalTargets) {
+    ScenarioGameplayScreen* screen = open(playable("battle_ability_heal_target_basic"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    // The healer's battle turn: the controller waits for the person with it.
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            const auto& waiting = controller->waitingBattleUnit;
+            return waiting && waiting->card->id == "unit_white_014";
+        },
+        std::chrono::seconds(30)));
+    const UnitOnBoardPtr healer = controller->waitingBattleUnit;
+    savePng("healer_turn_before_ability");
+    test::runTask(controller->onUseBattleAbility(healer));
+    QCoreApplication::processEvents();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+
+    const std::vector<UnitOnBoardPtr> legal = controller->gameManager->getBattleAbilityTargets(*healer);
+    ASSERT_EQ(legal.size(), 3u) << "the three wounded allies in reach";
+    ASSERT_TRUE(controller->state->isBattleAbilityUnitTargeting);
+    EXPECT_EQ(controller->state->validBattleAbilityTargets.size(), legal.size());
+    auto* strip = named<TargetingStrip>(screen, "battleAbilityTargetingStrip");
+    if (strip == nullptr) {
+        const auto strips = screen->findChildren<TargetingStrip*>();
+        ASSERT_FALSE(strips.empty());
+        strip = strips.front();
+    }
+    EXPECT_EQ(strip->validCount(), legal.size()) << "the bar counts the set it lights";
+
+    savePng("healer_targets_lit");
+    const QImage image = test::grabWindow(navigator.get());
+    auto* board = screen->findChild<GameBoardWidget*>();
+    ASSERT_NE(board, nullptr);
+    const auto cellOnWindow = [&](const Position& cell) {
+        const QRectF local = board->cellRectOnWidget(cell);
+        return QRectF(QPointF(board->mapTo(navigator.get(), local.topLeft().toPoint())), local.size());
+    };
+    // The full-health ally beside the healer is no target: its cell is the measure of an unlit one.
+    const int unlit = targetingTint(image, cellOnWindow(Position(9, 7)));
+    for (const UnitOnBoardPtr& target : legal) {
+        SCOPED_TRACE(target->card->name);
+        EXPECT_LT(target->currentHp, target->maxHp());
+        EXPECT_GT(targetingTint(image, cellOnWindow(target->position)), unlit + 20) << "a legal target is lit";
     }
 }
 
