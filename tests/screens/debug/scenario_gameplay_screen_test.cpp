@@ -300,35 +300,44 @@ TEST_F(ScenarioGameplayScreenTest, ClosingDuringTheStartStopsItCleanly) {
     }
 }
 
-// How strongly a board cell shows the targeting tint, probed near its corner (clear of the unit art).
+// The purple of the targeting frame in and around a board cell: its pixels that are clearly purple.
 int targetingTint(const QImage& image, const QRectF& cell) {
-    int sum = 0;
-    for (const QPointF& inset : {QPointF(5, 5), QPointF(cell.width() - 6, 5), QPointF(5, cell.height() - 6)}) {
-        const QColor pixel = image.pixelColor((cell.topLeft() + inset).toPoint());
-        sum += (pixel.red() + pixel.blue()) / 2 - pixel.green();
+    int purple = 0;
+    const QRect area = cell.toAlignedRect().adjusted(-3, -3, 3, 3);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            purple += pixel.blue() > pixel.green() + 60 && pixel.red() > pixel.green() + 40 ? 1 : 0;
+        }
     }
-    return sum / 3;
+    return purple;
 }
 
 TEST_F(ScenarioGameplayScreenTest, TheHealersBarCountsAndLightsTheEngineLegalTargets) {
     ScenarioGameplayScreen* screen = open(playable("battle_ability_heal_target_basic"));
     waitForMatch(screen);
     UnifiedGameController* controller = screen->controller();
-    // The healer's battle turn: the controller waits for the person with it.
-    ASSERT_TRUE(test::spinUntil(
-        [&] {
-            const auto& waiting = controller->waitingBattleUnit;
-            return waiting && waiting->card->id == "unit_white_014";
-        },
-        std::chrono::seconds(30)));
-    const UnitOnBoardPtr healer = controller->waitingBattleUnit;
+    // The healer's battle turn: the person waits with each unit that acts before it.
+    UnitOnBoardPtr healer;
+    for (int turns = 0; turns < 12 && !healer; ++turns) {
+        ASSERT_TRUE(
+            test::spinUntil([&] { return controller->waitingBattleUnit != nullptr; }, std::chrono::seconds(30)));
+        if (controller->waitingBattleUnit->card->id == "unit_white_014") {
+            healer = controller->waitingBattleUnit;
+        } else {
+            controller->onWaitBattleAction();
+        }
+    }
+    ASSERT_NE(healer, nullptr);
     savePng("healer_turn_before_ability");
     test::runTask(controller->onUseBattleAbility(healer));
     QCoreApplication::processEvents();
     test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
 
     const std::vector<UnitOnBoardPtr> legal = controller->gameManager->getBattleAbilityTargets(*healer);
-    ASSERT_EQ(legal.size(), 3u) << "the three wounded allies in reach";
+    // Its Mending Light heals any wounded unit within 2 tiles: the three wounded allies and the
+    // wounded enemy ahead.
+    ASSERT_EQ(legal.size(), 4u);
     ASSERT_TRUE(controller->state->isBattleAbilityUnitTargeting);
     EXPECT_EQ(controller->state->validBattleAbilityTargets.size(), legal.size());
     auto* strip = named<TargetingStrip>(screen, "battleAbilityTargetingStrip");
@@ -352,7 +361,7 @@ TEST_F(ScenarioGameplayScreenTest, TheHealersBarCountsAndLightsTheEngineLegalTar
     for (const UnitOnBoardPtr& target : legal) {
         SCOPED_TRACE(target->card->name);
         EXPECT_LT(target->currentHp, target->maxHp());
-        EXPECT_GT(targetingTint(image, cellOnWindow(target->position)), unlit + 20) << "a legal target is lit";
+        EXPECT_GT(targetingTint(image, cellOnWindow(target->position)), unlit + 40) << "a legal target is lit";
     }
 }
 
