@@ -365,5 +365,53 @@ TEST_F(ScenarioGameplayScreenTest, TheHealersBarCountsAndLightsTheEngineLegalTar
     }
 }
 
+TEST_F(ScenarioGameplayScreenTest, AUnitSpellsBarCountsAndLightsItsUnitsAndNoWallOrCastle) {
+    ScenarioGameplayScreen* screen = open(playable("shield_protection_blessing"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    const GameState& game = *controller->gameManager->gameState;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return game.phase == GamePhase::mainPhase && game.currentPlayer == Player::player1 &&
+                   !game.player1.hand.empty() && !controller->announcingPhase;
+        },
+        std::chrono::seconds(30)));
+    savePng("blessing_before_cast");
+    const CardModelPtr blessing = game.player1.hand.front();
+    ASSERT_EQ(blessing->id, "spell_white_043");
+    controller->state->selectCard(0);
+    controller->onCastCard();
+    QCoreApplication::processEvents();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+
+    const std::vector<UnitOnBoardPtr> legal = controller->getValidSpellTargets(*blessing);
+    ASSERT_FALSE(legal.empty());
+    for (const UnitOnBoardPtr& unit : legal) {
+        EXPECT_NE(unit->category, UnitCategory::building) << unit->card->name;
+        EXPECT_FALSE(unit->isCastle()) << unit->card->name;
+    }
+    EXPECT_EQ(controller->state->validSpellTargets.size(), legal.size());
+    const auto strips = screen->findChildren<TargetingStrip*>();
+    ASSERT_FALSE(strips.empty());
+    EXPECT_EQ(strips.front()->validCount(), legal.size()) << "the bar counts the units it lights";
+
+    savePng("blessing_targets_lit");
+    const QImage image = test::grabWindow(navigator.get());
+    auto* board = screen->findChild<GameBoardWidget*>();
+    ASSERT_NE(board, nullptr);
+    const auto cellOnWindow = [&](const Position& cell) {
+        const QRectF local = board->cellRectOnWidget(cell);
+        return QRectF(QPointF(board->mapTo(navigator.get(), local.topLeft().toPoint())), local.size());
+    };
+    // The enemy King is no target of a blessing: its cell is the measure of an unlit one.
+    const int unlit = targetingTint(image, cellOnWindow(Position(9, 7)));
+    for (const UnitOnBoardPtr& target : legal) {
+        SCOPED_TRACE(target->card->name);
+        if (target->width == 1 && target->height == 1) {
+            EXPECT_GT(targetingTint(image, cellOnWindow(target->position)), unlit + 40) << "a legal target is lit";
+        }
+    }
+}
+
 } // namespace
 } // namespace zd::scenario_gameplay_test
