@@ -21,6 +21,9 @@ public:
     static bool isRelease() { return _current == AppMode::release; }
     static bool isDemo() { return _current == AppMode::demo; }
     static bool showDebugSection() { return _current == AppMode::debug; }
+    // Whether the console may trace what a side cannot see (the computer's hand and reasoning,
+    // face-down sockets): in debug builds only.
+    static bool tracesHiddenInformation() { return _current == AppMode::debug; }
     static std::string displayName();
     static std::string versionSuffix();
 

@@ -207,9 +207,10 @@ bool UnitArt::showsLeaderStar() const { return m_variant == UnitArtVariant::unit
 bool UnitArt::showsManaBar() const { return m_variant == UnitArtVariant::unit && ManaBar(m_unit).visible(); }
 
 QString UnitArt::statsText() const {
-    // The base attack of the first type, without buffs, items or auras.
+    // The attack of the first type as the engine strikes with it: buffs, items, auras and sockets
+    // included, from the moment they count.
     const int64_t attack =
-        m_unit.basicAttackManifests.empty() ? 0 : m_unit.getManifestAtk(m_unit.basicAttackManifests.front());
+        m_unit.basicAttackManifests.empty() ? 0 : m_unit.getEffectiveManifestAtk(m_unit.basicAttackManifests.front());
     const QString hp = QString::number(m_unit.currentHp);
     return attack >= 1 ? QString::number(attack) + QLatin1Char('/') + hp : hp;
 }

@@ -3,6 +3,8 @@
 // reads.
 
 #include "game/chain/effect_resolver.h"
+#include "game/core/systems/combat_trigger_system.h"
+#include "game/core/systems/on_death_system.h"
 #include "models/card_model.h"
 #include "models/shipped_card_set.h"
 
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -133,7 +136,8 @@ const std::vector<EffectWords> kEffectWords = {
     {"unit",
      "passive",
      {"flying", "hover", "immunity", "first_strike", "double_strike", "lifesteal", "poison", "feral", "berserk",
-      "grass_lurker", "builder", "trap_immunity", "cost_reduction", "spell_cost_reduction", "gold_scaling_atk"}},
+      "grass_lurker", "builder", "trap_immunity", "cost_reduction", "spell_cost_reduction", "gold_scaling_atk",
+      "auto_nova"}},
     {"unit",
      "passive",
      {"aura_heal", "aura_def_boost", "aura_def", "aura_atk_boost", "aura_atk", "aura_manifest_def", "aura_speed_boost",
@@ -185,28 +189,95 @@ TEST(CardVocabulary, EveryEffectNameOfTheRulesIsUsedWhereItsRuleReadsIt) {
     }
 }
 
+// The events the response chain collects, by the kind of card they are read from: each such
+// effect becomes a chain link and is carried out by the chain's resolver.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kChainTriggers = {
+    // events the chain collects from units on the board
+    {"unit",
+     {"on_cast", "on_summon", "when_summoned", "when_opponent_summons", "when_attacked", "when_opponent_attacks",
+      "on_attack", "before_damage", "end_of_turn"}},
+    // socket conditions
+    {"trigger_socket",
+     {"when_opponent_plays_spell", "when_opponent_summons", "when_your_unit_dies", "when_champion_takes_damage",
+      "when_champion_would_take_damage", "when_king_takes_damage", "when_opponent_attacks", "when_ally_attacked",
+      "when_zerith_socket_destroyed"}},
+    // a continuous socket's ignition
+    {"continuous_socket", {"once_per_turn"}},
+};
+
+// The death of a unit also reaches the chain; the death handling of combat settles the effects it knows.
+const std::vector<std::string> kDeathTriggers = {"on_death", "when_destroyed", "when_unit_dies"};
+
+// Moments whose rule reads every effect of the trigger whatever its name (stat maps, logged words).
+const std::vector<std::pair<std::string, std::vector<std::string>>> kReadByTrigger = {
+    {"item", {"on_unequip", "on_item_destroyed", "on_equipped_unit_kills", "passive", "passive_while_equipped"}},
+};
+
 TEST(CardVocabulary, EveryTriggerThatSetsOffARuleIsUsed) {
-    const std::vector<std::pair<std::string, std::vector<std::string>>> triggers = {
-        // events the chain collects from units on the board
-        {"unit",
-         {"on_cast", "on_summon", "when_summoned", "when_opponent_summons", "when_attacked", "when_opponent_attacks",
-          "on_attack", "before_damage", "end_of_turn"}},
-        // socket conditions
-        {"trigger_socket",
-         {"when_opponent_plays_spell", "when_opponent_summons", "when_your_unit_dies", "when_champion_takes_damage",
-          "when_champion_would_take_damage", "when_king_takes_damage", "when_opponent_attacks", "when_ally_attacked",
-          "when_zerith_socket_destroyed"}},
-        // item moments
-        {"item",
-         {"on_equip", "on_unequip", "on_item_activate", "on_item_destroyed", "on_spirit_released",
-          "on_equipped_unit_kills", "passive", "passive_while_equipped"}},
-        {"continuous_socket", {"once_per_turn"}},
-    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> triggers = kChainTriggers;
+    // item moments
+    triggers.push_back({"item",
+                        {"on_equip", "on_unequip", "on_item_activate", "on_item_destroyed", "on_spirit_released",
+                         "on_equipped_unit_kills", "passive", "passive_while_equipped"}});
     for (const auto& [kind, words] : triggers) {
         for (const std::string& trigger : words)
             EXPECT_TRUE(someCardUses(kind, trigger, ""))
                 << "no " << kind << " card has an effect with the trigger " << trigger;
     }
+}
+
+bool listed(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+bool rowNames(const std::vector<std::pair<std::string, std::vector<std::string>>>& rows, const CardModel& card,
+              const std::string& trigger) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const auto& row) { return cardIsOfKind(card, row.first) && listed(row.second, trigger); });
+}
+
+// Where a shipped effect is carried out, or empty when nothing in the engine acts on it.
+std::string handlerOf(const CardModel& card, const CardEffect& effect) {
+    const std::vector<std::string>& resolverKeys = EffectResolver::actionKeys();
+    const bool chainBound = card.isTrap() || rowNames(kChainTriggers, card, effect.trigger) ||
+                            (cardIsOfKind(card, "unit") && listed(kDeathTriggers, effect.trigger));
+    if (chainBound) {
+        if (CombatTriggerSystem::settlesInCombat(effect.trigger, effect.effect))
+            return "combat";
+        if (effect.trigger == "on_death" && OnDeathSystem::settlesOnDeath(effect.effect))
+            return "death handling";
+        return listed(resolverKeys, effect.effect) ? "chain resolver" : "";
+    }
+    if (rowNames(kReadByTrigger, card, effect.trigger))
+        return "trigger rule";
+    for (const EffectWords& row : kEffectWords) {
+        if (row.trigger == effect.trigger && cardIsOfKind(card, row.kind) && listed(row.effects, effect.effect))
+            return "rule system";
+    }
+    // A spell's quick answer is carried out by the response manager.
+    if (card.type == "spell" && effect.trigger == "quick_response" && effect.effect == "draw")
+        return "response manager";
+    return "";
+}
+
+TEST(CardVocabulary, EveryShippedEffectFindsTheRuleThatCarriesItOut) {
+    int chained = 0;
+    for (const EffectOfCard& entry : allEffects()) {
+        const std::string handler = handlerOf(*entry.card, *entry.effect);
+        EXPECT_FALSE(handler.empty()) << entry.card->id << ": nothing carries out " << entry.effect->trigger << " "
+                                      << entry.effect->effect;
+        chained += handler == "chain resolver";
+    }
+    EXPECT_GT(chained, 0);
+    // The rules that settle an effect themselves keep it off the chain's resolver, and the others reach it.
+    const CardModel& lancer = *shippedCardsById().at("unit_white_024");
+    EXPECT_EQ(handlerOf(lancer, lancer.effects.front()), "combat") << "the charge's push is the attack's own";
+    const CardModel& caller = *shippedCardsById().at("unit_black_052");
+    EXPECT_EQ(handlerOf(caller, caller.effects.back()), "death handling") << "its Zombie rises in combat";
+    CardEffect drain;
+    drain.trigger = "on_attack";
+    drain.effect = "drain_gold";
+    EXPECT_EQ(handlerOf(lancer, drain), "chain resolver");
 }
 
 TEST(CardVocabulary, TrapSettingsCoverEveryTriggerTypeTargetModeAndTrapType) {

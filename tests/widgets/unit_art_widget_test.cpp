@@ -185,7 +185,7 @@ TEST(UnitArt, ActingGlowsAreAmberWhiteOrangeInDrawingOrder) {
     EXPECT_NEAR(frame.glows[2].color.alphaF(), 0.6, 0.01);
 }
 
-TEST(UnitArt, StatsTextUsesTheFirstTypesBaseAttack) {
+TEST(UnitArt, StatsTextUsesTheFirstTypesEffectiveAttack) {
     struct Row {
         const char* what;
         int64_t firstAttack;
@@ -206,11 +206,14 @@ TEST(UnitArt, StatsTextUsesTheFirstTypesBaseAttack) {
         EXPECT_EQ(UnitArt(*unit).statsText().toStdString(), row.text) << row.what;
     }
 
-    // Buffs are not part of the strip's number: it is the base value.
+    // The strip shows what the unit strikes with: a socket's +1 ATK counts from the moment it applies.
     TileSpec spec;
     const auto unit = makeUnit(spec);
     unit->currentHp = 12;
     EXPECT_EQ(UnitArt(*unit).statsText().toStdString(), "3/12");
+    unit->layer(StatLayerId::socket).atk = 1;
+    EXPECT_EQ(unit->getEffectiveManifestAtk("fire"), 4);
+    EXPECT_EQ(UnitArt(*unit).statsText().toStdString(), "4/12");
 }
 
 TEST(UnitArt, ManaBarShareIsClampedAndHiddenWithoutMaximum) {

@@ -1,5 +1,6 @@
 #include "game/ai/ai_decision_logger.h"
 
+#include "config/app_mode_config.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
 
@@ -13,11 +14,19 @@ namespace {
 
 constexpr std::string_view kRule = "========================================";
 
-void printLine(std::string_view text) {
+void printAlways(std::string_view text) {
     std::string line;
     line.reserve(AIDecisionLogger::kPrefix.size() + text.size());
     line.append(AIDecisionLogger::kPrefix).append(text);
     logLine(line);
+}
+
+// The computer's trace names the cards of its hand and what it weighs: debug builds only. Its
+// faults are printed in every build.
+void printLine(std::string_view text) {
+    if (AppModeConfig::tracesHiddenInformation()) {
+        printAlways(text);
+    }
 }
 
 void appendTerm(std::string& out, std::string_view name, double value) {
@@ -84,8 +93,8 @@ void AIDecisionLogger::log(std::string_view message, AILogLevel level) {
 void AIDecisionLogger::logVerbose(std::string_view message) { log(message, AILogLevel::verbose); }
 
 void AIDecisionLogger::logError(std::string_view message, std::string_view error) {
-    printLine("ERROR: " + std::string(message));
-    printLine("Exception: " + std::string(error));
+    printAlways("ERROR: " + std::string(message));
+    printAlways("Exception: " + std::string(error));
 }
 
 void AIDecisionLogger::logError(std::string_view message, const std::exception& error) {

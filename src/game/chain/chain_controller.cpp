@@ -2,6 +2,8 @@
 
 #include "game/chain/effect_parser.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/combat_trigger_system.h"
+#include "game/core/systems/on_death_system.h"
 #include "game/game_state.h"
 #include "game/socketed_card.h"
 #include "platform/async.h"
@@ -308,6 +310,10 @@ ChainController::Effects ChainController::_collectDeathTriggers(const UnitPtr& d
     Effects collected;
     for (const ActivatableEffectPtr& effect :
          unitEffectsWithTrigger(dead, {"on_death", "when_destroyed", "when_unit_dies"})) {
+        // The death handling of combat settles these from the fallen unit itself.
+        if (effect->trigger == "on_death" && OnDeathSystem::settlesOnDeath(effect->action)) {
+            continue;
+        }
         collected.push_back(withContext(effect, context));
     }
     if (dead->owner) {
@@ -347,8 +353,8 @@ ChainController::Effects ChainController::_collectAttackTriggers(const UnitPtr& 
     for (const UnitPtr& unit : {defender, attacker}) {
         for (const ActivatableEffectPtr& effect :
              unitEffectsWithTrigger(unit, {"when_attacked", "when_opponent_attacks", "on_attack", "before_damage"})) {
-            // Thorns and counter-damage are settled by combat itself.
-            if (effect->action != "thorns" && effect->action != "counter_damage") {
+            // Push-back, curses, thorns and counter-damage are settled by combat itself.
+            if (!CombatTriggerSystem::settlesInCombat(effect->trigger, effect->action)) {
                 collected.push_back(withContext(effect, context));
             }
         }

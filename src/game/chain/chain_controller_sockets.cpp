@@ -1,5 +1,6 @@
 #include "game/chain/chain_controller.h"
 
+#include "config/app_mode_config.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/flow_payment.h"
 #include "game/game_state.h"
@@ -68,8 +69,9 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
     if (!gameState) {
         return found;
     }
-    // Runs at every event of the match: its trace is built only when someone reads it.
-    const bool trace = logListening();
+    // Runs at every event of the match: its trace is built only when someone reads it. It names
+    // face-down cards, so only debug builds print it.
+    const bool trace = logListening() && AppModeConfig::tracesHiddenInformation();
     if (trace) {
         _logSocket("=== COLLECTING SOCKET TRIGGERS ===");
         _logSocket("  Condition: " + condition);
@@ -108,15 +110,19 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
             }
             const FlowPayment payment = FlowPayment::quote(*gameState, card, side->player, CardCost::printed);
             if (!payment.affordableBy(*side)) {
-                _logSocket("    >>> TRIGGER SKIPPED: " + card.name + " - insufficient Flow (cost=" +
-                           formatNumber(payment.amount()) + ", have=" + formatNumber(side->currentFlow) + ")");
+                if (trace) {
+                    _logSocket("    >>> TRIGGER SKIPPED: " + card.name + " - insufficient Flow (cost=" +
+                               formatNumber(payment.amount()) + ", have=" + formatNumber(side->currentFlow) + ")");
+                }
                 continue;
             }
             // Flow is only checked here; the owner pays when the link resolves.
             if (ActivatableEffectPtr effect = _createSocketActivatableEffect(*socket, context)) {
                 found.push_back(std::move(effect));
-                _logSocket("    >>> TRIGGER FOUND: " + card.name + " (" + condition +
-                           ") - cost=" + formatNumber(payment.amount()) + ", affordable");
+                if (trace) {
+                    _logSocket("    >>> TRIGGER FOUND: " + card.name + " (" + condition +
+                               ") - cost=" + formatNumber(payment.amount()) + ", affordable");
+                }
             }
         }
     }
@@ -130,8 +136,9 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
 bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, const std::string& condition,
                                             Player socketOwner, Player eventPlayer,
                                             std::optional<Player> affectedPlayer) const {
-    // The reasons are spelled out only when someone reads them.
-    const bool trace = logListening();
+    // The reasons are spelled out only when someone reads them, and only in debug builds: they
+    // tell what a face-down card waits for.
+    const bool trace = logListening() && AppModeConfig::tracesHiddenInformation();
     const auto decide = [this, trace](bool accepted, const auto& rule) {
         if (trace) {
             _logSocket(std::string(accepted ? "      ACCEPTED: " : "      REJECTED: ") + rule());

@@ -106,7 +106,8 @@ EffectResolutionResult EffectResolver::resolve(const ChainLink& link, GameState&
 
     // Checked for every action, also for those that never look at their source: an effect
     // belongs to the unit that carries it and ends with it. Socket and trap effects have none.
-    if (effect.sourceUnit && !_sourceUnitExists(*effect.sourceUnit, state)) {
+    // A death trigger is the exception: it resolves from the fallen unit's last state.
+    if (effect.sourceUnit && !_firesAfterItsSourceFell(effect) && !_sourceUnitExists(*effect.sourceUnit, state)) {
         _log("Source unit " + effect.sourceUnit->instanceId + " no longer exists - effect fizzles");
         return EffectResolutionResult::fizzled("Source unit no longer on field");
     }
@@ -162,6 +163,10 @@ std::shared_ptr<UnitOnBoard> EffectResolver::getCurrentUnit(const std::shared_pt
 std::shared_ptr<UnitOnBoard> EffectResolver::_aidTarget(const ChainLink& link, const GameState& state) {
     UnitOnBoardPtr target = getCurrentUnit(link.targetUnit, state);
     return target && target->currentHp > 0 ? target : nullptr;
+}
+
+bool EffectResolver::_firesAfterItsSourceFell(const ActivatableEffect& effect) {
+    return effect.trigger == "on_death" || effect.trigger == "when_destroyed" || effect.trigger == "when_unit_dies";
 }
 
 bool EffectResolver::_sourceUnitExists(const UnitOnBoard& unit, const GameState& state) {

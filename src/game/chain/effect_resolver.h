@@ -95,6 +95,8 @@ private:
     static std::optional<int64_t> _getIntValue(const std::optional<Json>& value);
     // The same unit is still at its cell and alive.
     static bool _sourceUnitExists(const UnitOnBoard& unit, const GameState& state);
+    // A trigger of its source's death ("on_death", "when_destroyed", "when_unit_dies").
+    static bool _firesAfterItsSourceFell(const ActivatableEffect& effect);
     // The link's target as it stands on the board now, when a heal, shield or buff may still
     // reach it: null once it has left the board or while it is at 0 hit points or below and so
     // on its way off it (a death trigger's heal must not bring a fallen unit back).

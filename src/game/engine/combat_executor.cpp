@@ -315,11 +315,17 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
         _message(defender->card->name + " was protected by Holy Barrier!");
     }
 
+    // The blow is planned where the defender stood when it was struck: a charge that pushes it
+    // out of reach still lands. Whether it strikes back is read after any push-back, from where it
+    // stands then; first strike and lifesteal are read with the plan, before any damage.
+    const Position struckAt = defender->position;
+    AttackPlan plan = planAttack(*attacker, *defender, manifest);
     applyOnAttackEffects(stage, *attacker, defender);
-
-    // The plan is made after any push-back, which may change what reaches; the counter, first
-    // strike and lifesteal are read with it, before any damage.
-    const AttackPlan plan = planAttack(*attacker, *defender, manifest);
+    if (defender->position != struckAt) {
+        const AttackPlan afterPush = planAttack(*attacker, *defender, manifest);
+        plan.counter = afterPush.counter;
+        plan.counterManifest = afterPush.counterManifest;
+    }
     record.manifest = plan.damageType;
     record.attackCount = plan.attackCount;
     record.damage = plan.damage;

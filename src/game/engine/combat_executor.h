@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zd {
 
@@ -74,6 +75,8 @@ public:
     std::function<void(const UnitPtr&)> handleEquippedItemsOnDeath;
     // Whose view the screen shows; absent until the match controller installs it.
     std::function<std::optional<Player>()> getViewingPlayer;
+    // The match's token cards by id, for the tokens a fallen unit raises; absent: none rises.
+    TokenLookup tokenLookup;
 
     // --- Attacks ---
 
@@ -103,8 +106,16 @@ private:
     void _awardExpForKill(const UnitPtr& killer, const UnitPtr& victim, const Position& deathCell);
     void _processKillStacksForUnit(const UnitPtr& killer, const Position& deathCell);
     void _processOnKillEffects(const UnitPtr& killer, const UnitPtr& victim);
-    // True when the dead unit went back to its owner's hand.
-    bool _processOnDeathEffects(const UnitPtr& dead, const UnitPtr& killer);
+    // What settling a death left to do once the unit is off the board.
+    struct SettledDeath {
+        // The dead unit went back to its owner's hand.
+        bool returned = false;
+        // The token ids it raises in its place.
+        std::vector<std::string> tokens;
+    };
+    SettledDeath _processOnDeathEffects(const UnitPtr& dead, const UnitPtr& killer);
+    // The tokens a fallen unit raises on its last cell, for its owner, each while it fits.
+    void _raiseDeathTokens(const UnitPtr& dead, const std::vector<std::string>& tokens, const Position& cell);
     // Gains of a side are shown only to the side on view (or to all without a viewer).
     bool _goldGainVisibleToViewer(std::optional<Player> player) const;
 
@@ -118,9 +129,8 @@ private:
     // Damage numbers of an attack's hits: one per hit, the last one taking the remainder.
     void _showHitNumbers(int64_t dealt, int64_t attackCount, const std::optional<std::string>& manifest,
                          const UnitOnBoard& attacker, const UnitOnBoard& defender);
-    // The unit's death recorded and its items and on-death effects settled; true when it went
-    // back to the hand.
-    bool _settleDeath(const UnitPtr& dead, const UnitPtr& killer);
+    // The unit's death recorded and its items and on-death effects settled.
+    SettledDeath _settleDeath(const UnitPtr& dead, const UnitPtr& killer);
     // Runs fn after ms of match time (scaled like pauses), unless this executor or its match is gone
     // by then.
     void _later(int64_t ms, std::function<void()> fn) const;

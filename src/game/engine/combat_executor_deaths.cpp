@@ -23,6 +23,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace zd {
@@ -80,17 +81,49 @@ bool CombatExecutor::_goldGainVisibleToViewer(std::optional<Player> player) cons
     return !viewer || viewer == player;
 }
 
-bool CombatExecutor::_settleDeath(const UnitPtr& dead, const UnitPtr& killer) {
+CombatExecutor::SettledDeath CombatExecutor::_settleDeath(const UnitPtr& dead, const UnitPtr& killer) {
     if (gameState.structuredLog) {
         gameState.structuredLog->logDeath(dead->card->name, dead->owner == Player::player1, dead->card);
     }
     if (handleEquippedItemsOnDeath) {
         handleEquippedItemsOnDeath(dead);
     }
-    const bool returned = _processOnDeathEffects(dead, killer);
+    SettledDeath settled = _processOnDeathEffects(dead, killer);
     // Its triggers resolve inside this call; only the event's closing steps come later.
     detach(chainController.onUnitDied(dead, killer), "onUnitDied");
-    return returned;
+    return settled;
+}
+
+void CombatExecutor::_raiseDeathTokens(const UnitPtr& dead, const std::vector<std::string>& tokens,
+                                       const Position& cell) {
+    for (const std::string& id : tokens) {
+        const CardModelPtr tokenCard = tokenLookup ? tokenLookup(id) : nullptr;
+        if (!tokenCard) {
+            _log("[OnDeath] Token card not found: " + id);
+            continue;
+        }
+        auto token = std::make_shared<UnitOnBoard>(tokenCard, std::string(), dead->owner, cell);
+        // The fallen unit's cell may be taken again (a push, an earlier token): nothing rises then.
+        if (!pushPlacementPredicate(gameState, *token)(cell)) {
+            _log("[OnDeath] No room for " + tokenCard->name + " where " + dead->card->name + " fell");
+            continue;
+        }
+        const std::string ownerName = dead->owner ? std::string(toString(*dead->owner)) : std::string("neutral");
+        token->instanceId = gameState.generateInstanceId(ownerName + "_token");
+        token->applyCardPassives();
+        if (!gameState.placeUnit(token, cell)) {
+            continue;
+        }
+        _message(tokenCard->name + " rises where " + dead->card->name + " fell");
+        if (animationHelper) {
+            detach(animationHelper->playSummonVfx(tokenCard, cell), "deathTokenSummonVfx");
+        }
+        gameState.calculateVisionForBothSides();
+        if (gameState.structuredLog) {
+            gameState.structuredLog->logSummon(tokenCard->name, cellTextForLog(gameState, *token),
+                                               dead->owner == Player::player1, tokenCard);
+        }
+    }
 }
 
 QCoro::Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitPtr attacker, UnitPtr defender) {
@@ -109,8 +142,8 @@ QCoro::Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitPtr attac
         }
         anyDied = true;
         const UnitPtr killer = killerAndCell.first;
-        const bool returned = _settleDeath(dead, killer);
-        if (!returned) {
+        const SettledDeath settled = _settleDeath(dead, killer);
+        if (!settled.returned) {
             GameState* state = &gameState;
             const UnitPtr removed = dead;
             std::function<void()> removeFromBoard = [alive, state, removed]() {
@@ -129,6 +162,7 @@ QCoro::Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitPtr attac
             }
             // A death animation that ended without its completion step still leaves no corpse.
             gameState.removeUnit(dead);
+            _raiseDeathTokens(dead, settled.tokens, killerAndCell.second);
         }
         _awardExpForKill(killer, dead, killerAndCell.second);
     }
@@ -151,7 +185,10 @@ void CombatExecutor::_handleDeathsAfterCombat(const UnitPtr& attacker, const Uni
             detach(animationHelper->playDeathVfx(dead->card, deathCell), "playDeathVfx");
         }
         // The direct attack has already taken it off the board and discarded its card once.
-        _settleDeath(dead, killer);
+        const SettledDeath settled = _settleDeath(dead, killer);
+        if (!settled.returned) {
+            _raiseDeathTokens(dead, settled.tokens, deathCell);
+        }
         const UnitPtr paid = killer;
         const UnitPtr victim = dead;
         _later(kImmediateRewardDelayMs,
@@ -351,10 +388,10 @@ void CombatExecutor::_processOnKillEffects(const UnitPtr& killer, const UnitPtr&
     }
 }
 
-bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& killer) {
+CombatExecutor::SettledDeath CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& killer) {
     const OnDeathResult result = onDeathSystem.processOnDeathEffects(*dead, DeathContext::combat(*killer));
     if (!result.hasEffects()) {
-        return false;
+        return {};
     }
     // The effects' lines.
     for (const auto& line : result.messages) {
@@ -398,6 +435,19 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
         strike(targets, result.damageVisibleEnemies);
         _log("[OnDeath] " + name + " dealt " + numText(result.damageVisibleEnemies) + " damage to " +
              numText(static_cast<int64_t>(targets.size())) + " visible non-structure enemies");
+    }
+    // The blast around the fallen unit, to the enemies within its radius.
+    if (result.explodeDamage > 0 && dead->owner) {
+        std::vector<UnitOnBoardPtr> targets;
+        for (const auto& unit :
+             gameState.getPlayerUnits(dead->owner == Player::player1 ? Player::player2 : Player::player1)) {
+            const int64_t distance = std::max(std::abs(unit->position.row - dead->position.row),
+                                              std::abs(unit->position.col - dead->position.col));
+            if (unit->category != UnitCategory::building && distance <= result.explodeRadius) {
+                targets.push_back(unit);
+            }
+        }
+        strike(targets, result.explodeDamage);
     }
     // Damage back to the killer.
     if (result.damageToKiller > 0 && killer->currentHp > 0) {
@@ -451,11 +501,11 @@ bool CombatExecutor::_processOnDeathEffects(const UnitPtr& dead, const UnitPtr& 
         }
         if (gameState.returnUnitToHand(dead)) {
             _log("[OnDeath] " + dead->card->name + " returned to hand instead of being destroyed");
-            return true;
+            return {true, {}};
         }
     }
-    // The card was not returned.
-    return false;
+    // The card was not returned: its tokens rise once it has left the board.
+    return {false, result.tokensToSummon};
 }
 
 } // namespace zd

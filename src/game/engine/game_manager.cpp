@@ -320,6 +320,7 @@ void GameManager::_buildExecutors(const InitializeGameOptions& options) {
     combatExecutor->handleEquippedItemsOnDeath = [this](const std::shared_ptr<UnitOnBoard>& unit) {
         itemSystemExecutor->handleEquippedItemsOnDeath(unit);
     };
+    combatExecutor->tokenLookup = [this](const std::string& id) { return getTokenCardById(id); };
 
     // The game's start and the turn-start effects of castles and units.
     m_gameStartExecutor = std::make_unique<GameStartExecutor>(context);

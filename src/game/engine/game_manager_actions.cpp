@@ -121,6 +121,9 @@ std::optional<std::string> GameManager::moveUnit(std::shared_ptr<UnitOnBoard> un
     if (turnManager->currentBattleUnit.get() != unit.get()) {
         return "Not this unit's turn in battle phase";
     }
+    if (unit->hasStatus("immobilized")) {
+        return "Unit is immobilized";
+    }
     if (!unit->canMove()) {
         return "Unit has already moved this turn";
     }

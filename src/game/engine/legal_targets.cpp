@@ -126,9 +126,10 @@ std::vector<UnitPtr> LegalTargets::spellUnits(const CardModel& card) const {
     const auto notChampion = [](const UnitPtr& unit) { return unit->category != UnitCategory::champion; };
 
     std::vector<UnitPtr> targets;
+    // A spell aimed at a unit never takes a wall or a castle.
     const auto add = [&](Player owner, auto&& keep) {
         for (const UnitPtr& unit : m_state.getPlayerUnits(owner)) {
-            if (keep(unit)) {
+            if (unit->category != UnitCategory::building && !unit->isCastle() && keep(unit)) {
                 targets.push_back(unit);
             }
         }

@@ -41,7 +41,7 @@ public:
 
     // The units a spell aimed at one unit may take: by the first effect's target kind, the
     // enemy's only where the side sees them, narrowed by the effect's target filter; a healing
-    // spell takes only a hurt ally.
+    // spell takes only a hurt ally. Walls and castles are never among them.
     std::vector<UnitPtr> spellUnits(const CardModel& card) const;
     // The side's units that can hold the item now.
     std::vector<UnitPtr> itemBearers(const CardModel& card) const;

@@ -197,6 +197,11 @@ QCoro::Task<void> UnifiedGameController::onCellTap(Position position, UnitPtr un
             co_return;
         }
         _showMessage("Cannot move there");
+        // A refused move to an empty cell keeps the unit and its popup, so the person can choose again.
+        if (!unit) {
+            notifyListeners();
+            co_return;
+        }
     }
     selected = state->selectedUnit();
     if (state->showAttacks && selected) {

@@ -1,5 +1,7 @@
 #include "game/chain/chain_controller.h"
 
+#include "config/app_mode_config.h"
+#include "game/ai/ai_decision_logger.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
 #include "game/test_board.h"
@@ -240,6 +242,32 @@ TEST_F(ChainControllerSocketsTest, UnreadyOrUnaffordableSocketsStayFaceDownAndUn
     EXPECT_TRUE(logged("[SOCKET]     >>> TRIGGER SKIPPED: Costly - insufficient Flow (cost=2, have=1)"));
     EXPECT_TRUE(logged("[SOCKET]   P2: 3 sockets, 1 ready triggers, Flow: 1"));
     EXPECT_FALSE(controller.chainManager.currentWindow);
+}
+
+TEST_F(ChainControllerSocketsTest, OutsideDebugBuildsTheConsoleNamesNoFaceDownSocketOrComputerCard) {
+    socket(Player::player2, 0, {.name = "Requiem Bell", .trigger = "when_opponent_plays_spell", .cost = 20});
+    socket(Player::player2, 1, {.name = "Quiet Ward", .trigger = "when_opponent_summons"});
+    auto caster = unit("caster", Player::player1, Position(5, 5));
+    const std::vector<CardModelPtr> hand = {socketCardOf({.name = "Hidden Gambit", .trigger = "on_play"})};
+    const auto namesAHiddenCard = [this] {
+        return std::any_of(capture.lines().begin(), capture.lines().end(), [](const std::string& line) {
+            return line.find("Requiem Bell") != std::string::npos || line.find("Quiet Ward") != std::string::npos ||
+                   line.find("Hidden Gambit") != std::string::npos;
+        });
+    };
+    const AppMode before = AppModeConfig::current();
+    for (const char* mode : {"demo", "release", "debug"}) {
+        SCOPED_TRACE(mode);
+        AppModeConfig::initialize(mode);
+        capture.clear();
+        test::runTask(controller.onSpellCast(caster->card, Player::player1));
+        AIDecisionLogger::logHandContents(hand);
+        AIDecisionLogger::logError("choosing a target", "bad data");
+        EXPECT_EQ(namesAHiddenCard(), std::string(mode) == "debug") << "only debug builds trace them";
+        EXPECT_TRUE(logged("[AIController] ERROR: choosing a target")) << "faults are printed in every build";
+        EXPECT_FALSE(state->player2.socketSlots[0]->isFaceUp);
+    }
+    AppModeConfig::initialize(before == AppMode::demo ? "demo" : before == AppMode::release ? "release" : "debug");
 }
 
 TEST_F(ChainControllerSocketsTest, ATriggerLimitReachedThisTurnHoldsTheSocketBack) {

@@ -345,15 +345,17 @@ TEST_F(ChainControllerTest, SpellTriggersComeFromTheCastersLivingUnitsAndHonourT
 }
 
 TEST_F(ChainControllerTest, DeathTriggersCarryTheDeadUnitAndItsKiller) {
+    // The death handling of combat settles "damage_killer" itself: the chain leaves it alone.
     auto dead = unit("martyr", Player::player1, Position(4, 4),
-                     {cardEffect("on_death", "damage_killer"), cardEffect("when_destroyed", "gain_gold"),
-                      cardEffect("on_summon", "rally")});
+                     {cardEffect("on_death", "damage_killer"), cardEffect("on_death", "heal_all_allies"),
+                      cardEffect("when_destroyed", "gain_gold"), cardEffect("on_summon", "rally")});
     dead->atk = 6;
     auto killer = unit("slayer", Player::player2, Position(4, 5));
 
     test::runTask(controller.onUnitDied(dead, killer));
 
-    EXPECT_EQ(resolved, (std::vector<std::string>{"martyr - Gain Gold", "martyr - Damage Killer"}));
+    EXPECT_EQ(resolved, (std::vector<std::string>{"martyr - Gain Gold", "martyr - Heal All Allies"}));
+    ASSERT_EQ(resolvedLinks.size(), 2u);
     ASSERT_TRUE(resolvedLinks[1].contextData);
     const ContextMap& context = *resolvedLinks[1].contextData;
     EXPECT_EQ(*contextGet<std::shared_ptr<UnitOnBoard>>(context, "killerUnit"), killer);

@@ -147,6 +147,26 @@ TEST_F(EffectResolverTest, AnEffectWhoseUnitLeftTheBoardFizzlesWhateverItsAction
     EXPECT_TRUE(resolvedMessages.empty());
 }
 
+TEST_F(EffectResolverTest, ADeathTriggerResolvesFromItsFallenUnit) {
+    auto fallen = place("ash_wraith", Position(5, 5));
+    fallen->currentHp = 0;
+    auto removed = place("ember_imp", Position(3, 3));
+    state->removeUnit(removed);
+    for (const char* trigger : {"on_death", "when_destroyed", "when_unit_dies"}) {
+        for (const UnitOnBoardPtr& source : {fallen, removed}) {
+            SCOPED_TRACE(std::string(trigger) + " " + source->instanceId);
+            lines.clear();
+            ChainLink death = link("gain_gold", source);
+            auto effect = std::make_shared<ActivatableEffect>(*death.effect);
+            effect->trigger = trigger;
+            death.effect = effect;
+            EXPECT_TRUE(resolver.resolve(death, *state).success);
+            EXPECT_FALSE(
+                logged("[EffectResolver] Source unit " + source->instanceId + " no longer exists - effect fizzles"));
+        }
+    }
+}
+
 TEST_F(EffectResolverTest, SocketAndTrapEffectsHaveNoSourceToCheck) {
     auto trapEffect = link("gain_gold");
     EffectResolutionResult result = resolver.resolve(trapEffect, *state);

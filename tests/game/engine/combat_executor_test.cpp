@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
+#include "models/shipped_card_set.h"
 #include "platform/async.h"
 #include "platform/log.h"
 #include "support/hitsplat_recorder.h"
@@ -656,6 +657,150 @@ TEST(CombatExecutorText, StatNamesForKillStackLines) {
     EXPECT_EQ(CombatExecutor::formatStatName("slashAtk"), "Slash ATK");
     EXPECT_EQ(CombatExecutor::formatStatName("magicDef"), "Magic DEF");
     EXPECT_EQ(CombatExecutor::formatStatName("crushAtk"), "crushAtk");
+}
+
+// A shipped card on the board: its own card, with the hit points the test gives it.
+std::function<void(CardModel&)> shipped(const std::string& id, int64_t hp) {
+    return [id, hp](CardModel& card) {
+        card = *test::shippedCardsById().at(id);
+        card.stats->hp = hp;
+    };
+}
+
+// The same, with no blow to strike back with.
+std::function<void(CardModel&)> harmless(const std::string& id, int64_t hp) {
+    return [id, hp](CardModel& card) {
+        shipped(id, hp)(card);
+        card.stats->atk = 0;
+        card.stats->basicAttackManifests.clear();
+    };
+}
+
+bool anyLineHas(const LogCapture& log, const std::string& fragment) {
+    return std::any_of(log.lines().begin(), log.lines().end(),
+                       [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
+}
+
+TEST(CombatExecutorDeaths, EveryShippedOnDeathEffectResolvesFromTheFallenUnit) {
+    // The fallen unit (player 2) stands at (4, 4), its killer at (4, 3), a second enemy beside it
+    // at (5, 5) and a third far off at (8, 8); player 2 keeps a watcher at (6, 6).
+    struct Board {
+        UnitPtr fallen, killer, near, far;
+    };
+    struct Case {
+        const char* card;
+        std::function<void(CombatFixture&, const Board&)> check;
+    };
+    const auto unitAtFallenCell = [](CombatFixture& f) {
+        const UnitOnBoardPtr* at = f.state->unitsByCell.get(Position(4, 4));
+        return at ? *at : nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"unit_black_052",
+         [&](CombatFixture& f, const Board&) {
+             const UnitPtr zombie = unitAtFallenCell(f);
+             ASSERT_NE(zombie, nullptr) << "no Zombie rose";
+             EXPECT_EQ(zombie->card->id, "token_zombie");
+             EXPECT_EQ(zombie->owner, Player::player2);
+             EXPECT_TRUE(f.hasMessage("Zombie rises where Grave Caller fell"));
+         }},
+        {"unit_black_001",
+         [&](CombatFixture& f, const Board&) {
+             ASSERT_NE(unitAtFallenCell(f), nullptr) << "a combat death raises it";
+         }},
+        {"unit_black_064",
+         [&](CombatFixture& f, const Board&) {
+             EXPECT_EQ(unitAtFallenCell(f), nullptr);
+             const auto& hand = f.state->player2.hand;
+             EXPECT_TRUE(std::any_of(hand.begin(), hand.end(),
+                                     [](const CardModelPtr& card) { return card->id == "unit_black_064"; }));
+         }},
+        {"unit_black_062",
+         [](CombatFixture&, const Board& b) {
+             EXPECT_EQ(b.near->currentHp, 8);
+             EXPECT_EQ(b.killer->currentHp, 8);
+             EXPECT_EQ(b.far->currentHp, 10) << "outside the blast";
+         }},
+        {"unit_neutral_greedy_goblin",
+         [](CombatFixture& f, const Board&) {
+             EXPECT_EQ(f.state->player2.gold, 5);
+             const int64_t bounty = test::shippedCardsById().at("unit_neutral_greedy_goblin")->stats->gold_on_kill;
+             EXPECT_EQ(f.state->player1.gold, 10 + 5 + bounty) << "half the hoard, besides the kill's own gold";
+         }},
+        {"unit_white_008", [](CombatFixture& f, const Board&) { EXPECT_EQ(f.state->player2.hand.size(), 1u); }},
+        {"unit_black_063", [](CombatFixture&, const Board& b) { EXPECT_EQ(b.near->currentHp, 9); }},
+        {"unit_black_026", [](CombatFixture&, const Board& b) { EXPECT_EQ(b.killer->currentHp, 9); }},
+        {"unit_black_030",
+         [](CombatFixture&, const Board& b) {
+             EXPECT_EQ(b.near->currentHp, 9);
+             EXPECT_EQ(b.far->currentHp, 9);
+         }},
+    };
+    // Every shipped card with an on-death effect has its row.
+    for (const auto& entry : test::shippedCards()) {
+        const auto& effects = entry.card.effects;
+        if (std::any_of(effects.begin(), effects.end(), [](const CardEffect& e) { return e.trigger == "on_death"; })) {
+            EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.card == entry.card.id; }))
+                << entry.card.id << " has no row";
+        }
+    }
+    for (const bool animatedForm : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.card) + (animatedForm ? " animated" : " immediate"));
+            CombatFixture f;
+            f.executor->tokenLookup = [](const std::string& id) -> CardModelPtr {
+                const auto& byId = test::shippedCardsById();
+                const auto found = byId.find(id);
+                return found == byId.end() ? nullptr : std::make_shared<CardModel>(*found->second);
+            };
+            Board b;
+            b.fallen = f.unit("fallen", Player::player2, Position(4, 4), harmless(c.card, 1));
+            b.killer = f.unit("killer", Player::player1, Position(4, 3), [](CardModel& k) { stats(k, 10, 5); });
+            b.near = f.unit("near", Player::player1, Position(5, 5), [](CardModel& k) { stats(k, 10, 0); });
+            b.far = f.unit("far", Player::player1, Position(8, 8), [](CardModel& k) { stats(k, 10, 0); });
+            f.unit("watcher", Player::player2, Position(6, 6), [](CardModel& k) { stats(k, 10, 0); });
+            f.state->player1.gold = 10;
+            f.state->player2.gold = 10;
+            f.state->player2.hand.clear();
+            f.state->player2.deck = {test::plainCard("drawn")};
+            f.state->calculateVisionForBothSides();
+            f.actingUnit(b.killer);
+            const LogCapture log;
+            const auto result = animatedForm ? f.animated(b.killer, b.fallen) : f.executor->attack(b.killer, b.fallen);
+            ASSERT_EQ(result, std::nullopt);
+            CombatFixture::settle();
+            EXPECT_EQ(f.state->unitsById.get(b.fallen->instanceId), nullptr);
+            c.check(f, b);
+            EXPECT_FALSE(anyLineHas(log, "no longer exists - effect fizzles"));
+            EXPECT_FALSE(anyLineHas(log, "No handler for effect action"));
+        }
+    }
+}
+
+TEST(CombatExecutorTriggers, TheChargeLandsPushesTheTargetAndNeverReachesTheChainsResolver) {
+    // A target that would strike back at the lancer's side, and one with a wall behind it.
+    struct Case {
+        const char* what;
+        bool blocked;
+    };
+    for (const Case& c : {Case{"room behind", false}, Case{"a unit behind", true}}) {
+        SCOPED_TRACE(c.what);
+        CombatFixture f;
+        auto lancer = f.unit("lancer", Player::player1, Position(4, 3), shipped("unit_white_024", 8));
+        auto target = f.unit("target", Player::player2, Position(4, 4), [](CardModel& k) { stats(k, 20, 2); });
+        if (c.blocked) {
+            f.unit("behind", Player::player2, Position(4, 5));
+        }
+        f.actingUnit(lancer);
+        const LogCapture log;
+        ASSERT_EQ(f.animated(lancer, target), std::nullopt);
+        EXPECT_EQ(target->position, c.blocked ? Position(4, 4) : Position(4, 5));
+        EXPECT_EQ(target->currentHp, 17) << "the blow lands where the target stood: 3 ATK against no DEF";
+        EXPECT_EQ(lancer->currentHp, c.blocked ? 6 : 8) << "a pushed target is out of reach to strike back";
+        EXPECT_EQ(f.hasMessage("Sunspear Lancer pushed target_card back 1 tile(s)"), !c.blocked);
+        EXPECT_FALSE(anyLineHas(log, "No handler for effect action"));
+        EXPECT_FALSE(anyLineHas(log, "(action: push_back)")) << "the push is the attack's own";
+    }
 }
 
 } // namespace

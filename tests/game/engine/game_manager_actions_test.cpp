@@ -156,6 +156,8 @@ TEST(GameManagerMoveUnit, RefusalsChangeNothing) {
         {"another unit's turn", [](ActionMatch& m, UnitPtr&, Position&) { m.acting(nullptr); },
          "Not this unit's turn in battle phase"},
         {"tapped", [](ActionMatch&, UnitPtr& u, Position&) { u->isTapped = true; }, "Unit has already moved this turn"},
+        {"immobilized", [](ActionMatch&, UnitPtr& u, Position&) { u->addStatusEffect("immobilized"); },
+         "Unit is immobilized"},
         {"beyond its reach",
          [](ActionMatch&, UnitPtr&, Position& to) {
              to = {4, 8};

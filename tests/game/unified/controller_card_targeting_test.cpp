@@ -597,5 +597,29 @@ TEST(ControllerCardTargetingTest, SwapTargetsAreTheLocalUnitsThenTheSeenEnemiesW
     EXPECT_EQ(std::count(spellIds.begin(), spellIds.end(), "foe"), 1);
 }
 
+TEST(ControllerCardTargetingTest, AUnitSpellNeverCountsWallsOrCastles) {
+    auto c = builtMatch(personAgainstComputer());
+    GameState& s = *c->gameManager->gameState;
+    unitAt(s, "mine", Player::player1, {13, 6});
+    test::place(s, {"my_wall", Player::player1, {13, 7}, nullptr, UnitOptions{}.withCategory(UnitCategory::building)});
+    unitAt(s, "my_keep", Player::player1, {13, 8}, [](CardModel& card) { card.stats->is_castle = true; });
+    unitAt(s, "foe", Player::player2, {12, 6});
+    test::place(s, {"foe_wall", Player::player2, {12, 7}, nullptr, UnitOptions{}.withCategory(UnitCategory::building)});
+    s.calculateVisionForBothSides();
+    for (const char* target : {"ally_unit", "enemy_unit", "any_unit", "any_non_champion_unit"}) {
+        SCOPED_TRACE(target);
+        std::vector<std::string> ids;
+        for (const auto& unit : c->getValidSpellTargets(*cardTargeting("spell", target, "apply_buff"))) {
+            ids.push_back(unit->instanceId);
+        }
+        for (const char* building : {"my_wall", "my_keep", "foe_wall"}) {
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), building), 0) << building;
+        }
+        const bool allies = std::string(target) != "enemy_unit";
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "mine"), allies ? 1 : 0);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "foe"), std::string(target) == "ally_unit" ? 0 : 1);
+    }
+}
+
 } // namespace
 } // namespace zd

@@ -55,13 +55,18 @@ TEST(ControllerCellTapTest, MovesAndAttacksOfAnotherUnitsTurnAreRefused) {
     EXPECT_FALSE(battle.c->movementAnimator->isAnimating());
 }
 
-TEST(ControllerCellTapTest, AnUnreachableCellSaysSoAndThenFollowsTheSelectionRule) {
+TEST(ControllerCellTapTest, AnUnreachableCellSaysSoAndKeepsTheUnitAndItsMoves) {
     BattleTap battle;
     battle.c->state->showMoves = true;
     battle.tap({0, 0});
     EXPECT_EQ(battle.shown.texts, (std::vector<std::string>{"Cannot move there"}));
-    EXPECT_EQ(battle.c->state->selectedUnit(), nullptr);
+    EXPECT_EQ(battle.c->state->selectedUnit(), battle.mover) << "the person may choose another cell";
+    EXPECT_TRUE(battle.c->state->showMoves);
+    EXPECT_EQ(battle.mover->position, Position(10, 5));
     EXPECT_TRUE(battle.sent.bodies.empty());
+    // A tap on a unit then follows the selection rule.
+    battle.tap(battle.foe->position, battle.foe);
+    EXPECT_EQ(battle.c->state->selectedUnit(), battle.foe);
 }
 
 TEST(ControllerCellTapTest, AWalkIntoAHiddenUnitIsRefusedAndChangesNothing) {

@@ -10,6 +10,8 @@
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/match_banners.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/saved_avatar.h"
@@ -297,6 +299,119 @@ TEST_F(ScenarioGameplayScreenTest, ClosingDuringTheStartStopsItCleanly) {
             std::chrono::seconds(2)));
         test::spinUntil([] { return false; }, std::chrono::milliseconds(40));
         EXPECT_EQ(navigator->currentRouteName(), "/scenario-test");
+    }
+}
+
+// The purple of the targeting frame in and around a board cell: its pixels that are clearly purple.
+int targetingTint(const QImage& image, const QRectF& cell) {
+    int purple = 0;
+    const QRect area = cell.toAlignedRect().adjusted(-3, -3, 3, 3);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            purple += pixel.blue() > pixel.green() + 60 && pixel.red() > pixel.green() + 40 ? 1 : 0;
+        }
+    }
+    return purple;
+}
+
+TEST_F(ScenarioGameplayScreenTest, TheHealersBarCountsAndLightsTheEngineLegalTargets) {
+    ScenarioGameplayScreen* screen = open(playable("battle_ability_heal_target_basic"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    // The healer's battle turn: the person waits with each unit that acts before it.
+    UnitOnBoardPtr healer;
+    for (int turns = 0; turns < 12 && !healer; ++turns) {
+        ASSERT_TRUE(
+            test::spinUntil([&] { return controller->waitingBattleUnit != nullptr; }, std::chrono::seconds(30)));
+        if (controller->waitingBattleUnit->card->id == "unit_white_014") {
+            healer = controller->waitingBattleUnit;
+        } else {
+            controller->onWaitBattleAction();
+        }
+    }
+    ASSERT_NE(healer, nullptr);
+    savePng("healer_turn_before_ability");
+    test::runTask(controller->onUseBattleAbility(healer));
+    QCoreApplication::processEvents();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+
+    const std::vector<UnitOnBoardPtr> legal = controller->gameManager->getBattleAbilityTargets(*healer);
+    // Its Mending Light heals any wounded unit within 2 tiles: the three wounded allies and the
+    // wounded enemy ahead.
+    ASSERT_EQ(legal.size(), 4u);
+    ASSERT_TRUE(controller->state->isBattleAbilityUnitTargeting);
+    EXPECT_EQ(controller->state->validBattleAbilityTargets.size(), legal.size());
+    auto* strip = named<TargetingStrip>(screen, "battleAbilityTargetingStrip");
+    if (strip == nullptr) {
+        const auto strips = screen->findChildren<TargetingStrip*>();
+        ASSERT_FALSE(strips.empty());
+        strip = strips.front();
+    }
+    EXPECT_EQ(strip->validCount(), legal.size()) << "the bar counts the set it lights";
+
+    savePng("healer_targets_lit");
+    const QImage image = test::grabWindow(navigator.get());
+    auto* board = screen->findChild<GameBoardWidget*>();
+    ASSERT_NE(board, nullptr);
+    const auto cellOnWindow = [&](const Position& cell) {
+        const QRectF local = board->cellRectOnWidget(cell);
+        return QRectF(QPointF(board->mapTo(navigator.get(), local.topLeft().toPoint())), local.size());
+    };
+    // The full-health ally beside the healer is no target: its cell is the measure of an unlit one.
+    const int unlit = targetingTint(image, cellOnWindow(Position(9, 7)));
+    for (const UnitOnBoardPtr& target : legal) {
+        SCOPED_TRACE(target->card->name);
+        EXPECT_LT(target->currentHp, target->maxHp());
+        EXPECT_GT(targetingTint(image, cellOnWindow(target->position)), unlit + 40) << "a legal target is lit";
+    }
+}
+
+TEST_F(ScenarioGameplayScreenTest, AUnitSpellsBarCountsAndLightsItsUnitsAndNoWallOrCastle) {
+    ScenarioGameplayScreen* screen = open(playable("shield_protection_blessing"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    const GameState& game = *controller->gameManager->gameState;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return game.phase == GamePhase::mainPhase && game.currentPlayer == Player::player1 &&
+                   !game.player1.hand.empty() && !controller->announcingPhase;
+        },
+        std::chrono::seconds(30)));
+    savePng("blessing_before_cast");
+    const CardModelPtr blessing = game.player1.hand.front();
+    ASSERT_EQ(blessing->id, "spell_white_043");
+    controller->state->selectCard(0);
+    controller->onCastCard();
+    QCoreApplication::processEvents();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+
+    const std::vector<UnitOnBoardPtr> legal = controller->getValidSpellTargets(*blessing);
+    ASSERT_FALSE(legal.empty());
+    for (const UnitOnBoardPtr& unit : legal) {
+        EXPECT_NE(unit->category, UnitCategory::building) << unit->card->name;
+        EXPECT_FALSE(unit->isCastle()) << unit->card->name;
+    }
+    EXPECT_EQ(controller->state->validSpellTargets.size(), legal.size());
+    const auto strips = screen->findChildren<TargetingStrip*>();
+    ASSERT_FALSE(strips.empty());
+    EXPECT_EQ(strips.front()->validCount(), legal.size()) << "the bar counts the units it lights";
+
+    savePng("blessing_targets_lit");
+    const QImage image = test::grabWindow(navigator.get());
+    auto* board = screen->findChild<GameBoardWidget*>();
+    ASSERT_NE(board, nullptr);
+    const auto cellOnWindow = [&](const Position& cell) {
+        const QRectF local = board->cellRectOnWidget(cell);
+        return QRectF(QPointF(board->mapTo(navigator.get(), local.topLeft().toPoint())), local.size());
+    };
+    // The enemy King is no target of a blessing: its cell is the measure of an unlit one.
+    const int unlit = targetingTint(image, cellOnWindow(Position(9, 7)));
+    for (const UnitOnBoardPtr& target : legal) {
+        SCOPED_TRACE(target->card->name);
+        if (target->width == 1 && target->height == 1) {
+            EXPECT_GT(targetingTint(image, cellOnWindow(target->position)), unlit + 40) << "a legal target is lit";
+        }
     }
 }
 

@@ -190,7 +190,8 @@ std::optional<std::vector<std::string>> UnitOnBoard::movementTerrain() const {
 }
 
 bool UnitOnBoard::canMove() const {
-    return !hasMoved && !isTapped && category != UnitCategory::building && effectiveMoveWithItems() >= 1;
+    return !hasMoved && !isTapped && category != UnitCategory::building && !hasStatus("immobilized") &&
+           effectiveMoveWithItems() >= 1;
 }
 
 bool UnitOnBoard::hasStatus(std::string_view name) const { return listContains(statusEffects, name); }

@@ -74,6 +74,13 @@ BuffDebuffInstance poisonDebuff(const UnitOnBoard& attacker, const CardEffect& e
 
 } // namespace
 
+bool CombatTriggerSystem::settlesInCombat(std::string_view trigger, std::string_view action) {
+    if (action == "thorns" || action == "counter_damage") {
+        return true;
+    }
+    return trigger == "on_attack" && (action == "push_back" || action == "curse");
+}
+
 std::optional<int64_t> CombatTriggerSystem::getIntValue(const std::optional<Json>& value) {
     if (!value) {
         return std::nullopt;

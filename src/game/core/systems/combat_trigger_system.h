@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zd {
@@ -60,6 +61,11 @@ public:
     // "apply_debuff" and "poison"; nothing at all when damageDealt is below 1.
     static OnHitResult processOnHitEffects(const UnitOnBoard& attacker, int64_t battlePhaseNumber, int64_t turnNumber,
                                            int64_t damageDealt, const UnitOnBoard& defender);
+
+    // Whether the attack itself settles a card effect of this trigger and action (push-back and
+    // curse when attacking, thorns and counter-damage when attacked), so that the response chain
+    // never hands it to the chain's resolver as well.
+    static bool settlesInCombat(std::string_view trigger, std::string_view action);
 
     // The amount of an effect value: a number (truncated), or the first number under
     // "amount", "value", "damage" or "distance" of a map; otherwise nothing.

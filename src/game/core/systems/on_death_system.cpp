@@ -33,6 +33,19 @@ bool OnDeathResult::hasEffects() const {
            explodeDamage > 0 || goldTransferPercent > 0 || !tokensToSummon.empty();
 }
 
+bool OnDeathSystem::settlesOnDeath(std::string_view action) {
+    static constexpr std::string_view kSettled[] = {"return_to_hand",
+                                                    "damage_all_enemies",
+                                                    "damage_visible_non_structure_enemies",
+                                                    "damage_killer",
+                                                    "draw_card",
+                                                    "draw_cards",
+                                                    "summon_token",
+                                                    "explode",
+                                                    "transfer_owner_gold_to_killer"};
+    return std::find(std::begin(kSettled), std::end(kSettled), action) != std::end(kSettled);
+}
+
 OnDeathSystem::OnDeathSystem(RuleLogCallback log) : m_log(std::move(log)) {}
 
 void OnDeathSystem::_log(const std::string& text) const {
@@ -129,6 +142,7 @@ OnDeathResult OnDeathSystem::processOnDeathEffects(const UnitOnBoard& unit, cons
             const int64_t n = amountOf(effect, 1);
             const int64_t radius = truncatedInt(effect.radius).value_or(1);
             result.explodeDamage += n;
+            result.explodeRadius = std::max(result.explodeRadius, radius);
             result.messages.push_back(name + " explodes for " + formatNumber(n) + " damage");
             _log("    -> Explode: " + formatNumber(n) + " damage, radius " + formatNumber(radius));
         } else if (kind == "transfer_owner_gold_to_killer") {

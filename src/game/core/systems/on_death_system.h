@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zd {
@@ -31,6 +32,8 @@ struct OnDeathResult {
     int64_t cardsToDraw = 0;
     std::vector<std::string> tokensToSummon;
     int64_t explodeDamage = 0;
+    // The widest radius of those effects, in cells around the dead unit's anchor.
+    int64_t explodeRadius = 0;
     std::vector<std::string> messages;
     // Share, 0 to 100, of the dead unit's owner's gold that goes to the killer's owner.
     int64_t goldTransferPercent = 0;
@@ -45,6 +48,10 @@ public:
     explicit OnDeathSystem(RuleLogCallback log = {});
 
     OnDeathResult processOnDeathEffects(const UnitOnBoard& unit, const DeathContext& context) const;
+
+    // Whether an "on_death" effect of this action is one the death handling of combat settles
+    // (and so never also one for the response chain's resolver).
+    static bool settlesOnDeath(std::string_view action);
 
 private:
     // Whether an effect's condition (a text, or a map with a "type" text) holds for the

@@ -270,7 +270,8 @@ private:
         const bool humans = shown && shown->owner == m_ui.humanPlayer;
         look.acting = humans && m_inputs.actingUnit && shown->instanceId == m_inputs.actingUnit->instanceId;
         look.canAct = humans && canAct(*shown, look.acting);
-        look.targeted = look.tests.spellTarget ||
+        // A unit covers its cell's tint, so a unit the person may aim at carries the targeting frame.
+        look.targeted = look.tests.spellTarget || look.tests.battleAbilityTarget ||
                         (look.tests.hoverPreview && m_ui.battleAbilityUnit && !m_ui.isBattleAbilityUnitTargeting);
         const bool seen = look.visible || look.rememberedBuilding;
         look.fogTarget = seen ? 0.0 : BoardCellModel::kFogAlpha;

@@ -693,7 +693,9 @@ TargetingStrip::Inputs abilityStripOf(const UnifiedGameScreenBody& body) {
         TargetingKind::battleAbility, {}, 0, actionPanelWidthOf(body), settingsButtonInset(body)};
     if (ui && ui->battleAbilityUnit) {
         inputs.name = ui->battleAbilityUnit->card ? ui->battleAbilityUnit->card->name : std::string();
-        inputs.validCount = ui->validBattleAbilityPositions.size();
+        // A heal or debuff aims at units, a line or a token at cells: the count is of the set lit.
+        inputs.validCount = ui->isBattleAbilityUnitTargeting ? ui->validBattleAbilityTargets.size()
+                                                             : ui->validBattleAbilityPositions.size();
     }
     return inputs;
 }

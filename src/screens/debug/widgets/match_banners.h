@@ -168,6 +168,8 @@ public:
     // The text as drawn (cut with an ellipsis when it does not fit).
     QString shownText() const;
     bool showsCount() const { return !m_layout.compact; }
+    // The number of valid targets the strip states.
+    std::size_t validCount() const { return m_inputs.validCount; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -182,6 +182,9 @@ TEST(UnitOnBoardTest, CanMove) {
     stuck.move = 0;
     stuck.statusEffects = {"waterlogged"};
     EXPECT_FALSE(stuck.canMove());
+    auto snared = plainUnit();
+    snared.addStatusEffect("immobilized");
+    EXPECT_FALSE(snared.canMove()) << "a snared unit stays where it is";
 }
 
 TEST(UnitOnBoardTest, FootprintQueries) {
