@@ -164,13 +164,17 @@ TEST_F(ShippedWorldPlacesTest, EveryZoneReadsWithItsCalendarPalettesAndWellForme
         };
         walk(world.zoneJson.at(id), "");
     }
-    const Zone& docks = world.zones.at("glasswater_docks");
-    EXPECT_EQ(docks.currencySymbol + WorldMapTestScreenState::_moneyAmount(docks, 5), "◈5.00");
     const Zone& commons = world.zones.at("earth");
     EXPECT_EQ(commons.name, "Hearthmoor Commons");
     EXPECT_EQ(commons.spawn, QPointF(1600, 1900));
     EXPECT_EQ(commons.currencySymbol, "✦");
     EXPECT_EQ(commons.currencyId, "credits");
+    // One money across the world: what the person carries shows the same in every zone.
+    for (const auto& [id, zone] : world.zones) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(zone.currencyId, commons.currencyId);
+        EXPECT_EQ(zone.currencySymbol + WorldMapTestScreenState::_moneyAmount(zone, 8), "✦8");
+    }
 }
 
 TEST_F(ShippedWorldPlacesTest, WhatTheBeatsAndShopsNameIsShippedAndEveryTextReads) {

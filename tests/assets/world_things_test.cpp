@@ -5,9 +5,11 @@
 #include "game/sim/headless_match.h"
 #include "game/story/ai_deck.h"
 #include "game/story/alchemy_recipe.h"
+#include "game/story/card_collection.h"
 #include "models/manifest_types.h"
 #include "platform/asset_bundle.h"
 #include "platform/files.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "screens/world/equipment.h"
 #include "screens/world/world_alchemy.h"
 #include "screens/world/world_map_test_screen_state.h"
@@ -17,6 +19,7 @@
 #include "support/test_support.h"
 #include "widgets/emoji_font.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRawFont>
 #include <QString>
@@ -235,24 +238,32 @@ TEST_F(ShippedWorldThingsTest, TheWorldsDuelOpponentsTalkAndPayInThingsThatExist
     }
     EXPECT_EQ(drops, (std::vector<std::pair<std::string, double>>{{"coin_pouch", 1.0}, {"moonpetal", 0.5}}));
     EXPECT_EQ(first->rewards->money, 20);
-    // The scout speaks over his duel as Brannoc, who steps in at the left first, so his card
-    // stands beside the board's banners and not over them.
-    std::vector<const StoryBeatList*> lists;
-    for (const auto& beat : first->battleBeats) {
-        lists.push_back(&beat->beats);
-    }
-    ASSERT_TRUE(first->postBattleBeats);
-    lists.push_back(&first->postBattleBeats->victory);
-    lists.push_back(&first->postBattleBeats->defeat);
-    for (const StoryBeatList* list : lists) {
-        ASSERT_FALSE(list->empty());
-        const StoryBeatPtr& enter = *list->begin();
-        EXPECT_EQ(enter->type, BeatType::characterEnter);
-        EXPECT_EQ(enter->character, std::optional<std::string>("brannoc"));
-        EXPECT_EQ(enter->position, std::optional<std::string>("left"));
-        for (const StoryBeatPtr& beat : *list) {
-            if (beat->type == BeatType::dialogue) {
-                EXPECT_EQ(beat->speaker, std::optional<std::string>("brannoc")) << beat->text.value_or("");
+    // Each person speaks over their duel as themselves, stepping in at the left first, so their
+    // card of their own colour stands beside the board's banners and not over them.
+    for (const auto& [deckId, person] : std::vector<std::pair<std::string, std::string>>{
+             {"hearth_scout", "brannoc"}, {"whisperwood_warden", "warden"}, {"dockside_sharper", "sharper"}}) {
+        SCOPED_TRACE(deckId);
+        const AiDeck* deck = decks.find(deckId);
+        ASSERT_NE(deck, nullptr);
+        EXPECT_NE(CharacterPortrait::characterColor(QString::fromStdString(person)), QColor(0xFF9E9E9E))
+            << "the grey of a portrait nobody drew";
+        std::vector<const StoryBeatList*> lists;
+        for (const auto& beat : deck->battleBeats) {
+            lists.push_back(&beat->beats);
+        }
+        ASSERT_TRUE(deck->postBattleBeats);
+        lists.push_back(&deck->postBattleBeats->victory);
+        lists.push_back(&deck->postBattleBeats->defeat);
+        for (const StoryBeatList* list : lists) {
+            ASSERT_FALSE(list->empty());
+            const StoryBeatPtr& enter = *list->begin();
+            EXPECT_EQ(enter->type, BeatType::characterEnter);
+            EXPECT_EQ(enter->character, std::optional<std::string>(person));
+            EXPECT_EQ(enter->position, std::optional<std::string>("left"));
+            for (const StoryBeatPtr& beat : *list) {
+                if (beat->type == BeatType::dialogue) {
+                    EXPECT_EQ(beat->speaker, std::optional<std::string>(person)) << beat->text.value_or("");
+                }
             }
         }
     }
@@ -285,6 +296,59 @@ TEST_F(ShippedWorldThingsTest, ThreeStarterFootmenPayForARecipe) {
         affordable = affordable || covered;
     }
     EXPECT_TRUE(affordable);
+}
+
+// What the first zone teaches can be brewed from the starter collection: every material of such
+// a recipe comes from breaking down a starter card that is not the champion, the castle or the
+// relic, or from another recipe the zone teaches that can be brewed so.
+TEST_F(ShippedWorldThingsTest, TheFirstZonesRecipesArePaidFromTheStarterCards) {
+    std::string error;
+    const auto cards = HeadlessCardSet::load(AssetBundle::instance(), &error);
+    ASSERT_TRUE(cards) << error;
+    std::set<std::string> yielded;
+    for (const auto& [id, count] : CardCollection::fresh().cards) {
+        if (count <= 0 || id.starts_with("hero_") || id.starts_with("castle_") || id.starts_with("relic_")) {
+            continue;
+        }
+        for (const auto& card : cards->all()) {
+            if (card->id == id) {
+                for (const auto& [material, amount] : disenchantYield(*card)) {
+                    yielded.insert(material);
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(yielded.empty());
+    const std::optional<std::string> zone = AssetBundle::instance().loadString("assets/world_maps/earth.json");
+    ASSERT_TRUE(zone.has_value());
+    std::vector<std::string> taught;
+    for (const Json& object : Json::parse(*zone).value("objects", Json::array())) {
+        const std::string item = object.value("effect", Json::object()).value("item", "");
+        if (item.starts_with("recipe_recipe_")) {
+            taught.push_back(item.substr(std::string("recipe_").size()));
+        }
+    }
+    ASSERT_FALSE(taught.empty()) << "the first zone teaches no recipe";
+    const auto recipes = test::runTask(loadRecipeCatalog());
+    // Recipes the zone teaches may pay for one another: brewed ones add their output.
+    std::set<std::string> open(taught.begin(), taught.end());
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto it = open.begin(); it != open.end();) {
+            const AlchemyRecipe* recipe = recipes.find(*it);
+            ASSERT_NE(recipe, nullptr) << *it;
+            const bool paid = std::all_of(recipe->cost.begin(), recipe->cost.end(),
+                                          [&](const auto& entry) { return yielded.contains(entry.first); });
+            if (!paid) {
+                ++it;
+                continue;
+            }
+            yielded.insert(recipe->output.id);
+            it = open.erase(it);
+            grew = true;
+        }
+    }
+    EXPECT_TRUE(open.empty()) << *open.begin() << " needs a material the starter cards never give";
 }
 
 TEST_F(ShippedWorldThingsTest, AWorldAttackLeftUnsteeredEndsWithinItsLength) {

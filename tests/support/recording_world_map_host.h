@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@ public:
         CardModelPtr champion;
         std::vector<CardModelPtr> pool;
         std::set<std::string> ownedIds;
+        std::map<std::string, int64_t> ownedCopies;
     };
 
     bool shown = true;
@@ -40,8 +42,10 @@ public:
         pages.push_back({"equipment", &world, std::move(champion), {}, {}});
         return waitForClose();
     }
-    QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) override {
-        pages.push_back({"story_deck_builder", nullptr, nullptr, std::move(pool), std::move(ownedIds)});
+    QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds,
+                                           std::map<std::string, int64_t> ownedCopies) override {
+        pages.push_back(
+            {"story_deck_builder", nullptr, nullptr, std::move(pool), std::move(ownedIds), std::move(ownedCopies)});
         return waitForClose();
     }
     struct ConfirmRequest {

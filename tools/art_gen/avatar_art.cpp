@@ -6,6 +6,7 @@
 #include "avatar_art.h"
 
 #include "dice.h"
+#include "image_file.h"
 
 #include <QFile>
 #include <QImage>
@@ -1195,8 +1196,7 @@ std::optional<nlohmann::json> readAvatarJson(const QString& file) {
 
 bool saveAvatarPng(const QImage& image, const QDir& assets, const std::string& path) {
     const QString file = assets.filePath(QString::fromStdString(path));
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    if (!image.save(file, "PNG")) {
+    if (!zd::art::writeImageFile(image, file)) {
         avatarFail("could not write " + file.toStdString());
         return false;
     }

@@ -29,6 +29,7 @@
 #include "card_painter.h"
 #include "dice.h"
 #include "icon_set.h"
+#include "image_file.h"
 #include "soul_sprites.h"
 #include "utils/card_colors.h"
 #include "utils/color_text.h"
@@ -331,8 +332,7 @@ bool writeTileArt(const QDir& assets) {
                                          : std::string(folder.folder) + "_" + std::to_string(variant);
             const QString file =
                 assets.filePath(QString::fromStdString("tile_art/" + std::string(folder.folder) + "/" + name + ".png"));
-            QDir().mkpath(QFileInfo(file).path());
-            if (!paintTile(folder, variant).save(file, "PNG")) {
+            if (!zd::art::writeImageFile(paintTile(folder, variant), file)) {
                 std::cerr << "could not write " << file.toStdString() << "\n";
                 return false;
             }
@@ -440,7 +440,7 @@ bool writeCardPictures(const QDir& assets) {
                                                            {"card_back.png", paintCardBack()}};
     for (const auto& [name, image] : pictures) {
         const QString file = assets.filePath(name);
-        if (!image.save(file, "PNG")) {
+        if (!zd::art::writeImageFile(image, file)) {
             std::cerr << "could not write " << file.toStdString() << "\n";
             return false;
         }
@@ -570,8 +570,7 @@ std::optional<QString> insideAssets(const std::string& path) {
 }
 
 bool save(const QImage& image, const QString& file, const char* format, int quality) {
-    QDir().mkpath(QFileInfo(file).path());
-    if (!image.save(file, format, quality)) {
+    if (!zd::art::writeImageFile(image, file, format, quality)) {
         fail("could not write " + file.toStdString());
         return false;
     }
@@ -683,9 +682,9 @@ bool writeCredits(const QDir& assets, const QString& iconFolder) {
         fail("cannot read the game icon set's package metadata in " + iconFolder.toStdString());
         return false;
     }
-    QFile out(assets.filePath("CREDITS.txt"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(credits->data(), static_cast<qint64>(credits->size())) < 0) {
-        fail("could not write " + out.fileName().toStdString());
+    const QString file = assets.filePath("CREDITS.txt");
+    if (!zd::art::writeBytesFile(QByteArray(credits->data(), static_cast<qsizetype>(credits->size())), file)) {
+        fail("could not write " + file.toStdString());
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include "card_painter.h"
 #include "dice.h"
+#include "image_file.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -126,8 +127,8 @@ QPainterPath diamondShape(QPointF c, double s) {
 }
 
 // A small playing card standing upright, a big suit on its face and a corner pip.
-void paintCard(QPainter& painter, const QString& name,
-                 const std::function<QPainterPath(QPointF, double)>& suit, QRgb ink, QRgb glow) {
+void paintCard(QPainter& painter, const QString& name, const std::function<QPainterPath(QPointF, double)>& suit,
+               QRgb ink, QRgb glow) {
     spriteGlow(painter, glow, 31);
     const QRectF card(kSpriteCentre.x() - 19, kSpriteCentre.y() - 26, 38, 52);
     QPainterPath body;
@@ -329,8 +330,7 @@ QImage paintSoulSprite(const QString& name) {
 bool writeSoulSprites(const QDir& assets) {
     for (const QString& name : soulSpriteNames()) {
         const QString file = assets.filePath("soul_attacks/sprites/" + name + ".png");
-        QDir().mkpath(QFileInfo(file).path());
-        if (!paintSoulSprite(name).save(file, "PNG")) {
+        if (!zd::art::writeImageFile(paintSoulSprite(name), file)) {
             std::cerr << "could not write " << file.toStdString() << "\n";
             return false;
         }

@@ -5,6 +5,8 @@
 
 #include "world_sprites.h"
 
+#include "image_file.h"
+
 #include <QColor>
 #include <QFileInfo>
 #include <QLinearGradient>
@@ -172,8 +174,8 @@ void paintCrystalFrame(QPainter& painter, int frame) {
         QPointF base;
         double w, h, tilt;
     };
-    const std::array<Shard, 3> shards = {
-        Shard{QPointF(24, 76), 14, 60, 0.0}, Shard{QPointF(14, 76), 10, 38, -0.35}, Shard{QPointF(34, 76), 10, 44, 0.3}};
+    const std::array<Shard, 3> shards = {Shard{QPointF(24, 76), 14, 60, 0.0}, Shard{QPointF(14, 76), 10, 38, -0.35},
+                                         Shard{QPointF(34, 76), 10, 44, 0.3}};
     const double shine = 76 - (frame / 5.0) * 70;
     for (const Shard& shard : shards) {
         painter.save();
@@ -245,8 +247,7 @@ void paintBannerFrame(QPainter& painter, int frame) {
 }
 
 bool saveWorldSprite(const QImage& image, const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!image.save(path)) {
+    if (!zd::art::writeImageFile(image, path)) {
         std::cerr << "[art_gen] cannot write " << path.toStdString() << "\n";
         return false;
     }

@@ -25,11 +25,24 @@ int main(int argc, char** argv) {
     }
     for (const auto& picture : pictures) {
         const fs::path file = root / picture.path;
+        // Through a temporary file renamed over the picture once whole: a program reading the
+        // assets meanwhile finds the old picture or the new one, never a part of one.
+        const fs::path part = fs::path(file).concat(".part");
         std::error_code error;
         fs::create_directories(file.parent_path(), error);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << picture.text;
-        if (!out) {
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            out << picture.text;
+            out.close();
+            if (!out) {
+                fs::remove(part, error);
+                std::cerr << "zd_story_art_gen: cannot write " << file.string() << "\n";
+                return 1;
+            }
+        }
+        fs::rename(part, file, error);
+        if (error) {
+            fs::remove(part, error);
             std::cerr << "zd_story_art_gen: cannot write " << file.string() << "\n";
             return 1;
         }

@@ -136,6 +136,7 @@ void StoryController::loadEpisode(std::shared_ptr<const StoryEpisode> episode) {
         return;
     }
     m_firstBloodEmitted = false;
+    m_battleBeatsEnded = false;
     isBattleBeatActive = false;
     m_battleUiReady = false;
     m_bufferedEvents.clear();
@@ -740,6 +741,7 @@ void StoryController::stopPlayback() {
     }
     m_sequenceRunning = false;
     m_sequencePausesGame = false;
+    m_battleBeatsEnded = false;
     isBattleBeatActive = false;
     m_battleUiReady = false;
     m_bufferedEvents.clear();

@@ -132,6 +132,10 @@ public:
     bool isStoryInputLocked() const;
     // Flags first, then set-variable expressions, trimmed; empty entries are skipped.
     void applyBattleRewards(const std::vector<std::string>& vars, const std::vector<std::string>& flags);
+    // The match of the current battle scene is over: no battle beat fires from now on, the pending
+    // ones are dropped and a running sequence passes its remaining beats without waiting. Called
+    // by onBattleComplete, and by a host as soon as it sees the match end.
+    void endBattleBeats();
     // The battle of the current battle scene has ended; plays its aftermath.
     QCoro::Task<void> onBattleComplete(bool victory) override;
     const std::vector<BattleBeatPtr>& pendingBattleBeats() const { return m_pendingBattleBeats; }
@@ -204,6 +208,8 @@ private:
     bool m_disposed = false;
 
     bool m_battleCompleted = false;
+    // The current battle scene's match is over (endBattleBeats).
+    bool m_battleBeatsEnded = false;
     // The result of the episode's last battle, which its end reports.
     std::optional<bool> m_lastBattleVictory;
     // A battle beat sequence's loop runs, and whether one of its beats paused the game.

@@ -102,6 +102,7 @@ QCoro::Task<void> StoryController::advanceToNextScene() {
     storyBattleLog("Next scene: " + scene->id + " (" + std::string(toString(scene->type)) + ")");
     // A new scene catches up with nothing: the player's early action belonged to the last one.
     m_fastForwarding = false;
+    m_battleBeatsEnded = false;
     StoryBeatList beats = beatsOfScene(*scene);
     playbackState = playbackState->copyWith({.currentScene = scene,
                                              .sceneIndex = next,
@@ -171,7 +172,8 @@ void StoryController::markBattleUiReady() {
 }
 
 void StoryController::checkBattleBeatsForEvent(const StoryGameEvent& event) {
-    if (!playbackState) {
+    // A lesson of the battle never fires once its match is over.
+    if (!playbackState || m_battleBeatsEnded) {
         return;
     }
     // The scene stays alive through this pointer even if playback moves on meanwhile.
@@ -370,10 +372,40 @@ void StoryController::applyBattleRewards(const std::vector<std::string>& vars, c
     storyBattleLog("Applied battle rewards: flags=" + storyBattleList(flags) + " vars=" + storyBattleList(vars));
 }
 
+void StoryController::endBattleBeats() {
+    if (m_battleBeatsEnded || !inBattleScene()) {
+        return;
+    }
+    m_battleBeatsEnded = true;
+    m_pendingBattleBeats.clear();
+    m_bufferedEvents.clear();
+    if (!m_sequenceRunning) {
+        return;
+    }
+    storyBattleLog("Match over: the running battle beats end");
+    // The running sequence ends with its current beat, and that beat waits for no one: a lesson's
+    // line must not stand over the match's result.
+    StoryBeatList queue = playbackState->beatQueue;
+    const auto kept = std::min<std::size_t>(
+        queue.size(), static_cast<std::size_t>(std::max<int64_t>(0, playbackState->beatIndex) + 1));
+    queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(kept), queue.end());
+    playbackState = playbackState->copyWith({.beatQueue = std::move(queue)});
+    m_fastForwarding = true;
+    if (isAdvancePending()) {
+        isWaitingForInput = false;
+        m_advanceCompleter->complete();
+    }
+    if (isActionPending()) {
+        m_actionCompleter->complete();
+    }
+    notify();
+}
+
 QCoro::Task<void> StoryController::onBattleComplete(bool victory) {
     if (!inBattleScene()) {
         co_return;
     }
+    endBattleBeats();
     const LifeGuard guard = m_life.guard();
     while (sequenceCompleter && !sequenceCompleter->isCompleted()) {
         const Completer<void> running = *sequenceCompleter;

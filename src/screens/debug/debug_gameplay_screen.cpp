@@ -572,13 +572,22 @@ QWidget* DebugGameplayScreen::_buildErrorPage() {
     connect(retryButton, &QPushButton::clicked, this, [this] { _later([this] { retry(); }); });
     body->addWidget(retryButton, 0, Qt::AlignHCenter);
     body->addSpacing(8);
-    auto* back = new QPushButton(QStringLiteral("Back to Menu"), page);
-    back->setAccessibleName(QStringLiteral("Back to Menu"));
+    // A world duel that cannot start leads back to the map it was offered on.
+    const bool worldDuel = m_options.popOnGameOver;
+    const QString backText = worldDuel ? QStringLiteral("Back to Map") : QStringLiteral("Back to Menu");
+    auto* back = new QPushButton(backText, page);
+    back->setAccessibleName(backText);
     back->setCursor(Qt::PointingHandCursor);
     back->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                        " padding: 8px 16px; font-size: 14px; }")
                             .arg(css(MaterialColors::deepPurple.shade(200))));
-    connect(back, &QPushButton::clicked, this, [this] { NavExt::toMainMenu(this); });
+    connect(back, &QPushButton::clicked, this, [this, worldDuel] {
+        if (worldDuel) {
+            _later([this] { _leaveWorldDuel(); });
+        } else {
+            NavExt::toMainMenu(this);
+        }
+    });
     body->addWidget(back, 0, Qt::AlignHCenter);
     return page;
 }

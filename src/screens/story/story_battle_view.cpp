@@ -14,6 +14,7 @@
 #include "widgets/ticker.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
@@ -44,7 +45,10 @@ StoryBattleView::StoryBattleView(UnifiedGameController& match, StoryController& 
         auto* panel = new StoryBattleActionPanel(body.controller(), std::move(panelCallbacks), nullptr, timers, ticker);
         m_panel = panel;
         // One long-lived panel, brought up to the match after every rebuild of the body.
-        connect(&body, &UnifiedGameScreenBody::refreshed, panel, [this] { refreshPanel(); });
+        connect(&body, &UnifiedGameScreenBody::refreshed, panel, [this] {
+            refreshPanel();
+            keepPanelLiveUnderAnnouncement();
+        });
         return panel;
     };
     options.onBack = [this] {
@@ -138,6 +142,40 @@ void StoryBattleView::syncFade() {
     m_fade->setDuration(static_cast<int>(std::max<int64_t>(m_inputs.fadeDuration.count(), 1)));
     m_body->setVisible(true);
     m_fade->start();
+}
+
+void StoryBattleView::keepPanelLiveUnderAnnouncement() {
+    // The body's first rebuild runs inside its constructor, before it is known here.
+    if (m_body == nullptr) {
+        return;
+    }
+    QWidget* announcement = m_body->layerWidget(BodyLayer::activationOverlay);
+    if (announcement == m_announcement.data()) {
+        return;
+    }
+    m_announcement = announcement;
+    if (announcement != nullptr) {
+        // Its frame changes with the body's: the cut follows every resize.
+        announcement->installEventFilter(this);
+        maskAnnouncement();
+    }
+}
+
+void StoryBattleView::maskAnnouncement() {
+    QWidget* announcement = m_announcement.data();
+    if (announcement == nullptr) {
+        return;
+    }
+    const QRect panel = m_body->frameRect(BodyPanel::actionPanel);
+    const QRect cut(announcement->mapFrom(m_body, panel.topLeft()), panel.size());
+    announcement->setMask(QRegion(announcement->rect()).subtracted(QRegion(cut)));
+}
+
+bool StoryBattleView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_announcement.data() && event->type() == QEvent::Resize) {
+        maskAnnouncement();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 StoryBattleActionPanel* StoryBattleView::actionPanel() const { return m_panel.data(); }

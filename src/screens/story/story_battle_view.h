@@ -4,7 +4,9 @@
 // the scene's background, the match screen body with the story's action panel, the characters
 // (only while a line waits for the player or the battle fades out), the illustration and the
 // dialogue overlay without its dim veil. While the battle fades out the match goes to opacity 0
-// over the fade duration and takes no pointer input. The view lives as long as its match.
+// over the fade duration and takes no pointer input. A card announcement holds the pointer over
+// the match but leaves the story's action panel live, so "Exit Story" works while the computer
+// plays. The view lives as long as its match.
 
 #include "platform/timer_source.h"
 #include "screens/story/widgets/character_sprite.h"
@@ -75,9 +77,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncCharacterLayer();
+    void keepPanelLiveUnderAnnouncement();
+    void maskAnnouncement();
     void syncFade();
     void refreshPanel();
 
@@ -88,6 +93,8 @@ private:
     BackgroundLayer* m_background = nullptr;
     UnifiedGameScreenBody* m_body = nullptr;
     QPointer<StoryBattleActionPanel> m_panel;
+    // The card announcement now showing, cut around the action panel.
+    QPointer<QWidget> m_announcement;
     CharacterLayer* m_characters = nullptr;
     IllustrationOverlay* m_illustration = nullptr;
     DialogueOverlay* m_dialogue = nullptr;

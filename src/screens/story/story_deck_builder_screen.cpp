@@ -116,7 +116,7 @@ constexpr StoryFilter kStoryFilters[] = {{"all", "All"}, {"unit", "Units"}, {"sp
 } // namespace
 
 StoryDeckBuilderScreen::StoryDeckBuilderScreen(std::vector<CardModelPtr> allCards, std::set<std::string> ownedIds,
-                                               QWidget* parent)
+                                               std::map<std::string, int64_t> ownedCopies, QWidget* parent)
     : QWidget(parent), m_db(DatabaseHelper::instance()), m_owned([&] {
           auto owned = std::make_shared<std::vector<CardModelPtr>>();
           for (const CardModelPtr& card : allCards) {
@@ -126,7 +126,8 @@ StoryDeckBuilderScreen::StoryDeckBuilderScreen(std::vector<CardModelPtr> allCard
           }
           return DeckCardPool(std::move(owned));
       }()),
-      m_ownedIds(std::move(ownedIds)), m_draft(m_owned, DeckDraftContents{.deckName = ""}) {
+      m_ownedIds(std::move(ownedIds)), m_ownedCopies(std::move(ownedCopies)),
+      m_draft(m_owned, DeckDraftContents{.deckName = ""}) {
     setObjectName(QStringLiteral("StoryDeckBuilderScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -168,9 +169,19 @@ StoryDeckBuilderScreen::~StoryDeckBuilderScreen() {
 }
 
 QCoro::Task<void> StoryDeckBuilderScreen::pushPage(Navigator& navigator, std::vector<CardModelPtr> allCards,
-                                                   std::set<std::string> ownedIds) {
-    auto* page = new StoryDeckBuilderScreen(std::move(allCards), std::move(ownedIds));
+                                                   std::set<std::string> ownedIds,
+                                                   std::map<std::string, int64_t> ownedCopies) {
+    auto* page = new StoryDeckBuilderScreen(std::move(allCards), std::move(ownedIds), std::move(ownedCopies));
     co_await navigator.pushForResult(page, kRouteName);
+}
+
+int64_t StoryDeckBuilderScreen::copyLimit(const CardModel& card) const {
+    const int64_t limit = DeckDraft::getMaxCopies(card);
+    if (m_ownedCopies.empty()) {
+        return limit;
+    }
+    const auto owned = m_ownedCopies.find(card.id);
+    return std::min(limit, owned == m_ownedCopies.end() ? int64_t{0} : std::max<int64_t>(0, owned->second));
 }
 
 std::vector<CardModelPtr> StoryDeckBuilderScreen::browse(const std::vector<CardModelPtr>& owned,
@@ -288,11 +299,16 @@ QCoro::Task<void> StoryDeckBuilderScreen::runLoad(std::string name, bool toastOn
     contents.deckName = name;
     int64_t skipped = 0;
     for (const auto& [cardId, count] : saved->cardCounts) {
-        if (m_ownedIds.count(cardId) > 0) {
-            contents.cardCounts.emplace_back(cardId, count);
-        } else {
-            skipped += count;
+        // Copies beyond those owned are left out like cards never collected.
+        int64_t kept = m_ownedIds.count(cardId) > 0 ? count : 0;
+        if (kept > 0 && !m_ownedCopies.empty()) {
+            const auto owned = m_ownedCopies.find(cardId);
+            kept = std::min<int64_t>(kept, owned == m_ownedCopies.end() ? 0 : std::max<int64_t>(0, owned->second));
         }
+        if (kept > 0) {
+            contents.cardCounts.emplace_back(cardId, kept);
+        }
+        skipped += count - kept;
     }
     contents.selectedChampionId = owns(saved->kingCardId);
     contents.selectedCastleId = owns(saved->castleCardId);
@@ -418,6 +434,12 @@ QCoro::Task<void> StoryDeckBuilderScreen::runDelete(std::string name) {
 
 void StoryDeckBuilderScreen::add(const CardModelPtr& card) {
     if (!card) {
+        return;
+    }
+    const int64_t owned = copyLimit(*card);
+    if (owned < DeckDraft::getMaxCopies(*card) && m_draft.getCardCount(card->id) >= owned) {
+        toast(QStringLiteral("You own ") + QString::number(owned) + QStringLiteral(" of ") +
+              QString::fromStdString(card->name) + QStringLiteral(": the deck holds no more."));
         return;
     }
     if (!m_draft.addCard(*card)) {
@@ -753,7 +775,7 @@ void StoryDeckBuilderScreen::refreshTiles() {
         CardTile::Inputs inputs{
             .card = card,
             .copies = m_draft.getCardCount(card->id),
-            .limit = DeckDraft::getMaxCopies(*card),
+            .limit = copyLimit(*card),
             .onTap = [this, card] { add(card); },
             .onSecondaryTap = [this, card] { showPreview(card); },
         };

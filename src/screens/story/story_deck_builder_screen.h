@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,14 +55,17 @@ public:
     static constexpr QRgb kValidGreen = 0xFF4CAF50;
     static constexpr QRgb kInvalidAmber = 0xFFFFB300;
 
+    // ownedCopies, when given, caps each card at the copies owned (a card it leaves out at none).
     StoryDeckBuilderScreen(std::vector<CardModelPtr> allCards, std::set<std::string> ownedIds,
-                           QWidget* parent = nullptr);
+                           std::map<std::string, int64_t> ownedCopies = {}, QWidget* parent = nullptr);
     ~StoryDeckBuilderScreen() override;
 
     // Pushes the page under its route name and ends when the page has gone; the caller then reads
     // StoryDeckStore::activeDeck again.
     static QCoro::Task<void> pushPage(Navigator& navigator, std::vector<CardModelPtr> allCards,
-                                      std::set<std::string> ownedIds);
+                                      std::set<std::string> ownedIds, std::map<std::string, int64_t> ownedCopies = {});
+    // The most copies of the card a deck here may hold: the card's limit, or fewer owned.
+    int64_t copyLimit(const CardModel& card) const;
 
     // The browser's cards: the owned cards that are no token, relic or castle, of the filter's
     // kind ("all", "unit", "spell", "item"), by cost and then name.
@@ -147,6 +151,7 @@ private:
     DatabaseHelper& m_db;
     DeckCardPool m_owned;
     std::set<std::string> m_ownedIds;
+    std::map<std::string, int64_t> m_ownedCopies;
     DeckDraft m_draft;
     std::string m_filter = "all";
     std::vector<std::string> m_deckNames;

@@ -444,6 +444,8 @@ QCoro::Task<void> StoryGameplayScreen::_completeBattle(bool victory) {
     }
     storyBattleScreenLog(std::string("Battle complete: victory=") + (victory ? "true" : "false"));
     m_battleCompleting = true;
+    // From the match's end on, its lessons are over: none fires, and none waits over the result.
+    m_storyController->endBattleBeats();
     const uint64_t number = m_battleNumber;
     // The end is judged inside the match's own notification: what follows runs on a later step.
     co_await yieldNow();

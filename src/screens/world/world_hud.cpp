@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -654,8 +655,10 @@ void WorldInventoryOverlay::refreshGrid() {
         delete m_slots.back();
         m_slots.pop_back();
     }
-    // Square slots of the width the panel leaves for five of them.
-    const int room = kWidth - 2 * Modal::kInset - 36;
+    // Square slots of the width the panel leaves for five of them beside the scroll bar, which
+    // shows once a selected item's pane leaves the grid less than its height.
+    const int scrollBar = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    const int room = kWidth - 2 * Modal::kInset - 36 - scrollBar;
     const int side = (room - (kColumns - 1) * kSlotGap) / kColumns;
     for (size_t i = 0; i < m_slots.size(); ++i) {
         m_slots[i]->setFixedSize(side, side);

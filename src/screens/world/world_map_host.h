@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,9 +36,10 @@ public:
     // Pushes the champion's equipment page over the map and ends once it has gone. The page
     // changes world in place; world outlives it. champion is none when the pool has no champion.
     virtual QCoro::Task<void> showEquipment(WorldState& world, CardModelPtr champion) = 0;
-    // Pushes the story deck builder over the map with every card definition and the ids of the
-    // cards the player owns, and ends once it has gone.
-    virtual QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) = 0;
+    // Pushes the story deck builder over the map with every card definition, the ids of the cards
+    // the player owns and how many copies of each, and ends once it has gone.
+    virtual QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds,
+                                                   std::map<std::string, int64_t> ownedCopies) = 0;
     // Asks the player in the confirmation dialog over the map, with a plain cancel button and a
     // filled confirm button; true only for the confirm button (any other closing cancels). The
     // map runs on meanwhile. A screen that offers no dialog cancels.

@@ -581,7 +581,12 @@ QCoro::Task<void> WorldMapTestScreenState::_openDeckBuilder() {
     _showMenu = false;
     _rebuild();
     std::set<std::string> owned(_collection.ids().begin(), _collection.ids().end());
-    co_await m_host.showStoryDeckBuilder(_cardPool, std::move(owned));
+    // A deck holds at most the copies the player owns.
+    std::map<std::string, int64_t> copies;
+    for (const std::string& id : owned) {
+        copies[id] = _collection.countOf(id);
+    }
+    co_await m_host.showStoryDeckBuilder(_cardPool, std::move(owned), std::move(copies));
     if (!*alive) {
         co_return;
     }

@@ -524,12 +524,13 @@ QCoro::Task<void> WorldMapTestScreen::showEquipment(WorldState& world, CardModel
 }
 
 QCoro::Task<void> WorldMapTestScreen::showStoryDeckBuilder(std::vector<CardModelPtr> pool,
-                                                           std::set<std::string> ownedIds) {
+                                                           std::set<std::string> ownedIds,
+                                                           std::map<std::string, int64_t> ownedCopies) {
     Navigator* navigator = Navigator::of(this);
     if (navigator == nullptr) {
         co_return;
     }
-    co_await StoryDeckBuilderScreen::pushPage(*navigator, std::move(pool), std::move(ownedIds));
+    co_await StoryDeckBuilderScreen::pushPage(*navigator, std::move(pool), std::move(ownedIds), std::move(ownedCopies));
 }
 
 QCoro::Task<SoulAttackResult> WorldMapTestScreen::runSoulAttack(SoulAttackDef def, int64_t hp, int64_t maxHp) {

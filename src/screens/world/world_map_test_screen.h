@@ -153,7 +153,8 @@ public:
     bool isShown() const override { return m_shown; }
     void showMessage(const std::string& text, int ms) override;
     QCoro::Task<void> showEquipment(WorldState& world, CardModelPtr champion) override;
-    QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds) override;
+    QCoro::Task<void> showStoryDeckBuilder(std::vector<CardModelPtr> pool, std::set<std::string> ownedIds,
+                                           std::map<std::string, int64_t> ownedCopies) override;
     QCoro::Task<SoulAttackResult> runSoulAttack(SoulAttackDef def, int64_t hp, int64_t maxHp) override;
     QCoro::Task<std::optional<DuelOutcome>> runDuel(GameModeConfig config, BattleBeatList battleBeats,
                                                     std::optional<PostBattleBeats> postBattleBeats) override;

@@ -302,15 +302,16 @@ TEST_F(StoryBattleTest, ASequenceWhoseLoopFailsStillFinishes) {
     settleStory();
     ASSERT_TRUE(controller.sequenceCompleter.has_value());
     const Completer<void> sequence = *controller.sequenceCompleter;
-    auto done = std::make_shared<test::StoryRun>();
-    detach(test::runStoryTask(controller.onBattleComplete(true), done), "battle end");
     controller.advanceDialogue();
     settleStory();
     EXPECT_TRUE(log.contains("[StoryController] Battle beat sequence failed: screen gone"));
     EXPECT_TRUE(sequence.isCompleted());
     EXPECT_FALSE(controller.isBattleBeatActive);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "pause(false)"), 1);
-    // The battle's end did not wait for ever.
+    // The battle's end finds nothing left waiting.
+    auto done = std::make_shared<test::StoryRun>();
+    detach(test::runStoryTask(controller.onBattleComplete(true), done), "battle end");
+    settleStory();
     EXPECT_TRUE(done->done);
     EXPECT_EQ(host.calls.back(), "episodeComplete(ep_b, true)");
 }
@@ -372,32 +373,61 @@ TEST_F(StoryBattleTest, EveryPathOfTheBattlesEnd) {
     }
 }
 
-TEST_F(StoryBattleTest, TheBattlesEndWaitsForTheRunningSequences) {
+// The match is over once its end is reported: the line on screen goes, the rest of its sequence
+// and the sequences still pending are dropped, no event fires a lesson, and the aftermath plays.
+TEST_F(StoryBattleTest, TheBattlesEndEndsItsLessonsAndPlaysTheAftermath) {
     HeldStoryController controller;
     StoryTestHost host;
     host.install(controller);
-    loadForBattle(controller,
-                  battleEpisode(Json::array({battleBeatJson("a", "turnStart", Json::array({lineJson("a")})),
-                                             battleBeatJson("b", "turnStart", Json::array({lineJson("b")}))}),
-                                Json{{"victory", Json::array({lineJson("won")})}}));
+    loadForBattle(
+        controller,
+        battleEpisode(Json::array({battleBeatJson("a", "turnStart", Json::array({lineJson("a"), lineJson("a, again")})),
+                                   battleBeatJson("b", "turnStart", Json::array({lineJson("b")})),
+                                   battleBeatJson("hurt", "unitDeath", Json::array({lineJson("hurt")}),
+                                                  {{"forceAdvance", true}})}),
+                      Json{{"victory", Json::array({lineJson("won")})}}));
     controller.onGameEvent(kTurnOne);
     settleStory();
-    auto done = std::make_shared<test::StoryRun>();
-    detach(test::runStoryTask(controller.onBattleComplete(true), done), "battle end");
-    settleStory();
     EXPECT_EQ(shownText(controller), "a");
-    controller.advanceDialogue();
-    settleStory();
-    // The pending beat started a sequence of its own, which the end waits for too.
-    EXPECT_EQ(shownText(controller), "b");
-    EXPECT_FALSE(done->done);
-    controller.advanceDialogue();
+    ASSERT_EQ(controller.pendingBattleBeats().size(), 1u);
+    auto done = std::make_shared<test::StoryRun>();
+    LogCapture log;
+    detach(test::runStoryTask(controller.onBattleComplete(true), done), "battle end");
+    EXPECT_TRUE(controller.pendingBattleBeats().empty());
+    // A death reported after the end fires nothing, a forced lesson included.
+    controller.onGameEvent(StoryGameEvent::unitDeath(Player::player2, std::string("orc"), Player::player1, "elf"));
     settleStory();
     EXPECT_EQ(shownText(controller), "won");
+    EXPECT_TRUE(controller.isAdvancePending());
+    EXPECT_TRUE(log.contains("[StoryController] Match over: the running battle beats end"));
+    EXPECT_FALSE(log.contains("[StoryController] Trigger matched: hurt"));
     controller.advanceDialogue();
     settleStory();
     EXPECT_TRUE(done->done);
     EXPECT_EQ(host.calls.back(), "episodeComplete(ep_b, true)");
+}
+
+// With nothing running the end only closes the battle to new lessons; the next episode's battle
+// opens to them again.
+TEST_F(StoryBattleTest, AfterTheEndNoLessonFiresUntilTheNextBattleScene) {
+    HeldStoryController controller;
+    StoryTestHost host;
+    host.install(controller);
+    loadForBattle(controller,
+                  battleEpisode(Json::array({battleBeatJson("a", "turnStart", Json::array({lineJson("a")}))})));
+    controller.endBattleBeats();
+    controller.onGameEvent(kTurnOne);
+    settleStory();
+    EXPECT_FALSE(controller.isPlaying);
+    EXPECT_EQ(shownText(controller), "");
+    // A new episode starts with its battles open.
+    loadForBattle(controller,
+                  battleEpisode(Json::array({battleBeatJson("c", "turnStart", Json::array({lineJson("c")}))})));
+    controller.onGameEvent(kTurnOne);
+    settleStory();
+    EXPECT_EQ(shownText(controller), "c");
+    controller.stopPlayback();
+    settleStory();
 }
 
 TEST_F(StoryBattleTest, ActionReportsCompleteWaitsOrFastForwardToThem) {

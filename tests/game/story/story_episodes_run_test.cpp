@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,6 +194,29 @@ TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
         EXPECT_TRUE(saw("triggered lesson_briefing"));
         EXPECT_FALSE(saw("briefing ended by itself")) << "the lesson ends its briefing with its own beat";
         EXPECT_TRUE(saw("triggered lesson_flow_low")) << storyRunTranscriptText(run.transcript);
+        // The chapter's whole road, in order: the briefing and its own end, the placement, the
+        // battle to its result, the soul attack, and the last scene to its last line.
+        const std::vector<std::function<bool(const std::string&)>> road{
+            [](const std::string& line) { return line == "set-up begins with the briefing"; },
+            [](const std::string& line) { return line == "triggered lesson_briefing"; },
+            [](const std::string& line) { return line == "action beginChampionPlacement"; },
+            [](const std::string& line) { return line == "set-up champion"; },
+            [](const std::string& line) {
+                return line.starts_with("battle victory") || line.starts_with("battle defeat");
+            },
+            [](const std::string& line) { return line.starts_with("soul "); },
+            [](const std::string& line) {
+                return line == "line narrator: Somewhere out there, the world is waiting to be walked.";
+            },
+            [](const std::string& line) { return line.starts_with("episode ep_03_ciphers_lesson complete"); },
+        };
+        auto at = run.transcript.begin();
+        for (std::size_t step = 0; step < road.size(); ++step) {
+            at = std::find_if(at, run.transcript.end(), road[step]);
+            ASSERT_NE(at, run.transcript.end()) << "step " << step << " of the chapter's road never came\n"
+                                                << storyRunTranscriptText(run.transcript);
+            ++at;
+        }
     }
     if (GetParam() == "ep_00_test") {
         // The test episode names every beat kind, and its battles every trigger its battle beats

@@ -437,6 +437,34 @@ TEST_F(DebugGameplayScreenTest, AFailedStartShowsTheErrorPageAndRetryReplacesThe
     ASSERT_NE(screen->controller(), nullptr);
 }
 
+// A world duel that cannot start leads back to the map that offered it, with no outcome.
+TEST_F(DebugGameplayScreenTest, AWorldDuelThatFailsToStartLeadsBackToTheMap) {
+    test::TempAssetRoot emptyAssets;
+    auto* map = new QWidget;
+    navigator->push(map, "/world-map-test");
+    DebugGameplayScreen::Options options;
+    options.popOnGameOver = true;
+    auto* screen = new DebugGameplayScreen(std::move(options));
+    std::optional<std::any> result;
+    auto waiting = pushForResult(screen, &result);
+    waitForStart(screen);
+    ASSERT_EQ(screen->page(), DebugGameplayScreen::Page::error);
+    QPushButton* back = nullptr;
+    for (QPushButton* button : screen->findChildren<QPushButton*>()) {
+        EXPECT_NE(button->accessibleName(), QStringLiteral("Back to Menu"));
+        if (button->accessibleName() == QStringLiteral("Back to Map")) {
+            back = button;
+        }
+    }
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("Back to Map"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return navigator->currentPage() == map; }));
+    EXPECT_EQ(navigator->routeNames().back(), "/world-map-test");
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value()) << "a duel that never started has no outcome";
+}
+
 TEST_F(DebugGameplayScreenTest, ANewGameDisposesTheOldControllerFirst) {
     DebugGameplayScreen* screen = open({});
     waitForStart(screen);

@@ -415,6 +415,32 @@ TEST_F(StoryDeckBuilderTest, TilesAddUpToTheCopyLimitAndThePanelRemoves) {
     EXPECT_FALSE(panel->clearButton()->isVisible());
 }
 
+// With the copies the player owns, a deck holds no more of a card than that: the tile's badge
+// counts against them, a further tap says so, and a stored deck loads with the rest left out.
+TEST_F(StoryDeckBuilderTest, ADeckHoldsAtMostTheCopiesOwned) {
+    storeDeck("Stack", "h_sun_queen", {{"u_ash_guard", 4}, {"s_arc_bolt", 1}}, std::string("c_stone_keep"));
+    storeList({"Stack"}, std::nullopt);
+    open({"u_ash_guard", "s_arc_bolt", "h_sun_queen", "c_stone_keep"}, QSize(1280, 720), deckFixtureCards(),
+         {{"u_ash_guard", 1}, {"s_arc_bolt", 2}, {"h_sun_queen", 1}, {"c_stone_keep", 1}});
+    CardTile* guard = tileOf("u_ash_guard");
+    ASSERT_NE(guard, nullptr);
+    QTest::mouseClick(guard, Qt::LeftButton);
+    QTest::mouseClick(guard, Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(screen->draft().getCardCount("u_ash_guard"), 1);
+    EXPECT_EQ(guard->badgeText(), "1/1");
+    EXPECT_EQ(toast(), "You own 1 of Ash Guard: the deck holds no more.");
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(tileOf("s_arc_bolt"), Qt::LeftButton);
+    }
+    EXPECT_EQ(screen->draft().getCardCount("s_arc_bolt"), 2);
+
+    QTest::mouseClick(chip("Stack")->findChild<QToolButton*>("ChipName"), Qt::LeftButton);
+    drain();
+    EXPECT_EQ(screen->draft().cardCounts, (CardCounts{{"u_ash_guard", 1}, {"s_arc_bolt", 1}}));
+    EXPECT_EQ(toast(), "Loaded \"Stack\" (3 uncollected card(s) skipped).");
+}
+
 TEST_F(StoryDeckBuilderTest, PickersFilterChipsAndTheBand) {
     open();
     fillLegalDeck();

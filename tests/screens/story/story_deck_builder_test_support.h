@@ -21,6 +21,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,11 +45,11 @@ public:
 
     // The page over the fixture cards with these owned, started and settled.
     void open(std::set<std::string> owned = storyAllFixtureIds(), QSize size = QSize(1280, 720),
-              std::vector<CardModelPtr> cards = deckFixtureCards()) {
+              std::vector<CardModelPtr> cards = deckFixtureCards(), std::map<std::string, int64_t> copies = {}) {
         navigator = std::make_unique<Navigator>();
         navigator->resize(size);
         navigator->push(new BrowserPage, "/world-map-test");
-        screen = new StoryDeckBuilderScreen(std::move(cards), std::move(owned));
+        screen = new StoryDeckBuilderScreen(std::move(cards), std::move(owned), std::move(copies));
         navigator->push(screen, StoryDeckBuilderScreen::kRouteName);
         navigator->show();
         runTask(screen->initialized());

@@ -3,6 +3,7 @@
 
 #include "screens/story/story_gameplay_test_support.h"
 
+#include "game/card_activation_manager.h"
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
@@ -104,6 +105,46 @@ TEST_F(StoryBattleTest, AStandardBattleStartsUnderTheStorysRules) {
     match().onShowMessage("Not enough Flow");
     EXPECT_EQ(navigator->snackBarText(), "Not enough Flow");
     EXPECT_EQ(navigator->snackBarColor(), QColor::fromRgba(MaterialColors::red.primary()));
+}
+
+// The computer's card shows over the match; the story's panel stays live beside it, so the person
+// can still leave the story while the computer plays.
+TEST_F(StoryBattleTest, ExitStoryWorksWhileTheComputersCardIsAnnounced) {
+    writeBattleEpisode("ep_announced", R"({"opponent": "eris", "skipSetup": true, "disableFeatures": ["mulligan"]})");
+    open("ep_announced");
+    waitLoaded();
+    ASSERT_TRUE(waitForBattleView());
+    UnifiedGameScreenBody* body = screen->battleView()->body();
+    for (int frames = 0; frames < 100 && body->isShowingIntro(); ++frames) {
+        play(100);
+    }
+    ASSERT_FALSE(body->isShowingIntro());
+    game().currentPlayer = Player::player2;
+    game().phase = GamePhase::mainPhase;
+    match().gameManager->activationManager->startActivation(Player::player2, test::movingUnitCard("Grave Rat"),
+                                                            CardActivationType::summon);
+    QWidget* announcement = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        announcement = body->layerWidget(BodyLayer::activationOverlay);
+        return announcement != nullptr && announcement->isVisible();
+    }));
+    // The board and the hand stay held under the card.
+    for (const BodyPanel held : {BodyPanel::gameBoard, BodyPanel::handArea}) {
+        QWidget* panel = body->panel(held);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FALSE(test::reachesAt(panel, panel->mapTo(panel->window(), panel->rect().center()))) << panelKey(held);
+    }
+    // The announcement keeps its card where it was, and the cut follows the window's size.
+    EXPECT_TRUE(announcement->mask().contains(announcement->rect().center()));
+    for (const QSize size : {navigator->size(), QSize(1600, 900)}) {
+        navigator->resize(size);
+        settle();
+        QPushButton* exit = screen->battleView()->actionPanel()->exitButton();
+        const QPoint centre = exit->mapTo(exit->window(), exit->rect().center());
+        EXPECT_TRUE(test::reachesAt(exit, centre)) << size.width() << " x " << size.height();
+    }
+    ASSERT_TRUE(test::click(screen->battleView()->actionPanel()->exitButton()));
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr && dialog()->spec().title == "Exit Story?"; }));
 }
 
 TEST_F(StoryBattleTest, ABriefingWithoutSkippingTheSetupEntersTheBriefing) {

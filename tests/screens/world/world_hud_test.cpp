@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -411,6 +413,29 @@ TEST_F(WorldInventoryTest, MoreThanTwentyItemsGrowTheGridByWholeRows) {
     EXPECT_EQ(detailText("inventoryName"), QStringLiteral("Item i20"));
     // The panel stays inside the window: the grid scrolls.
     EXPECT_LE(bag->panelRect().height(), Modal::kMaxHeight);
+}
+
+// A selected item's pane leaves the grid less than its height: the scroll bar that then shows
+// takes no column, and the fifth slot of each row is still whole inside the view.
+TEST_F(WorldInventoryTest, TheScrollBarOfASelectedItemLeavesEveryColumnInView) {
+    std::vector<InvItem> items;
+    for (int i = 0; i < 30; ++i) {
+        items.push_back(hudItem("i" + std::to_string(i), 2, {{"drop", "Drop"}, {"use", "Use"}, {"give", "Give"}}));
+    }
+    items[4].description = "A long description that wraps over several lines of the pane, so that the pane grows "
+                           "taller and the grid above it has to scroll to show all of its rows.";
+    open(items);
+    clickSlot(4);
+    QCoreApplication::processEvents();
+    auto* scroll = bag->findChild<QScrollArea*>("inventoryScroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the grid did not need to scroll";
+    for (size_t column = WorldInventoryOverlay::kColumns - 1; column < bag->slotWidgets().size();
+         column += WorldInventoryOverlay::kColumns) {
+        WorldInventorySlot* slot = bag->slotWidgets()[column];
+        const int right = slot->mapTo(scroll->viewport(), QPoint(slot->width(), 0)).x();
+        EXPECT_LE(right, scroll->viewport()->width()) << "slot " << column;
+    }
 }
 
 TEST_F(WorldInventoryTest, AnUndecodableSpriteKeepsItsEmoji) {

@@ -634,6 +634,7 @@ TEST_F(WorldDialogueTest, TheDeckBuilderIsAwaitedAndTheActiveDeckReadAgain) {
     EXPECT_EQ(host.pages[0].page, "story_deck_builder");
     EXPECT_EQ(host.pages[0].pool.size(), 2u);
     EXPECT_EQ(host.pages[0].ownedIds, (std::set<std::string>{"b", "z"}));
+    EXPECT_EQ(host.pages[0].ownedCopies, (std::map<std::string, int64_t>{{"b", 1}, {"z", 3}}));
     runTask(StoryDeckStore::persist({"Fire", "Ice"}, std::string("Ice")));
     host.closePage();
     runTask(std::move(opening));

@@ -47,14 +47,18 @@ struct PortraitLook {
     QRgb color;
 };
 
-const std::array<PortraitLook, 5>& portraitLooks() {
-    static const std::array<PortraitLook, 5> looks{{
+const std::array<PortraitLook, 7>& portraitLooks() {
+    static const std::array<PortraitLook, 7> looks{{
         {{"empress", "the_empress"}, MaterialIcons::localFlorist, 0xFF9C27B0},
         {{"eris", nullptr}, MaterialIcons::autoAwesome, 0xFF2196F3},
         {{"fool", "the_fool"}, MaterialIcons::sentimentVerySatisfied, 0xFFFFC107},
         {{"magician", "the_magician"}, MaterialIcons::autoFixHigh, 0xFFF44336},
         // The academy's scout on Hearthmoor's green, in the slate blue of his figure on the map.
         {{"brannoc", nullptr}, MaterialIcons::shield, 0xFF6A7A9A},
+        // The keeper of the Whisperwood, in a lighter shade of the moss green he wears on the map.
+        {{"warden", nullptr}, MaterialIcons::park, 0xFF6E9A62},
+        // The card player of the docks, in a brighter brass than his coat on the map.
+        {{"sharper", nullptr}, MaterialIcons::casino, 0xFFC09A5A},
     }};
     return looks;
 }
@@ -184,7 +188,9 @@ void CharacterPortrait::paintEvent(QPaintEvent*) {
     const double gap = 8 * m_scale;
     const double nameHeight = QFontMetricsF(name).height();
     const double expressionHeight = QFontMetricsF(expression).height();
-    const double total = icon + gap + nameHeight + gap / 2 + expressionHeight;
+    // The resting face says nothing worth a line under the name.
+    const bool showsExpression = !m_expression.isEmpty() && m_expression != QLatin1String(kRestingExpression);
+    const double total = icon + gap + nameHeight + (showsExpression ? gap / 2 + expressionHeight : 0.0);
     double y = card.center().y() - total / 2;
     MaterialIcons::paint(painter, characterIcon(m_id), QRectF(card.center().x() - icon / 2, y, icon, icon), icon,
                          color);
@@ -194,6 +200,9 @@ void CharacterPortrait::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     painter.drawText(textBox, Qt::AlignCenter,
                      QFontMetrics(name).elidedText(formatName(m_id), Qt::ElideRight, qRound(textBox.width())));
+    if (!showsExpression) {
+        return;
+    }
     y += nameHeight + gap / 2;
     QColor faded = color;
     faded.setAlphaF(0.7);

@@ -29,6 +29,8 @@ public:
     static constexpr int kCardHeight = 300;
     // The room around the card for its glow, at a scale of 1.
     static constexpr int kGlowRoom = 36;
+    // The expression a character has when a beat names none; the card shows no line for it.
+    static constexpr const char* kRestingExpression = "neutral";
 
     CharacterPortrait(QString characterId, QString expression, bool isSpeaking, QWidget* parent = nullptr);
 

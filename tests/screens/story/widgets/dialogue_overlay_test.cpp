@@ -269,6 +269,8 @@ TEST_F(DialogueOverlayTest, PortraitTablesAreTheOverlaysOwn) {
         {"Magician", MaterialIcons::autoFixHigh, 0xFFF44336, "Magician"},
         {"the_magician", MaterialIcons::autoFixHigh, 0xFFF44336, "The Magician"},
         {"brannoc", MaterialIcons::shield, 0xFF6A7A9A, "Brannoc"},
+        {"warden", MaterialIcons::park, 0xFF6E9A62, "Warden"},
+        {"sharper", MaterialIcons::casino, 0xFFC09A5A, "Sharper"},
         {"OLD_MAN", MaterialIcons::person, 0xFF9E9E9E, "Old Man"},
         {"darkLord", MaterialIcons::person, 0xFF9E9E9E, "Darklord"},
         {"", MaterialIcons::person, 0xFF9E9E9E, ""},
@@ -279,6 +281,21 @@ TEST_F(DialogueOverlayTest, PortraitTablesAreTheOverlaysOwn) {
         EXPECT_EQ(CharacterPortrait::characterColor(c.id).rgba(), c.color);
         EXPECT_EQ(CharacterPortrait::formatName(c.id), QString::fromLatin1(c.name));
     }
+}
+
+// The resting face, which every character has until a beat names another, writes no line under
+// the name; any other expression does.
+TEST_F(DialogueOverlayTest, APortraitWritesNoLineForTheRestingFace) {
+    const auto shot = [](const QString& expression) {
+        CharacterPortrait card(QStringLiteral("warden"), expression, true);
+        card.resize(
+            card.rectForCard(QRect(0, 0, CharacterPortrait::kCardWidth, CharacterPortrait::kCardHeight)).size());
+        return test::renderWidget(card);
+    };
+    const QImage resting = shot(QString::fromLatin1(CharacterPortrait::kRestingExpression));
+    test::saveShot(resting, "dialogue_portrait_resting");
+    EXPECT_EQ(resting, shot(QString()));
+    EXPECT_NE(resting, shot(QStringLiteral("smirk")));
 }
 
 TEST_F(DialogueOverlayTest, RendersThreePortraitsWithTheSpeakerLit) {
