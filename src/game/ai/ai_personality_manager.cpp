@@ -99,19 +99,22 @@ QCoro::Task<void> AIPersonalityManager::_loadPersonalityFromAsset(std::string pa
         throw std::runtime_error(unreadable);
     }
     auto personality = std::make_shared<const AIPersonality>(readPersonality(*text, path));
-    report("Loaded: " + personality->id + " (" + personality->character.name + ")");
-    store(std::move(personality));
-    co_return;
-}
-
-void AIPersonalityManager::store(AIPersonalityPtr personality) {
     const auto same = std::ranges::find_if(
         m_personalities, [&](const AIPersonalityPtr& stored) { return stored->id == personality->id; });
     if (same != m_personalities.end()) {
-        *same = std::move(personality);
-    } else {
-        m_personalities.push_back(std::move(personality));
+        // The first file of an id keeps it; the later one is named beside it and set aside.
+        report("ERROR skipping duplicate personality \"" + personality->id + "\": " + path + " has the id of " +
+               m_sources[static_cast<std::size_t>(same - m_personalities.begin())] + "; the first is kept");
+        co_return;
     }
+    report("Loaded: " + personality->id + " (" + personality->character.name + ")");
+    store(std::move(personality), path);
+    co_return;
+}
+
+void AIPersonalityManager::store(AIPersonalityPtr personality, std::string source) {
+    m_personalities.push_back(std::move(personality));
+    m_sources.push_back(std::move(source));
 }
 
 QCoro::Task<void> AIPersonalityManager::loadAll() {
@@ -124,6 +127,7 @@ QCoro::Task<void> AIPersonalityManager::loadAll() {
     try {
         report("Loading AI personalities...");
         m_personalities.clear();
+        m_sources.clear();
         std::vector<std::string> paths;
         for (const auto& id : personalityIds()) {
             paths.push_back(assetPathFor(id));
@@ -156,7 +160,8 @@ QCoro::Task<void> AIPersonalityManager::loadAll() {
     } catch (const std::exception& error) {
         reportError(std::string("ERROR loading personalities: ") + error.what());
         m_personalities.clear();
-        store(std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality()));
+        m_sources.clear();
+        store(std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality()), "built-in");
         m_loaded = true;
     }
 }

@@ -12,7 +12,8 @@ namespace zd {
 
 // The process-wide store of computer personalities. The personality files of a fixed list of
 // ids are read once, by the first loadAll, and kept by id for the rest of the process; a file
-// that cannot be read costs only its own personality.
+// that cannot be read costs only its own personality, and a file whose id an earlier file holds
+// is reported and set aside.
 class AIPersonalityManager {
 public:
     static constexpr const char* kAssetFolder = "assets/ai_personalities";
@@ -51,10 +52,12 @@ private:
 
     // Reads one file and stores its personality under the file's own "id"; throws on failure.
     QCoro::Task<void> _loadPersonalityFromAsset(std::string path);
-    // A personality with an id already stored replaces it in its place.
-    void store(AIPersonalityPtr personality);
+    // Adds a personality read from `source` (a file's path) at the end of the store.
+    void store(AIPersonalityPtr personality, std::string source);
 
     std::vector<AIPersonalityPtr> m_personalities;
+    // The file each stored personality was read from, by the same index.
+    std::vector<std::string> m_sources;
     bool m_loaded = false;
 };
 

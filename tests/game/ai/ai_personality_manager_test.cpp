@@ -177,7 +177,7 @@ TEST_F(AIPersonalityManagerTest, NoReadableFileLeavesTheStoreEmpty) {
     EXPECT_EQ(log.lines().back(), "[AIPersonalityManager] Loaded 0 personalities:");
 }
 
-TEST_F(AIPersonalityManagerTest, ALaterFileWithTheSameIdReplacesTheEarlierInItsPlace) {
+TEST_F(AIPersonalityManagerTest, ALaterFileWithTheSameIdIsReportedWithBothFilesAndTheFirstIsKept) {
     test::TempAssetRoot assets;
     assets.write(AIPersonalityManager::assetPathFor("arcana_00_the_fool"), shippedText("arcana_00_the_fool"));
     assets.write(AIPersonalityManager::assetPathFor("arcana_01_the_magician"), shippedText("arcana_01_the_magician"));
@@ -189,8 +189,13 @@ TEST_F(AIPersonalityManagerTest, ALaterFileWithTheSameIdReplacesTheEarlierInItsP
     runTask(manager().loadAll());
     ASSERT_EQ(manager().all().size(), 2u);
     EXPECT_EQ(manager().all()[0]->id, "arcana_00_the_fool");
-    EXPECT_EQ(manager().all()[0]->character.name, "Sefa Inlorn");
+    EXPECT_EQ(manager().all()[0]->character.name,
+              nlohmann::json::parse(shippedText("arcana_00_the_fool"))["character"]["name"].get<std::string>());
+    EXPECT_NE(manager().all()[0]->character.name, "Sefa Inlorn");
     EXPECT_EQ(manager().all()[1]->id, "arcana_01_the_magician");
+    EXPECT_TRUE(log.contains("[AIPersonalityManager] ERROR skipping duplicate personality \"arcana_00_the_fool\": " +
+                             AIPersonalityManager::assetPathFor("arcana_02_the_high_priestess") + " has the id of " +
+                             AIPersonalityManager::assetPathFor("arcana_00_the_fool") + "; the first is kept"));
 }
 
 TEST_F(AIPersonalityManagerTest, ShippedFilesAreInTheWritersFormatAndReadBackTheSame) {
