@@ -88,6 +88,9 @@ LanHostScreen::~LanHostScreen() {
 QCoro::Task<void> LanHostScreen::_startHosting() {
     const LifeGuard life = m_life.guard();
     m_host = std::make_unique<LanGameHost>(LanEndpoints::current(), m_timers);
+    // The name as the client's screen will show it: cut and trimmed as a joiner's is.
+    m_choice.playerName = lanPlayerName(m_choice.playerName);
+    m_host->setHostName(m_choice.playerName);
     m_discovery = std::make_unique<LanDiscovery>(LanEndpoints::current(), m_timers);
     m_host->onPlayerJoined = [this, life](const std::string& name) {
         if (!life) {
