@@ -780,6 +780,9 @@ QCoro::Task<void> MultiplayerGameScreen::_showDepartureDialog(QString title, QSt
     spec.barrierDismissible = false;
     auto* dialog = new ConfirmDialog(std::move(spec));
     dialog->setObjectName("departureDialog");
+    // Escape answers as the dialog's one button does.
+    Navigator::setEscapeAction(dialog,
+                               [navigator, dialog] { navigator->closeDialog(dialog, std::any(std::string("menu"))); });
     m_dialog = dialog;
     m_dialogNavigator = navigator;
     const std::any result = co_await navigator->showDialog(dialog, false);

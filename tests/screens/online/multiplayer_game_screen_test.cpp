@@ -476,7 +476,8 @@ TEST_F(MultiplayerScreenTest, TheClientLeavingEndsTheHostsWaitAndTheDialogLeadsH
     ASSERT_NE(confirm, nullptr);
     QPushButton* toMenu = confirm->button("Return to Menu");
     ASSERT_NE(toMenu, nullptr);
-    toMenu->click();
+    // Escape answers as "Return to Menu" does (the two-program road clicks the button).
+    EXPECT_TRUE(navigator->handleEscape());
     ASSERT_TRUE(spinUntil([this] { return navigator->currentRouteName() == "/main-menu"; }));
     navigator->finishTransition();
     EXPECT_EQ(navigator->dialogCount(), 0);
