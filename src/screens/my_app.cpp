@@ -4,6 +4,7 @@
 #include "config/auto_test_config.h"
 #include "config/launch_config.h"
 #include "config/ui_settings.h"
+#include "game/network/lan_discovery.h"
 #include "game/story/story_controller.h"
 #include "game/story/story_game_bridge.h"
 #include "platform/async.h"
@@ -192,6 +193,8 @@ FullscreenHandler* MyApp::build() {
     managementLog("info", std::string("Launch setting: LaunchSetting.") + launchSettingName(LaunchConfig::current()));
     managementLog("info", "App mode: " + AppModeConfig::displayName());
     DebugGameplayScreen::setStoryFactory(duelStoryFactory());
+    // LAN games announce where the person's LAN settings say.
+    LanEndpoints::setCurrent(LanEndpoints::withKeptSettings(LanEndpoints::current()));
 
     auto* navigator = new Navigator();
     navigator->setWindowTitle(QString::fromStdString(zd::tr("app.title")));

@@ -477,6 +477,17 @@ protected:
             << tag << ": no text on the dialog";
     }
 
+    // Both programs type the same name: both screens tell the two apart alike, the host's side
+    // "Player (host)", and each panel names the other side.
+    void expectNamesToldApart(const LanRowOutcome& o) {
+        const QJsonArray names = o.host["playerNames"].toArray();
+        EXPECT_EQ(o.client["playerNames"].toArray(), names) << o.tag;
+        EXPECT_TRUE(names.contains("Player") && names.contains("Player (host)"))
+            << o.tag << ": " << QJsonDocument(names).toJson().toStdString();
+        EXPECT_EQ(o.host["opponentShown"].toString(), "Player") << o.tag;
+        EXPECT_EQ(o.client["opponentShown"].toString(), "Player (host)") << o.tag;
+    }
+
     void expectNoTimeOuts(const LanRowOutcome& o) {
         for (const char* line : kLanTimeOutLines) {
             EXPECT_FALSE(o.hostConsole.contains(line)) << o.tag << ": host " << line;
@@ -549,6 +560,7 @@ TEST_F(LanTwoProgramsRoad, APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     expectWholeMatch(o);
     expectFirstMainPhase(o, o.host, true);
     expectFirstMainPhase(o, o.client, false);
+    expectNamesToldApart(o);
     expectNoTimeOuts(o);
 }
 
@@ -571,9 +583,13 @@ TEST_F(LanTwoProgramsRoad, TheClientsPersonDisconnectsInItsThirdTurn) {
     expectLanScreens(o);
     expectFirstMainPhase(o, o.client, true);
     EXPECT_EQ(o.client["leftAtOwnTurn"].toInt(), 3) << o.tag;
+    EXPECT_EQ(o.client["leaveQuestion"].toArray(),
+              (QJsonArray{"Leave this match?", "The match in progress will be lost."}))
+        << o.tag;
     EXPECT_EQ(o.client["routesAtEnd"].toArray(), QJsonArray{"/main-menu"}) << o.tag;
     EXPECT_TRUE(o.client["linesAfterBack"].toArray().isEmpty()) << o.tag;
     expectHostLeftAlone(o);
+    expectNamesToldApart(o);
     expectNoTimeOuts(o);
 }
 

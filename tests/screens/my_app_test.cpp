@@ -1,4 +1,5 @@
 #include "config/auto_test_config.h"
+#include "data/database_test_support.h"
 #include "game/engine/game_manager.h"
 #include "game/engine/turn_manager.h"
 #include "game/story/story_controller.h"
@@ -8,6 +9,7 @@
 #include "screens/my_app.h"
 #include "screens/placeholder_page.h"
 #include "screens/story/widgets/dialogue_overlay.h"
+#include "services/auth_service.h"
 #include "support/test_support.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/stream_cursor_overlay.h"
@@ -30,6 +32,48 @@ TEST(MyApp, RouteTableHoldsEveryScreenAndTheGeneratedRoute) {
     std::unique_ptr<QWidget> generated(MyApp::generateRoute("/debug-gameplay", {}));
     ASSERT_NE(generated, nullptr);
     EXPECT_EQ(MyApp::generateRoute("/unknown", {}), nullptr);
+}
+
+// Every page of the program answers Escape as its back arrow does: from the main menu to the page
+// and back again (the LAN and online pages never reach the network here). The world map keeps
+// the key for its own menu, which it opens in place of leaving.
+TEST(MyApp, EscapeOnEveryPageGoesBackAsItsBackArrowDoes) {
+    AutoTestConfig::reset();
+    test::TempDatabase database;
+    AuthService::resetForTesting("http://127.0.0.1:9");
+    const auto routes = MyApp::routeTable();
+    for (const auto& [name, factory] : routes) {
+        if (name == "/splash" || name == "/main-menu") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const bool keepsEscape = name == "/world-map-test";
+        Navigator navigator;
+        navigator.resize(1280, 800);
+        navigator.setRoutes(routes);
+        navigator.show();
+        ASSERT_TRUE(navigator.pushNamed("/main-menu"));
+        navigator.finishTransition();
+        ASSERT_TRUE(navigator.pushNamed(name));
+        navigator.finishTransition();
+        QWidget* page = navigator.currentPage();
+        if (keepsEscape) {
+            EXPECT_FALSE(Navigator::hasEscapeAction(page));
+            continue;
+        }
+        // A page may first load what it shows; its back arrow comes with it.
+        if (!test::spinUntil([page] { return Navigator::hasEscapeAction(page); }, std::chrono::seconds(5))) {
+            ADD_FAILURE() << "no Escape on the page";
+            continue;
+        }
+        EXPECT_TRUE(navigator.handleEscape());
+        navigator.finishTransition();
+        EXPECT_TRUE(test::spinUntil([&navigator] { return navigator.currentRouteName() == "/main-menu"; }))
+            << "Escape left the page on " << navigator.currentRouteName();
+        navigator.finishTransition();
+        test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+    AuthService::resetForTesting({});
 }
 
 TEST(MyApp, BuildOpensTheLaunchTargetInsideTheFullscreenHandler) {

@@ -746,6 +746,16 @@ private:
             if (!clickNamed("Disconnect")) {
                 return fail("the panel's \"Disconnect\" cannot be clicked");
             }
+            // The match is left only once the question is answered.
+            if (!stepUntil([] { return clickableNamed("Leave") != nullptr; })) {
+                return fail("\"Disconnect\" asked nothing before leaving");
+            }
+            for (const char* part : {"LeaveMatchTitle", "LeaveMatchText"}) {
+                m_leaveQuestion.append(shownText(part));
+            }
+            if (!clickNamed("Leave")) {
+                return fail("the question's \"Leave\" cannot be clicked");
+            }
             m_person->stopPlaying();
         }
     }
@@ -781,6 +791,15 @@ private:
         }
         if (QWidget* endTurn = clickableNamed("END TURN", false)) {
             m_rects["endTurn"] = peerRectJson(peerWindowRect(endTurn));
+        }
+        // The names both sides go by on this screen, and the panel's name of the other side.
+        if (const UnifiedGameController* c = m_screen ? m_screen->controller() : nullptr;
+            c != nullptr && c->gameManager->gameState) {
+            const GameState& game = *c->gameManager->gameState;
+            m_playerNames = {QString::fromStdString(game.player1.name), QString::fromStdString(game.player2.name)};
+        }
+        if (MultiplayerActionPanel* panel = m_screen ? m_screen->actionPanel() : nullptr) {
+            m_opponentShown = panel->opponentName();
         }
     }
 
@@ -986,6 +1005,9 @@ private:
         result["attacks"] = m_match.attacks;
         result["ownMainPhases"] = m_ownMainPhases;
         result["leftAtOwnTurn"] = m_person && m_person->stopped() ? m_ownMainPhases : 0;
+        result["leaveQuestion"] = QJsonArray::fromStringList(m_leaveQuestion);
+        result["playerNames"] = QJsonArray::fromStringList(m_playerNames);
+        result["opponentShown"] = m_opponentShown;
         result["forged"] = m_forged;
         result["dialogShown"] = m_dialogShown;
         result["dialogTexts"] = QJsonArray::fromStringList(m_dialogTexts);
@@ -1053,6 +1075,12 @@ private:
     bool m_remoteWaitOpen = false;
     QStringList m_dialogTexts;
     int m_ownMainPhases = 0;
+    // The question "Disconnect" asked before the match was left: its title and its line.
+    QStringList m_leaveQuestion;
+    // Player 1's and player 2's names on this screen at the first own main phase, and the panel's
+    // name of the other side.
+    QStringList m_playerNames;
+    QString m_opponentShown;
     Player m_localPlayer = Player::player1;
     int64_t m_journalEntries = 0;
     int64_t m_departureEntries = -1;

@@ -81,6 +81,8 @@ struct SoulRoadRecord {
     int notesTapped = 0;
     std::optional<SoulRoadCard> win, death, abort, revive, replay;
     bool escapeLeftScreen = false;
+    bool keysAfterRunLeftCard = false;
+    bool focusOnBackAfterRun = false;
     bool launchDuringRunChanged = false;
     bool replayDuringRunChanged = false;
     QString fieldsBefore, fieldsAfter;
@@ -473,6 +475,16 @@ private:
         if (awaitCard(before, 5000)) {
             m_record.abort = readCard();
             m_record.escapeLeftScreen = routes().back() != "/soul-attack-test";
+            // The fire and jump keys once the run is over press nothing of the page: neither at
+            // once nor a little later.
+            const QString card = cardText();
+            for (const int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space}) {
+                test::tapKey(&m_window, key);
+                step(300);
+            }
+            m_record.keysAfterRunLeftCard = routes().back() != "/soul-attack-test" || cardText() != card;
+            const QWidget* focused = QApplication::focusWidget();
+            m_record.focusOnBackAfterRun = focused != nullptr && focused->accessibleName() == "Back to main menu";
             test::saveShot(test::grabWindow(&m_window), "soul_road_card_aborted");
         }
     }
@@ -698,6 +710,8 @@ TEST_F(SoulAttackRoad, EscapeAbortsTheAppleAndStaysOnTheScreen) {
         << record().abort->text.toStdString();
     EXPECT_TRUE(soulRoadOrange(record().abort->border)) << record().abort->border.name().toStdString();
     EXPECT_FALSE(record().escapeLeftScreen);
+    EXPECT_FALSE(record().keysAfterRunLeftCard) << "Space or Enter after the run left the page or its card";
+    EXPECT_FALSE(record().focusOnBackAfterRun);
 }
 
 TEST_F(SoulAttackRoad, RevivesCarryAStillSoulThroughTheGallery) {

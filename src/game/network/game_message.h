@@ -165,11 +165,14 @@ public:
 struct JoinAcceptedFields {
     int64_t playerNumber = 0;
     std::string roomId{};
+    // A LAN host's own name, for the joiner's screen (the game server sends none).
+    std::optional<std::string> hostName{};
 
     bool operator==(const JoinAcceptedFields&) const = default;
     template <typename V, typename F> static void visit(V& v, F& f) {
         v.integer("player_number", f.playerNumber);
         v.text("room_id", f.roomId);
+        v.text("host_name", f.hostName);
     }
 };
 
@@ -178,11 +181,12 @@ class JoinAccepted final : public GameMessageOf<JoinAccepted, JoinAcceptedFields
 public:
     static constexpr std::string_view kType = "join_accepted";
     explicit JoinAccepted(JoinAcceptedFields fields) : GameMessageOf(std::move(fields)) {}
-    JoinAccepted(int64_t playerNumber, std::string roomId)
-        : JoinAccepted(JoinAcceptedFields{playerNumber, std::move(roomId)}) {}
+    JoinAccepted(int64_t playerNumber, std::string roomId, std::optional<std::string> hostName = std::nullopt)
+        : JoinAccepted(JoinAcceptedFields{playerNumber, std::move(roomId), std::move(hostName)}) {}
 
     int64_t playerNumber() const { return fields().playerNumber; }
     const std::string& roomId() const { return fields().roomId; }
+    const std::optional<std::string>& hostName() const { return fields().hostName; }
 };
 
 struct JoinRejectedFields {

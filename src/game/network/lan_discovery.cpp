@@ -2,6 +2,7 @@
 
 #include "game/network/game_message.h"
 #include "platform/log.h"
+#include "platform/preferences.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -67,6 +68,34 @@ QHostAddress lanHostAddress(const std::string& text) {
 const LanEndpoints& LanEndpoints::current() { return currentLanEndpoints(); }
 
 void LanEndpoints::setCurrent(LanEndpoints endpoints) { currentLanEndpoints() = std::move(endpoints); }
+
+std::optional<std::string> LanEndpoints::checkAnnounceAddress(const std::string& text) {
+    QHostAddress address;
+    if (!address.setAddress(QString::fromStdString(text)) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        return std::string("Not an IPv4 address");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LanEndpoints::checkDiscoveryPort(int64_t port) {
+    if (port < 1 || port > 65535) {
+        return std::string("A port from 1 to 65535");
+    }
+    return std::nullopt;
+}
+
+LanEndpoints LanEndpoints::withKeptSettings(LanEndpoints base) {
+    const Preferences& preferences = Preferences::instance();
+    if (const std::optional<std::string> address = preferences.getString(std::string(kAnnounceAddressKey));
+        address && !checkAnnounceAddress(*address)) {
+        base.announceAddress = *address;
+    }
+    if (const std::optional<int64_t> port = preferences.getInt(std::string(kDiscoveryPortKey));
+        port && !checkDiscoveryPort(*port)) {
+        base.discoveryPort = static_cast<int>(*port);
+    }
+    return base;
+}
 
 std::string LanGameInfo::wsUrl() const { return "ws://" + address + ":" + std::to_string(port); }
 

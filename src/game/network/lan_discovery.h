@@ -31,9 +31,20 @@ struct LanEndpoints {
     // Where announcements go.
     std::string announceAddress = "255.255.255.255";
 
+    // The LAN settings a person keeps in the preferences: where announcements go and their port.
+    static constexpr std::string_view kAnnounceAddressKey = "lan_announce_address";
+    static constexpr std::string_view kDiscoveryPortKey = "lan_discovery_port";
+
     // The process-wide endpoints the screens use.
     static const LanEndpoints& current();
     static void setCurrent(LanEndpoints endpoints);
+
+    // The base with the kept LAN settings in place of its announce address and port; a kept value
+    // that does not pass its check below is passed over.
+    static LanEndpoints withKeptSettings(LanEndpoints base);
+    // Whether a typed setting can be kept: none when it can, else the reason shown beside it.
+    static std::optional<std::string> checkAnnounceAddress(const std::string& text);
+    static std::optional<std::string> checkDiscoveryPort(int64_t port);
 };
 
 // One game heard on the network.

@@ -293,7 +293,7 @@ void LanGameHost::handleJoinRequest(QWebSocket* from, const JoinRequest& request
     lanHostLog("Player joined: " + printableForLog(name) + " (version: " + printableForLog(request.version()) + ")");
     const LifeGuard guard = m_life.guard();
     QWebSocket* const joined = m_client;
-    sendRaw(JoinAccepted(2, m_roomId));
+    sendRaw(JoinAccepted(2, m_roomId, m_hostName));
     // A failed send has already told the owner the client left.
     if (!guard.isAlive() || m_client != joined || joined == nullptr) {
         return;

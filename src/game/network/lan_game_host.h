@@ -71,6 +71,9 @@ public:
     // A socket is connected: the seated client, or one that has not joined yet.
     bool hasClient() const { return m_client != nullptr || !m_pending.empty(); }
     const std::optional<std::string>& clientName() const { return m_clientName; }
+    // The hosting player's name, told to the client in its acceptance.
+    void setHostName(std::string name) { m_hostName = std::move(name); }
+    const std::optional<std::string>& hostName() const { return m_hostName; }
     // Set by the match once it is dealt: a join from then on is answered "Game already in
     // progress", so no socket joins a match that is decided or played.
     bool matchUnderWay = false;
@@ -117,6 +120,7 @@ private:
     bool m_joined = false;
     bool m_isHosting = false;
     std::optional<std::string> m_clientName;
+    std::optional<std::string> m_hostName;
     // The close stopHosting waits for; the destructor ends the wait.
     std::optional<Completer<void>> m_closeWait;
     Lifetime m_life;

@@ -321,12 +321,19 @@ void MultiplayerGameSession::_afterMatchBuilt() {
                 _journalAction(local, action);
             }
         };
-        m_controller->onPhaseEntered = [this, life](GamePhase phase) {
-            if (life && m_journal && m_controller && m_controller->gameManager->gameState) {
-                m_journal->recordPhase(phase, *m_controller->gameManager->gameState);
-            }
-        };
     }
+    m_controller->onPhaseEntered = [this, life](GamePhase phase) {
+        if (!life) {
+            return;
+        }
+        if (m_journal && m_controller && m_controller->gameManager->gameState) {
+            m_journal->recordPhase(phase, *m_controller->gameManager->gameState);
+        }
+        // The client's phases beside the host's word of them.
+        if (m_stateBridge) {
+            m_stateBridge->localPhaseEntered(phase);
+        }
+    };
     if (m_computerPlays) {
         m_controller->letComputerPlayLocalSide();
         QObject::connect(m_controller.get(), &UnifiedGameController::changed, [this, life]() {
@@ -486,6 +493,7 @@ void MultiplayerGameSession::_setupLanHost() {
         *m_controller->gameManager, remote, [host](const GameMessage& message) { host->sendToClient(message); });
     UnifiedGameController* controller = m_controller.get();
     remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
+    remoteController->onActionApplied = [controller](const GameActionMessage&) { controller->notifyListeners(); };
     _wireUnappliableAction(*remoteController);
     m_controller->remoteController = std::move(remoteController);
     m_controller->onLocalAction = [host](const GameMessage& message) { host->sendToClient(message); };
@@ -641,6 +649,7 @@ void MultiplayerGameSession::_finishClientSetup() {
         *m_controller->gameManager, remote, [connection](const GameMessage& message) { connection->send(message); });
     UnifiedGameController* controller = m_controller.get();
     remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
+    remoteController->onActionApplied = [controller](const GameActionMessage&) { controller->notifyListeners(); };
     _wireUnappliableAction(*remoteController);
     m_controller->remoteController = std::move(remoteController);
     m_controller->onLocalAction = [connection](const GameMessage& message) { connection->send(message); };

@@ -224,6 +224,9 @@ void RemotePlayerController::_settle(const GameActionMessage& message, const Rem
     } else if (outcome.answered) {
         _sendSuccessResult(message);
     }
+    if (!outcome.refusal && onActionApplied) {
+        onActionApplied(message);
+    }
     if (onActionSettled) {
         onActionSettled(message, outcome);
     }

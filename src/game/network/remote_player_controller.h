@@ -60,6 +60,9 @@ public:
     std::function<void()> onMulliganComplete;
     // Called once for every action after it has finished, with its verdict (a refusal, or none).
     std::function<void(const GameActionMessage&, const RemoteActionOutcome&)> onActionSettled;
+    // Called once for every action that changed the match (applied, not refused), before
+    // onActionSettled: what the screen shows of the match is drawn again at once.
+    std::function<void(const GameActionMessage&)> onActionApplied;
     // Walks a unit of the peer (the networked screen shows the walk); empty: GameManager::moveUnit.
     std::function<QCoro::Task<std::optional<std::string>>(UnitPtr, Position)> moveUnitHook;
     // The peer's action in its awaited turn was refused: the two matches differ from here on.

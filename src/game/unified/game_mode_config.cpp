@@ -104,8 +104,22 @@ GameModeConfig GameModeConfig::storyMode(const std::string& title, AIPersonality
     return config;
 }
 
+namespace {
+
+// Two players of one name are told apart on both screens: the host's name gets " (host)".
+std::string lanHostSideName(const std::string& hostName) { return hostName + " (host)"; }
+
+bool lanNamesEqual(const std::optional<std::string>& one, const std::optional<std::string>& two) {
+    return one.value_or("Player") == two.value_or("Player");
+}
+
+} // namespace
+
 GameModeConfig GameModeConfig::lanHost(std::optional<std::string> username,
                                        std::optional<std::string> remotePlayerName) {
+    if (lanNamesEqual(username, remotePlayerName)) {
+        username = lanHostSideName(username.value_or("Player"));
+    }
     GameModeConfig config;
     config.player1IsHuman = true;
     config.player2IsHuman = true;
@@ -121,6 +135,9 @@ GameModeConfig GameModeConfig::lanHost(std::optional<std::string> username,
 
 GameModeConfig GameModeConfig::lanClient(std::optional<std::string> username,
                                          std::optional<std::string> remotePlayerName) {
+    if (lanNamesEqual(username, remotePlayerName)) {
+        remotePlayerName = lanHostSideName(remotePlayerName.value_or("Player"));
+    }
     GameModeConfig config;
     config.player1IsHuman = true;
     config.player2IsHuman = true;

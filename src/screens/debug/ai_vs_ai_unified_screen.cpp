@@ -26,6 +26,7 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
 #include "services/management_log_client.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/emoji_font.h"
 #include "widgets/fullscreen_aware_mixin.h"
 #include "widgets/material_colors.h"
@@ -78,6 +79,21 @@ QColor aiVsAiAlpha(QRgb rgb, double alpha) {
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(static_cast<float>(alpha));
     return color;
+}
+
+// The back arrow at the left of a page's title bar, Escape's control on the screen (the page the
+// navigator holds): back to where the screen was opened from, else the main menu.
+void addTitleBarBackArrow(QLabel* bar, QWidget* screen) {
+    if (bar == nullptr) {
+        return;
+    }
+    QToolButton* back = appBarBackButton(screen, [screen] { NavExt::backOrFallback(screen, "/main-menu"); });
+    back->setParent(bar);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->addWidget(back, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    bar->setContentsMargins(60, 0, 20, 0);
 }
 
 // The launch speed: a number above 0, else none.
@@ -263,6 +279,7 @@ public:
         setObjectName("AIvsAISetupView");
         QVBoxLayout* body = nullptr;
         QWidget* page = pageWithTitle(this, QStringLiteral("AI vs AI - Setup"), deepPurple.shade(900), body);
+        addTitleBarBackArrow(pageTitleBar(page), &screen);
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(page);
@@ -683,9 +700,16 @@ public:
         m_pause->setLook(look);
         m_pause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
         m_pause->setAccessibleName(m_pause->toolTip());
-        m_running->setText(paused ? QStringLiteral("PAUSED") : QStringLiteral("RUNNING"));
+        // A decided match runs no more: it says so until the next one starts.
+        const bool over = m_controller.winnerText.has_value() || (game && game->phase == GamePhase::gameOver);
+        m_pause->setEnabled(!over);
+        m_running->setText(over     ? QStringLiteral("GAME OVER")
+                           : paused ? QStringLiteral("PAUSED")
+                                    : QStringLiteral("RUNNING"));
         m_running->setStyleSheet(QStringLiteral("color: %1; background: transparent; letter-spacing: 1px;")
-                                     .arg(aiVsAiCss(paused ? orange.shade(400) : green.shade(400))));
+                                     .arg(aiVsAiCss(over     ? grey.shade(400)
+                                                    : paused ? orange.shade(400)
+                                                             : green.shade(400))));
         const double shownSpeed = controlSpeedForMultiplier(AnimationConfig::instance().speedMultiplier());
         m_speed->setValue(aiVsAiStop(shownSpeed));
         m_speedValue->setText(speedText(m_speed->value() / 2.0));
@@ -920,6 +944,8 @@ QCoro::Task<void> AIvsAIUnifiedScreen::_startGame() {
     const AIPersonalityPtr player1 = _resolvePersonality(m_player1Choice, m_player1Random);
     const AIPersonalityPtr player2 = _resolvePersonality(m_player2Choice, m_player2Random);
     GameModeConfig config = GameModeConfig::aiVsAi(m_autoRestart, player1, player2, m_speed);
+    // The set-up's speed is the pace the match is shown at: the panel's slider starts there.
+    AnimationConfig::instance().setSpeedMultiplier(animationMultiplierForSpeed(m_speed));
     m_controller = std::make_unique<UnifiedGameController>(std::move(config));
     UnifiedGameController* controller = m_controller.get();
     controller->onShowMessage = [this, alive](const std::string& message) {

@@ -31,6 +31,7 @@
 #include "services/card_loader_service.h"
 #include "services/http_request.h"
 #include "services/online_reply.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/fullscreen_aware_mixin.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
@@ -105,6 +106,21 @@ std::string botTestBody(const HttpResponse& response) { return online_reply::sho
 
 std::string botTestBearer(const std::string& token) { return "Bearer " + token; }
 
+// The back arrow at the left of a page's title bar, Escape's control on the screen (the page the
+// navigator holds): back to where the screen was opened from, else the main menu.
+void addTitleBarBackArrow(QLabel* bar, QWidget* screen) {
+    if (bar == nullptr) {
+        return;
+    }
+    QToolButton* back = appBarBackButton(screen, [screen] { NavExt::backOrFallback(screen, "/main-menu"); });
+    back->setParent(bar);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->addWidget(back, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    bar->setContentsMargins(60, 0, 20, 0);
+}
+
 } // namespace
 
 // --- The set-up form ---
@@ -115,6 +131,7 @@ public:
         setObjectName("OnlineBotTestSetupView");
         QVBoxLayout* body = nullptr;
         QWidget* page = botTestPage(this, QStringLiteral("Online Bot Test - Setup"), teal.shade(900), body);
+        addTitleBarBackArrow(page->findChild<QLabel*>("OnlineBotTestTitleBar"), &screen);
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(page);
@@ -850,6 +867,11 @@ QCoro::Task<void> OnlineBotTestScreen::startMatch(int generation, std::string se
     // Nobody waits for a person: the computer plays the viewer's side, the server the other.
     m_viewerController->letComputerPlayLocalSide();
     installViewerActivationDisplay();
+    // The viewer's phases beside the server's word of them; the journal, when kept, records them too.
+    m_viewerController->onPhaseEntered = [this, alive](GamePhase phase) {
+        if (*alive && m_viewerBridge)
+            m_viewerBridge->localPhaseEntered(phase);
+    };
     keepViewerJournal();
     m_viewerReady->complete();
 
@@ -983,8 +1005,7 @@ void OnlineBotTestScreen::handleViewerMessage(const GameMessage& message) {
     const std::string card = actionCardSeenBy(state, *result, viewerSide)
                                  ? ", cardId=" + printableForLog(result->cardId().value_or("null"))
                                  : std::string();
-    addLog("[Viewer] Routing opponent action: " + action + " (player=" + std::to_string(result->player()) + card +
-           ")");
+    addLog("[Viewer] Routing opponent action: " + action + " (player=" + std::to_string(result->player()) + card + ")");
     if (m_viewerController && m_viewerController->remoteController) {
         m_viewerController->remoteController->suppressResults = true;
         m_viewerController->remoteController->handleGameAction(GameActionMessage::fromActionResult(*result));
@@ -1006,6 +1027,7 @@ void OnlineBotTestScreen::finishViewerSetup() {
                                                            });
     UnifiedGameController* controller = m_viewerController.get();
     remote->onMulliganComplete = [controller]() { controller->notifyListeners(); };
+    remote->onActionApplied = [controller](const GameActionMessage&) { controller->notifyListeners(); };
     m_viewerController->remoteController = std::move(remote);
     // The viewer's computer player reaches the game server this way.
     m_viewerController->onLocalAction = [this, alive](const GameMessage& message) {
@@ -1080,6 +1102,8 @@ void OnlineBotTestScreen::keepViewerJournal() {
     controller.onPhaseEntered = [this, alive](GamePhase phase) {
         if (*alive && m_viewerJournal && m_viewerController && m_viewerController->gameManager->gameState)
             m_viewerJournal->recordPhase(phase, *m_viewerController->gameManager->gameState);
+        if (*alive && m_viewerBridge)
+            m_viewerBridge->localPhaseEntered(phase);
     };
 }
 

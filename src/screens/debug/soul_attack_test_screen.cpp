@@ -11,12 +11,17 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/toggle_switch.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +33,8 @@ namespace zd {
 namespace {
 
 constexpr QRgb kSoulTestGold = 0xFFE8C97A;
+// How long the keys that played a run reach nothing of the page once it is over.
+constexpr int kRunKeysQuietMs = 500;
 
 QString soulTestCss(QColor color) { return color.name(QColor::HexArgb); }
 
@@ -63,6 +70,47 @@ bool soulTestTruthy(const char* setting) {
 }
 
 // A card with a border of its colour at opacity 0.6 and rounded corners.
+// For a moment after a run, the keys that play one (fire, jump, the lanes, the arrows) reach
+// nothing in the screen's window: one still held or pressed as the run ends presses no control of
+// the page. Typing into the fields goes on.
+class SoulRunKeysQuiet : public QObject {
+public:
+    SoulRunKeysQuiet(QWidget* screen, int ms) : QObject(screen), m_screen(screen) {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(ms, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) {
+            return false;
+        }
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (widget == nullptr || m_screen == nullptr || widget->window() != m_screen->window()) {
+            return false;
+        }
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Z:
+        case Qt::Key_J:
+        case Qt::Key_X:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<QWidget> m_screen;
+};
+
 class SoulResultCard : public QWidget {
 public:
     explicit SoulResultCard(QColor color) : m_color(color) { setAttribute(Qt::WA_StyledBackground, false); }
@@ -181,6 +229,9 @@ SoulAttackTestScreen::SoulAttackTestScreen(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#SoulAttackTestScreen { background: #141218; }"));
     m_revive = soulTestTruthy(build_config::soulTestRevive);
+    // The screen itself holds the focus around a run, so that no control of it (the back arrow
+    // first) takes the keys that play the run.
+    setFocusPolicy(Qt::StrongFocus);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -439,6 +490,7 @@ QCoro::Task<void> SoulAttackTestScreen::_launch(std::shared_ptr<const SoulAttack
     m_running = true;
     m_lastId = def->id;
     rebuild();
+    setFocus(Qt::OtherFocusReason);
     const SoulAttackResult result =
         co_await SoulAttackLauncher::run(this, *def, hp, std::nullopt, m_revive, true, seed);
     if (!alive) {
@@ -447,6 +499,8 @@ QCoro::Task<void> SoulAttackTestScreen::_launch(std::shared_ptr<const SoulAttack
     m_running = false;
     m_lastResult = result;
     rebuild();
+    setFocus(Qt::OtherFocusReason);
+    new SoulRunKeysQuiet(this, kRunKeysQuietMs);
 }
 
 } // namespace zd

@@ -88,6 +88,9 @@ LanHostScreen::~LanHostScreen() {
 QCoro::Task<void> LanHostScreen::_startHosting() {
     const LifeGuard life = m_life.guard();
     m_host = std::make_unique<LanGameHost>(LanEndpoints::current(), m_timers);
+    // The name as the client's screen will show it: cut and trimmed as a joiner's is.
+    m_choice.playerName = lanPlayerName(m_choice.playerName);
+    m_host->setHostName(m_choice.playerName);
     m_discovery = std::make_unique<LanDiscovery>(LanEndpoints::current(), m_timers);
     m_host->onPlayerJoined = [this, life](const std::string& name) {
         if (!life) {
@@ -242,8 +245,12 @@ QWidget* LanHostScreen::_buildBody() {
         }
         lines->addWidget(lanHostText(QStringLiteral("Room: ") + QString::fromStdString(m_host ? m_host->roomId() : ""),
                                      "roomLine", 14, grey.shade(300)));
-        lines->addWidget(lanHostText(QStringLiteral("Other players can find this game automatically\n"
-                                                    "or connect manually using the IP above."),
+        // Without a network address there is no IP above to promise: this machine's loopback remains.
+        lines->addWidget(lanHostText(m_localIps.empty()
+                                         ? QStringLiteral("No network address found: others on this machine can join "
+                                                          "at 127.0.0.1")
+                                         : QStringLiteral("Other players can find this game automatically\n"
+                                                          "or connect manually using the IP above."),
                                      "noteLine", 12, grey.shade(500)));
         column->addWidget(box, 0, Qt::AlignHCenter);
         QPushButton* start = lanHostButton(QStringLiteral("Start Game"), "startGameButton", green.shade(700));

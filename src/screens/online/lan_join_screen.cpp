@@ -4,6 +4,7 @@
 
 #include "game/network/game_connection.h"
 #include "game/network/game_message.h"
+#include "game/network/lan_game_host.h"
 #include "game/unified/game_mode_config.h"
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
@@ -142,8 +143,9 @@ QCoro::Task<void> LanJoinScreen::_connectToGame(std::string url, std::string hos
             if (!life) {
                 return;
             }
-            if (message.as<JoinAccepted>()) {
-                m_acceptedHostName = hostName;
+            if (const auto* accepted = message.as<JoinAccepted>()) {
+                // The host's own name where it tells one; else the game list's, or the address typed.
+                m_acceptedHostName = accepted->hostName() ? lanPlayerName(*accepted->hostName()) : hostName;
                 answer.complete(Answer::accepted);
             } else if (const auto* rejected = message.as<JoinRejected>()) {
                 m_errorText = rejected->reason();
@@ -177,7 +179,7 @@ QCoro::Task<void> LanJoinScreen::_connectToGame(std::string url, std::string hos
             co_return;
         }
         if (result == Answer::accepted) {
-            _navigateToGame(hostName);
+            _navigateToGame(m_acceptedHostName.value_or(hostName));
             co_return;
         }
         m_isConnecting = false;
@@ -210,14 +212,14 @@ void LanJoinScreen::_navigateToGame(const std::string& hostName) {
     m_discovery->dispose();
     m_connection->onMessage = nullptr;
     m_connection->onError = nullptr;
-    auto* match = new MultiplayerGameScreen(
-        MultiplayerGameSession::Arguments{.config = GameModeConfig::lanClient(m_choice.playerName, hostName),
-                                          .lanHost = nullptr,
-                                          .connection = std::move(m_connection),
-                                          .deckId = m_choice.deckId,
-                                          .castleCardId = m_choice.castleCardId,
-                                          .relicCardId = m_choice.relicCardIds,
-                                          .side = std::nullopt});
+    auto* match = new MultiplayerGameScreen(MultiplayerGameSession::Arguments{
+        .config = GameModeConfig::lanClient(lanPlayerName(m_choice.playerName), hostName),
+        .lanHost = nullptr,
+        .connection = std::move(m_connection),
+        .deckId = m_choice.deckId,
+        .castleCardId = m_choice.castleCardId,
+        .relicCardId = m_choice.relicCardIds,
+        .side = std::nullopt});
     navigator->pushReplacement(match, "/multiplayer-game");
 }
 

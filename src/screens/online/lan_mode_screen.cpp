@@ -2,6 +2,7 @@
 
 #include "navigation/nav_ext.h"
 #include "platform/async.h"
+#include "platform/preferences.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/fullscreen_aware_mixin.h"
 #include "widgets/material_colors.h"
@@ -113,11 +114,13 @@ LanModeScreen::LanModeScreen(QWidget* parent) : QWidget(parent) {
     column->addWidget(body, 1);
 
     connect(m_host, &QPushButton::clicked, this, [this] {
+        _keepName();
         if (openHost) {
             openHost(*this, launchChoice(true));
         }
     });
     connect(m_join, &QPushButton::clicked, this, [this] {
+        _keepName();
         if (openJoin) {
             openJoin(*this, launchChoice(false));
         }
@@ -148,7 +151,9 @@ QWidget* LanModeScreen::_buildHeader() {
     headerLine->setWordWrap(true);
     titles->addWidget(headerLine);
     row->addLayout(titles, 1);
-    m_name = new QLineEdit(QStringLiteral("Player"));
+    // The name typed on an earlier visit, kept in the preferences.
+    m_name = new QLineEdit(
+        QString::fromStdString(Preferences::instance().getString(std::string(kNameKey)).value_or("Player")));
     m_name->setObjectName("nameField");
     m_name->setPlaceholderText(QStringLiteral("Your name"));
     m_name->setAccessibleName(m_name->placeholderText());
@@ -220,6 +225,15 @@ QWidget* LanModeScreen::_buildSidePanel() {
 std::string LanModeScreen::_playerName() const {
     const std::string trimmed = m_name->text().trimmed().toStdString();
     return trimmed.empty() ? std::string("Player") : trimmed;
+}
+
+void LanModeScreen::_keepName() {
+    const QString typed = m_name->text().trimmed();
+    if (typed.isEmpty()) {
+        Preferences::instance().remove(std::string(kNameKey));
+    } else {
+        Preferences::instance().setString(std::string(kNameKey), typed.toStdString());
+    }
 }
 
 LanLaunchChoice LanModeScreen::launchChoice(bool forHost) const {

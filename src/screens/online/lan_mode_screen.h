@@ -48,6 +48,8 @@ class LanModeScreen : public QWidget {
 public:
     // A saved deck with at least this many cards gets the check mark, else the warning sign.
     static constexpr int64_t kFullDeckCards = 60;
+    // The preference that keeps the typed name from one visit to the next.
+    static constexpr std::string_view kNameKey = "lan_player_name";
 
     explicit LanModeScreen(QWidget* parent = nullptr);
     ~LanModeScreen() override;
@@ -82,6 +84,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The typed name kept for the next visit (a blank one is forgotten).
+    void _keepName();
     QCoro::Task<void> _loadDecks();
     void _refresh();
     void _relayout();

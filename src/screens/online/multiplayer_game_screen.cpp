@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/acting_unit_box.h"
+#include "screens/debug/widgets/dialogs/leave_match_dialog.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/match_banners.h"
@@ -515,7 +516,7 @@ QWidget* MultiplayerGameScreen::_buildMatchView() {
     const LifeGuard life = m_life.guard();
     options.onBack = [this, life] {
         if (life) {
-            _leaveToMenu();
+            _askThenLeave();
         }
     };
     options.actionPanelBuilder = [this, life](UnifiedGameScreenBody& body) -> QWidget* {
@@ -526,7 +527,7 @@ QWidget* MultiplayerGameScreen::_buildMatchView() {
         callbacks.onCancelTribute = [c] { c->cancelTributeSelection(); };
         callbacks.onLeave = [this, life] {
             if (life) {
-                _leaveToMenu();
+                _askThenLeave();
             }
         };
         auto* panel = new MultiplayerActionPanel(std::move(callbacks), nullptr, m_timers);
@@ -551,6 +552,44 @@ void MultiplayerGameScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void MultiplayerGameScreen::_leaveToMenu() { NavExt::toMainMenu(this); }
+
+bool MultiplayerGameScreen::_isMatchInProgress() const {
+    const UnifiedGameController* c = m_session->controller();
+    if (m_view != View::match || !c || c->winnerText || !c->gameManager->gameState) {
+        return false;
+    }
+    const GameState& game = *c->gameManager->gameState;
+    return game.phase != GamePhase::gameOver && !game.isGameOver();
+}
+
+QString MultiplayerGameScreen::leaveQuestionText() const {
+    return _isOnline() ? QStringLiteral("It counts as a loss.") : QString::fromLatin1(LeaveMatchDialog::kDefaultText);
+}
+
+void MultiplayerGameScreen::_askThenLeave() {
+    if (!_isMatchInProgress()) {
+        _leaveToMenu();
+        return;
+    }
+    if (m_askingToLeave) {
+        return;
+    }
+    m_askingToLeave = true;
+    detach(_askToLeave(), "MultiplayerGameScreen.askToLeave");
+}
+
+QCoro::Task<void> MultiplayerGameScreen::_askToLeave() {
+    const LifeGuard life = m_life.guard();
+    const bool leave = co_await LeaveMatchDialog::ask(this, leaveQuestionText());
+    if (!life) {
+        co_return;
+    }
+    m_askingToLeave = false;
+    // The match may have ended while the question was open: leaving then costs nothing more.
+    if (leave) {
+        _leaveToMenu();
+    }
+}
 
 void MultiplayerGameScreen::_showError(const std::string& text) {
     if (Navigator* navigator = Navigator::of(this)) {
@@ -741,6 +780,9 @@ QCoro::Task<void> MultiplayerGameScreen::_showDepartureDialog(QString title, QSt
     spec.barrierDismissible = false;
     auto* dialog = new ConfirmDialog(std::move(spec));
     dialog->setObjectName("departureDialog");
+    // Escape answers as the dialog's one button does.
+    Navigator::setEscapeAction(dialog,
+                               [navigator, dialog] { navigator->closeDialog(dialog, std::any(std::string("menu"))); });
     m_dialog = dialog;
     m_dialogNavigator = navigator;
     const std::any result = co_await navigator->showDialog(dialog, false);

@@ -163,6 +163,10 @@ public:
     // Online: this program's own connection to the game server is lost (reconnecting or given up).
     bool isConnectionLost() const { return m_connectionLost; }
     bool isReconnecting() const { return m_reconnecting; }
+    // The leave question is open.
+    bool isAskingToLeave() const { return m_askingToLeave; }
+    // The line under the leave question: what leaving costs in this kind of match.
+    QString leaveQuestionText() const;
 
     // The opponent's side went away: the local side wins unless the match is already over, and a
     // dialog leads back to the menu. Online it is this program's own connection that was lost.
@@ -185,6 +189,11 @@ private:
     void _closeDialog();
     void _showError(const std::string& text);
     void _leaveToMenu();
+    // The panel's exit and the body's back: a match still being played is left only once the
+    // person says so, told online that leaving counts as a loss.
+    void _askThenLeave();
+    QCoro::Task<void> _askToLeave();
+    bool _isMatchInProgress() const;
     bool _isOnline() const;
 
     void _rebuild();
@@ -208,6 +217,7 @@ private:
     QPointer<QWidget> m_dialogNavigator;
     bool m_connectionLost = false;
     bool m_reconnecting = false;
+    bool m_askingToLeave = false;
     std::optional<Completer<RejoinAnswer>> m_rejoinAnswer;
     Lifetime m_life;
 };

@@ -129,7 +129,10 @@ int64_t OnlineModeScreen::winRate(int64_t wins, int64_t matchesPlayed) {
 QCoro::Task<void> OnlineModeScreen::_initialize() {
     const LifeGuard life = m_life.guard();
     AuthService& auth = AuthService::instance();
-    if (!auth.token()) {
+    // A sign-in read at start-up was read with its profile; one kept from an earlier visit has a
+    // profile that a match since (won, lost, or left) may have changed.
+    const bool keptSignIn = auth.token().has_value();
+    if (!keptSignIn) {
         co_await auth.initialize();
         if (!life) {
             co_return;
@@ -156,6 +159,17 @@ QCoro::Task<void> OnlineModeScreen::_initialize() {
     co_await _loadDecks();
     if (!life) {
         co_return;
+    }
+    if (keptSignIn && auth.isLoggedIn()) {
+        try {
+            co_await auth.getProfile();
+        } catch (const std::exception& error) {
+            // The profile read before stays on the card.
+            logLine(std::string("[OnlineMode] Error refreshing profile: Exception: ") + error.what());
+        }
+        if (!life) {
+            co_return;
+        }
     }
     if (auth.isLoggedIn()) {
         std::optional<ActiveGameInfo> active;
@@ -519,7 +533,8 @@ void OnlineModeScreen::_rebuild() {
             QStringLiteral("QWidget#OnlineModePage { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                            " stop:0 #22183A, stop:1 #050407); }"));
         const bool loggedIn = AuthService::instance().isLoggedIn();
-        QToolButton* back = appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/main-menu"); });
+        // Registered on the screen, the page the navigator holds: the inner page is rebuilt often.
+        QToolButton* back = appBarBackButton(this, [this] { NavExt::backOrFallback(this, "/main-menu"); });
         QWidget* appBar = nullptr;
         if (loggedIn) {
             QToolButton* logout =

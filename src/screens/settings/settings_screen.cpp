@@ -2,10 +2,12 @@
 
 #include "audio/sound_manager.h"
 #include "config/app_mode_config.h"
+#include "game/network/lan_discovery.h"
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "platform/async.h"
 #include "platform/localization.h"
+#include "platform/preferences.h"
 #include "screens/settings/ui_settings_screen.h"
 #include "services/management_log_client.h"
 #include "widgets/app_bar_button.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -237,6 +240,58 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
         });
         style.layout->addWidget(m_styleBox);
     }
+
+    // LAN: where a hosted game is announced. Each field is kept once it is left with a value that
+    // passes its check; a value that does not is shown in red beside it and not kept.
+    QWidget* lan = buildSection(list, MaterialIcons::lan, QStringLiteral("LAN"));
+    const LanEndpoints kept = LanEndpoints::withKeptSettings(LanEndpoints::current());
+    const auto lanField = [this, lan](char16_t icon, const QString& title, const QString& hint, const QString& value,
+                                      const QString& objectName,
+                                      std::function<std::optional<std::string>(const QString&)> keep) {
+        Tile tile = makeTile(lan, icon, title, hint);
+        auto* field = new QLineEdit(value);
+        field->setObjectName(objectName);
+        field->setAccessibleName(title);
+        field->setFixedWidth(180);
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: #1E1B26; color: white; border: 1px solid #4A4458;"
+                                            " border-radius: 6px; padding: 4px 8px; }"));
+        tile.layout->addWidget(field);
+        QLabel* subtitle = tile.subtitle;
+        connect(field, &QLineEdit::editingFinished, this, [field, subtitle, hint, keep] {
+            const std::optional<std::string> refusal = keep(field->text().trimmed());
+            subtitle->setText(refusal ? QString::fromStdString(*refusal) : hint);
+            subtitle->setStyleSheet(QStringLiteral("color: %1;")
+                                        .arg(settingsCss(refusal ? MaterialColors::red.shade(300) : grey.shade(500))));
+        });
+    };
+    lanField(MaterialIcons::wifi, QStringLiteral("Announce address"),
+             QStringLiteral("255.255.255.255 reaches the local network; 127.0.0.1 keeps games on this machine"),
+             QString::fromStdString(kept.announceAddress), QStringLiteral("lanAnnounceAddress"),
+             [](const QString& typed) -> std::optional<std::string> {
+                 const std::string address = typed.toStdString();
+                 if (std::optional<std::string> refusal = LanEndpoints::checkAnnounceAddress(address)) {
+                     return refusal;
+                 }
+                 Preferences::instance().setString(std::string(LanEndpoints::kAnnounceAddressKey), address);
+                 LanEndpoints endpoints = LanEndpoints::current();
+                 endpoints.announceAddress = address;
+                 LanEndpoints::setCurrent(std::move(endpoints));
+                 return std::nullopt;
+             });
+    lanField(MaterialIcons::lan, QStringLiteral("Discovery port"),
+             QStringLiteral("The UDP port games are announced and heard on"), QString::number(kept.discoveryPort),
+             QStringLiteral("lanDiscoveryPort"), [](const QString& typed) -> std::optional<std::string> {
+                 bool number = false;
+                 const int port = typed.toInt(&number);
+                 if (std::optional<std::string> refusal = LanEndpoints::checkDiscoveryPort(number ? port : 0)) {
+                     return refusal;
+                 }
+                 Preferences::instance().setInt(std::string(LanEndpoints::kDiscoveryPortKey), port);
+                 LanEndpoints endpoints = LanEndpoints::current();
+                 endpoints.discoveryPort = port;
+                 LanEndpoints::setCurrent(std::move(endpoints));
+                 return std::nullopt;
+             });
 
     // Controls
     QWidget* controls = buildSection(list, MaterialIcons::gamepad, text("settings.controls.title"));

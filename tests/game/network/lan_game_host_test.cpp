@@ -109,6 +109,8 @@ struct FrameCase {
     std::vector<std::string> joined;
     std::vector<std::string> actions;
     std::string logLine;
+    // The hosting player's name, told in the acceptance; none: the host was given none.
+    std::string hostName = "";
 };
 
 TEST(LanGameHost, ClientFramesGiveRepliesCallbacksAndLogLines) {
@@ -172,10 +174,20 @@ TEST(LanGameHost, ClientFramesGiveRepliesCallbacksAndLogLines) {
          {},
          "[LanGameHost] Error parsing client message: "},
         {"an unknown type is logged", {R"({"type":"\u0007bell"})"}, {}, {}, {}, "Unknown message type: "},
+        {"the host's name goes with the acceptance",
+         {joinText("Ann")},
+         {R"({"type":"join_accepted","player_number":2,"room_id":"<room>","host_name":"Aster"})"},
+         {"Ann"},
+         {},
+         "",
+         "Aster"},
     };
     for (const FrameCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         HostRun run;
+        if (!testCase.hostName.empty()) {
+            run.host.setHostName(testCase.hostName);
+        }
         LanTestClient client;
         ASSERT_TRUE(client.open(run.host.port()));
         for (const std::string& frame : testCase.frames) {

@@ -27,6 +27,8 @@ struct RemoteBench {
     test::ManualClock clock;
     std::vector<Json> sent;
     std::vector<std::string> events;
+    // The actions that changed the match, as the screen hears of them to draw it again.
+    std::vector<std::string> applied;
     std::unique_ptr<RemotePlayerController> remote;
 
     RemoteBench() {
@@ -43,6 +45,7 @@ struct RemoteBench {
         remote->onActionSettled = [this](const GameActionMessage& message, const RemoteActionOutcome& outcome) {
             events.push_back("settled " + message.action() + (outcome.refusal ? " refused: " + *outcome.refusal : ""));
         };
+        remote->onActionApplied = [this](const GameActionMessage& message) { applied.push_back(message.action()); };
     }
     GameState& state() const { return twin->replayingState(); }
     std::shared_ptr<UnitOnBoard> unit(const std::string& id) const { return *state().unitsById.get(id); }
@@ -124,6 +127,7 @@ TEST(RemotePlayerControllerTest, ActionsApplyInArrivalOrderAndTheEndOfPhaseWaits
               (std::vector<std::string>{"sent action_result summon success", "settled summon",
                                         "sent action_result discard success", "settled discard", "settled end_phase"}));
     EXPECT_TRUE(logged(log, "[RemotePlayer] Pending activation finished, completing end_phase"));
+    EXPECT_EQ(bench.applied, (std::vector<std::string>{"summon", "discard"}));
     EXPECT_EQ(bench.state().player1.hand.size(), 6U);
     EXPECT_NE(bench.state().unitsByCell.get(cell), nullptr);
 }
@@ -355,8 +359,8 @@ TEST(RemotePlayerControllerTest, AMainPhaseActionAfterThePeersLastBattleTurnWait
     });
     auto mainPhase = awaitMainPhase(*early.bench.remote);
     ASSERT_TRUE(test::spinUntil([&] { return early.outcomes().size() == 3; }));
-    EXPECT_EQ(early.outcomes(), (std::vector<std::string>{"settled skip_battle", "sent action_result summon success",
-                                                          "settled summon"}));
+    EXPECT_EQ(early.outcomes(),
+              (std::vector<std::string>{"settled skip_battle", "sent action_result summon success", "settled summon"}));
     EXPECT_NE(early.bench.state().unitsByCell.get(early.cell), nullptr);
     early.bench.remote->handleGameAction(GameActionMessage::endPhase());
     ASSERT_TRUE(test::spinUntil([&] { return mainPhase->done; }));
@@ -422,6 +426,7 @@ TEST(RemotePlayerControllerTest, ABurstOfRefusedActionsRunsInOrderAndChangesNoth
     EXPECT_EQ(
         std::count(bench.events.begin(), bench.events.end(), "settled discard refused: Missing cardId for discard"),
         kBurst);
+    EXPECT_TRUE(bench.applied.empty()) << "a refused action changed nothing to draw";
     EXPECT_EQ(matchStateDigest(bench.state()).hash, before.hash);
 }
 

@@ -299,6 +299,21 @@ INSTANTIATE_TEST_SUITE_P(
                   true, true, Player::player2}),
     [](const testing::TestParamInfo<SidesCase>& info) { return info.param.name; });
 
+// Two LAN players of one name are told apart alike on both programs: the host's is "(host)".
+TEST(GameModeConfigTest, TwoLanPlayersOfOneNameAreToldApartByTheHost) {
+    const GameModeConfig host = GameModeConfig::lanHost(std::string("Ann"), std::string("Ann"));
+    const GameModeConfig client = GameModeConfig::lanClient(std::string("Ann"), std::string("Ann"));
+    EXPECT_EQ(host.username, std::optional<std::string>("Ann (host)"));
+    EXPECT_EQ(host.remotePlayerName, std::optional<std::string>("Ann"));
+    EXPECT_EQ(client.username, std::optional<std::string>("Ann"));
+    EXPECT_EQ(client.remotePlayerName, std::optional<std::string>("Ann (host)"));
+    // No name is "Player"; different names stay as typed.
+    EXPECT_EQ(GameModeConfig::lanHost(std::nullopt, std::string("Player")).username,
+              std::optional<std::string>("Player (host)"));
+    EXPECT_EQ(GameModeConfig::lanClient(std::string("Bo"), std::string("Ann")).remotePlayerName,
+              std::optional<std::string>("Ann"));
+}
+
 TEST(GameModeConfigTest, StoryModeIsTheModeNamesBeginning) {
     EXPECT_TRUE(GameModeConfig::storyMode("Gate", nullptr, false, false).isStoryMode());
     EXPECT_FALSE(GameModeConfig::debugGameplay(nullptr, {}, true, {}).isStoryMode());

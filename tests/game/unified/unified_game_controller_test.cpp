@@ -190,12 +190,13 @@ TEST(UnifiedGameControllerTest, InitializeOutcomesForPoolsAndConfigurations) {
         {"a networked match without names", smallPool(),
          [] { return GameModeConfig::lanHost(std::nullopt, std::nullopt); },
          [](RecordingController& c, const LogCapture&) {
+             // Both default to "Player": the host's side is told apart.
              GameState& state = *c.gameManager->gameState;
-             EXPECT_EQ(state.player1.name, "Player");
+             EXPECT_EQ(state.player1.name, "Player (host)");
              EXPECT_EQ(state.player2.name, "Player");
              EXPECT_EQ(c.player1AI, nullptr);
              EXPECT_EQ(c.player2AI, nullptr);
-             EXPECT_EQ(c.state->actionLog().player1Name(), "Player");
+             EXPECT_EQ(c.state->actionLog().player1Name(), "Player (host)");
              EXPECT_EQ(c.state->actionLog().player2Name(), "Player");
          }},
         {"a LAN client takes the host's hands", smallPool(),

@@ -340,6 +340,35 @@ TEST_F(AIvsAIScreenTest, TheControlPanelPausesAndSetsTheAnimationSpeed) {
     EXPECT_FALSE(controller->state->showDebugOverlay);
 }
 
+// The set-up's speed is the pace the match is shown at: the panel reads it back. A decided match
+// no longer says it runs.
+TEST_F(AIvsAIScreenTest, TheSetUpSpeedIsWhatThePanelShowsAndAnEndedMatchStopsRunning) {
+    AIvsAIUnifiedScreen* screen = open();
+    auto* setUp = named<QSlider>(screen, "Game Speed");
+    ASSERT_NE(setUp, nullptr);
+    setUp->setValue(8);
+    EXPECT_EQ(screen->speed(), 4.0);
+    ASSERT_NE(screen->findChild<QAbstractButton*>("backButton"), nullptr) << "the set-up's back arrow";
+    screen->startBattle();
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    auto* slider = screen->findChild<QSlider*>("AIvsAIControlSpeed");
+    auto* value = screen->findChild<QLabel*>("AIvsAIControlSpeedValue");
+    ASSERT_TRUE(slider && value);
+    EXPECT_EQ(slider->value(), 8);
+    EXPECT_EQ(value->text(), "4.0x");
+    EXPECT_NEAR(AnimationConfig::instance().speedMultiplier(), 0.25, 1e-9);
+    EXPECT_EQ(controller->config.speed, 4.0);
+
+    endMatch(*controller);
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto* state = screen->findChild<QLabel*>("AIvsAIRunState");
+    auto* pause = screen->findChild<PanelButton*>("AIvsAIPauseButton");
+    ASSERT_TRUE(state && pause);
+    EXPECT_EQ(state->text(), "GAME OVER");
+    EXPECT_FALSE(pause->isEnabled());
+}
+
 TEST_F(AIvsAIScreenTest, AVisionChosenDuringTheMatchCarriesIntoNewGameAndTheNextMatch) {
     AIvsAIUnifiedScreen* screen = open();
     screen->startBattle();

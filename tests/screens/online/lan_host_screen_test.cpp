@@ -90,6 +90,11 @@ TEST_F(LanHostScreenTest, WaitsWithItsConnectionInfoThenHandsTheJoinedPlayerToTh
     }
     EXPECT_EQ(textsNamed(screen, "addressLine"), expected);
     EXPECT_EQ(textsNamed(screen, "roomLine"), QStringList{"Room: " + QString::fromStdString(screen->host()->roomId())});
+    EXPECT_EQ(
+        textsNamed(screen, "noteLine"),
+        QStringList{screen->localIps().empty()
+                        ? "No network address found: others on this machine can join at 127.0.0.1"
+                        : "Other players can find this game automatically\nor connect manually using the IP above."});
     EXPECT_FALSE(screen->findChild<QPushButton*>("startGameButton")->isEnabled());
     const QString folder = QCoreApplication::applicationDirPath() + "/test_output/lan_host_screen";
     QDir().mkpath(folder);

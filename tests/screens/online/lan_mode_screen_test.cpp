@@ -4,6 +4,7 @@
 #include "data/database_test_support.h"
 #include "game/network/lan_discovery.h"
 #include "navigation/navigator.h"
+#include "platform/preferences.h"
 #include "screens/my_app.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
@@ -40,6 +41,8 @@ protected:
         navigator->setRoutes({{"/main-menu", [] { return new QLabel("menu"); }}});
         navigator->pushNamed("/main-menu");
         navigator->show();
+        // Every test starts from a program that has not kept a name yet.
+        Preferences::instance().remove(std::string(LanModeScreen::kNameKey));
     }
     void TearDown() override {
         navigator.reset();
@@ -101,6 +104,30 @@ TEST_F(LanModeScreenTest, TheNameIsTrimmedAndABlankOneIsPlayer) {
         ASSERT_TRUE(hosted);
         EXPECT_EQ(hosted->playerName, passed) << typed.toStdString();
     }
+}
+
+// The name typed is kept for the next visit, from either button; a blank one is forgotten.
+TEST_F(LanModeScreenTest, TheTypedNameIsKeptForTheNextVisit) {
+    const auto nameOf = [](LanModeScreen* screen) { return screen->findChild<QLineEdit*>("nameField"); };
+    LanModeScreen* screen = open();
+    nameOf(screen)->setText("  Aster ");
+    screen->findChild<QPushButton*>("hostGameButton")->click();
+    navigator->pop();
+    navigator->finishTransition();
+    screen = open();
+    EXPECT_EQ(nameOf(screen)->text(), "Aster");
+    nameOf(screen)->setText("Brin");
+    screen->findChild<QPushButton*>("joinGameButton")->click();
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->playerName, "Brin");
+    EXPECT_EQ(Preferences::instance().getString(std::string(LanModeScreen::kNameKey)),
+              std::optional<std::string>("Brin"));
+    nameOf(screen)->setText("   ");
+    screen->findChild<QPushButton*>("joinGameButton")->click();
+    navigator->pop();
+    navigator->finishTransition();
+    screen = open();
+    EXPECT_EQ(nameOf(screen)->text(), "Player");
 }
 
 TEST_F(LanModeScreenTest, WithoutSavedDecksOnlyTheRandomDeckCanBeChosen) {

@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "screens/avatar_builder/services/avatar_service.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/dialogs/leave_match_dialog.h"
 #include "screens/debug/widgets/game_result_banner.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/panel_button.h"
@@ -40,6 +41,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -474,13 +476,57 @@ TEST_F(MultiplayerScreenTest, TheClientLeavingEndsTheHostsWaitAndTheDialogLeadsH
     ASSERT_NE(confirm, nullptr);
     QPushButton* toMenu = confirm->button("Return to Menu");
     ASSERT_NE(toMenu, nullptr);
-    toMenu->click();
+    // Escape answers as "Return to Menu" does (the two-program road clicks the button).
+    EXPECT_TRUE(navigator->handleEscape());
     ASSERT_TRUE(spinUntil([this] { return navigator->currentRouteName() == "/main-menu"; }));
     navigator->finishTransition();
     EXPECT_EQ(navigator->dialogCount(), 0);
 }
 
-// Both LAN players keep the default name: the side decides who won, not the name.
+// A match still being played is left only once the person says so: "Stay" (or Escape) keeps it
+// and its connection, "Leave" goes to the menu.
+TEST_F(MultiplayerScreenTest, DisconnectAsksBeforeAMatchInPlayIsLeft) {
+    MultiplayerGameScreen* screen = hostScreen();
+    ASSERT_TRUE(started(screen));
+    ASSERT_TRUE(started(*client));
+    ASSERT_NE(screen->actionPanel(), nullptr);
+    // The question shown now (a closed one may wait for its deletion).
+    const auto question = [this]() -> LeaveMatchDialog* {
+        for (LeaveMatchDialog* dialog : navigator->findChildren<LeaveMatchDialog*>()) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    };
+    LogCapture log;
+    for (const char* answer : {"Stay", "Escape", "Leave"}) {
+        SCOPED_TRACE(answer);
+        QTest::mouseClick(screen->actionPanel()->exitButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return question() != nullptr; }));
+        EXPECT_TRUE(screen->isAskingToLeave());
+        EXPECT_EQ(labelText(question(), "LeaveMatchTitle"), "Leave this match?");
+        EXPECT_EQ(question()->text(), "The match in progress will be lost.");
+        EXPECT_EQ(navigator->currentRouteName(), "/multiplayer-game") << "nothing left before the answer";
+        if (std::string(answer) == "Stay") {
+            question()->stayButton()->click();
+        } else if (std::string(answer) == "Escape") {
+            EXPECT_TRUE(navigator->handleEscape());
+        } else {
+            question()->leaveButton()->click();
+            break;
+        }
+        ASSERT_TRUE(spinUntil(
+            [&] { return navigator->dialogCount() == 0 && !screen->isAskingToLeave() && question() == nullptr; }));
+        EXPECT_EQ(navigator->currentRouteName(), "/multiplayer-game");
+        EXPECT_NE(screen->controller(), nullptr);
+        EXPECT_FALSE(log.contains("[LanHost] Client disconnected during game"));
+    }
+    ASSERT_TRUE(spinUntil([this] { return navigator->currentRouteName() == "/main-menu"; }));
+}
+
+// Both LAN players keep the default name: both screens tell them apart by the host's "(host)",
+// and the side decides who won.
 TEST_F(MultiplayerScreenTest, TwoPlayersOfOneNameSeeOneVictoryAndOneDefeat) {
     otherNavigator = makeNavigator();
     std::unique_ptr<LanGameHost> lan = test::startedLoopbackHost();
@@ -497,15 +543,25 @@ TEST_F(MultiplayerScreenTest, TwoPlayersOfOneNameSeeOneVictoryAndOneDefeat) {
     ASSERT_TRUE(started(guest));
     ASSERT_TRUE(started(hostSide));
     ASSERT_EQ(hostSide->controller()->localPlayer(), Player::player2);
+    for (MultiplayerGameScreen* side : {hostSide, guest}) {
+        const GameState& game = *side->controller()->gameManager->gameState;
+        EXPECT_EQ(game.player1.name, "Player");
+        EXPECT_EQ(game.player2.name, "Player (host)");
+    }
+    ASSERT_NE(hostSide->actionPanel(), nullptr);
+    ASSERT_NE(guest->actionPanel(), nullptr);
+    EXPECT_EQ(hostSide->actionPanel()->opponentName(), "Player");
+    EXPECT_EQ(guest->actionPanel()->opponentName(), "Player (host)");
 
     // The host's own rules end the match and tell it to the client.
     hostSide->controller()->handleGameOver();
     ASSERT_TRUE(spinUntil([guest] { return guest->controller()->winnerText.has_value(); }));
     spinUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(hostSide->controller()->winnerText, "Player");
-    EXPECT_EQ(guest->controller()->winnerText, "Player");
     const std::optional<Player> winner = hostSide->controller()->winnerPlayer;
     ASSERT_TRUE(winner.has_value());
+    const std::string winnerName = *winner == Player::player2 ? "Player (host)" : "Player";
+    EXPECT_EQ(hostSide->controller()->winnerText, winnerName);
+    EXPECT_EQ(guest->controller()->winnerText, winnerName);
     EXPECT_EQ(guest->controller()->winnerPlayer, winner);
     ASSERT_NE(banner(hostSide), nullptr);
     ASSERT_NE(banner(guest), nullptr);
@@ -515,6 +571,10 @@ TEST_F(MultiplayerScreenTest, TwoPlayersOfOneNameSeeOneVictoryAndOneDefeat) {
     EXPECT_EQ(banner(hostSide)->inputs().resultType, outcome(Player::player2));
     EXPECT_EQ(banner(guest)->inputs().resultType, outcome(Player::player1));
     EXPECT_NE(banner(hostSide)->inputs().resultType, banner(guest)->inputs().resultType);
+    // The match is decided: leaving asks nothing.
+    QTest::mouseClick(hostSide->actionPanel()->exitButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([this] { return navigator->currentRouteName() == "/main-menu"; }));
+    EXPECT_EQ(navigator->findChild<LeaveMatchDialog*>(), nullptr);
 }
 
 // A networked match offers no switch of a socketed card: no message would carry it.
@@ -631,6 +691,15 @@ TEST_F(OnlineScreenTest, TheRatingIsReadTwoSecondsAfterTheEndAndShownOnTheBanner
     ASSERT_TRUE(
         spinUntil([&] { return !screen->session().isLoading() && !other->isLoading(); }, std::chrono::seconds(60)));
     ASSERT_EQ(screen->session().error(), std::nullopt);
+    // Leaving online is a rated loss: the question says so, and Escape keeps the match.
+    QTest::mouseClick(screen->actionPanel()->exitButton(), Qt::LeftButton);
+    LeaveMatchDialog* question = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (question = navigator->findChild<LeaveMatchDialog*>()) != nullptr; }));
+    EXPECT_EQ(labelText(question, "LeaveMatchTitle"), "Leave this match?");
+    EXPECT_EQ(question->text(), "It counts as a loss.");
+    EXPECT_TRUE(navigator->handleEscape());
+    ASSERT_TRUE(spinUntil([this] { return navigator->dialogCount() == 0; }));
+    EXPECT_EQ(navigator->currentRouteName(), "/multiplayer-game");
 
     // The rival has played (it keeps its hand), so that its departure ends a rated room.
     {

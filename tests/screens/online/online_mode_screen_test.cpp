@@ -339,6 +339,29 @@ TEST_F(OnlineHubTest, TheLoggedInHubShowsTheProfileAndTheDecks) {
     EXPECT_NE(relic->styleSheet().indexOf(onlineCss(MaterialColors::red.shade(300))), -1) << "missing parts in red";
 }
 
+// A match played since the last visit (here one left, rated a loss) shows on the next: the hub
+// reads the profile again on every visit, and Escape leaves the page.
+TEST_F(OnlineHubTest, TheHubReadsTheProfileAgainOnEveryVisit) {
+    ASSERT_TRUE(runTask(auth().registerAccount("player", "player@test", "password1")).success);
+    AuthService rival(baseUrl());
+    ASSERT_TRUE(runTask(rival.registerAccount("rival", "rival@test", "password1")).success);
+    OnlineModeScreen* hub = openHub();
+    EXPECT_EQ(shownText(hub, "eloChip"), "ELO: 1000");
+    EXPECT_EQ(shownText(hub, "recordLine"), "0W / 0L (0%)");
+    EXPECT_TRUE(navigator->handleEscape());
+    navigator->finishTransition();
+    ASSERT_EQ(navigator->currentRouteName(), "/main-menu");
+
+    service->store().recordMatch(
+        dev_online::MatchRecord{"left", 1, 2, 2, "Opponent disconnected", -16, 16, clockSeconds, clockSeconds});
+    hub = openHub();
+    EXPECT_EQ(shownText(hub, "eloChip"), "ELO: 984");
+    EXPECT_EQ(shownText(hub, "recordLine"), "0W / 1L (0%)");
+    EXPECT_TRUE(navigator->handleEscape());
+    navigator->finishTransition();
+    EXPECT_EQ(navigator->currentRouteName(), "/main-menu");
+}
+
 TEST_F(OnlineHubTest, TheMatchButtonsUploadTheDeckAndOpenTheirScreens) {
     ASSERT_TRUE(runTask(auth().registerAccount("player", "player@test", "password1")).success);
     saveDeck("Headless", false, true);
@@ -517,6 +540,8 @@ TEST_F(OnlineHubScriptedTest, ARejoinThatFailsForgetsTheGameAndOneWithoutTokenDo
         if (row.server != Server::noToken) {
             active["gameToken"] = "tok-7";
         }
+        // The hub reads the kept sign-in's profile again, then the active game.
+        responder.push(200, R"({"userId":"7","username":"guest"})");
         responder.push(200, QByteArray::fromStdString(active.dump()));
         peer.setRefusing(row.server == Server::refusing);
         peer.clearReceived();
@@ -581,6 +606,7 @@ TEST_F(OnlineHubScriptedTest, WithAnActiveGameTheAutomatedTestStartsNoFindMatch)
             return std::nullopt;
         },
         "/nonexistent/auto_test.json");
+    responder.push(200, R"({"userId":"7","username":"guest"})");
     responder.push(200, QByteArray::fromStdString(Json{
                             {"hasActiveGame", true},
                             {"gameId", "g1"},
@@ -599,7 +625,7 @@ TEST_F(OnlineHubScriptedTest, WithAnActiveGameTheAutomatedTestStartsNoFindMatch)
     settle();
     EXPECT_FALSE(log.contains("[OnlineMode] Auto-test: triggering find match"));
     EXPECT_FALSE(hub->selectedDeckIndex().has_value());
-    EXPECT_EQ(responder.requests().size(), 2u) << "the login and the active game, no upload";
+    EXPECT_EQ(responder.requests().size(), 3u) << "the login, the profile and the active game, no upload";
     AutoTestConfig::reset();
 }
 

@@ -4,6 +4,7 @@
 #include "audio/sound_manager.h"
 #include "config/app_mode_config.h"
 #include "config/ui_settings.h"
+#include "game/network/lan_discovery.h"
 #include "navigation/navigator.h"
 #include "platform/localization.h"
 #include "platform/preferences.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -262,6 +264,52 @@ TEST_F(SettingsScreenTest, RendersGreyAppBarOverADarkeningPage) {
     const QColor bottom = image.pixelColor(4, 715);
     EXPECT_GT(top.lightness(), bottom.lightness() + 10);
     EXPECT_LT(bottom.lightness(), 8);
+}
+
+// The LAN settings start at the announcement's defaults; a value that passes its check is kept
+// and used from then on, one that does not is named in red and changes nothing.
+TEST_F(SettingsScreenTest, TheLanSettingsKeepTheAnnounceAddressAndPort) {
+    const LanEndpoints before = LanEndpoints::current();
+    LanEndpoints::setCurrent(LanEndpoints{});
+    open();
+    auto* address = navigator->findChild<QLineEdit*>("lanAnnounceAddress");
+    auto* port = navigator->findChild<QLineEdit*>("lanDiscoveryPort");
+    ASSERT_NE(address, nullptr);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(address->text(), "255.255.255.255");
+    EXPECT_EQ(port->text(), "41234");
+    const auto enter = [](QLineEdit* field, const QString& text) {
+        field->setText(text);
+        emit field->editingFinished();
+    };
+    struct Row {
+        QLineEdit* field;
+        QString typed;
+        QString shown;
+    };
+    const QString addressHint = childText("Announce address", "subtitle");
+    const std::vector<Row> rows{{address, "localhost", "Not an IPv4 address"},
+                                {address, "::1", "Not an IPv4 address"},
+                                {port, "0", "A port from 1 to 65535"},
+                                {port, "70000", "A port from 1 to 65535"},
+                                {port, "udp", "A port from 1 to 65535"},
+                                {address, " 127.0.0.1 ", addressHint},
+                                {port, "45002", childText("Discovery port", "subtitle")}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed.toStdString());
+        enter(row.field, row.typed);
+        EXPECT_EQ(childText(row.field == address ? "Announce address" : "Discovery port", "subtitle"), row.shown);
+    }
+    EXPECT_EQ(LanEndpoints::current().announceAddress, "127.0.0.1");
+    EXPECT_EQ(LanEndpoints::current().discoveryPort, 45002);
+    EXPECT_EQ(Preferences::instance().getString(std::string(LanEndpoints::kAnnounceAddressKey)),
+              std::optional<std::string>("127.0.0.1"));
+    EXPECT_EQ(Preferences::instance().getInt(std::string(LanEndpoints::kDiscoveryPortKey)),
+              std::optional<int64_t>(45002));
+    // The next program starts from them.
+    EXPECT_EQ(LanEndpoints::withKeptSettings(LanEndpoints{}).announceAddress, "127.0.0.1");
+    EXPECT_EQ(LanEndpoints::withKeptSettings(LanEndpoints{}).discoveryPort, 45002);
+    LanEndpoints::setCurrent(before);
 }
 
 TEST_F(SettingsScreenTest, EveryPageWithABackControlLeavesByItsArrowAndByEscape) {

@@ -56,12 +56,12 @@ LeaveMatchDialog::LeaveMatchDialog(QWidget* parent) : QWidget(parent) {
     column->addLayout(header);
     column->addSpacing(10);
 
-    auto* text = new QLabel(QStringLiteral("The match in progress will be lost."), this);
-    text->setObjectName("LeaveMatchText");
-    text->setWordWrap(true);
-    text->setStyleSheet(
+    m_text = new QLabel(QString::fromLatin1(kDefaultText), this);
+    m_text->setObjectName("LeaveMatchText");
+    m_text->setWordWrap(true);
+    m_text->setStyleSheet(
         QStringLiteral("color: %1; font-size: 14px;").arg(leaveCss(leaveRgb(MaterialColors::grey.shade(400)))));
-    column->addWidget(text);
+    column->addWidget(m_text);
     column->addSpacing(20);
 
     m_stay = new QPushButton(QStringLiteral("Stay"), this);
@@ -90,6 +90,8 @@ LeaveMatchDialog::LeaveMatchDialog(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(m_leave);
     column->addLayout(buttons);
 
+    m_stay->setAccessibleName(m_stay->text());
+    m_leave->setAccessibleName(m_leave->text());
     connect(m_stay, &QPushButton::clicked, this, [this] { _answer(false); });
     connect(m_leave, &QPushButton::clicked, this, [this] { _answer(true); });
     // Stay is the safe answer: it holds the focus, so Enter does not drop the match either, and
@@ -99,12 +101,20 @@ LeaveMatchDialog::LeaveMatchDialog(QWidget* parent) : QWidget(parent) {
     adjustSize();
 }
 
-QCoro::Task<bool> LeaveMatchDialog::ask(QWidget* context) {
+QString LeaveMatchDialog::text() const { return m_text->text(); }
+
+void LeaveMatchDialog::setText(const QString& text) {
+    m_text->setText(text);
+    adjustSize();
+}
+
+QCoro::Task<bool> LeaveMatchDialog::ask(QWidget* context, QString text) {
     Navigator* navigator = Navigator::of(context);
     if (navigator == nullptr) {
         co_return true;
     }
     auto* dialog = new LeaveMatchDialog();
+    dialog->setText(text);
     QPointer<LeaveMatchDialog> shown(dialog);
     // Dismissible: a click on the barrier or Escape closes it with no answer, which is Stay.
     auto result = navigator->showDialog(dialog, true);

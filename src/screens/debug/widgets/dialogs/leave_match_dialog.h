@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace zd {
@@ -15,11 +16,17 @@ class LeaveMatchDialog : public QWidget {
 public:
     static constexpr int kWidth = 380;
 
+    static constexpr const char* kDefaultText = "The match in progress will be lost.";
+
     explicit LeaveMatchDialog(QWidget* parent = nullptr);
 
     // Opens the dialog over the pages of context's navigator and answers whether the person chose
-    // to leave; without a navigator to ask in, the match is left (nothing could ask).
-    static QCoro::Task<bool> ask(QWidget* context);
+    // to leave; without a navigator to ask in, the match is left (nothing could ask). The line
+    // under the question says what leaving costs.
+    static QCoro::Task<bool> ask(QWidget* context, QString text = QString::fromLatin1(kDefaultText));
+
+    QString text() const;
+    void setText(const QString& text);
 
     QPushButton* leaveButton() const { return m_leave; }
     QPushButton* stayButton() const { return m_stay; }
@@ -30,6 +37,7 @@ protected:
 private:
     void _answer(bool leave);
 
+    QLabel* m_text;
     QPushButton* m_leave;
     QPushButton* m_stay;
 };
