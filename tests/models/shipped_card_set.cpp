@@ -1,5 +1,7 @@
 #include "models/shipped_card_set.h"
 
+#include "game/sim/headless_match.h"
+
 #include "platform/files.h"
 
 #include <nlohmann/json.hpp>
@@ -57,6 +59,16 @@ const std::map<std::string, const CardModel*>& shippedCardsById() {
         return out;
     }();
     return byId;
+}
+
+const HeadlessCardSet& shippedHeadlessCards() {
+    static const HeadlessCardSet set = [] {
+        std::string error;
+        auto loaded = HeadlessCardSet::load(shippedAssets(), &error);
+        EXPECT_TRUE(loaded.has_value()) << error;
+        return loaded.value_or(HeadlessCardSet{});
+    }();
+    return set;
 }
 
 } // namespace zd::test

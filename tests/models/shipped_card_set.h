@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace zd {
+struct HeadlessCardSet;
+}
+
 namespace zd::test {
 
 // The assets the build copies beside the test programs.
@@ -28,5 +32,9 @@ const std::map<std::string, const CardModel*>& shippedCardsById();
 // The parsed JSON documents of every ".json" asset under a folder such as "assets/ai_decks/";
 // a file that does not parse fails the test.
 std::vector<std::pair<std::string, Json>> shippedJsonFiles(const std::string& prefix);
+
+// The shipped cards as a headless match reads them, read once; a set that does not read fails
+// the test that first asks for it.
+const HeadlessCardSet& shippedHeadlessCards();
 
 } // namespace zd::test

@@ -81,21 +81,6 @@ QColor aiVsAiAlpha(QRgb rgb, double alpha) {
     return color;
 }
 
-// The back arrow at the left of a page's title bar, Escape's control on the screen (the page the
-// navigator holds): back to where the screen was opened from, else the main menu.
-void addTitleBarBackArrow(QLabel* bar, QWidget* screen) {
-    if (bar == nullptr) {
-        return;
-    }
-    QToolButton* back = appBarBackButton(screen, [screen] { NavExt::backOrFallback(screen, "/main-menu"); });
-    back->setParent(bar);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 0, 0, 0);
-    row->addWidget(back, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    bar->setContentsMargins(60, 0, 20, 0);
-}
-
 // The launch speed: a number above 0, else none.
 std::optional<double> aiVsAiLaunchSpeed(const std::string& text) {
     double value = 0;

@@ -106,21 +106,6 @@ std::string botTestBody(const HttpResponse& response) { return online_reply::sho
 
 std::string botTestBearer(const std::string& token) { return "Bearer " + token; }
 
-// The back arrow at the left of a page's title bar, Escape's control on the screen (the page the
-// navigator holds): back to where the screen was opened from, else the main menu.
-void addTitleBarBackArrow(QLabel* bar, QWidget* screen) {
-    if (bar == nullptr) {
-        return;
-    }
-    QToolButton* back = appBarBackButton(screen, [screen] { NavExt::backOrFallback(screen, "/main-menu"); });
-    back->setParent(bar);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 0, 0, 0);
-    row->addWidget(back, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    bar->setContentsMargins(60, 0, 20, 0);
-}
-
 } // namespace
 
 // --- The set-up form ---

@@ -21,16 +21,6 @@
 namespace zd {
 namespace {
 
-const HeadlessCardSet& cards() {
-    static const HeadlessCardSet set = [] {
-        std::string error;
-        auto loaded = HeadlessCardSet::load(test::shippedAssets(), &error);
-        EXPECT_TRUE(loaded.has_value()) << error;
-        return loaded.value_or(HeadlessCardSet{});
-    }();
-    return set;
-}
-
 struct HandfulCase {
     uint32_t seed;
     const char* player1;
@@ -59,7 +49,7 @@ const std::vector<HeadlessMatchResult>& handful() {
         std::vector<HeadlessMatchResult> played;
         for (const HandfulCase& match : kHandful) {
             LogCapture quiet;
-            played.push_back(runHeadlessMatch(cards(), computerMatch(match)));
+            played.push_back(runHeadlessMatch(test::shippedHeadlessCards(), computerMatch(match)));
         }
         return played;
     }();
@@ -140,7 +130,7 @@ TEST(ComputerMatches, AMatchNoSideCanEndIsStoppedAtTheTurnGuard) {
     HeadlessMatchOptions options = computerMatch(kHandful[0]);
     options.computerMode = AIMode::passive;
     options.maxTurns = 4;
-    const HeadlessMatchResult result = runHeadlessMatch(cards(), options);
+    const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), options);
     EXPECT_FALSE(result.finished);
     EXPECT_EQ(result.winnerText, std::nullopt);
     ASSERT_TRUE(result.error.has_value());
@@ -156,7 +146,7 @@ TEST(ComputerMatches, AnUnknownPersonalityIsRefusedBeforeTheMatch) {
     LogCapture quiet;
     HeadlessMatchOptions options = computerMatch(kHandful[0]);
     options.player2Personality = "arcana_99_nobody";
-    const HeadlessMatchResult result = runHeadlessMatch(cards(), options);
+    const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), options);
     EXPECT_FALSE(result.finished);
     EXPECT_EQ(result.error, "unknown personality: arcana_99_nobody");
     EXPECT_EQ(result.turns, 0);
@@ -194,7 +184,7 @@ TEST_P(ComputerMatchGroups, EveryMatchEndsWithAResultAndNoFaultAndTheGroupLasts)
     int64_t byTurnFour = 0;
     for (uint32_t seed = first; seed < first + kMatches; ++seed) {
         LogCapture quiet;
-        const HeadlessMatchResult result = runHeadlessMatch(cards(), pairedMatch(seed));
+        const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), pairedMatch(seed));
         EXPECT_TRUE(result.finished) << "seed " << seed << ": " << result.error.value_or("") << "\n"
                                      << result.finalState;
         EXPECT_EQ(result.error, std::nullopt) << "seed " << seed;
@@ -224,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(SeedsFrom91, ComputerMatchGroups, ::testing::Values(91u
 TEST(ComputerMatchRepeats, TheSameSeedAndPairPlayTheSameMatch) {
     const auto play = [](uint32_t seed) {
         LogCapture quiet;
-        return runHeadlessMatch(cards(), pairedMatch(seed));
+        return runHeadlessMatch(test::shippedHeadlessCards(), pairedMatch(seed));
     };
     for (uint32_t seed : {3u, 17u, 32u}) {
         const HeadlessMatchResult first = play(seed);
@@ -240,7 +230,7 @@ TEST(ComputerMatchRepeats, TheSameSeedAndPairPlayTheSameMatch) {
     HeadlessMatchOptions other = pairedMatch(3);
     other.seed = 4;
     LogCapture quiet;
-    const HeadlessMatchResult moved = runHeadlessMatch(cards(), other);
+    const HeadlessMatchResult moved = runHeadlessMatch(test::shippedHeadlessCards(), other);
     EXPECT_NE(moved.finalState, play(3).finalState);
 }
 
@@ -251,8 +241,8 @@ TEST(ComputerMatchRepeats, AnUnnamedPairIsDrawnFromTheSeed) {
         LogCapture quiet;
         HeadlessMatchOptions options = HeadlessMatchOptions::computer(seed);
         options.maxTurns = 1;
-        const HeadlessMatchResult first = runHeadlessMatch(cards(), options);
-        const HeadlessMatchResult again = runHeadlessMatch(cards(), options);
+        const HeadlessMatchResult first = runHeadlessMatch(test::shippedHeadlessCards(), options);
+        const HeadlessMatchResult again = runHeadlessMatch(test::shippedHeadlessCards(), options);
         EXPECT_FALSE(first.player1Personality.empty());
         EXPECT_EQ(first.player1Personality, again.player1Personality);
         EXPECT_EQ(first.player2Personality, again.player2Personality);

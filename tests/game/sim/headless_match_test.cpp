@@ -17,27 +17,17 @@
 namespace zd {
 namespace {
 
-const HeadlessCardSet& matchCards() {
-    static const HeadlessCardSet set = [] {
-        std::string error;
-        auto loaded = HeadlessCardSet::load(test::shippedAssets(), &error);
-        EXPECT_TRUE(loaded.has_value()) << error;
-        return loaded.value_or(HeadlessCardSet{});
-    }();
-    return set;
-}
-
 HeadlessMatchResult play(uint32_t seed) {
     LogCapture quiet;
     HeadlessMatchOptions options;
     options.seed = seed;
-    return runHeadlessMatch(matchCards(), options);
+    return runHeadlessMatch(test::shippedHeadlessCards(), options);
 }
 
 TEST(HeadlessCardSetTest, SortsTheShippedCards) {
-    EXPECT_FALSE(matchCards().champions.empty());
-    EXPECT_FALSE(matchCards().castles.empty());
-    EXPECT_GE(matchCards().deckCards.size(), 100u);
+    EXPECT_FALSE(test::shippedHeadlessCards().champions.empty());
+    EXPECT_FALSE(test::shippedHeadlessCards().castles.empty());
+    EXPECT_GE(test::shippedHeadlessCards().deckCards.size(), 100u);
 }
 
 // 200 seeded matches in four groups, each its own suite, so the groups run side by side as four
@@ -87,7 +77,7 @@ TEST(HeadlessMatchTest, OverlaysFollowAMatchWithoutChangingIt) {
         manager.unitOverlayController = &overlays;
         HeadlessMatchOptions options;
         options.seed = seed;
-        const auto shown = runHeadlessMatch(manager, matchCards(), options);
+        const auto shown = runHeadlessMatch(manager, test::shippedHeadlessCards(), options);
         EXPECT_EQ(shown.messages, plain.messages) << "seed " << seed;
         EXPECT_EQ(shown.finalState, plain.finalState) << "seed " << seed;
         overlaysSeen += changes;
@@ -110,7 +100,7 @@ TEST(HeadlessMatchTest, PlayedAndTornDownMatchesLeaveNoEffectCleanupRunning) {
         EXPECT_EQ(VfxController::runningCleanupCount(), before + 1) << "a match engine's effects end by themselves";
         HeadlessMatchOptions options;
         options.seed = seed;
-        EXPECT_TRUE(runHeadlessMatch(*manager, matchCards(), options).finished) << "seed " << seed;
+        EXPECT_TRUE(runHeadlessMatch(*manager, test::shippedHeadlessCards(), options).finished) << "seed " << seed;
         manager.reset();
         EXPECT_EQ(VfxController::runningCleanupCount(), before) << "seed " << seed;
     }

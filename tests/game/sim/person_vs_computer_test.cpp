@@ -18,16 +18,6 @@
 namespace zd {
 namespace {
 
-const HeadlessCardSet& cards() {
-    static const HeadlessCardSet set = [] {
-        std::string error;
-        auto loaded = HeadlessCardSet::load(test::shippedAssets(), &error);
-        EXPECT_TRUE(loaded.has_value()) << error;
-        return loaded.value_or(HeadlessCardSet{});
-    }();
-    return set;
-}
-
 TEST(FixedPerson, IsTheComputerAtOneStarBlindToDefencesAndNoPersonalityOfTheGame) {
     const AIPersonality& person = *fixedPerson();
     EXPECT_EQ(person.id, "fixed_person");
@@ -97,7 +87,7 @@ TEST(PersonVsComputer, OneStarOpponentsLoseToThePersonAndFiveStarOnesBeatIt) {
             options.personalities.push_back(personality->id);
         }
     }
-    const PersonVsComputerReport report = runPersonVsComputer(cards(), options);
+    const PersonVsComputerReport report = runPersonVsComputer(test::shippedHeadlessCards(), options);
     setTimeScale(1.0);
     EXPECT_TRUE(report.unfinished.empty()) << report.unfinished.front();
     bool oneStar = false;

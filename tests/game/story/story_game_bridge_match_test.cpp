@@ -29,16 +29,6 @@
 namespace zd {
 namespace {
 
-const HeadlessCardSet& bridgeMatchCards() {
-    static const HeadlessCardSet set = [] {
-        std::string error;
-        auto loaded = HeadlessCardSet::load(test::shippedAssets(), &error);
-        EXPECT_TRUE(loaded.has_value()) << error;
-        return loaded.value_or(HeadlessCardSet{});
-    }();
-    return set;
-}
-
 std::shared_ptr<const StoryEpisode> bridgeMatchEpisode() {
     const std::optional<std::string> text = readWholeFile(test::fixturePath("story/bridge_match_episode.json"));
     EXPECT_TRUE(text.has_value());
@@ -71,7 +61,7 @@ StoryRun playWithStory() {
         // What a story host does once its pre-battle intro is over.
         bridge->emitSetupChampionEvent();
     };
-    run.match = runHeadlessMatch(bridgeMatchCards(), options);
+    run.match = runHeadlessMatch(test::shippedHeadlessCards(), options);
     // The beats the match's last events released play out.
     EXPECT_TRUE(test::spinUntil([&story] { return story.pendingBattleBeats().empty() && !story.sequenceCompleter; }));
     const std::string lead = "[StoryController] Game event: ";
@@ -99,7 +89,7 @@ TEST_F(StoryBridgeMatchTest, ABridgedMatchPlaysAsWithoutItAndItsStoryHearsTheSam
     HeadlessMatchResult bare;
     {
         LogCapture quiet;
-        bare = runHeadlessMatch(bridgeMatchCards(), bridgeMatchOptions());
+        bare = runHeadlessMatch(test::shippedHeadlessCards(), bridgeMatchOptions());
     }
     ASSERT_TRUE(bare.finished) << bare.error.value_or("");
     const StoryRun first = playWithStory();

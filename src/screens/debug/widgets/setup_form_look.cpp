@@ -1,5 +1,7 @@
 #include "screens/debug/widgets/setup_form_look.h"
 
+#include "navigation/nav_ext.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/material_icons.h"
 
 #include <QColor>
@@ -7,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -71,6 +74,19 @@ SetupFormColumn setupFormScrollingColumn(QWidget* page, QRgb background, const Q
     made.column->setContentsMargins(0, 0, 0, 0);
     made.column->setSpacing(spacing);
     return made;
+}
+
+void addTitleBarBackArrow(QLabel* bar, QWidget* screen) {
+    if (bar == nullptr) {
+        return;
+    }
+    QToolButton* back = appBarBackButton(screen, [screen] { NavExt::backOrFallback(screen, "/main-menu"); });
+    back->setParent(bar);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->addWidget(back, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    bar->setContentsMargins(60, 0, 20, 0);
 }
 
 } // namespace zd

@@ -33,4 +33,8 @@ struct SetupFormColumn {
 // column of at most 600 pixels centred in it; the holder carries the object name given.
 SetupFormColumn setupFormScrollingColumn(QWidget* page, QRgb background, const QString& holderName, int spacing);
 
+// The back arrow at the left of a set-up page's title bar, Escape's control on the screen (the
+// page the navigator holds): back to where the screen was opened from, else the main menu.
+void addTitleBarBackArrow(QLabel* bar, QWidget* screen);
+
 } // namespace zd
