@@ -559,6 +559,7 @@ QCoro::Task<void> MultiplayerGameSession::_startClient(std::vector<CardModelPtr>
         failStart("Card " + shortenedCardId(*unknown) + " is not in this program's card set — cannot sync");
     }
     m_effectiveConfig = _configFromGameStart(start, pool);
+    m_peerAvatar = static_cast<int>(start.yourPlayer()) == 1 ? start.p2Avatar() : start.p1Avatar();
     _logGameStart(start);
 
     _buildController(*m_effectiveConfig);

@@ -17,6 +17,7 @@
 
 #include "game/unified/game_mode_config.h"
 #include "models/card_model.h"
+#include "models/json_value.h"
 #include "platform/async.h"
 #include "platform/lifetime.h"
 #include "screens/debug/models/game_mode_selection.h"
@@ -103,6 +104,9 @@ public:
     UnifiedGameController* controller() const { return m_controller.get(); }
     NetworkGameStateBridge* stateBridge() const { return m_stateBridge.get(); }
     const std::optional<GameModeConfig>& effectiveConfig() const { return m_effectiveConfig; }
+    // The other player's avatar loadout, when the game's start carried one (a client's: the LAN
+    // host sends its own, the online service both players').
+    const OptionalJson& peerAvatar() const { return m_peerAvatar; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<std::string>& error() const { return m_error; }
     const std::string& loadingStatus() const { return m_loadingStatus; }
@@ -190,6 +194,7 @@ private:
     std::unique_ptr<UnifiedGameController> m_controller;
     std::unique_ptr<NetworkGameStateBridge> m_stateBridge;
     std::optional<GameModeConfig> m_effectiveConfig;
+    OptionalJson m_peerAvatar;
     bool m_isLoading = true;
     std::optional<std::string> m_error;
     std::string m_loadingStatus = "Setting up game...";

@@ -12,6 +12,7 @@
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "platform/log.h"
+#include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/acting_unit_box.h"
 #include "screens/debug/widgets/dialogs/leave_match_dialog.h"
@@ -30,6 +31,8 @@
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -538,7 +541,10 @@ QWidget* MultiplayerGameScreen::_buildMatchView() {
     };
     auto* body = new UnifiedGameScreenBody(controller, std::move(options), this);
     body->setObjectName("UnifiedGameScreenBody");
-    installSidePanels(*body);
+    const SidePanels panels = installSidePanels(*body);
+    if (const OptionalJson& peer = m_session->peerAvatar(); peer && panels.playerPanel != nullptr) {
+        panels.playerPanel->buildPeerAvatar = [loadout = *peer] { return makePeerAvatarRenderer(loadout); };
+    }
     installMatchBanners(*body);
     installMatchOverlays(*body);
     return body;

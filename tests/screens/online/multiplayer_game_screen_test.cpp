@@ -603,6 +603,24 @@ TEST_F(MultiplayerScreenTest, AClientOnSideTwoShowsItsSavedAvatarOnItsOwnCard) {
     test::expectLocalAvatarOn(*navigator, true, "lan_client_side_2_local_avatar");
 }
 
+// The host's start message carries its avatar: the client shows it on the host's card, beside its
+// own on its own card.
+TEST_F(MultiplayerScreenTest, AClientShowsTheAvatarTheHostSentOnTheHostsCard) {
+    const test::SavedAvatar avatar;
+    MultiplayerGameScreen* screen = clientScreen();
+    ASSERT_TRUE(started(screen));
+    ASSERT_TRUE(started(*host));
+    ASSERT_EQ(screen->controller()->localPlayer(), Player::player2);
+    ASSERT_TRUE(test::waitForMatchInView(*navigator)) << "the match never settled into view";
+    PlayerPanelColumn* column = screen->findChild<PlayerPanelColumn*>();
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(column->allyCard(), nullptr);
+    EXPECT_NE(column->allyCard()->findChild<AvatarRenderer*>("PeerAvatar"), nullptr) << "the host's card";
+    EXPECT_EQ(column->allyCard()->findChild<AvatarRenderer*>("LocalAvatar"), nullptr);
+    EXPECT_NE(column->foeCard()->findChild<AvatarRenderer*>("LocalAvatar"), nullptr) << "the client's own card";
+    EXPECT_EQ(column->foeCard()->findChild<AvatarRenderer*>("PeerAvatar"), nullptr);
+}
+
 // --- Online: the rating after the match, and this program's own lost connection ---
 
 class OnlineScreenTest : public test::DevOnlineFixture {

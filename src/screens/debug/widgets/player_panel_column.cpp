@@ -141,13 +141,13 @@ PlayerPanelColumn::PlayerPanelColumn(UnifiedGameController& controller, QWidget*
     m_layout->setSpacing(0);
 }
 
-QWidget* PlayerPanelColumn::avatarFor(bool wanted, QPointer<QWidget>& kept) {
-    if (!wanted || !buildLocalAvatar) {
+QWidget* PlayerPanelColumn::avatarFor(const AvatarBuilder& build, bool wanted, QPointer<QWidget>& kept) {
+    if (!wanted || !build) {
         kept = nullptr;
         return nullptr;
     }
     if (!kept) {
-        kept = buildLocalAvatar();
+        kept = build();
     }
     return kept;
 }
@@ -230,10 +230,13 @@ void PlayerPanelColumn::refresh(bool highlightFlow) {
     };
     if (m.hasFoe()) {
         m_foeCard->setInputs(foe, cardInputs(foe.player, m.foeOpposed, c.config.player2Personality,
-                                             avatarFor(!m.foeOpposed, m_foeAvatar)));
+                                             m.foeOpposed ? avatarFor(buildPeerAvatar, true, m_foeAvatar)
+                                                          : avatarFor(buildLocalAvatar, true, m_foeAvatar)));
     }
-    m_allyCard->setInputs(ally, cardInputs(ally.player, m.allyOpposed, c.config.player1Personality,
-                                           avatarFor(!m.allyOpposed && ally.player == Player::player1, m_allyAvatar)));
+    m_allyCard->setInputs(
+        ally, cardInputs(ally.player, m.allyOpposed, c.config.player1Personality,
+                         m.allyOpposed ? avatarFor(buildPeerAvatar, true, m_allyAvatar)
+                                       : avatarFor(buildLocalAvatar, ally.player == Player::player1, m_allyAvatar)));
 
     // The Flow displays.
     if (m.showFlow) {

@@ -77,6 +77,9 @@ public:
     // Reads the match again; highlightFlow is the body's flag that makes the Flow displays pulse.
     void refresh(bool highlightFlow);
     AvatarBuilder buildLocalAvatar;
+    // Builds the other player's avatar for the card of the side opposed to the viewer (a
+    // networked match whose peer sent one); that card keeps its placeholder without it.
+    AvatarBuilder buildPeerAvatar;
 
     // What the last refresh showed.
     const PlayerPanelColumnModel& model() const { return m_model; }
@@ -97,7 +100,7 @@ protected:
 private:
     void ensureChildren(const PlayerState& foe, const PlayerState& ally);
     void arrange();
-    QWidget* avatarFor(bool wanted, QPointer<QWidget>& kept);
+    QWidget* avatarFor(const AvatarBuilder& build, bool wanted, QPointer<QWidget>& kept);
 
     UnifiedGameController& m_controller;
     bool m_highlightFlow = false;

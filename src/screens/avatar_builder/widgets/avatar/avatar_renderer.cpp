@@ -1,6 +1,7 @@
 #include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
 
 #include "platform/async.h"
+#include "platform/log.h"
 #include "screens/avatar_builder/services/avatar_service.h"
 #include "widgets/progress_spinner.h"
 
@@ -135,6 +136,25 @@ AvatarRenderer* makeLocalAvatarRenderer(QWidget* parent) {
         {avatars.loadout(), avatars.itemRegistry(), avatars.config(), AvatarDisplayMode::portrait, Qt::transparent},
         parent);
     avatar->setObjectName("LocalAvatar");
+    return avatar;
+}
+
+AvatarRenderer* makePeerAvatarRenderer(const Json& loadout, QWidget* parent) {
+    const AvatarService& avatars = AvatarService::instance();
+    if (!avatars.itemRegistry() || !avatars.config()) {
+        return nullptr;
+    }
+    AvatarLoadoutPtr read;
+    try {
+        read = std::make_shared<const AvatarLoadout>(AvatarLoadout::fromJson(loadout, "peer avatar"));
+    } catch (const std::exception& error) {
+        logLine(std::string("[Avatar] The other player's avatar is not shown: ") + error.what());
+        return nullptr;
+    }
+    auto* avatar = new AvatarRenderer(
+        {std::move(read), avatars.itemRegistry(), avatars.config(), AvatarDisplayMode::portrait, Qt::transparent},
+        parent);
+    avatar->setObjectName("PeerAvatar");
     return avatar;
 }
 

@@ -80,4 +80,9 @@ private:
 // registry and config in portrait on a clear ground; none while the player has no avatar.
 AvatarRenderer* makeLocalAvatarRenderer(QWidget* parent = nullptr);
 
+// The other player's avatar as a networked match's player card shows it: the loadout its
+// program sent, drawn with this program's items and config; none while this program has no
+// avatar items loaded, or when the loadout does not read (the card keeps its placeholder).
+AvatarRenderer* makePeerAvatarRenderer(const Json& loadout, QWidget* parent = nullptr);
+
 } // namespace zd
