@@ -485,21 +485,24 @@ std::vector<CardModelPtr> HeadlessCardSet::all() const {
     return pool;
 }
 
+void countMatchFor(PersonalityRecord& record, const HeadlessMatchResult& result, Player side) {
+    ++record.matches;
+    record.turns += result.turns;
+    if (!result.winner) {
+        ++record.draws;
+    } else if (*result.winner == side) {
+        ++record.wins;
+    } else {
+        ++record.losses;
+    }
+}
+
 std::vector<PersonalityRecord> personalityWinTable(const std::vector<HeadlessMatchResult>& results) {
     std::map<std::string, PersonalityRecord> records;
-    const auto count = [&records](const std::string& personality, const HeadlessMatchResult& result,
-                                  std::optional<Player> side) {
+    const auto count = [&records](const std::string& personality, const HeadlessMatchResult& result, Player side) {
         PersonalityRecord& record = records[personality];
         record.personality = personality;
-        ++record.matches;
-        record.turns += result.turns;
-        if (!result.winner) {
-            ++record.draws;
-        } else if (*result.winner == side) {
-            ++record.wins;
-        } else {
-            ++record.losses;
-        }
+        countMatchFor(record, result, side);
     };
     for (const HeadlessMatchResult& result : results) {
         if (!result.finished) {

@@ -144,6 +144,8 @@ struct PersonalityRecord {
 // The records of every personality in the finished matches, the best win rate first (then the
 // most matches, then the id); unfinished matches count for nobody.
 std::vector<PersonalityRecord> personalityWinTable(const std::vector<HeadlessMatchResult>& results);
+// Counts one finished match into a personality's record, from the side it played.
+void countMatchFor(PersonalityRecord& record, const HeadlessMatchResult& result, Player side);
 // The table as text: a heading and one line per personality (matches, wins, losses, draws, win
 // rate in per cent and mean game turns).
 std::string formatWinTable(const std::vector<PersonalityRecord>& table);

@@ -57,19 +57,6 @@ constexpr std::string_view kFixedPersonJson = R"({
   }
 })";
 
-// The personality's own record of its matches: wins, losses and draws from its side.
-void countFor(PersonalityRecord& record, const HeadlessMatchResult& result, Player side) {
-    ++record.matches;
-    record.turns += result.turns;
-    if (!result.winner) {
-        ++record.draws;
-    } else if (*result.winner == side) {
-        ++record.wins;
-    } else {
-        ++record.losses;
-    }
-}
-
 std::string unfinishedLine(const HeadlessMatchResult& result) {
     return "seed " + std::to_string(result.seed) + ": " + result.player1Personality + " vs " +
            result.player2Personality + ": " + result.error.value_or("unfinished");
@@ -225,7 +212,7 @@ PersonVsComputerReport runPersonVsComputer(const HeadlessCardSet& cards, const P
             (personFirst ? match.player2Personality : match.player1Personality) = row.personality;
             const HeadlessMatchResult result = play(std::move(match), true);
             if (result.finished) {
-                countFor(row.againstPerson, result, personFirst ? Player::player2 : Player::player1);
+                countMatchFor(row.againstPerson, result, personFirst ? Player::player2 : Player::player1);
             }
         }
     }
@@ -244,7 +231,7 @@ PersonVsComputerReport runPersonVsComputer(const HeadlessCardSet& cards, const P
         for (const auto& [id, side] : {std::pair{result.player1Personality, Player::player1},
                                        std::pair{result.player2Personality, Player::player2}}) {
             if (const auto found = rowOf.find(id); found != rowOf.end()) {
-                countFor(report.rows[found->second].againstField, result, side);
+                countMatchFor(report.rows[found->second].againstField, result, side);
             }
         }
     }
