@@ -331,7 +331,13 @@ bool ScriptedMatchPerson::playTurnsUntil(const std::function<bool()>& done) {
         }
         if (m_watchOnly) {
             lookOn();
-            step(kWatchStepMs);
+            // The computer at this side's controls plays on the clock; while the other program
+            // plays, this one leaves the processor to it as the person does.
+            if (waitsOnPeer() && qobject_cast<MultiplayerGameScreen*>(m_page.data()) != nullptr) {
+                restWhileThePeerPlays();
+            } else {
+                step(kWatchStepMs);
+            }
             continue;
         }
         // The story's line over the match waits for its click whatever the match does.

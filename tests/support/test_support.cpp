@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -84,6 +85,9 @@ private:
 
 std::string fixturePath(const std::string& relative) { return std::string(ZD_FIXTURES_DIR) + "/" + relative; }
 
+// The longest the loop of spinUntil sleeps before it looks at its condition again.
+constexpr int kSpinWakeMs = 10;
+
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
@@ -91,13 +95,21 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     struct Leave {
         ~Leave() { LoopWatchdog::instance().leave(); }
     } leave;
+    // processEvents with a time limit never waits for an event (it drops WaitForMoreEvents), so a
+    // wait on the wall spun a core for its whole length: a road waiting on its programs took a
+    // third of the processor from them. The loop sleeps in the event dispatcher instead, woken by
+    // the next event or, for a condition no event tells of (a file, another process), by a short
+    // timer.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     while (!done()) {
         const auto left = limit.count() - clock.elapsed();
         if (left <= 0) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        static_cast<int>(std::min<qint64>(left, 50)));
+        wake.start(static_cast<int>(std::min<qint64>(left, kSpinWakeMs)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
