@@ -449,11 +449,10 @@ TEST_F(ShippedWorldPlacesTest, EverySpawnShowsTheWholePlayerEveryFightCanBeDecli
                 EXPECT_TRUE(declinable) << *beat->setVar << " is offered before it starts";
             }
             // A confidant's rank rises once for the moment of the story that raises it, not at
-            // every talk: the beat is guarded by the flag it sets, belongs to a once story event,
-            // or follows a fight's result.
+            // every talk nor at every won fight: the beat is guarded by the flag it sets, or
+            // belongs to a once story event.
             const bool raisesRank = beat->setVar && beat->setVar->rfind("link.", 0) == 0;
-            const bool afterFight = beat->id && (*beat->id == "duel_win" || *beat->id == "soul_win");
-            if (raisesRank && !afterFight && !onceEvent) {
+            if (raisesRank && !onceEvent) {
                 ASSERT_TRUE(beat->setFlag) << *beat->setVar;
                 EXPECT_EQ(beat->condition, std::optional<std::string>("!flag:" + *beat->setFlag)) << *beat->setVar;
             }

@@ -1,19 +1,24 @@
 #include "screens/world/story_equipment_screen.h"
 
+#include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "platform/async.h"
+#include "screens/world/world_hud.h"
 #include "screens/world/world_state.h"
 #include "widgets/animated_sprite.h"
-#include "widgets/app_bar_button.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/emoji_font.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/shadow_paint.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -27,17 +32,24 @@ namespace zd {
 
 namespace {
 
-constexpr QRgb kEquipPageColor = 0xFF121212;
-constexpr QRgb kEquipBarColor = 0xFF263238;
-constexpr QRgb kEquipCardColor = 0xFF1E1E1E;
-constexpr QRgb kEquipCardBorder = 0xFF37474F;
+// The world panels' look: a dark page under a rounded panel with a thin frame in the page's
+// accent, a title row with its icon and cross, and cards and pills of faint white.
+constexpr QRgb kEquipPageColor = 0xFF101218;
+constexpr QRgb kEquipPanelColor = 0xFA1A1C24;
+constexpr QRgb kEquipCardColor = 0x0AFFFFFF;
+constexpr QRgb kEquipCardHover = 0x1AFFFFFF;
+constexpr QRgb kEquipCardBorder = 0x1EFFFFFF;
+constexpr QRgb kEquipDivider = 0x1EFFFFFF;
 constexpr QRgb kEquipDimText = 0xFF9E9E9E;
-constexpr QRgb kEquipSubText = 0xFFBDBDBD;
-constexpr QRgb kEquipAccent = 0xFF90A4AE;
+constexpr QRgb kEquipSubText = 0xB3FFFFFF;
+constexpr QRgb kEquipAccent = 0xFF4DB6AC;
 constexpr QRgb kEquipTealChip = 0xFF00796B;
 constexpr QRgb kEquipAmberChip = 0xFFFFB300;
 constexpr QRgb kEquipModText = 0xFF4DB6AC;
 constexpr QRgb kEquipUnequipRed = 0xFFEF5350;
+constexpr int kEquipPanelMaxWidth = 1040;
+constexpr int kEquipPanelInset = 24;
+constexpr double kEquipPanelRadius = 14;
 
 QString equipCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
 
@@ -68,8 +80,8 @@ QLabel* equipChip(const QString& text, QRgb background, QRgb color, QWidget* par
     chip->setObjectName("EquipmentChip");
     chip->setTextFormat(Qt::PlainText);
     chip->setText(text);
-    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 14px; padding: 5px 12px;"
-                                       " font-size: 13px; font-weight: 500;")
+    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid rgba(255, 255, 255, 40);"
+                                       " border-radius: 11px; padding: 3px 10px; font-size: 13px; font-weight: 500;")
                             .arg(equipCss(color), equipCss(background)));
     return chip;
 }
@@ -104,16 +116,18 @@ QPushButton* equipPressable(const QString& accessibleName, QWidget* parent, QHBo
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
     if (card) {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px;"
-                                             " text-align: left; }"
-                                             "QPushButton:hover { background: %3; }")
-                                  .arg(equipCss(kEquipCardColor), equipCss(kEquipCardBorder), equipCss(0xFF263238)));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px;"
+                           " text-align: left; }"
+                           "QPushButton:hover, QPushButton:focus { background: %3; border-color: %4; }")
+                .arg(equipCss(kEquipCardColor), equipCss(kEquipCardBorder), equipCss(kEquipCardHover),
+                     equipCss(kEquipAccent)));
     } else {
         // A push button measures only its own text: the labels laid on it decide its height.
         row->setSizeConstraint(QLayout::SetMinimumSize);
         button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left; }"
                                              "QPushButton:hover { background: %1; }")
-                                  .arg(equipCss(0xFF3A3A3A)));
+                                  .arg(equipCss(kEquipCardHover)));
     }
     return button;
 }
@@ -125,6 +139,24 @@ QVBoxLayout* equipTextColumn(QHBoxLayout* row) {
     return column;
 }
 
+// The page's panel: dark, rounded, framed thinly in the accent, like the world map's panels.
+class EquipmentPanel : public QWidget {
+public:
+    explicit EquipmentPanel(QWidget* parent) : QWidget(parent) { setObjectName("EquipmentPanel"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kEquipPanelRadius, kEquipPanelRadius);
+        painter.fillPath(shape, QColor::fromRgba(kEquipPanelColor));
+        const QColor accent = QColor::fromRgba(kEquipAccent);
+        painter.setPen(QPen(QColor(accent.red(), accent.green(), accent.blue(), 200), 2));
+        painter.drawPath(shape);
+    }
+};
+
 } // namespace
 
 StoryEquipmentScreen::StoryEquipmentScreen(WorldState& world, CardModelPtr champion, QWidget* parent)
@@ -135,28 +167,46 @@ StoryEquipmentScreen::StoryEquipmentScreen(WorldState& world, CardModelPtr champ
     colors.setColor(QPalette::Window, QColor::fromRgba(kEquipPageColor));
     setPalette(colors);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setObjectName("EquipmentAppBar");
-    bar->setAutoFillBackground(true);
-    QPalette barColors = bar->palette();
-    barColors.setColor(QPalette::Window, QColor::fromRgba(kEquipBarColor));
-    bar->setPalette(barColors);
-    bar->setFixedHeight(56);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(4, 0, 16, 0);
-    barRow->addWidget(appBarBackButton(this, [this] {
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(kEquipPanelInset, kEquipPanelInset, kEquipPanelInset, kEquipPanelInset);
+    page->setSpacing(0);
+    m_panel = new EquipmentPanel(this);
+    m_panel->setMaximumWidth(kEquipPanelMaxWidth);
+    page->addWidget(m_panel);
+    auto* column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(18, 14, 18, 18);
+    column->setSpacing(10);
+    QWidget* header = _panelHeader(QStringLiteral("Equipment — The Fool"), [this] {
         if (Navigator* navigator = Navigator::of(this); navigator && navigator->currentPage() == this) {
             navigator->pop();
         }
-    }));
-    barRow->addWidget(equipLabel(QStringLiteral("Equipment — The Fool"), 0xFFFFFFFF, 20, bar));
-    barRow->addStretch(1);
-    layout->addWidget(bar);
+    });
+    header->setParent(m_panel);
+    header->setObjectName("EquipmentHeader");
+    auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
+    QLabel* shield = equipGlyph(MaterialIcons::shield, kEquipAccent, 22, header);
+    shield->setObjectName("EquipmentHeaderIcon");
+    headerRow->insertWidget(0, shield);
+    headerRow->insertSpacing(1, 8);
+    // The title row's cross is the page's way back, so Escape presses it too.
+    if (auto* cross = header->findChild<QAbstractButton*>()) {
+        NavExt::setBackControl(this, cross);
+    }
+    column->addWidget(header);
+    auto* divider = new QFrame(m_panel);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(equipCss(kEquipDivider)));
+    column->addWidget(divider);
     rebuild();
     detach(loadCatalog(), "StoryEquipmentScreen catalog");
+}
+
+void StoryEquipmentScreen::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBoxShadow(painter, QRectF(m_panel->geometry()), kEquipPanelRadius,
+                   BoxShadow{QColor(0, 0, 0, 140), QPointF(0, 8), 28, 0});
 }
 
 StoryEquipmentScreen::~StoryEquipmentScreen() { *m_alive = false; }
@@ -222,7 +272,7 @@ std::vector<std::string> StoryEquipmentScreen::grantedAbilities(const WorldState
 
 QCoro::Task<void> StoryEquipmentScreen::pickForSlot(int64_t slotIndex) {
     const std::shared_ptr<bool> alive = m_alive;
-    const std::any answer = co_await BottomSheet::show(this, buildPicker(slotIndex));
+    const std::any answer = co_await BottomSheet::show(this, buildPicker(slotIndex), QColor::fromRgba(kSheetColor));
     if (!*alive) {
         co_return;
     }
@@ -246,12 +296,12 @@ void StoryEquipmentScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void StoryEquipmentScreen::rebuild() {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* layout = static_cast<QVBoxLayout*>(m_panel->layout());
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
     }
-    auto* body = new QWidget(this);
+    auto* body = new QWidget(m_panel);
     body->setObjectName("EquipmentBody");
     m_body = body;
     layout->addWidget(body, 1);
@@ -278,7 +328,7 @@ void StoryEquipmentScreen::rebuild() {
     if (m_builtWide) {
         auto* row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
+        row->setSpacing(12);
         row->addWidget(scrolling(buildSlots(nullptr), body), 3);
         row->addWidget(scrolling(buildPreview(nullptr), body), 2);
     } else {
@@ -290,7 +340,7 @@ void StoryEquipmentScreen::rebuild() {
         auto* divider = new QFrame(column);
         divider->setObjectName("EquipmentDivider");
         divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(equipCss(kEquipCardBorder)));
+        divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(equipCss(kEquipDivider)));
         stack->addWidget(divider);
         stack->addWidget(buildPreview(column));
         stack->addStretch(1);
@@ -304,9 +354,9 @@ QWidget* StoryEquipmentScreen::buildSlots(QWidget* parent) {
     auto* slotColumn = new QWidget(parent);
     slotColumn->setObjectName("EquipmentSlots");
     auto* column = new QVBoxLayout(slotColumn);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    column->addWidget(equipLabel(QStringLiteral("Slots"), 0xFFFFFFFF, 18, slotColumn, true));
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(10);
+    column->addWidget(equipLabel(QStringLiteral("Slots"), 0xFFFFFFFF, 16, slotColumn, true));
     for (int64_t index = 0; index < kSlotCount; ++index) {
         column->addWidget(buildSlotCard(index, slotColumn));
     }
@@ -350,9 +400,9 @@ QWidget* StoryEquipmentScreen::buildPreview(QWidget* parent) {
     auto* preview = new QWidget(parent);
     preview->setObjectName("EquipmentPreview");
     auto* column = new QVBoxLayout(preview);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(10);
-    column->addWidget(equipLabel(QStringLiteral("The Fool"), 0xFFFFFFFF, 18, preview, true));
+    column->addWidget(equipLabel(QStringLiteral("The Fool"), 0xFFFFFFFF, 16, preview, true));
     const StatMap mods = summedMods(m_world, m_catalog);
     const auto modOf = [&mods](std::string_view stat) -> int64_t {
         const auto it =
@@ -394,7 +444,7 @@ QWidget* StoryEquipmentScreen::buildPreview(QWidget* parent) {
         }
         column->addWidget(grid);
     }
-    column->addWidget(equipLabel(QStringLiteral("Loadout Bonuses"), 0xFFFFFFFF, 16, preview, true));
+    column->addWidget(equipLabel(QStringLiteral("Loadout Bonuses"), 0xFFFFFFFF, 15, preview, true));
     if (mods.empty()) {
         column->addWidget(equipLabel(QStringLiteral("No equipment equipped."), kEquipDimText, 14, preview));
     } else {
@@ -410,7 +460,7 @@ QWidget* StoryEquipmentScreen::buildPreview(QWidget* parent) {
     const std::vector<std::string> abilities = grantedAbilities(m_world, m_catalog);
     if (!abilities.empty()) {
         column->addSpacing(6);
-        column->addWidget(equipLabel(QStringLiteral("Granted Abilities"), 0xFFFFFFFF, 16, preview, true));
+        column->addWidget(equipLabel(QStringLiteral("Granted Abilities"), 0xFFFFFFFF, 15, preview, true));
         auto* chips = new QWidget(preview);
         chips->setObjectName("EquipmentAbilityChips");
         auto* flow = new FlowLayout(chips, 8, 8);

@@ -2,7 +2,8 @@
 
 // The page on which the player puts equipment into the champion's four slots and sees what the
 // loadout adds: the slots with what each holds, a picker sheet per slot, and a preview of the
-// champion's stats with the summed bonuses and the granted abilities. Every change goes straight
+// champion's stats with the summed bonuses and the granted abilities, drawn in the world map's
+// panel look (a framed dark panel with a title row whose cross leads back). Every change goes straight
 // into the world's state through equipGear and unequipGear; the world map saves it.
 
 #include "models/card_model.h"
@@ -26,6 +27,8 @@ public:
     static constexpr int kWideWidth = 640;
     static constexpr int kSlotCount = 4;
     static constexpr int kSlotIconSize = 28;
+    // The picker sheet's colour: a shade above the page's dark panel.
+    static constexpr QRgb kSheetColor = 0xFF242733;
     // What the picker answers for its "Unequip" row.
     static constexpr const char* kUnequip = "__unequip__";
 
@@ -51,6 +54,7 @@ public:
     QCoro::Task<void> pickForSlot(int64_t slotIndex);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -69,6 +73,8 @@ private:
     EquipmentCatalog m_catalog;
     bool m_loading = true;
     bool m_builtWide = false;
+    // The framed panel that holds the title row and the body.
+    QWidget* m_panel = nullptr;
     QPointer<QWidget> m_body;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -163,9 +163,13 @@ void WorldConfidantsOverlay::rebuildRows() {
 
 QWidget* WorldConfidantsOverlay::_row(const Confidant& confidant, QWidget* parent) {
     const QColor pink(kPink);
-    const QColor border = confidant.romance ? QColor(pink.red(), pink.green(), pink.blue(), 200)
+    // A row is read, never chosen: a romance's pink frame is as thin as a friend's faint one and
+    // softer than the panel's own, so no row looks picked out from the others.
+    const QColor border = confidant.romance ? QColor(pink.red(), pink.green(), pink.blue(), kRomanceBorderAlpha)
                                             : QColor(255, 255, 255, 30);
-    auto* row = new BondFrame(border, confidant.romance ? 2 : 1, QColor(255, 255, 255, 10), 10, parent);
+    const QColor fill =
+        confidant.romance ? QColor(pink.red(), pink.green(), pink.blue(), 14) : QColor(255, 255, 255, 10);
+    auto* row = new BondFrame(border, 1, fill, 10, parent);
     row->setObjectName(confidant.romance ? "ConfidantRomanceRow" : "ConfidantRow");
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 14, 10);
@@ -178,15 +182,14 @@ QWidget* WorldConfidantsOverlay::_row(const Confidant& confidant, QWidget* paren
     names->setSpacing(2);
     QLabel* name = bondLabel(QString::fromStdString(confidant.name), bondFont(15, true), Qt::white, row);
     name->setObjectName("ConfidantName");
-    QLabel* arcana =
-        bondLabel(QString::fromStdString(confidant.arcana), bondFont(11), QColor(255, 255, 255, 130), row);
+    QLabel* arcana = bondLabel(QString::fromStdString(confidant.arcana), bondFont(11), QColor(255, 255, 255, 130), row);
     arcana->setObjectName("ConfidantArcana");
     names->addWidget(name);
     names->addWidget(arcana);
     line->addLayout(names, 1);
     const int64_t rank = confidant.rankIn(m_vars);
-    QLabel* rankLabel = bondLabel(QStringLiteral("Rank %1/%2").arg(rank).arg(Confidant::kMaxRank),
-                                  bondFont(14, true), rank >= 1 ? pink : QColor(kDimGrey), row);
+    QLabel* rankLabel = bondLabel(QStringLiteral("Rank %1/%2").arg(rank).arg(Confidant::kMaxRank), bondFont(14, true),
+                                  rank >= 1 ? pink : QColor(kDimGrey), row);
     rankLabel->setObjectName("ConfidantRank");
     line->addWidget(rankLabel);
     m_ranks.push_back(rankLabel);

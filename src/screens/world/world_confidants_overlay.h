@@ -2,8 +2,9 @@
 
 // The world map's bonds: a dimmed layer that catches presses without acting on them, and a
 // centred panel framed in pink with the title "Confidants", the close button and one row per
-// confidant (a heart or a person, the name with the arcana below, and the rank out of ten). It
-// holds no state: the host hands it the confidants and the whole-number world vars on every
+// confidant (a heart or a person, the name with the arcana below, and the rank out of ten). The
+// rows only tell: a click on one does nothing and no row is ever drawn as picked out. It holds no
+// state: the host hands it the confidants and the whole-number world vars on every
 // rebuild.
 
 #include "screens/world/world_confidant_records.h"
@@ -27,10 +28,12 @@ public:
     static constexpr double kDimOpacity = 0.54;
     static constexpr QRgb kPink = 0xFFF06292;
     static constexpr QRgb kDimGrey = 0xFF8A8A8A;
+    // How strongly a romance row's one-pixel frame shows its pink.
+    static constexpr int kRomanceBorderAlpha = 110;
     static constexpr const char* kEmptyText = "No bonds yet.";
 
-    WorldConfidantsOverlay(std::vector<Confidant> confidants, std::map<std::string, int64_t> vars,
-                           HudCallback onClose, QWidget* parent = nullptr);
+    WorldConfidantsOverlay(std::vector<Confidant> confidants, std::map<std::string, int64_t> vars, HudCallback onClose,
+                           QWidget* parent = nullptr);
     void setInputs(std::vector<Confidant> confidants, std::map<std::string, int64_t> vars, HudCallback onClose);
 
     // The rows in list order, each with its rank label and icon.

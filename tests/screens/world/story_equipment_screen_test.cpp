@@ -284,6 +284,20 @@ TEST_F(StoryEquipmentScreenTest, WithoutAChampionThePreviewShowsOnlyItsHeadingAn
     EXPECT_TRUE(shows(preview, "Ward"));
 }
 
+TEST_F(StoryEquipmentScreenTest, TheTitleRowsCrossLeadsBack) {
+    open();
+    QAbstractButton* cross = nullptr;
+    for (QAbstractButton* button : navigator.currentPage()->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Close")) {
+            cross = button;
+        }
+    }
+    ASSERT_NE(cross, nullptr);
+    QTest::mouseClick(cross, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(navigator.currentRouteName(), "/world");
+}
+
 TEST_F(StoryEquipmentScreenTest, TheWideAndNarrowPagesAndTheOpenSheet) {
     world.equipGear(0, "eq_staff");
     world.equipGear(1, "eq_robe");
@@ -295,6 +309,26 @@ TEST_F(StoryEquipmentScreenTest, TheWideAndNarrowPagesAndTheOpenSheet) {
     ASSERT_NE(slotColumn, nullptr);
     ASSERT_NE(preview, nullptr);
     EXPECT_LT(slotColumn->mapTo(page, QPoint(0, 0)).x(), preview->mapTo(page, QPoint(0, 0)).x()) << "side by side";
+    // The world panels' look: a dark page, a panel framed in teal inside it, and the title row.
+    QWidget* framed = page->findChild<QWidget*>("EquipmentPanel");
+    ASSERT_NE(framed, nullptr);
+    const QRect frame(framed->mapTo(&navigator, QPoint(0, 0)), framed->size());
+    EXPECT_GE(frame.left(), 24);
+    EXPECT_GE(frame.top(), 24);
+    const QColor corner = wide.pixelColor(4, 4);
+    EXPECT_LT(corner.value(), 40) << "the page around the panel is dark";
+    const auto teal = [](QColor c) { return c.green() > 130 && c.blue() > 120 && c.red() < 110; };
+    EXPECT_GT(test::countPixels(wide, QRect(frame.left(), frame.top() + 30, 3, frame.height() - 60), teal), 100)
+        << "the panel's frame";
+    EXPECT_LT(wide.pixelColor(frame.center().x(), frame.bottom() - 8).value(), 60) << "the panel is dark inside";
+    EXPECT_TRUE(shows(page, QStringLiteral("Equipment — The Fool")));
+    QWidget* header = page->findChild<QWidget*>("EquipmentHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(frame.contains(QRect(header->mapTo(&navigator, QPoint(0, 0)), header->size())));
+    // A slot card is a faint rounded card on the panel, not a grey block.
+    const QRect firstSlot(slotCard(page, 0)->mapTo(&navigator, QPoint(0, 0)), slotCard(page, 0)->size());
+    const QColor slotFill = wide.pixelColor(firstSlot.center().x() + 60, firstSlot.bottom() - 6);
+    EXPECT_LT(slotFill.value(), 60);
     // Teal bonus chips in the preview.
     const QRect previewArea(preview->mapTo(&navigator, QPoint(0, 0)), preview->size());
     EXPECT_GT(
@@ -309,9 +343,6 @@ TEST_F(StoryEquipmentScreenTest, TheWideAndNarrowPagesAndTheOpenSheet) {
     settle();
     BottomSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
-    for (auto* w : sheet->findChildren<QWidget*>()) {
-        qWarning() << "DBG" << w->metaObject()->className() << w->objectName() << w->geometry() << w->isVisible();
-    }
     // Each row stands as tall as its name and summary, inside the panel.
     ASSERT_NE(sheetRow("Copper Ring"), nullptr);
     EXPECT_GE(sheetRow("Copper Ring")->height(), 44);
@@ -322,7 +353,7 @@ TEST_F(StoryEquipmentScreenTest, TheWideAndNarrowPagesAndTheOpenSheet) {
     const QRect panel(sheet->panel()->mapTo(&navigator, QPoint(0, 0)), sheet->panel()->size());
     EXPECT_EQ(panel.bottom(), navigator.height() - 1) << "the sheet rests on the bottom edge";
     EXPECT_EQ(open.pixelColor(panel.center().x(), panel.bottom() - 4).rgb(),
-              QColor::fromRgba(BottomSheet::kDefaultBackground).rgb());
+              QColor::fromRgba(StoryEquipmentScreen::kSheetColor).rgb());
     navigator.closeDialog();
     settle();
 

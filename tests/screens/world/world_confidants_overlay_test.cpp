@@ -1,5 +1,6 @@
 // The world map's confidants panel: one row per bond with its icon, arcana and rank held in 0 to
-// 10, the empty text, only the close button closing it, and the drawn pink and grey ranks.
+// 10, the empty text, only the close button closing it, and the drawn pink and grey ranks with no
+// row picked out.
 
 #include "screens/world/world_confidants_overlay.h"
 
@@ -30,7 +31,8 @@ protected:
     WorldConfidantsOverlayTest() { host.resize(1000, 720); }
 
     void open(std::vector<Confidant> confidants, std::map<std::string, int64_t> vars) {
-        overlay = new WorldConfidantsOverlay(std::move(confidants), std::move(vars), [this] { ++closed; }, &host);
+        overlay = new WorldConfidantsOverlay(
+            std::move(confidants), std::move(vars), [this] { ++closed; }, &host);
         host.show();
         QCoreApplication::processEvents();
     }
@@ -117,6 +119,23 @@ TEST_F(WorldConfidantsOverlayTest, TheDrawnPanelShowsAPinkRankAndAGreyOne) {
     const QRect panel = overlay->panelRect();
     EXPECT_GT(test::countPixels(shot, QRect(panel.left(), panel.top() + 20, 3, panel.height() - 40), pink), 10);
     EXPECT_LE(panel.width(), WorldConfidantsOverlay::kWidth);
+    // The romance row is tinted, not picked out: its frame is one soft pixel like the friend's,
+    // with none of the panel's bright pink, and a click on a row changes nothing.
+    const QRect romance = boxOf(overlay->rows()[0]);
+    const QRect friendly = boxOf(overlay->rows()[1]);
+    const auto tinted = [](QColor c) { return c.red() > c.green() + 30; };
+    const auto edge = [](const QRect& row, int inset) {
+        return QRect(row.left() + inset, row.top() + 14, 1, row.height() - 28);
+    };
+    EXPECT_EQ(test::countPixels(shot, edge(romance, 0), pink), 0);
+    EXPECT_GT(test::countPixels(shot, edge(romance, 0), tinted), 10);
+    EXPECT_EQ(test::countPixels(shot, edge(romance, 2), tinted), 0) << "a frame as thin as the friend's";
+    EXPECT_EQ(test::countPixels(shot, edge(friendly, 0), tinted), 0);
+    QTest::mouseClick(overlay->rows()[1], Qt::LeftButton, {}, QPoint(40, 20));
+    QCoreApplication::processEvents();
+    const QRect rows = romance.united(friendly);
+    EXPECT_EQ(test::renderWidget(host).copy(rows), shot.copy(rows));
+    EXPECT_EQ(closed, 0);
 }
 
 } // namespace
