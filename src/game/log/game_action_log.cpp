@@ -10,12 +10,21 @@
 
 namespace zd {
 
+namespace {
+
+// A cell as the person reads it on the screen, the way the tile panel names it: "(12, 6)".
+std::string cellTextOf(const Position& cell) {
+    return "(" + std::to_string(cell.row) + ", " + std::to_string(cell.col) + ")";
+}
+
+} // namespace
+
 std::optional<std::string> cellTextForLog(const GameState& state, const UnitOnBoard& unit) {
     const GameActionLog* log = state.structuredLog.data();
     if (log != nullptr && !state.isUnitSeenBy(unit, log->viewingPlayer())) {
         return std::nullopt;
     }
-    return unit.position.toString();
+    return cellTextOf(unit.position);
 }
 
 bool actionCardSeenBy(const GameState* state, const ActionResultMessage& result, Player viewer) {
@@ -119,9 +128,27 @@ void GameActionLog::logVictory(const std::string& winnerName, const std::string&
     log(ActionCategory::victory, winnerName + " wins!", GameActionOptions().withDetails(details));
 }
 
+bool GameActionLog::seesFaceDownCardOf(bool isPlayer1) const {
+    return (!_viewingPlayer && isPlayer1) || isViewingSide(isPlayer1);
+}
+
+void GameActionLog::logSocketSkipped(const std::string& cardName, int64_t cost, int64_t flow, bool isPlayer1,
+                                     CardModelPtr card) {
+    if (!seesFaceDownCardOf(isPlayer1)) {
+        return;
+    }
+    const std::string actor = actorText(isPlayer1);
+    const std::string holder = actor == "You" ? std::string("you") : actor;
+    log(ActionCategory::socket, cardName + " did not fire: insufficient Flow",
+        GameActionOptions()
+            .withCard(std::move(card))
+            .withDetails("Costs " + formatNumber(cost) + " Flow, " + holder + " had " + formatNumber(flow))
+            .withIsPlayer1(isPlayer1));
+}
+
 void GameActionLog::logSocket(const std::string& cardName, bool activated, bool isPlayer1, CardModelPtr card) {
     const std::string actor = actorText(isPlayer1);
-    const bool visible = (!_viewingPlayer && isPlayer1) || isViewingSide(isPlayer1);
+    const bool visible = seesFaceDownCardOf(isPlayer1);
     if (activated) {
         log(ActionCategory::socket, actor + " activated " + cardName,
             GameActionOptions().withCard(std::move(card)).withIsPlayer1(isPlayer1));
