@@ -17,6 +17,15 @@ std::string cellTextOf(const Position& cell) {
     return "(" + std::to_string(cell.row) + ", " + std::to_string(cell.col) + ")";
 }
 
+// A text of the rules ("... at Position(12, 6)") with its cells written as the person reads them.
+std::string withReadableCells(std::string text) {
+    static const std::string raw = "Position(";
+    for (std::size_t at = text.find(raw); at != std::string::npos; at = text.find(raw, at)) {
+        text.erase(at, raw.size() - 1);
+    }
+    return text;
+}
+
 } // namespace
 
 std::optional<std::string> cellTextForLog(const GameState& state, const UnitOnBoard& unit) {
@@ -52,8 +61,12 @@ bool actionCardSeenBy(const GameState* state, const ActionResultMessage& result,
 GameActionLog::GameActionLog(QObject* parent) : QObject(parent) {}
 
 void GameActionLog::log(ActionCategory category, std::string message, GameActionOptions options) {
-    _actions.push_back(GameAction{category, std::move(message), std::move(options.details), options.isPlayer1,
-                                  std::move(options.card), std::move(options.cards)});
+    // Lines taken from the rules' messages name cells as the person reads them too.
+    if (options.details) {
+        options.details = withReadableCells(std::move(*options.details));
+    }
+    _actions.push_back(GameAction{category, withReadableCells(std::move(message)), std::move(options.details),
+                                  options.isPlayer1, std::move(options.card), std::move(options.cards)});
     emit changed();
 }
 
