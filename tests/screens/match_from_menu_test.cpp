@@ -337,7 +337,9 @@ TEST_F(DemoBuildRoad, TheMatchReachesGameOverWithTheRightBanner) {
                               : QStringLiteral("DEFEAT");
     EXPECT_TRUE(record().match.bannerTexts.contains(title)) << record().match.bannerTexts.join(" | ").toStdString();
     EXPECT_TRUE(
-        record().match.bannerTexts.contains(QStringLiteral("Completed in %1 turns").arg(record().match.finalTurn)))
+        record().match.bannerTexts.contains((record().match.finalTurn == 1 ? QStringLiteral("Completed in %1 turn")
+                                                                           : QStringLiteral("Completed in %1 turns"))
+                                                .arg(record().match.finalTurn)))
         << record().match.bannerTexts.join(" | ").toStdString();
 }
 

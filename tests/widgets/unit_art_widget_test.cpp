@@ -320,6 +320,25 @@ TEST(UnitArtRendered, UnitTileBorderManaStripAndPip) {
     EXPECT_GT(outside.red(), 120) << "glow";
 }
 
+// Who is who: on a Moon person's host the person's own unit wears blue and the Sun side's red,
+// as the person's own panel card does.
+TEST(UnitArtRendered, TheOwnSideIsBlueOnEveryHost) {
+    auto state = test::openBoard(5);
+    clearArtCache();
+    TileSpec moon;
+    moon.owner = Player::player2;
+    TileSpec sun;
+    constexpr int m = 20;
+    TeamColors::assign(*state, Player::player2);
+    const QImage own = renderTile(UnitArt(*makeUnit(moon)), 64, m);
+    const QImage other = renderTile(UnitArt(*makeUnit(sun)), 64, m);
+    test::saveShot(own, "unit_tile_moon_person_own");
+    test::saveShot(other, "unit_tile_moon_person_opponent");
+    expectNear(own.pixelColor(m, m + 32), kBlue, 12, "own border");
+    expectNear(other.pixelColor(m, m + 32), 0xFFF44336, 12, "opponent border");
+    TeamColors::resetForTesting();
+}
+
 TEST(UnitArtRendered, BuildingAndCastle) {
     TeamColors::resetForTesting();
     clearArtCache();

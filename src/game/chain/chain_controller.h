@@ -78,6 +78,10 @@ public:
     std::function<void(const CardModelPtr& spell, Player caster)> onSpellObserver;
     // Shows a socket-trigger pop-up.
     SocketNotification onSocketNotification;
+    // Told of a face-down socket that answered an event but did not fire because its owner's Flow
+    // was short of its cost: (the socket, its cost, the owner's Flow). Only the owner may be shown
+    // it: the card is still face down.
+    std::function<void(const SocketedCard& socket, int64_t cost, int64_t flow)> onSocketTriggerSkipped;
 
     // The match to react to (null: none). An event of the previous match still under way ends at
     // its next step without a word.
@@ -148,6 +152,8 @@ private:
     void _handleSocketTriggerResolution(const ChainLink& link);
     void _playSocketTriggerVfx(const SocketedCard& socket, const std::optional<ContextMap>& context);
     void _fireSocketNotification(const SocketedCard& socket, const ChainLink& link);
+    // A matching socket its owner cannot pay for: the match log and onSocketTriggerSkipped.
+    void _reportSkippedSocketTrigger(const SocketedCard& socket, int64_t cost, int64_t flow);
     // "[SOCKET] " + text.
     void _logSocket(const std::string& text) const;
 

@@ -4,6 +4,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/flow_payment.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
 #include "game/socketed_card.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
@@ -114,6 +115,7 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
                     _logSocket("    >>> TRIGGER SKIPPED: " + card.name + " - insufficient Flow (cost=" +
                                formatNumber(payment.amount()) + ", have=" + formatNumber(side->currentFlow) + ")");
                 }
+                _reportSkippedSocketTrigger(*socket, payment.amount(), side->currentFlow);
                 continue;
             }
             // Flow is only checked here; the owner pays when the link resolves.
@@ -131,6 +133,16 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextMa
         _logSocket(std::string(33, '='));
     }
     return found;
+}
+
+void ChainController::_reportSkippedSocketTrigger(const SocketedCard& socket, int64_t cost, int64_t flow) {
+    // The match log writes it for the owner's eyes only; the card stays face down.
+    if (GameActionLog* log = gameState->structuredLog.data()) {
+        log->logSocketSkipped(socket.card->name, cost, flow, socket.owner == Player::player1, socket.card);
+    }
+    if (onSocketTriggerSkipped) {
+        onSocketTriggerSkipped(socket, cost, flow);
+    }
 }
 
 bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, const std::string& condition,

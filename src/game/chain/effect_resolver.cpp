@@ -4,6 +4,7 @@
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
+#include "game/log/opponent_effect_report.h"
 #include "vfx/vfx_controller.h"
 
 #include <nlohmann/json.hpp>
@@ -118,6 +119,8 @@ EffectResolutionResult EffectResolver::resolve(const ChainLink& link, GameState&
         return EffectResolutionResult::fizzled("Unknown effect action: " + effect.action);
     }
 
+    // What the other side's effect does to the viewer's own cards and units is told to the viewer.
+    const OpponentEffectReport report = OpponentEffectReport::before(state, link.player);
     EffectResolutionResult result;
     try {
         result = found->second(link, state);
@@ -131,6 +134,9 @@ EffectResolutionResult EffectResolver::resolve(const ChainLink& link, GameState&
         result = EffectResolutionResult::fizzled("Error in " + effect.action);
     }
     _log("Result: " + result.message);
+    if (report.isActive()) {
+        report.logChanges(state);
+    }
     if (onEffectResolved) {
         onEffectResolved(link, result);
     }

@@ -38,6 +38,8 @@ const QColor kGrey(0x9E, 0x9E, 0x9E);
 struct Colours {
     OrderedHashMap<Player, QColor> assigned;
     OrderedHashMap<int64_t, QColor> teamColor;
+    // The side the cool colours start from.
+    Player own = Player::player1;
 };
 
 Colours& colours() {
@@ -47,22 +49,23 @@ Colours& colours() {
 
 } // namespace
 
-void TeamColors::assign(const GameState& state) {
+void TeamColors::assign(const GameState& state, Player own) {
     Colours& c = colours();
     c.assigned.clear();
+    c.own = own;
 
     const std::vector<Player> players = state.activePlayers();
-    const PlayerState* player1State = state.playerStateOrNull(Player::player1);
+    const PlayerState* ownState = state.playerStateOrNull(own);
     // activePlayers is already in side order, so both lists come out sorted.
     std::vector<Player> allied;
     std::vector<Player> opposing;
     for (Player player : players) {
-        if (player == Player::player1) {
+        if (player == own) {
             allied.push_back(player);
             continue;
         }
         const PlayerState* playerState = state.playerStateOrNull(player);
-        if (playerState != nullptr && player1State != nullptr && playerState->teamId == player1State->teamId) {
+        if (playerState != nullptr && ownState != nullptr && playerState->teamId == ownState->teamId) {
             allied.push_back(player);
         } else {
             opposing.push_back(player);
@@ -92,7 +95,7 @@ QColor TeamColors::of(std::optional<Player> player) {
     if (const QColor* colour = colours().assigned.get(*player)) {
         return *colour;
     }
-    return *player == Player::player1 ? kAlliedPalette[0] : kOpposingPalette[0];
+    return *player == colours().own ? kAlliedPalette[0] : kOpposingPalette[0];
 }
 
 QColor TeamColors::ofUnit(const UnitOnBoard& unit) {
@@ -112,6 +115,7 @@ QColor TeamColors::grey() { return kGrey; }
 void TeamColors::resetForTesting() {
     colours().assigned.clear();
     colours().teamColor.clear();
+    colours().own = Player::player1;
 }
 
 } // namespace zd

@@ -16,8 +16,10 @@ class UnitOnBoard;
 // at a time: the colours are process-wide and change only through assign.
 class TeamColors {
 public:
-    // Rebuilds every colour from the game state's active sides and their team ids.
-    static void assign(const GameState& state);
+    // Rebuilds every colour from the game state's active sides and their team ids. The own side
+    // (the person's on this host; player1 when no person plays) and the sides of its team take
+    // the cool colours, so the person is blue on every host.
+    static void assign(const GameState& state, Player own = Player::player1);
     // Grey for no side; a side without an assigned colour is blue when it is player1, else red.
     static QColor of(std::optional<Player> player);
     // The owner's colour; for an ownerless unit the colour of the team id it kept when its side

@@ -112,7 +112,12 @@ BattleActionExecutor::useBattleAbility(UnitPtr unit, CardModelPtr discardCard, s
     }
 
     if (m_state.structuredLog) {
-        m_state.structuredLog->logEffect(result.message, unit->owner == Player::player1, unit->card);
+        // A token summoned where the log's side does not see it is logged without its cell.
+        std::string line = result.message;
+        if (result.summonedUnit && !cellTextForLog(m_state, *result.summonedUnit)) {
+            line = line.substr(0, line.rfind(" at "));
+        }
+        m_state.structuredLog->logEffect(line, unit->owner == Player::player1, unit->card);
     }
     for (const auto& card : result.discardedCards) {
         m_state.messages.push_back(kArrow + "Discarded " + card->name);

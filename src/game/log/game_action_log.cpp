@@ -10,12 +10,30 @@
 
 namespace zd {
 
+namespace {
+
+// A cell as the person reads it on the screen, the way the tile panel names it: "(12, 6)".
+std::string cellTextOf(const Position& cell) {
+    return "(" + std::to_string(cell.row) + ", " + std::to_string(cell.col) + ")";
+}
+
+// A text of the rules ("... at Position(12, 6)") with its cells written as the person reads them.
+std::string withReadableCells(std::string text) {
+    static const std::string raw = "Position(";
+    for (std::size_t at = text.find(raw); at != std::string::npos; at = text.find(raw, at)) {
+        text.erase(at, raw.size() - 1);
+    }
+    return text;
+}
+
+} // namespace
+
 std::optional<std::string> cellTextForLog(const GameState& state, const UnitOnBoard& unit) {
     const GameActionLog* log = state.structuredLog.data();
     if (log != nullptr && !state.isUnitSeenBy(unit, log->viewingPlayer())) {
         return std::nullopt;
     }
-    return unit.position.toString();
+    return cellTextOf(unit.position);
 }
 
 bool actionCardSeenBy(const GameState* state, const ActionResultMessage& result, Player viewer) {
@@ -43,8 +61,12 @@ bool actionCardSeenBy(const GameState* state, const ActionResultMessage& result,
 GameActionLog::GameActionLog(QObject* parent) : QObject(parent) {}
 
 void GameActionLog::log(ActionCategory category, std::string message, GameActionOptions options) {
-    _actions.push_back(GameAction{category, std::move(message), std::move(options.details), options.isPlayer1,
-                                  std::move(options.card), std::move(options.cards)});
+    // Lines taken from the rules' messages name cells as the person reads them too.
+    if (options.details) {
+        options.details = withReadableCells(std::move(*options.details));
+    }
+    _actions.push_back(GameAction{category, withReadableCells(std::move(message)), std::move(options.details),
+                                  options.isPlayer1, std::move(options.card), std::move(options.cards)});
     emit changed();
 }
 
@@ -119,9 +141,27 @@ void GameActionLog::logVictory(const std::string& winnerName, const std::string&
     log(ActionCategory::victory, winnerName + " wins!", GameActionOptions().withDetails(details));
 }
 
+bool GameActionLog::seesFaceDownCardOf(bool isPlayer1) const {
+    return (!_viewingPlayer && isPlayer1) || isViewingSide(isPlayer1);
+}
+
+void GameActionLog::logSocketSkipped(const std::string& cardName, int64_t cost, int64_t flow, bool isPlayer1,
+                                     CardModelPtr card) {
+    if (!seesFaceDownCardOf(isPlayer1)) {
+        return;
+    }
+    const std::string actor = actorText(isPlayer1);
+    const std::string holder = actor == "You" ? std::string("you") : actor;
+    log(ActionCategory::socket, cardName + " did not fire: insufficient Flow",
+        GameActionOptions()
+            .withCard(std::move(card))
+            .withDetails("Costs " + formatNumber(cost) + " Flow, " + holder + " had " + formatNumber(flow))
+            .withIsPlayer1(isPlayer1));
+}
+
 void GameActionLog::logSocket(const std::string& cardName, bool activated, bool isPlayer1, CardModelPtr card) {
     const std::string actor = actorText(isPlayer1);
-    const bool visible = (!_viewingPlayer && isPlayer1) || isViewingSide(isPlayer1);
+    const bool visible = seesFaceDownCardOf(isPlayer1);
     if (activated) {
         log(ActionCategory::socket, actor + " activated " + cardName,
             GameActionOptions().withCard(std::move(card)).withIsPlayer1(isPlayer1));

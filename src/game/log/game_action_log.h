@@ -48,9 +48,9 @@ class ActionResultMessage;
 class GameState;
 class UnitOnBoard;
 
-// The cell text ("Position(r, c)") of the unit for an entry of the state's action log, or none
-// when the log's viewing side does not make the unit out (GameState::isUnitSeenBy): an entry
-// about another side's unit never tells where a fogged or concealed unit stands.
+// The cell text ("(r, c)", as the tile panel names the cell) of the unit for an entry of the state's action log, or
+// none when the log's viewing side does not make the unit out (GameState::isUnitSeenBy): an entry about another side's
+// unit never tells where a fogged or concealed unit stands.
 std::optional<std::string> cellTextForLog(const GameState& state, const UnitOnBoard& unit);
 
 // Whether a line about another side's action may name the card it plays (its "card_id") to the
@@ -105,6 +105,10 @@ public:
     // A card put into a socket slot (face down unless revealed) or activated from one. A
     // face-down card the reader may not see is logged without its name or card.
     void logSocket(const std::string& cardName, bool activated, bool isPlayer1, CardModelPtr card);
+    // A face-down socket that answered an event but stayed down for want of Flow ("Parry Sigil did
+    // not fire: insufficient Flow", details "Costs 2 Flow, you had 0"). Written only for a reader
+    // who may see the card (as logSocket decides); for anyone else nothing happened.
+    void logSocketSkipped(const std::string& cardName, int64_t cost, int64_t flow, bool isPlayer1, CardModelPtr card);
 
     // The name the texts give the acting side of an entry.
     std::string actorText(bool isPlayer1) const;
@@ -114,6 +118,8 @@ signals:
 
 private:
     bool isViewingSide(bool isPlayer1) const;
+    // Whether the reader may see a face-down card of that side.
+    bool seesFaceDownCardOf(bool isPlayer1) const;
 
     std::vector<GameAction> _actions;
     int64_t _cycle = 1;

@@ -4,6 +4,7 @@
 #include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
+#include "game/log/opponent_effect_report.h"
 #include "game/spells/spell_text.h"
 #include "platform/async.h"
 #include "platform/number_format.h"
@@ -103,6 +104,8 @@ QCoro::Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activa
         if (!_payGoldCost(effect, activation.player)) {
             continue;
         }
+        // What the other side's spell does to the viewer's own cards and units is told to the viewer.
+        const OpponentEffectReport report = OpponentEffectReport::before(m_state, activation.player);
         bool waited = false;
         try {
             waited = co_await _dispatch(effect, activation);
@@ -113,6 +116,9 @@ QCoro::Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activa
         }
         if (!alive) {
             co_return;
+        }
+        if (report.isActive()) {
+            report.logChanges(m_state);
         }
         if (waited) {
             co_await yieldNow();

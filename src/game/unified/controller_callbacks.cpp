@@ -16,10 +16,12 @@
 #include "game/log/game_action_log.h"
 #include "game/network/game_message.h"
 #include "game/network/remote_player_controller.h"
+#include "game/socketed_card.h"
 #include "game/spells/spell_effect_executor.h"
 #include "game/unified/controller_text.h"
 #include "game/unified/unified_game_controller.h"
 #include "platform/log.h"
+#include "platform/number_format.h"
 #include "vfx/unit_overlay_controller.h"
 
 #include <algorithm>
@@ -237,6 +239,16 @@ void UnifiedGameController::wireCallbacks() {
             info.position = position;
             detach(showDrawNotification(std::move(info), player), "specialNotification");
         });
+    // A face-down socket of the person's that could not pay for itself tells the person why it
+    // stayed down; the other side's stays a secret.
+    gameManager->chainController().onSocketTriggerSkipped = [this](const SocketedCard& socket, int64_t cost,
+                                                                   int64_t flow) {
+        if (isDisposed || !isLocalActivationPlayer(socket.owner)) {
+            return;
+        }
+        _showMessage(socket.card->name + " did not fire: insufficient Flow (costs " + formatNumber(cost) +
+                     ", you have " + formatNumber(flow) + ")");
+    };
     turns.onLog = [this](const std::string&) {
         // The turn loop's lines are not the match log's; only its cycle follows the turn.
         if (state && gameManager->gameState) {

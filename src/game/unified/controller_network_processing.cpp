@@ -145,7 +145,8 @@ QCoro::Task<void> UnifiedGameController::processRemoteBattleUnit(UnitPtr unit) {
         const std::string ownerName =
             ownerState ? ownerState->name : gameManager->getPlayerName(owner.value_or(Player::player2));
         remoteActingBanner =
-            RemoteActingBanner{(seen ? name : std::string("Enemy unit")) + " is acting...", ownerName + "'s Unit"};
+            RemoteActingBanner{(seen ? name : std::string("Enemy unit")) + " is acting...", ownerName + "'s Unit",
+                               seen ? std::optional(unit->position) : std::nullopt};
     }
     notifyListeners();
 

@@ -36,6 +36,13 @@ namespace zd {
 
 namespace {
 
+// The side whose colours are the cool ones on this host: the person's, or player1 when no
+// person plays (a computer match shown to a spectator).
+Player colourSideOf(const GameModeConfig& config) {
+    const bool personPlays = config.isNetworked() || config.player1IsHuman || config.player2IsHuman;
+    return personPlays ? config.localPlayer() : Player::player1;
+}
+
 constexpr const char* kControllerTag = "[UnifiedGameController] ";
 
 void sayController(const std::string& text) { logLine(kControllerTag + text); }
@@ -316,7 +323,7 @@ void UnifiedGameController::followActivePlayer(std::optional<Player> player) {
     if (!gameState) {
         return;
     }
-    TeamColors::assign(*gameState);
+    TeamColors::assign(*gameState, colourSideOf(config));
     if (!player) {
         return;
     }
@@ -923,7 +930,7 @@ void UnifiedGameController::triggerAddPlayer(const BattleTriggerAction& action) 
     } else {
         viewedEnemyPlayer.setValue(*slot);
     }
-    TeamColors::assign(*gameState);
+    TeamColors::assign(*gameState, colourSideOf(config));
     triggerLog("added player " + std::string(toString(*slot)) + " (team " + std::to_string(teamId) + ", " +
                std::to_string(gameState->activePlayers().size()) + " active)");
     notifyListeners();
@@ -950,7 +957,7 @@ void UnifiedGameController::triggerRemovePlayer(const BattleTriggerAction& actio
     if (viewedAllyPlayer.value() == *slot) {
         viewedAllyPlayer.setValue(Player::player1);
     }
-    TeamColors::assign(*gameState);
+    TeamColors::assign(*gameState, colourSideOf(config));
     triggerLog("removed player " + std::string(toString(*slot)) + " (" +
                std::to_string(gameState->activePlayers().size()) + " active)");
     notifyListeners();

@@ -77,6 +77,8 @@ struct RemoteActingBanner {
     std::string title;
     // The owner's name followed by "'s Unit".
     std::string subtitle;
+    // The acting unit's cell when this side sees it (none otherwise): the banner stands away from it.
+    std::optional<Position> cell = std::nullopt;
     bool operator==(const RemoteActingBanner&) const = default;
 };
 

@@ -93,6 +93,22 @@ std::optional<double> aiVsAiLaunchSpeed(const std::string& text) {
     return value;
 }
 
+// An archetype as a person reads it: "coolStrategist" becomes "Cool Strategist".
+std::string archetypeWords(CharacterArchetype archetype) {
+    std::string words;
+    for (const char c : CharacterArchetypeJson::name(archetype)) {
+        if (words.empty()) {
+            words += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        } else if (c >= 'A' && c <= 'Z') {
+            words += ' ';
+            words += c;
+        } else {
+            words += c;
+        }
+    }
+    return words;
+}
+
 // The personality drop-down: each entry the character's name in bold and its archetype in grey
 // parentheses, in the list and on the closed box alike.
 class AiVsAiPersonalityDelegate : public QStyledItemDelegate {
@@ -438,10 +454,9 @@ private:
             picker.box->clear();
             for (const AIPersonalityPtr& personality : list) {
                 picker.box->addItem(QString::fromStdString(personality->character.name));
-                picker.box->setItemData(
-                    picker.box->count() - 1,
-                    QString::fromStdString(std::string(CharacterArchetypeJson::name(personality->character.archetype))),
-                    Qt::UserRole + 1);
+                picker.box->setItemData(picker.box->count() - 1,
+                                        QString::fromStdString(archetypeWords(personality->character.archetype)),
+                                        Qt::UserRole + 1);
             }
         }
         int index = -1;

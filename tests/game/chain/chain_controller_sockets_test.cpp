@@ -4,6 +4,7 @@
 #include "game/ai/ai_decision_logger.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
 #include "game/test_board.h"
 #include "platform/log.h"
 #include "support/test_support.h"
@@ -242,6 +243,44 @@ TEST_F(ChainControllerSocketsTest, UnreadyOrUnaffordableSocketsStayFaceDownAndUn
     EXPECT_TRUE(logged("[SOCKET]     >>> TRIGGER SKIPPED: Costly - insufficient Flow (cost=2, have=1)"));
     EXPECT_TRUE(logged("[SOCKET]   P2: 3 sockets, 1 ready triggers, Flow: 1"));
     EXPECT_FALSE(controller.chainManager.currentWindow);
+}
+
+TEST_F(ChainControllerSocketsTest, ASkippedTriggerIsToldToItsOwnerInTheMatchLogAndThroughTheHookAlone) {
+    struct Row {
+        std::optional<Player> viewer;
+        bool written;
+    };
+    for (const Row& row : {Row{Player::player2, true}, Row{Player::player1, false}}) {
+        SCOPED_TRACE(row.written ? "owner's log" : "opponent's log");
+        SetUp();
+        GameActionLog log;
+        log.setViewingPlayer(row.viewer);
+        state->structuredLog = &log;
+        std::vector<std::string> told;
+        controller.onSocketTriggerSkipped = [&](const SocketedCard& skipped, int64_t cost, int64_t flow) {
+            told.push_back(skipped.card->name + " " + std::to_string(cost) + "/" + std::to_string(flow));
+        };
+        state->player2.currentFlow = 0;
+        socket(Player::player2, 0, {.name = "Parry Sigil", .trigger = "when_opponent_attacks", .cost = 2});
+        auto attacker = unit("attacker", Player::player1, Position(5, 5));
+        auto defender = unit("defender", Player::player2, Position(5, 6));
+
+        attack(attacker, defender);
+
+        ASSERT_FALSE(slotEmpty(state->player2, 0));
+        EXPECT_FALSE(state->player2.socketSlots[0]->isFaceUp);
+        EXPECT_EQ(told, std::vector<std::string>{"Parry Sigil 2/0"});
+        if (row.written) {
+            ASSERT_EQ(log.actionCount(), 1u);
+            EXPECT_EQ(log.actionAt(0).message, "Parry Sigil did not fire: insufficient Flow");
+            EXPECT_EQ(log.actionAt(0).details, "Costs 2 Flow, you had 0");
+            EXPECT_EQ(log.actionAt(0).category, ActionCategory::socket);
+        } else {
+            EXPECT_EQ(log.actionCount(), 0u) << "the opponent learns nothing of a face-down card";
+        }
+        state->structuredLog = nullptr;
+        controller.onSocketTriggerSkipped = nullptr;
+    }
 }
 
 TEST_F(ChainControllerSocketsTest, OutsideDebugBuildsTheConsoleNamesNoFaceDownSocketOrComputerCard) {

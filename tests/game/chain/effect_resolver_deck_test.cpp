@@ -1,5 +1,7 @@
 #include "game/chain/resolver_fixture.h"
 
+#include "game/log/game_action_log.h"
+
 namespace zd::test {
 namespace {
 
@@ -227,6 +229,35 @@ TEST_F(ResolverDeckTest, SacrificeHpDrawPaysHitPointsAndMayKillTheSource) {
     EXPECT_EQ(state->player1.hand.size(), 2u);
 
     EXPECT_EQ(run({.action = "sacrifice_hp_draw"}).message, "Effect fizzled: No source unit to sacrifice HP from");
+}
+
+// What the other side's effect did to the viewer's own cards and units goes into the match log
+// from the viewer's point of view; the viewer's own effects and a neutral log are left as they were.
+TEST_F(ResolverDeckTest, TheOtherSidesEffectOnTheViewersCardsAndUnitsIsLoggedForTheViewer) {
+    GameActionLog log;
+    log.setViewingPlayer(Player::player2);
+    state->structuredLog = &log;
+    PlayerState& viewer = state->player2;
+    viewer.hand = {namedCard("River Priestess", "unit"), namedCard("Lantern Squire", "unit")};
+    auto squire = unit("squire", Position(4, 4), Player::player2, 6);
+
+    run({.action = "discard_one_card"});
+    run({.action = "deal_damage", .value = Json(2), .target = squire});
+    ASSERT_EQ(log.actionCount(), 2u);
+    EXPECT_EQ(log.actionAt(0).message, "You discarded River Priestess");
+    EXPECT_EQ(log.actionAt(0).category, ActionCategory::effect);
+    EXPECT_FALSE(log.actionAt(0).isPlayer1);
+    ASSERT_TRUE(log.actionAt(0).card);
+    EXPECT_EQ(log.actionAt(0).card->name, "River Priestess");
+    EXPECT_EQ(log.actionAt(1).message, "Your " + squire->card->name + " took 2 damage");
+
+    // The viewer's own effect, and a log without a viewing side, tell nothing more.
+    run({.action = "discard_cards", .player = Player::player2});
+    log.setViewingPlayer(std::nullopt);
+    run({.action = "deal_damage", .value = Json(1), .target = squire});
+    EXPECT_EQ(log.actionCount(), 2u);
+    EXPECT_EQ(names(viewer.discardPile), (std::vector<std::string>{"River Priestess", "Lantern Squire"}));
+    state->structuredLog = nullptr;
 }
 
 } // namespace

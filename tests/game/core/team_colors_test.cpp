@@ -64,6 +64,18 @@ TEST_F(TeamColorsTest, TwoTeams) {
     EXPECT_EQ(TeamColors::ofUnit(unitOf(std::nullopt)), kGrey);
 }
 
+// The person's own side is blue on every host: a Moon person's player2 and its units take the
+// cool colours, player1 the warm ones, also before any colour is assigned to a side.
+TEST_F(TeamColorsTest, TheOwnSideOfThisHostIsBlue) {
+    TeamColors::assign(*state, Player::player2);
+    EXPECT_EQ(TeamColors::of(Player::player2), kBlue);
+    EXPECT_EQ(TeamColors::of(Player::player1), kRed);
+    EXPECT_EQ(TeamColors::ofUnit(unitOf(Player::player2)), kBlue);
+    EXPECT_EQ(TeamColors::of(Player::player5), kRed) << "a side without a colour is warm unless it is the own side";
+    TeamColors::assign(*state);
+    EXPECT_EQ(TeamColors::of(Player::player1), kBlue);
+}
+
 TEST_F(TeamColorsTest, AlliesOfPlayerOneGetCoolColoursAndTeamsTheColourOfTheirFirstMember) {
     state->addPlayer(Player::player4, side(Player::player4, 7));
     state->addPlayer(Player::player3, side(Player::player3, 0));

@@ -134,7 +134,7 @@ TEST(GameManagerMoveUnit, MovesTheActingUnitAndReportsIt) {
     EXPECT_EQ(match.state->messages, std::vector<std::string>{"knight_card moved to Position(4, 6)"});
     ASSERT_EQ(match.entries().size(), 1u);
     EXPECT_EQ(match.entries()[0].message, "knight_card moved");
-    EXPECT_EQ(match.entries()[0].details, "Position(4, 4) → Position(4, 6)");
+    EXPECT_EQ(match.entries()[0].details, "(4, 4) → (4, 6)");
     EXPECT_EQ(match.entries()[0].category, ActionCategory::movement);
 
     // One move a battle turn.

@@ -198,5 +198,15 @@ TEST(GameActionLogTest, CategoriesHaveDistinctColours) {
     EXPECT_EQ(actionCategoryColor(ActionCategory::other), QColor(0x9E, 0x9E, 0x9E));
 }
 
+// A line taken from the rules' messages names its cells as the tile panel does.
+TEST(GameActionLogTest, CellsOfTheRulesMessagesReadAsTheTilePanelNamesThem) {
+    GameActionLog log;
+    log.logEffect("Demon Imp summoned Sentry Ward at Position(2, 6)", false, nullptr);
+    log.log(ActionCategory::movement, "Knight moved",
+            GameActionOptions().withDetails(std::string("Position(4, 4) → Position(4, 6)")));
+    EXPECT_EQ(log.actionAt(0).message, "Demon Imp summoned Sentry Ward at (2, 6)");
+    EXPECT_EQ(log.actionAt(1).details, "(4, 4) → (4, 6)");
+}
+
 } // namespace
 } // namespace zd

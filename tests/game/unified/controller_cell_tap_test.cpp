@@ -105,6 +105,57 @@ TEST(ControllerCellTapTest, AWalkIntoAHiddenUnitIsRefusedAndChangesNothing) {
     EXPECT_TRUE(battle.c->movementAnimator->isAnimating());
 }
 
+// A flier's lit cells and the cells a tap moves it to are one set: over its own and enemy units,
+// over water, never onto a unit or a blocked tile, and never past a second flier.
+TEST(ControllerCellTapTest, AFliersLitCellsAreExactlyTheCellsATapMovesItTo) {
+    const auto flier = [](CardModel& card) {
+        card.stats->move = 3;
+        card.stats->visionRange = 4;
+        CardEffect flying;
+        flying.trigger = "passive";
+        flying.effect = "flying";
+        card.effects.push_back(flying);
+    };
+    const auto dress = [](BattleTap& battle) {
+        GameState& s = *battle.c->gameManager->gameState;
+        test::place(s, {"friend", Player::player1, {10, 6}});
+        test::place(s, {"wall", Player::player2, {9, 5}});
+        test::place(s, {"other_flier", Player::player2, {11, 5}, [](CardModel& card) {
+                            CardEffect flying;
+                            flying.trigger = "passive";
+                            flying.effect = "flying";
+                            card.effects.push_back(flying);
+                        }});
+        s.tiles.get(Position(10, 4))->type = TileType::river;
+        s.tiles.get(Position(8, 6))->type = TileType::blocked;
+        s.noteBoardChange();
+        s.calculateVisionForBothSides();
+        battle.c->state->showMoves = true;
+    };
+    BattleTap probe(flier);
+    dress(probe);
+    const std::vector<Position> lit = probe.c->gameManager->getValidMovePositions(probe.mover, Player::player1);
+    ASSERT_FALSE(lit.empty());
+    EXPECT_EQ(std::count(lit.begin(), lit.end(), Position(8, 5)), 1) << "over the enemy in front";
+    EXPECT_EQ(std::count(lit.begin(), lit.end(), Position(10, 4)), 1) << "onto water";
+    EXPECT_EQ(std::count(lit.begin(), lit.end(), Position(10, 7)), 1) << "over its own unit";
+    for (int row = 6; row <= 14; ++row) {
+        for (int col = 1; col <= 9; ++col) {
+            const Position cell(row, col);
+            if (cell.distanceTo(probe.mover->position) > 4 || cell == probe.mover->position) {
+                continue;
+            }
+            SCOPED_TRACE(cell.toString());
+            BattleTap battle(flier);
+            dress(battle);
+            battle.tap(cell);
+            const bool isLit = std::find(lit.begin(), lit.end(), cell) != lit.end();
+            EXPECT_EQ(battle.c->movementAnimator->isAnimating(), isLit);
+            EXPECT_EQ(battle.shown.texts.empty(), isLit);
+        }
+    }
+}
+
 TEST(ControllerCellTapTest, AMultiCellUnitMovesWhenAnyCellOfADestinationsFootprintIsTapped) {
     BattleTap battle([](CardModel& card) {
         card.stats->width = 2;

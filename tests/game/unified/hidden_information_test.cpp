@@ -223,13 +223,12 @@ TEST(HiddenInformation, ASummonIntoTheFogIsLoggedWithoutItsCell) {
     ASSERT_EQ(log.actionCount(), count + 2);
     EXPECT_EQ(log.actionAt(count).message, "Enemy summoned Gloom Bat");
     EXPECT_EQ(log.actionAt(count).details, std::nullopt);
-    EXPECT_EQ(log.actionAt(count + 1).details, "at Position(10, 7)");
+    EXPECT_EQ(log.actionAt(count + 1).details, "at (10, 7)");
 
     // Watched with every unit shown, the same entry names the cell.
     m.view(View::all);
-    EXPECT_EQ(cellTextForLog(*m.game, *m.subject), "Position(8, 7)");
+    EXPECT_EQ(cellTextForLog(*m.game, *m.subject), "(8, 7)");
 }
-
 
 TEST(HiddenInformation, ALineAboutTheOtherSidesActionNamesOnlyCardsTheViewerMayKnow) {
     // Player 1 watches player 2: the subject is player 2's, at (8, 7), in player 1's fog or in

@@ -809,7 +809,7 @@ TEST(UnifiedGameControllerTest, RemoteBattleTurnShowsWhoActsWhileThePeerPlays) {
         {"a unit in fog", [] { return GameModeConfig::lanHost(std::string("Me"), std::string("Guest")); }, false,
          RemoteActingBanner{"Enemy unit is acting...", "Guest's Unit"}},
         {"a unit in sight", [] { return GameModeConfig::lanHost(std::string("Me"), std::string("Guest")); }, true,
-         RemoteActingBanner{"raider_card is acting...", "Guest's Unit"}},
+         RemoteActingBanner{"raider_card is acting...", "Guest's Unit", Position(7, 7)}},
         {"nobody marked human",
          [] { return GameModeConfig::onlineBotTest(nullptr, 1, std::string("ws://127.0.0.1:1")); }, true, std::nullopt},
     };

@@ -8,6 +8,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "platform/log.h"
@@ -178,6 +179,15 @@ TEST_F(AIvsAIScreenTest, TheSetUpOffersTheEnabledPersonalitiesWithTheTwoArcanaFi
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->count(), static_cast<int>(enabled.size()));
     EXPECT_EQ(box->currentText().toStdString(), screen->player1Choice()->character.name);
+    // Each entry's archetype reads as words, never as the raw key ("coolStrategist").
+    for (int i = 0; i < box->count(); ++i) {
+        const QString archetype = box->itemData(i, Qt::UserRole + 1).toString();
+        EXPECT_FALSE(archetype.isEmpty());
+        EXPECT_TRUE(archetype.front().isUpper()) << archetype.toStdString();
+        for (int c = 1; c < archetype.size(); ++c) {
+            EXPECT_FALSE(archetype[c - 1].isLower() && archetype[c].isUpper()) << archetype.toStdString();
+        }
+    }
     click(named(screen, QStringLiteral("Player 1 (Blue) Random")));
     EXPECT_TRUE(screen->player1Random());
     EXPECT_FALSE(box->isEnabled());
@@ -280,6 +290,14 @@ TEST_F(AIvsAIScreenTest, AFastMatchPlaysToItsBannerWithATimeStampedBattleLog) {
     }
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("[TurnManager]") != std::string::npos; }));
+    // The action log names cells as the tile panel does, never as "Position(r, c)".
+    const GameActionLog& log = controller->state->actionLog();
+    ASSERT_GT(log.actionCount(), 0u);
+    for (std::size_t i = 0; i < log.actionCount(); ++i) {
+        const GameAction& entry = log.actionAt(i);
+        EXPECT_EQ(entry.message.find("Position("), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.details.value_or("").find("Position("), std::string::npos) << *entry.details;
+    }
 }
 
 TEST_F(AIvsAIScreenTest, TheControlPanelPausesAndSetsTheAnimationSpeed) {

@@ -416,6 +416,23 @@ bool BoardGrid::paintTileArt(QPainter& painter, const std::string& assetPath, co
     return true;
 }
 
+void BoardGrid::paintHighlight(QPainter& painter, const QRectF& box, const CellTint& tint) {
+    painter.fillRect(box, tinted(tint.color, tint.opacity));
+    // A tint alone vanishes over art of its own hue (the move green over grass): a light inner
+    // edge in the tint's colour with a dark line inside it stands out on light and dark art alike.
+    const double edge = std::clamp(box.width() / 24, 1.5, 3.0);
+    QColor light = QColor::fromRgba(tint.color).lighter(160);
+    light.setAlpha(240);
+    const QRectF outer = box.adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(light, edge, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawRect(outer);
+    painter.setPen(QPen(QColor(0, 0, 0, 150), edge / 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawRect(outer.adjusted(edge * 0.85, edge * 0.85, -edge * 0.85, -edge * 0.85));
+    painter.restore();
+}
+
 void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t index, int64_t nowUs) const {
     const QRectF box = cellRect(look.position);
     painter.fillRect(box, tinted(look.terrain.color, look.terrain.opacity));
@@ -427,7 +444,7 @@ void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t i
         paintTileArt(painter, *look.upgradeArtPath, box);
     }
     if (look.highlight) {
-        painter.fillRect(box, tinted(look.highlight->color, look.highlight->opacity));
+        paintHighlight(painter, box, *look.highlight);
     }
     const CellState* state = index < m_cells.size() ? &m_cells[index] : nullptr;
     const double fog = state ? state->fog.valueAt(nowUs) : look.fogTarget;

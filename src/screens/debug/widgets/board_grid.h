@@ -63,6 +63,8 @@ struct BoardGridInputs {
 class BoardGrid : public QWidget {
     Q_OBJECT
 public:
+    // A highlighted cell: the tint over the cell's art, framed so that it reads over every art.
+    static void paintHighlight(QPainter& painter, const QRectF& box, const CellTint& tint);
     static constexpr int64_t kFadeUs = 1'000'000;
 
     explicit BoardGrid(QWidget* parent = nullptr, Ticker& ticker = Ticker::instance());

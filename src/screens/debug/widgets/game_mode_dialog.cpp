@@ -20,6 +20,8 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -108,6 +110,10 @@ GameModeDialog::GameModeDialog(bool isDemo, QWidget* parent) : QWidget(parent), 
     setObjectName("GameModeDialog");
     setAccessibleName(title());
     m_fullscreen = std::make_unique<FullscreenAwareMixin>(this, [this] { rebuild(); });
+    // The side is known at once; the deck and the opponent once their lists are loaded.
+    if (const std::optional<GameModeSelection>& remembered = sessionChoices()) {
+        m_selectedSide = remembered->side;
+    }
     rebuild();
 }
 
@@ -193,10 +199,61 @@ QCoro::Task<void> GameModeDialog::loadData() {
     m_personalities = AIPersonalityManager::instance().enabled();
     m_isLoadingDecks = false;
     m_isLoadingAI = false;
-    if (!m_opponentTouched) {
+    if (!applySessionChoices() && !m_opponentTouched) {
         chooseGentlestOpponent();
     }
     rebuild();
+}
+
+namespace {
+
+std::optional<GameModeSelection>& rememberedChoices() {
+    static std::optional<GameModeSelection> choices;
+    return choices;
+}
+
+} // namespace
+
+const std::optional<GameModeSelection>& GameModeDialog::sessionChoices() { return rememberedChoices(); }
+
+void GameModeDialog::rememberSessionChoices(const GameModeSelection& selection) { rememberedChoices() = selection; }
+
+void GameModeDialog::forgetSessionChoices() { rememberedChoices().reset(); }
+
+bool GameModeDialog::applySessionChoices() {
+    const std::optional<GameModeSelection>& remembered = rememberedChoices();
+    if (!remembered) {
+        return false;
+    }
+    // A deck deleted since falls back to the random deck.
+    const auto deck = std::find_if(m_savedDecks.begin(), m_savedDecks.end(), [&](const DeckEntry& entry) {
+        return remembered->deckId && entry.deckId == *remembered->deckId;
+    });
+    if (deck != m_savedDecks.end()) {
+        m_useRandomDeck = false;
+        m_selectedDeckId = deck->deckId;
+        m_selectedDeckName = deck->deckName;
+        m_selectedCastleCardId = remembered->castleCardId;
+    }
+    if (m_opponentTouched) {
+        return true;
+    }
+    // An opponent no longer offered gives the gentlest one, as on a first opening.
+    if (!remembered->aiPersonalityId) {
+        m_useRandomAI = true;
+        m_selectedAIId.reset();
+        m_selectedPersonality.reset();
+        return true;
+    }
+    const auto it = std::find_if(m_personalities.begin(), m_personalities.end(),
+                                 [&](const AIPersonalityPtr& p) { return p && p->id == *remembered->aiPersonalityId; });
+    if (it == m_personalities.end()) {
+        return false;
+    }
+    m_useRandomAI = false;
+    m_selectedPersonality = *it;
+    m_selectedAIId = (*it)->id;
+    return true;
 }
 
 void GameModeDialog::chooseGentlestOpponent() {
@@ -530,8 +587,30 @@ QWidget* GameModeDialog::buildBody(QWidget* parent) {
 
 namespace {
 
+// A drop-down whose closed box shortens a long entry with an ellipsis instead of cutting it off.
+class ElidingComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+            option.currentText = placeholderText();
+        }
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
 QComboBox* makeList(QWidget* parent, const QString& hint, int fontSize, const QColor& accent) {
-    auto* list = new QComboBox(parent);
+    auto* list = new ElidingComboBox(parent);
     list->setPlaceholderText(hint);
     list->setCursor(Qt::PointingHandCursor);
     // The list takes the width it is given; a long entry is shortened instead of widening the dialog.
@@ -834,7 +913,9 @@ QCoro::Task<std::optional<GameModeSelection>> GameModeDialog::show(QWidget* cont
     QPointer<Navigator> nav(navigator);
     connect(dialog, &GameModeDialog::startRequested, navigator, [nav, guard] {
         if (nav && guard) {
-            nav->closeDialog(guard, std::any(guard->selection()));
+            const GameModeSelection chosen = guard->selection();
+            rememberSessionChoices(chosen);
+            nav->closeDialog(guard, std::any(chosen));
         }
     });
     connect(dialog, &GameModeDialog::cancelRequested, navigator, [nav, guard] {

@@ -60,6 +60,12 @@ public:
     // The selection "START GAME" closes the dialog with.
     GameModeSelection selection() const;
 
+    // The choices of the last match started from the dialog in this run of the program: the next
+    // dialog opens with the same deck, opponent and side, as far as they can still be chosen.
+    static const std::optional<GameModeSelection>& sessionChoices();
+    static void rememberSessionChoices(const GameModeSelection& selection);
+    static void forgetSessionChoices();
+
     // The window size the layout follows (tests set it; otherwise the parent's size).
     void setScreenSize(QSize size);
     QSize screenSize() const;
@@ -98,6 +104,8 @@ private:
     QWidget* buildSideChips(QWidget* parent);
     void placeInParent();
     void chooseGentlestOpponent();
+    // The remembered deck and opponent once the lists are loaded; false without remembered choices.
+    bool applySessionChoices();
 
     QColor primary() const;
     QColor accent() const;

@@ -390,8 +390,10 @@ QWidget* GameResultBanner::buildFullBanner() {
         reason->setObjectName("reason");
         body->addWidget(reason);
     }
-    auto* turns = textLabel(QStringLiteral("Completed in %1 turns").arg(m_inputs.turnCount), 14, false,
-                            QColor(255, 255, 255, 190), card);
+    auto* turns = textLabel(
+        (m_inputs.turnCount == 1 ? QStringLiteral("Completed in %1 turn") : QStringLiteral("Completed in %1 turns"))
+            .arg(m_inputs.turnCount),
+        14, false, QColor(255, 255, 255, 190), card);
     turns->setObjectName("turns");
     body->addWidget(turns);
 

@@ -108,9 +108,22 @@ QSizeF CenteredPhaseBanner::boxSize() const {
     return {sizes.width, 2 * pad + sizes.icon + 6 + titleHeight + 4 + subtitleHeight};
 }
 
+void CenteredPhaseBanner::setPlacement(Placement placement) {
+    if (placement != m_placement) {
+        m_placement = std::move(placement);
+        update();
+    }
+}
+
 QRectF CenteredPhaseBanner::boxRect() const {
     const QSizeF size = boxSize();
-    return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    if (!m_placement.area) {
+        return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    }
+    constexpr double kEdgeGap = 16;
+    const QRectF& area = *m_placement.area;
+    const double top = m_placement.atTop ? area.top() + kEdgeGap : area.bottom() - kEdgeGap - size.height();
+    return QRectF(QPointF(area.center().x() - size.width() / 2, std::max(0.0, top)), size);
 }
 
 void CenteredPhaseBanner::paintEvent(QPaintEvent*) {
@@ -796,6 +809,24 @@ QWidget* buildPhaseAnnouncementOverlay(UnifiedGameScreenBody& body) {
                                         });
 }
 
+CenteredPhaseBanner::Placement remoteActingBannerPlacement(UnifiedGameScreenBody& body) {
+    CenteredPhaseBanner::Placement placement;
+    auto* board = qobject_cast<GameBoardWidget*>(body.panel(BodyPanel::gameBoard));
+    if (!board || !board->isVisible()) {
+        return placement;
+    }
+    const QRectF area(QPointF(board->mapTo(&body, QPoint(0, 0))), QSizeF(board->size()));
+    placement.area = area;
+    const auto& record = body.controller().remoteActingBanner;
+    if (record && record->cell) {
+        const QRectF cell = board->cellRectOnWidget(*record->cell);
+        const double unitY = board->mapTo(&body, cell.center().toPoint()).y();
+        // A unit in the board's upper half keeps the card at the bottom edge, else at the top.
+        placement.atTop = unitY >= area.center().y();
+    }
+    return placement;
+}
+
 void installMatchBanners(UnifiedGameScreenBody& body) {
     UnifiedGameScreenBody* host = &body;
     // The card-draw banner lives in the board's own stack, over its cells.
@@ -815,11 +846,32 @@ void installMatchBanners(UnifiedGameScreenBody& body) {
                      }};
     };
     body.setLayerFill(BodyLayer::setupBanner, centred(setupBannerOf));
+    // The other side's acting unit: its card stands at the board's edge away from the unit, so
+    // the unit, its way and its target stay in view (at the top when the unit is not seen).
+    const auto remoteText = [](const UnifiedGameScreenBody& b) -> std::optional<PhaseBannerText> {
+        const auto& record = b.controller().remoteActingBanner;
+        return record ? std::optional(remoteActingBannerFor(*record)) : std::nullopt;
+    };
+    const auto remotePlace = [host](CenteredPhaseBanner& banner) {
+        banner.setPlacement(remoteActingBannerPlacement(*host));
+    };
     body.setLayerFill(BodyLayer::remoteActingBanner,
-                      centred([](const UnifiedGameScreenBody& b) -> std::optional<PhaseBannerText> {
-                          const auto& record = b.controller().remoteActingBanner;
-                          return record ? std::optional(remoteActingBannerFor(*record)) : std::nullopt;
-                      }));
+                      Layer{[remoteText, remotePlace](UnifiedGameScreenBody& b) -> QWidget* {
+                                const std::optional<PhaseBannerText> text = remoteText(b);
+                                if (!text) {
+                                    return nullptr;
+                                }
+                                auto* banner = new CenteredPhaseBanner(*text);
+                                remotePlace(*banner);
+                                return banner;
+                            },
+                            [host, remoteText, remotePlace](QWidget* layer) {
+                                if (const std::optional<PhaseBannerText> text = remoteText(*host)) {
+                                    auto* banner = static_cast<CenteredPhaseBanner*>(layer);
+                                    banner->setText(*text);
+                                    remotePlace(*banner);
+                                }
+                            }});
     body.setLayerFill(BodyLayer::placementBanner,
                       centred([](const UnifiedGameScreenBody& b) -> std::optional<PhaseBannerText> {
                           const CardModelPtr& card = b.controller().pendingSummonCard;

@@ -85,6 +85,14 @@ public:
     explicit CenteredPhaseBanner(PhaseBannerText text, QWidget* parent = nullptr);
     void setText(PhaseBannerText text);
     const PhaseBannerText& text() const { return m_text; }
+    // Where the box stands: centred in the widget (no area), or centred across the area (in the
+    // widget's coordinates) at its top or bottom edge.
+    struct Placement {
+        std::optional<QRectF> area;
+        bool atTop = true;
+        bool operator==(const Placement&) const = default;
+    };
+    void setPlacement(Placement placement);
     // The box in the banner's coordinates for its current size.
     QRectF boxRect() const;
 
@@ -94,7 +102,12 @@ protected:
 private:
     QSizeF boxSize() const;
     PhaseBannerText m_text;
+    Placement m_placement;
 };
+
+// Where the other side's acting-unit card stands over the body: along the board, at the edge away
+// from the acting unit when this side sees it, else at the top.
+CenteredPhaseBanner::Placement remoteActingBannerPlacement(UnifiedGameScreenBody& body);
 
 // The opening-hand choice: "KEEP HAND" and, until the side has chosen, "MULLIGAN (1⚡)".
 class MulliganBanner : public QWidget {

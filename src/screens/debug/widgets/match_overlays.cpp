@@ -160,10 +160,15 @@ QPointF popupPosition(UnifiedGameScreenBody& body, const QRectF& globalAnchor, d
         for (const Position& cell : cells) {
             occupied.push_back(cellBox(cell));
         }
-        // The selected unit's neighbours and attack targets stay in view above all.
+        // The selected unit's neighbours, attack targets and the cells it may move to stay in view
+        // above all. The moves are those the board lights for the acting unit: the viewer's own
+        // unit's as its side sees the board (none for a unit not acting now).
         if (const UnifiedGameController::UnitPtr selected = c.state ? c.state->selectedUnit() : nullptr) {
+            const bool own = !vision || selected->owner == vision;
+            const std::vector<Position> moves =
+                own ? c.gameManager->getValidMovePositions(selected, vision) : std::vector<Position>{};
             for (const Position& cell :
-                 popupKeptClearCells(*selected, cells, c.gameManager->getValidAttackTargets(selected))) {
+                 popupKeptClearCells(*selected, cells, c.gameManager->getValidAttackTargets(selected), moves)) {
                 keepClear.push_back(cellBox(cell));
             }
         }

@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/popup_placement.h"
 
+#include "game/core/board/footprint.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
 
@@ -86,7 +87,8 @@ std::vector<Position> popupAvoidedCells(const GameState& state, std::optional<Pl
 }
 
 std::vector<Position> popupKeptClearCells(const UnitOnBoard& selected, const std::vector<Position>& avoided,
-                                          const std::vector<UnitOnBoardPtr>& attackTargets) {
+                                          const std::vector<UnitOnBoardPtr>& attackTargets,
+                                          const std::vector<Position>& moves) {
     const std::vector<Position> own = selected.getOccupiedPositions();
     const auto isOwn = [&](const Position& cell) { return std::find(own.begin(), own.end(), cell) != own.end(); };
     const auto beside = [&](const Position& cell) {
@@ -100,11 +102,20 @@ std::vector<Position> popupKeptClearCells(const UnitOnBoard& selected, const std
             cells.push_back(cell);
         }
     }
+    const auto keep = [&cells](const Position& cell) {
+        if (std::find(cells.begin(), cells.end(), cell) == cells.end()) {
+            cells.push_back(cell);
+        }
+    };
     for (const UnitOnBoardPtr& target : attackTargets) {
         for (const Position& cell : target->getOccupiedPositions()) {
-            if (std::find(cells.begin(), cells.end(), cell) == cells.end()) {
-                cells.push_back(cell);
-            }
+            keep(cell);
+        }
+    }
+    for (const Position& anchor : moves) {
+        for (const Position& cell :
+             computeFootprint(anchor, footprintSide(selected.width), footprintSide(selected.height))) {
+            keep(cell);
         }
     }
     return cells;
@@ -159,6 +170,16 @@ QPointF placeSelectionPopup(const PopupLayout& layout, const QRectF& anchor, con
     for (const QPointF& place :
          sidePlaces(anchor.adjusted(-anchor.width(), -anchor.height(), anchor.width(), anchor.height()))) {
         places.push_back(held(place));
+    }
+    // And beside the whole area that matters (a unit's reach is wider than one cell around it).
+    if (!keepClear.empty()) {
+        QRectF area = anchor;
+        for (const QRectF& cell : keepClear) {
+            area = area.united(cell);
+        }
+        for (const QPointF& place : sidePlaces(area)) {
+            places.push_back(held(place));
+        }
     }
 
     // A place beside the element that covers no unit at all.

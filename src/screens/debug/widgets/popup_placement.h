@@ -51,17 +51,19 @@ inline constexpr double kSelectionPopupHeight = 120;
 std::vector<Position> popupAvoidedCells(const GameState& state, std::optional<Player> visionPlayer);
 
 // The cells that must stay in view while the popup acts on the selected unit: the units beside it
-// (among the avoided cells, so walls and what the viewer cannot see are left out) and the cells of
-// its attack targets.
+// (among the avoided cells, so walls and what the viewer cannot see are left out), the cells of
+// its attack targets and the cells it may move to (the unit's footprint anchored on each).
 std::vector<Position> popupKeptClearCells(const UnitOnBoard& selected, const std::vector<Position>& avoided,
-                                          const std::vector<UnitOnBoardPtr>& attackTargets);
+                                          const std::vector<UnitOnBoardPtr>& attackTargets,
+                                          const std::vector<Position>& moves = {});
 
 // The popup's top-left corner for the anchor (the selected element's rectangle in the body) with
 // the avoided cells given as rectangles in the body. popupHeight is the popup's real height: the
 // chosen top is raised until that height fits above the screen's bottom margin (never above 8).
 // The first place beside the element (above, right, left, below) that covers no avoided cell is
-// taken; when each covers one, keepClear decides: the place, beside the element or one cell further
-// out, that covers the fewest of those cells (then the fewest avoided ones); without any, above.
+// taken; when each covers one, keepClear decides: the place, beside the element, one cell further
+// out or beside the whole area of the cells to keep clear, that covers the fewest of those cells
+// (then the fewest avoided ones); without any, above.
 QPointF placeSelectionPopup(const PopupLayout& layout, const QRectF& anchor, const std::vector<QRectF>& occupied,
                             double popupHeight = kSelectionPopupHeight, const std::vector<QRectF>& keepClear = {});
 

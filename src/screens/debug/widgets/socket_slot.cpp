@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/socket_slot.h"
 
+#include "platform/number_format.h"
 #include "screens/debug/widgets/checkout_card_art_image.h"
 #include "screens/debug/widgets/zerith_severance_painter.h"
 #include "utils/easing.h"
@@ -215,6 +216,15 @@ QSize SocketSlot::sizeHint() const {
 
 void SocketSlot::rebuild() {
     m_look = computeSocketSlotLook(m_inputs);
+    // The owner's face-down trigger says what it will cost when it fires.
+    QString tip;
+    if (m_look.fireCost && m_look.state.card) {
+        tip = QString::fromStdString(socketFireCostText(*m_look.state.card));
+        if (m_look.fireCostShort) {
+            tip += QStringLiteral(" (you have %1)").arg(QString::fromStdString(formatNumber(m_inputs.currentFlow)));
+        }
+    }
+    setToolTip(tip);
     setFixedSize(sizeHint());
     refreshGlows();
     update();
@@ -395,6 +405,23 @@ void SocketSlot::paintTile(QPainter& painter) const {
         painter.setFont(font);
         painter.setPen(white(0.54));
         painter.drawText(box, Qt::AlignCenter, number);
+    }
+
+    // The Flow the owner's face-down trigger pays when it fires, red while the Flow falls short.
+    if (m_look.fireCost && !compact) {
+        const QFont font = boldFont(8);
+        const QFontMetricsF metrics(font);
+        const QString cost = QString::fromStdString(formatNumber(*m_look.fireCost));
+        const double iconSize = 9;
+        const QSizeF size(iconSize + metrics.horizontalAdvance(cost) + 5, metrics.height() + 2);
+        const QRectF box(QPointF(content.right() - 2 - size.width(), content.bottom() - 1 - size.height()), size);
+        painter.fillPath(roundedBox(box, 2), m_look.fireCostShort ? QColor(0xC6, 0x28, 0x28) : black(0.7));
+        MaterialIcons::paintNamed(painter, "bolt", QRectF(box.left() + 1, box.top(), iconSize, box.height()), iconSize,
+                                  QColor(0xFF, 0xD5, 0x4F));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(box.left() + 1 + iconSize, box.top(), box.width() - iconSize - 2, box.height()),
+                         Qt::AlignCenter, cost);
     }
 
     // The crossed eye over a card the viewer may not see.

@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/socket_slot_state.h"
 
+#include "platform/number_format.h"
 #include "vfx/overlay_paint.h"
 
 namespace zd {
@@ -159,7 +160,26 @@ SocketSlotLook computeSocketSlotLook(const SocketSlotInputs& inputs) {
     look.showHiddenMarker = !look.empty && !faceUp && inputs.isOpponent;
     const bool continuousFaceUp = faceUp && hasContinuousConfig(*inputs.socketedCard->card);
     look.flashColor = opaque(continuousFaceUp ? kCyan : kAmber);
+    if (!look.empty && !faceUp && !inputs.isOpponent) {
+        look.fireCost = socketFireCost(*inputs.socketedCard->card);
+        look.fireCostShort = look.fireCost && inputs.currentFlow < *look.fireCost;
+    }
     return look;
+}
+
+std::optional<int64_t> socketFireCost(const CardModel& card) {
+    if (!card.socket_config || !card.socket_config->one_shot || card.cost <= 0) {
+        return std::nullopt;
+    }
+    return card.cost;
+}
+
+std::string socketFireCostText(const CardModel& card) {
+    const std::optional<int64_t> cost = socketFireCost(card);
+    if (!cost) {
+        return {};
+    }
+    return "Pays " + formatNumber(*cost) + " Flow when it fires, or stays down";
 }
 
 } // namespace zd

@@ -131,7 +131,18 @@ struct SocketSlotLook {
     bool showHiddenMarker = false;
     // The colour of a new card's flash: cyan for a face-up continuous socket, else amber.
     QColor flashColor;
+    // The Flow the owner's own face-down trigger socket pays when it fires (none: it pays
+    // nothing, or the viewer may not see the card), and whether the owner's Flow falls short of
+    // it now, so the trigger would stay down.
+    std::optional<int64_t> fireCost;
+    bool fireCostShort = false;
 };
+
+// The Flow a trigger socket card pays when it fires; none for any other card or a free one.
+std::optional<int64_t> socketFireCost(const CardModel& card);
+// "Pays 2 Flow when it fires, or stays down": the line the slot's tooltip and the socketing
+// dialog show; empty when the card pays nothing when it fires.
+std::string socketFireCostText(const CardModel& card);
 
 SocketSlotLook computeSocketSlotLook(const SocketSlotInputs& inputs);
 

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace zd {
 namespace {
 
@@ -25,8 +28,12 @@ protected:
     GameModeDialogTest() {
         setTimeScale(0);
         AIPersonalityManager::resetForTesting();
+        GameModeDialog::forgetSessionChoices();
     }
-    ~GameModeDialogTest() override { setTimeScale(1); }
+    ~GameModeDialogTest() override {
+        GameModeDialog::forgetSessionChoices();
+        setTimeScale(1);
+    }
 
     std::unique_ptr<GameModeDialog> loaded(bool demo, QSize screen = {1280, 720}) {
         auto dialog = std::make_unique<GameModeDialog>(demo);
@@ -280,6 +287,75 @@ TEST_F(GameModeDialogTest, ShowClosesWithTheSelectionOrNothingAndIgnoresTheBarri
         EXPECT_EQ(result->has_value(), confirm);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A started match's deck, opponent and side open the next dialog of the run; a cancelled one's
+// are not kept, and a deck deleted since gives the random deck again.
+TEST_F(GameModeDialogTest, TheNextDialogOfTheRunOpensWithTheLastStartedChoices) {
+    SaveDeckRequest request;
+    request.deckName = "Full";
+    request.kingCardId = "k";
+    request.castleCardId = "keep";
+    request.cardCounts = {{"a", 60}};
+    const auto deckId = runTask(database.db().saveDeck(request));
+    ASSERT_TRUE(deckId);
+    runTask(AIPersonalityManager::instance().loadAll());
+    const auto enabled = AIPersonalityManager::instance().enabled();
+    ASSERT_GE(enabled.size(), 2u);
+    const AIPersonalityPtr chosen = enabled.back();
+
+    Navigator navigator;
+    navigator.resize(1280, 720);
+    navigator.setRoutes({{"/main-menu", [] { return new QWidget(); }}});
+    navigator.pushNamed("/main-menu");
+    const auto runDialog = [&](const std::function<QCoro::Task<void>(GameModeDialog&)>& choose, bool confirm) {
+        std::optional<std::optional<GameModeSelection>> result;
+        auto task = [](QWidget* context, auto* out) -> QCoro::Task<void> {
+            *out = co_await GameModeDialog::show(context, false);
+        }(navigator.currentPage(), &result);
+        auto* dialog = navigator.findChild<GameModeDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return dialog && !dialog->isLoading(); }));
+        runTask(choose(*dialog));
+        const GameModeSelection shown = dialog->selection();
+        dialog->findChild<QPushButton*>(confirm ? "GameModeStart" : "GameModeCancel")->click();
+        EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return shown;
+    };
+
+    const GameModeSelection first = runDialog(
+        [&](GameModeDialog& dialog) -> QCoro::Task<void> {
+            dialog.setUseRandomDeck(false);
+            co_await dialog.pickDeck(*deckId);
+            dialog.pickPersonality(chosen->id);
+            dialog.selectSide(PlayerSide::moon);
+        },
+        true);
+    EXPECT_EQ(first.deckId, deckId);
+    EXPECT_EQ(GameModeDialog::sessionChoices(), first);
+
+    // Opened again: the same choices, untouched; a cancelled change is not kept.
+    const GameModeSelection second = runDialog(
+        [&](GameModeDialog& dialog) -> QCoro::Task<void> {
+            EXPECT_EQ(dialog.selection(), first);
+            dialog.selectSide(PlayerSide::sun);
+            co_return;
+        },
+        false);
+    EXPECT_EQ(second.side, PlayerSide::sun);
+    EXPECT_EQ(GameModeDialog::sessionChoices(), first);
+
+    ASSERT_EQ(runTask(database.db().deleteDeck("Full")), 1);
+    runDialog(
+        [&](GameModeDialog& dialog) -> QCoro::Task<void> {
+            const GameModeSelection reopened = dialog.selection();
+            EXPECT_EQ(reopened.deckId, std::nullopt) << "the deleted deck leaves the random deck";
+            EXPECT_EQ(reopened.aiPersonalityId, chosen->id);
+            EXPECT_EQ(reopened.side, PlayerSide::moon);
+            co_return;
+        },
+        false);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ TEST_F(GameResultBannerTest, ShowsTheSectionsItIsGiven) {
     make(inputs);
     EXPECT_EQ(labelText(*banner, "title"), "Kael WINS!");
     EXPECT_EQ(labelText(*banner, "reason"), "Champion defeated");
-    EXPECT_EQ(labelText(*banner, "turns"), "Completed in 1 turns");
+    EXPECT_EQ(labelText(*banner, "turns"), "Completed in 1 turn");
     EXPECT_EQ(labelText(*banner, "elo"), "");
     EXPECT_EQ(labelText(*banner, "hint"), "Click minimize to inspect the game state");
     EXPECT_EQ(banner->button("RESTART"), nullptr);

@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/inline_action_log_widget.h"
 
+#include "game/chain/effect_resolver.h"
 #include "game/log/game_action_log.h"
 #include "screens/debug/widgets/board_test_match.h"
 #include "support/test_cards.h"
@@ -133,6 +134,37 @@ TEST_F(InlineActionLogTest, EachNotificationWithNewEntriesScrollsToTheEnd) {
     EXPECT_EQ(log.scrollsStarted(), 10);
     EXPECT_EQ(log.scrollValue(), 0);
     test::saveShot(test::renderWidget(log), "inline_action_log");
+}
+
+// The person's battle log tells what the other side did to the person's hand, and that the
+// person's face-down socket stayed down for want of Flow; the other side's own face-down socket
+// leaves no line.
+TEST_F(InlineActionLogTest, ThePersonsLogShowsTheOtherSidesDiscardAndTheirOwnSkippedSocket) {
+    actions().setViewingPlayer(Player::player1);
+    match.game->structuredLog = &actions();
+    match.game->player1.hand = {test::namedCard("River Priestess", "unit"), test::namedCard("Lantern Squire", "unit")};
+    EffectResolver resolver;
+    auto effect = std::make_shared<ActivatableEffect>();
+    effect->action = "discard_one_card";
+    effect->owner = Player::player2;
+    ChainLink link;
+    link.player = Player::player2;
+    link.effect = effect;
+    resolver.resolve(link, *match.game);
+    actions().logSocketSkipped("Parry Sigil", 2, 0, true, test::namedCard("Parry Sigil", "zerith_socket"));
+    actions().logSocketSkipped("Requiem Bell", 3, 1, false, test::namedCard("Requiem Bell", "zerith_socket"));
+    match.game->structuredLog = nullptr;
+
+    ASSERT_EQ(actions().actionCount(), 2u);
+    EXPECT_EQ(actions().actionAt(0).message, "You discarded River Priestess");
+    EXPECT_EQ(actions().actionAt(1).message, "Parry Sigil did not fire: insufficient Flow");
+    EXPECT_EQ(actions().actionAt(1).details, "Costs 2 Flow, you had 0");
+    EXPECT_EQ(log.entryCount(), 2u);
+    const QImage shot = test::renderWidget(log);
+    test::saveShot(shot, "inline_action_log_opponent_effect_and_skipped_socket");
+    // Both entries are drawn: light text on the dark ground in the top half of the panel.
+    const auto light = [](QColor c) { return c.lightness() > 150; };
+    EXPECT_GT(test::countPixels(shot, QRect(0, 0, shot.width(), shot.height() / 2), light), 60);
 }
 
 TEST_F(InlineActionLogTest, ALogFilledBeforeItIsShownScrollsToItsEndOnce) {

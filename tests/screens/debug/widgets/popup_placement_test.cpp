@@ -264,5 +264,41 @@ TEST(PopupAvoidedCells, SkipsWallsAndUnitsTheViewerCannotSee) {
     EXPECT_EQ(std::find(enemy.begin(), enemy.end(), Position(0, 2)), enemy.end());
 }
 
+// A unit in a gate with three cells of reach: every place beside it or one cell out lies over
+// cells it may move to, so the popup goes beside the whole reach, which stays in view.
+TEST(PlacementOfSelectionPopup, TheActingUnitsReachStaysUncovered) {
+    auto state = test::openBoard(15);
+    auto acting = test::place(*state, {.id = "acting", .position = Position(9, 7)});
+    std::vector<Position> moves;
+    for (int row = 0; row < 15; ++row) {
+        for (int col = 0; col < 15; ++col) {
+            const Position cell(row, col);
+            if (cell != acting->position && cell.distanceTo(acting->position) <= 3) {
+                moves.push_back(cell);
+            }
+        }
+    }
+    const std::vector<Position> kept = popupKeptClearCells(*acting, {acting->position}, {}, moves);
+    EXPECT_EQ(kept, moves);
+
+    const PopupLayout standard = defaultLayout();
+    std::vector<QRectF> matter;
+    for (const Position& cell : kept) {
+        matter.push_back(standard.defaultCellRect(cell));
+    }
+    const QRectF unit = standard.defaultCellRect(acting->position);
+    const std::vector<QRectF> occupied{unit, standard.defaultCellRect(Position(8, 6)),
+                                       standard.defaultCellRect(Position(8, 8))};
+    const QPointF at = placeSelectionPopup(standard, unit, occupied, 120, matter);
+    const QRectF box(at, QSizeF(kSelectionPopupWidth, kSelectionPopupHeight));
+    for (const QRectF& cell : matter) {
+        EXPECT_FALSE(box.intersects(cell)) << "covers a cell the unit may move to";
+    }
+    // Above the reach, centred on it: the first place tried beside the whole area.
+    const QRectF top = standard.defaultCellRect(Position(6, 7));
+    EXPECT_NEAR(at.y(), top.top() - 132, 0.01);
+    EXPECT_NEAR(at.x(), unit.center().x() - 160, 0.01);
+}
+
 } // namespace
 } // namespace zd

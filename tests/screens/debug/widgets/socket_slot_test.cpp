@@ -316,6 +316,58 @@ TEST(SocketSlot, RenderedTilesInFourStates) {
     expectNear(at(3, toggle.x() - 5, toggle.y()), background, 1);
 }
 
+// The owner's face-down trigger carries the Flow it pays when it fires at its lower right, red
+// while the owner's Flow falls short of it, and says so in its tooltip; the opponent's hidden card
+// and a free or continuous one carry none.
+TEST(SocketSlot, AFaceDownTriggerShowsWhatItPaysWhenItFires) {
+    const QColor background(0xFF202020);
+    const auto ward = socketCard("Parry Sigil", true, 2);
+    const auto well = socketCard("well", false, 2);
+    const auto freeWard = socketCard("free", true, 0);
+    struct Row {
+        const char* what;
+        std::shared_ptr<CardModel> card;
+        bool opponent;
+        int64_t flow;
+        std::optional<int64_t> cost;
+        bool isShort;
+        QString tip;
+    };
+    const Row rows[] = {
+        {"affordable", ward, false, 5, 2, false, "Pays 2 Flow when it fires, or stays down"},
+        {"short", ward, false, 1, 2, true, "Pays 2 Flow when it fires, or stays down (you have 1)"},
+        {"the opponent's", ward, true, 1, std::nullopt, false, ""},
+        {"continuous", well, false, 1, std::nullopt, false, ""},
+        {"free", freeWard, false, 0, std::nullopt, false, ""},
+    };
+    Backdrop host;
+    host.resize(5 * 70 + 10, 110);
+    std::vector<SocketSlot*> tiles;
+    for (const Row& row : rows) {
+        SocketSlotInputs inputs = localInputs(socketed(row.card));
+        inputs.isOpponent = row.opponent;
+        inputs.currentFlow = row.flow;
+        inputs.slotIndex = static_cast<int64_t>(tiles.size());
+        auto* slot = new SocketSlot(inputs, &host);
+        slot->move(10 + 70 * static_cast<int>(tiles.size()), 10);
+        tiles.push_back(slot);
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(slot->look().fireCost, row.cost);
+        EXPECT_EQ(slot->look().fireCostShort, row.isShort);
+        EXPECT_EQ(slot->toolTip(), row.tip);
+    }
+    host.show();
+    QCoreApplication::processEvents();
+    const QImage shot = test::renderWidget(host);
+    test::saveShot(shot.scaled(shot.size() * 4), "socket_slot_fire_cost_x4");
+    // Inside the badge, left of its figure: dark while affordable, red when short.
+    const auto badge = [&](int slot) { return shot.pixelColor(tiles[slot]->pos() + QPoint(50 - 1 - 2 - 12, 70 - 4)); };
+    EXPECT_LT(badge(0).lightness(), 60);
+    EXPECT_GT(badge(1).red(), 150);
+    EXPECT_LT(badge(1).green(), 90);
+    EXPECT_LT(badge(2).red(), 150) << "the opponent's hidden card shows no cost";
+}
+
 // The card's art fills the tile at 60 %, at 30 % when the owner looks at a face-down card, and not
 // at all on a tile narrower than 40.
 TEST(SocketSlot, ArtOpacityByWhoLooks) {

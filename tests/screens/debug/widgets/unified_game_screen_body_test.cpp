@@ -10,6 +10,7 @@
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/hand_area_widget.h"
+#include "screens/debug/widgets/match_banners.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "screens/debug/widgets/visual_position.h"
 #include "support/manual_clock.h"
@@ -919,6 +920,46 @@ TEST_F(BodyTest, RendersTheMatchScreenByDayAndByNightWithTheLayoutPanel) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(page->isLayoutSettingsOpen());
     EXPECT_NE(page->layerWidget(BodyLayer::settingsButton), nullptr);
+}
+
+// The other side's acting unit keeps its card off the board's middle: at the board's edge away
+// from the unit when this side sees it, at the top when it does not.
+TEST_F(BodyTest, TheRemoteActingCardStandsAtTheBoardsEdgeAwayFromTheActingUnit) {
+    UnifiedGameScreenBody::Options options;
+    options.hideSetupGuidance = true;
+    open(std::move(options), false);
+    installMatchBanners(*body);
+    auto* board = qobject_cast<GameBoardWidget*>(body->panel(BodyPanel::gameBoard));
+    ASSERT_NE(board, nullptr);
+    const QRect area(board->mapTo(body.get(), QPoint(0, 0)), board->size());
+    struct Row {
+        const char* name;
+        std::optional<Position> cell;
+        bool atTop;
+    };
+    for (const Row& row : {Row{"unit near the bottom", Position(12, 7), true},
+                           Row{"unit near the top", Position(2, 7), false}, Row{"unit not seen", std::nullopt, true}}) {
+        SCOPED_TRACE(row.name);
+        controller->remoteActingBanner = RemoteActingBanner{"Runner is acting...", "Brine's Unit", row.cell};
+        notify();
+        auto* banner = qobject_cast<CenteredPhaseBanner*>(body->layerWidget(BodyLayer::remoteActingBanner));
+        ASSERT_NE(banner, nullptr);
+        const QRectF box = banner->boxRect();
+        EXPECT_NEAR(box.center().x(), area.center().x(), 1.0);
+        if (row.atTop) {
+            EXPECT_LT(box.bottom(), area.top() + area.height() / 3.0);
+        } else {
+            EXPECT_GT(box.top(), area.top() + area.height() * 2 / 3.0);
+        }
+        if (row.cell) {
+            const QRectF cell = board->cellRectOnWidget(*row.cell).translated(area.topLeft());
+            EXPECT_FALSE(box.intersects(cell)) << "the acting unit stays in view";
+        }
+        savePng(grab(), QString::fromStdString(std::string("match_body_remote_acting_") +
+                                               (row.cell ? std::to_string(row.cell->row) : "unseen") + ".png"));
+        controller->remoteActingBanner.reset();
+        notify();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "game/core/models/player_state.h"
 #include "platform/number_format.h"
+#include "screens/debug/widgets/socket_slot_state.h"
 #include "utils/card_colors.h"
 #include "vfx/overlay_paint.h"
 #include "widgets/material_colors.h"
@@ -69,7 +70,7 @@ QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QRgb col
 // The card being socketed, in a box framed in its karma colour.
 class CardBox : public QWidget {
 public:
-    CardBox(const CardModel& card, const QColor& karma) : m_karma(karma) {
+    CardBox(const CardModel& card, const QColor& karma, int64_t flow) : m_karma(karma) {
         using namespace MaterialColors;
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 12, 12, 12);
@@ -86,6 +87,15 @@ public:
         auto* cost = label(SocketSlotSelectionDialog::costLine(card), 12, QFont::Normal, grey.primary());
         cost->setObjectName(QStringLiteral("CostLine"));
         column->addWidget(cost);
+        // Socketing is free; a trigger pays when it fires, and stays down without the Flow.
+        if (const QString fires = SocketSlotSelectionDialog::fireCostLine(card, flow); !fires.isEmpty()) {
+            const bool isShort = socketFireCost(card).value_or(0) > flow;
+            auto* firing =
+                label(fires, 12, isShort ? QFont::Bold : QFont::Normal, isShort ? amber.primary() : grey.primary());
+            firing->setObjectName(QStringLiteral("FireCostLine"));
+            firing->setWordWrap(true);
+            column->addWidget(firing);
+        }
         row->addLayout(column, 1);
     }
 
@@ -260,6 +270,14 @@ QString SocketSlotSelectionDialog::costLine(const CardModel& card) {
            QString::fromStdString(card.karma).toUpper();
 }
 
+QString SocketSlotSelectionDialog::fireCostLine(const CardModel& card, int64_t flow) {
+    const std::string text = socketFireCostText(card);
+    if (text.empty()) {
+        return {};
+    }
+    return QString::fromStdString(text + " (you have " + formatNumber(flow) + ")");
+}
+
 std::string SocketSlotSelectionDialog::kindIcon(const CardModel& card) {
     return isOneShotSocket(card) ? "flash_on" : "loop";
 }
@@ -301,7 +319,7 @@ SocketSlotSelectionDialog::SocketSlotSelectionDialog(CardModelPtr card, const Pl
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new CardBox(*m_card, karma));
+    column->addWidget(new CardBox(*m_card, karma, player.currentFlow));
     column->addSpacing(16);
     auto* choose = label(QStringLiteral("Choose a slot:"), 14, QFont::Bold, grey.shade(300));
     choose->setObjectName(QStringLiteral("ChooseHeading"));

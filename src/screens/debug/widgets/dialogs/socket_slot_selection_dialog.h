@@ -77,6 +77,9 @@ public:
     static QString kindText(const CardModel& card);
     // "Cost: 2 | WHITE".
     static QString costLine(const CardModel& card);
+    // "Pays 2 Flow when it fires, or stays down (you have 0)" for a trigger socket card that pays
+    // when it fires; empty for any other card.
+    static QString fireCostLine(const CardModel& card, int64_t flow);
     // "flash_on" for a one-shot socket card, "loop" for any other card.
     static std::string kindIcon(const CardModel& card);
     // "white" amber, "black" deep purple, anything else grey.

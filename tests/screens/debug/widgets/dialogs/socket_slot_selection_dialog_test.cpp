@@ -122,6 +122,22 @@ TEST_F(SlotDialogOnScreen, ACardWithoutSocketConfigurationAndAnOddKarma) {
     EXPECT_EQ(SocketSlotSelectionDialog::karmaColorOf(*card), rgba(MaterialColors::grey.primary()));
 }
 
+// Socketing is free: the card box says what a trigger pays when it fires, against the Flow the
+// person has; a continuous socket pays nothing then and shows no such line.
+TEST_F(SlotDialogOnScreen, ATriggerSaysWhatItPaysWhenItFires) {
+    PlayerState player = playerWithSlots({});
+    player.currentFlow = 0;
+    SocketSlotSelectionDialog* dialog = open(test::socketCard("Parry Sigil", true, 2), player);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(textOf(dialog, "FireCostLine"), QStringLiteral("Pays 2 Flow when it fires, or stays down (you have 0)"));
+    test::saveShot(test::renderWidget(*dialog), "socket_slot_selection_dialog_fire_cost");
+    navigator.closeDialog();
+    settle();
+    dialog = open(whiteSocketCard(), player);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(textOf(dialog, "FireCostLine"), QString());
+}
+
 TEST_F(SlotDialogOnScreen, AnEmptyRowClosesThenReportsItsIndex) {
     SocketSlotSelectionDialog* dialog = open(whiteSocketCard(), playerWithSlots({0}));
     ASSERT_NE(dialog, nullptr);
