@@ -78,7 +78,7 @@ public:
     std::optional<int64_t> championStartMana;
     TileMap tiles;
     // Every cell a unit covers, to that unit (a larger unit once per cell).
-    OrderedHashMap<Position, UnitOnBoardPtr> unitsByCell;
+    CellMap<UnitOnBoardPtr> unitsByCell;
     // Every unit on the board by instance id, in the order they were placed.
     OrderedHashMap<std::string, UnitOnBoardPtr> unitsById;
     GamePhase phase = GamePhase::mulligan;
@@ -108,7 +108,7 @@ public:
     // Bush cells each side sees into now.
     OrderedHashMap<Player, CellSet> bushVisiblePositions;
     // Every cell where a building was seen, to a snapshot of that building as it was seen.
-    OrderedHashMap<Position, UnitOnBoardPtr> lastKnownBuildings;
+    CellMap<UnitOnBoardPtr> lastKnownBuildings;
     // By instance id, a snapshot of the unit as an opposing side last saw it.
     OrderedHashMap<std::string, UnitOnBoardPtr> lastKnownUnits;
     // By instance id, the cells each living ownerless unit sees.

@@ -878,8 +878,12 @@ bool GameState::isCellEventSeenBy(const Position& cell, const std::string* unitI
 
 std::vector<UnitOnBoardPtr> GameState::getVisibleEnemyUnits(Player player) const {
     std::vector<UnitOnBoardPtr> visible;
+    const CellSet* seen = visiblePositions.get(player);
+    if (seen == nullptr) {
+        return visible;
+    }
     const auto addIfSeen = [&](const UnitOnBoardPtr& unit) {
-        if (isVisibleTo(unit->position, player) && !isUnitConcealed(*unit, player)) {
+        if (seen->contains(unit->position) && !isUnitConcealed(*unit, player)) {
             visible.push_back(unit);
         }
     };
@@ -985,12 +989,10 @@ std::optional<int64_t> GameState::getUnitLastSeenTurn(const std::string& instanc
     return turn != nullptr ? std::optional<int64_t>(*turn) : std::nullopt;
 }
 
-double GameState::getFoggedUnitConfidence(const std::string& instanceId, Player player) const {
-    const auto seen = getUnitLastSeenTurn(instanceId, player);
-    if (!seen) {
-        return 0.0;
-    }
-    const int64_t age = turnNumber - *seen;
+namespace {
+
+// How sure a side is of a unit it saw age turns ago.
+double confidenceAfter(int64_t age) {
     if (age <= 0) {
         return 1.0;
     }
@@ -1015,28 +1017,45 @@ double GameState::getFoggedUnitConfidence(const std::string& instanceId, Player 
     return 0.1;
 }
 
+} // namespace
+
+double GameState::getFoggedUnitConfidence(const std::string& instanceId, Player player) const {
+    const auto seen = getUnitLastSeenTurn(instanceId, player);
+    return seen ? confidenceAfter(turnNumber - *seen) : 0.0;
+}
+
 std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) const {
     std::vector<AIUnitMemory> known;
     for (const auto& unit : getVisibleEnemyUnits(player)) {
         known.push_back({unit, true, unit->position, 1.0});
+    }
+    // Asked for every move the computer weighs: each record is looked up once per unit.
+    const auto* seenBySide = lastSeenTurns.get(player);
+    if (seenBySide == nullptr) {
+        return known;
     }
     const std::size_t visibleCount = known.size();
     const auto addRemembered = [&](const UnitOnBoardPtr& unit) {
         if (unit->currentHp <= 0) {
             return;
         }
+        // The units in sight are entries of the same index, so the same id is the same unit.
         const bool alreadyVisible =
             std::any_of(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(visibleCount),
-                        [&](const AIUnitMemory& entry) { return entry.unit->instanceId == unit->instanceId; });
-        if (alreadyVisible || !getUnitLastSeenTurn(unit->instanceId, player)) {
+                        [&](const AIUnitMemory& entry) { return entry.unit.get() == unit.get(); });
+        if (alreadyVisible) {
             return;
         }
-        const UnitOnBoardPtr snapshot = getLastKnownUnitState(unit->instanceId);
+        const int64_t* seenTurn = seenBySide->get(unit->instanceId);
+        if (seenTurn == nullptr) {
+            return;
+        }
+        const UnitOnBoardPtr* snapshot = lastKnownUnits.get(unit->instanceId);
         const Position* lastCell = lastKnownPositions.get(unit->instanceId);
-        if (!snapshot || lastCell == nullptr) {
+        if (snapshot == nullptr || !*snapshot || lastCell == nullptr) {
             return;
         }
-        known.push_back({snapshot, false, *lastCell, getFoggedUnitConfidence(unit->instanceId, player)});
+        known.push_back({*snapshot, false, *lastCell, confidenceAfter(turnNumber - *seenTurn)});
     };
     forEachPlayerUnit(opponentOf(player), addRemembered);
     forEachPlayerUnit(std::nullopt, addRemembered);

@@ -44,6 +44,10 @@ void ScoreBreakdown::add(std::string_view name, double value) {
     if (existing != terms.end()) {
         existing->second = value;
     } else {
+        if (terms.empty()) {
+            // A candidate is weighed by some ten terms: one allocation holds them.
+            terms.reserve(kTypicalTerms);
+        }
         terms.emplace_back(std::string(name), value);
     }
     total += value;

@@ -32,6 +32,7 @@ struct ScoreBreakdown {
     // Sets the term's value (a name added again keeps its first place and takes the new value)
     // and adds the value to the total, so a name added twice counts twice in the total.
     void add(std::string_view name, double value);
+    static constexpr std::size_t kTypicalTerms = 16;
     // "Score: 0.5 (a: +2.0, b: +0.0, c: -1.5)", zero terms included; "Score: 0.0" without terms.
     std::string toString() const;
 };
@@ -50,6 +51,9 @@ struct ScoredOption {
     // The candidate with the total and terms of its breakdown.
     ScoredOption(std::string description, const ScoreBreakdown& scored)
         : description(std::move(description)), score(scored.total), breakdown(scored.terms) {}
+    // The same, taking the terms over.
+    ScoredOption(std::string description, ScoreBreakdown&& scored)
+        : description(std::move(description)), score(scored.total), breakdown(std::move(scored.terms)) {}
 
     // {"description", "score", "breakdown": the terms as a map in their order, "chosen"}.
     Json toJson() const;

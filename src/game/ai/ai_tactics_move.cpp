@@ -623,7 +623,7 @@ std::vector<ScoredOption> AITactics::scoreMovePositions(Player player, const AIG
         ScoreBreakdown score;
         scorePursuit(ctx, cell, score);
         scoreSafety(ctx, cell, score);
-        options.emplace_back(cell.toString(), score);
+        options.emplace_back(cell.toString(), std::move(score));
     }
     return options;
 }

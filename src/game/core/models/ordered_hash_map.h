@@ -10,11 +10,33 @@
 
 namespace zd {
 
+// How an OrderedHashMap finds the entry of a key: by a hash table. find answers a pointer to the
+// stored entry, or null.
+template <typename K, typename Hash = std::hash<K>, typename KeyEqual = std::equal_to<K>> struct HashKeyIndex {
+    template <typename Entry> class Table {
+    public:
+        Entry* find(const K& key) {
+            auto it = m_map.find(key);
+            return it == m_map.end() ? nullptr : &it->second;
+        }
+        void emplace(const K& key, Entry entry) { m_map.emplace(key, entry); }
+        void erase(const K& key) { m_map.erase(key); }
+        void clear() { m_map.clear(); }
+        void reserve(std::size_t count) { m_map.reserve(count); }
+
+    private:
+        std::unordered_map<K, Entry, Hash, KeyEqual> m_map;
+    };
+};
+
 // A hash map that iterates in insertion order. Board cells, units by cell and the like are
 // walked in the order they were entered, and both sides of a networked match must walk them
 // the same way, so a plain unordered_map will not do. Assigning to a key that is already
 // present keeps the key's original place; erasing and re-inserting moves it to the end.
-template <typename K, typename V, typename Hash = std::hash<K>, typename KeyEqual = std::equal_to<K>>
+// The index says how a key's entry is found (HashKeyIndex unless given); it never changes the
+// order.
+template <typename K, typename V, typename Hash = std::hash<K>, typename KeyEqual = std::equal_to<K>,
+          typename Index = HashKeyIndex<K, Hash, KeyEqual>>
 class OrderedHashMap {
 public:
     using key_type = K;
@@ -58,68 +80,64 @@ public:
     bool empty() const { return m_entries.empty(); }
 
     iterator find(const K& key) {
-        auto it = m_index.find(key);
-        return it == m_index.end() ? m_entries.end() : it->second;
+        iterator* it = m_index.find(key);
+        return it == nullptr ? m_entries.end() : *it;
     }
-    const_iterator find(const K& key) const {
-        auto it = m_index.find(key);
-        return it == m_index.end() ? m_entries.cend() : const_iterator(it->second);
-    }
-    bool contains(const K& key) const { return m_index.find(key) != m_index.end(); }
+    const_iterator find(const K& key) const { return const_cast<OrderedHashMap*>(this)->find(key); }
+    bool contains(const K& key) const { return const_cast<OrderedHashMap*>(this)->m_index.find(key) != nullptr; }
     size_type count(const K& key) const { return contains(key) ? 1 : 0; }
 
     // The value of a present key; a missing key throws std::out_of_range.
     V& at(const K& key) {
-        auto it = m_index.find(key);
-        if (it == m_index.end()) {
+        iterator* it = m_index.find(key);
+        if (it == nullptr) {
             throw std::out_of_range("OrderedHashMap::at: key not present");
         }
-        return it->second->second;
+        return (*it)->second;
     }
     const V& at(const K& key) const { return const_cast<OrderedHashMap*>(this)->at(key); }
 
     // The value or nullptr, for the common "look the cell up" case.
     V* get(const K& key) {
-        auto it = m_index.find(key);
-        return it == m_index.end() ? nullptr : &it->second->second;
+        iterator* it = m_index.find(key);
+        return it == nullptr ? nullptr : &(*it)->second;
     }
     const V* get(const K& key) const { return const_cast<OrderedHashMap*>(this)->get(key); }
 
     // Inserts a default value at the end when the key is missing.
     V& operator[](const K& key) {
-        auto it = m_index.find(key);
-        if (it != m_index.end()) {
-            return it->second->second;
+        if (iterator* it = m_index.find(key)) {
+            return (*it)->second;
         }
         return emplaceBack(key, V{})->second;
     }
 
     // Replaces the value in place when the key is present, else appends; true when inserted.
     template <typename M> std::pair<iterator, bool> insert_or_assign(const K& key, M&& value) {
-        auto it = m_index.find(key);
-        if (it != m_index.end()) {
-            it->second->second = std::forward<M>(value);
-            return {it->second, false};
+        if (iterator* it = m_index.find(key)) {
+            (*it)->second = std::forward<M>(value);
+            return {*it, false};
         }
         return {emplaceBack(key, std::forward<M>(value)), true};
     }
 
     // Inserts only when the key is missing; true when inserted.
     template <typename M> std::pair<iterator, bool> insert(const K& key, M&& value) {
-        auto it = m_index.find(key);
-        if (it != m_index.end()) {
-            return {it->second, false};
+        if (iterator* it = m_index.find(key)) {
+            return {*it, false};
         }
         return {emplaceBack(key, std::forward<M>(value)), true};
     }
 
     size_type erase(const K& key) {
-        auto it = m_index.find(key);
-        if (it == m_index.end()) {
+        iterator* it = m_index.find(key);
+        if (it == nullptr) {
             return 0;
         }
-        m_entries.erase(it->second);
-        m_index.erase(it);
+        // The key may be the entry's own, so the entry goes last.
+        const iterator entry = *it;
+        m_index.erase(key);
+        m_entries.erase(entry);
         return 1;
     }
     iterator erase(const_iterator pos) {
@@ -163,7 +181,7 @@ private:
     }
 
     List m_entries;
-    std::unordered_map<K, iterator, Hash, KeyEqual> m_index;
+    typename Index::template Table<iterator> m_index;
 };
 
 // A hash set that iterates in insertion order (fog sets, vision sets).

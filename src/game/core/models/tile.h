@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/models/cell_map.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/ordered_hash_map.h"
 #include "game/core/models/position.h"
@@ -111,6 +112,6 @@ struct Tile {
 };
 
 // The cells of a board, in the order they were created.
-using TileMap = OrderedHashMap<Position, Tile>;
+using TileMap = CellMap<Tile>;
 
 } // namespace zd

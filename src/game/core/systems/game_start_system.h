@@ -53,7 +53,7 @@ struct SummonBonusResult {
 // unit is summoned next to a castle. Changes nothing: the callers apply the results.
 class GameStartSystem {
 public:
-    using UnitsByCell = OrderedHashMap<Position, std::shared_ptr<UnitOnBoard>>;
+    using UnitsByCell = CellMap<std::shared_ptr<UnitOnBoard>>;
 
     // The castle's "on_game_start" Flow and card draws.
     static GameStartResult processGameStartEffects(const UnitOnBoard& castle, const std::string& playerName);

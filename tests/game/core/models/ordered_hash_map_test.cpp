@@ -1,9 +1,13 @@
+#include "game/core/models/cell_map.h"
 #include "game/core/models/ordered_hash_map.h"
+#include "game/core/models/position.h"
 #include "game/core/models/stat_map.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +148,71 @@ TEST(OrderedHashSetTest, InsertsOnceInOrder) {
     set.erase(3);
     set.insert(3);
     EXPECT_EQ(std::vector<int>(set.begin(), set.end()), (std::vector<int>{1, 3}));
+}
+
+// The board's maps find a cell through a flat slot, or a hash table off the square; either way
+// they must behave exactly like the plain ordered map, cell for cell and in the same order.
+TEST(CellMapTest, FollowsTheOrderedMapThroughInsertsErasesAndCopies) {
+    OrderedHashMap<Position, int> plain;
+    CellMap<int> cells;
+    std::mt19937 random(7);
+    // Cells of the square, next to it (negative, past the grid) and far off it.
+    const auto anyCell = [&random]() {
+        const int row = static_cast<int>(random() % 40) - 4;
+        const int col = static_cast<int>(random() % 40) - 4;
+        return Position(row, col);
+    };
+    const auto sameContents = [](const OrderedHashMap<Position, int>& a, const CellMap<int>& b) {
+        std::vector<std::pair<Position, int>> left(a.begin(), a.end());
+        std::vector<std::pair<Position, int>> right(b.begin(), b.end());
+        return left == right;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const Position cell = anyCell();
+        switch (random() % 5) {
+        case 0:
+            plain.insert_or_assign(cell, step);
+            cells.insert_or_assign(cell, step);
+            break;
+        case 1:
+            EXPECT_EQ(plain.insert(cell, step).second, cells.insert(cell, step).second);
+            break;
+        case 2:
+            EXPECT_EQ(plain.erase(cell), cells.erase(cell));
+            break;
+        case 3:
+            plain[cell] += 1;
+            cells[cell] += 1;
+            break;
+        default:
+            if (!cells.empty()) {
+                // The entry's own key names it: the look-up key dies with the entry.
+                plain.erase(plain.begin()->first);
+                cells.erase(cells.begin()->first);
+            }
+            break;
+        }
+        const int* want = plain.get(cell);
+        const int* got = cells.get(cell);
+        ASSERT_EQ(want == nullptr, got == nullptr) << cell;
+        if (want != nullptr) {
+            EXPECT_EQ(*want, *got);
+        }
+        EXPECT_EQ(plain.contains(cell), cells.contains(cell));
+    }
+    EXPECT_EQ(plain.size(), cells.size());
+    EXPECT_TRUE(sameContents(plain, cells));
+
+    // A copy finds its own entries and changes apart from the original.
+    CellMap<int> copy = cells;
+    const Position first = copy.begin()->first;
+    copy.at(first) = -1;
+    EXPECT_NE(cells.at(first), -1);
+    EXPECT_EQ(copy.find(first), copy.begin());
+    copy.clear();
+    EXPECT_FALSE(copy.contains(first));
+    EXPECT_TRUE(sameContents(plain, cells));
+    EXPECT_THROW(copy.at(Position(40, 40)), std::out_of_range);
 }
 
 } // namespace
