@@ -34,26 +34,7 @@ using namespace MaterialColors;
 // Plain text, never markup: the lobby name was typed by a player and the status may hold the
 // service's own words.
 QLabel* lobbyHostText(const QString& text, const QString& name, int size, QRgb color, bool bold = false) {
-    QLabel* label = onlinePlainLabel(text, size, color, bold ? QStringLiteral("bold") : QString());
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QPushButton* lobbyHostButton(const QString& text, const QString& name, bool outlined) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumWidth(180);
-    button->setStyleSheet(
-        outlined ? QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                                  " border-radius: 10px; font-size: 16px; padding: 10px 36px; }"
-                                  "QPushButton:hover { background: rgba(255,255,255,20); }")
-                       .arg(onlineCss(deepPurple.shade(100)))
-                 : QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
-                                  " font-size: 16px; font-weight: bold; padding: 11px 36px; }")
-                       .arg(onlineCss(deepPurple.shade(500))));
-    return button;
+    return onlineCentredText(text, name, size, color, bold ? QStringLiteral("bold") : QString());
 }
 
 } // namespace
@@ -256,47 +237,22 @@ void LobbyHostScreen::resizeEvent(QResizeEvent* event) {
 
 void LobbyHostScreen::_rebuild() {
     // The icon moves into the new page, so that its pulse goes on.
-    if (m_icon) {
-        m_icon->setParent(this);
-        m_icon->hide();
-    }
-    if (m_content) {
-        QWidget* old = m_content;
-        m_content = nullptr;
-        old->hide();
-        old->deleteLater();
-    }
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QToolButton* close = appBarButton(MaterialIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"));
-    connect(close, &QToolButton::clicked, this, [this] { _cancelLobby(); });
-    NavExt::setBackControl(page, close);
-    QWidget* appBar = onlineAppBar(deepPurple.shade(900), close, QStringLiteral("Hosting Game"));
-    column->addWidget(appBar);
-    column->addWidget(_buildBody(), 1);
-    m_content = page;
-    page->setGeometry(rect());
-    page->show();
+    onlineParkIcon(this, m_icon);
+    const OnlinePage next = OnlinePage::begin(this, m_content);
+    next.column->addWidget(onlineCloseBar(this, next.page, QStringLiteral("Hosting Game"), [this] { _cancelLobby(); }));
+    next.column->addWidget(_buildBody(), 1);
+    next.show(this, m_content);
 }
 
 QWidget* LobbyHostScreen::_buildBody() {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(32, 24, 32, 24);
-    column->setSpacing(14);
+    QVBoxLayout* column = onlineBodyColumn(body, 14);
     column->addStretch(1);
     const char16_t glyph = m_errorText   ? MaterialIcons::error
                            : m_connected ? MaterialIcons::cellTower
                                          : MaterialIcons::cloudUpload;
     const QColor color = QColor::fromRgba(m_errorText ? red.shade(400) : deepPurple.shade(200));
-    if (!m_icon) {
-        m_icon = new PulsingIcon(glyph, color, 88);
-    }
-    m_icon->setGlyph(glyph, color);
-    column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_icon->show();
+    onlineAddIcon(column, m_icon, glyph, color);
 
     QFont nameFont;
     nameFont.setPixelSize(28);
@@ -323,12 +279,12 @@ QWidget* LobbyHostScreen::_buildBody() {
     }
     column->addSpacing(12);
     if (!m_handedOff) {
-        QPushButton* cancel = lobbyHostButton(QStringLiteral("Cancel"), "cancelButton", true);
+        QPushButton* cancel = onlineCloudButton(QStringLiteral("Cancel"), "cancelButton", true);
         connect(cancel, &QPushButton::clicked, this, [this] { _cancelLobby(); });
         column->addWidget(cancel, 0, Qt::AlignHCenter);
     }
     if (m_errorText) {
-        QPushButton* retry = lobbyHostButton(QStringLiteral("Retry"), "retryButton", false);
+        QPushButton* retry = onlineCloudButton(QStringLiteral("Retry"), "retryButton", false);
         connect(retry, &QPushButton::clicked, this, [this] { _retry(); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }
