@@ -7,6 +7,7 @@
 #include "screens/story/save_slots_screen.h"
 #include "screens/story/story_gameplay_screen.h"
 #include "screens/story/story_mode_screen.h"
+#include "screens/story/story_page_visit.h"
 #include "services/story_progress_service.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
@@ -160,33 +161,26 @@ QCoro::Task<void> StoryHomeScreen::_continue() {
 }
 
 QCoro::Task<void> StoryHomeScreen::_newGame() {
-    const LifeGuard alive = m_life.guard();
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
+    QCoro::Task<std::optional<std::any>> visit = visitStoryPage(
+        this, m_life.guard(), [] { return new NewGameScreen(); }, NewGameScreen::kRouteName);
+    if (co_await std::move(visit)) {
+        co_await _refresh();
     }
-    co_await navigator->pushForResult(new NewGameScreen(), NewGameScreen::kRouteName);
-    if (!alive) {
-        co_return;
-    }
-    co_await _refresh();
 }
 
 QCoro::Task<void> StoryHomeScreen::_loadGame() {
     const LifeGuard alive = m_life.guard();
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
-    const std::any result = co_await navigator->pushForResult(new SaveSlotsScreen(), SaveSlotsScreen::kRouteName);
-    if (!alive) {
+    QCoro::Task<std::optional<std::any>> visit = visitStoryPage(
+        this, alive, [] { return new SaveSlotsScreen(); }, SaveSlotsScreen::kRouteName);
+    const std::optional<std::any> result = co_await std::move(visit);
+    if (!result) {
         co_return;
     }
     co_await _refresh();
     if (!alive) {
         co_return;
     }
-    const bool* loaded = std::any_cast<bool>(&result);
+    const bool* loaded = std::any_cast<bool>(&*result);
     if (loaded != nullptr && *loaded && Navigator::of(this) != nullptr && Navigator::of(this)->currentPage() == this) {
         co_await _continue();
     }

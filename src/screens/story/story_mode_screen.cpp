@@ -11,6 +11,7 @@
 #include "platform/number_format.h"
 #include "screens/story/save_slots_screen.h"
 #include "screens/story/story_gameplay_screen.h"
+#include "screens/story/story_page_visit.h"
 #include "services/management_log_client.h"
 #include "services/story_loader_service.h"
 #include "services/story_progress_service.h"
@@ -713,30 +714,21 @@ void StoryModeScreen::_playEpisode(StoryEpisodePtr episode, bool skipDialogue) {
 }
 
 QCoro::Task<void> StoryModeScreen::awaitPlayer(StoryEpisodePtr episode, bool skipDialogue) {
-    const LifeGuard alive = m_life.guard();
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
+    const std::string episodeId = episode->id;
+    QCoro::Task<std::optional<std::any>> visit = visitStoryPage(
+        this, m_life.guard(), [episodeId, skipDialogue] { return new StoryGameplayScreen(episodeId, skipDialogue); },
+        StoryGameplayScreen::kRouteName);
+    if (co_await std::move(visit)) {
+        co_await _refreshProgress();
     }
-    co_await navigator->pushForResult(new StoryGameplayScreen(episode->id, skipDialogue),
-                                      StoryGameplayScreen::kRouteName);
-    if (!alive) {
-        co_return;
-    }
-    co_await _refreshProgress();
 }
 
 QCoro::Task<void> StoryModeScreen::openSaves() {
-    const LifeGuard alive = m_life.guard();
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
+    QCoro::Task<std::optional<std::any>> visit = visitStoryPage(
+        this, m_life.guard(), [] { return new SaveSlotsScreen(); }, SaveSlotsScreen::kRouteName);
+    if (co_await std::move(visit)) {
+        co_await _refreshProgress();
     }
-    co_await navigator->pushForResult(new SaveSlotsScreen(), SaveSlotsScreen::kRouteName);
-    if (!alive) {
-        co_return;
-    }
-    co_await _refreshProgress();
 }
 
 QCoro::Task<void> StoryModeScreen::_showEpisodeOptions(StoryEpisodePtr episode) {
