@@ -5,11 +5,18 @@
 #include "platform/log.h"
 #include "platform/retired_later.h"
 #include "screens/online/multiplayer_game_screen.h"
+#include "services/auth_service.h"
 
 #include <optional>
 #include <stdexcept>
 
 namespace zd {
+
+JoinRequestFields signedInJoinRequest(const std::string& fallbackName, std::string gameToken, std::string roomId) {
+    const std::optional<std::string>& username = AuthService::instance().username();
+    return {(username && !username->empty()) ? *username : fallbackName, "1.0.0", std::move(gameToken),
+            std::move(roomId)};
+}
 
 QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
                                                TimerSource& timers) {

@@ -39,6 +39,10 @@ struct GameServerJoinTexts {
 
 constexpr int kGameServerAnswerWaitMs = 10000;
 
+// The join request of the signed-in player for the room; without a name signed in, fallbackName
+// ("Player", the host's "Host").
+JoinRequestFields signedInJoinRequest(const std::string& fallbackName, std::string gameToken, std::string roomId);
+
 // Connects to url and asks for the room with request. Throws std::runtime_error with "Failed to
 // connect to game server" when the connection does not open, or with texts.rejectedText when the
 // server refuses the join or does not answer within 10 s; the connection is closed then. The

@@ -149,9 +149,7 @@ void LanHostScreen::_startGame() {
 
 void LanHostScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void LanHostScreen::_rebuild() {

@@ -223,9 +223,7 @@ void LanJoinScreen::_navigateToGame(const std::string& hostName) {
 
 void LanJoinScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void LanJoinScreen::_rebuild() {

@@ -411,9 +411,7 @@ QCoro::Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
         }
 
         logLine("[LobbyBrowser] Connecting to game server at " + joined.gameServerUrl);
-        const std::optional<std::string>& username = AuthService::instance().username();
-        const JoinRequestFields request{(username && !username->empty()) ? *username : std::string("Player"), "1.0.0",
-                                        joined.gameToken, joined.roomId};
+        const JoinRequestFields request = signedInJoinRequest("Player", joined.gameToken, joined.roomId);
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
         GameServerJoinTexts texts{.tag = "[LobbyBrowser]", .rejectedText = "Server rejected the connection"};
         QCoro::Task<GameServerRoom> entering =

@@ -95,9 +95,7 @@ QCoro::Task<void> LobbyHostScreen::_createAndConnect() {
     m_statusText = "Connecting to game server...";
     _rebuild();
     logLine("[LobbyHost] Connecting to game server: " + created.gameServerUrl);
-    const std::optional<std::string>& username = AuthService::instance().username();
-    const JoinRequestFields request{(username && !username->empty()) ? *username : std::string("Host"), "1.0.0",
-                                    created.gameToken, created.roomId};
+    const JoinRequestFields request = signedInJoinRequest("Host", created.gameToken, created.roomId);
     try {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
         GameServerJoinTexts texts{.tag = "[LobbyHost]",
@@ -230,16 +228,13 @@ void LobbyHostScreen::_retry() {
 
 void LobbyHostScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void LobbyHostScreen::_rebuild() {
     // The icon moves into the new page, so that its pulse goes on.
-    onlineParkIcon(this, m_icon);
-    const OnlinePage next = OnlinePage::begin(this, m_content);
-    next.column->addWidget(onlineCloseBar(this, next.page, QStringLiteral("Hosting Game"), [this] { _cancelLobby(); }));
+    const OnlinePage next =
+        onlineBeginWaitingPage(this, m_content, m_icon, QStringLiteral("Hosting Game"), [this] { _cancelLobby(); });
     next.column->addWidget(_buildBody(), 1);
     next.show(this, m_content);
 }

@@ -160,9 +160,7 @@ QCoro::Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
     m_statusText = "Connecting to game server...";
     m_elapsedTimer.reset();
     _rebuild();
-    const std::optional<std::string>& username = AuthService::instance().username();
-    const JoinRequestFields request{(username && !username->empty()) ? *username : std::string("Player"), "1.0.0",
-                                    info.gameToken, info.roomId};
+    const JoinRequestFields request = signedInJoinRequest("Player", info.gameToken, info.roomId);
     std::string failure;
     try {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
@@ -200,17 +198,13 @@ QCoro::Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
 
 void MatchmakingScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void MatchmakingScreen::_rebuild() {
     // The icon moves into the new page, so that its pulse goes on.
-    onlineParkIcon(this, m_icon);
-    const OnlinePage next = OnlinePage::begin(this, m_content);
-    next.column->addWidget(
-        onlineCloseBar(this, next.page, QStringLiteral("Finding Match"), [this] { _cancelSearch(); }));
+    const OnlinePage next =
+        onlineBeginWaitingPage(this, m_content, m_icon, QStringLiteral("Finding Match"), [this] { _cancelSearch(); });
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -127,6 +127,13 @@ struct OnlinePage {
         page->setGeometry(screen->rect());
         page->show();
     }
+
+    // The content kept over the whole screen as the screen's size changes.
+    static void fit(QWidget* screen, const QPointer<QWidget>& content) {
+        if (content) {
+            content->setGeometry(screen->rect());
+        }
+    }
 };
 
 // The cloud waiting pages' buttons, at least 180 px wide: Cancel outlined, Retry filled.
@@ -191,6 +198,16 @@ inline QWidget* onlineCloseBar(QWidget* screen, QWidget* page, const QString& ti
     QObject::connect(close, &QToolButton::clicked, screen, std::move(onClose));
     NavExt::setBackControl(page, close);
     return onlineAppBar(MaterialColors::deepPurple.shade(900), close, title);
+}
+
+// A cloud waiting page rebuilt: its pulsing icon kept for the new page, which begins under its
+// Close bar.
+inline OnlinePage onlineBeginWaitingPage(QWidget* screen, QPointer<QWidget>& content, PulsingIcon* icon,
+                                         const QString& title, std::function<void()> onClose) {
+    onlineParkIcon(screen, icon);
+    const OnlinePage next = OnlinePage::begin(screen, content);
+    next.column->addWidget(onlineCloseBar(screen, next.page, title, std::move(onClose)));
+    return next;
 }
 
 } // namespace zd

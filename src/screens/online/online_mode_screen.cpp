@@ -424,9 +424,7 @@ QCoro::Task<void> OnlineModeScreen::_rejoinGame() {
     const ActiveGameInfo game = *m_activeGame;
     m_isReconnecting = true;
     _rebuild();
-    const std::optional<std::string>& username = AuthService::instance().username();
-    const JoinRequestFields request{(username && !username->empty()) ? *username : std::string("Player"), "1.0.0",
-                                    *game.gameToken, game.roomId};
+    const JoinRequestFields request = signedInJoinRequest("Player", *game.gameToken, game.roomId);
     std::string failure;
     try {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
@@ -489,9 +487,7 @@ QCoro::Task<void> OnlineModeScreen::_logout() {
 
 void OnlineModeScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void OnlineModeScreen::_rebuild() {
@@ -501,17 +497,12 @@ void OnlineModeScreen::_rebuild() {
         if (auto* area = m_content->findChild<QScrollArea*>("loggedInView")) {
             scrolled = area->verticalScrollBar()->value();
         }
-        QWidget* old = m_content;
-        m_content = nullptr;
-        old->hide();
-        old->deleteLater();
     }
-    auto* page = new QWidget(this);
+    const OnlinePage next = OnlinePage::begin(this, m_content);
+    QWidget* page = next.page;
+    QVBoxLayout* column = next.column;
     page->setObjectName("OnlineModePage");
     page->setAttribute(Qt::WA_StyledBackground);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     if (m_isLoading) {
         page->setStyleSheet(QStringLiteral("QWidget#OnlineModePage { background: black; }"));
         column->addStretch(1);
@@ -539,9 +530,7 @@ void OnlineModeScreen::_rebuild() {
         column->addWidget(appBar);
         column->addWidget(loggedIn ? _buildLoggedIn() : _buildLoggedOut(), 1);
     }
-    m_content = page;
-    page->setGeometry(rect());
-    page->show();
+    next.show(this, m_content);
     if (auto* area = page->findChild<QScrollArea*>("loggedInView"); area != nullptr && scrolled > 0) {
         // Once the new column is laid out, so that its range holds the old position.
         QMetaObject::invokeMethod(

@@ -421,20 +421,7 @@ void EpisodeOptionEntry::paintEvent(QPaintEvent*) {
     titleFont.setWeight(QFont::Medium);
     QFont subtitleFont = font();
     subtitleFont.setPixelSize(13);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics subtitleMetrics(subtitleFont);
-    const int block = titleMetrics.height() + 2 + subtitleMetrics.height();
-    const int top = textBox.top() + (textBox.height() - block) / 2;
-    painter.setFont(titleFont);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(textBox.left(), top, textBox.width(), titleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(text(), Qt::ElideRight, textBox.width()));
-    painter.setFont(subtitleFont);
-    painter.setPen(QColor::fromRgba(grey.shade(400)));
-    painter.drawText(QRect(textBox.left(), top + titleMetrics.height() + 2, textBox.width(), subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textBox.width()));
+    paintStoryEntryLines(painter, textBox, titleFont, text(), subtitleFont, m_subtitle);
 }
 
 // ---- the screen -----------------------------------------------------------------------------------
