@@ -18,6 +18,21 @@ JoinRequestFields signedInJoinRequest(const std::string& fallbackName, std::stri
             std::move(roomId)};
 }
 
+MultiplayerGameScreen* onlineMatchScreen(OnlineSeat seat, std::unique_ptr<GameConnection> connection,
+                                         std::optional<JoinRequestFields> rejoin, TimerSource& timers) {
+    return new MultiplayerGameScreen(
+        MultiplayerGameSession::Arguments{.config = GameModeConfig::online(AuthService::instance().username(),
+                                                                           static_cast<int>(seat.playerNumber),
+                                                                           seat.gameServerUrl, seat.opponent),
+                                          .lanHost = nullptr,
+                                          .connection = std::move(connection),
+                                          .deckId = seat.deckId,
+                                          .castleCardId = seat.castleCardId,
+                                          .relicCardId = std::nullopt,
+                                          .side = std::nullopt},
+        MultiplayerScreenOptions{.rejoin = std::move(rejoin), .timers = &timers});
+}
+
 QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
                                                TimerSource& timers) {
     auto connection = std::make_unique<GameConnection>(timers);

@@ -418,21 +418,15 @@ QCoro::Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
             joinGameServerRoom(joined.gameServerUrl, request, std::move(texts), timers);
         GameServerRoom room = co_await std::move(entering);
         // The player number of the lobby's reply, not the room's answer: the service seats them.
-        openRoomMatchInPlaceOf(
-            this, static_cast<bool>(life), std::move(room), [&](std::unique_ptr<GameConnection> connection) {
-                return new MultiplayerGameScreen(
-                    MultiplayerGameSession::Arguments{
-                        .config = GameModeConfig::online(AuthService::instance().username(),
-                                                         static_cast<int>(joined.playerNumber), joined.gameServerUrl,
-                                                         joined.opponentUsername),
-                        .lanHost = nullptr,
-                        .connection = std::move(connection),
-                        .deckId = deckId,
-                        .castleCardId = castleCardId,
-                        .relicCardId = std::nullopt,
-                        .side = std::nullopt},
-                    MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
-            });
+        openRoomMatchInPlaceOf(this, static_cast<bool>(life), std::move(room),
+                               [&](std::unique_ptr<GameConnection> connection) {
+                                   return onlineMatchScreen({.playerNumber = joined.playerNumber,
+                                                             .gameServerUrl = joined.gameServerUrl,
+                                                             .opponent = joined.opponentUsername,
+                                                             .deckId = deckId,
+                                                             .castleCardId = castleCardId},
+                                                            std::move(connection), request, m_timers);
+                               });
         co_return;
     } catch (const std::exception& error) {
         failure = std::string("Exception: ") + error.what();

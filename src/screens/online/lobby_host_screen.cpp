@@ -174,17 +174,12 @@ void LobbyHostScreen::_handOff(const std::string& opponent) {
         return;
     }
     m_pollTimer.reset();
-    auto* match = new MultiplayerGameScreen(
-        MultiplayerGameSession::Arguments{.config = GameModeConfig::online(AuthService::instance().username(),
-                                                                           static_cast<int>(m_lobby->playerNumber),
-                                                                           m_lobby->gameServerUrl, opponent),
-                                          .lanHost = nullptr,
-                                          .connection = std::move(m_connection),
-                                          .deckId = m_arguments.deckId,
-                                          .castleCardId = m_arguments.castleCardId,
-                                          .relicCardId = std::nullopt,
-                                          .side = std::nullopt},
-        MultiplayerScreenOptions{.rejoin = m_rejoin, .timers = &m_timers});
+    MultiplayerGameScreen* match = onlineMatchScreen({.playerNumber = m_lobby->playerNumber,
+                                                      .gameServerUrl = m_lobby->gameServerUrl,
+                                                      .opponent = opponent,
+                                                      .deckId = m_arguments.deckId,
+                                                      .castleCardId = m_arguments.castleCardId},
+                                                     std::move(m_connection), m_rejoin, m_timers);
     navigator->pushReplacement(match, "/multiplayer-game");
 }
 

@@ -170,18 +170,12 @@ QCoro::Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
         GameServerRoom room = co_await std::move(joining);
         openRoomMatchInPlaceOf(this, static_cast<bool>(life), std::move(room),
                                [&](std::unique_ptr<GameConnection> connection) {
-                                   return new MultiplayerGameScreen(
-                                       MultiplayerGameSession::Arguments{
-                                           .config = GameModeConfig::online(AuthService::instance().username(),
-                                                                            static_cast<int>(info.playerNumber),
-                                                                            info.gameServerUrl, info.opponentUsername),
-                                           .lanHost = nullptr,
-                                           .connection = std::move(connection),
-                                           .deckId = m_arguments.deckId,
-                                           .castleCardId = m_arguments.castleCardId,
-                                           .relicCardId = std::nullopt,
-                                           .side = std::nullopt},
-                                       MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
+                                   return onlineMatchScreen({.playerNumber = info.playerNumber,
+                                                             .gameServerUrl = info.gameServerUrl,
+                                                             .opponent = info.opponentUsername,
+                                                             .deckId = m_arguments.deckId,
+                                                             .castleCardId = m_arguments.castleCardId},
+                                                            std::move(connection), request, m_timers);
                                });
         co_return;
     } catch (const std::exception& error) {

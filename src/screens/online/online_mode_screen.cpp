@@ -434,17 +434,8 @@ QCoro::Task<void> OnlineModeScreen::_rejoinGame() {
         GameServerRoom room = co_await std::move(entering);
         openRoomMatchInPlaceOf(
             this, static_cast<bool>(life), std::move(room), [&](std::unique_ptr<GameConnection> connection) {
-                return new MultiplayerGameScreen(
-                    MultiplayerGameSession::Arguments{
-                        .config = GameModeConfig::online(AuthService::instance().username(),
-                                                         static_cast<int>(game.playerNumber), game.gameServerUrl),
-                        .lanHost = nullptr,
-                        .connection = std::move(connection),
-                        .deckId = std::nullopt,
-                        .castleCardId = std::nullopt,
-                        .relicCardId = std::nullopt,
-                        .side = std::nullopt},
-                    MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
+                return onlineMatchScreen({.playerNumber = game.playerNumber, .gameServerUrl = game.gameServerUrl},
+                                         std::move(connection), request, m_timers);
             });
         co_return;
     } catch (const std::exception& error) {

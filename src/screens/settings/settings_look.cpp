@@ -66,6 +66,29 @@ void paintSettingsBackdrop(QWidget* page) {
     p.fillRect(page->rect(), gradient);
 }
 
+QVBoxLayout* settingsSection(QVBoxLayout* into, const QString& title) {
+    auto* section = new QWidget;
+    section->setObjectName("section:" + title);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    into->addWidget(section);
+    return column;
+}
+
+QVBoxLayout* settingsSectionBox(QVBoxLayout* section, int padding, int spacing) {
+    auto* box = new QWidget;
+    box->setObjectName("box");
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("QWidget#box { background: %1; border-radius: 8px; }")
+                           .arg(settingsRgba(settingsWithOpacity(MaterialColors::grey.shade(800), 0.3))));
+    auto* rows = new QVBoxLayout(box);
+    rows->setContentsMargins(padding, padding, padding, padding);
+    rows->setSpacing(spacing);
+    section->addWidget(box);
+    return rows;
+}
+
 SettingsSliderRow settingsSliderRow(const QString& label, QRgb color, double min, double max,
                                     const SettingsSliderLook& look, QObject* context,
                                     std::function<void(double)> onChanged) {

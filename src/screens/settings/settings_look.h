@@ -11,6 +11,7 @@
 
 class QLabel;
 class QObject;
+class QVBoxLayout;
 class QScrollArea;
 class QSlider;
 class QWidget;
@@ -31,6 +32,13 @@ QScrollArea* settingsScrollArea(int barWidth);
 
 // The page's backdrop: grey 900 fading to black from top to bottom.
 void paintSettingsBackdrop(QWidget* page);
+
+// A section of the layout settings, named "section:" + title, added to into: its column, with no
+// margins or spacing, for the header and then the box.
+QVBoxLayout* settingsSection(QVBoxLayout* into, const QString& title);
+// The tinted box under a section's header, added to the section's column: its rows' column,
+// padding on every side and spacing between the rows.
+QVBoxLayout* settingsSectionBox(QVBoxLayout* section, int padding, int spacing);
 
 // Slider positions are hundredths of the value.
 inline constexpr double kSettingsSliderScale = 100;

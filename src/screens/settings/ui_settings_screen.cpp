@@ -383,11 +383,7 @@ void UISettingsScreen::refresh() {
 
 QVBoxLayout* UISettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, const QString& title,
                                             const QString& subtitle) {
-    auto* section = new QWidget;
-    section->setObjectName("section:" + title);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = settingsSection(into, title);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(settingsIconLabel(icon, grey.shade(400), 20));
@@ -403,17 +399,7 @@ QVBoxLayout* UISettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, co
         column->addWidget(sub);
     }
     column->addSpacing(12);
-    auto* box = new QWidget;
-    box->setObjectName("box");
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#box { background: %1; border-radius: 8px; }")
-                           .arg(settingsRgba(settingsWithOpacity(grey.shade(800), 0.3))));
-    auto* children = new QVBoxLayout(box);
-    children->setContentsMargins(12, 12, 12, 12);
-    children->setSpacing(16);
-    column->addWidget(box);
-    into->addWidget(section);
-    return children;
+    return settingsSectionBox(column, 12, 16);
 }
 
 void UISettingsScreen::addSlider(QVBoxLayout* into, const QString& label, QRgb color, double min, double max,

@@ -291,11 +291,7 @@ QWidget* UISettingsOverlay::_buildFooter() {
 }
 
 QVBoxLayout* UISettingsOverlay::_buildSection(QVBoxLayout* into, char16_t icon, const QString& title) {
-    auto* section = new QWidget;
-    section->setObjectName("section:" + title);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = settingsSection(into, title);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(iconLabel(icon, grey.shade(400), 16));
@@ -305,17 +301,7 @@ QVBoxLayout* UISettingsOverlay::_buildSection(QVBoxLayout* into, char16_t icon, 
     header->addWidget(label, 1);
     column->addLayout(header);
     column->addSpacing(10);
-    auto* box = new QWidget;
-    box->setObjectName("box");
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#box { background: %1; border-radius: 8px; }")
-                           .arg(settingsRgba(settingsWithOpacity(grey.shade(800), 0.3))));
-    auto* children = new QVBoxLayout(box);
-    children->setContentsMargins(10, 10, 10, 10);
-    children->setSpacing(12);
-    column->addWidget(box);
-    into->addWidget(section);
-    return children;
+    return settingsSectionBox(column, 10, 12);
 }
 
 QPushButton* UISettingsOverlay::_buildPresetChip(UIPreset preset, const QString& label) {
