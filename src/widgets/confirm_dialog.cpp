@@ -25,18 +25,9 @@ QString confirmButtonCss(const ConfirmDialog::Button& button) {
     using namespace MaterialColors;
     if (button.style == ConfirmDialog::Button::Style::filled) {
         const QColor fill = QColor::fromRgba(button.color != 0 ? button.color : deepPurple.shade(400));
-        return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 18px;"
-                              " padding: 0 18px; font-size: 14px; font-weight: 700; }"
-                              "QPushButton:hover, QPushButton:focus { background: %2; }")
-            .arg(confirmCss(fill), confirmCss(fill.lighter(115)));
+        return ConfirmDialog::filledButtonCss(fill, fill.lighter(115), 18);
     }
-    const QColor text = QColor::fromRgba(button.color != 0 ? button.color : grey.shade(300));
-    QColor hover = text;
-    hover.setAlpha(30);
-    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 18px;"
-                          " padding: 0 14px; font-size: 14px; font-weight: 600; }"
-                          "QPushButton:hover, QPushButton:focus { background: %2; }")
-        .arg(confirmCss(text), confirmCss(hover));
+    return ConfirmDialog::flatButtonCss(QColor::fromRgba(button.color != 0 ? button.color : grey.shade(300)));
 }
 
 } // namespace
@@ -72,21 +63,14 @@ ConfirmDialog::ConfirmDialog(Spec spec, QWidget* parent) : QWidget(parent), m_sp
     column->addWidget(text);
     column->addSpacing(22);
 
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    row->addStretch(1);
     for (const Button& spec : m_spec.buttons) {
-        auto* button = new QPushButton(spec.label, this);
+        QPushButton* button = pillButton(spec.label, confirmButtonCss(spec), this);
         button->setAccessibleName(spec.label);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFixedHeight(36);
-        button->setStyleSheet(confirmButtonCss(spec));
         const std::string result = spec.result;
         connect(button, &QPushButton::clicked, this, [this, result] { answer(result); });
-        row->addWidget(button);
         m_buttons.push_back(button);
     }
-    column->addLayout(row);
+    addButtonRow(column, m_buttons);
 
     if (m_spec.cancelIndex < m_buttons.size()) {
         setFocusProxy(m_buttons[m_spec.cancelIndex]);
@@ -134,14 +118,50 @@ void ConfirmDialog::answer(const std::string& result) {
     }
 }
 
-void ConfirmDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void ConfirmDialog::paintEvent(QPaintEvent*) { paintCard(this); }
+
+void ConfirmDialog::paintCard(QWidget* dialog) {
+    QPainter painter(dialog);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    shape.addRoundedRect(QRectF(dialog->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     painter.fillPath(shape, QColor::fromRgba(MaterialColors::grey.shade(850)));
     painter.setPen(QPen(QColor(255, 255, 255, 28), 1));
     painter.drawPath(shape);
+}
+
+QString ConfirmDialog::flatButtonCss(const QColor& text) {
+    QColor hover = text;
+    hover.setAlpha(30);
+    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 18px;"
+                          " padding: 0 14px; font-size: 14px; font-weight: 600; }"
+                          "QPushButton:hover, QPushButton:focus { background: %2; }")
+        .arg(confirmCss(text), confirmCss(hover));
+}
+
+QString ConfirmDialog::filledButtonCss(const QColor& fill, const QColor& hover, int padding) {
+    return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 18px;"
+                          " padding: 0 %3px; font-size: 14px; font-weight: 700; }"
+                          "QPushButton:hover, QPushButton:focus { background: %2; }")
+        .arg(confirmCss(fill), confirmCss(hover), QString::number(padding));
+}
+
+QPushButton* ConfirmDialog::pillButton(const QString& label, const QString& css, QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(36);
+    button->setStyleSheet(css);
+    return button;
+}
+
+void ConfirmDialog::addButtonRow(QVBoxLayout* column, const std::vector<QPushButton*>& buttons) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (QPushButton* button : buttons) {
+        row->addWidget(button);
+    }
+    column->addLayout(row);
 }
 
 } // namespace zd

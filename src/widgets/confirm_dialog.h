@@ -9,6 +9,7 @@
 #include <vector>
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace zd {
 
@@ -53,6 +54,15 @@ public:
     // pressed, or the cancel button's result when the dialog is dismissed or there is no
     // navigator to show it in.
     static QCoro::Task<std::string> ask(QWidget* context, Spec spec);
+
+    // The look the navigator's other dialogs share with this one: the card behind them, their
+    // 36-px pill buttons (a flat one in its text colour, a filled one with its hover fill and side
+    // padding) and the row that holds them at the right under the content.
+    static void paintCard(QWidget* dialog);
+    static QString flatButtonCss(const QColor& text);
+    static QString filledButtonCss(const QColor& fill, const QColor& hover, int padding);
+    static QPushButton* pillButton(const QString& label, const QString& css, QWidget* parent);
+    static void addButtonRow(QVBoxLayout* column, const std::vector<QPushButton*>& buttons);
 
     const Spec& spec() const { return m_spec; }
     const std::vector<QPushButton*>& buttons() const { return m_buttons; }

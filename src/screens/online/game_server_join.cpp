@@ -5,11 +5,33 @@
 #include "platform/log.h"
 #include "platform/retired_later.h"
 #include "screens/online/multiplayer_game_screen.h"
+#include "services/auth_service.h"
 
 #include <optional>
 #include <stdexcept>
 
 namespace zd {
+
+JoinRequestFields signedInJoinRequest(const std::string& fallbackName, std::string gameToken, std::string roomId) {
+    const std::optional<std::string>& username = AuthService::instance().username();
+    return {(username && !username->empty()) ? *username : fallbackName, "1.0.0", std::move(gameToken),
+            std::move(roomId)};
+}
+
+MultiplayerGameScreen* onlineMatchScreen(OnlineSeat seat, std::unique_ptr<GameConnection> connection,
+                                         std::optional<JoinRequestFields> rejoin, TimerSource& timers) {
+    return new MultiplayerGameScreen(
+        MultiplayerGameSession::Arguments{.config = GameModeConfig::online(AuthService::instance().username(),
+                                                                           static_cast<int>(seat.playerNumber),
+                                                                           seat.gameServerUrl, seat.opponent),
+                                          .lanHost = nullptr,
+                                          .connection = std::move(connection),
+                                          .deckId = seat.deckId,
+                                          .castleCardId = seat.castleCardId,
+                                          .relicCardId = std::nullopt,
+                                          .side = std::nullopt},
+        MultiplayerScreenOptions{.rejoin = std::move(rejoin), .timers = &timers});
+}
 
 QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
                                                TimerSource& timers) {

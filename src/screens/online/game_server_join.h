@@ -12,8 +12,10 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -39,12 +41,31 @@ struct GameServerJoinTexts {
 
 constexpr int kGameServerAnswerWaitMs = 10000;
 
+// The join request of the signed-in player for the room; without a name signed in, fallbackName
+// ("Player", the host's "Host").
+JoinRequestFields signedInJoinRequest(const std::string& fallbackName, std::string gameToken, std::string roomId);
+
 // Connects to url and asks for the room with request. Throws std::runtime_error with "Failed to
 // connect to game server" when the connection does not open, or with texts.rejectedText when the
 // server refuses the join or does not answer within 10 s; the connection is closed then. The
 // connection's onMessage is cleared before it is handed back.
 QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
                                                TimerSource& timers = TimerSource::real());
+
+// Where the service seated the signed-in player: their number, the game server, the opponent's
+// name when the service gave it, and the deck and castle chosen for the match (none on a rejoin).
+struct OnlineSeat {
+    int64_t playerNumber = 0;
+    std::string gameServerUrl;
+    std::optional<std::string> opponent;
+    std::optional<int64_t> deckId;
+    std::optional<std::string> castleCardId;
+};
+
+// The online match page of the seat around the room's connection; rejoin is the request that
+// enters the room again after a lost connection.
+MultiplayerGameScreen* onlineMatchScreen(OnlineSeat seat, std::unique_ptr<GameConnection> connection,
+                                         std::optional<JoinRequestFields> rejoin, TimerSource& timers);
 
 // The match screen that makeMatch builds around the room's connection takes the place of page
 // ("/multiplayer-game"). When the page has gone meanwhile (pageAlive false) nothing is built and

@@ -30,31 +30,15 @@ using namespace MaterialColors;
 
 // Plain text, never markup: the joined player's name came from the network.
 QLabel* lanHostText(const QString& text, const QString& name, int size, QRgb color, bool bold = false) {
-    QLabel* label = onlinePlainLabel(text, size, color, bold ? QStringLiteral("bold") : QString());
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QLabel* lanHostIcon(char16_t glyph, int size, QRgb color, const QString& name) {
-    auto* icon = new QLabel(QString(QChar(glyph)));
-    icon->setObjectName(name);
-    icon->setFont(MaterialIcons::font(size));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(color)));
-    return icon;
+    return onlineCentredText(text, name, size, color, bold ? QStringLiteral("bold") : QString());
 }
 
 QPushButton* lanHostButton(const QString& text, const QString& name, QRgb color) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
+    QPushButton* button =
+        onlineButton(text, name,
+                     onlineFilledButtonCss(color, QStringLiteral("12px 40px")) +
+                         QStringLiteral("QPushButton:disabled { background: #424242; color: rgba(255,255,255,110); }"));
     button->setAccessibleName(text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
-                       " font-size: 16px; font-weight: bold; padding: 12px 40px; }"
-                       "QPushButton:disabled { background: #424242; color: rgba(255,255,255,110); }")
-            .arg(onlineCss(color)));
     return button;
 }
 
@@ -165,42 +149,26 @@ void LanHostScreen::_startGame() {
 
 void LanHostScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void LanHostScreen::_rebuild() {
-    if (m_content) {
-        QWidget* old = m_content;
-        m_content = nullptr;
-        old->hide();
-        old->deleteLater();
-    }
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(onlineAppBar(indigo.shade(800),
-                                   appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }),
-                                   QStringLiteral("Host LAN Game")));
-    column->addWidget(_buildBody(), 1);
-    m_content = page;
-    page->setGeometry(rect());
-    page->show();
+    const OnlinePage next = OnlinePage::begin(this, m_content);
+    next.column->addWidget(onlineAppBar(
+        indigo.shade(800), appBarBackButton(next.page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }),
+        QStringLiteral("Host LAN Game")));
+    next.column->addWidget(_buildBody(), 1);
+    next.show(this, m_content);
 }
 
 QWidget* LanHostScreen::_buildBody() {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(32, 24, 32, 24);
-    column->setSpacing(12);
+    QVBoxLayout* column = onlineBodyColumn(body, 12);
     column->addStretch(1);
     if (m_isStarting) {
-        column->addWidget(new ProgressSpinner(40, 4.0, QColor::fromRgba(lightBlue.shade(300))), 0, Qt::AlignHCenter);
-        column->addWidget(lanHostText(QStringLiteral("Starting server..."), "statusText", 15, grey.shade(300)));
+        onlineAddBusyRow(column, QStringLiteral("Starting server..."));
     } else if (m_errorText) {
-        column->addWidget(lanHostIcon(MaterialIcons::error, 64, red.shade(400), "errorIcon"));
+        column->addWidget(onlineIcon(MaterialIcons::error, 64, red.shade(400), "errorIcon"));
         QLabel* text = lanHostText(QString::fromStdString(*m_errorText), "errorText", 15, red.shade(200));
         text->setWordWrap(true);
         column->addWidget(text);
@@ -209,8 +177,8 @@ QWidget* LanHostScreen::_buildBody() {
         column->addWidget(back, 0, Qt::AlignHCenter);
     } else {
         const bool joined = m_joinedPlayerName.has_value();
-        column->addWidget(lanHostIcon(joined ? MaterialIcons::groups : MaterialIcons::cellTower, 80,
-                                      joined ? green.shade(400) : lightBlue.shade(300), "stateIcon"));
+        column->addWidget(onlineIcon(joined ? MaterialIcons::groups : MaterialIcons::cellTower, 80,
+                                     joined ? green.shade(400) : lightBlue.shade(300), "stateIcon"));
         column->addWidget(
             lanHostText(joined ? QStringLiteral("Player Connected!") : QStringLiteral("Waiting for Player 2..."),
                         "heading", 24, 0xFFFFFFFF, true));

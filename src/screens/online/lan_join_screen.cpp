@@ -36,9 +36,7 @@ using namespace MaterialColors;
 
 // Plain text on one line: host names come from any datagram on the network.
 QLabel* lanJoinText(const QString& text, const QString& name, int size, QRgb color, bool bold = false) {
-    QLabel* label = onlinePlainLabel(text, size, color, bold ? QStringLiteral("bold") : QString());
-    label->setObjectName(name);
-    return label;
+    return onlineText(text, name, size, color, bold ? QStringLiteral("bold") : QString());
 }
 
 QString lanJoinElided(const QString& text, int pixels, bool bold, int width) {
@@ -225,45 +223,27 @@ void LanJoinScreen::_navigateToGame(const std::string& hostName) {
 
 void LanJoinScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void LanJoinScreen::_rebuild() {
     if (m_address) {
         m_typedAddress = m_address->text();
     }
-    if (m_content) {
-        QWidget* old = m_content;
-        m_content = nullptr;
-        old->hide();
-        old->deleteLater();
-    }
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(onlineAppBar(indigo.shade(800),
-                                   appBarBackButton(page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }),
-                                   QStringLiteral("Join LAN Game")));
-    column->addWidget(_buildBody(), 1);
-    m_content = page;
-    page->setGeometry(rect());
-    page->show();
+    const OnlinePage next = OnlinePage::begin(this, m_content);
+    next.column->addWidget(onlineAppBar(
+        indigo.shade(800), appBarBackButton(next.page, [this] { NavExt::backOrFallback(this, "/lan-mode"); }),
+        QStringLiteral("Join LAN Game")));
+    next.column->addWidget(_buildBody(), 1);
+    next.show(this, m_content);
 }
 
 QWidget* LanJoinScreen::_buildBody() {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(32, 24, 32, 24);
-    column->setSpacing(12);
+    QVBoxLayout* column = onlineBodyColumn(body, 12);
     if (m_isConnecting) {
         column->addStretch(1);
-        column->addWidget(new ProgressSpinner(40, 4.0, QColor::fromRgba(lightBlue.shade(300))), 0, Qt::AlignHCenter);
-        QLabel* text = lanJoinText(QStringLiteral("Connecting..."), "statusText", 15, grey.shade(300));
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
+        onlineAddBusyRow(column, QStringLiteral("Connecting..."));
         column->addStretch(1);
         return body;
     }
@@ -279,11 +259,7 @@ QWidget* LanJoinScreen::_buildBody() {
     rows->setSpacing(8);
     if (m_games.empty()) {
         rows->addStretch(1);
-        auto* icon = new QLabel(QString(QChar(MaterialIcons::search)));
-        icon->setFont(MaterialIcons::font(40));
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(grey.shade(500))));
-        rows->addWidget(icon);
+        rows->addWidget(onlineIcon(MaterialIcons::search, 40, grey.shade(500), QString()));
         for (const auto& [text, name] :
              {std::pair{QStringLiteral("Searching for games..."), "searching"},
               std::pair{QStringLiteral("Make sure the host is on the same network"), "hint"}}) {

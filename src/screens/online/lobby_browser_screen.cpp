@@ -87,29 +87,13 @@ private:
 };
 
 QPushButton* lobbyBrowserButton(const QString& text, const QString& name, bool outlined) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton* button =
+        onlineButton(text, name,
+                     outlined ? onlineOutlinedButtonCss(deepPurple.shade(100), QStringLiteral("9px 28px"))
+                              : onlineFilledButtonCss(deepPurple.shade(500), QStringLiteral("10px 28px")));
     button->setIcon(MaterialIcons::icon(MaterialIcons::refresh, 20,
                                         outlined ? QColor::fromRgba(deepPurple.shade(100)) : QColor(Qt::white)));
-    button->setStyleSheet(
-        outlined ? QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                                  " border-radius: 10px; font-size: 16px; padding: 9px 28px; }"
-                                  "QPushButton:hover { background: rgba(255,255,255,20); }")
-                       .arg(onlineCss(deepPurple.shade(100)))
-                 : QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
-                                  " font-size: 16px; font-weight: bold; padding: 10px 28px; }")
-                       .arg(onlineCss(deepPurple.shade(500))));
     return button;
-}
-
-QLabel* lobbyBrowserIcon(char16_t glyph, int size, QRgb color, const QString& name) {
-    auto* icon = new QLabel(QString(QChar(glyph)));
-    icon->setObjectName(name);
-    icon->setFont(MaterialIcons::font(size));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(color)));
-    return icon;
 }
 
 // Every row is one card high; the cards themselves are widgets laid over the rows.
@@ -427,30 +411,22 @@ QCoro::Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
         }
 
         logLine("[LobbyBrowser] Connecting to game server at " + joined.gameServerUrl);
-        const std::optional<std::string>& username = AuthService::instance().username();
-        const JoinRequestFields request{(username && !username->empty()) ? *username : std::string("Player"), "1.0.0",
-                                        joined.gameToken, joined.roomId};
+        const JoinRequestFields request = signedInJoinRequest("Player", joined.gameToken, joined.roomId);
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
         GameServerJoinTexts texts{.tag = "[LobbyBrowser]", .rejectedText = "Server rejected the connection"};
         QCoro::Task<GameServerRoom> entering =
             joinGameServerRoom(joined.gameServerUrl, request, std::move(texts), timers);
         GameServerRoom room = co_await std::move(entering);
         // The player number of the lobby's reply, not the room's answer: the service seats them.
-        openRoomMatchInPlaceOf(
-            this, static_cast<bool>(life), std::move(room), [&](std::unique_ptr<GameConnection> connection) {
-                return new MultiplayerGameScreen(
-                    MultiplayerGameSession::Arguments{
-                        .config = GameModeConfig::online(AuthService::instance().username(),
-                                                         static_cast<int>(joined.playerNumber), joined.gameServerUrl,
-                                                         joined.opponentUsername),
-                        .lanHost = nullptr,
-                        .connection = std::move(connection),
-                        .deckId = deckId,
-                        .castleCardId = castleCardId,
-                        .relicCardId = std::nullopt,
-                        .side = std::nullopt},
-                    MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
-            });
+        openRoomMatchInPlaceOf(this, static_cast<bool>(life), std::move(room),
+                               [&](std::unique_ptr<GameConnection> connection) {
+                                   return onlineMatchScreen({.playerNumber = joined.playerNumber,
+                                                             .gameServerUrl = joined.gameServerUrl,
+                                                             .opponent = joined.opponentUsername,
+                                                             .deckId = deckId,
+                                                             .castleCardId = castleCardId},
+                                                            std::move(connection), request, m_timers);
+                               });
         co_return;
     } catch (const std::exception& error) {
         failure = std::string("Exception: ") + error.what();
@@ -531,7 +507,7 @@ QWidget* LobbyBrowserScreen::_buildEmptyState() {
     auto* column = new QVBoxLayout(page);
     column->setSpacing(12);
     column->addStretch(1);
-    column->addWidget(lobbyBrowserIcon(MaterialIcons::meetingRoom, 96, deepPurple.shade(200), "emptyIcon"), 0,
+    column->addWidget(onlineIcon(MaterialIcons::meetingRoom, 96, deepPurple.shade(200), "emptyIcon"), 0,
                       Qt::AlignHCenter);
     QLabel* title = onlinePlainLabel(QStringLiteral("No open lobbies"), 26, 0xFFFFFFFF, QStringLiteral("bold"));
     title->setObjectName("emptyTitle");
@@ -558,7 +534,7 @@ QWidget* LobbyBrowserScreen::_buildErrorState() {
     column->setContentsMargins(48, 24, 48, 24);
     column->setSpacing(14);
     column->addStretch(1);
-    column->addWidget(lobbyBrowserIcon(MaterialIcons::error, 72, red.shade(300), "errorIcon"), 0, Qt::AlignHCenter);
+    column->addWidget(onlineIcon(MaterialIcons::error, 72, red.shade(300), "errorIcon"), 0, Qt::AlignHCenter);
     m_errorText = onlinePlainLabel(QString(), 17, red.shade(100));
     m_errorText->setObjectName("errorText");
     m_errorText->setAlignment(Qt::AlignCenter);

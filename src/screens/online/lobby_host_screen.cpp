@@ -34,26 +34,7 @@ using namespace MaterialColors;
 // Plain text, never markup: the lobby name was typed by a player and the status may hold the
 // service's own words.
 QLabel* lobbyHostText(const QString& text, const QString& name, int size, QRgb color, bool bold = false) {
-    QLabel* label = onlinePlainLabel(text, size, color, bold ? QStringLiteral("bold") : QString());
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QPushButton* lobbyHostButton(const QString& text, const QString& name, bool outlined) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumWidth(180);
-    button->setStyleSheet(
-        outlined ? QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                                  " border-radius: 10px; font-size: 16px; padding: 10px 36px; }"
-                                  "QPushButton:hover { background: rgba(255,255,255,20); }")
-                       .arg(onlineCss(deepPurple.shade(100)))
-                 : QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
-                                  " font-size: 16px; font-weight: bold; padding: 11px 36px; }")
-                       .arg(onlineCss(deepPurple.shade(500))));
-    return button;
+    return onlineCentredText(text, name, size, color, bold ? QStringLiteral("bold") : QString());
 }
 
 } // namespace
@@ -114,9 +95,7 @@ QCoro::Task<void> LobbyHostScreen::_createAndConnect() {
     m_statusText = "Connecting to game server...";
     _rebuild();
     logLine("[LobbyHost] Connecting to game server: " + created.gameServerUrl);
-    const std::optional<std::string>& username = AuthService::instance().username();
-    const JoinRequestFields request{(username && !username->empty()) ? *username : std::string("Host"), "1.0.0",
-                                    created.gameToken, created.roomId};
+    const JoinRequestFields request = signedInJoinRequest("Host", created.gameToken, created.roomId);
     try {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
         GameServerJoinTexts texts{.tag = "[LobbyHost]",
@@ -195,17 +174,12 @@ void LobbyHostScreen::_handOff(const std::string& opponent) {
         return;
     }
     m_pollTimer.reset();
-    auto* match = new MultiplayerGameScreen(
-        MultiplayerGameSession::Arguments{.config = GameModeConfig::online(AuthService::instance().username(),
-                                                                           static_cast<int>(m_lobby->playerNumber),
-                                                                           m_lobby->gameServerUrl, opponent),
-                                          .lanHost = nullptr,
-                                          .connection = std::move(m_connection),
-                                          .deckId = m_arguments.deckId,
-                                          .castleCardId = m_arguments.castleCardId,
-                                          .relicCardId = std::nullopt,
-                                          .side = std::nullopt},
-        MultiplayerScreenOptions{.rejoin = m_rejoin, .timers = &m_timers});
+    MultiplayerGameScreen* match = onlineMatchScreen({.playerNumber = m_lobby->playerNumber,
+                                                      .gameServerUrl = m_lobby->gameServerUrl,
+                                                      .opponent = opponent,
+                                                      .deckId = m_arguments.deckId,
+                                                      .castleCardId = m_arguments.castleCardId},
+                                                     std::move(m_connection), m_rejoin, m_timers);
     navigator->pushReplacement(match, "/multiplayer-game");
 }
 
@@ -249,54 +223,26 @@ void LobbyHostScreen::_retry() {
 
 void LobbyHostScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void LobbyHostScreen::_rebuild() {
     // The icon moves into the new page, so that its pulse goes on.
-    if (m_icon) {
-        m_icon->setParent(this);
-        m_icon->hide();
-    }
-    if (m_content) {
-        QWidget* old = m_content;
-        m_content = nullptr;
-        old->hide();
-        old->deleteLater();
-    }
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QToolButton* close = appBarButton(MaterialIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"));
-    connect(close, &QToolButton::clicked, this, [this] { _cancelLobby(); });
-    NavExt::setBackControl(page, close);
-    QWidget* appBar = onlineAppBar(deepPurple.shade(900), close, QStringLiteral("Hosting Game"));
-    column->addWidget(appBar);
-    column->addWidget(_buildBody(), 1);
-    m_content = page;
-    page->setGeometry(rect());
-    page->show();
+    const OnlinePage next =
+        onlineBeginWaitingPage(this, m_content, m_icon, QStringLiteral("Hosting Game"), [this] { _cancelLobby(); });
+    next.column->addWidget(_buildBody(), 1);
+    next.show(this, m_content);
 }
 
 QWidget* LobbyHostScreen::_buildBody() {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(32, 24, 32, 24);
-    column->setSpacing(14);
+    QVBoxLayout* column = onlineBodyColumn(body, 14);
     column->addStretch(1);
     const char16_t glyph = m_errorText   ? MaterialIcons::error
                            : m_connected ? MaterialIcons::cellTower
                                          : MaterialIcons::cloudUpload;
     const QColor color = QColor::fromRgba(m_errorText ? red.shade(400) : deepPurple.shade(200));
-    if (!m_icon) {
-        m_icon = new PulsingIcon(glyph, color, 88);
-    }
-    m_icon->setGlyph(glyph, color);
-    column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_icon->show();
+    onlineAddIcon(column, m_icon, glyph, color);
 
     QFont nameFont;
     nameFont.setPixelSize(28);
@@ -323,12 +269,12 @@ QWidget* LobbyHostScreen::_buildBody() {
     }
     column->addSpacing(12);
     if (!m_handedOff) {
-        QPushButton* cancel = lobbyHostButton(QStringLiteral("Cancel"), "cancelButton", true);
+        QPushButton* cancel = onlineCloudButton(QStringLiteral("Cancel"), "cancelButton", true);
         connect(cancel, &QPushButton::clicked, this, [this] { _cancelLobby(); });
         column->addWidget(cancel, 0, Qt::AlignHCenter);
     }
     if (m_errorText) {
-        QPushButton* retry = lobbyHostButton(QStringLiteral("Retry"), "retryButton", false);
+        QPushButton* retry = onlineCloudButton(QStringLiteral("Retry"), "retryButton", false);
         connect(retry, &QPushButton::clicked, this, [this] { _retry(); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }

@@ -8,8 +8,8 @@
 
 #include "game/network/game_message.h"
 #include "platform/lifetime.h"
-#include "screens/online/pulsing_icon.h"
 #include "platform/timer_source.h"
+#include "screens/online/pulsing_icon.h"
 #include "services/lobby_service.h"
 
 #include <QPointer>

@@ -28,15 +28,6 @@ namespace {
 
 using namespace MaterialColors;
 
-QLabel* loginGlyph(char16_t glyph, int size, QRgb color, const QString& name) {
-    auto* icon = new QLabel(QString(QChar(glyph)));
-    icon->setObjectName(name);
-    icon->setFont(MaterialIcons::font(size));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(color)));
-    return icon;
-}
-
 } // namespace
 
 LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
@@ -74,7 +65,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addStretch(1);
-    column->addWidget(loginGlyph(MaterialIcons::accountCircle, 88, deepPurple.shade(200), "accountIcon"), 0,
+    column->addWidget(onlineIcon(MaterialIcons::accountCircle, 88, deepPurple.shade(200), "accountIcon"), 0,
                       Qt::AlignHCenter);
     m_heading = onlinePlainLabel(QString(), 26, 0xFFFFFFFF, QStringLiteral("bold"));
     m_heading->setObjectName("heading");
@@ -91,7 +82,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     auto* errorLine = new QHBoxLayout(m_errorBox);
     errorLine->setContentsMargins(12, 10, 12, 10);
     errorLine->setSpacing(10);
-    errorLine->addWidget(loginGlyph(MaterialIcons::error, 22, red.shade(300), "errorIcon"), 0, Qt::AlignTop);
+    errorLine->addWidget(onlineIcon(MaterialIcons::error, 22, red.shade(300), "errorIcon"), 0, Qt::AlignTop);
     m_errorText = onlinePlainLabel(QString(), 14, red.shade(200));
     m_errorText->setObjectName("errorText");
     m_errorText->setWordWrap(true);
@@ -174,7 +165,7 @@ QWidget* LoginScreen::_buildField(const QString& name, const QString& label, cha
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(12, 4, 6, 4);
     line->setSpacing(10);
-    line->addWidget(loginGlyph(glyph, 22, grey.shade(400), name + "Icon"));
+    line->addWidget(onlineIcon(glyph, 22, grey.shade(400), name + "Icon"));
     edit = new QLineEdit;
     edit->setObjectName(name);
     edit->setPlaceholderText(label);

@@ -31,10 +31,7 @@ using namespace MaterialColors;
 
 // Plain text, never markup: the status may hold the service's own words.
 QLabel* matchmakingText(const QString& text, const QString& name, int size, QRgb color, const char* weight) {
-    QLabel* label = onlinePlainLabel(text, size, color, QString::fromLatin1(weight));
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    return onlineCentredText(text, name, size, color, QString::fromLatin1(weight));
 }
 
 } // namespace
@@ -163,9 +160,7 @@ QCoro::Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
     m_statusText = "Connecting to game server...";
     m_elapsedTimer.reset();
     _rebuild();
-    const std::optional<std::string>& username = AuthService::instance().username();
-    const JoinRequestFields request{(username && !username->empty()) ? *username : std::string("Player"), "1.0.0",
-                                    info.gameToken, info.roomId};
+    const JoinRequestFields request = signedInJoinRequest("Player", info.gameToken, info.roomId);
     std::string failure;
     try {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
@@ -175,18 +170,12 @@ QCoro::Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
         GameServerRoom room = co_await std::move(joining);
         openRoomMatchInPlaceOf(this, static_cast<bool>(life), std::move(room),
                                [&](std::unique_ptr<GameConnection> connection) {
-                                   return new MultiplayerGameScreen(
-                                       MultiplayerGameSession::Arguments{
-                                           .config = GameModeConfig::online(AuthService::instance().username(),
-                                                                            static_cast<int>(info.playerNumber),
-                                                                            info.gameServerUrl, info.opponentUsername),
-                                           .lanHost = nullptr,
-                                           .connection = std::move(connection),
-                                           .deckId = m_arguments.deckId,
-                                           .castleCardId = m_arguments.castleCardId,
-                                           .relicCardId = std::nullopt,
-                                           .side = std::nullopt},
-                                       MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
+                                   return onlineMatchScreen({.playerNumber = info.playerNumber,
+                                                             .gameServerUrl = info.gameServerUrl,
+                                                             .opponent = info.opponentUsername,
+                                                             .deckId = m_arguments.deckId,
+                                                             .castleCardId = m_arguments.castleCardId},
+                                                            std::move(connection), request, m_timers);
                                });
         co_return;
     } catch (const std::exception& error) {
@@ -203,60 +192,32 @@ QCoro::Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
 
 void MatchmakingScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void MatchmakingScreen::_rebuild() {
     // The icon moves into the new page, so that its pulse goes on.
-    if (m_icon) {
-        m_icon->setParent(this);
-        m_icon->hide();
-    }
-    if (m_content) {
-        QWidget* old = m_content;
-        m_content = nullptr;
-        old->hide();
-        old->deleteLater();
-    }
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QToolButton* close = appBarButton(MaterialIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"));
-    connect(close, &QToolButton::clicked, this, [this] { _cancelSearch(); });
-    NavExt::setBackControl(page, close);
-    QWidget* appBar = onlineAppBar(deepPurple.shade(900), close, QStringLiteral("Finding Match"));
-    column->addWidget(appBar);
+    const OnlinePage next =
+        onlineBeginWaitingPage(this, m_content, m_icon, QStringLiteral("Finding Match"), [this] { _cancelSearch(); });
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(_buildBody());
-    column->addWidget(scroll, 1);
-    m_content = page;
-    page->setGeometry(rect());
-    page->show();
+    next.column->addWidget(scroll, 1);
+    next.show(this, m_content);
 }
 
 QWidget* MatchmakingScreen::_buildBody() {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(32, 24, 32, 24);
-    column->setSpacing(14);
+    QVBoxLayout* column = onlineBodyColumn(body, 14);
     column->addStretch(1);
     const char16_t glyph = m_isConnecting                           ? MaterialIcons::link
                            : m_status == MatchmakingStatus::matched ? MaterialIcons::checkCircle
                                                                     : MaterialIcons::search;
     const QColor color = QColor::fromRgba(
         m_status == MatchmakingStatus::matched && !m_isConnecting ? green.shade(300) : deepPurple.shade(200));
-    if (!m_icon) {
-        m_icon = new PulsingIcon(glyph, color, 88);
-    }
-    m_icon->setGlyph(glyph, color);
-    column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_icon->show();
+    onlineAddIcon(column, m_icon, glyph, color);
     QLabel* status = matchmakingText(QString::fromStdString(m_statusText), "statusText", 24,
                                      m_error ? red.shade(200) : deepPurple.shade(100), "bold");
     status->setWordWrap(true);
@@ -274,26 +235,12 @@ QWidget* MatchmakingScreen::_buildBody() {
     }
     column->addSpacing(12);
     if (!m_isConnecting && m_status != MatchmakingStatus::matched) {
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-        cancel->setObjectName("cancelButton");
-        cancel->setCursor(Qt::PointingHandCursor);
-        cancel->setMinimumWidth(180);
-        cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                                             " border-radius: 10px; font-size: 16px; padding: 10px 36px; }"
-                                             "QPushButton:hover { background: rgba(255,255,255,20); }")
-                                  .arg(onlineCss(deepPurple.shade(100))));
+        QPushButton* cancel = onlineCloudButton(QStringLiteral("Cancel"), "cancelButton", true);
         connect(cancel, &QPushButton::clicked, this, [this] { _cancelSearch(); });
         column->addWidget(cancel, 0, Qt::AlignHCenter);
     }
     if (m_error && !m_isConnecting) {
-        auto* retry = new QPushButton(QStringLiteral("Retry"));
-        retry->setObjectName("retryButton");
-        retry->setCursor(Qt::PointingHandCursor);
-        retry->setMinimumWidth(180);
-        retry->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                                            " border-radius: 10px; font-size: 16px; font-weight: bold;"
-                                            " padding: 11px 36px; }")
-                                 .arg(onlineCss(deepPurple.shade(500))));
+        QPushButton* retry = onlineCloudButton(QStringLiteral("Retry"), "retryButton", false);
         connect(retry, &QPushButton::clicked, this, [this] { _retry(); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }

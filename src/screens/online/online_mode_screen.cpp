@@ -44,21 +44,6 @@ using namespace MaterialColors;
 
 const char* const kOnlineInvalidDeck = "Invalid deck — please re-save it in the Deck Builder";
 
-QLabel* onlineModeText(const QString& text, const QString& name, int size, QRgb color, const QString& weight = {}) {
-    QLabel* label = onlinePlainLabel(text, size, color, weight);
-    label->setObjectName(name);
-    return label;
-}
-
-QLabel* onlineModeGlyph(char16_t glyph, int size, QRgb color, const QString& name) {
-    auto* icon = new QLabel(QString(QChar(glyph)));
-    icon->setObjectName(name);
-    icon->setFont(MaterialIcons::font(size));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onlineCss(color)));
-    return icon;
-}
-
 QPushButton* onlineModeButton(const QString& text, const QString& name, char16_t glyph, QRgb fill) {
     auto* button = new QPushButton(text);
     button->setObjectName(name);
@@ -258,6 +243,18 @@ bool OnlineModeScreen::_validateDeck() {
     return true;
 }
 
+std::optional<SqlRow> OnlineModeScreen::_deckForUpload() {
+    if (m_isSyncing || !_validateDeck()) {
+        return std::nullopt;
+    }
+    const SqlRow deck = m_decks[static_cast<std::size_t>(*m_selectedDeckIndex)];
+    if (!deck.contains("deck_id") || !deck["deck_id"].is_number_integer()) {
+        _snack(QString::fromUtf8(kOnlineInvalidDeck));
+        return std::nullopt;
+    }
+    return deck;
+}
+
 QCoro::Task<std::optional<std::string>> OnlineModeScreen::_syncSelectedDeck(LifeGuard life) {
     const SqlRow deck = m_decks[static_cast<std::size_t>(*m_selectedDeckIndex)];
     const int64_t deckId = deck["deck_id"].get<int64_t>();
@@ -283,14 +280,11 @@ QCoro::Task<std::optional<std::string>> OnlineModeScreen::_syncSelectedDeck(Life
 }
 
 QCoro::Task<void> OnlineModeScreen::_findMatch() {
-    if (m_isSyncing || !_validateDeck()) {
+    const std::optional<SqlRow> picked = _deckForUpload();
+    if (!picked) {
         co_return;
     }
-    const SqlRow deck = m_decks[static_cast<std::size_t>(*m_selectedDeckIndex)];
-    if (!deck.contains("deck_id") || !deck["deck_id"].is_number_integer()) {
-        _snack(QString::fromUtf8(kOnlineInvalidDeck));
-        co_return;
-    }
+    const SqlRow& deck = *picked;
     const LifeGuard life = m_life.guard();
     QCoro::Task<std::optional<std::string>> syncing = _syncSelectedDeck(life);
     const std::optional<std::string> serverDeckId = co_await std::move(syncing);
@@ -324,7 +318,7 @@ QCoro::Task<std::optional<std::string>> OnlineModeScreen::_askLobbyName() {
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 22, 24, 14);
     column->setSpacing(16);
-    column->addWidget(onlineModeText(QStringLiteral("Lobby Name"), "dialogTitle", 22, 0xFFFFFFFF));
+    column->addWidget(onlineText(QStringLiteral("Lobby Name"), "dialogTitle", 22, 0xFFFFFFFF));
     auto* field = new QLineEdit;
     field->setObjectName("lobbyNameField");
     field->setAccessibleName(QStringLiteral("Lobby Name"));
@@ -382,14 +376,11 @@ QCoro::Task<std::optional<std::string>> OnlineModeScreen::_askLobbyName() {
 }
 
 QCoro::Task<void> OnlineModeScreen::_hostGame() {
-    if (m_isSyncing || !_validateDeck()) {
+    const std::optional<SqlRow> picked = _deckForUpload();
+    if (!picked) {
         co_return;
     }
-    const SqlRow deck = m_decks[static_cast<std::size_t>(*m_selectedDeckIndex)];
-    if (!deck.contains("deck_id") || !deck["deck_id"].is_number_integer()) {
-        _snack(QString::fromUtf8(kOnlineInvalidDeck));
-        co_return;
-    }
+    const SqlRow& deck = *picked;
     const LifeGuard life = m_life.guard();
     QCoro::Task<std::optional<std::string>> asking = _askLobbyName();
     const std::optional<std::string> lobbyName = co_await std::move(asking);
@@ -433,9 +424,7 @@ QCoro::Task<void> OnlineModeScreen::_rejoinGame() {
     const ActiveGameInfo game = *m_activeGame;
     m_isReconnecting = true;
     _rebuild();
-    const std::optional<std::string>& username = AuthService::instance().username();
-    const JoinRequestFields request{(username && !username->empty()) ? *username : std::string("Player"), "1.0.0",
-                                    *game.gameToken, game.roomId};
+    const JoinRequestFields request = signedInJoinRequest("Player", *game.gameToken, game.roomId);
     std::string failure;
     try {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
@@ -445,17 +434,8 @@ QCoro::Task<void> OnlineModeScreen::_rejoinGame() {
         GameServerRoom room = co_await std::move(entering);
         openRoomMatchInPlaceOf(
             this, static_cast<bool>(life), std::move(room), [&](std::unique_ptr<GameConnection> connection) {
-                return new MultiplayerGameScreen(
-                    MultiplayerGameSession::Arguments{
-                        .config = GameModeConfig::online(AuthService::instance().username(),
-                                                         static_cast<int>(game.playerNumber), game.gameServerUrl),
-                        .lanHost = nullptr,
-                        .connection = std::move(connection),
-                        .deckId = std::nullopt,
-                        .castleCardId = std::nullopt,
-                        .relicCardId = std::nullopt,
-                        .side = std::nullopt},
-                    MultiplayerScreenOptions{.rejoin = request, .timers = &m_timers});
+                return onlineMatchScreen({.playerNumber = game.playerNumber, .gameServerUrl = game.gameServerUrl},
+                                         std::move(connection), request, m_timers);
             });
         co_return;
     } catch (const std::exception& error) {
@@ -498,9 +478,7 @@ QCoro::Task<void> OnlineModeScreen::_logout() {
 
 void OnlineModeScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(rect());
-    }
+    OnlinePage::fit(this, m_content);
 }
 
 void OnlineModeScreen::_rebuild() {
@@ -510,17 +488,12 @@ void OnlineModeScreen::_rebuild() {
         if (auto* area = m_content->findChild<QScrollArea*>("loggedInView")) {
             scrolled = area->verticalScrollBar()->value();
         }
-        QWidget* old = m_content;
-        m_content = nullptr;
-        old->hide();
-        old->deleteLater();
     }
-    auto* page = new QWidget(this);
+    const OnlinePage next = OnlinePage::begin(this, m_content);
+    QWidget* page = next.page;
+    QVBoxLayout* column = next.column;
     page->setObjectName("OnlineModePage");
     page->setAttribute(Qt::WA_StyledBackground);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     if (m_isLoading) {
         page->setStyleSheet(QStringLiteral("QWidget#OnlineModePage { background: black; }"));
         column->addStretch(1);
@@ -548,9 +521,7 @@ void OnlineModeScreen::_rebuild() {
         column->addWidget(appBar);
         column->addWidget(loggedIn ? _buildLoggedIn() : _buildLoggedOut(), 1);
     }
-    m_content = page;
-    page->setGeometry(rect());
-    page->show();
+    next.show(this, m_content);
     if (auto* area = page->findChild<QScrollArea*>("loggedInView"); area != nullptr && scrolled > 0) {
         // Once the new column is laid out, so that its range holds the old position.
         QMetaObject::invokeMethod(
@@ -564,14 +535,13 @@ QWidget* OnlineModeScreen::_buildLoggedOut() {
     auto* column = new QVBoxLayout(body);
     column->setSpacing(12);
     column->addStretch(1);
-    column->addWidget(onlineModeGlyph(MaterialIcons::cloud, 96, deepPurple.shade(200), "cloudIcon"), 0,
-                      Qt::AlignHCenter);
-    QLabel* heading = onlineModeText(QStringLiteral("Online Multiplayer"), "heading", 28, 0xFFFFFFFF, "bold");
+    column->addWidget(onlineIcon(MaterialIcons::cloud, 96, deepPurple.shade(200), "cloudIcon"), 0, Qt::AlignHCenter);
+    QLabel* heading = onlineText(QStringLiteral("Online Multiplayer"), "heading", 28, 0xFFFFFFFF, "bold");
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     for (const QString& line : {QStringLiteral("Login or create an account to play"),
                                 QStringLiteral("ranked matches against other players.")}) {
-        QLabel* text = onlineModeText(line, "introLine", 16, grey.shade(400));
+        QLabel* text = onlineText(line, "introLine", 16, grey.shade(400));
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
     }
@@ -605,11 +575,11 @@ QWidget* OnlineModeScreen::_buildLoggedIn() {
     column->addWidget(_buildProfileCard());
     if (!SecureStore::instance().persists()) {
         // Where the system keeps no secrets the token lives only in memory.
-        column->addWidget(onlineModeText(QStringLiteral("This login will not be remembered after the game closes."),
-                                         "notRememberedLine", 13, grey.shade(500)));
+        column->addWidget(onlineText(QStringLiteral("This login will not be remembered after the game closes."),
+                                     "notRememberedLine", 13, grey.shade(500)));
     }
     column->addSpacing(4);
-    column->addWidget(onlineModeText(QStringLiteral("Select Deck"), "selectDeckHeading", 20, 0xFFFFFFFF, "bold"));
+    column->addWidget(onlineText(QStringLiteral("Select Deck"), "selectDeckHeading", 20, 0xFFFFFFFF, "bold"));
     column->addWidget(_buildDeckList());
     column->addSpacing(6);
 
@@ -656,9 +626,9 @@ QWidget* OnlineModeScreen::_buildActiveGamePanel() {
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
     auto* line = new QHBoxLayout;
-    line->addWidget(onlineModeGlyph(MaterialIcons::warning, 24, orange.shade(300), "activeGameIcon"));
-    line->addWidget(onlineModeText(QStringLiteral("You have an active game in progress!"), "activeGameText", 16,
-                                   orange.shade(100), "bold"),
+    line->addWidget(onlineIcon(MaterialIcons::warning, 24, orange.shade(300), "activeGameIcon"));
+    line->addWidget(onlineText(QStringLiteral("You have an active game in progress!"), "activeGameText", 16,
+                               orange.shade(100), "bold"),
                     1);
     column->addLayout(line);
     QPushButton* rejoin =
@@ -687,7 +657,7 @@ QWidget* OnlineModeScreen::_buildProfileCard() {
     line->setSpacing(16);
     const std::optional<std::string>& username = auth.username();
     const QString name = QString::fromStdString((username && !username->empty()) ? *username : std::string("Player"));
-    QLabel* badge = onlineModeText(QString(name.front()).toUpper(), "profileBadge", 26, 0xFFFFFFFF, "bold");
+    QLabel* badge = onlineText(QString(name.front()).toUpper(), "profileBadge", 26, 0xFFFFFFFF, "bold");
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(60, 60);
     badge->setStyleSheet(badge->styleSheet() +
@@ -695,13 +665,13 @@ QWidget* OnlineModeScreen::_buildProfileCard() {
     line->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    QLabel* nameLabel = onlineModeText(name, "profileName", 21, 0xFFFFFFFF, "bold");
+    QLabel* nameLabel = onlineText(name, "profileName", 21, 0xFFFFFFFF, "bold");
     texts->addWidget(nameLabel);
     if (const std::optional<UserProfile>& profile = auth.currentUser()) {
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
         const auto chip = [](const QString& text, const QString& objectName, QRgb fill) {
-            QLabel* label = onlineModeText(text, objectName, 13, 0xFFFFFFFF, "bold");
+            QLabel* label = onlineText(text, objectName, 13, 0xFFFFFFFF, "bold");
             label->setStyleSheet(
                 label->styleSheet() +
                 QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px;").arg(onlineCss(fill)));
@@ -717,7 +687,7 @@ QWidget* OnlineModeScreen::_buildProfileCard() {
                                QString::number(profile->totalLosses) + QStringLiteral("L (") +
                                QString::number(winRate(profile->totalWins, profile->totalMatchesPlayed)) +
                                QStringLiteral("%)");
-        texts->addWidget(onlineModeText(record, "recordLine", 14, grey.shade(400)));
+        texts->addWidget(onlineText(record, "recordLine", 14, grey.shade(400)));
     }
     line->addLayout(texts, 1);
     return card;
@@ -734,9 +704,9 @@ QWidget* OnlineModeScreen::_buildDeckList() {
         spinner->setObjectName("decksSpinner");
         column->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (m_decks.empty()) {
-        column->addWidget(onlineModeText(QStringLiteral("No saved decks found."), "noDecksLine", 16, grey.shade(300)));
-        column->addWidget(onlineModeText(QStringLiteral("Create a deck in the Deck Builder first."), "noDecksHint", 14,
-                                         grey.shade(500)));
+        column->addWidget(onlineText(QStringLiteral("No saved decks found."), "noDecksLine", 16, grey.shade(300)));
+        column->addWidget(
+            onlineText(QStringLiteral("Create a deck in the Deck Builder first."), "noDecksHint", 14, grey.shade(500)));
     } else {
         for (int index = 0; index < static_cast<int>(m_decks.size()); ++index) {
             column->addWidget(_buildDeckRow(index));
@@ -763,21 +733,21 @@ QWidget* OnlineModeScreen::_buildDeckRow(int index) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(14, 8, 14, 8);
     line->setSpacing(12);
-    QLabel* radio = onlineModeGlyph(selected ? MaterialIcons::checkCircle : MaterialIcons::radioButtonUnchecked, 24,
-                                    selected ? deepPurple.shade(200) : grey.shade(500), "radioMark");
+    QLabel* radio = onlineIcon(selected ? MaterialIcons::checkCircle : MaterialIcons::radioButtonUnchecked, 24,
+                               selected ? deepPurple.shade(200) : grey.shade(500), "radioMark");
     radio->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(radio);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    QLabel* title = onlineModeText(name, "deckName", 16, 0xFFFFFFFF, "bold");
+    QLabel* title = onlineText(name, "deckName", 16, 0xFFFFFFFF, "bold");
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
     auto* parts = new QHBoxLayout;
     parts->setSpacing(14);
     const auto part = [&deck](const char* key, const QString& missing, const QString& objectName) {
         const std::optional<std::string> value = deckText(deck, key);
-        QLabel* label = onlineModeText(value ? QString::fromStdString(*value) : missing, objectName, 13,
-                                       value ? grey.shade(300) : red.shade(300));
+        QLabel* label = onlineText(value ? QString::fromStdString(*value) : missing, objectName, 13,
+                                   value ? grey.shade(300) : red.shade(300));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;
     };
@@ -786,7 +756,7 @@ QWidget* OnlineModeScreen::_buildDeckRow(int index) {
     parts->addWidget(part("_relic_name", QStringLiteral("No Relic"), "relicName"));
     const auto total = deck.find("total_cards");
     const int64_t cards = total != deck.end() && total->is_number_integer() ? total->get<int64_t>() : 0;
-    QLabel* count = onlineModeText(QString::number(cards) + QStringLiteral(" cards"), "cardCount", 13, grey.shade(400));
+    QLabel* count = onlineText(QString::number(cards) + QStringLiteral(" cards"), "cardCount", 13, grey.shade(400));
     count->setAttribute(Qt::WA_TransparentForMouseEvents);
     parts->addWidget(count);
     parts->addStretch(1);

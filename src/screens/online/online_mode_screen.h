@@ -69,6 +69,9 @@ private:
     QCoro::Task<void> _loadDecks();
     // The checks before each of the three match buttons; false after showing why not.
     bool _validateDeck();
+    // The selected deck, checked and holding its id, for a button that uploads it (none while a
+    // sync runs, and none after the snack bar that says why not).
+    std::optional<SqlRow> _deckForUpload();
     // The selected deck uploaded; nothing after the failure's snack bar (or when the screen went).
     QCoro::Task<std::optional<std::string>> _syncSelectedDeck(LifeGuard life);
     QCoro::Task<std::optional<std::string>> _askLobbyName();

@@ -8,6 +8,7 @@
 #include "platform/async.h"
 #include "platform/localization.h"
 #include "platform/preferences.h"
+#include "screens/settings/settings_look.h"
 #include "screens/settings/ui_settings_screen.h"
 #include "services/management_log_client.h"
 #include "widgets/app_bar_button.h"
@@ -37,19 +38,12 @@ namespace {
 using MaterialColors::deepPurple;
 using MaterialColors::grey;
 
-QString settingsCss(QRgb rgb) {
-    const QColor c = QColor::fromRgba(rgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QRgb withOpacity(QRgb rgb, double opacity) { return qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qRound(opacity * 255)); }
-
 QString text(const char* key) { return QString::fromStdString(tr(key)); }
 
 QLabel* iconLabel(char16_t glyph, QRgb color, int size = 24) {
     auto* label = new QLabel(QString(QChar(glyph)));
     label->setFont(MaterialIcons::font(size));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(settingsCss(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(settingsRgba(color)));
     label->setFixedWidth(size + 16);
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName("icon");
@@ -117,28 +111,10 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     outer->setSpacing(0);
 
     // App bar: the way back, then the title.
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(settingsCss(grey.shade(800))));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(4, 0, 16, 0);
-    bar->addWidget(appBarBackButton(this, [this] { NavExt::backOrFallback(this, "/main-menu"); }));
-    auto* title = new QLabel(text("settings.title"));
-    title->setObjectName("AppBarTitle");
-    title->setStyleSheet("color: white; font-size: 22px;");
-    bar->addWidget(title, 1);
-    outer->addWidget(appBar);
+    outer->addWidget(settingsAppBar(appBarBackButton(this, [this] { NavExt::backOrFallback(this, "/main-menu"); }),
+                                    text("settings.title"), 16));
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                          "QScrollBar:vertical { background: transparent; width: 8px; border: none; }"
-                          "QScrollBar::handle:vertical { background: #616161; border-radius: 4px; min-height: 24px; }"
-                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    QScrollArea* scroll = settingsScrollArea(8);
     auto* content = new QWidget;
     content->setObjectName("SettingsList");
     auto* list = new QVBoxLayout(content);
@@ -198,7 +174,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     const auto valueText = [](const QString& value) {
         auto* label = new QLabel(value);
         label->setObjectName("trailing");
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(settingsCss(grey.shade(400))));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(settingsRgba(grey.shade(400))));
         return label;
     };
     makeTile(graphics, MaterialIcons::highQuality, text("settings.graphics.quality"), text("settings.coming_soon"))
@@ -232,7 +208,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
         m_styleBox->setStyleSheet(QStringLiteral("QComboBox { color: white; background: %1; border: none; "
                                                  "padding: 4px 8px; } QComboBox QAbstractItemView { color: white; "
                                                  "background: %1; }")
-                                      .arg(settingsCss(grey.shade(800))));
+                                      .arg(settingsRgba(grey.shade(800))));
         connect(m_styleBox, &QComboBox::activated, this, [this](int index) {
             auto& store = UISettings::instance();
             store.setCursorStyle(static_cast<CursorStyle>(m_styleBox->itemData(index).toInt()));
@@ -261,7 +237,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
             const std::optional<std::string> refusal = keep(field->text().trimmed());
             subtitle->setText(refusal ? QString::fromStdString(*refusal) : hint);
             subtitle->setStyleSheet(QStringLiteral("color: %1;")
-                                        .arg(settingsCss(refusal ? MaterialColors::red.shade(300) : grey.shade(500))));
+                                        .arg(settingsRgba(refusal ? MaterialColors::red.shade(300) : grey.shade(500))));
         });
     };
     lanField(MaterialIcons::wifi, QStringLiteral("Announce address"),
@@ -388,14 +364,14 @@ QWidget* SettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, const QS
     auto* label = new QLabel(title);
     label->setObjectName("header");
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 18pt; font-weight: bold;")
-                             .arg(settingsCss(color != 0 ? color : grey.shade(300))));
+                             .arg(settingsRgba(color != 0 ? color : grey.shade(300))));
     header->addWidget(label, 1);
     column->addLayout(header);
     auto* card = new QWidget;
     card->setObjectName("card");
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("QWidget#card { background: %1; border-radius: 12px; }")
-                            .arg(settingsCss(withOpacity(grey.shade(800), 0.3))));
+                            .arg(settingsRgba(settingsWithOpacity(grey.shade(800), 0.3))));
     auto* tiles = new QVBoxLayout(card);
     tiles->setContentsMargins(0, 4, 0, 4);
     tiles->setSpacing(0);
@@ -424,7 +400,7 @@ SettingsScreen::Tile SettingsScreen::makeTile(QWidget* section, char16_t icon, c
     titleLabel->setStyleSheet("color: white; font-size: 11pt;");
     auto* subtitleLabel = new QLabel(subtitle);
     subtitleLabel->setObjectName("subtitle");
-    subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(settingsCss(grey.shade(500))));
+    subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(settingsRgba(grey.shade(500))));
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     layout->addLayout(texts, 1);
@@ -445,13 +421,14 @@ QSlider* SettingsScreen::makeAudioSlider(QWidget* section, char16_t icon, const 
             "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
             "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
             "QSlider::handle:horizontal { background: %3; width: 16px; margin: -6px 0; border-radius: 8px; }")
-            .arg(settingsCss(grey.shade(700)), settingsCss(deepPurple.shade(500)), settingsCss(deepPurple.shade(200))));
+            .arg(settingsRgba(grey.shade(700)), settingsRgba(deepPurple.shade(500)),
+                 settingsRgba(deepPurple.shade(200))));
     tile.texts->addWidget(slider);
     auto* value = new QLabel;
     value->setObjectName("trailing");
     value->setMinimumWidth(48);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setStyleSheet(QStringLiteral("color: %1;").arg(settingsCss(withOpacity(0xFFFFFFFF, 0.7))));
+    value->setStyleSheet(QStringLiteral("color: %1;").arg(settingsRgba(settingsWithOpacity(0xFFFFFFFF, 0.7))));
     tile.layout->addWidget(value);
     *valueLabel = value;
     connect(slider, &QSlider::valueChanged, this, [this, onChanged = std::move(onChanged)](int step) {
@@ -461,12 +438,6 @@ QSlider* SettingsScreen::makeAudioSlider(QWidget* section, char16_t icon, const 
     return slider;
 }
 
-void SettingsScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor::fromRgba(grey.shade(900)));
-    gradient.setColorAt(1, Qt::black);
-    p.fillRect(rect(), gradient);
-}
+void SettingsScreen::paintEvent(QPaintEvent*) { paintSettingsBackdrop(this); }
 
 } // namespace zd

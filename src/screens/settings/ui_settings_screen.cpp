@@ -2,6 +2,7 @@
 
 #include "navigation/navigator.h"
 #include "platform/async.h"
+#include "screens/settings/settings_look.h"
 #include "services/management_log_client.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/material_colors.h"
@@ -28,17 +29,8 @@ namespace {
 
 using MaterialColors::grey;
 
-QString uiSettingsCss(QRgb rgb) {
-    const QColor c = QColor::fromRgba(rgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QRgb settingsOpacity(QRgb rgb, double opacity) {
-    return qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qRound(opacity * 255));
-}
-
 // Sliders are continuous; their integer positions are hundredths of the value.
-constexpr double kSliderScale = 100;
+constexpr double kSliderScale = kSettingsSliderScale;
 constexpr int kSettingsSnackMs = 2000;
 
 struct PresetInfo {
@@ -59,7 +51,7 @@ constexpr PresetInfo kPresets[] = {
 QLabel* settingsIconLabel(char16_t glyph, QRgb color, int size) {
     auto* label = new QLabel(QString(QChar(glyph)));
     label->setFont(MaterialIcons::font(size));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(uiSettingsCss(color)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(settingsRgba(color)));
     label->setFixedSize(size, size);
     return label;
 }
@@ -130,13 +122,13 @@ void LayoutPreview::paintEvent(QPaintEvent*) {
         }
         const QRectF r = panel.rect.adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(QColor::fromRgba(panel.color), 1));
-        p.setBrush(QColor::fromRgba(settingsOpacity(panel.color, 0.6)));
+        p.setBrush(QColor::fromRgba(settingsWithOpacity(panel.color, 0.6)));
         p.drawRoundedRect(r, 4, 4);
         QFont font = p.font();
         font.setBold(true);
         font.setPointSizeF(panel.label == "Board" ? 12 : 9);
         p.setFont(font);
-        p.setPen(QColor::fromRgba(settingsOpacity(0xFFFFFFFF, 0.9)));
+        p.setPen(QColor::fromRgba(settingsWithOpacity(0xFFFFFFFF, 0.9)));
         p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, panel.text);
     }
 }
@@ -165,28 +157,16 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
     outer->setSpacing(0);
 
     // App bar: back, title, reset, save.
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(uiSettingsCss(grey.shade(800))));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(4, 0, 8, 0);
-    bar->addWidget(appBarBackButton(this, [this] {
+    auto* reset = appBarButton(MaterialIcons::refresh, "Reset to Default", "resetButton");
+    connect(reset, &QToolButton::clicked, this, [this] { resetToDefault(); });
+    auto* save = appBarButton(MaterialIcons::save, "Save Settings", "saveButton");
+    connect(save, &QToolButton::clicked, this, [this] { detach(saveSettings(), "layout settings save"); });
+    QToolButton* back = appBarBackButton(this, [this] {
         if (auto* nav = Navigator::of(this)) {
             nav->pop();
         }
-    }));
-    auto* title = new QLabel("UI Layout Settings");
-    title->setStyleSheet("color: white; font-size: 22px;");
-    bar->addWidget(title, 1);
-    auto* reset = appBarButton(MaterialIcons::refresh, "Reset to Default", "resetButton");
-    connect(reset, &QToolButton::clicked, this, [this] { resetToDefault(); });
-    bar->addWidget(reset);
-    auto* save = appBarButton(MaterialIcons::save, "Save Settings", "saveButton");
-    connect(save, &QToolButton::clicked, this, [this] { detach(saveSettings(), "layout settings save"); });
-    bar->addWidget(save);
-    outer->addWidget(appBar);
+    });
+    outer->addWidget(settingsAppBar(back, "UI Layout Settings", 8, {reset, save}));
 
     // Body: preview on the left, controls on the right, 4 : 5.
     auto* body = new QHBoxLayout;
@@ -197,11 +177,11 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
     left->setSpacing(0);
     auto* previewTitle = new QLabel("Live Preview");
     previewTitle->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 18pt; font-weight: bold;").arg(uiSettingsCss(grey.shade(300))));
+        QStringLiteral("color: %1; font-size: 18pt; font-weight: bold;").arg(settingsRgba(grey.shade(300))));
     left->addWidget(previewTitle);
     left->addSpacing(8);
     auto* previewSubtitle = new QLabel("Shows how your game screen will look");
-    previewSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(uiSettingsCss(grey.shade(500))));
+    previewSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(settingsRgba(grey.shade(500))));
     left->addWidget(previewSubtitle);
     left->addSpacing(16);
     m_preview = new LayoutPreview;
@@ -211,17 +191,10 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
     auto* divider = new QWidget;
     divider->setFixedWidth(1);
     divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(uiSettingsCss(grey.shade(700))));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(settingsRgba(grey.shade(700))));
     body->addWidget(divider);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                          "QScrollBar:vertical { background: transparent; width: 8px; border: none; }"
-                          "QScrollBar::handle:vertical { background: #616161; border-radius: 4px; min-height: 24px; }"
-                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    QScrollArea* scroll = settingsScrollArea(8);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 32);
@@ -257,7 +230,7 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
         m_presetDescription = new QLabel;
         m_presetDescription->setObjectName("presetDescription");
         m_presetDescription->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12pt; font-style: italic;").arg(uiSettingsCss(grey.shade(400))));
+            QStringLiteral("color: %1; font-size: 12pt; font-style: italic;").arg(settingsRgba(grey.shade(400))));
         section->addWidget(m_presetDescription);
     }
 
@@ -306,8 +279,7 @@ UISettingsScreen::UISettingsScreen(QWidget* parent) : QWidget(parent), m_setting
         lockTitle->setStyleSheet("color: white;");
         m_lockSubtitle = new QLabel;
         m_lockSubtitle->setObjectName("subtitle");
-        m_lockSubtitle->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12pt;").arg(uiSettingsCss(grey.shade(500))));
+        m_lockSubtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(settingsRgba(grey.shade(500))));
         texts->addWidget(lockTitle);
         texts->addWidget(m_lockSubtitle);
         lock->addLayout(texts, 1);
@@ -386,10 +358,10 @@ void UISettingsScreen::refresh() {
         chip->setStyleSheet(
             selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border: none; "
                                       "border-radius: 8px; padding: 6px 12px; }")
-                           .arg(uiSettingsCss(MaterialColors::blue.shade(700)))
+                           .arg(settingsRgba(MaterialColors::blue.shade(700)))
                      : QStringLiteral("QPushButton { background: %1; color: %2; font-weight: normal; border: none; "
                                       "border-radius: 8px; padding: 6px 12px; }")
-                           .arg(uiSettingsCss(grey.shade(800)), uiSettingsCss(grey.shade(300))));
+                           .arg(settingsRgba(grey.shade(800)), settingsRgba(grey.shade(300))));
         if (selected) {
             m_presetDescription->setText(info.description ? info.description : "");
             m_presetDescription->setVisible(info.description != nullptr);
@@ -411,70 +383,38 @@ void UISettingsScreen::refresh() {
 
 QVBoxLayout* UISettingsScreen::buildSection(QVBoxLayout* into, char16_t icon, const QString& title,
                                             const QString& subtitle) {
-    auto* section = new QWidget;
-    section->setObjectName("section:" + title);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = settingsSection(into, title);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(settingsIconLabel(icon, grey.shade(400), 20));
     auto* label = new QLabel(title);
     label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(uiSettingsCss(grey.shade(300))));
+        QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(settingsRgba(grey.shade(300))));
     header->addWidget(label, 1);
     column->addLayout(header);
     if (!subtitle.isEmpty()) {
         column->addSpacing(4);
         auto* sub = new QLabel(subtitle);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(uiSettingsCss(grey.shade(500))));
+        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(settingsRgba(grey.shade(500))));
         column->addWidget(sub);
     }
     column->addSpacing(12);
-    auto* box = new QWidget;
-    box->setObjectName("box");
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#box { background: %1; border-radius: 8px; }")
-                           .arg(uiSettingsCss(settingsOpacity(grey.shade(800), 0.3))));
-    auto* children = new QVBoxLayout(box);
-    children->setContentsMargins(12, 12, 12, 12);
-    children->setSpacing(16);
-    column->addWidget(box);
-    into->addWidget(section);
-    return children;
+    return settingsSectionBox(column, 12, 16);
 }
 
 void UISettingsScreen::addSlider(QVBoxLayout* into, const QString& label, QRgb color, double min, double max,
                                  const QString& unit, std::function<double()> read,
                                  std::function<void(double)> onChanged, bool highlighted) {
-    auto* row = new QWidget;
-    row->setObjectName("row:" + label);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto* swatch = new QWidget;
-    swatch->setFixedSize(12, 12);
-    swatch->setAttribute(Qt::WA_StyledBackground);
-    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(uiSettingsCss(color)));
-    header->addWidget(swatch);
-    auto* name = new QLabel(label);
-    name->setStyleSheet(highlighted ? "color: white; font-weight: bold;" : "color: white;");
-    header->addWidget(name, 1);
-    auto* value = new QLabel;
-    value->setObjectName("value:" + label);
-    value->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 12pt; background: %1; "
-                                        "border-radius: 4px; padding: 2px 6px;")
-                             .arg(uiSettingsCss(settingsOpacity(color, 0.3))));
-    header->addWidget(value);
-    column->addLayout(header);
-
-    auto* slider = new QSlider(Qt::Horizontal);
-    setPressSetsValue(slider);
-    slider->setObjectName("slider:" + label);
-    slider->setRange(static_cast<int>(std::lround(min * kSliderScale)),
-                     static_cast<int>(std::lround(max * kSliderScale)));
+    const SettingsSliderRow parts =
+        settingsSliderRow(label, color, min, max,
+                          {.swatch = 12,
+                           .nameGap = 8,
+                           .valueGap = 8,
+                           .spacing = 4,
+                           .nameCss = highlighted ? "color: white; font-weight: bold;" : "color: white;",
+                           .valueSize = "12pt"},
+                          this, std::move(onChanged));
+    QSlider* slider = parts.slider;
     const int track = highlighted ? 6 : 4;
     slider->setStyleSheet(
         QStringLiteral(
@@ -482,23 +422,14 @@ void UISettingsScreen::addSlider(QVBoxLayout* into, const QString& label, QRgb c
             "QSlider::sub-page:horizontal { background: %4; border-radius: %3px; }"
             "QSlider::handle:horizontal { background: %4; width: 16px; margin: -%5px 0; border-radius: 8px; }")
             .arg(track)
-            .arg(uiSettingsCss(settingsOpacity(color, 0.3)))
+            .arg(settingsRgba(settingsWithOpacity(color, 0.3)))
             .arg(track / 2)
-            .arg(uiSettingsCss(color))
+            .arg(settingsRgba(color))
             .arg((16 - track) / 2));
-    connect(slider, &QSlider::valueChanged, this,
-            [onChanged = std::move(onChanged)](int position) { onChanged(position / kSliderScale); });
-    column->addWidget(slider);
-    into->addWidget(row);
-    m_sliders.push_back({row, slider, value, unit, min, max, std::move(read)});
+    into->addWidget(parts.row);
+    m_sliders.push_back({parts.row, slider, parts.value, unit, min, max, std::move(read)});
 }
 
-void UISettingsScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor::fromRgba(grey.shade(900)));
-    gradient.setColorAt(1, Qt::black);
-    p.fillRect(rect(), gradient);
-}
+void UISettingsScreen::paintEvent(QPaintEvent*) { paintSettingsBackdrop(this); }
 
 } // namespace zd

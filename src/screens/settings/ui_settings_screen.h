@@ -8,8 +8,8 @@
 #include <QRectF>
 #include <QWidget>
 
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 

@@ -39,6 +39,9 @@ QString slotCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); 
 
 QString slotQuoted(const std::string& name) { return QStringLiteral("\"%1\"").arg(QString::fromStdString(name)); }
 
+// A change of the saves as a task with no result, for SaveSlotsScreen::_changed.
+template <typename T> QCoro::Task<void> slotChange(QCoro::Task<T> change) { co_await std::move(change); }
+
 std::string slotTrimmed(const QString& text) { return text.trimmed().toStdString(); }
 
 // A save slot's card: the whole card loads the slot, its menu button opens the slot's actions.
@@ -251,6 +254,24 @@ QCoro::Task<void> SaveSlotsScreen::_failed(std::string error) {
     co_await _load();
 }
 
+QCoro::Task<bool> SaveSlotsScreen::_changed(QCoro::Task<void> change) {
+    const LifeGuard alive = m_life.guard();
+    std::optional<std::string> error;
+    try {
+        co_await std::move(change);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!alive) {
+        co_return false;
+    }
+    if (error) {
+        co_await _failed(*error);
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<void> SaveSlotsScreen::_newSave() {
     const LifeGuard alive = m_life.guard();
     const std::optional<std::string> name =
@@ -258,17 +279,8 @@ QCoro::Task<void> SaveSlotsScreen::_newSave() {
     if (!alive || !name) {
         co_return;
     }
-    std::optional<std::string> error;
-    try {
-        co_await StoryProgressService::instance().createSaveSlot(*name);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!alive) {
-        co_return;
-    }
-    if (error) {
-        co_await _failed(*error);
+    QCoro::Task<bool> changing = _changed(slotChange(StoryProgressService::instance().createSaveSlot(*name)));
+    if (!co_await std::move(changing)) {
         co_return;
     }
     co_await _load();
@@ -282,17 +294,8 @@ QCoro::Task<void> SaveSlotsScreen::_loadSlot(SaveSlot slot) {
     if (!alive || !ok) {
         co_return;
     }
-    std::optional<std::string> error;
-    try {
-        co_await StoryProgressService::instance().loadSaveSlot(slot.id);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!alive) {
-        co_return;
-    }
-    if (error) {
-        co_await _failed(*error);
+    QCoro::Task<bool> changing = _changed(slotChange(StoryProgressService::instance().loadSaveSlot(slot.id)));
+    if (!co_await std::move(changing)) {
         co_return;
     }
     Navigator* navigator = Navigator::of(this);
@@ -314,17 +317,8 @@ QCoro::Task<void> SaveSlotsScreen::_overwrite(SaveSlot slot) {
     if (!alive || !ok) {
         co_return;
     }
-    std::optional<std::string> error;
-    try {
-        co_await StoryProgressService::instance().saveToSlot(slot.id);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!alive) {
-        co_return;
-    }
-    if (error) {
-        co_await _failed(*error);
+    QCoro::Task<bool> changing = _changed(slotChange(StoryProgressService::instance().saveToSlot(slot.id)));
+    if (!co_await std::move(changing)) {
         co_return;
     }
     co_await _load();
@@ -338,17 +332,8 @@ QCoro::Task<void> SaveSlotsScreen::_rename(SaveSlot slot) {
     if (!alive || !name) {
         co_return;
     }
-    std::optional<std::string> error;
-    try {
-        co_await StoryProgressService::instance().renameSaveSlot(slot.id, *name);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!alive) {
-        co_return;
-    }
-    if (error) {
-        co_await _failed(*error);
+    QCoro::Task<bool> changing = _changed(slotChange(StoryProgressService::instance().renameSaveSlot(slot.id, *name)));
+    if (!co_await std::move(changing)) {
         co_return;
     }
     co_await _load();
@@ -361,17 +346,8 @@ QCoro::Task<void> SaveSlotsScreen::_delete(SaveSlot slot) {
     if (!alive || !ok) {
         co_return;
     }
-    std::optional<std::string> error;
-    try {
-        co_await StoryProgressService::instance().deleteSaveSlot(slot.id);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!alive) {
-        co_return;
-    }
-    if (error) {
-        co_await _failed(*error);
+    QCoro::Task<bool> changing = _changed(slotChange(StoryProgressService::instance().deleteSaveSlot(slot.id)));
+    if (!co_await std::move(changing)) {
         co_return;
     }
     co_await _load();

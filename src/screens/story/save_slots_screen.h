@@ -65,6 +65,9 @@ private:
     void _snack(const QString& text);
     // A failure of the progress service: its text in red, and the list as it now is.
     QCoro::Task<void> _failed(std::string error);
+    // Awaits one change of the saves: true once it is made, false when the page went meanwhile or
+    // the change failed (then shown by _failed).
+    QCoro::Task<bool> _changed(QCoro::Task<void> change);
     QWidget* _slotCard(const SaveSlot& slot);
     void showMenu(const SaveSlot& slot, QWidget* anchor);
     void rebuild();

@@ -7,6 +7,7 @@
 #include "screens/story/save_slots_screen.h"
 #include "screens/story/story_gameplay_screen.h"
 #include "screens/story/story_mode_screen.h"
+#include "screens/story/story_page_visit.h"
 #include "services/story_progress_service.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
@@ -55,20 +56,7 @@ void StoryMenuButton::paintEvent(QPaintEvent*) {
     titleFont.setBold(true);
     QFont subtitleFont = font();
     subtitleFont.setPixelSize(14);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics subtitleMetrics(subtitleFont);
-    const int block = titleMetrics.height() + 2 + subtitleMetrics.height();
-    const int top = textBox.top() + (textBox.height() - block) / 2;
-    painter.setFont(titleFont);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(textBox.left(), top, textBox.width(), titleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(text(), Qt::ElideRight, textBox.width()));
-    painter.setFont(subtitleFont);
-    painter.setPen(QColor::fromRgba(MaterialColors::grey.shade(400)));
-    painter.drawText(QRect(textBox.left(), top + titleMetrics.height() + 2, textBox.width(), subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textBox.width()));
+    paintStoryEntryLines(painter, textBox, titleFont, text(), subtitleFont, m_subtitle);
 }
 
 StoryHomeScreen::StoryHomeScreen(QWidget* parent) : StoryPageFrame(QStringLiteral("Story Mode"), {}, parent) {
@@ -160,33 +148,26 @@ QCoro::Task<void> StoryHomeScreen::_continue() {
 }
 
 QCoro::Task<void> StoryHomeScreen::_newGame() {
-    const LifeGuard alive = m_life.guard();
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
+    QCoro::Task<std::optional<std::any>> visit = visitStoryPage(
+        this, m_life.guard(), [] { return new NewGameScreen(); }, NewGameScreen::kRouteName);
+    if (co_await std::move(visit)) {
+        co_await _refresh();
     }
-    co_await navigator->pushForResult(new NewGameScreen(), NewGameScreen::kRouteName);
-    if (!alive) {
-        co_return;
-    }
-    co_await _refresh();
 }
 
 QCoro::Task<void> StoryHomeScreen::_loadGame() {
     const LifeGuard alive = m_life.guard();
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
-    const std::any result = co_await navigator->pushForResult(new SaveSlotsScreen(), SaveSlotsScreen::kRouteName);
-    if (!alive) {
+    QCoro::Task<std::optional<std::any>> visit = visitStoryPage(
+        this, alive, [] { return new SaveSlotsScreen(); }, SaveSlotsScreen::kRouteName);
+    const std::optional<std::any> result = co_await std::move(visit);
+    if (!result) {
         co_return;
     }
     co_await _refresh();
     if (!alive) {
         co_return;
     }
-    const bool* loaded = std::any_cast<bool>(&result);
+    const bool* loaded = std::any_cast<bool>(&*result);
     if (loaded != nullptr && *loaded && Navigator::of(this) != nullptr && Navigator::of(this)->currentPage() == this) {
         co_await _continue();
     }

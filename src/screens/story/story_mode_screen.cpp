@@ -11,6 +11,7 @@
 #include "platform/number_format.h"
 #include "screens/story/save_slots_screen.h"
 #include "screens/story/story_gameplay_screen.h"
+#include "screens/story/story_page_visit.h"
 #include "services/management_log_client.h"
 #include "services/story_loader_service.h"
 #include "services/story_progress_service.h"
@@ -420,20 +421,7 @@ void EpisodeOptionEntry::paintEvent(QPaintEvent*) {
     titleFont.setWeight(QFont::Medium);
     QFont subtitleFont = font();
     subtitleFont.setPixelSize(13);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics subtitleMetrics(subtitleFont);
-    const int block = titleMetrics.height() + 2 + subtitleMetrics.height();
-    const int top = textBox.top() + (textBox.height() - block) / 2;
-    painter.setFont(titleFont);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(textBox.left(), top, textBox.width(), titleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(text(), Qt::ElideRight, textBox.width()));
-    painter.setFont(subtitleFont);
-    painter.setPen(QColor::fromRgba(grey.shade(400)));
-    painter.drawText(QRect(textBox.left(), top + titleMetrics.height() + 2, textBox.width(), subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textBox.width()));
+    paintStoryEntryLines(painter, textBox, titleFont, text(), subtitleFont, m_subtitle);
 }
 
 // ---- the screen -----------------------------------------------------------------------------------
@@ -713,30 +701,21 @@ void StoryModeScreen::_playEpisode(StoryEpisodePtr episode, bool skipDialogue) {
 }
 
 QCoro::Task<void> StoryModeScreen::awaitPlayer(StoryEpisodePtr episode, bool skipDialogue) {
-    const LifeGuard alive = m_life.guard();
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
+    const std::string episodeId = episode->id;
+    QCoro::Task<std::optional<std::any>> visit = visitStoryPage(
+        this, m_life.guard(), [episodeId, skipDialogue] { return new StoryGameplayScreen(episodeId, skipDialogue); },
+        StoryGameplayScreen::kRouteName);
+    if (co_await std::move(visit)) {
+        co_await _refreshProgress();
     }
-    co_await navigator->pushForResult(new StoryGameplayScreen(episode->id, skipDialogue),
-                                      StoryGameplayScreen::kRouteName);
-    if (!alive) {
-        co_return;
-    }
-    co_await _refreshProgress();
 }
 
 QCoro::Task<void> StoryModeScreen::openSaves() {
-    const LifeGuard alive = m_life.guard();
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
+    QCoro::Task<std::optional<std::any>> visit = visitStoryPage(
+        this, m_life.guard(), [] { return new SaveSlotsScreen(); }, SaveSlotsScreen::kRouteName);
+    if (co_await std::move(visit)) {
+        co_await _refreshProgress();
     }
-    co_await navigator->pushForResult(new SaveSlotsScreen(), SaveSlotsScreen::kRouteName);
-    if (!alive) {
-        co_return;
-    }
-    co_await _refreshProgress();
 }
 
 QCoro::Task<void> StoryModeScreen::_showEpisodeOptions(StoryEpisodePtr episode) {

@@ -1,6 +1,7 @@
 #include "screens/story/story_page_frame.h"
 
 #include "navigation/nav_ext.h"
+#include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
@@ -77,6 +78,23 @@ void StoryPageFrame::paintEvent(QPaintEvent*) {
     fade.setColorAt(0, QColor::fromRgba(kStoryDarkOrange));
     fade.setColorAt(1, Qt::black);
     painter.fillRect(QRect(0, kAppBarHeight, width(), height() - kAppBarHeight), fade);
+}
+
+void paintStoryEntryLines(QPainter& painter, const QRect& box, const QFont& titleFont, const QString& title,
+                          const QFont& subtitleFont, const QString& subtitle) {
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics subtitleMetrics(subtitleFont);
+    const int block = titleMetrics.height() + 2 + subtitleMetrics.height();
+    const int top = box.top() + (box.height() - block) / 2;
+    painter.setFont(titleFont);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(box.left(), top, box.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title, Qt::ElideRight, box.width()));
+    painter.setFont(subtitleFont);
+    painter.setPen(QColor::fromRgba(MaterialColors::grey.shade(400)));
+    painter.drawText(QRect(box.left(), top + titleMetrics.height() + 2, box.width(), subtitleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     subtitleMetrics.elidedText(subtitle, Qt::ElideRight, box.width()));
 }
 
 } // namespace zd

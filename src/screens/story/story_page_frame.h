@@ -9,9 +9,12 @@
 
 #include <functional>
 
+class QFont;
 class QHBoxLayout;
 class QLabel;
+class QPainter;
 class QPushButton;
+class QRect;
 
 namespace zd {
 
@@ -44,5 +47,10 @@ private:
     QLabel* m_title = nullptr;
     QHBoxLayout* m_barRow = nullptr;
 };
+
+// The two lines of a story menu entry, centred together down the box: the title in white over the
+// subtitle in grey, each on one line cut with an ellipsis to the box's width.
+void paintStoryEntryLines(QPainter& painter, const QRect& box, const QFont& titleFont, const QString& title,
+                          const QFont& subtitleFont, const QString& subtitle);
 
 } // namespace zd

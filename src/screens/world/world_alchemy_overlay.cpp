@@ -31,40 +31,11 @@ using namespace MaterialColors;
 // The panel's accent: the tab underline, its border and the banners.
 QColor alchemyAccent() { return QColor::fromRgba(purple.shade(300)); }
 
-QFont alchemyFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel* alchemyLabel(const QString& text, int pixels, const QColor& color, QWidget* parent, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(alchemyFont(pixels, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
-    return label;
-}
-
 QFrame* alchemyDivider(QWidget* parent) {
     auto* divider = new QFrame(parent);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: rgba(206, 147, 216, 60); border: none;"));
     return divider;
-}
-
-QScrollArea* alchemyScroll(QWidget* parent, const QString& contentName) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea { background: transparent; border: none; }"
-                       "#%1 { background: transparent; }"
-                       "QScrollBar:vertical { background: transparent; width: 6px; }"
-                       "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 3px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }")
-            .arg(contentName));
-    return scroll;
 }
 
 // Removes a widget the host's rebuild no longer needs; it may be the one whose click is still
@@ -88,7 +59,7 @@ WorldAlchemyChip::WorldAlchemyChip(QString icon, QString text, QColor textColor,
 }
 
 QSize WorldAlchemyChip::sizeHint() const {
-    const QFontMetrics text(alchemyFont(13));
+    const QFontMetrics text(worldOverlayFont(13));
     const QFontMetrics icon(emojiFont(15));
     return {10 + icon.horizontalAdvance(m_icon) + 6 + text.horizontalAdvance(m_text) + 12,
             std::max(text.height(), icon.height()) + 8};
@@ -106,34 +77,11 @@ void WorldAlchemyChip::paintEvent(QPaintEvent*) {
     painter.setFont(emojiFont(15));
     const int iconWidth = QFontMetrics(painter.font()).horizontalAdvance(m_icon);
     painter.drawText(QRect(10, 0, iconWidth, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_icon);
-    painter.setFont(alchemyFont(13));
+    painter.setFont(worldOverlayFont(13));
     painter.setPen(m_textColor);
     painter.drawText(QRect(10 + iconWidth + 6, 0, width() - iconWidth - 22, height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_text);
 }
-
-// ---- the panel
-
-// The visible panel: it keeps every press that lands on it, so none closes the overlay.
-class WorldAlchemyOverlay::Panel : public QWidget {
-public:
-    explicit Panel(QWidget* parent) : QWidget(parent) { setObjectName("AlchemyPanel"); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-        painter.fillPath(shape, QColor(0x18, 0x14, 0x20, 248));
-        QColor border = alchemyAccent();
-        border.setAlphaF(0.8f);
-        painter.setPen(QPen(border, 2));
-        painter.drawPath(shape);
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
 
 QString WorldAlchemyOverlay::craftTabText(std::size_t recipes) {
     return QStringLiteral("Craft (") + QString::number(recipes) + QLatin1Char(')');
@@ -151,7 +99,12 @@ QString WorldAlchemyOverlay::outputText(const RecipeView& view) {
 }
 
 WorldAlchemyOverlay::WorldAlchemyOverlay(Inputs inputs, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_panel(new Panel(this)) {
+    : WorldCardGridOverlay({.panelName = QStringLiteral("AlchemyPanel"),
+                            .fill = QColor(0x18, 0x14, 0x20, 248),
+                            .border = alchemyAccent(),
+                            .maxSize = QSize(kMaxWidth, kMaxHeight)},
+                           parent),
+      m_inputs(std::move(inputs)) {
     setObjectName("WorldAlchemyOverlay");
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(18, 14, 18, 16);
@@ -163,8 +116,8 @@ WorldAlchemyOverlay::WorldAlchemyOverlay(Inputs inputs, QWidget* parent)
     m_materialsBar->setObjectName("AlchemyMaterials");
     m_materialsFlow = new FlowLayout(m_materialsBar, 8, 6);
     m_materialsFlow->setContentsMargins(0, 0, 0, 0);
-    m_noMaterials = alchemyLabel(QStringLiteral("No materials yet \u2014 disenchant a card to gather some."), 13,
-                                 QColor::fromRgba(grey.shade(500)), m_panel);
+    m_noMaterials = worldOverlayLabel(QStringLiteral("No materials yet \u2014 disenchant a card to gather some."), 13,
+                                      QColor::fromRgba(grey.shade(500)), m_panel);
     m_noMaterials->setObjectName("AlchemyNoMaterials");
     column->addWidget(m_materialsBar);
     column->addWidget(m_noMaterials);
@@ -205,7 +158,7 @@ QWidget* WorldAlchemyOverlay::buildHeader() {
     icon->setFont(MaterialIcons::font(24));
     icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(alchemyAccent().name()));
     row->addWidget(icon);
-    row->addWidget(alchemyLabel(QStringLiteral("Alchemy"), 19, Qt::white, header, true));
+    row->addWidget(worldOverlayLabel(QStringLiteral("Alchemy"), 19, Qt::white, header, true));
     row->addStretch(1);
     m_close = new QPushButton(header);
     m_close->setObjectName("AlchemyClose");
@@ -231,23 +184,16 @@ QWidget* WorldAlchemyOverlay::buildDisenchantTab() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_noCards = alchemyLabel(QStringLiteral("No cards to disenchant."), 15, QColor::fromRgba(grey.shade(500)), page);
+    m_noCards =
+        worldOverlayLabel(QStringLiteral("No cards to disenchant."), 15, QColor::fromRgba(grey.shade(500)), page);
     m_noCards->setObjectName("AlchemyNoCards");
     m_noCards->setAlignment(Qt::AlignCenter);
     column->addWidget(m_noCards, 1);
-    m_hint = alchemyLabel(QStringLiteral("Tap a card to disenchant one copy. Long-press to inspect."), 13,
-                          QColor::fromRgba(grey.shade(400)), page);
+    m_hint = worldOverlayLabel(QStringLiteral("Tap a card to disenchant one copy. Long-press to inspect."), 13,
+                               QColor::fromRgba(grey.shade(400)), page);
     m_hint->setObjectName("AlchemyHint");
     column->addWidget(m_hint);
-    m_gridScroll = alchemyScroll(page, QStringLiteral("AlchemyGrid"));
-    m_grid = new QWidget();
-    m_grid->setObjectName("AlchemyGrid");
-    m_grid->setAttribute(Qt::WA_StyledBackground);
-    m_gridScroll->setWidget(m_grid);
-    m_gridScroll->setWidgetResizable(false);
-    // The grid follows the width its view is given, which settles only once the panel is laid out.
-    m_gridScroll->viewport()->installEventFilter(this);
-    column->addWidget(m_gridScroll, 1);
+    column->addWidget(buildGrid(page, QStringLiteral("AlchemyGrid")), 1);
     return page;
 }
 
@@ -260,18 +206,19 @@ QWidget* WorldAlchemyOverlay::buildCraftTab() {
     m_noRecipesBox = empty;
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    m_noRecipes = alchemyLabel(QStringLiteral("No recipes learned yet."), 15, QColor::fromRgba(grey.shade(500)), empty);
+    m_noRecipes =
+        worldOverlayLabel(QStringLiteral("No recipes learned yet."), 15, QColor::fromRgba(grey.shade(500)), empty);
     m_noRecipes->setObjectName("AlchemyNoRecipes");
     m_noRecipes->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_noRecipes);
-    auto* second =
-        alchemyLabel(QStringLiteral("Pick up a Recipe to learn one."), 13, QColor::fromRgba(grey.shade(600)), empty);
+    auto* second = worldOverlayLabel(QStringLiteral("Pick up a Recipe to learn one."), 13,
+                                     QColor::fromRgba(grey.shade(600)), empty);
     second->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(second);
     emptyColumn->addStretch(1);
     column->addWidget(empty, 1);
 
-    m_recipeScroll = alchemyScroll(page, QStringLiteral("AlchemyRecipes"));
+    m_recipeScroll = worldOverlayScroll(page, QStringLiteral("AlchemyRecipes"));
     m_recipeList = new QWidget();
     m_recipeList->setObjectName("AlchemyRecipes");
     m_recipeList->setAttribute(Qt::WA_StyledBackground);
@@ -346,65 +293,41 @@ void WorldAlchemyOverlay::syncTabs() {
     m_pages->setCurrentIndex(m_tab);
 }
 
-QLabel* WorldAlchemyOverlay::badge(std::size_t index) const {
-    if (index >= m_badges.size() || m_badges[index]->isHidden()) {
-        return nullptr;
-    }
-    return m_badges[index];
-}
-
 void WorldAlchemyOverlay::syncTiles() {
     const std::vector<CollectedCard>& cards = m_inputs.cards;
-    // The tiles it has are kept and handed their new card, so their painted faces stay.
-    while (m_tiles.size() > cards.size()) {
-        alchemyRetire(m_tiles.back());
-        alchemyRetire(m_badges.back());
-        alchemyRetire(m_banners.back());
-        m_tiles.pop_back();
-        m_badges.pop_back();
-        m_banners.pop_back();
-    }
-    while (m_tiles.size() < cards.size()) {
-        m_tiles.push_back(new CardTile(m_grid));
-        auto* badge = new QLabel(m_grid);
-        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-        badge->setTextFormat(Qt::PlainText);
-        badge->setFont(alchemyFont(11, true));
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; color: white; border: 1px solid %2;"
-                           " border-radius: 8px; padding: 1px 6px; }")
-                .arg(QColor::fromRgba(purple.shade(900)).name(), QColor::fromRgba(purple.shade(300)).name()));
-        m_badges.push_back(badge);
-        auto* banner = new QLabel(QStringLiteral("\u267B Disenchant"), m_grid);
-        banner->setAttribute(Qt::WA_TransparentForMouseEvents);
-        banner->setTextFormat(Qt::PlainText);
-        banner->setFont(alchemyFont(11, true));
-        banner->setAlignment(Qt::AlignCenter);
-        banner->setStyleSheet(QStringLiteral("QLabel { background: rgba(74, 20, 140, 215); color: white;"
-                                             " border-bottom-left-radius: 6px; border-bottom-right-radius: 6px; }"));
-        m_banners.push_back(banner);
-    }
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        CardTile::Inputs tile;
-        tile.card = cards[i].card;
-        tile.copies = 0;
-        tile.limit = 4;
-        tile.onTap = [this, i] { cardAction(i, false); };
-        tile.onSecondaryTap = [this, i] { cardAction(i, true); };
-        tile.onLongPress = [this, i] { cardAction(i, true); };
-        m_tiles[i]->setInputs(std::move(tile));
-        m_tiles[i]->show();
-        m_badges[i]->setText(QStringLiteral("\u00D7") + QString::number(cards[i].count));
-        m_badges[i]->setVisible(cards[i].count > 1);
-        m_banners[i]->show();
+    syncGrid(cards, purple.shade(900), purple.shade(300));
+    for (QLabel* banner : m_banners) {
+        banner->show();
     }
     m_noCards->setVisible(cards.empty());
     m_hint->setVisible(!cards.empty());
     m_gridScroll->setVisible(!cards.empty());
 }
 
-void WorldAlchemyOverlay::cardAction(std::size_t index, bool inspect) {
+void WorldAlchemyOverlay::tileAdded() {
+    auto* banner = new QLabel(QStringLiteral("\u267B Disenchant"), m_grid);
+    banner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    banner->setTextFormat(Qt::PlainText);
+    banner->setFont(worldOverlayFont(11, true));
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setStyleSheet(QStringLiteral("QLabel { background: rgba(74, 20, 140, 215); color: white;"
+                                         " border-bottom-left-radius: 6px; border-bottom-right-radius: 6px; }"));
+    m_banners.push_back(banner);
+}
+
+void WorldAlchemyOverlay::tileRemoved() {
+    alchemyRetire(m_banners.back());
+    m_banners.pop_back();
+}
+
+void WorldAlchemyOverlay::tilePlaced(std::size_t index, const QRect& box) {
+    QLabel* banner = m_banners[index];
+    const int bannerHeight = std::max(18, box.height() / 9);
+    banner->setGeometry(box.left(), box.bottom() + 1 - bannerHeight, box.width(), bannerHeight);
+    banner->raise();
+}
+
+void WorldAlchemyOverlay::tileTapped(std::size_t index, bool inspect) {
     if (index >= m_inputs.cards.size()) {
         return;
     }
@@ -436,7 +359,7 @@ void WorldAlchemyOverlay::syncRecipes() {
         column->setSpacing(6);
         auto* top = new QHBoxLayout();
         top->setSpacing(10);
-        entry.name = alchemyLabel(QString::fromStdString(recipe.name), 15, Qt::white, entry.card, true);
+        entry.name = worldOverlayLabel(QString::fromStdString(recipe.name), 15, Qt::white, entry.card, true);
         top->addWidget(entry.name, 1);
         entry.craft = new QPushButton(QStringLiteral("Craft"), entry.card);
         entry.craft->setObjectName("AlchemyCraft");
@@ -461,8 +384,8 @@ void WorldAlchemyOverlay::syncRecipes() {
         top->addWidget(entry.craft);
         column->addLayout(top);
         if (!recipe.description.empty()) {
-            entry.description = alchemyLabel(QString::fromStdString(recipe.description), 13,
-                                             QColor::fromRgba(grey.shade(400)), entry.card);
+            entry.description = worldOverlayLabel(QString::fromStdString(recipe.description), 13,
+                                                  QColor::fromRgba(grey.shade(400)), entry.card);
             entry.description->setWordWrap(true);
             column->addWidget(entry.description);
         }
@@ -482,7 +405,7 @@ void WorldAlchemyOverlay::syncRecipes() {
             flow->addWidget(chip);
             entry.costs.push_back(chip);
         }
-        auto* arrow = alchemyLabel(QStringLiteral("\u2192"), 16, QColor::fromRgba(grey.shade(400)), chips, true);
+        auto* arrow = worldOverlayLabel(QStringLiteral("\u2192"), 16, QColor::fromRgba(grey.shade(400)), chips, true);
         flow->addWidget(arrow);
         const QString icon = view.outputIcon ? QString::fromStdString(*view.outputIcon) : QStringLiteral("\U0001F0CF");
         entry.output = new WorldAlchemyChip(icon,
@@ -500,71 +423,8 @@ void WorldAlchemyOverlay::syncRecipes() {
     m_recipeScroll->setVisible(!m_inputs.recipes.empty());
 }
 
-QRect WorldAlchemyOverlay::panelRect() const {
-    const int w = std::max(0, std::min(kMaxWidth, width() - 2 * kEdge));
-    const int h = std::max(0, std::min(kMaxHeight, height() - 2 * kEdge));
-    return {(width() - w) / 2, (height() - h) / 2, w, h};
-}
-
-bool WorldAlchemyOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_gridScroll->viewport() && event->type() == QEvent::Resize) {
-        layoutGrid();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void WorldAlchemyOverlay::place() {
-    m_panel->setGeometry(panelRect());
-    if (auto* layout = m_panel->layout()) {
-        layout->activate();
-    }
-    layoutGrid();
-}
-
-void WorldAlchemyOverlay::layoutGrid() {
-    const int width = std::max(1, m_gridScroll->viewport()->width());
-    const TileGridShape shape = TileGridShape::forWidth(width, kTileMaxWidth, kTileAspect, kTileGap);
-    const int rows = shape.rowsFor(static_cast<int>(m_tiles.size()));
-    m_grid->resize(
-        width, std::max(1, static_cast<int>(std::ceil(rows * shape.tileHeight + std::max(0, rows - 1) * kTileGap))));
-    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        const int column = static_cast<int>(i) % shape.columns;
-        const int row = static_cast<int>(i) / shape.columns;
-        const QRect box = QRectF(column * (shape.tileWidth + kTileGap), row * (shape.tileHeight + kTileGap),
-                                 shape.tileWidth, shape.tileHeight)
-                              .toRect();
-        m_tiles[i]->setGeometry(box);
-        QLabel* badge = m_badges[i];
-        badge->adjustSize();
-        badge->move(box.topLeft() + QPoint(3, 3));
-        badge->raise();
-        QLabel* banner = m_banners[i];
-        const int bannerHeight = std::max(18, box.height() / 9);
-        banner->setGeometry(box.left(), box.bottom() + 1 - bannerHeight, box.width(), bannerHeight);
-        banner->raise();
-    }
-}
-
-void WorldAlchemyOverlay::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place();
-}
-
-void WorldAlchemyOverlay::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(std::lround(255 * kBackdropOpacity))));
-}
-
-void WorldAlchemyOverlay::mousePressEvent(QMouseEvent* event) {
-    m_pressedOnBackdrop = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void WorldAlchemyOverlay::mouseReleaseEvent(QMouseEvent* event) {
-    const bool close = m_pressedOnBackdrop && event->button() == Qt::LeftButton;
-    m_pressedOnBackdrop = false;
-    event->accept();
-    if (close && m_inputs.onClose) {
+void WorldAlchemyOverlay::backdropPressed() {
+    if (m_inputs.onClose) {
         const auto onClose = m_inputs.onClose;
         onClose();
     }

@@ -8,7 +8,7 @@
 
 #include "game/story/insertion_ordered.h"
 #include "screens/world/world_alchemy.h"
-#include "screens/world/world_gain_records.h"
+#include "screens/world/world_card_grid_overlay.h"
 
 #include <QColor>
 #include <QString>
@@ -53,16 +53,11 @@ private:
     QColor m_border;
 };
 
-class WorldAlchemyOverlay : public QWidget {
+class WorldAlchemyOverlay : public WorldCardGridOverlay {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 860;
     static constexpr int kMaxHeight = 640;
-    static constexpr int kEdge = 24;
-    static constexpr int kTileMaxWidth = 132;
-    static constexpr double kTileAspect = 0.66;
-    static constexpr int kTileGap = 10;
-    static constexpr double kBackdropOpacity = 0.6;
     // The text of a cost chip that is not covered.
     static constexpr QRgb kShortColor = 0xFFFF5252;
 
@@ -93,16 +88,12 @@ public:
     // The output chip's reading: the icon (else the card sign), a blank, the name, " ×" and the amount.
     static QString outputText(const RecipeView& view);
 
-    QRect panelRect() const;
     QPushButton* tabButton(int tab) const { return m_tabButtons[tab == 0 ? 0 : 1]; }
     QPushButton* closeButton() const { return m_close; }
     // The chips of the materials bar, in table order; none when nothing is held.
     const std::vector<WorldAlchemyChip*>& materialChips() const { return m_materialChips; }
     QLabel* noMaterialsLabel() const { return m_noMaterials; }
-    // Disenchant tab.
-    const std::vector<CardTile*>& tiles() const { return m_tiles; }
-    // The badge over the tile at index, or null when the card is owned once.
-    QLabel* badge(std::size_t index) const;
+    // Disenchant tab: the tiles and badges of the grid, and a banner over each tile.
     QLabel* banner(std::size_t index) const { return index < m_banners.size() ? m_banners[index] : nullptr; }
     QLabel* noCardsLabel() const { return m_noCards; }
     QLabel* disenchantHint() const { return m_hint; }
@@ -119,14 +110,14 @@ public:
     QLabel* noRecipesLabel() const { return m_noRecipes; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    // A tap disenchants the card; a right click or a long press inspects it.
+    void tileTapped(std::size_t index, bool secondary) override;
+    void backdropPressed() override;
+    void tileAdded() override;
+    void tileRemoved() override;
+    void tilePlaced(std::size_t index, const QRect& box) override;
 
 private:
-    class Panel;
     QWidget* buildHeader();
     QWidget* buildDisenchantTab();
     QWidget* buildCraftTab();
@@ -134,13 +125,9 @@ private:
     void syncTabs();
     void syncTiles();
     void syncRecipes();
-    void place();
-    void layoutGrid();
-    void cardAction(std::size_t index, bool inspect);
 
     Inputs m_inputs;
     int m_tab = 0;
-    Panel* m_panel;
     QPushButton* m_close = nullptr;
     QWidget* m_materialsBar = nullptr;
     FlowLayout* m_materialsFlow = nullptr;
@@ -151,10 +138,6 @@ private:
     // Disenchant tab.
     QLabel* m_noCards = nullptr;
     QLabel* m_hint = nullptr;
-    QScrollArea* m_gridScroll = nullptr;
-    QWidget* m_grid = nullptr;
-    std::vector<CardTile*> m_tiles;
-    std::vector<QLabel*> m_badges;
     std::vector<QLabel*> m_banners;
     // Craft tab.
     // The empty text with its second line.
@@ -164,7 +147,6 @@ private:
     QWidget* m_recipeList = nullptr;
     QVBoxLayout* m_recipeColumn = nullptr;
     std::vector<RecipeCard> m_recipeCards;
-    bool m_pressedOnBackdrop = false;
 };
 
 } // namespace zd

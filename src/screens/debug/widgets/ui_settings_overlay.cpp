@@ -3,6 +3,7 @@
 #include "config/ui_settings.h"
 #include "navigation/navigator.h"
 #include "platform/async.h"
+#include "screens/settings/settings_look.h"
 #include "screens/settings/ui_settings_screen.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_colors.h"
@@ -32,15 +33,6 @@ namespace {
 using MaterialColors::grey;
 using MaterialColors::teal;
 
-QRgb withOpacity(QRgb rgb, double opacity) { return qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qRound(opacity * 255)); }
-
-QString css(QRgb rgb) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(rgb)).arg(qGreen(rgb)).arg(qBlue(rgb)).arg(qAlpha(rgb));
-}
-
-// Sliders are continuous; their integer positions are hundredths of the value.
-constexpr double kSliderScale = 100;
-
 constexpr QRgb kPanelFill = 0xFF1A1A1A;
 
 struct PresetLabel {
@@ -57,7 +49,7 @@ constexpr PresetLabel kPresetLabels[] = {
 QLabel* iconLabel(char16_t glyph, QRgb color, int size) {
     auto* label = new QLabel(QString(QChar(glyph)));
     label->setFont(MaterialIcons::font(size));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(settingsRgba(color)));
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -74,7 +66,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         painter.setPen(QPen(QColor::fromRgba(grey.shade(800)), 2));
-        painter.setBrush(QColor::fromRgba(withOpacity(kPanelFill, 0.95)));
+        painter.setBrush(QColor::fromRgba(settingsWithOpacity(kPanelFill, 0.95)));
         painter.drawRoundedRect(box, 16, 16);
     }
 };
@@ -98,7 +90,7 @@ protected:
         path.lineTo(box.left() + r, box.bottom());
         path.quadTo(box.bottomLeft(), QPointF(box.left(), box.bottom() - r));
         path.closeSubpath();
-        painter.fillPath(path, QColor::fromRgba(withOpacity(grey.shade(800), 0.5)));
+        painter.fillPath(path, QColor::fromRgba(settingsWithOpacity(grey.shade(800), 0.5)));
     }
 };
 
@@ -218,18 +210,11 @@ UISettingsOverlay::UISettingsOverlay(std::function<void()> onClose, QWidget* par
     auto* line = new QWidget;
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(css(grey.shade(800))));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(settingsRgba(grey.shade(800))));
     column->addWidget(line);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    QScrollArea* scroll = settingsScrollArea(6);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                          "QScrollBar:vertical { background: transparent; width: 6px; border: none; }"
-                          "QScrollBar::handle:vertical { background: #616161; border-radius: 3px; min-height: 24px; }"
-                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
     auto* content = new QWidget;
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(16, 16, 16, 16);
@@ -306,31 +291,17 @@ QWidget* UISettingsOverlay::_buildFooter() {
 }
 
 QVBoxLayout* UISettingsOverlay::_buildSection(QVBoxLayout* into, char16_t icon, const QString& title) {
-    auto* section = new QWidget;
-    section->setObjectName("section:" + title);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = settingsSection(into, title);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(iconLabel(icon, grey.shade(400), 16));
     auto* label = new QLabel(title);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold; background: transparent;")
-                             .arg(css(grey.shade(400))));
+                             .arg(settingsRgba(grey.shade(400))));
     header->addWidget(label, 1);
     column->addLayout(header);
     column->addSpacing(10);
-    auto* box = new QWidget;
-    box->setObjectName("box");
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#box { background: %1; border-radius: 8px; }")
-                           .arg(css(withOpacity(grey.shade(800), 0.3))));
-    auto* children = new QVBoxLayout(box);
-    children->setContentsMargins(10, 10, 10, 10);
-    children->setSpacing(12);
-    column->addWidget(box);
-    into->addWidget(section);
-    return children;
+    return settingsSectionBox(column, 10, 12);
 }
 
 QPushButton* UISettingsOverlay::_buildPresetChip(UIPreset preset, const QString& label) {
@@ -365,36 +336,17 @@ void UISettingsOverlay::_buildPresetsSection(QVBoxLayout* into) {
 QWidget* UISettingsOverlay::_buildCompactSlider(QRgb color, const QString& label, std::function<void(double)> onChanged,
                                                 double max, double min, std::function<double()> read,
                                                 bool isHighlighted, const QString& suffix) {
-    auto* row = new QWidget;
-    row->setObjectName("row:" + label);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(0);
-    auto* swatch = new QWidget;
-    swatch->setFixedSize(10, 10);
-    swatch->setAttribute(Qt::WA_StyledBackground);
-    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(color)));
-    header->addWidget(swatch);
-    header->addSpacing(6);
-    auto* name = new QLabel(label);
-    name->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: transparent; font-weight: %1;")
-                            .arg(isHighlighted ? "bold" : "normal"));
-    header->addWidget(name, 1);
-    auto* value = new QLabel;
-    value->setObjectName("value:" + label);
-    value->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 11px; background: %1; "
-                                        "border-radius: 4px; padding: 2px 6px;")
-                             .arg(css(withOpacity(color, 0.3))));
-    header->addWidget(value);
-    column->addLayout(header);
-
-    auto* slider = new QSlider(Qt::Horizontal);
-    setPressSetsValue(slider);
-    slider->setObjectName("slider:" + label);
-    slider->setRange(static_cast<int>(std::lround(min * kSliderScale)),
-                     static_cast<int>(std::lround(max * kSliderScale)));
+    const SettingsSliderRow parts = settingsSliderRow(
+        label, color, min, max,
+        {.swatch = 10,
+         .nameGap = 6,
+         .valueGap = 0,
+         .spacing = 2,
+         .nameCss = QStringLiteral("color: white; font-size: 12px; background: transparent; font-weight: %1;")
+                        .arg(isHighlighted ? "bold" : "normal"),
+         .valueSize = "11px"},
+        this, std::move(onChanged));
+    QSlider* slider = parts.slider;
     slider->setCursor(Qt::PointingHandCursor);
     const int track = isHighlighted ? 5 : 3;
     slider->setMinimumHeight(22);
@@ -407,16 +359,13 @@ QWidget* UISettingsOverlay::_buildCompactSlider(QRgb color, const QString& label
                        "QSlider::handle:horizontal:pressed { border: 4px solid %5; width: 14px; margin: -%6px -4px; "
                        "border-radius: 11px; }")
             .arg(track)
-            .arg(css(withOpacity(color, 0.3)))
-            .arg(css(color))
+            .arg(settingsRgba(settingsWithOpacity(color, 0.3)))
+            .arg(settingsRgba(color))
             .arg((14 - track) / 2.0)
-            .arg(css(withOpacity(color, 0.2)))
+            .arg(settingsRgba(settingsWithOpacity(color, 0.2)))
             .arg((14 - track) / 2.0 + 4));
-    connect(slider, &QSlider::valueChanged, this,
-            [onChanged = std::move(onChanged)](int position) { onChanged(position / kSliderScale); });
-    column->addWidget(slider);
-    m_sliders.push_back({row, slider, value, suffix, std::move(read)});
-    return row;
+    m_sliders.push_back({parts.row, slider, parts.value, suffix, std::move(read)});
+    return parts.row;
 }
 
 void UISettingsOverlay::_buildHorizontalLayoutSection(QVBoxLayout* into) {
@@ -457,7 +406,7 @@ void UISettingsOverlay::_buildAdvancedSection(QVBoxLayout* into) {
     lock->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel("Lock Board Aspect Ratio");
     title->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(css(grey.shade(300))));
+        QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(settingsRgba(grey.shade(300))));
     lock->addWidget(title, 1);
     m_lockSwitch = new ToggleSwitch;
     m_lockSwitch->setObjectName("lockSwitch");
@@ -495,16 +444,17 @@ void UISettingsOverlay::_refresh() {
         chip->setStyleSheet(
             selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border: none; "
                                       "border-radius: 9px; padding: 4px 10px; font-size: 12px; }")
-                           .arg(css(teal.shade(600)))
+                           .arg(settingsRgba(teal.shade(600)))
                      : QStringLiteral("QPushButton { background: %1; color: %2; font-weight: normal; border: none; "
                                       "border-radius: 9px; padding: 4px 10px; font-size: 12px; }"
                                       "QPushButton:hover { background: %3; }")
-                           .arg(css(grey.shade(800)), css(grey.shade(300)), css(grey.shade(700))));
+                           .arg(settingsRgba(grey.shade(800)), settingsRgba(grey.shade(300)),
+                                settingsRgba(grey.shade(700))));
     }
     for (SliderRow& row : m_sliders) {
         const double value = row.read();
         const QSignalBlocker block(row.slider);
-        row.slider->setValue(static_cast<int>(std::lround(value * kSliderScale)));
+        row.slider->setValue(static_cast<int>(std::lround(value * kSettingsSliderScale)));
         row.value->setText(UISettingsScreen::valueText(value, row.suffix));
     }
     const bool locked = m_settings.lockAspectRatio();

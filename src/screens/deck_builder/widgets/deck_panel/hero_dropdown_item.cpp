@@ -43,42 +43,54 @@ void fitCandidateRow(int width, int textWidth, QWidget* chip, QWidget* stats) {
     }
 }
 
-HeroDropdownItem::HeroDropdownItem(const CardModelPtr& card, std::function<void()> onPreview, QWidget* parent)
+CandidateDropdownItem::CandidateDropdownItem(const CardModelPtr& card, const QString& objectName, QWidget* parent)
     : QWidget(parent) {
-    setObjectName(QStringLiteral("HeroDropdownItem"));
+    setObjectName(objectName);
     setAccessibleName(QString::fromStdString(card->name));
     const std::optional<std::string> suit = card->stats ? card->stats->suit : std::nullopt;
-    const QRgb suitColour = deckSuitColor(suit);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_suit = panelLabel(QString::fromStdString(deckSuitSymbol(suit)), suitColour, panelFont(16, true), this);
-    row->addWidget(m_suit);
-    row->addSpacing(6);
-    const HeroRowTitle title = heroRowTitle(*card);
-    m_primary = new PanelElidedLabel(QString::fromStdString(title.primary), suitColour, panelFont(13, true), this);
-    row->addWidget(m_primary, 0);
-    row->addSpacing(4);
-    m_secondary =
-        panelLabel(QString::fromStdString(title.secondary), MaterialColors::grey.primary(), panelFont(12), this);
-    row->addWidget(m_secondary);
-    row->addStretch(1);
-    row->addSpacing(6);
+    m_suitColour = deckSuitColor(suit);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    m_suit = panelLabel(QString::fromStdString(deckSuitSymbol(suit)), m_suitColour, panelFont(16, true), this);
+    m_row->addWidget(m_suit);
+    m_row->addSpacing(6);
+}
+
+void CandidateDropdownItem::finishRow(const CardModelPtr& card, std::function<void()> onPreview, char16_t icon,
+                                      QRgb iconColor, int64_t figure) {
+    m_row->addSpacing(6);
     m_chip = new ViewChip(QString::fromStdString(card->name), std::move(onPreview), this);
-    row->addWidget(m_chip);
+    m_row->addWidget(m_chip);
     if (card->stats) {
-        const CandidateStats stats =
-            addCandidateStats(row, this, card->stats->hp, MaterialIcons::speed, 0xFF64B5F6, heroRowSpeed(*card->stats));
+        const CandidateStats stats = addCandidateStats(m_row, this, card->stats->hp, icon, iconColor, figure);
         m_stats = stats.box;
         m_hp = stats.hp;
-        m_stat = stats.figure;
+        m_figure = stats.figure;
     }
 }
 
-void HeroDropdownItem::resizeEvent(QResizeEvent* event) {
+void CandidateDropdownItem::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int text = m_suit->sizeHint().width() + 10 + m_primary->sizeHint().width() + m_secondary->sizeHint().width();
-    fitCandidateRow(width(), text, m_chip, m_stats);
+    fitCandidateRow(width(), textWidth(), m_chip, m_stats);
+}
+
+HeroDropdownItem::HeroDropdownItem(const CardModelPtr& card, std::function<void()> onPreview, QWidget* parent)
+    : CandidateDropdownItem(card, QStringLiteral("HeroDropdownItem"), parent) {
+    const HeroRowTitle title = heroRowTitle(*card);
+    m_primary = new PanelElidedLabel(QString::fromStdString(title.primary), m_suitColour, panelFont(13, true), this);
+    m_row->addWidget(m_primary, 0);
+    m_row->addSpacing(4);
+    m_secondary =
+        panelLabel(QString::fromStdString(title.secondary), MaterialColors::grey.primary(), panelFont(12), this);
+    m_row->addWidget(m_secondary);
+    m_row->addStretch(1);
+    finishRow(card, std::move(onPreview), MaterialIcons::speed, 0xFF64B5F6,
+              card->stats ? heroRowSpeed(*card->stats) : 0);
+}
+
+int HeroDropdownItem::textWidth() const {
+    return m_suit->sizeHint().width() + 10 + m_primary->sizeHint().width() + m_secondary->sizeHint().width();
 }
 
 } // namespace zd

@@ -131,17 +131,10 @@ LoadDeckDialog::LoadDeckDialog(std::vector<SqlRow> decks, DeleteAction onDelete,
     column->addWidget(scroll);
     column->addSpacing(14);
 
-    auto* actions = new QHBoxLayout();
-    actions->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setFixedHeight(36);
-    m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: #D1C4E9; background: transparent; border: none;"
-                       " border-radius: 18px; padding: 0 14px; font-size: 14px; font-weight: 600; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(209, 196, 233, 30); }"));
-    actions->addWidget(m_cancel);
-    column->addLayout(actions);
+    m_cancel = ConfirmDialog::pillButton(
+        QStringLiteral("Cancel"), ConfirmDialog::flatButtonCss(QColor::fromRgba(MaterialColors::deepPurple.shade(100))),
+        this);
+    ConfirmDialog::addButtonRow(column, {m_cancel});
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this)) {
             navigator->closeDialog(this);
@@ -277,14 +270,6 @@ QCoro::Task<void> LoadDeckDialog::confirmDelete(std::string deckName) {
     }
 }
 
-void LoadDeckDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    painter.fillPath(shape, QColor::fromRgba(MaterialColors::grey.shade(850)));
-    painter.setPen(QPen(QColor(255, 255, 255, 28), 1));
-    painter.drawPath(shape);
-}
+void LoadDeckDialog::paintEvent(QPaintEvent*) { ConfirmDialog::paintCard(this); }
 
 } // namespace zd

@@ -1,13 +1,12 @@
 #include "screens/deck_builder/widgets/dialogs/save_deck_dialog.h"
 
 #include "navigation/navigator.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/material_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -47,25 +46,15 @@ SaveDeckDialog::SaveDeckDialog(const QString& initialName, QWidget* parent) : QW
     note->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 12px;"));
     column->addWidget(note);
     column->addSpacing(22);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    row->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setFixedHeight(36);
-    m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: #D1C4E9; background: transparent; border: none;"
-                       " border-radius: 18px; padding: 0 14px; font-size: 14px; font-weight: 600; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(209, 196, 233, 30); }"));
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_save->setCursor(Qt::PointingHandCursor);
-    m_save->setFixedHeight(36);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #7E57C2; border: none;"
-                                         " border-radius: 18px; padding: 0 20px; font-size: 14px; font-weight: 700; }"
-                                         "QPushButton:hover, QPushButton:focus { background: #9575CD; }"));
-    row->addWidget(m_cancel);
-    row->addWidget(m_save);
-    column->addLayout(row);
+    m_cancel = ConfirmDialog::pillButton(
+        QStringLiteral("Cancel"), ConfirmDialog::flatButtonCss(QColor::fromRgba(MaterialColors::deepPurple.shade(100))),
+        this);
+    m_save = ConfirmDialog::pillButton(
+        QStringLiteral("Save"),
+        ConfirmDialog::filledButtonCss(QColor::fromRgba(MaterialColors::deepPurple.shade(400)),
+                                       QColor::fromRgba(MaterialColors::deepPurple.shade(300)), 20),
+        this);
+    ConfirmDialog::addButtonRow(column, {m_cancel, m_save});
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
@@ -110,14 +99,6 @@ void SaveDeckDialog::cancel() {
     }
 }
 
-void SaveDeckDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    painter.fillPath(shape, QColor::fromRgba(MaterialColors::grey.shade(850)));
-    painter.setPen(QPen(QColor(255, 255, 255, 28), 1));
-    painter.drawPath(shape);
-}
+void SaveDeckDialog::paintEvent(QPaintEvent*) { ConfirmDialog::paintCard(this); }
 
 } // namespace zd

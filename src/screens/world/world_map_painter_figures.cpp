@@ -1,0 +1,369 @@
+#include "screens/world/world_map_painter.h"
+
+#include "screens/world/world_collision.h"
+#include "screens/world/world_map_models.h"
+#include "screens/world/world_map_painter_parts.h"
+#include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_map_zones.h"
+#include "screens/world/world_object_render.h"
+#include "screens/world/world_sprite_cache.h"
+#include "widgets/sprite_frame_painter.h"
+
+#include <QFont>
+#include <QLineF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <QRadialGradient>
+#include <QRegion>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+// ---- The figures: people, things and markers, their emotes, and the pictures they are kept as.
+
+namespace zd {
+
+using namespace world_map_paint;
+
+namespace {
+
+// Each size's emote texts stay laid out; past this many the cache starts over.
+constexpr size_t kMapPainterMaxEmoteTexts = 256;
+
+QColor mapPainterArgb(unsigned int argb) { return QColor::fromRgba(argb); }
+
+QColor mapPainterWithAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+bool mapPainterNear(QPointF playerPos, QPointF pos) {
+    return QLineF(playerPos, pos).length() < WorldMapPainter::kNearDistance;
+}
+
+void paintMapPerson(QPainter& painter, QPointF p, const QRectF& body, const QColor& color) {
+    const double w = body.width();
+    painter.setBrush(color);
+    painter.drawRoundedRect(body, 0.45 * w, 0.45 * w);
+    painter.setBrush(mapPainterArgb(0xFFF2D2A8));
+    painter.drawEllipse(QPointF(p.x(), body.top() + 0.45 * w), 0.42 * w, 0.42 * w);
+}
+
+void paintMapMarker(QPainter& painter, QPointF p, double w, double h, double scale, bool near) {
+    const QPointF glowCentre(p.x(), p.y() - 0.55 * h);
+    const double radius = (near ? 36.0 : 24.0) * scale;
+    if (radius > 0) {
+        QRadialGradient glow(glowCentre, radius);
+        glow.setColorAt(0, mapPainterArgb(near ? 0xDDFFE08A : 0x55FFE08A));
+        glow.setColorAt(1, Qt::transparent);
+        painter.setBrush(glow);
+        painter.drawEllipse(glowCentre, radius, radius);
+    }
+    painter.setBrush(mapPainterArgb(0xFF6B5A3A));
+    painter.drawRoundedRect(QRectF(p.x() - 0.09 * w, p.y() - 0.18 * h - 0.21 * h, 0.18 * w, 0.42 * h), 3, 3);
+    const double g = p.y() - 0.55 * h;
+    const QPolygonF gem({QPointF(p.x(), g - 0.25 * h), QPointF(p.x() + 0.275 * w, g), QPointF(p.x(), g + 0.25 * h),
+                         QPointF(p.x() - 0.275 * w, g)});
+    painter.setBrush(mapPainterArgb(0xFFFFD76A));
+    painter.setPen(QPen(mapPainterArgb(0xFFFFF6D0), 1.5));
+    painter.drawPolygon(gem);
+    painter.setPen(Qt::NoPen);
+}
+
+void paintMapGhost(QPainter& painter, QPointF p, const QRectF& body, const QColor& color) {
+    const double w = body.width();
+    const double h = body.height();
+    const QPointF centre(p.x(), p.y() - 0.6 * h);
+    const double radius = 0.95 * w;
+    if (radius > 0) {
+        QRadialGradient aura(centre, radius);
+        aura.setColorAt(0, mapPainterWithAlpha(color, 0.3));
+        aura.setColorAt(1, mapPainterWithAlpha(color, 0.0));
+        painter.setBrush(aura);
+        painter.drawEllipse(centre, radius, radius);
+    }
+    painter.setBrush(mapPainterWithAlpha(color, 0.72));
+    painter.drawRoundedRect(QRectF(body.topLeft(), QSizeF(w, 0.85 * h)), 0.5 * w, 0.5 * w);
+}
+
+} // namespace
+
+bool WorldMapPainter::drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock) {
+    const int64_t frame = sprite.frameAt(clock);
+    std::optional<std::string> path;
+    if (sprite.isFrameList()) {
+        // A frame list never falls back to its sheet.
+        const auto last = static_cast<int64_t>(sprite.framePaths->size()) - 1;
+        path = (*sprite.framePaths)[static_cast<size_t>(std::clamp<int64_t>(frame, 0, last))];
+    } else {
+        path = sprite.sheet;
+    }
+    if (!path) {
+        return false;
+    }
+    const std::optional<QImage> image = worldSpriteCache().imageFor(*path);
+    if (!image || image->isNull()) {
+        return false;
+    }
+    const QRectF source = SpriteFramePainter(*image, sprite, frame).sourceRect();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(box, *image, source);
+    painter.restore();
+    return true;
+}
+
+void WorldMapPainter::_drawEntity(QPainter& painter, QPointF p, const Entity& e, double scale, QPointF playerPos,
+                                  double clock) {
+    if (isTransparentObject(e.kind)) {
+        return;
+    }
+    const double w = e.w * scale;
+    const double h = e.h * scale;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mapPainterArgb(0x44000000));
+    painter.drawEllipse(p, 0.55 * w, 0.2 * w);
+    const QRectF body(p.x() - w / 2.0, p.y() - h, w, h);
+
+    if (e.sprite && drawSpriteFrame(painter, body, *e.sprite, clock)) {
+        painter.restore();
+        return;
+    }
+
+    if (e.kind == "player") {
+        paintMapPerson(painter, p, body, e.color);
+    } else if (e.kind == "interactable" || e.kind == "crystal" || e.kind == "signpost") {
+        paintMapMarker(painter, p, w, h, scale, mapPainterNear(playerPos, e.pos));
+    } else if (e.kind == "npc" || e.kind == "ghost") {
+        if (mapPainterNear(playerPos, e.pos)) {
+            painter.setBrush(mapPainterArgb(0x2EFFE08A));
+            painter.drawEllipse(p, 0.85 * w, 0.25 * w);
+        }
+        if (e.kind == "ghost") {
+            paintMapGhost(painter, p, body, e.color);
+        } else {
+            paintMapPerson(painter, p, body, e.color);
+        }
+        if (e.npc) {
+            const QPointF facing = e.npc->facing;
+            painter.setBrush(mapPainterArgb(0xCC222222));
+            painter.drawEllipse(QPointF(p.x() + facing.x() * 0.28 * w, body.top() + 0.5 * w + facing.y() * 0.22 * w),
+                                0.09 * w, 0.09 * w);
+            if (e.npc->emote) {
+                _drawEmote(painter, QPointF(p.x(), body.top() - 16 * scale), *e.npc->emote, scale);
+            }
+        }
+    } else {
+        paintObject(painter, e.kind, p, e.color, w, h);
+    }
+    painter.restore();
+}
+
+const QStaticText& WorldMapPainter::emoteText(const QString& text, int pixelSize) {
+    const auto key = std::make_pair(text, pixelSize);
+    const auto found = m_emoteTexts.find(key);
+    if (found != m_emoteTexts.end()) {
+        return found->second;
+    }
+    if (m_emoteTexts.size() >= kMapPainterMaxEmoteTexts) {
+        m_emoteTexts.clear();
+    }
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    laidOut.setTextOption(option);
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    laidOut.prepare(QTransform(), font);
+    return m_emoteTexts.emplace(key, std::move(laidOut)).first->second;
+}
+
+void WorldMapPainter::_drawEmote(QPainter& painter, QPointF centre, const std::string& text, double scale) {
+    const double s = std::clamp(scale, 0.6, 1.4);
+    const double side = 24 * s;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(mapPainterArgb(0xF0FFFFFF));
+    // Width 0 is the thinnest line the device can draw.
+    painter.setPen(QPen(mapPainterArgb(0x55000000), 0));
+    painter.drawRoundedRect(QRectF(centre.x() - side / 2.0, centre.y() - side / 2.0, side, side), 6 * s, 6 * s);
+
+    // A named emote shows its sign; anything else is shown as written.
+    QString shown = QString::fromStdString(text);
+    if (text == "music") {
+        shown = QStringLiteral("\u266A");
+    } else if (text == "happy") {
+        shown = QStringLiteral("\u263A");
+    }
+    // Whole pixels, so the few sizes a frame can ask for are laid out once each.
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(15 * s)));
+    const QStaticText& laidOut = emoteText(shown, pixelSize);
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(mapPainterArgb(0xFF1A1A1A));
+    const QSizeF size = laidOut.size();
+    painter.drawStaticText(QPointF(centre.x() - size.width() / 2.0, centre.y() - size.height() / 2.0), laidOut);
+    painter.restore();
+}
+
+void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, double w) {
+    const QPointF playerPos = m_inputs.scene->position;
+    m_boxes.clear();
+    // The pictures are shrunk by at most a step, too little for smoothing to show: paint copies
+    // them by Qt's plain stretch, without its filtered (and far slower) path.
+    for (const PlacedFigure& placed : frameFigures(cam, w)) {
+        const Entity& e = placed.figure;
+        if (!e.boxId.empty()) {
+            const double bw = e.w * placed.scale;
+            const double bh = e.h * placed.scale;
+            m_boxes[e.boxId] = QRectF(placed.at.x() - bw / 2, placed.at.y() - bh, bw, bh);
+        }
+        // Objects and markers look the same wherever they stand: they are copied from a picture
+        // of the next larger scale step, shrunk by less than one step. People and sprites,
+        // which change from frame to frame, are drawn as they are.
+        const bool shaped = !e.sprite && e.npc == nullptr && e.kind != "player" && e.kind != "npc" &&
+                            e.kind != "ghost" && !isTransparentObject(e.kind);
+        const QRectF bounds = frameFigureBounds(e, frameStepScale(frameScaleStep(placed.scale)));
+        if (!m_caching || !shaped || placed.scale < kFrameMinPictureScale ||
+            std::max(bounds.width(), bounds.height()) > 2 * kFrameMaxPictureSide) {
+            _drawEntity(painter, placed.at, e, placed.scale, playerPos, m_inputs.scene->clock);
+            continue;
+        }
+        const bool near = mapPainterNear(playerPos, e.pos);
+        const int step = frameScaleStep(placed.scale);
+        const std::string key =
+            e.kind + '|' +
+            frameKey({static_cast<double>(e.color.rgba()), e.w, e.h, near ? 1.0 : 0.0, static_cast<double>(step)});
+        const ScaledPicture& picture = scaledPicture(
+            m_figures, key,
+            [&](QPainter& layer, QPointF anchor) {
+                // Where the player stands only decides what glows as near.
+                const QPointF standIn = near ? e.pos : e.pos + QPointF(10 * kNearDistance, 0);
+                _drawEntity(layer, anchor, e, frameStepScale(step), standIn, 0);
+            },
+            bounds);
+        const double f = placed.scale / frameStepScale(step);
+        drawScaledPicture(painter, picture, placed.at, f, f);
+    }
+}
+
+const WorldMapPainter::ScaledPicture&
+WorldMapPainter::scaledPicture(std::map<std::string, ScaledPicture>& pictures, const std::string& key,
+                               const std::function<void(QPainter&, QPointF)>& draw, const QRectF& bounds) {
+    const auto found = pictures.find(key);
+    if (found != pictures.end()) {
+        return found->second;
+    }
+    if (pictures.size() >= kFrameMaxScaledPictures) {
+        pictures.clear();
+    }
+    // Drawn into a generous box around its anchor, then cut down to what it covers.
+    const QRect box = bounds.toAlignedRect();
+    QImage image = frameLayerImage(box.width(), box.height());
+    {
+        QPainter layer(&image);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        draw(layer, -QPointF(box.topLeft()));
+    }
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ScaledPicture made;
+    if (right >= 0) {
+        // One clear pixel around it, so the smooth shrink fades its edges out as drawing would.
+        const QRect used = QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1);
+        made.image = image.copy(used);
+        made.anchor = -QPointF(box.topLeft()) - QPointF(used.topLeft());
+    }
+    return pictures.emplace(key, std::move(made)).first->second;
+}
+
+void WorldMapPainter::drawScaledPicture(QPainter& painter, const ScaledPicture& picture, QPointF at, double fx,
+                                        double fy) {
+    if (picture.image.isNull()) {
+        return;
+    }
+    const QRectF target(at.x() - picture.anchor.x() * fx, at.y() - picture.anchor.y() * fy, picture.image.width() * fx,
+                        picture.image.height() * fy);
+    painter.drawImage(target, picture.image);
+}
+
+std::vector<WorldMapPainter::PlacedFigure> WorldMapPainter::frameFigures(const GroundCam& cam, double w) const {
+    const Zone& zone = *m_inputs.zone;
+    const InsertionOrderedSet noFlags;
+    const InsertionOrderedSet& flags = m_inputs.flags ? *m_inputs.flags : noFlags;
+    const std::set<std::string> flagSet(flags.begin(), flags.end());
+    const Json noVars = Json::object();
+    const ConditionVars vars = m_inputs.vars ? *m_inputs.vars : ConditionVars(noVars);
+    const auto holds = [&](const std::optional<std::string>& condition) {
+        return evalWorldCondition(condition, flags, vars, m_inputs.currentDay);
+    };
+    std::vector<Entity> figures;
+    for (const Prop& prop : zone.props) {
+        figures.push_back(
+            {prop.pos, prop.w, prop.h, QColor::fromRgba(prop.color), prop.kind, nullptr, prop.sprite, {}});
+    }
+    for (const std::shared_ptr<const Interactable>& thing : zone.interactables) {
+        if (thing->isConsumed(flagSet) || !thing->activeAt(m_inputs.cycleName) || !holds(thing->showIf)) {
+            continue;
+        }
+        figures.push_back({thing->pos,
+                           thing->w,
+                           thing->h,
+                           QColor::fromRgba(thing->color),
+                           thing->renderKind(flagSet),
+                           nullptr,
+                           {},
+                           thing->promptLabel()});
+    }
+    if (m_inputs.npcs != nullptr) {
+        for (const std::shared_ptr<Npc>& npc : *m_inputs.npcs) {
+            if (holds(npc->showIf)) {
+                figures.push_back({npc->pos, 38, 90, QColor::fromRgba(npc->color), npc->kind, npc.get(), {}, npc->id});
+            }
+        }
+    }
+    figures.push_back(
+        {m_inputs.scene->position, 38, 92, QColor::fromRgba(0xFF3D6FD0), "player", nullptr, {}, "player"});
+    // Stable: figures on one row keep their order, so overlapping ones never swap between frames.
+    std::stable_sort(figures.begin(), figures.end(),
+                     [](const Entity& a, const Entity& b) { return a.pos.y() < b.pos.y(); });
+    std::vector<PlacedFigure> placed;
+    for (Entity& figure : figures) {
+        if (cam.rawDepthAt(figure.pos.y()) < 50) {
+            continue;
+        }
+        const QPointF p = cam.toScreen(figure.pos);
+        if (p.x() < -300 || p.x() > w + 300) {
+            continue;
+        }
+        const double scale = std::clamp(1100 / cam.depthAt(figure.pos.y()), 0.0, 3.0);
+        placed.push_back({std::move(figure), p, scale});
+    }
+    return placed;
+}
+
+} // namespace zd

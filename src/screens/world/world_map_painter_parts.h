@@ -1,0 +1,176 @@
+#pragma once
+
+// What the world map painter's parts share: the sizes of the ground's patches, details and bands,
+// the pictures its layers and figures are kept as, the scale steps of those pictures, and the
+// clipping of the ground to the world's edge. Only the painter's own files include this.
+
+#include "screens/world/world_map_painter.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zd::world_map_paint {
+
+constexpr double kFramePatchCell = 260;
+constexpr double kFrameDetailCell = 88;
+constexpr double kFrameBandPeriod = 220;
+
+inline QColor frameMixToBlack(const QColor& color, double amount) {
+    return QColor::fromRgbF(static_cast<float>(color.redF() * (1 - amount)),
+                            static_cast<float>(color.greenF() * (1 - amount)),
+                            static_cast<float>(color.blueF() * (1 - amount)), color.alphaF());
+}
+
+inline double frameLinearChannel(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+inline double frameFloorMod(double a, double m) {
+    const double r = std::fmod(a, m);
+    return r < 0 ? r + m : r;
+}
+
+// The part of a convex polygon inside a rectangle (Sutherland and Hodgman): edges that ran
+// outside are replaced by runs along the rectangle's sides.
+inline QPolygonF frameClipToRect(const QPolygonF& polygon, const QRectF& rect) {
+    QPolygonF result = polygon;
+    const auto clipEdge = [&](const std::function<double(QPointF)>& inside) {
+        const QPolygonF input = result;
+        result.clear();
+        for (qsizetype k = 0; k < input.size(); ++k) {
+            const QPointF a = input[k];
+            const QPointF b = input[(k + 1) % input.size()];
+            const double da = inside(a);
+            const double db = inside(b);
+            if (da >= 0) {
+                result << a;
+            }
+            if ((da >= 0) != (db >= 0)) {
+                result << a + (b - a) * (da / (da - db));
+            }
+        }
+    };
+    clipEdge([&](QPointF p) { return p.x() - rect.left(); });
+    clipEdge([&](QPointF p) { return rect.right() - p.x(); });
+    clipEdge([&](QPointF p) { return p.y() - rect.top(); });
+    clipEdge([&](QPointF p) { return rect.bottom() - p.y(); });
+    return result;
+}
+
+// Whether the rectangle lies wholly inside the convex polygon.
+inline bool frameInsideConvex(const QPolygonF& polygon, const QRectF& rect) {
+    if (polygon.size() < 3) {
+        return false;
+    }
+    double area = 0;
+    for (qsizetype k = 0; k < polygon.size(); ++k) {
+        const QPointF a = polygon[k];
+        const QPointF b = polygon[(k + 1) % polygon.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    const double turn = area < 0 ? -1 : 1;
+    for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+        for (qsizetype k = 0; k < polygon.size(); ++k) {
+            const QPointF a = polygon[k];
+            const QPointF b = polygon[(k + 1) % polygon.size()];
+            const double cross = (b.x() - a.x()) * (corner.y() - a.y()) - (b.y() - a.y()) * (corner.x() - a.x());
+            if (cross * turn < 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The pictures of one kind of ground detail in a frame, in drawing order, sorted into those
+// wholly inside the world, copied with the clip switched off (Qt's quick copy), and those across
+// its edge, copied through the clip. Pictures of one kind hardly overlap, and where they do both
+// are faint, so the two runs look as one.
+class FrameGroundRun {
+public:
+    explicit FrameGroundRun(const QPolygonF& outline) : m_outline(outline) {}
+    void add(QPointF at, const QImage& image) {
+        const QRectF box(at - QPointF(1, 1), QSizeF(image.width() + 2, image.height() + 2));
+        (frameInsideConvex(m_outline, box) ? m_inside : m_edge).emplace_back(at, image);
+    }
+    void flush(QPainter& painter) {
+        painter.setClipping(false);
+        for (const auto& [at, image] : m_inside) {
+            painter.drawImage(at, image);
+        }
+        painter.setClipping(true);
+        for (const auto& [at, image] : m_edge) {
+            painter.drawImage(at, image);
+        }
+        m_inside.clear();
+        m_edge.clear();
+    }
+
+private:
+    const QPolygonF& m_outline;
+    std::vector<std::pair<QPointF, QImage>> m_inside;
+    std::vector<std::pair<QPointF, QImage>> m_edge;
+};
+
+// A picture of the given size to draw a cached layer into.
+inline QImage frameLayerImage(double w, double h, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+    QImage image(std::max(1, static_cast<int>(std::ceil(w))), std::max(1, static_cast<int>(std::ceil(h))), format);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A picture every pixel of which is opaque is kept without alpha: Qt copies such a picture's
+// lines instead of blending them.
+inline QImage::Format frameLayerFormat(bool opaque) {
+    return opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+}
+
+inline std::string frameKey(std::initializer_list<double> values) {
+    std::string key;
+    for (const double value : values) {
+        key += std::to_string(value);
+        key += ',';
+    }
+    return key;
+}
+
+// Figures and holes are kept as pictures at scales 2^(k / 16) and shrunk by less than one such
+// step (4.4 %) to their size; below this scale a figure is too small to be worth a picture. Past
+// this many pictures of one sort the set starts over.
+constexpr double kFrameMinPictureScale = 0.05;
+constexpr size_t kFrameMaxScaledPictures = 384;
+// Holes nearer the eye than this many pixels of half-axis, and figures that reach twice as far,
+// are drawn as they are: their pictures would be huge.
+constexpr double kFrameMaxPictureSide = 400;
+
+inline int frameScaleStep(double scale) { return static_cast<int>(std::ceil(16 * std::log2(scale) - 1e-9)); }
+
+inline double frameStepScale(int step) { return std::exp2(step / 16.0); }
+
+// A box around a figure's ground point holding everything its drawing reaches at the scale:
+// crowns and roofs wider than the body, a marker's glow, the shadow below the point.
+inline QRectF frameFigureBounds(const Entity& e, double scale) {
+    const double w = e.w * scale;
+    const double h = e.h * scale;
+    const double glow = 40 * scale + 4;
+    const double side = 1.2 * w + glow;
+    return QRectF(-side, -(h + w + glow), 2 * side, h + w + glow + 0.3 * w + 4);
+}
+
+// The first row a band's waves can reach: the curves never rise above their control points.
+inline double frameBandTop(double crest) { return std::floor(crest - 8); }
+
+// Ground details come in steps of this much scale; past this many pictures the set starts over.
+constexpr double kFrameDetailStep = 0.05;
+constexpr size_t kFrameMaxDetailPictures = 512;
+
+} // namespace zd::world_map_paint
