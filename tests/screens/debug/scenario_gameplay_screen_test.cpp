@@ -551,6 +551,27 @@ TEST_F(ScenarioGameplayScreenTest, TheBannersIgnitionIsOfferedInTheActingUnitsPo
     controller->onUseSocketIgnition(0, acting);
     EXPECT_EQ(game.player1.currentFlow, flowBefore - 1);
     EXPECT_EQ(acting->getEffectiveManifestAtk(manifest), atkBefore + 2);
+
+    // A refused move says why on the screen and keeps the unit selected: pinned in place, the unit
+    // may not take a cell it could reach before.
+    const std::vector<Position> reach = controller->gameManager->getValidMovePositions(acting, Player::player1);
+    ASSERT_FALSE(reach.empty());
+    acting->addStatusEffect("immobilized");
+    const Position before = acting->position;
+    controller->state->selectUnit(acting);
+    controller->state->showMoves = true;
+    test::runTask(controller->onCellTap(reach.front(), nullptr));
+    settle();
+    savePng("banner_immobilized_move_refused");
+    EXPECT_EQ(acting->position, before);
+    EXPECT_EQ(controller->state->selectedUnit(), acting);
+    QStringList shown;
+    for (const QLabel* label : navigator->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith("Cannot move there")) {
+            shown << label->text();
+        }
+    }
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Cannot move there: the unit is immobilized")});
 }
 
 TEST_F(ScenarioGameplayScreenTest, TheAttackTypeChoiceShowsEachTypesForecastAgainstTheDefender) {
