@@ -589,6 +589,25 @@ TEST_F(ScenarioGameplayScreenTest, TheAttackTypeChoiceShowsEachTypesForecastAgai
         }
     }
     ASSERT_NE(king, nullptr);
+    // Choosing the Temple Guard before attacking shows what the King's attack would do, both ways.
+    const auto targets = controller->gameManager->getValidAttackTargets(king);
+    const auto guard = std::find_if(targets.begin(), targets.end(),
+                                    [](const UnitOnBoardPtr& unit) { return unit->card->id == "unit_white_005"; });
+    ASSERT_NE(guard, targets.end());
+    const int64_t counter = predictCombatWithManifest(*king, **guard, "crush").toAttacker;
+    controller->state->selectUnit(*guard, true);
+    controller->notifyListeners();
+    settle();
+    savePng("compare_damage_target_chosen");
+    QString enemyForecast;
+    for (auto* label : screen->findChildren<QLabel*>(QStringLiteral("EnemyForecast"))) {
+        if (label->isVisibleTo(screen)) {
+            enemyForecast = label->text();
+        }
+    }
+    EXPECT_EQ(enemyForecast,
+              QStringLiteral("Attack with King of Clubs: deals 2 to Temple Guard, takes %1").arg(counter));
+    EXPECT_EQ(king->currentHp, king->maxHp()) << "nothing is attacked yet";
     controller->state->selectUnit(king);
     controller->notifyListeners();
     settle();
@@ -606,13 +625,8 @@ TEST_F(ScenarioGameplayScreenTest, TheAttackTypeChoiceShowsEachTypesForecastAgai
         return QString();
     };
     // Crush 6 against crush defence 5 and slash 4 against slash defence 2, as the attack plan has it.
-    const auto targets = controller->gameManager->getValidAttackTargets(king);
-    const auto guard = std::find_if(targets.begin(), targets.end(),
-                                    [](const UnitOnBoardPtr& unit) { return unit->card->id == "unit_white_005"; });
-    ASSERT_NE(guard, targets.end());
     EXPECT_EQ(planAttack(*king, **guard, std::string("crush")).damage, 1);
     EXPECT_EQ(planAttack(*king, **guard, std::string("slash")).damage, 2);
-    const int64_t counter = predictCombatWithManifest(*king, **guard, "crush").toAttacker;
     EXPECT_EQ(forecastOf("AttackForecast_crush"), QStringLiteral("Deals 1 to Temple Guard, takes %1").arg(counter));
     EXPECT_EQ(forecastOf("AttackForecast_slash"), QStringLiteral("Deals 2 to Temple Guard, takes %1").arg(counter));
 }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <string_view>
 
@@ -550,8 +551,25 @@ std::optional<EnemyMenuRules> enemyMenuRules(const DebugGameplayState& state, co
     }
     const UnitOnBoardPtr snapshot = gameState->getLastKnownUnitState(unit.instanceId);
     const PlayerState* owner = gameState->playerStateOrNull(unit.owner);
-    return describeEnemy(gameState->getUnitVisibilityState(unit, state.humanPlayer), unit, snapshot.get(),
-                         owner ? std::optional<std::string>(owner->name) : std::nullopt);
+    std::optional<EnemyMenuRules> rules =
+        describeEnemy(gameState->getUnitVisibilityState(unit, state.humanPlayer), unit, snapshot.get(),
+                      owner ? std::optional<std::string>(owner->name) : std::nullopt);
+    // Before the person attacks it: what the acting unit's attack would do, both ways.
+    const UnitOnBoardPtr& acting = state.activeBattleUnit;
+    if (rules && !rules->lastKnown && acting && acting->owner == state.humanPlayer &&
+        gameState->phase == GamePhase::battlePhase) {
+        const std::vector<UnitOnBoardPtr> targets = state.gameManager.getValidAttackTargets(acting);
+        if (std::any_of(targets.begin(), targets.end(),
+                        [&unit](const UnitOnBoardPtr& target) { return target.get() == &unit; })) {
+            const CombatResult result = forecastAttack(*acting, unit, planAttack(*acting, unit));
+            const AttackTypeForecast forecast{unit.card->name, result.toDefender, result.toAttacker,
+                                              result.defenderDied, result.attackerDied};
+            std::string text = forecastText(forecast);
+            text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+            rules->forecast = "Attack with " + acting->card->name + ": " + text;
+        }
+    }
+    return rules;
 }
 
 // ---- the menu of a selected socket slot ----

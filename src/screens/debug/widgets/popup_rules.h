@@ -286,6 +286,9 @@ struct EnemyMenuRules {
     std::string line;
     // Drawn as remembered rather than seen.
     bool lastKnown = false;
+    // The person's acting unit's basic attack on it, from the engine's attack plan, when that unit
+    // may attack it now: "Attack with King of Clubs: deals 2 to Temple Guard, takes 1".
+    std::optional<std::string> forecast;
     bool operator==(const EnemyMenuRules&) const = default;
 };
 

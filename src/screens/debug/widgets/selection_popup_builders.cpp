@@ -1559,7 +1559,16 @@ QWidget* SelectionPopupBuilders::buildEnemyUnitPopup(const UnitPtr& unit) const 
     line->setObjectName(QStringLiteral("EnemyLine"));
     Row row;
     row.add(line).gap(12).add(buildCloseButton(false));
-    return buildPopupCard({row.take()}, QString::fromStdString(rules->title), TeamColors::ofUnit(*unit));
+    std::vector<QWidget*> children{row.take()};
+    if (rules->forecast) {
+        auto* forecast =
+            textLabel(QString::fromStdString(*rules->forecast), 11, popupRgba(MaterialColors::amber.shade(200)));
+        forecast->setObjectName(QStringLiteral("EnemyForecast"));
+        forecast->setWordWrap(true);
+        children.push_back(spacer(4));
+        children.push_back(forecast);
+    }
+    return buildPopupCard(std::move(children), QString::fromStdString(rules->title), TeamColors::ofUnit(*unit));
 }
 
 QWidget* SelectionPopupBuilders::buildSocketedCardActionPopup() const {
