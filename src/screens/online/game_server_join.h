@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class QObject;
 class QWidget;
 
 namespace zd {
@@ -42,9 +43,11 @@ constexpr int kGameServerAnswerWaitMs = 10000;
 // Connects to url and asks for the room with request. Throws std::runtime_error with "Failed to
 // connect to game server" when the connection does not open, or with texts.rejectedText when the
 // server refuses the join or does not answer within 10 s; the connection is closed then. The
-// connection's onMessage is cleared before it is handed back.
+// connection's onMessage is cleared before it is handed back. The join belongs to owner (the
+// page that asked, which may be null): once owner is destroyed the connection is stopped at once,
+// nothing reconnects and no more timers are taken from timers, and the join throws as above.
 QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
-                                               TimerSource& timers = TimerSource::real());
+                                               QObject* owner, TimerSource& timers = TimerSource::real());
 
 // The match screen that makeMatch builds around the room's connection takes the place of page
 // ("/multiplayer-game"). When the page has gone meanwhile (pageAlive false) nothing is built and
