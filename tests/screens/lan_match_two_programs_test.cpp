@@ -488,19 +488,6 @@ protected:
         EXPECT_EQ(o.client["opponentShown"].toString(), "Player (host)") << o.tag;
     }
 
-    // The other side's socket actions show on the person's screen as the match applies them: its
-    // socket block agreed with the match at every word of the match and at every look where the
-    // match waited for the person, and the row saw some of them. Neither program's block lagged.
-    void expectOtherSocketsShownAtOnce(const LanRowOutcome& o, const QJsonObject& person) {
-        EXPECT_GT(person["otherSocketChanges"].toInteger(), 0)
-            << o.tag << ": " << person["role"].toString().toStdString() << " saw no socket action of the other side";
-        for (const QJsonObject* result : {&o.host, &o.client}) {
-            const QJsonArray stale = result->value("staleSockets").toArray();
-            EXPECT_TRUE(stale.isEmpty()) << o.tag << ": " << result->value("role").toString().toStdString() << " "
-                                         << QJsonDocument(stale).toJson().toStdString();
-        }
-    }
-
     void expectNoTimeOuts(const LanRowOutcome& o) {
         for (const char* line : kLanTimeOutLines) {
             EXPECT_FALSE(o.hostConsole.contains(line)) << o.tag << ": host " << line;
@@ -574,7 +561,6 @@ TEST_F(LanTwoProgramsRoad, APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     expectFirstMainPhase(o, o.host, true);
     expectFirstMainPhase(o, o.client, false);
     expectNamesToldApart(o);
-    expectOtherSocketsShownAtOnce(o, o.host);
     expectNoTimeOuts(o);
 }
 

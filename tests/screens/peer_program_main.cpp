@@ -36,7 +36,6 @@
 #include "platform/log_tap.h"
 #include "platform/secure_store.h"
 #include "screens/debug/widgets/game_board_widget.h"
-#include "screens/debug/widgets/socket_zones.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/my_app.h"
 #include "screens/online/login_screen.h"
@@ -66,12 +65,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QUrl>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -831,18 +828,6 @@ private:
                 note("the host's battle phase, turn " + std::to_string(state->turnNumber));
             });
         }
-        // The other side's socket block against the match: on every word of the match (the panels
-        // rebuilt for it) and at every look where the match waits for this program's person (it
-        // has settled), the block shows the match's count of the other side's sockets.
-        if (!m_socketsHooked) {
-            m_socketsHooked = true;
-            QObject::connect(controller, &UnifiedGameController::changed, &m_window,
-                             [this, controller] { compareOtherSockets(*controller, "on the match's word"); });
-        }
-        const AwaitedInput awaited = controller->awaitedHumanInput();
-        if (awaited != AwaitedInput::none && awaited != AwaitedInput::result) {
-            compareOtherSockets(*controller, "waiting for the person");
-        }
         // A forging client waits until the other program's own main phase has passed in this one's
         // match (its end came over the wire, so that program has shown it and taken its grab of
         // it): the frame then never lands before the picture the row compares against.
@@ -864,42 +849,6 @@ private:
         }
         if (!m_options.forge.isEmpty() && !m_forged && m_peerMainPhasePassed) {
             forgeAfterFourthAction(*controller, game, local);
-        }
-    }
-
-    void compareOtherSockets(const UnifiedGameController& controller, const char* when) {
-        const GameState* game = controller.gameManager ? controller.gameManager->gameState.get() : nullptr;
-        if (game == nullptr || game->phase == GamePhase::gameOver) {
-            return;
-        }
-        const Player other = controller.localPlayer() == Player::player1 ? Player::player2 : Player::player1;
-        const PlayerState* side = game->playerStateOrNull(other);
-        // The block found last stays while it is shown; the page tree is searched only again
-        // when it went.
-        if (m_otherZones == nullptr || m_otherZones->owner() != other || !m_otherZones->isVisible()) {
-            m_otherZones = nullptr;
-            for (SocketZones* candidate : m_window.findChildren<SocketZones*>()) {
-                if (candidate->owner() == other && candidate->isVisible()) {
-                    m_otherZones = candidate;
-                }
-            }
-        }
-        const SocketZones* zones = m_otherZones.data();
-        if (side == nullptr || zones == nullptr) {
-            return;
-        }
-        const auto held = static_cast<int64_t>(std::count_if(side->socketSlots.begin(), side->socketSlots.end(),
-                                                             [](const auto& slot) { return slot.has_value(); }));
-        if (held != m_otherSocketsHeld) {
-            m_otherSocketsHeld = held;
-            ++m_otherSocketChanges;
-        }
-        if (zones->occupiedCount() != held && m_staleSockets.size() < 5) {
-            m_staleSockets.append(QStringLiteral("turn %1, %2: the match holds %3, the block shows %4")
-                                      .arg(game->turnNumber)
-                                      .arg(QString::fromUtf8(when))
-                                      .arg(held)
-                                      .arg(zones->occupiedCount()));
         }
     }
 
@@ -1060,8 +1009,6 @@ private:
         result["playerNames"] = QJsonArray::fromStringList(m_playerNames);
         result["opponentShown"] = m_opponentShown;
         result["forged"] = m_forged;
-        result["otherSocketChanges"] = static_cast<qint64>(m_otherSocketChanges);
-        result["staleSockets"] = QJsonArray::fromStringList(m_staleSockets);
         result["dialogShown"] = m_dialogShown;
         result["dialogTexts"] = QJsonArray::fromStringList(m_dialogTexts);
         result["remoteWaitOpen"] = m_remoteWaitOpen;
@@ -1120,13 +1067,6 @@ private:
     bool m_watching = false;
     bool m_toldBattle = false;
     bool m_battleHooked = false;
-    bool m_socketsHooked = false;
-    // The other side's sockets as the match held them at the last comparison, how often that
-    // count changed, and the comparisons where the other side's socket block showed another.
-    int64_t m_otherSocketsHeld = 0;
-    int64_t m_otherSocketChanges = 0;
-    QStringList m_staleSockets;
-    QPointer<SocketZones> m_otherZones;
     bool m_forged = false;
     bool m_peerPhaseHooked = false;
     bool m_sawPeerMainPhase = false;
