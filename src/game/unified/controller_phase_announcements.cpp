@@ -127,7 +127,10 @@ std::optional<std::string> UnifiedGameController::_currentPlayerDisplayName() co
     if (!gameState) {
         return std::nullopt;
     }
-    if (const AIController* ai = aiFor(gameState->currentPlayer)) {
+    // A side of a networked match plays under its player's name, even where this program's
+    // computer plays it (the online bot test's viewer): the peer knows it by that name.
+    const AIController* ai = config.isNetworked() ? nullptr : aiFor(gameState->currentPlayer);
+    if (ai != nullptr) {
         const std::string& name = ai->personality().character.name;
         if (!name.empty()) {
             return name;

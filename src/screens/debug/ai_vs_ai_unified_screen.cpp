@@ -5,9 +5,11 @@
 #include "data/database_helper.h"
 #include "game/ai/ai_character.h"
 #include "game/ai/ai_personality_manager.h"
+#include "game/ai/personality_deck.h"
 #include "game/core/models/player_state.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/story/ai_deck.h"
 #include "game/unified/game_mode_config.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/nav_ext.h"
@@ -59,6 +61,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 
 namespace zd {
 
@@ -943,7 +947,36 @@ QCoro::Task<void> AIvsAIUnifiedScreen::_startGame() {
 
     const AIPersonalityPtr player1 = _resolvePersonality(m_player1Choice, m_player1Random);
     const AIPersonalityPtr player2 = _resolvePersonality(m_player2Choice, m_player2Random);
-    GameModeConfig config = GameModeConfig::aiVsAi(m_autoRestart, player1, player2, m_speed);
+    // The screen may be gone, or a newer start begun, after any wait.
+    const auto stillStarting = [this, alive, generation] { return *alive && generation == m_generation; };
+    std::vector<CardModelPtr> cards;
+    InsertionOrderedMap<AiDeck> decks;
+    std::optional<std::string> loadFailure;
+    try {
+        // The card table is imported afresh for every match.
+        CardLoaderService loader(DatabaseHelper::instance());
+        co_await loader.loadAllCards(true);
+        if (!stillStarting()) {
+            done.complete();
+            co_return;
+        }
+        cards = co_await loader.getAllCards();
+        if (!stillStarting()) {
+            done.complete();
+            co_return;
+        }
+        // Each computer plays the deck the computer-deck catalogue names its personality for, as
+        // in a match against the computer, else a random one.
+        decks = co_await loadAiDeckCatalog();
+        if (!stillStarting()) {
+            done.complete();
+            co_return;
+        }
+    } catch (const std::exception& error) {
+        loadFailure = error.what();
+    }
+    GameModeConfig config =
+        withPersonalityDecks(GameModeConfig::aiVsAi(m_autoRestart, player1, player2, m_speed), decks, cards);
     // The set-up's speed is the pace the match is shown at: the panel's slider starts there.
     AnimationConfig::instance().setSpeedMultiplier(animationMultiplierForSpeed(m_speed));
     m_controller = std::make_unique<UnifiedGameController>(std::move(config));
@@ -978,22 +1011,13 @@ QCoro::Task<void> AIvsAIUnifiedScreen::_startGame() {
         }
     });
 
-    const auto stillCurrent = [this, alive, generation, controller] {
+    const auto stillCurrent = [this, stillStarting, controller] {
         // The screen may be gone: nothing of it is read before its guard says it is alive.
-        return *alive && generation == m_generation && m_controller.get() == controller;
+        return stillStarting() && m_controller.get() == controller;
     };
     try {
-        // The card table is imported afresh for every match.
-        CardLoaderService loader(DatabaseHelper::instance());
-        co_await loader.loadAllCards(true);
-        if (!stillCurrent()) {
-            done.complete();
-            co_return;
-        }
-        std::vector<CardModelPtr> cards = co_await loader.getAllCards();
-        if (!stillCurrent()) {
-            done.complete();
-            co_return;
+        if (loadFailure) {
+            throw std::runtime_error(*loadFailure);
         }
         co_await controller->initialize(std::move(cards));
         if (!stillCurrent()) {

@@ -6,6 +6,8 @@
 #include "game/core/models/player_state.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
+#include "game/story/ai_deck.h"
+#include "game/story/story_battle_rules.h"
 #include "game/unified/game_mode_config.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/nav_ext.h"
@@ -214,7 +216,8 @@ public:
         const bool mine = game->currentPlayer == Player::player1;
         const QString label = scenarioPhaseLabel(game->phase);
         m_phase->setText(mine ? QStringLiteral("Your ") + label
-                              : QString::fromStdString(game->getCurrentPlayerState().name) + QStringLiteral("'s ") + label);
+                              : QString::fromStdString(game->getCurrentPlayerState().name) + QStringLiteral("'s ") +
+                                    label);
         m_phase->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
                                    .arg(scenarioPlayCss(mine ? green.shade(400) : red.shade(400))));
         m_endTurn->setVisible(mine && game->phase == GamePhase::mainPhase);
@@ -315,19 +318,47 @@ QCoro::Task<void> ScenarioGameplayScreen::_initializeScenario() {
         personality = applyAiBehaviorOverride(personality, overrideName);
         if (overrideName) {
             if (ManagementLogClient* log = managementLogClient()) {
-                const auto number = [&](double value) { return personality ? formatNumber(value) : std::string("null"); };
-                log->log("info", "[Scenario] AI " +
-                                     (personality ? "\"" + personality->character.name + "\"" : std::string("null")) +
-                                     " (" + personalityId.value_or("default") + ") behaviour override \"" +
-                                     std::string(*overrideName) + "\" applied → aggression=" +
-                                     number(personality ? personality->strategy.aggressionLevel : 0) +
-                                     ", forwardBias=" + number(personality ? personality->positioning.forwardBias : 0) +
-                                     ", championProtection=" +
-                                     number(personality ? personality->strategy.championProtection : 0));
+                const auto number = [&](double value) {
+                    return personality ? formatNumber(value) : std::string("null");
+                };
+                log->log(
+                    "info",
+                    "[Scenario] AI " + (personality ? "\"" + personality->character.name + "\"" : std::string("null")) +
+                        " (" + personalityId.value_or("default") + ") behaviour override \"" +
+                        std::string(*overrideName) +
+                        "\" applied → aggression=" + number(personality ? personality->strategy.aggressionLevel : 0) +
+                        ", forwardBias=" + number(personality ? personality->positioning.forwardBias : 0) +
+                        ", championProtection=" + number(personality ? personality->strategy.championProtection : 0));
             }
         }
 
-        m_controller = std::make_unique<UnifiedGameController>(GameModeConfig::scenarioBattle(personality, m_scenario));
+        CardLoaderService loader(DatabaseHelper::instance());
+        co_await loader.loadAllCards(false);
+        if (!current()) {
+            co_return;
+        }
+        std::vector<CardModelPtr> cards = co_await loader.getAllCards();
+        if (!current()) {
+            co_return;
+        }
+        // A story battle's opponent plays the story's deck for it, as in the story.
+        ScenarioBattleOptions options;
+        if (scenario.story && scenario.story->aiDeckId && !scenario.story->aiDeckId->empty()) {
+            const InsertionOrderedMap<AiDeck> catalog = co_await loadAiDeckCatalog();
+            if (!current()) {
+                co_return;
+            }
+            if (const std::optional<StoryAiDeckCards> deck =
+                    resolveStoryAiDeck(scenario.story->aiDeckId, catalog, cards)) {
+                options.aiCards.champion = deck->champion;
+                options.aiCards.castle = deck->castle;
+                options.aiCards.relic = deck->relic;
+                options.aiCards.deckCards = deck->cards;
+            }
+        }
+
+        m_controller =
+            std::make_unique<UnifiedGameController>(GameModeConfig::scenarioBattle(personality, m_scenario, options));
         controller = m_controller.get();
         controller->onShowMessage = [this, alive](const std::string& text) {
             if (*alive) {
@@ -350,22 +381,18 @@ QCoro::Task<void> ScenarioGameplayScreen::_initializeScenario() {
         });
         const auto stillCurrent = [this, current, controller] { return current() && m_controller.get() == controller; };
 
-        CardLoaderService loader(DatabaseHelper::instance());
-        co_await loader.loadAllCards(false);
-        if (!stillCurrent()) {
-            co_return;
-        }
-        std::vector<CardModelPtr> cards = co_await loader.getAllCards();
-        if (!stillCurrent()) {
-            co_return;
-        }
         co_await controller->initialize(std::move(cards));
         if (!stillCurrent()) {
             co_return;
         }
         m_loading = false;
         _rebuild();
-        detach(controller->startTurnProcessing(), "scenario turn processing");
+        // A scenario that keeps the match's own start (a story battle on the standard board) stands
+        // in its mulligan or set-up: the person's placements start the turns, as in the story.
+        const GamePhase phase = controller->gameManager->gameState->phase;
+        if (phase != GamePhase::mulligan && phase != GamePhase::setup) {
+            detach(controller->startTurnProcessing(), "scenario turn processing");
+        }
         if (ManagementLogClient* log = managementLogClient()) {
             log->log("info", "[Scenario] Started: " + scenario.name);
         }
@@ -447,7 +474,8 @@ QWidget* ScenarioGameplayScreen::_titledPage(QRgb titleColor, QWidget* body) {
     appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(scenarioPlayCss(titleColor)));
     auto* bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(16, 0, 16, 0);
-    auto* title = scenarioPlayText(QStringLiteral("Scenario: ") + QString::fromStdString(m_scenario->name), 20, 0xFFFFFFFF);
+    auto* title =
+        scenarioPlayText(QStringLiteral("Scenario: ") + QString::fromStdString(m_scenario->name), 20, 0xFFFFFFFF);
     title->setObjectName("title");
     bar->addWidget(title);
     column->addWidget(appBar);
@@ -491,7 +519,8 @@ QWidget* ScenarioGameplayScreen::_buildErrorView() {
     message->setObjectName("errorText");
     message->setAlignment(Qt::AlignCenter);
     column->addWidget(message);
-    QPushButton* retry = scenarioPlayButton(QStringLiteral("Retry"), MaterialIcons::refresh, red.shade(700), "retryButton");
+    QPushButton* retry =
+        scenarioPlayButton(QStringLiteral("Retry"), MaterialIcons::refresh, red.shade(700), "retryButton");
     connect(retry, &QPushButton::clicked, this, [this] { _restartScenario(); });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     QPushButton* back = scenarioPlayButton(QStringLiteral("Back"), 0, grey.shade(300), "backButton", true);
@@ -524,8 +553,8 @@ QWidget* ScenarioGameplayScreen::_buildGameOverView() {
     mark->setFont(emojiFont(64));
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
-    auto* headline = scenarioPlayText(won ? QStringLiteral("Scenario Complete!") : QStringLiteral("Scenario Failed"), 24,
-                                      0xFFFFFFFF, true);
+    auto* headline = scenarioPlayText(won ? QStringLiteral("Scenario Complete!") : QStringLiteral("Scenario Failed"),
+                                      24, 0xFFFFFFFF, true);
     headline->setObjectName("outcomeText");
     headline->setAlignment(Qt::AlignCenter);
     column->addWidget(headline);

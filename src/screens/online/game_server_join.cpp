@@ -7,6 +7,9 @@
 #include "screens/online/multiplayer_game_screen.h"
 #include "services/auth_service.h"
 
+#include <QObject>
+
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -34,16 +37,30 @@ MultiplayerGameScreen* onlineMatchScreen(OnlineSeat seat, std::unique_ptr<GameCo
 }
 
 QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
-                                               TimerSource& timers) {
+                                               QObject* owner, TimerSource& timers) {
     auto connection = std::make_unique<GameConnection>(timers);
+    // Settled by the first answer; later ones, and every other message, change nothing.
+    Completer<std::optional<JoinAccepted>> answer;
+    // The page that asked may go at any wait: the join ends with it, its connection closed, so that
+    // nothing of a page that is gone stays open, reconnects or waits on the page's timers.
+    QObject ownerWatch;
+    auto ownerGone = std::make_shared<bool>(false);
+    if (owner != nullptr) {
+        GameConnection* joining = connection.get();
+        QObject::connect(owner, &QObject::destroyed, &ownerWatch, [joining, answer, ownerGone]() mutable {
+            *ownerGone = true;
+            joining->stop();
+            if (!answer.isCompleted()) {
+                answer.complete(std::optional<JoinAccepted>());
+            }
+        });
+    }
     const bool opened = co_await connection->connect(url, true);
-    if (!opened) {
+    if (!opened || *ownerGone) {
         // The background reconnects would otherwise go on for a screen that has given up.
         connection->disconnect();
         throw std::runtime_error("Failed to connect to game server");
     }
-    // Settled by the first answer; later ones, and every other message, change nothing.
-    Completer<std::optional<JoinAccepted>> answer;
     const std::string tag = texts.tag;
     connection->onMessage = [answer, tag](const GameMessage& message) mutable {
         if (answer.isCompleted()) {
@@ -72,7 +89,7 @@ QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestField
     const std::optional<JoinAccepted> result = co_await answer;
     limit->stop();
     connection->onMessage = nullptr;
-    if (!result) {
+    if (!result || *ownerGone) {
         connection->disconnect();
         throw std::runtime_error(texts.rejectedText);
     }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+class QObject;
 class QWidget;
 
 namespace zd {
@@ -48,9 +49,11 @@ JoinRequestFields signedInJoinRequest(const std::string& fallbackName, std::stri
 // Connects to url and asks for the room with request. Throws std::runtime_error with "Failed to
 // connect to game server" when the connection does not open, or with texts.rejectedText when the
 // server refuses the join or does not answer within 10 s; the connection is closed then. The
-// connection's onMessage is cleared before it is handed back.
+// connection's onMessage is cleared before it is handed back. The join belongs to owner (the
+// page that asked, which may be null): once owner is destroyed the connection is stopped at once,
+// nothing reconnects and no more timers are taken from timers, and the join throws as above.
 QCoro::Task<GameServerRoom> joinGameServerRoom(std::string url, JoinRequestFields request, GameServerJoinTexts texts,
-                                               TimerSource& timers = TimerSource::real());
+                                               QObject* owner, TimerSource& timers = TimerSource::real());
 
 // Where the service seated the signed-in player: their number, the game server, the opponent's
 // name when the service gave it, and the deck and castle chosen for the match (none on a rejoin).

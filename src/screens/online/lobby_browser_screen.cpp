@@ -415,7 +415,7 @@ QCoro::Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
         GameServerJoinTexts texts{.tag = "[LobbyBrowser]", .rejectedText = "Server rejected the connection"};
         QCoro::Task<GameServerRoom> entering =
-            joinGameServerRoom(joined.gameServerUrl, request, std::move(texts), timers);
+            joinGameServerRoom(joined.gameServerUrl, request, std::move(texts), this, timers);
         GameServerRoom room = co_await std::move(entering);
         // The player number of the lobby's reply, not the room's answer: the service seats them.
         openRoomMatchInPlaceOf(this, static_cast<bool>(life), std::move(room),

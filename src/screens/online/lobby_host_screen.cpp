@@ -102,7 +102,7 @@ QCoro::Task<void> LobbyHostScreen::_createAndConnect() {
                                   .rejectedText = "Game server rejected the connection",
                                   .sendingLine = "[LobbyHost] Sending JoinRequest for room " + created.roomId};
         QCoro::Task<GameServerRoom> joining =
-            joinGameServerRoom(created.gameServerUrl, request, std::move(texts), m_timers);
+            joinGameServerRoom(created.gameServerUrl, request, std::move(texts), this, m_timers);
         GameServerRoom room = co_await std::move(joining);
         if (!life || !attempt) {
             room.connection->disconnect();

@@ -166,7 +166,7 @@ QCoro::Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
         GameServerJoinTexts texts{.tag = "[Matchmaking]", .rejectedText = "Server rejected the connection"};
         QCoro::Task<GameServerRoom> joining =
-            joinGameServerRoom(info.gameServerUrl, request, std::move(texts), m_timers);
+            joinGameServerRoom(info.gameServerUrl, request, std::move(texts), this, m_timers);
         GameServerRoom room = co_await std::move(joining);
         openRoomMatchInPlaceOf(this, static_cast<bool>(life), std::move(room),
                                [&](std::unique_ptr<GameConnection> connection) {

@@ -430,7 +430,7 @@ QCoro::Task<void> OnlineModeScreen::_rejoinGame() {
         // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
         GameServerJoinTexts texts{.tag = "[OnlineMode]", .rejectedText = "Server rejected reconnection"};
         QCoro::Task<GameServerRoom> entering =
-            joinGameServerRoom(game.gameServerUrl, request, std::move(texts), m_timers);
+            joinGameServerRoom(game.gameServerUrl, request, std::move(texts), this, m_timers);
         GameServerRoom room = co_await std::move(entering);
         openRoomMatchInPlaceOf(
             this, static_cast<bool>(life), std::move(room), [&](std::unique_ptr<GameConnection> connection) {

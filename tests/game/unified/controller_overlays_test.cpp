@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -100,6 +101,25 @@ TEST(ControllerOverlaysTest, BannerOfAComputerTurnNamesItsCharacter) {
     const std::string character = c->player2AI->personality().character.name;
     detach(c->showPhaseAnnouncement(GamePhase::battlePhase), "banner");
     EXPECT_EQ(c->announcingPlayerName, character.empty() ? state.player2.name : character);
+}
+
+// The online bot test's viewer: this program's computer plays player 1 of a networked match, whose
+// banner names it as the peer knows it, not by its personality's character.
+TEST(ControllerOverlaysTest, BannerOfANetworkedSideNamesItsPlayerEvenWhenTheComputerPlaysIt) {
+    auto personality = std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality());
+    auto c = builtMatch(GameModeConfig::onlineBotTest(personality, 1, std::string("ws://127.0.0.1:1")));
+    c->letComputerPlayLocalSide();
+    ASSERT_NE(c->player1AI, nullptr);
+    GameState& state = *c->gameManager->gameState;
+    ASSERT_EQ(state.player1.name, "Bot 1 (Viewer)");
+    for (const auto& [side, name] :
+         {std::pair{Player::player1, "Bot 1 (Viewer)"}, std::pair{Player::player2, "Bot 2 (Headless)"}}) {
+        state.currentPlayer = side;
+        detach(c->showPhaseAnnouncement(GamePhase::mainPhase), "banner");
+        EXPECT_EQ(c->announcingPlayerName, name);
+        c->endWait(c->waits.size() - 1);
+        ASSERT_TRUE(test::spinUntil([&] { return !c->announcingPhase; }));
+    }
 }
 
 TEST(ControllerOverlaysTest, PhasesWithoutABannerAndTheBannerOnScreenReturnAtOnce) {

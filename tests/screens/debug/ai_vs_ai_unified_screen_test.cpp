@@ -9,6 +9,7 @@
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
+#include "game/story/ai_deck.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "platform/log.h"
@@ -271,7 +272,6 @@ TEST_F(AIvsAIScreenTest, AFastMatchPlaysToItsBannerWithATimeStampedBattleLog) {
     screen->setSpeed(4.0);
     logLine("[Test] a line before the match");
     click(screen->findChild<QAbstractButton*>("AIvsAIStartButton"));
-    ASSERT_NE(screen->controller(), nullptr);
     waitForMatch(screen);
     UnifiedGameController* controller = screen->controller();
     EXPECT_TRUE(controller->config.player1Personality && controller->config.player2Personality);
@@ -298,6 +298,28 @@ TEST_F(AIvsAIScreenTest, AFastMatchPlaysToItsBannerWithATimeStampedBattleLog) {
         EXPECT_EQ(entry.message.find("Position("), std::string::npos) << entry.message;
         EXPECT_EQ(entry.details.value_or("").find("Position("), std::string::npos) << *entry.details;
     }
+}
+
+// A personality with a deck of its own plays it here too, as against a person; one without plays
+// a random deck.
+TEST_F(AIvsAIScreenTest, EachComputerPlaysItsPersonalitysOwnDeck) {
+    AIvsAIUnifiedScreen* screen = open();
+    AIPersonalityManager& personalities = AIPersonalityManager::instance();
+    const AIPersonalityPtr fool = personalities.getPersonality("arcana_00_the_fool");
+    const AIPersonalityPtr death = personalities.getPersonality("arcana_13_death");
+    ASSERT_TRUE(fool && death);
+    const InsertionOrderedMap<AiDeck> decks = runTask(loadAiDeckCatalog());
+    const AiDeck* foolDeck = decks.find("arcana_00_the_fool");
+    const AiDeck* deathDeck = decks.find("arcana_13_death");
+    ASSERT_TRUE(foolDeck && deathDeck);
+    screen->setPlayer1Choice(fool);
+    screen->setPlayer2Choice(death);
+    screen->startBattle();
+    waitForMatch(screen);
+    const GameState& state = *screen->controller()->gameManager->gameState;
+    ASSERT_TRUE(state.player1.championCard && state.player2.championCard);
+    EXPECT_EQ(state.player1.championCard->id, foolDeck->champion);
+    EXPECT_EQ(state.player2.championCard->id, deathDeck->champion);
 }
 
 TEST_F(AIvsAIScreenTest, TheControlPanelPausesAndSetsTheAnimationSpeed) {

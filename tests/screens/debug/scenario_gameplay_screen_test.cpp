@@ -7,6 +7,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/combat_system.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/setup_executor.h"
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
@@ -307,6 +308,49 @@ TEST_F(ScenarioGameplayScreenTest, AStoryOpponentPlaysItsMappedPersonality) {
         navigator->pop();
         navigator->finishTransition();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A story battle on the standard board ("Cipher's Lesson") starts as in the story: the mulligan and
+// the set-up, the person's champion and the story deck's champion, and turns only once the person
+// has placed its champion and castle, both sides then standing with their hit points.
+TEST_F(ScenarioGameplayScreenTest, AStoryBattleStartsWithItsSidesChampionsAndItsSetUp) {
+    test::runTask(ScenarioLibrary::loadJsonBattles());
+    const ScenarioDefinition scenario = playable("battle_story_ciphers_lesson");
+    ASSERT_TRUE(scenario.pvpStandard && !scenario.skipSetup && scenario.story && scenario.story->aiDeckId);
+    ScenarioGameplayScreen* screen = open(scenario);
+    waitForMatch(screen);
+    UnifiedGameController& match = *screen->controller();
+    GameManager& game = *match.gameManager;
+    const GameState& state = *game.gameState;
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(state.phase, GamePhase::mulligan) << "the turns wait for the person's start";
+    ASSERT_NE(state.player1.championCard, nullptr);
+    EXPECT_EQ(state.player1.championCard->id, "hero_king_hearts");
+    ASSERT_NE(state.player2.championCard, nullptr);
+    EXPECT_EQ(state.player2.championCard->id, "hero_king_diamonds") << "the story deck's champion";
+    ASSERT_NE(state.player2.castleCard, nullptr);
+    EXPECT_EQ(state.player2.castleCard->id, "castle_jack_diamonds");
+
+    match.endMulliganPhase();
+    ASSERT_TRUE(test::spinUntil([&] { return state.phase == GamePhase::setup; }));
+    for (int step = 0; step < 4 && game.isInSetup(); ++step) {
+        SetupExecutor* setup = game.setupExecutor();
+        ASSERT_NE(setup, nullptr);
+        const std::vector<Position> spots = setup->subPhase == SetupSubPhase::placeChampion
+                                                ? game.getValidChampionPositions()
+                                                : game.getValidCastlePositions();
+        ASSERT_FALSE(spots.empty());
+        test::runTask(match.handleSetupTap(spots.front()));
+        test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(game.isInSetup());
+    ASSERT_TRUE(test::spinUntil([&] { return match.turnProcessingStarted; }));
+    for (const PlayerState* side : {&state.player1, &state.player2}) {
+        ASSERT_NE(side->championUnit, nullptr);
+        EXPECT_GT(side->championUnit->currentHp, 0);
+        ASSERT_NE(side->castleUnit, nullptr);
+        EXPECT_GT(side->castleUnit->currentHp, 0);
     }
 }
 

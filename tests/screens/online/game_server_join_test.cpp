@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,14 +27,14 @@ struct RunningJoin {
     bool finished = false;
     QCoro::Task<void> runner;
 
-    RunningJoin(std::string url, TimerSource& timers)
+    RunningJoin(std::string url, TimerSource& timers, QObject* owner = nullptr)
         : runner(test::detail::capture(
               joinGameServerRoom(std::move(url),
                                  JoinRequestFields{"hostess", "1.0.0", std::string("token-7"), std::string("room-7")},
                                  {.tag = "[LobbyHost]",
                                   .rejectedText = "Game server rejected the connection",
                                   .sendingLine = "[LobbyHost] Sending JoinRequest for room room-7"},
-                                 timers),
+                                 owner, timers),
               &room, &error, &finished)) {}
 
     std::string errorText() const {
@@ -143,6 +146,38 @@ TEST(GameServerJoin, ARefusedConnectionLeavesNoSocketTryingAgain) {
     clock.advance(40000);
     spinUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(peer.connectionCount(), 0);
+}
+
+// The page that asked goes while its join waits, and the clock it lent goes with it: the join ends,
+// its connection is closed, and when the server later drops the socket nothing reconnects on the
+// clock that is gone (the clock lives on the heap, so a timer asked of it would be caught).
+TEST(GameServerJoin, TheOwnerGoingEndsTheJoinAndNothingOfItFiresLater) {
+    struct Row {
+        std::string name;
+        bool whileOpening; // else while the room's answer is awaited
+    };
+    for (const Row& row : {Row{"while the connection opens", true}, Row{"while the room's answer is awaited", false}}) {
+        SCOPED_TRACE(row.name);
+        test::ScriptedPeer peer;
+        auto clock = std::make_unique<test::ManualClock>();
+        auto owner = std::make_unique<QObject>();
+        LogCapture log;
+        RunningJoin join(peer.url(), *clock, owner.get());
+        if (!row.whileOpening) {
+            ASSERT_TRUE(peer.waitForReceived(1));
+        }
+        owner.reset();
+        ASSERT_TRUE(spinUntil([&join] { return join.finished; }));
+        EXPECT_FALSE(join.room.has_value());
+        EXPECT_FALSE(join.errorText().empty());
+        EXPECT_TRUE(spinUntil([&peer] { return peer.openConnections() == 0; })) << "the connection was closed";
+        const int seen = peer.connectionCount();
+        clock.reset();
+        peer.closeAll();
+        spinUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_EQ(peer.connectionCount(), seen) << "nothing reconnects";
+        EXPECT_FALSE(log.contains("Joined room"));
+    }
 }
 
 } // namespace
