@@ -85,6 +85,12 @@ double HitsplatWidget::scaleAt(double t) { return scaleCurve().valueAt(t); }
 double HitsplatWidget::riseAt(double t) { return riseCurve().valueAt(t); }
 double HitsplatWidget::opacityAt(double t) { return opacityCurve().valueAt(t); }
 
+QPointF HitsplatWidget::restingOrigin(QPointF anchor, QSizeF label) {
+    return anchor - QPointF(label.width() / 2.0, label.height() / 2.0);
+}
+
+double HitsplatWidget::stackLift() const { return kStackStep * std::max(m_stackOffset - 1, 0); }
+
 void HitsplatWidget::setStackOffset(int stackOffset) {
     if (stackOffset == m_stackOffset) {
         return;
@@ -125,7 +131,7 @@ void HitsplatWidget::placeAt(QPointF origin) {
     const double margin = m_labelMargin * kMaxScale;
     const double growX = w * (kMaxScale - 1.0) / 2.0;
     const double growY = h * (kMaxScale - 1.0) / 2.0;
-    const double lift = kMaxRise + kStackStep * std::max(m_stackOffset, 0);
+    const double lift = kMaxRise + stackLift();
     const QRectF reach(origin.x() - growX - margin, origin.y() - growY - margin - lift, w + 2 * (growX + margin),
                        h + 2 * (growY + margin) + lift);
     setGeometry(reach.toAlignedRect());
@@ -207,7 +213,7 @@ void HitsplatWidget::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(opacity);
     const QPointF local = origin() - QPointF(pos());
-    painter.translate(local + QPointF(0, currentRise() - kStackStep * m_stackOffset));
+    painter.translate(local + QPointF(0, currentRise() - stackLift()));
     painter.translate(m_labelSize.width() / 2.0, m_labelSize.height() / 2.0);
     painter.scale(scale, scale);
     painter.translate(-m_labelSize.width() / 2.0, -m_labelSize.height() / 2.0);
@@ -256,15 +262,15 @@ void HitsplatOverlay::rebuild() {
         HitsplatWidget* widget = widgetFor(id);
         const int stack = m_controllerLife.isAlive() ? m_controller.getStackOffset(event.unitId)
                                                      : (widget ? widget->stackOffset() : 0);
-        const QPointF origin = (m_anchorFor ? m_anchorFor(event.position) : QPointF(0, 0)) - QPointF(30, 20);
+        const QPointF anchor = m_anchorFor ? m_anchorFor(event.position) : QPointF(0, 0);
         if (widget == nullptr) {
             widget = new HitsplatWidget(event, stack, this);
             m_shown.setWidget(id, widget);
-            widget->setOrigin(origin, false);
+            widget->setOrigin(HitsplatWidget::restingOrigin(anchor, widget->labelSize()), false);
             widget->show();
         } else {
             widget->setStackOffset(stack);
-            widget->setOrigin(origin, true);
+            widget->setOrigin(HitsplatWidget::restingOrigin(anchor, widget->labelSize()), true);
         }
     }
     m_shown.raiseInOrder();

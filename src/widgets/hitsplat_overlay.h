@@ -47,6 +47,12 @@ public:
     QPointF origin() const;
     QPointF targetOrigin() const { return m_target; }
     QSizeF labelSize() const { return m_labelSize; }
+    // Where a label of that size rests for an anchor: centred on it, so that a number stands over
+    // its own cell on every cell size (the anchor lies 30 % down the cell).
+    static QPointF restingOrigin(QPointF anchor, QSizeF label);
+    // How far the unit's count lifts the label: nothing for a unit's only number, kStackStep more
+    // for each further one, so the first rests on its cell and the later ones rise above it.
+    double stackLift() const;
 
     // The progress of its clock, 0 .. 1, and the three curves at that progress.
     double progress() const { return m_clock.value(); }

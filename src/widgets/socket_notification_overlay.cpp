@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace zd {
@@ -273,7 +274,8 @@ EffectDescriptionBar::EffectDescriptionBar(QString text, const SocketNotificatio
     : m_text(std::move(text)), m_style(style) {}
 
 QStringList EffectDescriptionBar::lines(double width) const {
-    return elidedLines(m_text, barFont(), width - 2 * (kBorder + kBarPaddingX), 2);
+    // The whole text, wrapped: what an effect does is never cut short.
+    return elidedLines(m_text, barFont(), width - 2 * (kBorder + kBarPaddingX), std::numeric_limits<int>::max());
 }
 
 double EffectDescriptionBar::heightFor(double width) const {
@@ -321,15 +323,17 @@ SocketNotificationPopup::SocketNotificationPopup(SocketNotificationEvent event, 
     relayout();
 }
 
-QRectF SocketNotificationPopup::placement(QPointF anchor, double cellSize, QSizeF screen) {
+QRectF SocketNotificationPopup::placement(QPointF anchor, double cellSize, QSizeF screen, double height) {
+    // A pop-up taller than the reserved height keeps the same 8 clear of its cell as below it.
+    const double reserved = std::max(height + 8, kPlacementHeight);
     double left = anchor.x() + cellSize / 2.0 - kWidth / 2.0;
     left = std::max(std::min(left, screen.width() - (kWidth + 4)), 4.0);
-    double top = anchor.y() - kPlacementHeight;
+    double top = anchor.y() - reserved;
     if (top < 0) {
         top = anchor.y() + cellSize + 8;
     }
-    top = std::max(std::min(top, screen.height() - kPlacementHeight), 0.0);
-    return QRectF(left, top, kWidth, kPlacementHeight);
+    top = std::max(std::min(top, screen.height() - reserved), 0.0);
+    return QRectF(left, top, kWidth, reserved);
 }
 
 void SocketNotificationPopup::setCellGeometry(CornerFunction cornerFor, double cellSize) {
@@ -346,7 +350,8 @@ void SocketNotificationPopup::relayout() {
         screen = QRectF(host->mapFrom(shown, QPoint(0, 0)), QSizeF(shown->size()));
     }
     const QPointF anchor = (m_cornerFor ? m_cornerFor(m_event.position) : QPointF(0, 0)) - screen.topLeft();
-    m_restingTopLeft = placement(anchor, m_cellSize, screen.size()).topLeft() + screen.topLeft();
+    m_restingTopLeft =
+        placement(anchor, m_cellSize, screen.size(), m_contentSize.height()).topLeft() + screen.topLeft();
 
     // Room for the frame's shadows and for every pose of the entrance: half its height below, the
     // overshoot above and the scale past 1.

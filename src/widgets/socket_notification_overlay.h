@@ -114,11 +114,11 @@ public:
     SocketNotificationPopup(SocketNotificationEvent event, CornerFunction cornerFor, double cellSize,
                             QWidget* parent = nullptr);
 
-    // The rectangle (kWidth wide, kPlacementHeight high) for a pop-up over the cell whose top-left
-    // corner is at anchor, on a screen of the given size: centred over the cell and above it, or
-    // 8 below the cell when above would leave the screen; kept 4 from the left and right edges
-    // and within the screen's height.
-    static QRectF placement(QPointF anchor, double cellSize, QSizeF screen);
+    // The rectangle (kWidth wide, kPlacementHeight high, or the pop-up's own height and 8 when that
+    // is taller) for a pop-up over the cell whose top-left corner is at anchor, on a screen of the
+    // given size: centred over the cell and above it, or 8 below the cell when above would leave
+    // the screen; kept 4 from the left and right edges and within the screen's height.
+    static QRectF placement(QPointF anchor, double cellSize, QSizeF screen, double height = 0);
 
     // Places the pop-up afresh: for a new cell mapping, or the window's new size.
     void setCellGeometry(CornerFunction cornerFor, double cellSize);

@@ -89,7 +89,8 @@ TEST_F(HitsplatOverlayTest, ShowsEachNumberAboveItsCellLiftedByItsUnitsCount) {
         SCOPED_TRACE(event.toString());
         HitsplatWidget* widget = overlay->widgetFor(id);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->targetOrigin(), anchor(event.position) - QPointF(30, 20));
+        EXPECT_EQ(widget->targetOrigin(), anchor(event.position) - QPointF(widget->labelSize().width() / 2.0,
+                                                                           widget->labelSize().height() / 2.0));
         EXPECT_EQ(widget->stackOffset(), controller.getStackOffset(event.unitId));
         EXPECT_TRUE(widget->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
@@ -109,6 +110,30 @@ TEST_F(HitsplatOverlayTest, ShowsEachNumberAboveItsCellLiftedByItsUnitsCount) {
     clock.advance(2500);
     EXPECT_TRUE(overlay->shownEvents().empty());
     EXPECT_TRUE(overlay->findChildren<HitsplatWidget*>().empty());
+}
+
+// A heal number at rest stands over the healed unit's own cell, whatever the cell's size: its
+// pixels lie inside that cell and none in the cell above or beside it.
+TEST_F(HitsplatOverlayTest, AHealNumberAtRestStandsOverItsOwnCellOnEveryCellSize) {
+    const auto isGreen = [](QColor c) { return c.alpha() > 200 && c.green() > 150 && c.red() < 150 && c.blue() < 150; };
+    for (const double cell : {40.0, 50.0, 64.0, 96.0}) {
+        SCOPED_TRACE(cell);
+        HitsplatController cells(clock);
+        test::GridBoard grid(5, 5, cell);
+        HitsplatOverlay overlay(
+            cells, [&grid](const Position& at) { return HitsplatOverlay::cellAnchor(grid.cellRect(at)); }, &grid);
+        overlay.setGeometry(grid.rect());
+        grid.show();
+        cells.showHealing(3, {2, 2}, "u");
+        test::drainPostedSteps();
+        clock.advance(420);
+        const QImage image = test::renderWidget(grid);
+        test::saveShot(image, "floats_heal_at_rest_" + std::to_string(static_cast<int>(cell)));
+        const QRect own = grid.cellRect({2, 2}).toAlignedRect();
+        EXPECT_GT(test::countPixels(image, own, isGreen), 10);
+        EXPECT_EQ(test::countPixels(image, grid.cellRect({1, 2}).toAlignedRect(), isGreen), 0) << "above";
+        EXPECT_EQ(test::countPixels(image, grid.cellRect({2, 1}).toAlignedRect(), isGreen), 0) << "left";
+    }
 }
 
 TEST_F(HitsplatOverlayTest, ALayerMadeLaterShowsNothingOfWhatCameBefore) {
@@ -164,7 +189,7 @@ TEST_F(HitsplatOverlayTest, TheSourcesSideShowsAsADotBeforeTheText) {
         const HitsplatWidget* widget =
             overlay->widgetFor(overlay->shownEvents()[static_cast<std::size_t>(column / 2)].first);
         const QPointF dot = widget->targetOrigin() + QPointF(6 + 4, widget->labelSize().height() / 2.0) -
-                            QPointF(0, HitsplatWidget::kStackStep * widget->stackOffset());
+                            QPointF(0, widget->stackLift());
         const QColor seen = image.pixelColor(dot.toPoint());
         if (c.dot) {
             const QColor want = QColor::fromRgba(*c.dot);

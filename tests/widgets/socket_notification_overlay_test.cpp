@@ -78,6 +78,15 @@ TEST(SocketNotificationPopup, PlacementAboveTheCellBelowWhenNoRoomAndInsideTheSc
     }
 }
 
+TEST(SocketNotificationPopup, ATallerPopUpIsPlacedByItsOwnHeight) {
+    // Above the cell by its whole height and 8, below it when that leaves no room, and kept on a short screen.
+    EXPECT_EQ(SocketNotificationPopup::placement({300, 300}, 64, {800, 600}, 240), QRectF(262, 52, 140, 248));
+    EXPECT_EQ(SocketNotificationPopup::placement({300, 200}, 64, {800, 600}, 240), QRectF(262, 272, 140, 248));
+    EXPECT_EQ(SocketNotificationPopup::placement({300, 200}, 64, {800, 400}, 240), QRectF(262, 152, 140, 248));
+    EXPECT_EQ(SocketNotificationPopup::placement({300, 300}, 64, {800, 600}, 120), QRectF(262, 120, 140, 180))
+        << "a short pop-up keeps the reserved height";
+}
+
 TEST(MiniCardPreview, TheTypeIconByTheCardsType) {
     struct Case {
         const char* type;
@@ -132,6 +141,30 @@ TEST_F(SocketOverlayTest, WhatAPopUpHoldsFollowsItsCardAndText) {
     ASSERT_EQ(name.size(), 2);
     EXPECT_TRUE(name[1].endsWith(QChar(0x2026))) << name[1].toStdString();
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(SocketOverlayTest, ALongEffectTextShowsWholeAndThePopUpGrowsForIt) {
+    makeOverlay();
+    const std::string longText =
+        "When an enemy attacks a unit of yours, the attack is cancelled and the attacker takes "
+        "2 damage; then this trap returns to its owner's hand.";
+    controller.showNotification(card("Parry Sigil", "zerith_socket", "white"), "Parry Sigil", "Blocks.", "white",
+                                {2, 2});
+    controller.showNotification(card("Parry Sigil", "zerith_socket", "white"), "Parry Sigil", longText, "white",
+                                {3, 3});
+    test::drainPostedSteps();
+    const auto& shown = overlay->shownNotifications();
+    ASSERT_EQ(shown.size(), 2u);
+    const SocketNotificationPopup* shortOne = overlay->popupFor(shown[0].first);
+    const SocketNotificationPopup* longOne = overlay->popupFor(shown[1].first);
+    ASSERT_TRUE(longOne->descriptionBar().has_value());
+    const QStringList lines = longOne->descriptionBar()->lines(SocketNotificationPopup::kWidth);
+    EXPECT_GT(lines.size(), 2);
+    EXPECT_EQ(lines.join(' ').toStdString(), longText) << "every word, no ellipsis";
+    EXPECT_GT(longOne->contentSize().height(), shortOne->contentSize().height());
+    EXPECT_EQ(longOne->restingRect().size(), longOne->contentSize());
+    clock.advance(400);
+    test::saveShot(test::renderWidget(board), "socket_popup_long_effect_text");
 }
 
 TEST_F(SocketOverlayTest, ALayerMadeWhileTwoRunShowsBothAtOnceAndAFourthPushesOutTheFirst) {

@@ -3,9 +3,9 @@
 #include "game/core/models/player_state.h"
 #include "game/core/team_colors.h"
 #include "platform/number_format.h"
+#include "screens/story/widgets/tutorial_highlight.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
-#include "screens/story/widgets/tutorial_highlight.h"
 #include "widgets/shadow_paint.h"
 
 #include <QFontMetricsF>
@@ -27,6 +27,15 @@ QColor withOpacity(QColor color, double opacity) {
 }
 
 QString number(int64_t value) { return QString::fromStdString(formatNumber(value)); }
+
+// Flow above the cap (a start-of-match bonus, a gain) lasts until the next spend cuts it down, so
+// it reads as what it is rather than as a fraction over one.
+QString counterText(int64_t current, int64_t max) {
+    if (current > max) {
+        return number(current) + QStringLiteral(" (max ") + number(max) + QStringLiteral(")");
+    }
+    return number(current) + "/" + number(max);
+}
 
 const MaterialSwatch& swatchFor(Player player) {
     const MaterialSwatch* swatch = MaterialColors::swatchOf(TeamColors::of(player).rgba());
@@ -147,7 +156,7 @@ FlowDisplayLayout FlowDisplay::layoutFor(double width, double height, int64_t ma
 }
 
 QString FlowDisplay::singleLineText(int64_t current, int64_t max, int64_t gold, bool hideGold) {
-    QString text = QStringLiteral("⚡") + number(current) + "/" + number(max);
+    QString text = QStringLiteral("⚡") + counterText(current, max);
     if (!hideGold && gold >= 1) {
         text += QStringLiteral("  🪙") + number(gold);
     }
@@ -156,7 +165,7 @@ QString FlowDisplay::singleLineText(int64_t current, int64_t max, int64_t gold, 
 
 QStringList FlowDisplay::headerWords() const {
     const bool compact = layout().compact;
-    QStringList words{number(m_current) + "/" + number(m_max)};
+    QStringList words{counterText(m_current, m_max)};
     if (!compact) {
         words << "Flow";
     }
@@ -207,8 +216,8 @@ void FlowDisplay::paintFace(QPainter& painter, const QRectF& box) const {
     std::vector<HeaderPiece> pieces;
     const QFont iconFont = MaterialIcons::font(layout.iconSize);
     pieces.push_back({MaterialIcons::bolt, {}, iconFont, team, 0, layout.iconSize});
-    pieces.push_back({std::nullopt, number(m_current) + "/" + number(m_max),
-                      pixelFont(painter.font(), layout.counterSize, true), team, 1, 0});
+    pieces.push_back(
+        {std::nullopt, counterText(m_current, m_max), pixelFont(painter.font(), layout.counterSize, true), team, 1, 0});
     if (!layout.compact) {
         pieces.push_back(
             {std::nullopt, "Flow", pixelFont(painter.font(), kWordPx, false), withOpacity(team, 0.7), kWordGap, 0});

@@ -81,7 +81,8 @@ public:
     // The layout for a box W x H (H may be kUnbounded).
     static FlowDisplayLayout layoutFor(double width, double height, int64_t maxFlow);
     FlowDisplayLayout layout() const { return layoutFor(width(), height(), m_max); }
-    // The single line: "⚡", current, "/", maximum, and with gold shown two spaces, "🪙" and the gold.
+    // The single line: "⚡", the counter (current "/" maximum, or current " (max " maximum ")" above
+    // the maximum), and with gold shown two spaces, "🪙" and the gold.
     static QString singleLineText(int64_t current, int64_t max, int64_t gold, bool hideGold);
     // The words of the header row, left to right: the counter, "Flow" unless compact, and with
     // gold shown the gold amount and "Gold" unless compact.

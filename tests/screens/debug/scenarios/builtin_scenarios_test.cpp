@@ -1269,6 +1269,23 @@ TEST(BuiltInScenarioFamilies, IdsAndNamesAreUniqueAndIdsLowerSnakeCase) {
     }
 }
 
+// The browser shows a description as it is written: a card in it goes by its name, never by its id.
+TEST(BuiltInScenarioFamilies, DescriptionsNameCardsByTheirNames) {
+    const auto idCharacter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+    for (const ScenarioDefinition& scenario : joinedFamilies()) {
+        const std::string& text = scenario.description;
+        for (const CardModelPtr& card : builtInTestPool()) {
+            for (std::size_t at = text.find(card->id); at != std::string::npos; at = text.find(card->id, at + 1)) {
+                const std::size_t end = at + card->id.size();
+                const bool whole =
+                    (at == 0 || !idCharacter(text[at - 1])) && (end == text.size() || !idCharacter(text[end]));
+                EXPECT_FALSE(whole) << scenario.id << " names " << card->id << " instead of " << card->name;
+            }
+        }
+        EXPECT_EQ(text.find("[unit_"), std::string::npos) << scenario.id;
+    }
+}
+
 // The rows the catalogue gives in full, field by field; the description is free.
 TEST(BuiltInScenarioFamilies, RowsGivenInFullMatchTheirFixtures) {
     for (const std::string id :

@@ -2,9 +2,9 @@
 
 #include "game/core/models/player_state.h"
 #include "game/core/team_colors.h"
+#include "screens/story/widgets/tutorial_highlight.h"
 #include "support/test_cards.h"
 #include "widgets/material_colors.h"
-#include "screens/story/widgets/tutorial_highlight.h"
 #include "widgets/widget_test_support.h"
 
 #include <QApplication>
@@ -86,7 +86,25 @@ TEST(FlowDisplay, TextsAndChips) {
         {"gold hidden", 200, 3, 5, 7, true, QStringLiteral("⚡3/5"), {"3/5", "Flow"}, 3},
         {"compact: no words", 140, 3, 5, 7, false, QStringLiteral("⚡3/5  🪙7"), {"3/5", "7"}, 3},
         {"no maximum, no chips", 200, 0, 0, 0, false, QStringLiteral("⚡0/0"), {"0/0", "Flow"}, 0},
-        {"above the maximum fills every chip", 200, 9, 4, 0, false, QStringLiteral("⚡9/4"), {"9/4", "Flow"}, 4},
+        {"above the maximum fills every chip",
+         200,
+         9,
+         4,
+         0,
+         false,
+         QStringLiteral("⚡9 (max 4)"),
+         {"9 (max 4)", "Flow"},
+         4},
+        {"at the maximum", 200, 10, 10, 0, false, QStringLiteral("⚡10/10"), {"10/10", "Flow"}, 10},
+        {"above the maximum, compact",
+         140,
+         15,
+         10,
+         2,
+         false,
+         QStringLiteral("⚡15 (max 10)  🪙2"),
+         {"15 (max 10)", "2"},
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

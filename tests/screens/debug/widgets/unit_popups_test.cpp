@@ -161,6 +161,16 @@ protected:
         popup->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
     }
+    // Each button of the menu is drawn at least as wide as its icon, padding and whole label ask.
+    void expectEveryButtonTextFits() const {
+        ASSERT_NE(popup->menu(), nullptr);
+        for (ActionButton* button : popup->menu()->findChildren<ActionButton*>()) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << button->fields().label.value_or(QString()).toStdString();
+            EXPECT_TRUE(button->isVisible());
+        }
+    }
     QColor fillOf(const QImage& image, QWidget* widget) const {
         const QPoint at = widget->mapTo(popup, QPoint(4, widget->height() / 2));
         return image.pixelColor(at);
@@ -193,6 +203,7 @@ TEST_F(UnitPopupOnScreen, TheBattleMenuOfTheActingUnit) {
     EXPECT_NE(find("AbilityButton"), nullptr);
     EXPECT_NE(find("ItemsButton"), nullptr);
     EXPECT_NE(find("WaitButton"), nullptr);
+    expectEveryButtonTextFits();
 
     const QImage image = shot();
     test::saveShot(image, "unit_popup_battle_menu");
@@ -227,6 +238,7 @@ TEST_F(UnitPopupOnScreen, TwoAttackTypesOpenTheCompactAttackFrame) {
     auto* attack = find<ActionButton>("AttackButton");
     ASSERT_NE(attack, nullptr);
     EXPECT_EQ(attack->fields().label, QStringLiteral("ATTACK..."));
+    expectEveryButtonTextFits();
     click(attack);
     EXPECT_TRUE(calls.empty());
     popup->refresh();

@@ -27,23 +27,23 @@ ScenarioDefinition coinForgeScenario(std::string id, std::string name, std::stri
 std::vector<ScenarioDefinition> buildCoinForgeScenarios() {
     std::vector<ScenarioDefinition> family;
 
-    family.push_back(coinForgeScenario(
-        "coin_forge_basic", "Coin-Forge Golem: Basic Heal",
-        "The Coin-Forge Golem [unit_neutral_coin_forge_golem] stands wounded at 4 HP; player 1 holds 5 gold.\n"
-        "Do: use its ability once (pay 3 gold, heal itself by 2).\n"
-        "Verify: gold 5 to 2, HP 4 to 6, and an action-log line naming the HP forged from the gold.",
-        5, 4));
+    family.push_back(
+        coinForgeScenario("coin_forge_basic", "Coin-Forge Golem: Basic Heal",
+                          "The Coin-Forge Golem stands wounded at 4 HP; player 1 holds 5 gold.\n"
+                          "Do: use its ability once (pay 3 gold, heal itself by 2).\n"
+                          "Verify: gold 5 to 2, HP 4 to 6, and an action-log line naming the HP forged from the gold.",
+                          5, 4));
 
-    family.push_back(coinForgeScenario(
-        "coin_forge_insufficient_gold", "Coin-Forge Golem: Insufficient Gold",
-        "The Coin-Forge Golem [unit_neutral_coin_forge_golem] stands at 3 HP; player 1 holds only 2 gold.\n"
-        "Do: try its ability.\n"
-        "Verify: it is refused for lack of gold (need 3, have 2); gold and HP stay as they were.",
-        2, 3));
+    family.push_back(
+        coinForgeScenario("coin_forge_insufficient_gold", "Coin-Forge Golem: Insufficient Gold",
+                          "The Coin-Forge Golem stands at 3 HP; player 1 holds only 2 gold.\n"
+                          "Do: try its ability.\n"
+                          "Verify: it is refused for lack of gold (need 3, have 2); gold and HP stay as they were.",
+                          2, 3));
 
     family.push_back(coinForgeScenario(
         "coin_forge_once_per_main", "Coin-Forge Golem: Once Per Main Phase",
-        "The Coin-Forge Golem [unit_neutral_coin_forge_golem] stands at 2 HP; player 1 holds 10 gold.\n"
+        "The Coin-Forge Golem stands at 2 HP; player 1 holds 10 gold.\n"
         "Do: use its ability, then try it again in the same main phase.\n"
         "Verify: the first use heals 2 for 3 gold; the second is refused with \"Already used this ability this "
         "turn\", so only 3 gold are spent.",
@@ -51,14 +51,14 @@ std::vector<ScenarioDefinition> buildCoinForgeScenarios() {
 
     family.push_back(coinForgeScenario(
         "coin_forge_full_hp_gate", "Coin-Forge Golem: Full HP Gate",
-        "The Coin-Forge Golem [unit_neutral_coin_forge_golem] is at full HP; player 1 holds 10 gold.\n"
+        "The Coin-Forge Golem is at full HP; player 1 holds 10 gold.\n"
         "Do: try its ability.\n"
         "Verify: it is refused with \"Already at full HP\" and no gold is spent on a heal that would do nothing.",
         10, std::nullopt));
 
     family.push_back(coinForgeScenario(
         "coin_forge_cross_turn", "Coin-Forge Golem: Cross-Turn Re-arm",
-        "The Coin-Forge Golem [unit_neutral_coin_forge_golem] stands at 1 HP; player 1 holds 12 gold.\n"
+        "The Coin-Forge Golem stands at 1 HP; player 1 holds 12 gold.\n"
         "Do: use its ability (1 to 3 HP), play through the battle phase, and use it again in the next main phase.\n"
         "Verify: the second use works (3 to 5 HP): the once-a-turn limit resets at the next turn.",
         12, 1));

@@ -51,24 +51,24 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
 
     family.push_back(championKillsForGold(
         goldScenario("gold_basic_kill", "Gold: Basic Kill Reward",
-                     "A 1-HP enemy unit [unit_white_007] stands next to player 1's champion.\n"
+                     "A 1-HP enemy unit (Pilgrim Blade) stands next to player 1's champion.\n"
                      "Do: kill it with the champion.\n"
                      "Verify: a gold splat appears and player 1's gold counter rises by the unit's 1-gold bounty.",
                      {withHp(p2Unit("unit_white_007", 12, 7), 1)})));
 
-    family.push_back(championKillsForGold(
-        goldScenario("gold_expensive_kill", "Gold: High-Value Kill",
-                     "A 1-HP Void Wyrm [unit_black_038], a costly 2x2 enemy, stands next to player 1's champion.\n"
-                     "Do: kill it.\n"
-                     "Verify: the kill pays 6 gold, shown as +6.",
-                     // The wyrm covers 2 x 2 cells from its anchor: at (12,8) it stands beside the champion
-                     // without overlapping it or player 1's walls.
-                     {withHp(p2Unit("unit_black_038", 12, 8), 1)})));
+    family.push_back(
+        championKillsForGold(goldScenario("gold_expensive_kill", "Gold: High-Value Kill",
+                                          "A 1-HP Void Wyrm, a costly 2x2 enemy, stands next to player 1's champion.\n"
+                                          "Do: kill it.\n"
+                                          "Verify: the kill pays 6 gold, shown as +6.",
+                                          // The wyrm covers 2 x 2 cells from its anchor: at (12,8) it stands beside the
+                                          // champion without overlapping it or player 1's walls.
+                                          {withHp(p2Unit("unit_black_038", 12, 8), 1)})));
 
     ScenarioDefinition accumulation =
         goldScenario("gold_accumulation", "Gold: Accumulation Across Kills",
-                     "Player 1's champion stands at the centre, surrounded by three 1-HP enemies [unit_black_027] "
-                     "[unit_black_025] [unit_black_028].\n"
+                     "Player 1's champion stands at the centre, surrounded by three 1-HP enemies (Gloom Bat, Hollow "
+                     "Brute, Rotting Knight).\n"
                      "Do: kill all three over the following battle turns.\n"
                      "Verify: bounties of 1, 2 and 3 gold add up to 6.",
                      {withHp(p2Unit("unit_black_027", 8, 7), 1), withHp(p2Unit("unit_black_025", 7, 6), 1),
@@ -78,8 +78,8 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
 
     ScenarioDefinition selfKill = goldScenario(
         "gold_no_self_kill", "Gold: No Gold From Self-Kill",
-        "Main phase with 15 Flow and a spell [spell_black_048] in hand that kills units; two of player 1's own "
-        "units [unit_white_007] [unit_white_003] stand at 1 HP.\n"
+        "Main phase with 15 Flow and a spell (Plague Storm) in hand that kills units; two of player 1's own "
+        "units (Pilgrim Blade, Chapel Warden) stand at 1 HP.\n"
         "Do: cast the spell so that it kills player 1's own units.\n"
         "Verify: no gold is awarded for killing one's own units: player 1 stays at 0.",
         {withHp(p1Unit("unit_white_007", 10, 7), 1), withHp(p1Unit("unit_white_003", 11, 7), 1)}, GamePhase::mainPhase);
@@ -89,8 +89,8 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
 
     ScenarioDefinition tokens =
         goldScenario("gold_token_bounties", "Gold: Token Bounties",
-                     "Player 1's champion at the centre is surrounded by three 1-HP enemy tokens [token_sentry_ward] "
-                     "[token_zombie] [token_fire_totem].\n"
+                     "Player 1's champion at the centre is surrounded by three 1-HP enemy tokens (Sentry Ward, Zombie, "
+                     "Fire Totem).\n"
                      "Do: kill each of them.\n"
                      "Verify: tokens carry their own bounties: 0, 1 and 2 gold.",
                      {withHp(p2Unit("token_sentry_ward", 8, 7), 1), withHp(p2Unit("token_zombie", 7, 6), 1),
@@ -100,7 +100,7 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
 
     ScenarioDefinition counterKill =
         goldScenario("gold_counter_kill", "Gold: Counter-Kill Gold",
-                     "Player 1's champion stands at the centre next to a strong enemy unit [unit_black_033].\n"
+                     "Player 1's champion stands at the centre next to a strong enemy unit (Dread Colossus).\n"
                      "Do: attack it with the champion until a counter-attack kills the champion.\n"
                      "Verify: a kill by the counter-attack earns player 2 the champion's hero bounty of 10 gold.",
                      {p2Unit("unit_black_033", 8, 7)});
@@ -109,7 +109,7 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
 
     ScenarioDefinition persistence = goldScenario(
         "gold_persistence", "Gold: Persists Across Turns",
-        "Player 1 starts with 5 gold and player 2 with 3; a 1-HP enemy [unit_black_025] stands next to player 1's "
+        "Player 1 starts with 5 gold and player 2 with 3; a 1-HP enemy (Hollow Brute) stands next to player 1's "
         "champion.\n"
         "Do: kill it, then let the turn end.\n"
         "Verify: the bounty adds to the 5 gold already held, and the gold is still there next turn: gold never "
@@ -129,25 +129,25 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
     championBounty.aiChampionPos = Position(8, 7);
     family.push_back(std::move(championBounty));
 
-    ScenarioDefinition aiEarns = goldScenario(
-        "gold_ai_earns", "Gold: AI Earns Gold From Kills",
-        "Player 2's Hollow Brute [unit_black_025] stands next to a 1-HP unit of player 1 [unit_white_007]; player "
-        "2 is scripted to kill it once and then do nothing.\n"
-        "Verify: the kill earns gold for player 2, not for the human.",
-        {p2Unit("unit_black_025", 7, 7), withHp(p1Unit("unit_white_007", 8, 7), 1)});
+    ScenarioDefinition aiEarns =
+        goldScenario("gold_ai_earns", "Gold: AI Earns Gold From Kills",
+                     "Player 2's Hollow Brute stands next to a 1-HP unit of player 1 (Pilgrim Blade); player "
+                     "2 is scripted to kill it once and then do nothing.\n"
+                     "Verify: the kill earns gold for player 2, not for the human.",
+                     {p2Unit("unit_black_025", 7, 7), withHp(p1Unit("unit_white_007", 8, 7), 1)});
     aiEarns.aiSettings = goldRaiderKillsOnce("Kill adjacent player unit for gold");
     family.push_back(std::move(aiEarns));
 
     family.push_back(
         goldScenario("gold_double_ko", "Gold: Double KO - Both Earn Gold",
-                     "A 1-HP unit of player 1 [unit_white_008] stands next to a 1-HP enemy [unit_black_028].\n"
+                     "A 1-HP unit of player 1 (Silver Acolyte) stands next to a 1-HP enemy (Rotting Knight).\n"
                      "Do: attack so that both die in one exchange, the defender through its counter-attack.\n"
                      "Verify: the attacker's side gets the defender's bounty and the defender's side the attacker's.",
                      {withHp(p1Unit("unit_white_008", 7, 7), 1), withHp(p2Unit("unit_black_028", 8, 7), 1)}));
 
     ScenarioDefinition blackMarket = goldScenario(
         "gold_black_market_ability", "Gold: Black Market (Merchant's Stronghold)",
-        "Main phase with 5 gold; player 1's castle card [castle_jack_diamonds] stands as a board unit beside the "
+        "Main phase with 5 gold; player 1's castle card (Merchant's Stronghold) stands as a board unit beside the "
         "champion, and the usual castle cell stays empty.\n"
         "Do: use the castle's ability (pay 5 gold, draw 1 card), then try it again.\n"
         "Verify: the gold is spent and a card drawn; the ability works once per main phase and is refused without "
@@ -159,7 +159,7 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
 
     ScenarioDefinition goblin = goldScenario(
         "gold_greedy_goblin_basic", "Greedy Goblin: Basic Gold Transfer",
-        "Player 2 holds 10 gold; its 1-HP Greedy Goblin [unit_neutral_greedy_goblin] stands next to player 1's "
+        "Player 2 holds 10 gold; its 1-HP Greedy Goblin stands next to player 1's "
         "champion.\n"
         "Do: kill the goblin.\n"
         "Verify: half of its owner's gold (5) moves to the killer on top of its 2-gold bounty: player 1 ends with "
@@ -169,27 +169,26 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
     goblin.aiGold = 10;
     family.push_back(std::move(goblin));
 
-    family.push_back(goldScenario(
-        "gold_greedy_goblin_no_hoard", "Greedy Goblin: No Hoard, No Transfer",
-        "Player 2 has no gold; its 1-HP Greedy Goblin [unit_neutral_greedy_goblin] stands next to player 1's "
-        "champion.\n"
-        "Do: kill the goblin.\n"
-        "Verify: only the 2-gold bounty is paid; no transfer and no hoard line.",
-        {withHp(p2Unit("unit_neutral_greedy_goblin", 12, 7), 1)}));
+    family.push_back(goldScenario("gold_greedy_goblin_no_hoard", "Greedy Goblin: No Hoard, No Transfer",
+                                  "Player 2 has no gold; its 1-HP Greedy Goblin stands next to player 1's "
+                                  "champion.\n"
+                                  "Do: kill the goblin.\n"
+                                  "Verify: only the 2-gold bounty is paid; no transfer and no hoard line.",
+                                  {withHp(p2Unit("unit_neutral_greedy_goblin", 12, 7), 1)}));
 
-    ScenarioDefinition reverse = goldScenario(
-        "gold_greedy_goblin_reverse", "Greedy Goblin: Reverse Direction (AI kills your goblin)",
-        "Player 1 holds 20 gold and owns a 1-HP Greedy Goblin [unit_neutral_greedy_goblin]; player 2's Blood "
-        "Raider [unit_black_025] beside it is scripted to kill it once.\n"
-        "Verify: the transfer runs the other way: player 1 loses 10 and player 2 gains 12.",
-        {withHp(p1Unit("unit_neutral_greedy_goblin", 7, 7), 1), p2Unit("unit_black_025", 8, 7)});
+    ScenarioDefinition reverse =
+        goldScenario("gold_greedy_goblin_reverse", "Greedy Goblin: Reverse Direction (AI kills your goblin)",
+                     "Player 1 holds 20 gold and owns a 1-HP Greedy Goblin; player 2's "
+                     "Hollow Brute beside it is scripted to kill it once.\n"
+                     "Verify: the transfer runs the other way: player 1 loses 10 and player 2 gains 12.",
+                     {withHp(p1Unit("unit_neutral_greedy_goblin", 7, 7), 1), p2Unit("unit_black_025", 8, 7)});
     reverse.playerGold = 20;
     reverse.aiSettings = goldRaiderKillsOnce("Kill the player's Greedy Goblin");
     family.push_back(std::move(reverse));
 
     ScenarioDefinition doubleGoblin = goldScenario(
         "gold_greedy_goblin_double", "Greedy Goblin: Two Goblins, Two Transfers",
-        "Player 2 holds 20 gold; two of its 1-HP Greedy Goblins [unit_neutral_greedy_goblin] stand next to player "
+        "Player 2 holds 20 gold; two of its 1-HP Greedy Goblins (Greedy Goblin) stand next to player "
         "1's champion at the centre.\n"
         "Do: kill one, then the other.\n"
         "Verify: each half is taken from the owner's gold at the moment of the kill: 20 to 10 (player +12), then 10 "
@@ -201,8 +200,8 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
 
     ScenarioDefinition earnAndSpend = goldScenario(
         "gold_earn_and_spend", "Gold: Earn Then Spend (Full Loop)",
-        "Player 1's champion stands at the centre beside two 1-HP enemies [unit_black_036] [unit_black_028]; the "
-        "castle card [castle_jack_diamonds] stands as a board unit and the usual castle cell stays empty.\n"
+        "Player 1's champion stands at the centre beside two 1-HP enemies (Demon Overlord, Rotting Knight); the "
+        "castle card (Merchant's Stronghold) stands as a board unit and the usual castle cell stays empty.\n"
         "Do: kill both in the battle phase, then use the castle's ability in the next main phase.\n"
         "Verify: the gold earned by the kills pays for the ability.",
         {p1Unit("castle_jack_diamonds", 13, 5), withHp(p2Unit("unit_black_036", 8, 7), 1),
@@ -213,7 +212,7 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
 
     ScenarioDefinition championHit = daggerScenario(
         "dagger_drain_champion_hit", "Counterfeiter's Dagger: Champion Hit",
-        "The Queen of Hearts [hero_queen_hearts] carries the Counterfeiter's Dagger [item_counterfeiters_dagger] "
+        "The Queen of Hearts carries the Counterfeiter's Dagger "
         "next to player 2's champion; player 2 holds 5 gold, player 1 none (and has no champion of its own).\n"
         "Do: hit the enemy champion with the Queen.\n"
         "Verify: the hit moves 2 gold: player 2 from 5 to 3, player 1 from 0 to 2; a gold splat on the attacker "
@@ -223,34 +222,33 @@ std::vector<ScenarioDefinition> buildGoldScenarios() {
     championHit.aiChampionPos = Position(12, 7);
     family.push_back(std::move(championHit));
 
-    ScenarioDefinition castleHit = daggerScenario(
-        "dagger_drain_castle_hit", "Counterfeiter's Dagger: Castle Hit",
-        "The Queen of Hearts [hero_queen_hearts] with the Counterfeiter's Dagger [item_counterfeiters_dagger] "
-        "stands next to player 2's castle; player 2 holds 5 gold.\n"
-        "Do: hit the castle.\n"
-        "Verify: the drain works on castles too: 5 to 3 and 0 to 2.",
-        {});
+    ScenarioDefinition castleHit = daggerScenario("dagger_drain_castle_hit", "Counterfeiter's Dagger: Castle Hit",
+                                                  "The Queen of Hearts with the Counterfeiter's Dagger "
+                                                  "stands next to player 2's castle; player 2 holds 5 gold.\n"
+                                                  "Do: hit the castle.\n"
+                                                  "Verify: the drain works on castles too: 5 to 3 and 0 to 2.",
+                                                  {});
     castleHit.aiGold = 5;
     castleHit.aiCastlePos = Position(12, 7);
     family.push_back(std::move(castleHit));
 
-    ScenarioDefinition normalUnit = daggerScenario(
-        "dagger_no_drain_normal_unit", "Counterfeiter's Dagger: No Drain on Normal Unit",
-        "The Queen of Hearts [hero_queen_hearts] with the Counterfeiter's Dagger [item_counterfeiters_dagger] "
-        "stands next to an ordinary 5-HP enemy unit [unit_white_007]; player 2 holds 5 gold.\n"
-        "Do: hit the unit.\n"
-        "Verify: nothing is drained: gold stays 0 and 5, and no drain line is logged.",
-        {withHp(p2Unit("unit_white_007", 12, 7), 5)});
+    ScenarioDefinition normalUnit =
+        daggerScenario("dagger_no_drain_normal_unit", "Counterfeiter's Dagger: No Drain on Normal Unit",
+                       "The Queen of Hearts with the Counterfeiter's Dagger "
+                       "stands next to an ordinary 5-HP enemy unit (Pilgrim Blade); player 2 holds 5 gold.\n"
+                       "Do: hit the unit.\n"
+                       "Verify: nothing is drained: gold stays 0 and 5, and no drain line is logged.",
+                       {withHp(p2Unit("unit_white_007", 12, 7), 5)});
     normalUnit.aiGold = 5;
     family.push_back(std::move(normalUnit));
 
-    ScenarioDefinition zeroGold = daggerScenario(
-        "dagger_drain_zero_gold", "Counterfeiter's Dagger: Drain at 0 Opponent Gold",
-        "The Queen of Hearts [hero_queen_hearts] with the Counterfeiter's Dagger [item_counterfeiters_dagger] "
-        "stands next to player 2's champion; player 2 has no gold.\n"
-        "Do: hit the enemy champion.\n"
-        "Verify: the drain takes nothing: no negative gold and no drain line.",
-        {});
+    ScenarioDefinition zeroGold =
+        daggerScenario("dagger_drain_zero_gold", "Counterfeiter's Dagger: Drain at 0 Opponent Gold",
+                       "The Queen of Hearts with the Counterfeiter's Dagger "
+                       "stands next to player 2's champion; player 2 has no gold.\n"
+                       "Do: hit the enemy champion.\n"
+                       "Verify: the drain takes nothing: no negative gold and no drain line.",
+                       {});
     zeroGold.aiChampionPos = Position(12, 7);
     family.push_back(std::move(zeroGold));
 

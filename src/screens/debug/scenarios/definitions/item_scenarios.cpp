@@ -34,8 +34,8 @@ std::vector<ScenarioDefinition> buildItemScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(itemScenario(
         "item_equip_basic", "Item: Basic Equip",
-        "Three items [item_sword_of_dawn] [item_shadow_blade] [item_health_potion] in the hand, the Queen of Hearts "
-        "[hero_queen_hearts] on the board.\n"
+        "Three items (Sword of Dawn, Hungering Shadow Blade, Health Potion) in the hand, the Queen of Hearts "
+        "(Queen of Hearts) on the board.\n"
         "Do: equip them through the equip action and its target dialog.\n"
         "Verify: each item lands in one of the Queen's slots.",
         GamePhase::mainPhase, {"item_sword_of_dawn", "item_shadow_blade", "item_health_potion"},
@@ -48,13 +48,13 @@ std::vector<ScenarioDefinition> buildItemScenarios() {
                                   GamePhase::mainPhase, {"item_health_potion"},
                                   {withItems(withHp(p1Unit("hero_queen_hearts", 12, 7), 5), {"item_health_potion"})}));
     family.push_back(itemScenario("item_unequip", "Item: Unequip/Drop",
-                                  "A Spirit Blade [item_spirit_blade] in the hand; no board units.\n"
+                                  "A Spirit Blade in the hand; no board units.\n"
                                   "Do: equip it, then take it off through the drop action.\n"
                                   "Verify: an ordinary item goes to the scrap pile, a possessed one back to the hand.",
                                   GamePhase::mainPhase, {"item_spirit_blade"}, {}));
     family.push_back(itemScenario(
         "item_combat_bonus", "Item: Combat Stat Bonus",
-        "The Queen of Hearts carries the Shadow Blade, an enemy unit [unit_white_001] in "
+        "The Queen of Hearts carries the Shadow Blade, an enemy unit (Lantern Squire) in "
         "front of her.\n"
         "Do: attack it.\n"
         "Verify: the blade's +3 slash attack counts in the damage.",
@@ -73,7 +73,7 @@ std::vector<ScenarioDefinition> buildItemScenarios() {
 
     ScenarioDefinition targets = itemScenario(
         "item_multiple_targets", "Item: Multiple Equip Targets",
-        "Two heroes [hero_jack_diamonds] and a regular unit without item slots stand on the board.\n"
+        "Two heroes (Jack of Diamonds) and a regular unit without item slots stand on the board.\n"
         "Do: equip an item from the hand.\n"
         "Verify: the dialog offers both heroes and never the regular unit.",
         GamePhase::mainPhase, {"item_sword_of_dawn", "item_health_potion"},
@@ -84,7 +84,7 @@ std::vector<ScenarioDefinition> buildItemScenarios() {
     ScenarioDefinition onDeath = itemScenario(
         "item_on_death", "Item: Items Lost on Death",
         "The weakened Jack of Diamonds (3 HP) carries two items next to the computer's King of Clubs "
-        "[hero_king_clubs].\n"
+        "(King of Clubs).\n"
         "Do: let the King kill him.\n"
         "Verify: both items go to the scrap pile, and their on_item_destroyed and on_spirit_released effects run.",
         GamePhase::battlePhase, {},
@@ -128,14 +128,14 @@ std::vector<ScenarioDefinition> buildItemScenarios() {
     possessed.neverComplete = true;
     family.push_back(std::move(possessed));
 
-    family.push_back(itemScenario(
-        "health_potion_test", "Item: Health Potion Healing",
-        "The King of Hearts [hero_king_hearts] stands at 5 HP carrying a Health Potion; the Queen of Hearts at 3.\n"
-        "Do: move on to the battle phase and use the potion through the King's items action.\n"
-        "Verify: the King heals and the potion is used up.",
-        GamePhase::mainPhase, {"item_health_potion"},
-        {withItems(withHp(p1Unit("hero_king_hearts", 10, 7), 5), {"item_health_potion"}),
-         withHp(p1Unit("hero_queen_hearts", 10, 8), 3)}));
+    family.push_back(
+        itemScenario("health_potion_test", "Item: Health Potion Healing",
+                     "Irinya, King of Hearts stands at 5 HP carrying a Health Potion; the Queen of Hearts at 3.\n"
+                     "Do: move on to the battle phase and use the potion through the King's items action.\n"
+                     "Verify: the King heals and the potion is used up.",
+                     GamePhase::mainPhase, {"item_health_potion"},
+                     {withItems(withHp(p1Unit("hero_king_hearts", 10, 7), 5), {"item_health_potion"}),
+                      withHp(p1Unit("hero_queen_hearts", 10, 8), 3)}));
     return family;
 }
 
@@ -154,7 +154,7 @@ ScenarioDefinition sunBladeScenario(std::string id, std::string name, std::strin
 std::vector<ScenarioDefinition> buildSunBladeScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(sunBladeScenario("sunblade_equip_stats", "Sun Knight's Blade: Equip Stats",
-                                      "The Sun Knight's Blade [item_sun_knights_blade] is in the hand.\n"
+                                      "The Sun Knight's Blade is in the hand.\n"
                                       "Do: equip it on the Queen of Hearts.\n"
                                       "Verify: the stat bonuses it gives show on her.",
                                       GamePhase::mainPhase, {"item_sun_knights_blade"},
@@ -187,15 +187,15 @@ std::vector<ScenarioDefinition> buildSunBladeScenarios() {
 
 std::vector<ScenarioDefinition> buildMoonPlateScenarios() {
     std::vector<ScenarioDefinition> family;
-    ScenarioDefinition transition = standardScenario(
-        "moonplate_phase_transition", "Moonlit Ward Plate: Phase Transition",
-        "The Queen of Hearts wears the Moonlit Ward Plate [item_moonlit_ward_plate] on turn 3, the last Sun turn; "
-        "two 30-HP enemies face her.\n"
-        "Do: play on into turn 4.\n"
-        "Verify: the plate's phase-conditional effects change with the Moon phase.",
-        "Moonlit Ward Plate", GamePhase::mainPhase,
-        {withItems(p1Unit("hero_queen_hearts", 10, 7), {"item_moonlit_ward_plate"}),
-         withHp(p2Unit("unit_black_022", 9, 7), 30), withHp(p2Unit("unit_black_030", 9, 6), 30)});
+    ScenarioDefinition transition =
+        standardScenario("moonplate_phase_transition", "Moonlit Ward Plate: Phase Transition",
+                         "The Queen of Hearts wears the Moonlit Ward Plate on turn 3, the last Sun turn; "
+                         "two 30-HP enemies face her.\n"
+                         "Do: play on into turn 4.\n"
+                         "Verify: the plate's phase-conditional effects change with the Moon phase.",
+                         "Moonlit Ward Plate", GamePhase::mainPhase,
+                         {withItems(p1Unit("hero_queen_hearts", 10, 7), {"item_moonlit_ward_plate"}),
+                          withHp(p2Unit("unit_black_022", 9, 7), 30), withHp(p2Unit("unit_black_030", 9, 6), 30)});
     transition.startTurnNumber = 3;
     transition.playerFlow = 15;
     transition.aiFlow = 5;

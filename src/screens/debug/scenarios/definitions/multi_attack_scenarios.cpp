@@ -31,19 +31,19 @@ std::vector<ScenarioDefinition> buildMultiAttackScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(attackScenario(
         "multi_attack_basic", "Multi-Attack: Basic Selection",
-        "Player 1's champion, the King of Clubs [hero_king_clubs] (crush 6, slash 4), stands before two enemies "
-        "with different defences [unit_white_001] [unit_white_002].\n"
+        "Player 1's champion, the King of Clubs (crush 6, slash 4), stands before two enemies "
+        "with different defences (Lantern Squire, Novice Invoker).\n"
         "Do: attack one of them.\n"
         "Verify: the attack type popup offers crush and slash with their damage; the chosen one is dealt.",
         {p2Unit("unit_white_001", 9, 7), p2Unit("unit_white_002", 9, 6)}, Position(10, 7)));
 
-    ScenarioDefinition computer = attackScenario(
-        "multi_attack_ai", "Multi-Attack: AI Selection",
-        "Player 2's King of Clubs [hero_king_clubs] stands next to player 1's unit [unit_white_001]; player 2 is "
-        "the ordinary computer opponent.\n"
-        "Do: let player 2 act.\n"
-        "Verify: the computer picks the manifest that deals more damage against the target's defences.",
-        {p2Unit("hero_king_clubs", 5, 7), p1Unit("unit_white_001", 6, 7)});
+    ScenarioDefinition computer =
+        attackScenario("multi_attack_ai", "Multi-Attack: AI Selection",
+                       "Player 2's King of Clubs stands next to player 1's unit (Lantern Squire); player 2 is "
+                       "the ordinary computer opponent.\n"
+                       "Do: let player 2 act.\n"
+                       "Verify: the computer picks the manifest that deals more damage against the target's defences.",
+                       {p2Unit("hero_king_clubs", 5, 7), p1Unit("unit_white_001", 6, 7)});
     computer.playerFlow = 5;
     computer.aiFlow = 10;
     computer.aiEnabled = true;
@@ -51,41 +51,41 @@ std::vector<ScenarioDefinition> buildMultiAttackScenarios() {
 
     family.push_back(
         attackScenario("multi_attack_single_manifest", "Multi-Attack: Single Manifest (No Popup)",
-                       "A unit with a single attack manifest [unit_black_021] before an enemy [unit_white_001].\n"
+                       "A unit with a single attack manifest (Grave Footman) before an enemy (Lantern Squire).\n"
                        "Do: attack.\n"
                        "Verify: the attack goes ahead at once, without the attack type popup.",
                        {p1Unit("unit_black_021", 10, 7), p2Unit("unit_white_001", 9, 7)}));
 
-    family.push_back(attackScenario(
-        "multi_attack_damage_compare", "Multi-Attack: Compare Damage",
-        "The King of Clubs [hero_king_clubs] (crush 6, slash 4) before the Temple Guard [unit_white_005] (crush "
-        "defence 5, slash defence 2).\n"
-        "Do: open the attack type popup.\n"
-        "Verify: crush forecasts 6 - 5 = 1 damage and slash 4 - 2 = 2, so slash is the better choice.",
-        {p2Unit("unit_white_005", 9, 7)}, Position(10, 7)));
+    family.push_back(
+        attackScenario("multi_attack_damage_compare", "Multi-Attack: Compare Damage",
+                       "The King of Clubs (crush 6, slash 4) before the Temple Guard (crush "
+                       "defence 5, slash defence 2).\n"
+                       "Do: open the attack type popup.\n"
+                       "Verify: crush forecasts 6 - 5 = 1 damage and slash 4 - 2 = 2, so slash is the better choice.",
+                       {p2Unit("unit_white_005", 9, 7)}, Position(10, 7)));
 
     family.push_back(attackScenario("multi_attack_cancel", "Multi-Attack: Cancel Selection",
-                                    "The King of Clubs [hero_king_clubs] before an enemy [unit_white_001].\n"
+                                    "The King of Clubs before an enemy (Lantern Squire).\n"
                                     "Do: choose attack, then cancel the attack type popup.\n"
                                     "Verify: the King stays selected and no attack is made.",
                                     {p2Unit("unit_white_001", 9, 7)}, Position(10, 7)));
 
     family.push_back(attackScenario("multi_attack_after_move", "Multi-Attack: After Movement",
-                                    "The King of Clubs [hero_king_clubs] two rows from an enemy [unit_white_001].\n"
+                                    "The King of Clubs two rows from an enemy (Lantern Squire).\n"
                                     "Do: move next to it, then attack.\n"
                                     "Verify: the attack type popup still opens after the move.",
                                     {p2Unit("unit_white_001", 9, 7)}, Position(11, 7)));
 
     family.push_back(attackScenario(
         "ranged_magic_attack", "Ranged: Magic Attack (Celestial Mage)",
-        "The Celestial Mage [unit_white_010] (magic attack 2, range 2) with enemies one and two cells ahead.\n"
+        "The Celestial Mage (magic attack 2, range 2) with enemies one and two cells ahead.\n"
         "Do: open its attack.\n"
         "Verify: both enemies can be targeted.",
         {p1Unit("unit_white_010", 10, 7), p2Unit("unit_white_001", 9, 7), p2Unit("unit_white_002", 8, 7)}));
 
     family.push_back(attackScenario(
         "ranged_diagonal_attack", "Ranged: Diagonal Attack (Celestial Mage)",
-        "The Celestial Mage [unit_white_010] with enemies one and two diagonal steps away; a diagonal step counts "
+        "The Celestial Mage with enemies one and two diagonal steps away; a diagonal step counts "
         "2 of the range.\n"
         "Do: open its attack.\n"
         "Verify: the enemy at (9,6) can be targeted, the one at (8,5) cannot.",

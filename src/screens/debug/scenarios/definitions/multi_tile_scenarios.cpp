@@ -22,7 +22,7 @@ std::vector<ScenarioDefinition> buildMultiTileScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(multiTileScenario(
         "multi_tile_dragon_movement", "Multi-Tile: 2x2 Dragon Movement",
-        "The 2x2 dragon [unit_black_038] below a row of stone barricades [token_stone_barricade] with a one-cell "
+        "The 2x2 dragon (Void Wyrm) below a row of stone barricades (Stone Barricade) with a one-cell "
         "gap at (6,7).\n"
         "Do: select the dragon and look at its reachable cells.\n"
         "Verify: it covers 4 cells, its reach allows for the whole footprint and it cannot pass the gap.",
@@ -32,7 +32,7 @@ std::vector<ScenarioDefinition> buildMultiTileScenarios() {
 
     ScenarioDefinition summon = multiTileScenario(
         "multi_tile_dragon_summon", "Multi-Tile: 2x2 Dragon Summoning",
-        "The 2x2 dragon [unit_black_038] in the hand, a unit [unit_white_011] in the deployment zone.\n"
+        "The 2x2 dragon (Void Wyrm) in the hand, a unit (River Scout) in the deployment zone.\n"
         "Do: cast the dragon.\n"
         "Verify: the placement preview shows all 4 cells and refuses any place where the footprint would overlap "
         "a unit or leave the board.",
@@ -42,7 +42,7 @@ std::vector<ScenarioDefinition> buildMultiTileScenarios() {
 
     family.push_back(multiTileScenario(
         "multi_tile_dragon_combat", "Multi-Tile: 2x2 Dragon Combat",
-        "The 2x2 dragon [unit_black_038] (slash range 1, void range 3) with three enemies [unit_black_021] at "
+        "The 2x2 dragon (Void Wyrm) (slash range 1, void range 3) with three enemies (Grave Footman) at "
         "different distances.\n"
         "Do: open its attack with each manifest.\n"
         "Verify: the range is counted from the dragon's occupied cell closest to the enemy.",
@@ -52,7 +52,7 @@ std::vector<ScenarioDefinition> buildMultiTileScenarios() {
 
     family.push_back(
         multiTileScenario("multi_tile_dragon_water", "Multi-Tile: 2x2 Dragon & Water",
-                          "The 2x2 dragon [unit_black_038] next to the river on row 7.\n"
+                          "The 2x2 dragon (Void Wyrm) next to the river on row 7.\n"
                           "Do: move it so that part of its footprint is on water.\n"
                           "Verify: it is not waterlogged, because it flies; a 2x2 unit without flight would be.",
                           GamePhase::battlePhase, {p1Unit(kDragon, 8, 5)}));

@@ -49,8 +49,8 @@ ScenarioDefinition socketScenario(std::string id, std::string name, std::string 
 std::vector<ScenarioDefinition> buildSoulShieldScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(socketScenario("socket_soul_shield_test", "Soul Shield: Champion Protection",
-                                    "Soul Shield [socket_white_063] lies face down in slot 0.\n"
-                                    "• Player 1's champion stands forward, the King of Clubs [hero_king_clubs] "
+                                    "Soul Shield lies face down in slot 0.\n"
+                                    "• Player 1's champion stands forward, the King of Clubs "
                                     "right in front of it.\n"
                                     "• Player 2 attacks the champion.\n"
                                     "• Expect: Soul Shield triggers and reduces the damage to 0.\n"
@@ -60,7 +60,7 @@ std::vector<ScenarioDefinition> buildSoulShieldScenarios() {
                                     ScenarioAISettings::attackPlayerChampion()));
     family.push_back(socketScenario("socket_soul_shield_non_champion", "Soul Shield: Non-Champion Test",
                                     "Soul Shield lies face down in slot 0; the champion stays at its usual cell.\n"
-                                    "• The Queen of Hearts [hero_queen_hearts] stands forward, next to the King of "
+                                    "• The Queen of Hearts stands forward, next to the King of "
                                     "Clubs.\n"
                                     "• Player 2 attacks the Queen, not the champion.\n"
                                     "• Expect: Soul Shield does not trigger and stays face down in its slot.\n"
@@ -75,7 +75,7 @@ std::vector<ScenarioDefinition> buildHolyBarrierScenarios() {
     std::vector<ScenarioDefinition> family;
     const std::vector<ScenarioUnit> attackers{p2Unit("hero_king_clubs", 9, 7), p2Unit("unit_black_021", 9, 6)};
     family.push_back(socketScenario("socket_holy_barrier_basic", "Holy Barrier: Defender Protection",
-                                    "Holy Barrier [socket_white_051] lies face down in slot 0.\n"
+                                    "Holy Barrier lies face down in slot 0.\n"
                                     "• Player 1's champion stands forward next to its attacker and is player 1's "
                                     "only unit besides the castle.\n"
                                     "• Player 2 attacks the champion.\n"
@@ -107,8 +107,8 @@ std::vector<ScenarioDefinition> buildBattleBannerScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(socketScenario(
         "socket_battle_banner_passive", "Battle Banner: Passive ATK Bonus",
-        "Battle Banner [socket_white_067] lies face up in slot 0.\n"
-        "• Player 1's champion, the Queen of Hearts and two units [unit_white_001] [unit_white_002] stand on the "
+        "Battle Banner lies face up in slot 0.\n"
+        "• Player 1's champion, the Queen of Hearts and two units (Lantern Squire, Novice Invoker) stand on the "
         "board.\n"
         "• Player 2 does nothing.\n"
         "• Expect: every friendly unit shows +1 ATK.",

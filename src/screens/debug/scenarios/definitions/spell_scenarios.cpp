@@ -47,7 +47,7 @@ std::vector<ScenarioDefinition> buildWhiteSpellScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(
         spellScenario("spell_mass_heal_test", "Mass Heal: AOE Healing",
-                      "Mass Heal [spell_white_044] — 4 Flow: heals every allied unit for 3 HP.\n"
+                      "Mass Heal — 4 Flow: heals every allied unit for 3 HP.\n"
                       "• Five of player 1's units stand wounded or whole, two wounded enemies beside them.\n"
                       "• Cast Mass Heal.\n"
                       "• Expect: each of player 1's units heals 3 HP (never above its maximum).\n"
@@ -59,7 +59,7 @@ std::vector<ScenarioDefinition> buildWhiteSpellScenarios() {
                        withHp(p2Unit("unit_black_022", 8, 6), 5)},
                       15));
     family.push_back(spellScenario("spell_holy_light_test", "Holy Light: Basic Healing",
-                                   "Holy Light [spell_white_041] — 2 Flow: heals one allied unit for 4 HP.\n"
+                                   "Holy Light — 2 Flow: heals one allied unit for 4 HP.\n"
                                    "• The Queen of Hearts stands wounded at 8 HP.\n"
                                    "• Cast Holy Light on her.\n"
                                    "• Expect: she heals 4 HP.",
@@ -69,7 +69,7 @@ std::vector<ScenarioDefinition> buildWhiteSpellScenarios() {
 
     ScenarioDefinition basic = spellScenario(
         "divine_intervention_basic", "Divine Intervention: Basic Immunity",
-        "Divine Intervention [spell_white_045] — 5 Flow: one allied unit takes no damage of any kind until the end "
+        "Divine Intervention — 5 Flow: one allied unit takes no damage of any kind until the end "
         "of the cycle; the caster draws 2 cards.\n"
         "• Cast it on the Queen of Hearts, next to the King of Clubs.\n"
         "• Expect: 2 cards are drawn.\n"
@@ -95,7 +95,7 @@ std::vector<ScenarioDefinition> buildBlackSpellScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(
         spellScenario("spell_dark_bolt_test", "Dark Bolt: Basic Damage",
-                      "Dark Bolt [spell_black_046] — 2 Flow: 4 damage to one enemy unit.\n"
+                      "Dark Bolt — 2 Flow: 4 damage to one enemy unit.\n"
                       "• Three enemy units stand in front of the Queen of Hearts.\n"
                       "• Cast Dark Bolt on one of them.\n"
                       "• Expect: it takes 4 damage.",
@@ -112,25 +112,24 @@ std::vector<ScenarioDefinition> buildBlackSpellScenarios() {
                       {p1Unit("hero_queen_hearts", 10, 7), withHp(p2Unit("unit_white_001", 7, 7), 4),
                        withHp(p2Unit("unit_white_002", 7, 6), 3), withHp(p2Unit("unit_white_003", 7, 8), 5)},
                       15));
-    family.push_back(
-        spellScenario("spell_plague_storm_test", "Plague Storm: AOE Damage",
-                      "Plague Storm [spell_black_048] — 4 Flow: 2 damage to every enemy unit the caster can see.\n"
-                      "• Four enemy units stand ahead; player 1 has two units of its own.\n"
-                      "• Cast Plague Storm.\n"
-                      "• Expect: every enemy unit player 1 sees takes 2 damage (fog of war respected).\n"
-                      "• Expect: player 1's own units take none.",
-                      kBlackSpells, spellCopies("spell_black_048", 2),
-                      {p1Unit("hero_queen_hearts", 10, 7), p2Unit("unit_white_001", 8, 7),
-                       p2Unit("unit_white_002", 8, 6), withHp(p2Unit("unit_white_003", 8, 8), 2),
-                       withHp(p2Unit("unit_white_005", 7, 7), 1), p1Unit("unit_white_001", 11, 7)},
-                      15));
+    family.push_back(spellScenario("spell_plague_storm_test", "Plague Storm: AOE Damage",
+                                   "Plague Storm — 4 Flow: 2 damage to every enemy unit the caster can see.\n"
+                                   "• Four enemy units stand ahead; player 1 has two units of its own.\n"
+                                   "• Cast Plague Storm.\n"
+                                   "• Expect: every enemy unit player 1 sees takes 2 damage (fog of war respected).\n"
+                                   "• Expect: player 1's own units take none.",
+                                   kBlackSpells, spellCopies("spell_black_048", 2),
+                                   {p1Unit("hero_queen_hearts", 10, 7), p2Unit("unit_white_001", 8, 7),
+                                    p2Unit("unit_white_002", 8, 6), withHp(p2Unit("unit_white_003", 8, 8), 2),
+                                    withHp(p2Unit("unit_white_005", 7, 7), 1), p1Unit("unit_white_001", 11, 7)},
+                                   15));
 
     std::vector<std::string> bargainHand = spellCopies("spell_black_050", 2);
     for (const char* card : {"unit_black_021", "unit_black_022", "unit_black_023", "unit_black_024"}) {
         bargainHand.emplace_back(card);
     }
     family.push_back(spellScenario("spell_soul_bargain_test", "Soul Bargain: Flow Gain",
-                                   "Soul Bargain [spell_black_050] — 1 Flow and a discard of 1 card: gain 2 Flow.\n"
+                                   "Soul Bargain — 1 Flow and a discard of 1 card: gain 2 Flow.\n"
                                    "• Player 1 holds six cards and 3 Flow; only champions and castles stand.\n"
                                    "• Cast Soul Bargain and discard a card.\n"
                                    "• Expect: 4 Flow and four cards in the hand; further casts behave alike.",
@@ -141,15 +140,15 @@ std::vector<ScenarioDefinition> buildBlackSpellScenarios() {
 std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
     std::vector<ScenarioDefinition> family;
 
-    ScenarioDefinition severance = spellScenario(
-        "spell_zerith_severance_test", "Zerith Severance: Destroy Socket",
-        "Zerith Severance [spell_neutral_zerith_severance] — 3 Flow: destroys one card in either player's socket "
-        "zone.\n"
-        "• Player 2 has three socketed cards, player 1 one.\n"
-        "• Cast it and choose any of the four, player 1's own included.\n"
-        "• Expect: the card goes to the scrap pile and its slot is empty.",
-        kNeutralSpells, spellCopies("spell_neutral_zerith_severance", 2),
-        {p1Unit("hero_queen_hearts", 10, 7), p2Unit("unit_black_021", 8, 7)}, 15);
+    ScenarioDefinition severance =
+        spellScenario("spell_zerith_severance_test", "Zerith Severance: Destroy Socket",
+                      "Zerith Severance — 3 Flow: destroys one card in either player's socket "
+                      "zone.\n"
+                      "• Player 2 has three socketed cards, player 1 one.\n"
+                      "• Cast it and choose any of the four, player 1's own included.\n"
+                      "• Expect: the card goes to the scrap pile and its slot is empty.",
+                      kNeutralSpells, spellCopies("spell_neutral_zerith_severance", 2),
+                      {p1Unit("hero_queen_hearts", 10, 7), p2Unit("unit_black_021", 8, 7)}, 15);
     severance.socketedCards = {spellSocket(Player::player2, "socket_white_067", 0, true),
                                spellSocket(Player::player2, "socket_white_063", 1, false),
                                spellSocket(Player::player2, "socket_white_051", 2, false),
@@ -164,7 +163,7 @@ std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
                                    {p1Unit("hero_queen_hearts", 10, 7), p2Unit("unit_black_021", 8, 7)}, 15));
     family.push_back(
         spellScenario("spell_planar_swap_test", "Planar Swap: Position Swap",
-                      "Planar Swap [spell_neutral_planar_swap] — 5 Flow: two units that are not champions, castles or "
+                      "Planar Swap — 5 Flow: two units that are not champions, castles or "
                       "structures swap tiles.\n"
                       "• Swap an own unit with a visible enemy, or two own units.\n"
                       "• Expect: champions and castles are not offered; a hidden enemy cannot be chosen.\n"
@@ -181,7 +180,7 @@ std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
 
     ScenarioDefinition karmic = spellScenario(
         "spell_karmic_balance_test", "Karmic Balance: Heal & Damage",
-        "Karmic Balance [spell_neutral_karmic_balance] — 4 Flow: compares the karma of the two scrap piles (white "
+        "Karmic Balance — 4 Flow: compares the karma of the two scrap piles (white "
         "cards count plus their cost, black minus, neutral nothing); a positive balance heals the target by it, a "
         "negative one deals it as psychic damage.\n"
         "• Player 1's scrap holds two white spells, player 2's one black spell.\n"
@@ -197,7 +196,7 @@ std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
 
     family.push_back(spellScenario(
         "spell_jokers_gambit_test", "Joker's Gambit: Poker Minigame",
-        "Joker's Gambit [spell_neutral_jokers_gambit] — 5 Flow: both players reveal the top 5 cards of their decks "
+        "Joker's Gambit — 5 Flow: both players reveal the top 5 cards of their decks "
         "as poker hands.\n"
         "• Cast it and watch both sides' cards appear one by one.\n"
         "• Expect: the hands' names and then the winner are shown.\n"
@@ -209,7 +208,7 @@ std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
 
     ScenarioDefinition barricade = spellScenario(
         "spell_stone_barricade_test", "Stone Barricade: Structure Placement",
-        "Stone Barricade [spell_neutral_stone_barricade] — 2 Flow: a 0 ATK, 6 HP structure token with +2 slash, "
+        "Stone Barricade — 2 Flow: a 0 ATK, 6 HP structure token with +2 slash, "
         "stab and crush defence.\n"
         "• Cast it on turn 3.\n"
         "• Expect: it can go only on a visible empty tile next to one of player 1's units or in player 1's "
@@ -223,7 +222,7 @@ std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
 
     ScenarioDefinition titheBasic =
         spellScenario("spell_sacred_tithe_basic", "Sacred Tithe: Pay 4 Gold, Gain 2 Flow",
-                      "Sacred Tithe [spell_white_sacred_tithe] — 1 Flow and 4 Gold: gain 2 Flow.\n"
+                      "Sacred Tithe — 1 Flow and 4 Gold: gain 2 Flow.\n"
                       "• Player 1 has 1 Flow and 6 Gold.\n"
                       "• Cast it once.\n"
                       "• Expect: Flow 1 to 0 and then 2, Gold 6 to 2.\n"
@@ -259,7 +258,7 @@ std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
 
     ScenarioDefinition pactBasic = spellScenario(
         "spell_mercantile_pact_basic", "Mercantile Pact: Pay 8 Gold, Draw 2",
-        "Mercantile Pact [spell_neutral_mercantile_pact] — 1 Flow and 8 Gold: draw 2 cards.\n"
+        "Mercantile Pact — 1 Flow and 8 Gold: draw 2 cards.\n"
         "• Player 1 has 5 Flow and 10 Gold.\n"
         "• Cast it once.\n"
         "• Expect: the hand goes from 2 to 3 cards, the deck loses 2, the Gold drops to 2 and the draw is "
@@ -296,7 +295,7 @@ std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
 
     ScenarioDefinition totem = standardScenario(
         "spell_fire_totem_full_nova", "Fire Totem: Full 8-Target Nova",
-        "Fire Totem [token_fire_totem] — a token that novas by itself in the battle phase: 1 fire damage to every "
+        "Fire Totem — a token that novas by itself in the battle phase: 1 fire damage to every "
         "enemy unit on the eight tiles around it.\n"
         "• Eight enemies surround player 1's totem.\n"
         "• Let the battle phase run.\n"
@@ -313,14 +312,14 @@ std::vector<ScenarioDefinition> buildNeutralSpellScenarios() {
 
 std::vector<ScenarioDefinition> buildShieldScenarios() {
     std::vector<ScenarioDefinition> family;
-    family.push_back(spellScenario(
-        "shield_protection_blessing", "Shield: Protection Blessing",
-        "Protection Blessing [spell_white_043] — 3 Flow: a permanent universal shield of 4 and, while it lasts, +1 "
-        "ATK and +1 DEF.\n"
-        "• Cast it on the Queen of Hearts.\n"
-        "• Expect: a shield of 4 and +1 ATK, +1 DEF.",
-        "Shield System", spellCopies("spell_white_043", 2),
-        {p1Unit("hero_queen_hearts", 10, 7), p2Unit("hero_king_clubs", 9, 7)}, 15));
+    family.push_back(
+        spellScenario("shield_protection_blessing", "Shield: Protection Blessing",
+                      "Protection Blessing — 3 Flow: a permanent universal shield of 4 and, while it lasts, +1 "
+                      "ATK and +1 DEF.\n"
+                      "• Cast it on the Queen of Hearts.\n"
+                      "• Expect: a shield of 4 and +1 ATK, +1 DEF.",
+                      "Shield System", spellCopies("spell_white_043", 2),
+                      {p1Unit("hero_queen_hearts", 10, 7), p2Unit("hero_king_clubs", 9, 7)}, 15));
 
     ScenarioDefinition removal = standardScenario(
         "shield_bonus_removal", "Shield: Bonus Removal on Depletion",

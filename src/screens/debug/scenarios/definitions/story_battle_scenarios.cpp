@@ -83,7 +83,7 @@ std::vector<ScenarioDefinition> buildStoryBattleScenarios() {
     family.push_back(storyScenario(
         "story_nocastle_duel", "Story Battle: No-Castle Champion Duel",
         "The ordinary 15x15 board without castles: both champions stand forward, each with one unit "
-        "[unit_black_021] [unit_black_022].\n"
+        "(Grave Footman, Bone Pikeman).\n"
         "Verify: no castle is placed anywhere; the battle is won only by defeating the enemy champion, and the "
         "match then ends.",
         Position(11, 7), Position(3, 7), {p1Unit("unit_black_021", 10, 6), p2Unit("unit_black_022", 4, 8)}));
@@ -103,7 +103,7 @@ std::vector<ScenarioDefinition> buildStoryBattleScenarios() {
     ScenarioDefinition grand = storyScenario(
         "story_grand_battlefield", "Story Battle: Grand Battlefield (26x26, Follow-Cam)",
         "Every story-battle option at once on a 26x26 board far larger than the battle view: the Fool "
-        "[token_fool] as player 1's champion wearing four pieces of equipment, no castles, and a river with a "
+        "(The Fool) as player 1's champion wearing four pieces of equipment, no castles, and a river with a "
         "two-tile bridge splitting the field.\n"
         "Verify: the camera follows the acting unit and can be dragged; the champion's stats include its "
         "equipment; units cross the river only by the bridge.",
@@ -116,14 +116,14 @@ std::vector<ScenarioDefinition> buildStoryBattleScenarios() {
     grand.tileOverrides = grandBattlefieldTerrain();
     family.push_back(std::move(grand));
 
-    ScenarioDefinition rect = storyScenario(
-        "story_rect_battlefield", "Story Battle: Rectangular Battlefield (32x12)",
-        "A wide 32x12 board with a river across the middle and a two-tile bridge; the Fool [token_fool] with its "
-        "equipment as player 1's champion, no castles.\n"
-        "Verify: the board renders edge to edge with pan and zoom, and every tile can be reached.",
-        Position(9, 16), Position(2, 16),
-        {p1Unit("unit_black_021", 9, 13), p1Unit("unit_black_022", 9, 19), p2Unit("unit_black_021", 2, 13),
-         p2Unit("unit_black_022", 2, 19)});
+    ScenarioDefinition rect =
+        storyScenario("story_rect_battlefield", "Story Battle: Rectangular Battlefield (32x12)",
+                      "A wide 32x12 board with a river across the middle and a two-tile bridge; the Fool with its "
+                      "equipment as player 1's champion, no castles.\n"
+                      "Verify: the board renders edge to edge with pan and zoom, and every tile can be reached.",
+                      Position(9, 16), Position(2, 16),
+                      {p1Unit("unit_black_021", 9, 13), p1Unit("unit_black_022", 9, 19),
+                       p2Unit("unit_black_021", 2, 13), p2Unit("unit_black_022", 2, 19)});
     rect.customBoardWidth = 32;
     rect.customBoardHeight = 12;
     rect.customMap = true;

@@ -23,8 +23,8 @@ std::vector<ScenarioDefinition> buildThornsScenarios() {
 
     family.push_back(thornsScenario(
         "thorns_ranged_no_trigger", "Thorns: Ranged Attacker (no trigger)",
-        "Player 2's Jack of Clubs [hero_jack_clubs] (Thorns 2) stands at the centre; player 1's Novice Invoker "
-        "[unit_white_002] stands diagonally next to it.\n"
+        "Player 2's Jack of Clubs (Thorns 2) stands at the centre; player 1's Novice Invoker "
+        "(Novice Invoker) stands diagonally next to it.\n"
         "Do: attack the Jack with the Invoker's magic bolt (a diagonal step counts 2 of range, so it is ranged).\n"
         "Verify: the Jack takes the damage, no Thorns damage comes back and no \"[Attack] Thorns: \" line is "
         "logged; the Jack cannot strike back at range 2.",
@@ -32,8 +32,8 @@ std::vector<ScenarioDefinition> buildThornsScenarios() {
 
     family.push_back(thornsScenario(
         "thorns_melee_triggers", "Thorns: Melee Attacker (triggers)",
-        "Player 2's Jack of Clubs [hero_jack_clubs] (Thorns 2) stands at the centre; player 1's Pilgrim Blade "
-        "[unit_white_007] stands orthogonally next to it.\n"
+        "Player 2's Jack of Clubs (Thorns 2) stands at the centre; player 1's Pilgrim Blade "
+        "(Pilgrim Blade) stands orthogonally next to it.\n"
         "Do: attack the Jack in melee.\n"
         "Verify: Thorns goes off: the attacker loses 2 HP besides the Jack's counter, and the combat log reads "
         "\"[Attack] Thorns: Jack of Clubs dealt 2 damage to \" and the attacker's name.",

@@ -20,7 +20,7 @@ std::vector<ScenarioDefinition> buildWaterMovementScenarios() {
     std::vector<ScenarioDefinition> family;
     family.push_back(waterScenario(
         "water_movement_basic", "Water: Movement Stops on Water",
-        "Two walkers [unit_white_011] (3 move) south of the river on row 7.\n"
+        "Two walkers (River Scout) (3 move) south of the river on row 7.\n"
         "Do: move them towards the river.\n"
         "Verify: a unit may step onto one river tile and its move ends there; the cells north of the river are "
         "reached only over a bridge.",
@@ -28,7 +28,7 @@ std::vector<ScenarioDefinition> buildWaterMovementScenarios() {
 
     ScenarioDefinition channel = waterScenario(
         "water_movement_channel", "Water: Cannot Cross 2-Wide Channel",
-        "A channel of water two tiles wide (rows 8 and 9, columns 1 to 4) before a walker [unit_white_011].\n"
+        "A channel of water two tiles wide (rows 8 and 9, columns 1 to 4) before a walker (River Scout).\n"
         "Do: move the walker north.\n"
         "Verify: it can enter (9,3) but cannot reach (8,3) or anything beyond; it has to go round over dry cells.",
         {p1Unit("unit_white_011", 10, 3)});
@@ -40,7 +40,7 @@ std::vector<ScenarioDefinition> buildWaterMovementScenarios() {
 
     ScenarioDefinition waterlogged =
         waterScenario("water_movement_waterlogged_start", "Water: Waterlogged Unit Move Cap",
-                      "A walker [unit_white_011] starts on a water tile.\n"
+                      "A walker (River Scout) starts on a water tile.\n"
                       "Do: move it.\n"
                       "Verify: waterlogged, it may move only 1 cell, whatever its move stat.",
                       {p1Unit("unit_white_011", 10, 3)});
