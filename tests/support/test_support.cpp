@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -85,8 +84,8 @@ private:
 
 std::string fixturePath(const std::string& relative) { return std::string(ZD_FIXTURES_DIR) + "/" + relative; }
 
-// The longest the loop of spinUntil sleeps before it looks at its condition again.
-constexpr int kSpinWakeMs = 10;
+// How long the loop of spinUntil rests when no event is pending before it looks again.
+constexpr int kSpinRestMs = 1;
 
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
@@ -95,21 +94,20 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     struct Leave {
         ~Leave() { LoopWatchdog::instance().leave(); }
     } leave;
-    // processEvents with a time limit never waits for an event (it drops WaitForMoreEvents), so a
-    // wait on the wall spun a core for its whole length: a road waiting on its programs took a
-    // third of the processor from them. The loop sleeps in the event dispatcher instead, woken by
-    // the next event or, for a condition no event tells of (a file, another process), by a short
-    // timer.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    // processEvents with a time limit never waits for an event (it drops WaitForMoreEvents): it
+    // returns at once when nothing is pending, so a wait on the wall spun a core for its whole
+    // length, and a road waiting on its programs took a third of the processor from them. When
+    // nothing is pending the loop now sleeps a millisecond before it looks again.
     while (!done()) {
         const auto left = limit.count() - clock.elapsed();
         if (left <= 0) {
             return false;
         }
-        wake.start(static_cast<int>(std::min<qint64>(left, kSpinWakeMs)));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                        static_cast<int>(std::min<qint64>(left, 50)));
+        if (!done()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSpinRestMs));
+        }
     }
     return true;
 }
