@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <span>
 
 namespace zd {
 namespace {
@@ -207,6 +209,46 @@ TEST(FillBlurredCircle, DrawsNothingForAnInvisibleColourAndCrispWithoutBlur) {
     painter.end();
     EXPECT_EQ(alphaAt(image, 20, 20), 255);
     EXPECT_EQ(alphaAt(image, 20, 10 - 2), 0);
+}
+
+// A gradient disc painted again, after discs of other stops and opacities, is the same to the
+// pixel: each gradient keeps its own colours, whatever was painted before it.
+TEST(FillGradientDisc, PaintsTheSameDiscTheSameAfterOtherGradients) {
+    const QGradientStops glow{
+        {0.0, QColor(255, 240, 200, 230)}, {0.5, QColor(255, 120, 0, 120)}, {1.0, QColor(255, 0, 0, 0)}};
+    QGradientStops otherColour = glow;
+    otherColour[1].second = QColor(255, 121, 0, 120);
+    auto paint = [](const QGradientStops& stops, double opacity, bool additive) {
+        QImage image = blankImage(48);
+        image.fill(QColor(20, 30, 60));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(opacity);
+        if (additive) {
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        }
+        fillGradientDisc(painter, {23.3, 24.6}, 17.5, {23.3, 24.6}, 17.5, stops);
+        return image;
+    };
+    const QImage first = paint(glow, 1.0, false);
+    const QImage fainter = paint(glow, 0.5, false);
+    const QImage recoloured = paint(otherColour, 1.0, false);
+    const QImage added = paint(glow, 1.0, true);
+    EXPECT_NE(fainter, first);
+    EXPECT_NE(recoloured, first);
+    EXPECT_NE(added, first);
+    EXPECT_EQ(paint(glow, 1.0, false), first);
+    EXPECT_EQ(paint(glow, 0.5, false), fainter);
+    EXPECT_EQ(paint(otherColour, 1.0, false), recoloured);
+    // The stops in a plain array paint what the same stops in a list paint.
+    QImage fromArray = blankImage(48);
+    fromArray.fill(QColor(20, 30, 60));
+    QPainter painter(&fromArray);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const std::array<QGradientStop, 3> stops{glow[0], glow[1], glow[2]};
+    fillGradientDisc(painter, {23.3, 24.6}, 17.5, {23.3, 24.6}, 17.5, std::span<const QGradientStop>(stops));
+    painter.end();
+    EXPECT_EQ(fromArray, first);
 }
 
 TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(3.0), 1.5); }
