@@ -251,6 +251,49 @@ TEST(FillGradientDisc, PaintsTheSameDiscTheSameAfterOtherGradients) {
     EXPECT_EQ(fromArray, first);
 }
 
+// A stack of blurred discs painted again, after stacks of other sizes, colours and opacities,
+// covers the same pixels with the same colours.
+TEST(FillBlurredRings, PaintsTheSameStackTheSameAfterOtherStacks) {
+    const std::array<BlurredRing, 2> glow{BlurredRing{9.0, 4.0, QColor(0, 200, 255, 90)},
+                                          BlurredRing{4.0, 0.0, QColor(255, 255, 255, 200)}};
+    std::array<BlurredRing, 2> wider = glow;
+    wider[0].radius = 9.5;
+    std::array<BlurredRing, 2> recoloured = glow;
+    recoloured[0].color = QColor(0, 201, 255, 90);
+    struct Painted {
+        QImage image;
+        QRect touched;
+    };
+    auto paint = [](std::span<const BlurredRing> rings, double opacity) {
+        Painted painted{blankImage(48), {}};
+        QPainter painter(&painted.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(opacity);
+        painted.touched = fillBlurredRings(painter, {23.7, 22.2}, rings);
+        return painted;
+    };
+    const Painted first = paint(glow, 1.0);
+    const Painted fainter = paint(glow, 0.4);
+    const Painted larger = paint(wider, 1.0);
+    const Painted otherColour = paint(recoloured, 1.0);
+    EXPECT_NE(fainter.image, first.image);
+    EXPECT_NE(larger.image, first.image);
+    EXPECT_NE(otherColour.image, first.image);
+    const Painted again = paint(glow, 1.0);
+    EXPECT_EQ(again.image, first.image);
+    EXPECT_EQ(again.touched, first.touched);
+    EXPECT_EQ(paint(wider, 1.0).image, larger.image);
+    EXPECT_EQ(paint(glow, 0.4).image, fainter.image);
+    // Painted at another place the stack is the same picture moved.
+    Painted moved{blankImage(48), {}};
+    QPainter painter(&moved.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    moved.touched = fillBlurredRings(painter, {23.7 - 3.0, 22.2 + 2.0}, glow);
+    painter.end();
+    EXPECT_EQ(moved.touched, first.touched.translated(-3, 2));
+    EXPECT_EQ(moved.image.copy(first.touched.translated(-3, 2)), first.image.copy(first.touched));
+}
+
 TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(3.0), 1.5); }
 
 struct BlurredArcCase {
