@@ -770,9 +770,7 @@ private:
 };
 
 // Works out the stack's discs in device pixels, how far they reach and their radial table.
-void planRingTable(QPainter& painter, std::span<const BlurredRing> rings, double scale, double opacity,
-                   RingTable& out) {
-    (void)painter;
+void planRingTable(std::span<const BlurredRing> rings, double scale, double opacity, RingTable& out) {
     thread_local std::vector<RingPlan> plans;
     plans.clear();
     double reach = 0.0;
@@ -856,7 +854,7 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
     thread_local RingTableCache tables;
     RingTable& kept = tables.find(key);
     if (!kept.planned) {
-        planRingTable(painter, rings, scale, opacity, kept);
+        planRingTable(rings, scale, opacity, kept);
     }
     const double reach = kept.reach;
     if (!(reach > 0.0)) {
