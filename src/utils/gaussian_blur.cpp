@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,8 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <span>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -716,18 +719,58 @@ __attribute__((target("avx2"))) void blendRingSpanAvx2(const uint32_t* entry, ui
 }
 #endif
 
-// Fills the stack straight into the painter's image; returns false when the painter is not
-// drawing into a plain image, and the caller then paints each disc on its own.
-bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const BlurredRing> rings, QRect& touched) {
-    QImage* image = plainImageOf(painter);
-    if (image == nullptr) {
-        return false;
-    }
-    const QTransform transform = painter.combinedTransform();
-    const double scale = std::fabs(transform.m11());
-    const QPointF c = transform.map(centre);
-    const double opacity = painter.opacity();
+// A stack's radial table, as fillRingsOnImage reads it.
+struct RingTable {
+    bool planned = false;
+    double reach = 0.0; // device pixels; 0 when nothing shows
+    double step = 0.0;
+    size_t entries = 0;
+    std::vector<uint32_t> table;
+};
 
+// The tables of the stacks painted lately, by what they follow from: a scene paints the same
+// glows frame after frame, and a table costs more than a small glow's pixels.
+class RingTableCache {
+public:
+    // The kept table of this key, or a fresh one, not yet planned, kept under it.
+    RingTable& find(const std::vector<double>& key) {
+        const size_t hash = hashOf(key);
+        auto found = m_entries.find(hash);
+        if (found != m_entries.end() && found->second.key == key) {
+            return found->second.table;
+        }
+        if (found == m_entries.end()) {
+            // The glows of a scene are few; a cache that grows past them starts over.
+            if (m_entries.size() >= kCapacity) {
+                m_entries.clear();
+            }
+            found = m_entries.try_emplace(hash).first;
+        }
+        found->second.key = key;
+        found->second.table.planned = false;
+        return found->second.table;
+    }
+
+private:
+    static constexpr size_t kCapacity = 2048;
+    struct Entry {
+        std::vector<double> key;
+        RingTable table;
+    };
+    static size_t hashOf(const std::vector<double>& key) {
+        uint64_t h = 1469598103934665603ull;
+        for (const double v : key) {
+            h ^= std::bit_cast<uint64_t>(v);
+            h *= 1099511628211ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+    std::unordered_map<size_t, Entry> m_entries;
+};
+
+// Works out the stack's discs in device pixels, how far they reach and their radial table.
+void planRingTable(std::span<const BlurredRing> rings, double scale, double opacity, RingTable& out) {
     thread_local std::vector<RingPlan> plans;
     plans.clear();
     double reach = 0.0;
@@ -762,8 +805,59 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         narrowest = std::min(narrowest, step);
         plans.push_back(std::move(plan));
     }
-    touched = QRect();
+    out.planned = true;
+    out.reach = 0.0;
     if (plans.empty()) {
+        return;
+    }
+
+    const double step = std::max(narrowest, reach / kEntriesAcrossReach);
+    const auto entries = static_cast<size_t>(std::ceil(reach / step)) + 2;
+    buildRingTable(plans, step, entries, out.table);
+    for (auto& plan : plans) {
+        plan.lower.reset();
+        plan.upper.reset();
+    }
+    out.reach = reach;
+    out.step = step;
+    out.entries = entries;
+}
+
+// Fills the stack straight into the painter's image; returns false when the painter is not
+// drawing into a plain image, and the caller then paints each disc on its own.
+bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const BlurredRing> rings, QRect& touched) {
+    QImage* image = plainImageOf(painter);
+    if (image == nullptr) {
+        return false;
+    }
+    const QTransform transform = painter.combinedTransform();
+    const double scale = std::fabs(transform.m11());
+    const QPointF c = transform.map(centre);
+    const double opacity = painter.opacity();
+
+    // What the stack's table and reach follow from: each shown disc's size, blur and colour in
+    // device units, with the painter's opacity.
+    thread_local std::vector<double> key;
+    key.clear();
+    for (const auto& ring : rings) {
+        const double alpha = ring.color.alphaF() * opacity;
+        if (!(ring.radius > 0.0) || !(alpha > 0.0)) {
+            continue;
+        }
+        key.insert(key.end(), {ring.radius * scale, ring.sigma > 0.0 ? ring.sigma * scale : -1.0, alpha,
+                               ring.color.redF(), ring.color.greenF(), ring.color.blueF()});
+    }
+    touched = QRect();
+    if (key.empty()) {
+        return true;
+    }
+    thread_local RingTableCache tables;
+    RingTable& kept = tables.find(key);
+    if (!kept.planned) {
+        planRingTable(rings, scale, opacity, kept);
+    }
+    const double reach = kept.reach;
+    if (!(reach > 0.0)) {
         return true;
     }
     const int x0 = std::max(0, static_cast<int>(std::floor(c.x() - reach)));
@@ -774,15 +868,9 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         return true;
     }
     touched = QRect(QPoint(x0, y0), QPoint(x1, y1));
-
-    const double step = std::max(narrowest, reach / kEntriesAcrossReach);
-    const auto entries = static_cast<size_t>(std::ceil(reach / step)) + 2;
-    thread_local std::vector<uint32_t> table;
-    buildRingTable(plans, step, entries, table);
-    for (auto& plan : plans) {
-        plan.lower.reset();
-        plan.upper.reset();
-    }
+    const double step = kept.step;
+    const size_t entries = kept.entries;
+    const std::vector<uint32_t>& table = kept.table;
 
     const auto toIndex = static_cast<float>(1.0 / step);
     const double reachSquared = reach * reach;
@@ -1082,12 +1170,113 @@ __attribute__((target("avx2"))) int gradientSpanAvx2(const uint32_t* table, uint
 } // namespace
 #endif
 
+namespace {
+
+// The gradient's colours at 256 steps from its centre out, premultiplied, with the painter's
+// opacity; one entry more, the last again, so that every entry has a next one to mix with.
+constexpr int kGradientSteps = 256;
+using GradientTable = std::array<uint32_t, kGradientSteps + 2>;
+
+// Each stop's colour premultiplied, read out of QColor once rather than at every step.
+struct PremultipliedStop {
+    double at, a, r, g, b;
+    bool operator==(const PremultipliedStop&) const = default;
+};
+
+void buildGradientTable(std::span<const PremultipliedStop> premultiplied, double opacity, GradientTable& table) {
+    const size_t last = premultiplied.size() - 1;
+    size_t at = 0;
+    for (int i = 0; i <= kGradientSteps; ++i) {
+        const double t = static_cast<double>(i) / kGradientSteps;
+        while (at + 1 < premultiplied.size() && premultiplied[at + 1].at < t) {
+            ++at;
+        }
+        PremultipliedStop s0 = premultiplied[at];
+        PremultipliedStop s1 = premultiplied[std::min(at + 1, last)];
+        double f = s1.at > s0.at ? std::clamp((t - s0.at) / (s1.at - s0.at), 0.0, 1.0) : (t >= s0.at ? 1.0 : 0.0);
+        if (t < premultiplied.front().at) {
+            s1 = s0 = premultiplied.front();
+            f = 0.0;
+        }
+        // The painter mixes the colours premultiplied.
+        auto mixed = [&](double v0, double v1) { return (v0 + (v1 - v0) * f) * opacity; };
+        auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0)); };
+        const uint32_t pa = byte(mixed(s0.a, s1.a));
+        table[static_cast<size_t>(i)] = (pa << 24) | (std::min(byte(mixed(s0.r, s1.r)), pa) << 16) |
+                                        (std::min(byte(mixed(s0.g, s1.g)), pa) << 8) |
+                                        std::min(byte(mixed(s0.b, s1.b)), pa);
+    }
+    table[kGradientSteps + 1] = table[kGradientSteps];
+}
+
+// The tables of the gradients painted lately, by their premultiplied stops and opacity: a scene
+// paints the same few gradients frame after frame, and a table costs more than a small disc.
+class GradientTableCache {
+public:
+    const GradientTable& tableFor(std::span<const PremultipliedStop> stops, double opacity) {
+        const size_t key = hashOf(stops, opacity);
+        auto found = m_entries.find(key);
+        if (found != m_entries.end() && found->second.opacity == opacity &&
+            std::equal(stops.begin(), stops.end(), found->second.stops.begin(), found->second.stops.end())) {
+            return found->second.table;
+        }
+        if (found == m_entries.end()) {
+            // The gradients of a scene are few; a cache that grows past them starts over.
+            if (m_entries.size() >= kCapacity) {
+                m_entries.clear();
+            }
+            found = m_entries.try_emplace(key).first;
+        }
+        Entry& entry = found->second;
+        entry.stops.assign(stops.begin(), stops.end());
+        entry.opacity = opacity;
+        buildGradientTable(stops, opacity, entry.table);
+        return entry.table;
+    }
+
+private:
+    static constexpr size_t kCapacity = 4096;
+    struct Entry {
+        std::vector<PremultipliedStop> stops;
+        double opacity = 0;
+        GradientTable table{};
+    };
+
+    static size_t hashOf(std::span<const PremultipliedStop> stops, double opacity) {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](double v) {
+            h ^= std::bit_cast<uint64_t>(v);
+            h *= 1099511628211ull;
+            h ^= h >> 29;
+        };
+        mix(opacity);
+        for (const auto& stop : stops) {
+            mix(stop.at);
+            mix(stop.a);
+            mix(stop.r);
+            mix(stop.g);
+            mix(stop.b);
+        }
+        return static_cast<size_t>(h);
+    }
+
+    std::unordered_map<size_t, Entry> m_entries;
+};
+
+} // namespace
+
 void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
                       const QGradientStops& stops) {
+    fillGradientDisc(painter, centre, radius, gradientCentre, gradientRadius,
+                     std::span<const QGradientStop>(stops.constData(), static_cast<size_t>(stops.size())));
+}
+
+void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
+                      std::span<const QGradientStop> stops) {
     QImage* image = plainImageOf(painter, true);
-    if (image == nullptr || stops.isEmpty() || !(gradientRadius > 0.0)) {
+    if (image == nullptr || stops.empty() || !(gradientRadius > 0.0)) {
         QRadialGradient gradient(gradientCentre, gradientRadius);
-        gradient.setStops(stops);
+        gradient.setStops(QGradientStops(stops.begin(), stops.end()));
         painter.save();
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
@@ -1102,45 +1291,15 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
     const QPointF g = transform.map(gradientCentre);
     const double r = radius * scale;
     const double toStop = 1.0 / (gradientRadius * scale);
-    // The gradient's colours at 256 steps from its centre out, premultiplied, with the
-    // painter's opacity.
-    // One entry more, the last again, so that every entry has a next one to mix with.
-    constexpr int kSteps = 256;
-    std::array<uint32_t, kSteps + 2> table{};
-    const double opacity = painter.opacity();
-    // Each stop's colour premultiplied, read out of QColor once rather than at every step.
-    struct Stop {
-        double at, a, r, g, b;
-    };
-    std::vector<Stop> premultiplied;
-    premultiplied.reserve(static_cast<size_t>(stops.size()));
+    constexpr int kSteps = kGradientSteps;
+    thread_local std::vector<PremultipliedStop> premultiplied;
+    premultiplied.clear();
     for (const auto& [at, colour] : stops) {
         const double a = colour.alphaF();
         premultiplied.push_back({at, a, colour.redF() * a, colour.greenF() * a, colour.blueF() * a});
     }
-    const size_t last = premultiplied.size() - 1;
-    size_t at = 0;
-    for (int i = 0; i <= kSteps; ++i) {
-        const double t = static_cast<double>(i) / kSteps;
-        while (at + 1 < premultiplied.size() && premultiplied[at + 1].at < t) {
-            ++at;
-        }
-        Stop s0 = premultiplied[at];
-        Stop s1 = premultiplied[std::min(at + 1, last)];
-        double f = s1.at > s0.at ? std::clamp((t - s0.at) / (s1.at - s0.at), 0.0, 1.0) : (t >= s0.at ? 1.0 : 0.0);
-        if (t < premultiplied.front().at) {
-            s1 = s0 = premultiplied.front();
-            f = 0.0;
-        }
-        // The painter mixes the colours premultiplied.
-        auto mixed = [&](double v0, double v1) { return (v0 + (v1 - v0) * f) * opacity; };
-        auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0)); };
-        const uint32_t pa = byte(mixed(s0.a, s1.a));
-        table[static_cast<size_t>(i)] = (pa << 24) | (std::min(byte(mixed(s0.r, s1.r)), pa) << 16) |
-                                        (std::min(byte(mixed(s0.g, s1.g)), pa) << 8) |
-                                        std::min(byte(mixed(s0.b, s1.b)), pa);
-    }
-    table[kSteps + 1] = table[kSteps];
+    thread_local GradientTableCache tables;
+    const GradientTable& table = tables.tableFor(premultiplied, painter.opacity());
     const int y0 = std::max(0, static_cast<int>(std::floor(c.y() - r - 1)));
     const int y1 = std::min(image->height() - 1, static_cast<int>(std::ceil(c.y() + r + 1)));
     const double outer = (r + 0.5) * (r + 0.5);

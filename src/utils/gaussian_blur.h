@@ -72,6 +72,9 @@ void gaussianBlur(QImage& image, double sigma);
 // into a plain image, source-over or Plus, it is filled in one pass of its own.
 void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
                       const QGradientStops& stops);
+// The same, with the stops in any array (no list to build per disc).
+void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF gradientCentre, double gradientRadius,
+                      std::span<const QGradientStop> stops);
 
 // Draws the part `source` of image (premultiplied ARGB32) scaled up by a whole factor, read
 // bilinearly between pixel centres as a smooth scaled drawImage would, with its top left at

@@ -7,8 +7,10 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <span>
 #include <tuple>
 
 namespace zd::overlay_paint {
@@ -100,7 +102,8 @@ void fillCircle(QPainter& p, QPointF centre, double radius, const QColor& color,
     }
     p.save();
     setBlend(p, mode);
-    fillGradientDisc(p, centre, radius, centre, radius, {{0.0, color}, {1.0, color}});
+    const std::array<QGradientStop, 2> flat{{{0.0, color}, {1.0, color}}};
+    fillGradientDisc(p, centre, radius, centre, radius, flat);
     p.restore();
 }
 
@@ -109,18 +112,14 @@ void fillRadialCircle(QPainter& p, QPointF centre, double radius,
     if (!(radius > 0)) {
         return;
     }
-    QGradientStops gradient;
-    bool visible = false;
-    for (const auto& [at, color] : stops) {
-        gradient.append({at, color});
-        visible = visible || color.alpha() > 0;
-    }
+    const bool visible =
+        std::any_of(stops.begin(), stops.end(), [](const auto& stop) { return stop.second.alpha() > 0; });
     if (!visible) {
         return;
     }
     p.save();
     setBlend(p, mode);
-    fillGradientDisc(p, centre, radius, centre, radius, gradient);
+    fillGradientDisc(p, centre, radius, centre, radius, std::span<const QGradientStop>(stops.begin(), stops.size()));
     p.restore();
 }
 
@@ -136,14 +135,15 @@ void strokeCircle(QPainter& p, QPointF centre, double radius, double width, cons
     const double half = 0.5 / scale;
     QColor clear = color;
     clear.setAlpha(0);
-    QGradientStops stops;
+    std::array<QGradientStop, 4> stops;
+    size_t count = 0;
     if (inner - half > 0) {
-        stops.append({0.0, clear});
-        stops.append({(inner - half) / outer, clear});
+        stops[count++] = {0.0, clear};
+        stops[count++] = {(inner - half) / outer, clear};
     }
-    stops.append({std::clamp((inner + half) / outer, 0.0, 1.0), color});
-    stops.append({1.0, color});
-    fillGradientDisc(p, centre, outer, centre, outer, stops);
+    stops[count++] = {std::clamp((inner + half) / outer, 0.0, 1.0), color};
+    stops[count++] = {1.0, color};
+    fillGradientDisc(p, centre, outer, centre, outer, std::span<const QGradientStop>(stops.data(), count));
 }
 
 void strokeBlurredCircle(QPainter& p, QPointF centre, double radius, double width, double sigma, const QColor& color) {
@@ -162,8 +162,7 @@ void strokeBlurredCircle(QPainter& p, QPointF centre, double radius, double widt
     const auto innerProfile = inner > 0 ? blurredDiscProfile(rounded(inner / sigma)) : nullptr;
     const double extent = outer + 3.0 * sigma;
     const double alpha = color.alphaF();
-    QGradientStops gradient;
-    gradient.reserve(kRingSamples + 1);
+    std::array<QGradientStop, kRingSamples + 1> gradient;
     for (int i = 0; i <= kRingSamples; ++i) {
         const double at = static_cast<double>(i) / kRingSamples;
         const double d = extent * at / sigma;
@@ -171,9 +170,9 @@ void strokeBlurredCircle(QPainter& p, QPointF centre, double radius, double widt
         coverage = i == kRingSamples ? 0.0 : std::clamp(coverage, 0.0, 1.0);
         QColor stop = color;
         stop.setAlphaF(static_cast<float>(alpha * coverage));
-        gradient.append({at, stop});
+        gradient[static_cast<size_t>(i)] = {at, stop};
     }
-    fillGradientDisc(p, centre, extent, centre, extent, gradient);
+    fillGradientDisc(p, centre, extent, centre, extent, std::span<const QGradientStop>(gradient));
 }
 
 void fillBlurredPath(QPainter& p, const QPainterPath& path, double sigma, const QColor& color) {

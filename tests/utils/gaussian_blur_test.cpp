@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <span>
 
 namespace zd {
 namespace {
@@ -207,6 +209,89 @@ TEST(FillBlurredCircle, DrawsNothingForAnInvisibleColourAndCrispWithoutBlur) {
     painter.end();
     EXPECT_EQ(alphaAt(image, 20, 20), 255);
     EXPECT_EQ(alphaAt(image, 20, 10 - 2), 0);
+}
+
+// A gradient disc painted again, after discs of other stops and opacities, is the same to the
+// pixel: each gradient keeps its own colours, whatever was painted before it.
+TEST(FillGradientDisc, PaintsTheSameDiscTheSameAfterOtherGradients) {
+    const QGradientStops glow{
+        {0.0, QColor(255, 240, 200, 230)}, {0.5, QColor(255, 120, 0, 120)}, {1.0, QColor(255, 0, 0, 0)}};
+    QGradientStops otherColour = glow;
+    otherColour[1].second = QColor(255, 121, 0, 120);
+    auto paint = [](const QGradientStops& stops, double opacity, bool additive) {
+        QImage image = blankImage(48);
+        image.fill(QColor(20, 30, 60));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(opacity);
+        if (additive) {
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        }
+        fillGradientDisc(painter, {23.3, 24.6}, 17.5, {23.3, 24.6}, 17.5, stops);
+        return image;
+    };
+    const QImage first = paint(glow, 1.0, false);
+    const QImage fainter = paint(glow, 0.5, false);
+    const QImage recoloured = paint(otherColour, 1.0, false);
+    const QImage added = paint(glow, 1.0, true);
+    EXPECT_NE(fainter, first);
+    EXPECT_NE(recoloured, first);
+    EXPECT_NE(added, first);
+    EXPECT_EQ(paint(glow, 1.0, false), first);
+    EXPECT_EQ(paint(glow, 0.5, false), fainter);
+    EXPECT_EQ(paint(otherColour, 1.0, false), recoloured);
+    // The stops in a plain array paint what the same stops in a list paint.
+    QImage fromArray = blankImage(48);
+    fromArray.fill(QColor(20, 30, 60));
+    QPainter painter(&fromArray);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const std::array<QGradientStop, 3> stops{glow[0], glow[1], glow[2]};
+    fillGradientDisc(painter, {23.3, 24.6}, 17.5, {23.3, 24.6}, 17.5, std::span<const QGradientStop>(stops));
+    painter.end();
+    EXPECT_EQ(fromArray, first);
+}
+
+// A stack of blurred discs painted again, after stacks of other sizes, colours and opacities,
+// covers the same pixels with the same colours.
+TEST(FillBlurredRings, PaintsTheSameStackTheSameAfterOtherStacks) {
+    const std::array<BlurredRing, 2> glow{BlurredRing{9.0, 4.0, QColor(0, 200, 255, 90)},
+                                          BlurredRing{4.0, 0.0, QColor(255, 255, 255, 200)}};
+    std::array<BlurredRing, 2> wider = glow;
+    wider[0].radius = 9.5;
+    std::array<BlurredRing, 2> recoloured = glow;
+    recoloured[0].color = QColor(0, 201, 255, 90);
+    struct Painted {
+        QImage image;
+        QRect touched;
+    };
+    auto paint = [](std::span<const BlurredRing> rings, double opacity) {
+        Painted painted{blankImage(48), {}};
+        QPainter painter(&painted.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(opacity);
+        painted.touched = fillBlurredRings(painter, {23.7, 22.2}, rings);
+        return painted;
+    };
+    const Painted first = paint(glow, 1.0);
+    const Painted fainter = paint(glow, 0.4);
+    const Painted larger = paint(wider, 1.0);
+    const Painted otherColour = paint(recoloured, 1.0);
+    EXPECT_NE(fainter.image, first.image);
+    EXPECT_NE(larger.image, first.image);
+    EXPECT_NE(otherColour.image, first.image);
+    const Painted again = paint(glow, 1.0);
+    EXPECT_EQ(again.image, first.image);
+    EXPECT_EQ(again.touched, first.touched);
+    EXPECT_EQ(paint(wider, 1.0).image, larger.image);
+    EXPECT_EQ(paint(glow, 0.4).image, fainter.image);
+    // Painted at another place the stack is the same picture moved.
+    Painted moved{blankImage(48), {}};
+    QPainter painter(&moved.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    moved.touched = fillBlurredRings(painter, {23.7 - 3.0, 22.2 + 2.0}, glow);
+    painter.end();
+    EXPECT_EQ(moved.touched, first.touched.translated(-3, 2));
+    EXPECT_EQ(moved.image.copy(first.touched.translated(-3, 2)), first.image.copy(first.touched));
 }
 
 TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(3.0), 1.5); }
