@@ -537,7 +537,8 @@ TEST_F(GameStateTest, DemolishingWalls) {
     EXPECT_EQ(state->messages, std::vector<std::string>{expected});
     ASSERT_EQ(actionLog.actions().size(), 1u);
     EXPECT_EQ(actionLog.actions()[0].category, ActionCategory::other);
-    EXPECT_EQ(actionLog.actions()[0].message, expected);
+    // The match log writes the cell as the board's coordinates a person reads.
+    EXPECT_EQ(actionLog.actions()[0].message, "Wall demolished at (12, 4)");
     EXPECT_TRUE(actionLog.actions()[0].isPlayer1);
 
     EXPECT_EQ(state->demolishWall(enemyWall, Player::player2), std::nullopt);
