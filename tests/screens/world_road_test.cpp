@@ -1154,10 +1154,12 @@ private:
                     step(kWorldRoadFrameMs);
                     continue;
                 }
+                // The last line's click may close the page, and the box with it, before the
+                // click returns: the box is watched from before the click.
+                const QPointer<DialogueBox> clicked(line);
                 if (test::clickAt(line, *at)) {
                     ++m_record.duelMatch.storyLinesClicked;
                 }
-                const QPointer<DialogueBox> clicked(line);
                 stepUntil(
                     [&] {
                         return duelPage() == nullptr || !clicked || duelLine() != clicked.data() ||
