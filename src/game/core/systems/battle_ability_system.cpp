@@ -554,6 +554,10 @@ std::vector<std::shared_ptr<UnitOnBoard>> BattleAbilitySystem::getValidHealTarge
         if (!userSees(state, unit, *candidate)) {
             continue;
         }
+        // A healing ability mends units: never a wall or a castle.
+        if (candidate->category == UnitCategory::building || candidate->isCastle()) {
+            continue;
+        }
         if (candidate->currentHp < candidate->maxHp()) {
             targets.push_back(candidate);
         }
