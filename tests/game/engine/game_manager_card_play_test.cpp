@@ -184,13 +184,14 @@ TEST(GameManagerCardPlay, AnAuraLeavesWithItsSourceWhenASpellOrAnEffectTakesItOf
         ASSERT_TRUE(state.placeUnit(squire, squire->position));
         ASSERT_TRUE(state.placeUnit(warden, warden->position));
         manager.recalculateAuras();
-        ASSERT_EQ(warden->effectiveDefWithItems(), 1) << "the squire's aura counts while it stands";
+        ASSERT_EQ(warden->getEffectiveManifestDef("slash"), 2) << "the squire's aura counts while it stands";
 
         c.takeOff(manager, squire);
         if (HasFatalFailure()) {
             return;
         }
-        EXPECT_EQ(warden->effectiveDefWithItems(), 0);
+        EXPECT_EQ(warden->getEffectiveManifestDef("slash"), 1);
+        EXPECT_EQ(warden->getEffectiveManifestDef("crush"), 1);
         EXPECT_TRUE(warden->buffs.empty());
         // The next hit: 4 slash against DEF 1, not 2.
         const CardModelPtr cut = cardFromJson(R"({"id": "cut", "effects": [{"trigger": "on_play", "effect":
