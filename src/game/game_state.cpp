@@ -712,20 +712,7 @@ bool GameState::attack(UnitOnBoardPtr attacker, UnitOnBoardPtr defender, const s
         return false;
     }
     // The same damage steps as the forecast and the animated attack.
-    const AttackPlan plan = planAttack(*attacker, *defender, manifest);
-    const int64_t dealt = defender->processShieldedDamage(plan.damage, plan.damageType);
-
-    const std::string counterType = plan.counterType();
-    // The attacker's shields take the counter even when first strike cancels it below.
-    const int64_t counterDealt = plan.counter >= 1 ? attacker->processShieldedDamage(plan.counter, counterType) : 0;
-
-    defender->applyDamage(dealt);
-    defender->processOnDamaged(plan.damageType);
-    if (counterDealt > 0 && plan.counterLands(defender->currentHp > 0)) {
-        attacker->applyDamage(counterDealt);
-        attacker->processOnDamaged(counterType);
-    }
-    attacker->hasAttacked = true;
+    strikeAsPlanned(*attacker, *defender, planAttack(*attacker, *defender, manifest));
 
     if (defender->currentHp < 1) {
         removeUnit(defender);
