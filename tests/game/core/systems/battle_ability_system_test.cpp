@@ -631,7 +631,7 @@ TEST(BattleAbilityTest, ASelfBuffFallsBackToDefaultsAndAddsItsStatus) {
     EXPECT_EQ(match.user->buffs[0].durationMode, DurationMode::turnBased);
     EXPECT_EQ(match.user->buffs[0].remainingDuration, 1);
     EXPECT_FALSE(match.user->buffs[0].maxStacks);
-    EXPECT_TRUE(capture.contains("[BattleAbility] Mystic applied Buff to self for 1 turns"));
+    EXPECT_TRUE(capture.contains("[BattleAbility] Mystic applied Buff to self for 1 turn"));
     EXPECT_EQ(std::count(match.user->statusEffects.begin(), match.user->statusEffects.end(), "Buff"), 1);
 
     AbilityMatch phases(
