@@ -398,7 +398,8 @@ void GameState::addPlayer(Player player, PlayerState state) {
 void GameState::removePlayer(Player player, bool despawnUnits) {
     const PlayerState* state = playerStateOrNull(player);
     const std::optional<int64_t> teamId = state ? std::optional<int64_t>(state->teamId) : std::nullopt;
-    for (const auto& unit : getPlayerUnits(player)) {
+    const auto units = getPlayerUnits(player);
+    for (const auto& unit : units) {
         if (despawnUnits) {
             unregister(*unit);
         } else {
@@ -409,6 +410,9 @@ void GameState::removePlayer(Player player, bool despawnUnits) {
         }
     }
     activePlayerSet.erase(player);
+    if (despawnUnits && !units.empty()) {
+        unitLeftBoard();
+    }
 }
 
 bool GameState::areAllied(std::optional<Player> a, std::optional<Player> b) const {
@@ -606,6 +610,13 @@ void GameState::removeUnit(UnitOnBoardPtr unit) {
         PlayerState& side = unit->owner == Player::player1 ? player1 : player2;
         side.discardPile.push_back(unit->card);
     }
+    unitLeftBoard();
+}
+
+void GameState::unitLeftBoard() const {
+    if (onUnitLeftBoard) {
+        onUnitLeftBoard();
+    }
 }
 
 bool GameState::relocateUnit(UnitOnBoardPtr unit, const Position& anchor) {
@@ -626,7 +637,8 @@ bool GameState::returnUnitToHand(UnitOnBoardPtr unit) {
     if (owner == nullptr) {
         return false;
     }
-    if (isOnBoard(*unit)) {
+    const bool wasOnBoard = isOnBoard(*unit);
+    if (wasOnBoard) {
         unregister(*unit);
         unit->hasLeftBoard = true;
     } else {
@@ -640,6 +652,9 @@ bool GameState::returnUnitToHand(UnitOnBoardPtr unit) {
         pile.erase(std::next(found).base());
     }
     owner->hand.push_back(unit->card);
+    if (wasOnBoard) {
+        unitLeftBoard();
+    }
     return true;
 }
 
@@ -654,6 +669,7 @@ std::optional<std::string> GameState::demolishWall(UnitOnBoardPtr unit, Player p
         return "Can only demolish during Main Phase";
     }
     unregister(*unit);
+    unitLeftBoard();
     const std::string message = "Wall demolished at " + unit->position.toString();
     messages.push_back(message);
     if (structuredLog) {
@@ -696,20 +712,7 @@ bool GameState::attack(UnitOnBoardPtr attacker, UnitOnBoardPtr defender, const s
         return false;
     }
     // The same damage steps as the forecast and the animated attack.
-    const AttackPlan plan = planAttack(*attacker, *defender, manifest);
-    const int64_t dealt = defender->processShieldedDamage(plan.damage, plan.damageType);
-
-    const std::string counterType = plan.counterType();
-    // The attacker's shields take the counter even when first strike cancels it below.
-    const int64_t counterDealt = plan.counter >= 1 ? attacker->processShieldedDamage(plan.counter, counterType) : 0;
-
-    defender->applyDamage(dealt);
-    defender->processOnDamaged(plan.damageType);
-    if (counterDealt > 0 && plan.counterLands(defender->currentHp > 0)) {
-        attacker->applyDamage(counterDealt);
-        attacker->processOnDamaged(counterType);
-    }
-    attacker->hasAttacked = true;
+    strikeAsPlanned(*attacker, *defender, planAttack(*attacker, *defender, manifest));
 
     if (defender->currentHp < 1) {
         removeUnit(defender);

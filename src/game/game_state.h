@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,11 @@ public:
     // change are kept in reachabilityCache (see Pathfinder::reachable).
     uint64_t boardRevision = 0;
     void noteBoardChange() { ++boardRevision; }
+    // Run at once after a unit has left the board (removed, returned to its owner's hand, a wall
+    // demolished, a side's units despawned), so what the units on the board give each other,
+    // auras above all, never counts a unit that is gone. The match engine installs it; empty
+    // on a bare state.
+    std::function<void()> onUnitLeftBoard;
     mutable std::shared_ptr<ReachabilityCache> reachabilityCache;
 
     // Fog of war.
@@ -342,6 +348,8 @@ private:
     bool isOnBoard(const UnitOnBoard& unit) const;
     // Erases the unit's cells and id from both indexes (only entries that point at it).
     void unregister(const UnitOnBoard& unit);
+    // Runs onUnitLeftBoard when it is installed.
+    void unitLeftBoard() const;
     void registerCells(const UnitOnBoardPtr& unit);
     void logPlacement(const UnitOnBoard& unit) const;
 };

@@ -1,6 +1,7 @@
 #include "widgets/card_detail_dialog.h"
 
 #include "game/core/systems/effect_values.h"
+#include "models/key_words.h"
 #include "navigation/navigator.h"
 #include "platform/async.h"
 #include "platform/number_format.h"
@@ -586,7 +587,7 @@ QWidget* CardDetailDialog::buildHeader() {
     titleColumn->addWidget(name);
     auto* typeLine = new QWidget;
     auto* typeRow = rowLayout(typeLine, 0);
-    auto* type = makeText(upper(card.type), m_karma, 11, QFont::Bold);
+    auto* type = makeText(upper(keyWords(card.type)), m_karma, 11, QFont::Bold);
     type->setObjectName("type");
     typeRow->addWidget(type);
     if (card.subtype) {
@@ -828,7 +829,7 @@ QWidget* CardDetailDialog::buildEffects() {
         auto* row = rowLayout(head, 8);
         auto* trigger = makePanel(rgba(MaterialColors::orange.shade(800)), Qt::transparent, 0, 4);
         auto* triggerRow = rowLayout(trigger, 0, QMargins(6, 2, 6, 2));
-        triggerRow->addWidget(makeText(upper(effect.trigger), kWhite, 9, QFont::Bold));
+        triggerRow->addWidget(makeText(upper(keyWords(effect.trigger)), kWhite, 9, QFont::Bold));
         row->addWidget(trigger, 0, Qt::AlignTop);
         if (effect.condition) {
             row->addWidget(makeText("IF: " + QString::fromStdString(textForm(*effect.condition)),

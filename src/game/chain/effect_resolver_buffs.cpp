@@ -4,6 +4,7 @@
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 #include "game/spells/buff_debuff_effect_executor.h"
+#include "models/key_words.h"
 #include "platform/number_format.h"
 #include "utils/text.h"
 #include "vfx/unit_overlay_controller.h"
@@ -64,7 +65,7 @@ ContextValue optionalNumber(const std::optional<int64_t>& number) {
 }
 
 std::string durationPart(const std::optional<int64_t>& duration) {
-    return duration ? " for " + formatNumber(*duration) + " turns" : "";
+    return duration ? " for " + countOf(*duration, "turn", "turns") : "";
 }
 
 const std::vector<BuffDebuffCategory> kAllCategories = {

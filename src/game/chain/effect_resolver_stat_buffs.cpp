@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
+#include "models/key_words.h"
 #include "platform/number_format.h"
 #include "utils/text.h"
 #include "vfx/vfx_controller.h"
@@ -238,7 +239,7 @@ EffectResolutionResult EffectResolver::_resolveBuffAdjacent(const ChainLink& lin
                     summary.push_back("+" + formatNumber(amount) + " " + type + "Def");
                 }
                 if (buff.remainingDuration) {
-                    summary.push_back("for " + formatNumber(*buff.remainingDuration) + " turns");
+                    summary.push_back("for " + countOf(*buff.remainingDuration, "turn", "turns"));
                 }
             }
             unit->addBuff(std::move(buff));

@@ -416,19 +416,33 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
     if (_stoppedByDeclaration(attacker, defender)) {
         return std::nullopt;
     }
-    // The forecast, before anything changes, of the plan that the game state's attack deals.
-    const AttackPlan plan = planAttack(*attacker, *defender, manifest);
-    const CombatResult prediction = forecastAttack(*attacker, *defender, plan);
-    const Position attackerCell = attacker->position;
-    const Position defenderCell = defender->position;
-    if (!gameState.attack(attacker, defender, manifest)) {
+    if (!canAttack(*attacker, *defender)) {
         return "Cannot attack";
     }
-    _message(attacker->card->name + " attacked " + defender->card->name);
-    if (gameState.structuredLog) {
-        gameState.structuredLog->logAttack(attacker->card->name, defender->card->name,
-                                           attacker->owner == Player::player1, attacker->card);
+    const AttackStage stage{gameState, hitsplatController, [this](const std::string& line) { _log(line); }};
+    const Position attackerCell = attacker->position;
+    const Position defenderCell = defender->position;
+    // The steps of the animated attack without its waits: the blow planned where the defender
+    // stood, push-back and curses on attack, the counter read from where the defender stands then.
+    AttackPlan plan = planAttack(*attacker, *defender, manifest);
+    applyOnAttackEffects(stage, *attacker, defender);
+    if (defender->position != defenderCell) {
+        const AttackPlan afterPush = planAttack(*attacker, *defender, manifest);
+        plan.counter = afterPush.counter;
+        plan.counterManifest = afterPush.counterManifest;
     }
+    const bool isMelee = attacker->getAttackRangeForManifest(plan.damageType) < 2;
+    const WhenAttackedResult whenAttacked = CombatTriggerSystem::processWhenAttackedEffects(
+        isMelee, *attacker, attacker->minAttackDistanceToUnit(*defender), *defender);
+    // The forecast, before any damage, of the plan that is dealt.
+    const CombatResult prediction = forecastAttack(*attacker, *defender, plan);
+    AttackRecord record;
+    record.manifest = plan.damageType;
+    record.attackCount = plan.attackCount;
+    record.damage = plan.damage;
+    record.dealt = strikeAsPlanned(*attacker, *defender, plan);
+    revealAttacker(stage, *attacker);
+    reportAttack(stage, *attacker, *defender);
     if (animationHelper) {
         detach(animationHelper->playAttackVfx(attacker, defenderCell, gameState.isSunPhase()), "playAttackVfx");
     }
@@ -444,6 +458,15 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
         if (prediction.toAttacker > 0) {
             hitsplatController->showDamage(prediction.toAttacker, attackerCell, attacker->instanceId,
                                            plan.counterManifest, defender->instanceId);
+        }
+    }
+    stealLife(stage, *attacker, plan, record);
+    applyOnHitEffects(stage, *attacker, *defender, record);
+    takeThorns(stage, *attacker, *defender, whenAttacked);
+    // The dead leave the board, defender first, before their deaths are settled.
+    for (const UnitPtr& unit : {defender, attacker}) {
+        if (unit->currentHp < 1) {
+            gameState.removeUnit(unit);
         }
     }
     _handleDeathsAfterCombat(attacker, defender);

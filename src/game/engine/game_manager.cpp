@@ -184,6 +184,9 @@ void GameManager::initializeGame(CardModelPtr player1Champion, std::vector<CardM
     m_gameOverReported = false;
     gameState = std::make_unique<GameState>(std::move(one), std::move(two), m_random, options.boardWidth,
                                             options.boardHeight, options.mapJson);
+    // Whatever takes a unit off the board (combat, a spell, an effect, a sacrifice, a bounce),
+    // the auras follow at once.
+    gameState->onUnitLeftBoard = [this]() { recalculateAuras(); };
     _dealOpening(options);
 
     turnManager->setGameState(gameState.get());

@@ -8,6 +8,7 @@
 #include "game/engine/match_context.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
+#include "models/key_words.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
 
@@ -203,7 +204,7 @@ std::optional<std::string> ItemSystemExecutor::useItemAbility(const UnitPtr& uni
     }
     if (!item->canActivate()) {
         if (item->currentCooldown > 0) {
-            return "Item is on cooldown (" + numberText(item->currentCooldown) + " turns remaining)";
+            return "Item is on cooldown (" + countOf(item->currentCooldown, "turn", "turns") + " remaining)";
         }
         if (item->remainingUses == 0) {
             return "Item has no uses remaining";

@@ -4,6 +4,7 @@
 #include "game/game_state.h"
 #include "game/spells/shield_effect_executor.h"
 #include "game/spells/spell_text.h"
+#include "models/key_words.h"
 #include "platform/number_format.h"
 #include "utils/text.h"
 #include "vfx/unit_overlay_controller.h"
@@ -286,7 +287,7 @@ void BuffDebuffEffectExecutor::executeGrantImmunity(const CardEffect& effect, Pl
         suffix = " until end of cycle";
     } else {
         duration = parseIntText(text).value_or(1);
-        suffix = " for " + formatNumber(*duration) + " turns";
+        suffix = " for " + countOf(*duration, "turn", "turns");
     }
 
     BuffDebuffInstance buff(generateBuffDebuffId(), BuffDebuffType::buff, BuffDebuffCategory::spiritual,

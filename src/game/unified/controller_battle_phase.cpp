@@ -39,8 +39,11 @@ void UnifiedGameController::handleBattlePhaseUnitTurn(UnitPtr unit) {
         selectionPopupRect.reset();
         state->selectUnit(unit, false);
     } else if (const GameState* gameState = gameManager->gameState.get()) {
-        // The acting unit's card is shown only to a viewer who makes the unit out.
-        if (gameState->isUnitSeenBy(*unit, state->visionPlayer())) {
+        // The acting unit's card is shown only to a viewer who makes the unit out, and to a person
+        // only for a unit of its own: an enemy's turn does not replace what the person chose.
+        const bool followed =
+            state->isSpectatorMode || (_isHumanSide(unit->owner) && !config.isPlayerRemote(playerNumber(unit->owner)));
+        if (followed && gameState->isUnitSeenBy(*unit, state->visionPlayer())) {
             const std::string owner = unit->owner ? gameManager->getPlayerName(*unit->owner) : "Neutral";
             state->setViewingCard(unit->card, owner);
         }

@@ -504,6 +504,10 @@ QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr sce
     gameState.calculateVision(Player::player1);
     gameState.calculateVision(Player::player2);
     gameManager->recalculateAuras();
+    // A continuous socket laid face up counts from the start, as one turned face up in play does.
+    if (!scenario->socketedCards.empty() && gameManager->continuousSocketSystem) {
+        gameManager->continuousSocketSystem->applyPassiveModifiers();
+    }
     gameState.phase = scenario->startPhase;
     // The match begins in its start phase, the person's (player 1's): nothing of the turn before
     // it is played, neither a draw nor a start of turn nor the part of a side that goes first.

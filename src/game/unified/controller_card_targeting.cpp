@@ -521,7 +521,11 @@ void UnifiedGameController::selectActivatedCard(const CardActivationPtr& activat
         return;
     }
     if (activation->player != state->humanPlayer) {
-        state->setViewingCard(activation->card, gameManager->getPlayerName(activation->player));
+        // The opponent's play has its own announcement; the panel keeps what the person last
+        // selected, cast or inspected. A spectator, who chooses nothing, follows every play.
+        if (state->isSpectatorMode) {
+            state->setViewingCard(activation->card, gameManager->getPlayerName(activation->player));
+        }
         return;
     }
     const std::vector<CardModelPtr>& hand = state->currentHand();

@@ -85,6 +85,33 @@ bool UnifiedGameController::_refuseOffTurn(const UnitPtr& unit) {
     return true;
 }
 
+namespace {
+
+// Why the unit cannot move to the cell, in what its side may know: a unit it cannot make out on
+// the cell is not named.
+std::string moveRefusal(const GameState& state, const UnitOnBoard& unit, const Position& cell) {
+    const std::string refused = "Cannot move there: ";
+    if (unit.hasStatus("immobilized")) {
+        return refused + "the unit is immobilized";
+    }
+    if (unit.hasMoved) {
+        return refused + "the unit has already moved";
+    }
+    if (unit.isTapped) {
+        return refused + "the unit is tapped";
+    }
+    if (!state.getTile(cell)) {
+        return refused + "off the board";
+    }
+    if (const UnitOnBoardPtr* other = state.unitsByCell.get(cell);
+        other && *other && (*other)->instanceId != unit.instanceId && state.isUnitSeenBy(**other, unit.owner)) {
+        return refused + "the cell is taken";
+    }
+    return refused + "out of reach (moves " + std::to_string(unit.effectiveMoveWithItems()) + ")";
+}
+
+} // namespace
+
 QCoro::Task<void> UnifiedGameController::onCellTap(Position position, UnitPtr unit) {
     if (!state || !gameManager->gameState) {
         co_return;
@@ -196,7 +223,7 @@ QCoro::Task<void> UnifiedGameController::onCellTap(Position position, UnitPtr un
         if (_tryTapMove(selected, position)) {
             co_return;
         }
-        _showMessage("Cannot move there");
+        _showMessage(moveRefusal(*gameManager->gameState, *selected, position));
         // A refused move to an empty cell keeps the unit and its popup, so the person can choose again.
         if (!unit) {
             notifyListeners();

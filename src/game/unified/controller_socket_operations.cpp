@@ -4,9 +4,11 @@
 
 #include "animation/animation_config.h"
 #include "animation/animation_orchestrator.h"
+#include "game/chain/chain_controller.h"
 #include "game/chain/continuous_socket_system.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/socket_ignition.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "game/network/game_message.h"
@@ -166,6 +168,23 @@ void UnifiedGameController::onCastFromSocket(int64_t slot) {
         state->clearSelection(true);
     }
     selectionPopupRect.reset();
+    notifyListeners();
+}
+
+void UnifiedGameController::onUseSocketIgnition(int64_t slot, UnitPtr target) {
+    GameState* gameState = gameManager->gameState.get();
+    if (showActivationOverlay || !gameState || isDisposed) {
+        return;
+    }
+    if (config.isNetworked()) {
+        _showMessage("Ignitions are not played in networked matches");
+        return;
+    }
+    const std::optional<std::string> refusal = SocketIgnitions::use(
+        *gameState, gameManager->chainController().effectResolver, state->humanPlayer, slot, target);
+    if (refusal) {
+        _showMessage(*refusal);
+    }
     notifyListeners();
 }
 

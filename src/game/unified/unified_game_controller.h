@@ -445,6 +445,9 @@ public:
     void onSocketCard(int64_t slotCode);
     void onSelectSocketForCast(int64_t slot);
     void onCastFromSocket(int64_t slot);
+    // The local player uses the ignition of the face-up socket card in the slot on a unit; a
+    // refusal goes to the message line. Not offered in a networked match.
+    void onUseSocketIgnition(int64_t slot, UnitPtr target);
     void onToggleSocketEnabled(int64_t slot);
     void onSocketCardTap(CardModelPtr card, std::string ownerName);
     // The face-up activation of a continuous socket card; the computer players play it too.

@@ -181,6 +181,35 @@ TEST(CombatExecutorForms, ImmediateAndAnimatedAttacksEndAlike) {
              k.stats->level = 2;
          },
          nullptr},
+        {"a charge pushes the defender out of its reach, so no counter",
+         [](CardModel& k) {
+             stats(k, 10, 3);
+             k.effects.push_back(effectOf("on_attack", "push_back", 1));
+         },
+         [](CardModel& k) { stats(k, 10, 4); }, nullptr},
+        {"a curse on attack and poison on hit",
+         [](CardModel& k) {
+             stats(k, 10, 3);
+             k.effects.push_back(effectOf("on_attack", "curse", 1));
+             k.effects.push_back(effectOf("on_hit", "poison", 2));
+         },
+         [](CardModel& k) { stats(k, 10, 1); }, nullptr},
+        {"lifesteal and thorns",
+         [](CardModel& k) {
+             stats(k, 20, 4);
+             k.effects.push_back(effectOf("passive", "lifesteal"));
+         },
+         [](CardModel& k) {
+             stats(k, 20, 2);
+             k.effects.push_back(effectOf("when_attacked", "thorns", 3));
+         },
+         [](UnitOnBoard& a, UnitOnBoard&) { a.currentHp = 10; }},
+        {"thorns kill the attacker", [](CardModel& k) { stats(k, 2, 1); },
+         [](CardModel& k) {
+             stats(k, 20, 0);
+             k.effects.push_back(effectOf("when_attacked", "thorns", 3));
+         },
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +217,8 @@ TEST(CombatExecutorForms, ImmediateAndAnimatedAttacksEndAlike) {
             int64_t attackerHp, defenderHp, attackerExp, attackerLevel;
             bool attackerOnBoard, defenderOnBoard, attacked;
             size_t discard1, discard2;
+            Position defenderCell;
+            size_t defenderDebuffs;
         };
         std::vector<Outcome> outcomes;
         for (const bool animatedForm : {true, false}) {
@@ -204,7 +235,7 @@ TEST(CombatExecutorForms, ImmediateAndAnimatedAttacksEndAlike) {
             outcomes.push_back({attacker->currentHp, defender->currentHp, attacker->exp, attacker->level,
                                 f.state->unitsById.contains("a"), f.state->unitsById.contains("d"),
                                 attacker->hasAttacked, f.state->player1.discardPile.size(),
-                                f.state->player2.discardPile.size()});
+                                f.state->player2.discardPile.size(), defender->position, defender->debuffs.size()});
             EXPECT_EQ(f.gameOverChecks, 1);
         }
         const Outcome& a = outcomes[0];
@@ -218,6 +249,8 @@ TEST(CombatExecutorForms, ImmediateAndAnimatedAttacksEndAlike) {
         EXPECT_TRUE(a.attacked && b.attacked);
         EXPECT_EQ(a.discard1, b.discard1);
         EXPECT_EQ(a.discard2, b.discard2);
+        EXPECT_EQ(a.defenderCell, b.defenderCell);
+        EXPECT_EQ(a.defenderDebuffs, b.defenderDebuffs);
     }
 }
 

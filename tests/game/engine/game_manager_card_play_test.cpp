@@ -2,6 +2,7 @@
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "game/test_board.h"
+#include "support/test_card_json.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,69 @@ TEST(GameManagerCardPlay, ASpellSummonsAStructureFromTheMatchsTokenCards) {
     castAt("ghost_wall", {7, 9}, [&state, &fizzled] { return state.messages.back() == fizzled; });
     EXPECT_EQ(state.unitsByCell.get({7, 9}), nullptr);
     EXPECT_EQ(state.messages.back(), fizzled);
+}
+
+TEST(GameManagerCardPlay, AnAuraLeavesWithItsSourceWhenASpellOrAnEffectTakesItOff) {
+    // Lantern Squire's "+1 DEF" reaches the Chapel Warden beside it. However the squire leaves
+    // the board, the warden's next hit counts without it.
+    struct Case {
+        std::string name;
+        std::function<void(GameManager&, const UnitOnBoardPtr&)> takeOff;
+    };
+    const auto cast = [](GameManager& manager, const UnitOnBoardPtr& target, const std::string& effect) {
+        GameState& state = *manager.gameState;
+        const CardModelPtr spell = cardFromJson(R"({"id": "spell_)" + effect + R"(", "effects": [{"trigger":
+            "on_play", "effect": ")" + effect + R"(", "target": "target_unit", "value": 20}]})");
+        state.player1.hand.push_back(spell);
+        ASSERT_EQ(manager.startCardActivation(spell, StartActivationOptions{}.withTargetUnit(target)), std::nullopt);
+        ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+        spinUntil([&state, &target] { return !state.unitsById.contains(target->instanceId); });
+    };
+    const std::vector<Case> cases = {
+        {"a damage spell",
+         [&cast](GameManager& manager, const UnitOnBoardPtr& squire) { cast(manager, squire, "damage"); }},
+        {"a destroy spell",
+         [&cast](GameManager& manager, const UnitOnBoardPtr& squire) { cast(manager, squire, "destroy"); }},
+        {"a bounce", [](GameManager& manager,
+                        const UnitOnBoardPtr& squire) { ASSERT_TRUE(manager.gameState->returnUnitToHand(squire)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameManager manager;
+        initializeEngine(manager);
+        GameState& state = *manager.gameState;
+        state.phase = GamePhase::mainPhase;
+        state.player1.currentFlow = 10;
+        state.player1.maxFlow = 10;
+        const auto squireCard = cardFromJson(R"({"id": "unit_white_001", "name": "Lantern Squire", "type": "unit",
+            "stats": {"hp": 8, "slashAtk": 2, "slashDef": 1, "basicAttackManifests": ["slash"]},
+            "effects": [{"trigger": "passive", "effect": "aura_def_boost", "target": "adjacent_allies",
+                         "radius": 1, "value": 1}]})");
+        const auto wardenCard = cardFromJson(R"({"id": "unit_white_003", "name": "Chapel Warden", "type": "unit",
+            "stats": {"hp": 7, "crushAtk": 2, "crushDef": 1, "slashDef": 1, "basicAttackManifests": ["crush"]}})");
+        const auto squire = std::make_shared<UnitOnBoard>(squireCard, "squire", Player::player2, Position{4, 6});
+        const auto warden = std::make_shared<UnitOnBoard>(wardenCard, "warden", Player::player2, Position{4, 7});
+        ASSERT_TRUE(state.placeUnit(squire, squire->position));
+        ASSERT_TRUE(state.placeUnit(warden, warden->position));
+        manager.recalculateAuras();
+        ASSERT_EQ(warden->getEffectiveManifestDef("slash"), 2) << "the squire's aura counts while it stands";
+
+        c.takeOff(manager, squire);
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_EQ(warden->getEffectiveManifestDef("slash"), 1);
+        EXPECT_EQ(warden->getEffectiveManifestDef("crush"), 1);
+        EXPECT_TRUE(warden->buffs.empty());
+        // The next hit: 4 slash against DEF 1, not 2.
+        const CardModelPtr cut = cardFromJson(R"({"id": "cut", "effects": [{"trigger": "on_play", "effect":
+            "damage", "target": "target_unit", "value": 4, "tags": ["slash"]}]})");
+        state.player1.hand.push_back(cut);
+        ASSERT_EQ(manager.startCardActivation(cut, StartActivationOptions{}.withTargetUnit(warden)), std::nullopt);
+        ASSERT_EQ(manager.resolveCurrentActivation(), std::nullopt);
+        spinUntil([&warden] { return warden->currentHp < 7; });
+        EXPECT_EQ(warden->currentHp, 4);
+    }
 }
 
 CardModelPtr trapCard(const std::string& id, int64_t cost = 2, std::optional<TrapConfig> config = std::nullopt,

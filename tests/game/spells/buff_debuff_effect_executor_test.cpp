@@ -187,7 +187,7 @@ TEST_F(BuffDebuffTest, DivineProtectionLastsAsItsDurationSays) {
     state->turnNumber = 8; // cycle 2: turns 7 to 12, so five battles are left, this one included
     const std::vector<Case> cases{
         {"3", DurationMode::turnBased, 3, " for 3 turns"},
-        {"x", DurationMode::turnBased, 1, " for 1 turns"},
+        {"x", DurationMode::turnBased, 1, " for 1 turn"},
         {std::nullopt, DurationMode::battleBased, 5, " until end of cycle"},
         {"end_of_cycle", DurationMode::battleBased, 5, " until end of cycle"},
         {"permanent", DurationMode::permanent, std::nullopt, ""},

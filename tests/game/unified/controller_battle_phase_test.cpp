@@ -75,9 +75,10 @@ TEST(ControllerBattlePhaseTest, AUnitsTurnSelectsALocalPersonsUnitAndShowsOthers
         std::string source = "";
     };
     const std::vector<Case> cases{
-        {"a computer unit in sight", false, SpectatorVisionMode::showAll, Player::player2, {11, 6}, true, "p2"},
+        // A person's panel keeps what the person chose: an enemy's or a neutral unit's turn leaves it.
+        {"a computer unit in sight", false, SpectatorVisionMode::showAll, Player::player2, {11, 6}, false},
         {"a computer unit in fog", false, SpectatorVisionMode::showAll, Player::player2, {1, 1}, false},
-        {"an ownerless unit in sight", false, SpectatorVisionMode::showAll, std::nullopt, {11, 6}, true, "Neutral"},
+        {"an ownerless unit in sight", false, SpectatorVisionMode::showAll, std::nullopt, {11, 6}, false},
         {"a spectator seeing all", true, SpectatorVisionMode::showAll, Player::player2, {1, 1}, true, "p2"},
         {"a spectator with player 2's sight, player 1's unit in fog",
          true,
@@ -134,7 +135,7 @@ TEST(ControllerBattlePhaseTest, ARemotePersonsUnitIsNotSelectedHere) {
     c->handleBattlePhaseUnitTurn(remote);
     EXPECT_EQ(c->waitingBattleUnit, remote);
     EXPECT_EQ(c->state->selectedUnit(), nullptr);
-    EXPECT_EQ(c->state->viewingCard, remote->card);
+    EXPECT_EQ(c->state->viewingCard, nullptr) << "the other person's unit leaves this person's panel alone";
 }
 
 // A departure decides the match while the host awaits the client's unit: the turn loop stops and

@@ -383,8 +383,8 @@ TEST(ControllerCardTargetingTest, AComputerPlayIsShownButLeftToItsDriverAndItsDi
     s.player2.hand.push_back(hex);
     ASSERT_EQ(c->gameManager->startCardActivation(hex), std::nullopt);
     EXPECT_EQ(c->sounds, std::vector<std::string>{"card_play"});
-    EXPECT_EQ(c->state->viewingCard, hex);
-    EXPECT_EQ(c->state->viewingCardSource, c->gameManager->getPlayerName(Player::player2));
+    // The overlay announces it; the info panel keeps what the person chose.
+    EXPECT_EQ(c->state->viewingCard, nullptr);
     EXPECT_TRUE(c->showActivationOverlay);
 
     // The computer waits for the display, which ends with the display time, well before the

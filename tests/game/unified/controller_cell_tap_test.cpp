@@ -59,7 +59,9 @@ TEST(ControllerCellTapTest, AnUnreachableCellSaysSoAndKeepsTheUnitAndItsMoves) {
     BattleTap battle;
     battle.c->state->showMoves = true;
     battle.tap({0, 0});
-    EXPECT_EQ(battle.shown.texts, (std::vector<std::string>{"Cannot move there"}));
+    EXPECT_EQ(battle.shown.texts,
+              (std::vector<std::string>{"Cannot move there: out of reach (moves " +
+                                        std::to_string(battle.mover->effectiveMoveWithItems()) + ")"}));
     EXPECT_EQ(battle.c->state->selectedUnit(), battle.mover) << "the person may choose another cell";
     EXPECT_TRUE(battle.c->state->showMoves);
     EXPECT_EQ(battle.mover->position, Position(10, 5));
@@ -67,6 +69,41 @@ TEST(ControllerCellTapTest, AnUnreachableCellSaysSoAndKeepsTheUnitAndItsMoves) {
     // A tap on a unit then follows the selection rule.
     battle.tap(battle.foe->position, battle.foe);
     EXPECT_EQ(battle.c->state->selectedUnit(), battle.foe);
+}
+
+TEST(ControllerCellTapTest, ARefusedMoveSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(BattleTap&)> change;
+        Position cell;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"immobilized",
+         [](BattleTap& b) { b.mover->addStatusEffect("immobilized"); },
+         {9, 5},
+         "Cannot move there: the unit is immobilized"},
+        {"moved",
+         [](BattleTap& b) { b.mover->hasMoved = true; },
+         {9, 5},
+         "Cannot move there: the unit has already moved"},
+        {"taken",
+         [](BattleTap& b) {
+             test::place(*b.c->gameManager->gameState, {"ally", Player::player1, {9, 5}});
+         },
+         {9, 5},
+         "Cannot move there: the cell is taken"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        BattleTap battle;
+        test.change(battle);
+        battle.c->state->showMoves = true;
+        battle.tap(test.cell);
+        ASSERT_FALSE(battle.shown.texts.empty());
+        EXPECT_EQ(battle.shown.texts.front(), test.text);
+        EXPECT_EQ(battle.mover->position, Position(10, 5));
+    }
 }
 
 TEST(ControllerCellTapTest, AWalkIntoAHiddenUnitIsRefusedAndChangesNothing) {

@@ -5,6 +5,7 @@
 #include "game/ai/ai_personality_manager.h"
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/combat_system.h"
 #include "game/engine/game_manager.h"
 #include "game/engine/setup_executor.h"
 #include "game/game_state.h"
@@ -12,7 +13,10 @@
 #include "navigation/navigator.h"
 #include "screens/debug/scenarios/scenario_definitions.h"
 #include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/info_panel/info_panel_parts.h"
+#include "screens/debug/widgets/info_panel/info_panel_widget.h"
 #include "screens/debug/widgets/match_banners.h"
+#include "screens/debug/widgets/popup_buttons.h"
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/saved_avatar.h"
@@ -27,6 +31,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +112,31 @@ protected:
         const QString folder = QCoreApplication::applicationDirPath() + "/test_output/scenario_gameplay_screen";
         QDir().mkpath(folder);
         test::grabWindow(navigator.get()).save(QDir(folder).filePath(name + ".png"));
+    }
+
+    // Every text the info panel shows now.
+    static QStringList panelTexts(QWidget* screen) {
+        QStringList texts;
+        auto* panel = screen->findChild<InfoPanelWidget*>();
+        if (panel == nullptr) {
+            ADD_FAILURE() << "no info panel";
+            return texts;
+        }
+        for (const QLabel* label : panel->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(panel)) {
+                texts << label->text();
+            }
+        }
+        return texts;
+    }
+    static UnitOnBoardPtr unitAt(const GameState& game, const Position& cell) {
+        const UnitOnBoardPtr* unit = game.unitsByCell.get(cell);
+        return unit ? *unit : nullptr;
+    }
+    // Settles the screen after an action: its posted events, then one short spin.
+    static void settle() {
+        QCoreApplication::processEvents();
+        test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
     }
 
     test::TempDatabase database;
@@ -457,6 +487,192 @@ TEST_F(ScenarioGameplayScreenTest, AUnitSpellsBarCountsAndLightsItsUnitsAndNoWal
             EXPECT_GT(targetingTint(image, cellOnWindow(target->position)), unlit + 40) << "a legal target is lit";
         }
     }
+}
+
+TEST_F(ScenarioGameplayScreenTest, ABlessingsPlusOneDefShowsOnThePanelFromTheCastAndCountsInCombat) {
+    ScenarioGameplayScreen* screen = open(playable("shield_protection_blessing"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    GameState& game = *controller->gameManager->gameState;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return game.phase == GamePhase::mainPhase && game.currentPlayer == Player::player1 &&
+                   !game.player1.hand.empty() && !controller->announcingPhase;
+        },
+        std::chrono::seconds(30)));
+    const UnitOnBoardPtr queen = unitAt(game, Position(10, 7));
+    const UnitOnBoardPtr king = unitAt(game, Position(9, 7));
+    ASSERT_NE(queen, nullptr);
+    ASSERT_NE(king, nullptr);
+    // Before: the Queen's Slash 2 / Crush 1 defence, and the King's Crush 6 deals her 5.
+    controller->state->selectUnit(queen);
+    controller->notifyListeners();
+    EXPECT_TRUE(test::spinUntil([&] { return panelTexts(screen).contains("Slash: 2"); }, std::chrono::seconds(5)))
+        << panelTexts(screen).join(" | ").toStdString();
+    savePng("blessing_queen_before");
+    EXPECT_EQ(predictCombatWithManifest(*king, *queen, "crush").toDefender, 5);
+
+    controller->state->clearSelection();
+    controller->state->selectCard(0);
+    controller->onCastCard();
+    settle();
+    ASSERT_TRUE(controller->state->isValidSpellTarget(queen));
+    test::runTask(controller->onCellTap(queen->position, queen));
+    ASSERT_TRUE(test::spinUntil([&] { return !controller->showActivationOverlay && !queen->shields.empty(); },
+                                std::chrono::seconds(30)));
+    controller->state->selectUnit(queen);
+    controller->notifyListeners();
+    settle();
+    savePng("blessing_queen_after");
+    // After: +1 DEF on every defence and +1 ATK on her slash, as the engine counts them.
+    EXPECT_EQ(queen->getEffectiveManifestDef("slash"), 3);
+    EXPECT_EQ(queen->getEffectiveManifestAtk("slash"), 5);
+    const QStringList texts = panelTexts(screen);
+    EXPECT_TRUE(texts.contains("Slash: 3")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Crush: 2")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Slash: 5")) << texts.join(" | ").toStdString();
+    // Crush 6 against Crush 2: the shield then takes the 4.
+    const AttackPlan plan = planAttack(*king, *queen, std::string("crush"));
+    EXPECT_EQ(plan.damage, 4);
+}
+
+TEST_F(ScenarioGameplayScreenTest, TheBannersIgnitionIsOfferedInTheActingUnitsPopupWithItsCostAndPaid) {
+    ScenarioGameplayScreen* screen = open(playable("socket_battle_banner_ignition"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    GameState& game = *controller->gameManager->gameState;
+    // The person's first unit to act.
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            return controller->waitingBattleUnit != nullptr && controller->waitingBattleUnit->owner == Player::player1;
+        },
+        std::chrono::seconds(30)));
+    const UnitOnBoardPtr acting = controller->waitingBattleUnit;
+    ASSERT_FALSE(acting->basicAttackManifests.empty());
+    const std::string manifest = acting->basicAttackManifests.front();
+    // The face-up banner's +1 ATK counts from the start of the scenario.
+    EXPECT_EQ(acting->getEffectiveManifestAtk(manifest), acting->getManifestAtk(manifest) + 1);
+    controller->state->selectUnit(acting);
+    controller->notifyListeners();
+    settle();
+    savePng("banner_ignition_before");
+    QWidget* found = nullptr;
+    for (auto* button : screen->findChildren<ActionButton*>(QStringLiteral("IgnitionButton_0"))) {
+        if (button->isVisibleTo(screen)) {
+            found = button;
+        }
+    }
+    auto* ignite = qobject_cast<ActionButton*>(found);
+    ASSERT_NE(ignite, nullptr) << "the acting unit's popup offers the banner's ignition";
+    EXPECT_TRUE(ignite->fields().enabled);
+    EXPECT_EQ(ignite->fields().label.value_or(QString()), QStringLiteral("RALLYING CRY \u00B7 1 FLOW"));
+    // Within the side's maximum, so the payment is the only change.
+    game.player1.currentFlow = 5;
+    const int64_t flowBefore = game.player1.currentFlow;
+    const int64_t atkBefore = acting->getEffectiveManifestAtk(manifest);
+    QTest::mouseClick(ignite, Qt::LeftButton, {}, ignite->rect().center());
+    settle();
+
+    // Paid, +2 ATK on the unit, and spent for the turn.
+    EXPECT_EQ(game.player1.currentFlow, flowBefore - 1);
+    EXPECT_EQ(acting->getEffectiveManifestAtk(manifest), atkBefore + 2);
+    ASSERT_TRUE(game.player1.socketSlots[0].has_value());
+    EXPECT_TRUE(game.player1.socketSlots[0]->hasUsedIgnitionThisTurn);
+    controller->state->selectUnit(acting);
+    controller->notifyListeners();
+    settle();
+    savePng("banner_ignition_after");
+    ActionButton* again = nullptr;
+    for (auto* button : screen->findChildren<ActionButton*>(QStringLiteral("IgnitionButton_0"))) {
+        if (button->isVisibleTo(screen)) {
+            again = button;
+        }
+    }
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->fields().enabled) << "once per turn";
+    EXPECT_EQ(again->shownTooltip(), QStringLiteral("Already used this turn"));
+    // A second use is refused and costs nothing.
+    controller->onUseSocketIgnition(0, acting);
+    EXPECT_EQ(game.player1.currentFlow, flowBefore - 1);
+    EXPECT_EQ(acting->getEffectiveManifestAtk(manifest), atkBefore + 2);
+
+    // A refused move says why on the screen and keeps the unit selected: pinned in place, the unit
+    // may not take a cell it could reach before.
+    const std::vector<Position> reach = controller->gameManager->getValidMovePositions(acting, Player::player1);
+    ASSERT_FALSE(reach.empty());
+    acting->addStatusEffect("immobilized");
+    const Position before = acting->position;
+    controller->state->selectUnit(acting);
+    controller->state->showMoves = true;
+    test::runTask(controller->onCellTap(reach.front(), nullptr));
+    settle();
+    savePng("banner_immobilized_move_refused");
+    EXPECT_EQ(acting->position, before);
+    EXPECT_EQ(controller->state->selectedUnit(), acting);
+    QStringList shown;
+    for (const QLabel* label : navigator->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith("Cannot move there")) {
+            shown << label->text();
+        }
+    }
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Cannot move there: the unit is immobilized")});
+}
+
+TEST_F(ScenarioGameplayScreenTest, TheAttackTypeChoiceShowsEachTypesForecastAgainstTheDefender) {
+    ScenarioGameplayScreen* screen = open(playable("multi_attack_damage_compare"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    UnitOnBoardPtr king;
+    for (int turns = 0; turns < 8 && !king; ++turns) {
+        ASSERT_TRUE(
+            test::spinUntil([&] { return controller->waitingBattleUnit != nullptr; }, std::chrono::seconds(30)));
+        if (controller->waitingBattleUnit->card->id == "hero_king_clubs") {
+            king = controller->waitingBattleUnit;
+        } else {
+            controller->onWaitBattleAction();
+        }
+    }
+    ASSERT_NE(king, nullptr);
+    // Choosing the Temple Guard before attacking shows what the King's attack would do, both ways.
+    const auto targets = controller->gameManager->getValidAttackTargets(king);
+    const auto guard = std::find_if(targets.begin(), targets.end(),
+                                    [](const UnitOnBoardPtr& unit) { return unit->card->id == "unit_white_005"; });
+    ASSERT_NE(guard, targets.end());
+    const int64_t counter = predictCombatWithManifest(*king, **guard, "crush").toAttacker;
+    controller->state->selectUnit(*guard, true);
+    controller->notifyListeners();
+    settle();
+    savePng("compare_damage_target_chosen");
+    QString enemyForecast;
+    for (auto* label : screen->findChildren<QLabel*>(QStringLiteral("EnemyForecast"))) {
+        if (label->isVisibleTo(screen)) {
+            enemyForecast = label->text();
+        }
+    }
+    EXPECT_EQ(enemyForecast,
+              QStringLiteral("Attack with King of Clubs: deals 2 to Temple Guard, takes %1").arg(counter));
+    EXPECT_EQ(king->currentHp, king->maxHp()) << "nothing is attacked yet";
+    controller->state->selectUnit(king);
+    controller->notifyListeners();
+    settle();
+    savePng("compare_damage_before_choice");
+    controller->state->showAttackTypeSelection();
+    controller->notifyListeners();
+    settle();
+    savePng("compare_damage_choice");
+    const auto forecastOf = [&](const char* name) {
+        for (auto* label : screen->findChildren<QLabel*>(QString::fromLatin1(name))) {
+            if (label->isVisibleTo(screen)) {
+                return label->text();
+            }
+        }
+        return QString();
+    };
+    // Crush 6 against crush defence 5 and slash 4 against slash defence 2, as the attack plan has it.
+    EXPECT_EQ(planAttack(*king, **guard, std::string("crush")).damage, 1);
+    EXPECT_EQ(planAttack(*king, **guard, std::string("slash")).damage, 2);
+    EXPECT_EQ(forecastOf("AttackForecast_crush"), QStringLiteral("Deals 1 to Temple Guard, takes %1").arg(counter));
+    EXPECT_EQ(forecastOf("AttackForecast_slash"), QStringLiteral("Deals 2 to Temple Guard, takes %1").arg(counter));
 }
 
 } // namespace

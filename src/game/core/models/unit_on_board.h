@@ -275,7 +275,13 @@ public:
     // for it as well: the sum of the layers' flat ATK for such a manifest, else 0.
     int64_t flatAtkBonusFor(const std::string& type) const;
     int64_t getManifestDef(const std::string& type) const;
+    // A flat DEF bonus (a socket, shield, buff or item naming plain DEF, such as "+1 DEF") reaches a
+    // manifest fighter's defence against every damage type: the sum of the layers' flat DEF for a
+    // manifest fighter, else 0.
+    int64_t flatDefBonus() const;
+    // Base and every layer, the flat DEF bonus included.
     int64_t getEffectiveManifestDef(const std::string& type) const;
+    // Base keys first, then new keys in layer order; the flat DEF bonus is added to each key.
     StatMap effectiveManifestDef() const;
     int64_t getEffectiveness(const std::string& type) const;
     int64_t getEffectiveEffectiveness(const std::string& type) const;

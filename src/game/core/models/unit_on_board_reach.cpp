@@ -47,12 +47,23 @@ StatMap UnitOnBoard::effectiveManifestAtk() const {
 
 int64_t UnitOnBoard::getManifestDef(const std::string& type) const { return statOf(manifestDef, type); }
 
+int64_t UnitOnBoard::flatDefBonus() const {
+    return hasManifestStats() ? layerSum(LayerTotals::def, &StatLayer::def) : 0;
+}
+
 int64_t UnitOnBoard::getEffectiveManifestDef(const std::string& type) const {
-    return statOf(manifestDef, type) + layerEntrySum(LayerTotals::manifestDef, &StatLayer::manifestDef, type);
+    return statOf(manifestDef, type) + layerEntrySum(LayerTotals::manifestDef, &StatLayer::manifestDef, type) +
+           flatDefBonus();
 }
 
 StatMap UnitOnBoard::effectiveManifestDef() const {
-    return withLayers(manifestDef, LayerTotals::manifestDef, &StatLayer::manifestDef);
+    StatMap total = withLayers(manifestDef, LayerTotals::manifestDef, &StatLayer::manifestDef);
+    if (const int64_t flat = flatDefBonus(); flat != 0) {
+        for (auto& entry : total) {
+            entry.second += flat;
+        }
+    }
+    return total;
 }
 
 int64_t UnitOnBoard::getEffectiveness(const std::string& type) const { return statOf(effectiveness, type); }

@@ -6,6 +6,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
+#include "models/key_words.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
 
@@ -494,7 +495,7 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
         result.targetPosition = targetPosition;
         result.targetUnitId = aimedUnit->instanceId;
         logLine("[BattleAbility] " + userName + " applied " + name + " to " + aimedUnit->card->name + " for " +
-                numText(duration) + " turns");
+                countOf(duration, "turn", "turns"));
         result.message = userName + " applied " + name + " to " + aimedUnit->card->name;
     } else if (ability->effect == "apply_buff_self") {
         auto buff = buildModifier(false, unit, *ability, state.turnNumber);
@@ -505,8 +506,9 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
         appendUnique(unit.statusEffects, name);
         result.targetPosition = unit.position;
         result.targetUnitId = unit.instanceId;
-        logLine("[BattleAbility] " + userName + " applied " + name + " to self for " + numText(duration) + " " +
-                (battleBased ? "battle phases" : "turns"));
+        logLine(
+            "[BattleAbility] " + userName + " applied " + name + " to self for " +
+            (battleBased ? countOf(duration, "battle phase", "battle phases") : countOf(duration, "turn", "turns")));
         result.message = userName + " gained " + name;
     } else {
         result.targetPosition = targetPosition;
@@ -552,6 +554,10 @@ std::vector<std::shared_ptr<UnitOnBoard>> BattleAbilitySystem::getValidHealTarge
             continue;
         }
         if (!userSees(state, unit, *candidate)) {
+            continue;
+        }
+        // A healing ability mends units: never a wall or a castle.
+        if (candidate->category == UnitCategory::building || candidate->isCastle()) {
             continue;
         }
         if (candidate->currentHp < candidate->maxHp()) {

@@ -54,6 +54,21 @@ int64_t reduced(int64_t damage, int64_t reduction) {
 
 } // namespace
 
+int64_t strikeAsPlanned(UnitOnBoard& attacker, UnitOnBoard& defender, const AttackPlan& plan) {
+    const int64_t dealt = defender.processShieldedDamage(plan.damage, plan.damageType);
+    const std::string counterType = plan.counterType();
+    // The attacker's shields take the counter even when first strike cancels it below.
+    const int64_t counterDealt = plan.counter >= 1 ? attacker.processShieldedDamage(plan.counter, counterType) : 0;
+    defender.applyDamage(dealt);
+    defender.processOnDamaged(plan.damageType);
+    if (counterDealt > 0 && plan.counterLands(defender.currentHp > 0)) {
+        attacker.applyDamage(counterDealt);
+        attacker.processOnDamaged(counterType);
+    }
+    attacker.hasAttacked = true;
+    return dealt;
+}
+
 CombatResult forecastAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender, const AttackPlan& plan) {
     CombatResult result;
     result.firstStrike = plan.firstStrike;

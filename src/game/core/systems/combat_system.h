@@ -108,6 +108,10 @@ bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target);
 // else the basic attack's best in-range choice.
 AttackPlan planAttack(const UnitOnBoard& attacker, const UnitOnBoard& defender,
                       const std::optional<std::string>& manifest = std::nullopt);
+// The blow of a direct attack as planned: the hit and the counter both pass the shields first,
+// and first strike cancels the counter of a defender it kills; the attacker has attacked. The dead
+// stay on the board for the caller. Returns the damage that got past the defender's shields.
+int64_t strikeAsPlanned(UnitOnBoard& attacker, UnitOnBoard& defender, const AttackPlan& plan);
 // The forecast of a plan made for these two units: their shields previewed, nothing changed.
 // manifestDamage is the breakdown for a basic attack, and {manifest: damage before shields} for
 // a chosen manifest.

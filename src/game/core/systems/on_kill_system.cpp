@@ -1,6 +1,7 @@
 #include "game/core/systems/on_kill_system.h"
 
 #include "game/core/systems/effect_values.h"
+#include "models/key_words.h"
 #include "platform/number_format.h"
 
 #include <nlohmann/json.hpp>
@@ -347,10 +348,10 @@ OnKillSystem::ApplyBuffInfo OnKillSystem::_applyBuffFromEffect(UnitOnBoard& kill
             existing.refreshDuration();
             const std::string existingId = existing.id;
             killer.recalculateBuffDebuffBonuses();
-            messages.push_back(killerName + "'s " + name + " refreshed (" + (duration ? formatNumber(*duration) : "?") +
-                               " turns)");
+            messages.push_back(killerName + "'s " + name + " refreshed (" +
+                               (duration ? countOf(*duration, "turn", "turns") : "? turns") + ")");
             _log("    -> apply_buff: Refreshed existing \"" + name + "\" duration to " +
-                 (duration ? formatNumber(*duration) : "null") + " turns");
+                 (duration ? countOf(*duration, "turn", "turns") : "null turns"));
             return ApplyBuffInfo{vfxId, existingId, name, iconId};
         }
     }
@@ -391,7 +392,7 @@ OnKillSystem::ApplyBuffInfo OnKillSystem::_applyBuffFromEffect(UnitOnBoard& kill
         }
         details += ")";
     }
-    const std::string durationText = duration ? " for " + formatNumber(*duration) + " turns" : "";
+    const std::string durationText = duration ? " for " + countOf(*duration, "turn", "turns") : "";
     messages.push_back(killerName + " gained " + name + details + durationText);
     _log("    -> apply_buff: Applied \"" + name + "\" to " + killerName + details + durationText);
     return ApplyBuffInfo{vfxId, appliedId, name, iconId};

@@ -125,6 +125,10 @@ SelectionPopupInputs selectionPopupInputs(UnifiedGameScreenBody& body) {
         c->notifyListeners();
     };
     inputs.onWaitBattleAction = [c] { c->onWaitBattleAction(); };
+    inputs.onUseSocketIgnition = [c](int64_t slot, SelectionPopupInputs::UnitPtr unit) {
+        c->onUseSocketIgnition(slot, std::move(unit));
+    };
+    inputs.offersSocketIgnitions = !c->config.isNetworked();
     inputs.activatedAbilitySystem = c->gameManager ? &c->gameManager->activatedAbilitySystem : nullptr;
     return inputs;
 }

@@ -4,6 +4,7 @@
 #include "game/core/systems/combat_system.h"
 #include "game/engine/game_manager.h"
 #include "game/engine/item_activation_phase.h"
+#include "game/engine/socket_ignition.h"
 #include "game/engine/summon_executor.h"
 #include "game/game_state.h"
 #include "screens/debug/debug_gameplay_state.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <string_view>
 
@@ -317,8 +319,24 @@ std::optional<CostChoiceRules> costChoiceRules(const UnitOnBoard& unit, const Un
     return rules;
 }
 
+// The side's socket ignitions that may take this unit, each with its cost and refusal.
+std::vector<IgnitionButtonRules> ignitionButtons(const GameState& gameState, Player side, const UnitOnBoard& unit) {
+    std::vector<IgnitionButtonRules> buttons;
+    for (const SocketIgnition& ignition : SocketIgnitions::ofSide(gameState, side)) {
+        const std::vector<UnitOnBoardPtr> takes = SocketIgnitions::targets(gameState, side, ignition);
+        const bool aimed = ignition.effect.target && !ignition.effect.target->empty();
+        if (aimed && std::none_of(takes.begin(), takes.end(),
+                                  [&unit](const UnitOnBoardPtr& target) { return target.get() == &unit; })) {
+            continue;
+        }
+        buttons.push_back({ignition.slot, ignition.name, ignition.cost, !ignition.refusal, ignition.refusal});
+    }
+    return buttons;
+}
+
 BattleMenuRules battleRules(const DebugGameplayState& state, const UnitOnBoard& unit, bool canMove, bool canAttack,
-                            const std::vector<UnitOnBoardPtr>& targets, bool multiple, const GameState& gameState) {
+                            const std::vector<UnitOnBoardPtr>& targets, bool multiple, const GameState& gameState,
+                            bool offersIgnitions) {
     BattleMenuRules rules;
     rules.canMove = canMove;
     rules.canAttack = canAttack;
@@ -350,6 +368,9 @@ BattleMenuRules battleRules(const DebugGameplayState& state, const UnitOnBoard& 
             rules.abilityCostAmount = ability->costAmount;
         }
     }
+    if (offersIgnitions) {
+        rules.ignitions = ignitionButtons(gameState, state.humanPlayer, unit);
+    }
     return rules;
 }
 
@@ -360,14 +381,38 @@ AttackTypeRules attackTypeChoice(const UnitOnBoard& unit, const std::vector<Unit
     rules.hasManifests = !unit.basicAttackManifests.empty();
     for (const std::string& manifest : unit.basicAttackManifests) {
         const int64_t range = unit.getAttackRangeForManifest(manifest);
-        const bool reaches = std::any_of(targets.begin(), targets.end(), [&](const UnitOnBoardPtr& target) {
-            return range >= unit.minAttackDistanceToUnit(*target);
+        const auto reaches = [&](const UnitOnBoardPtr& target) {
+            return target && range >= unit.minAttackDistanceToUnit(*target);
+        };
+        // The forecast is made against a unit before a wall or a castle.
+        auto reached = std::find_if(targets.begin(), targets.end(), [&](const UnitOnBoardPtr& target) {
+            return reaches(target) && target->category != UnitCategory::building && !target->isCastle();
         });
-        if (reaches) {
-            rules.usable.push_back({manifest, unit.getEffectiveManifestAtk(manifest), range});
+        if (reached == targets.end()) {
+            reached = std::find_if(targets.begin(), targets.end(), reaches);
         }
+        if (reached == targets.end()) {
+            continue;
+        }
+        const UnitOnBoard& defender = **reached;
+        const CombatResult result = forecastAttack(unit, defender, planAttack(unit, defender, manifest));
+        rules.usable.push_back({manifest, unit.getEffectiveManifestAtk(manifest), range,
+                                AttackTypeForecast{defender.card->name, result.toDefender, result.toAttacker,
+                                                   result.defenderDied, result.attackerDied}});
     }
     return rules;
+}
+
+std::string forecastText(const AttackTypeForecast& forecast) {
+    std::string text = "Deals " + std::to_string(forecast.toDefender) + " to " + forecast.defenderName + ", takes " +
+                       std::to_string(forecast.toAttacker);
+    if (forecast.defenderDies) {
+        text += ", defeats it";
+    }
+    if (forecast.attackerDies) {
+        text += ", falls";
+    }
+    return text;
 }
 
 std::string abilityDisplayName(const std::string& effect) {
@@ -457,13 +502,20 @@ UnitMenuRules unitMenuRules(const DebugGameplayState& state, const UnitOnBoardPt
         return rules;
     }
     rules.kind = UnitMenuKind::battle;
-    rules.battle = battleRules(state, *unit, rules.canMove, rules.canAttack, targets, multiple, *gameState);
+    rules.battle = battleRules(state, *unit, rules.canMove, rules.canAttack, targets, multiple, *gameState,
+                               queries.offersSocketIgnitions);
     return rules;
 }
 
 // ---- the menu of a selected enemy unit ----
 
 namespace {
+// The attack the unit strikes with as the engine counts it: the effective ATK of its first
+// basic-attack manifest, else its plain effective ATK.
+int64_t strikingAtk(const UnitOnBoard& unit) {
+    return unit.basicAttackManifests.empty() ? unit.effectiveAtkWithItems()
+                                             : unit.getEffectiveManifestAtk(unit.basicAttackManifests.front());
+}
 std::string statsText(std::optional<int64_t> atk, std::optional<int64_t> hp) {
     const auto number = [](std::optional<int64_t> value) { return value ? std::to_string(*value) : std::string("?"); };
     return "ATK " + number(atk) + " / HP " + number(hp);
@@ -476,7 +528,7 @@ std::optional<EnemyMenuRules> describeEnemy(const std::string& visibility, const
     EnemyMenuRules rules;
     if (visibility == "visible") {
         rules.title = live.card->name;
-        rules.line = owner + " \u2022 " + statsText(live.atk, live.currentHp);
+        rules.line = owner + " \u2022 " + statsText(strikingAtk(live), live.currentHp);
         return rules;
     }
     if (visibility != "fogged") {
@@ -486,8 +538,9 @@ std::optional<EnemyMenuRules> describeEnemy(const std::string& visibility, const
     // As last seen: the live unit may have changed, or be another unit on the remembered cell.
     rules.lastKnown = true;
     rules.title = snapshot ? snapshot->card->name : std::string("Unknown Unit");
-    rules.line = owner + " (Last Known) \u2022 " +
-                 (snapshot ? statsText(snapshot->atk, snapshot->currentHp) : statsText(std::nullopt, std::nullopt));
+    rules.line =
+        owner + " (Last Known) \u2022 " +
+        (snapshot ? statsText(strikingAtk(*snapshot), snapshot->currentHp) : statsText(std::nullopt, std::nullopt));
     return rules;
 }
 
@@ -498,8 +551,25 @@ std::optional<EnemyMenuRules> enemyMenuRules(const DebugGameplayState& state, co
     }
     const UnitOnBoardPtr snapshot = gameState->getLastKnownUnitState(unit.instanceId);
     const PlayerState* owner = gameState->playerStateOrNull(unit.owner);
-    return describeEnemy(gameState->getUnitVisibilityState(unit, state.humanPlayer), unit, snapshot.get(),
-                         owner ? std::optional<std::string>(owner->name) : std::nullopt);
+    std::optional<EnemyMenuRules> rules =
+        describeEnemy(gameState->getUnitVisibilityState(unit, state.humanPlayer), unit, snapshot.get(),
+                      owner ? std::optional<std::string>(owner->name) : std::nullopt);
+    // Before the person attacks it: what the acting unit's attack would do, both ways.
+    const UnitOnBoardPtr& acting = state.activeBattleUnit;
+    if (rules && !rules->lastKnown && acting && acting->owner == state.humanPlayer &&
+        gameState->phase == GamePhase::battlePhase) {
+        const std::vector<UnitOnBoardPtr> targets = state.gameManager.getValidAttackTargets(acting);
+        if (std::any_of(targets.begin(), targets.end(),
+                        [&unit](const UnitOnBoardPtr& target) { return target.get() == &unit; })) {
+            const CombatResult result = forecastAttack(*acting, unit, planAttack(*acting, unit));
+            const AttackTypeForecast forecast{unit.card->name, result.toDefender, result.toAttacker,
+                                              result.defenderDied, result.attackerDied};
+            std::string text = forecastText(forecast);
+            text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+            rules->forecast = "Attack with " + acting->card->name + ": " + text;
+        }
+    }
+    return rules;
 }
 
 // ---- the menu of a selected socket slot ----

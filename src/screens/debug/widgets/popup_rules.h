@@ -98,6 +98,17 @@ bool hasValidSpellTargets(const GameState& gameState, const CardModel& card, Pla
 enum class UnitMenuKind { none, berserked, wall, mainPhase, abilityDiscard, abilityCost, attackType, items, battle };
 
 // The battle menu: MOVE, ATTACK, the battle ability, ITEMS and WAIT.
+// One face-up socket's ignition offered in the acting unit's menu, aimed at that unit.
+struct IgnitionButtonRules {
+    int64_t slot = 0;
+    // "Rallying Cry"
+    std::string name;
+    int64_t cost = 0;
+    bool usable = false;
+    std::optional<std::string> reason;
+    bool operator==(const IgnitionButtonRules&) const = default;
+};
+
 struct BattleMenuRules {
     bool canMove = false;
     bool canAttack = false;
@@ -115,6 +126,8 @@ struct BattleMenuRules {
     // The ability's cost type and amount ("none" without a cost chip).
     std::string abilityCostType = "none";
     int64_t abilityCostAmount = 0;
+    // The side's socket ignitions that may take the acting unit.
+    std::vector<IgnitionButtonRules> ignitions;
     bool operator==(const BattleMenuRules&) const = default;
 };
 
@@ -165,12 +178,28 @@ struct AbilityDiscardRules {
     bool operator==(const AbilityDiscardRules&) const = default;
 };
 
+// What one attack type would do to the defender it is aimed at, from the engine's attack plan.
+struct AttackTypeForecast {
+    std::string defenderName;
+    // After the defender's reduction and shields, and the counter after the attacker's.
+    int64_t toDefender = 0;
+    int64_t toAttacker = 0;
+    bool defenderDies = false;
+    bool attackerDies = false;
+    bool operator==(const AttackTypeForecast&) const = default;
+};
+
 struct AttackTypeOption {
     std::string manifest;
     int64_t attack = 0;
     int64_t range = 0;
+    // Against the first of the targets this type reaches.
+    std::optional<AttackTypeForecast> forecast;
     bool operator==(const AttackTypeOption&) const = default;
 };
+
+// "Deals 1 to Temple Guard, takes 2", with ", defeats it" and ", falls" for who would die.
+std::string forecastText(const AttackTypeForecast& forecast);
 
 // The attack types that reach at least one of the unit's targets, in the unit's order.
 struct AttackTypeRules {
@@ -217,6 +246,8 @@ struct UnitMenuQueries {
     std::function<std::optional<BattleAbility>(const UnitOnBoard&)> getUnitBattleAbility;
     std::function<int64_t(Player)> getPlayerFlow;
     const ActivatedAbilitySystem* activatedAbilitySystem = nullptr;
+    // Off in a networked match, whose messages carry no ignition.
+    bool offersSocketIgnitions = true;
 };
 
 // The menu of a selected own unit with the values of the one that shows.
@@ -255,6 +286,9 @@ struct EnemyMenuRules {
     std::string line;
     // Drawn as remembered rather than seen.
     bool lastKnown = false;
+    // The person's acting unit's basic attack on it, from the engine's attack plan, when that unit
+    // may attack it now: "Attack with King of Clubs: deals 2 to Temple Guard, takes 1".
+    std::optional<std::string> forecast;
     bool operator==(const EnemyMenuRules&) const = default;
 };
 

@@ -43,6 +43,7 @@ SelectionActionPopup::ContentKey SelectionActionPopup::currentKey() const {
         queries.getUnitBattleAbility = m_inputs.getUnitBattleAbility;
         queries.getPlayerFlow = m_inputs.getPlayerFlow;
         queries.activatedAbilitySystem = m_inputs.activatedAbilitySystem;
+        queries.offersSocketIgnitions = m_inputs.offersSocketIgnitions;
         key.ownUnit = unitMenuRules(state, state.selectedUnit(), queries);
         break;
     }

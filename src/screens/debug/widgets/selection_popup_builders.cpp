@@ -887,6 +887,7 @@ UnitMenuQueries SelectionPopupBuilders::queries() const {
     queries.getUnitBattleAbility = m_inputs.getUnitBattleAbility;
     queries.getPlayerFlow = m_inputs.getPlayerFlow;
     queries.activatedAbilitySystem = m_inputs.activatedAbilitySystem;
+    queries.offersSocketIgnitions = m_inputs.offersSocketIgnitions;
     return queries;
 }
 
@@ -1028,8 +1029,28 @@ QWidget* SelectionPopupBuilders::buildBattleMenu(const UnitPtr& unit, const Batt
     second.add(actionButton("WaitButton", "hourglass_empty", QStringLiteral("WAIT"), popupRgba(orange.shade(700)), true,
                             false, thenDismiss(m_inputs.onWaitBattleAction, onDismiss)));
 
-    return buildPopupCard({first.take(), spacer(6), second.take()}, QString::fromStdString(unit->card->name),
-                          popupRgba(blue.primary()));
+    std::vector<QWidget*> rows{first.take(), spacer(6), second.take()};
+    // Each socket ignition that may take this unit, its Flow cost on the button.
+    auto onIgnite = m_inputs.onUseSocketIgnition;
+    for (const IgnitionButtonRules& ignition : rules.ignitions) {
+        const QString label = QString::fromStdString(ignition.name).toUpper() + QStringLiteral(" \u00B7 ") +
+                              QString::number(ignition.cost) + QStringLiteral(" FLOW");
+        const int64_t slot = ignition.slot;
+        auto* button =
+            actionButton("IgnitionButton", "military_tech", label, popupRgba(amber.shade(800)), ignition.usable, false,
+                         thenDismiss(
+                             [onIgnite, slot, unit] {
+                                 if (onIgnite) {
+                                     onIgnite(slot, unit);
+                                 }
+                             },
+                             onDismiss),
+                         ignition.reason);
+        button->setObjectName(QStringLiteral("IgnitionButton_%1").arg(slot));
+        rows.push_back(spacer(6));
+        rows.push_back(button);
+    }
+    return buildPopupCard(std::move(rows), QString::fromStdString(unit->card->name), popupRgba(blue.primary()));
 }
 
 QWidget* SelectionPopupBuilders::buildAbilityButton(const UnitPtr& unit,
@@ -1393,7 +1414,19 @@ QWidget* SelectionPopupBuilders::buildAttackTypeSelectionPopup(const UnitPtr& un
         };
         auto* button = new CompactAttackTypeButton(std::move(fields));
         button->setObjectName(QStringLiteral("AttackType_") + QString::fromStdString(option.manifest));
-        buttons.push_back(button);
+        if (!option.forecast) {
+            buttons.push_back(button);
+            continue;
+        }
+        // The type's forecast against its defender under its button.
+        Column choice;
+        choice.fill(button).gap(2);
+        QLabel* forecast =
+            textLabel(QString::fromStdString(forecastText(*option.forecast)), 10, popupRgba(grey.shade(300)));
+        forecast->setObjectName(QStringLiteral("AttackForecast_") + QString::fromStdString(option.manifest));
+        forecast->setWordWrap(true);
+        choice.fill(forecast);
+        buttons.push_back(choice.take());
     }
     if (buttons.size() == 1) {
         children.push_back(buttons.front());
@@ -1526,7 +1559,16 @@ QWidget* SelectionPopupBuilders::buildEnemyUnitPopup(const UnitPtr& unit) const 
     line->setObjectName(QStringLiteral("EnemyLine"));
     Row row;
     row.add(line).gap(12).add(buildCloseButton(false));
-    return buildPopupCard({row.take()}, QString::fromStdString(rules->title), TeamColors::ofUnit(*unit));
+    std::vector<QWidget*> children{row.take()};
+    if (rules->forecast) {
+        auto* forecast =
+            textLabel(QString::fromStdString(*rules->forecast), 11, popupRgba(MaterialColors::amber.shade(200)));
+        forecast->setObjectName(QStringLiteral("EnemyForecast"));
+        forecast->setWordWrap(true);
+        children.push_back(spacer(4));
+        children.push_back(forecast);
+    }
+    return buildPopupCard(std::move(children), QString::fromStdString(rules->title), TeamColors::ofUnit(*unit));
 }
 
 QWidget* SelectionPopupBuilders::buildSocketedCardActionPopup() const {

@@ -59,7 +59,10 @@ struct SelectionPopupInputs {
     // Hides the popup: the body clears the controller's popup anchor and notifies.
     std::function<void()> onDismiss;
     std::function<void()> onWaitBattleAction;
+    // Socket slot, the unit it is aimed at.
+    std::function<void(int64_t, UnitPtr)> onUseSocketIgnition;
     const ActivatedAbilitySystem* activatedAbilitySystem = nullptr;
+    bool offersSocketIgnitions = true;
 };
 
 class SelectionPopupBuilders {

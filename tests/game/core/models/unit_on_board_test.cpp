@@ -327,6 +327,28 @@ TEST(UnitOnBoardTest, PerTypeMapsMergeInLayerOrder) {
     EXPECT_TRUE(unit.manifestDef.empty());
 }
 
+TEST(UnitOnBoardTest, AFlatDefBonusReachesEveryManifestDefenceOfAManifestFighter) {
+    // A shield's "+1 DEF" on a fighter that defends by damage type: Slash 2 and Crush 1 become 3 and
+    // 2, and a type it has no defence against is met with the +1 as well.
+    auto fighter = plainUnit();
+    fighter.manifestAtk = {{"slash", 4}};
+    fighter.basicAttackManifests = {"slash"};
+    fighter.manifestDef = {{"slash", 2}, {"crush", 1}};
+    fighter.layer(StatLayerId::shield).def = 1;
+    EXPECT_EQ(fighter.flatDefBonus(), 1);
+    EXPECT_EQ(fighter.getEffectiveManifestDef("slash"), 3);
+    EXPECT_EQ(fighter.getEffectiveManifestDef("fire"), 1);
+    EXPECT_EQ(fighter.effectiveManifestDef(), (StatMap{{"slash", 3}, {"crush", 2}}));
+    EXPECT_EQ(fighter.effectiveDefWithItems(), 1);
+
+    // A plain fighter keeps its flat DEF in its plain defence only.
+    auto plain = plainUnit();
+    plain.layer(StatLayerId::item).def = 2;
+    EXPECT_EQ(plain.flatDefBonus(), 0);
+    EXPECT_EQ(plain.getEffectiveManifestDef("slash"), 0);
+    EXPECT_EQ(plain.effectiveDefWithItems(), 2);
+}
+
 TEST(UnitOnBoardTest, AbilityRemovalBeatsEverySource) {
     auto unit = plainUnit();
     EXPECT_FALSE(unit.hasAnyAbility("flying"));

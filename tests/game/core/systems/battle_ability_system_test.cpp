@@ -334,6 +334,13 @@ TEST(BattleAbilityTest, HealTargetsAreHurtUnitsInRangeOfTheAllowedSide) {
     match.add("Whole", Player::player1, Position(4, 3), 10);
     ally->currentHp = 4;
     enemy->currentHp = 4;
+    // A hurt wall and a hurt castle in range are never healed.
+    auto wall = match.add("Wall", Player::player1, Position(3, 2), 10);
+    wall->category = UnitCategory::building;
+    wall->currentHp = 3;
+    auto castleCard = std::make_shared<CardModel>(*unitCard("Castle", 10));
+    castleCard->stats->is_castle = true;
+    match.add(castleCard, Player::player1, Position(2, 2))->currentHp = 3;
 
     const auto& state = *match.state;
     EXPECT_EQ(idsOf(BattleAbilitySystem::getValidHealTargets(*match.user, state, read(entry))),
@@ -624,7 +631,7 @@ TEST(BattleAbilityTest, ASelfBuffFallsBackToDefaultsAndAddsItsStatus) {
     EXPECT_EQ(match.user->buffs[0].durationMode, DurationMode::turnBased);
     EXPECT_EQ(match.user->buffs[0].remainingDuration, 1);
     EXPECT_FALSE(match.user->buffs[0].maxStacks);
-    EXPECT_TRUE(capture.contains("[BattleAbility] Mystic applied Buff to self for 1 turns"));
+    EXPECT_TRUE(capture.contains("[BattleAbility] Mystic applied Buff to self for 1 turn"));
     EXPECT_EQ(std::count(match.user->statusEffects.begin(), match.user->statusEffects.end(), "Buff"), 1);
 
     AbilityMatch phases(

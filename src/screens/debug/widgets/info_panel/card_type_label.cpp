@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/info_panel/card_type_label.h"
 
+#include "models/key_words.h"
 #include "screens/debug/widgets/info_panel/info_panel_parts.h"
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
 
@@ -13,7 +14,7 @@ CardTypeLabel::CardTypeLabel(const CardModel& card, QWidget* parent)
 }
 
 QString CardTypeLabel::typeText(const CardModel& card) {
-    const QString type = QString::fromStdString(card.type).toUpper();
+    const QString type = QString::fromStdString(keyWords(card.type)).toUpper();
     if (card.isItem() && card.item_config && card.item_config->slot_type) {
         return QString::fromStdString(*card.item_config->slot_type).toUpper() + QStringLiteral(" ") + type;
     }

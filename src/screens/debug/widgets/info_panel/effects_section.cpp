@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/info_panel/effects_section.h"
 
+#include "models/key_words.h"
 #include "screens/debug/widgets/info_panel/info_panel_parts.h"
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
 #include "widgets/material_colors.h"
@@ -19,9 +20,10 @@ std::optional<QString> EffectsSection::effectHeading(const CardEffect& effect) {
     if (effect.trigger.empty() && effect.effect.empty()) {
         return std::nullopt;
     }
-    QString heading = QString::fromStdString(capitalize(effect.trigger));
+    // In words: "On turn start: Flow gain", never the keys of the card data.
+    QString heading = QString::fromStdString(keyWords(effect.trigger));
     if (!effect.effect.empty()) {
-        heading += QStringLiteral(": ") + QString::fromStdString(effect.effect);
+        heading += QStringLiteral(": ") + QString::fromStdString(keyWords(effect.effect));
     }
     return heading;
 }

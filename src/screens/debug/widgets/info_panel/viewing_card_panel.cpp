@@ -82,7 +82,9 @@ void ViewingCardPanel::build() {
     if (unitWithStats) {
         addCardUnitBlock(m_frame, card);
     }
-    if (!card.description.empty()) {
+    // The effects take the description's place, as in the hand and on the board: one text of the
+    // card wherever it is shown.
+    if (!card.description.empty() && card.effects.empty()) {
         addCardPanelGap(m_frame, 8);
         addCardPanelSection(m_frame, new DescriptionSection(QString::fromStdString(card.description), column),
                             "description");

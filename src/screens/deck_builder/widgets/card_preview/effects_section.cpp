@@ -1,5 +1,6 @@
 #include "screens/deck_builder/widgets/card_preview/effects_section.h"
 
+#include "models/key_words.h"
 #include "platform/number_format.h"
 #include "screens/deck_builder/widgets/card_preview/preview_look.h"
 #include "widgets/material_colors.h"
@@ -46,7 +47,7 @@ EffectsSection::EffectsSection(const std::vector<CardEffect>& effects, QWidget* 
         auto* row = new QHBoxLayout();
         QLabel* trigger = new QLabel(box);
         trigger->setTextFormat(Qt::PlainText);
-        trigger->setText(QString::fromStdString(effect.trigger).toUpper());
+        trigger->setText(QString::fromStdString(keyWords(effect.trigger)).toUpper());
         trigger->setStyleSheet(QStringLiteral("QLabel { background: #7B1FA2; color: white; border-radius: 4px; "
                                               "padding: 1px 6px; font-size: 10px; font-weight: bold; }"));
         row->addWidget(trigger);

@@ -179,7 +179,7 @@ TEST(LevelSection, TheBarComparesTotalExperienceWithTheNextLevelsTotal) {
     }
 }
 
-TEST(EffectsSection, HeadingsJoinTheCapitalisedTriggerAndTheActionKey) {
+TEST(EffectsSection, HeadingsJoinTheTriggerAndTheActionInWords) {
     struct Row {
         const char* trigger;
         const char* effect;
@@ -188,9 +188,11 @@ TEST(EffectsSection, HeadingsJoinTheCapitalisedTriggerAndTheActionKey) {
         int lines;
     };
     const std::vector<Row> rows{
-        {"", "deal_damage", "", ": deal_damage", 1},
-        {"on_play", "", "", "On_play", 1},
-        {"on_play", "deal_damage", "Deal 3 damage.", "On_play: deal_damage", 2},
+        {"", "deal_damage", "", ": Deal damage", 1},
+        {"on_play", "", "", "On play", 1},
+        {"on_play", "deal_damage", "Deal 3 damage.", "On play: Deal damage", 2},
+        {"on_turn_start", "flow_gain", "", "On turn start: Flow gain", 1},
+        {"passive", "aura_def_boost", "", "Passive: Aura DEF boost", 1},
         {"", "", "Only words.", std::nullopt, 1},
         {"", "", "", std::nullopt, 0},
     };
