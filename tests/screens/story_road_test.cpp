@@ -1003,11 +1003,24 @@ TEST_F(StoryRoad, TheMatchEndsAndItsResultPlaysTheMatchingLine) {
     EXPECT_GE(record().match.storyLinesClicked, 1) << "the first turn's pausing line was never clicked away";
 }
 
+TEST_F(StoryRoad, ThePersonWinsTheGateTrialWithinItsShortLesson) {
+    // The first battle is sized for a new player: the scripted person, who summons and strikes but
+    // never moves a unit, sends three of the warden's dead back into the water in a few turns.
+    ASSERT_TRUE(record().victory.has_value());
+    EXPECT_TRUE(*record().victory) << "lost in turn " << record().match.finalTurn;
+    EXPECT_LE(record().match.finalTurn, 10);
+    EXPECT_GE(record().match.cardsCast, 3) << "the person found room to summon";
+}
+
 TEST_F(StoryRoad, TheSoulAttackEndsAndItsHitPointsAreKept) {
     EXPECT_TRUE(record().soulOutcome == "survived" || record().soulOutcome == "died") << record().soulOutcome;
     ASSERT_GE(record().soulHp, 0);
     ASSERT_TRUE(record().storedHp.has_value());
-    EXPECT_EQ(*record().storedHp, std::clamp<int64_t>(record().soulHp, 0, record().soulMaxHp));
+    // What the soul kept is carried forward; a soul that fell comes back at full strength, never
+    // at 0 hit points.
+    const int64_t kept =
+        record().soulHp <= 0 ? record().soulMaxHp : std::clamp<int64_t>(record().soulHp, 1, record().soulMaxHp);
+    EXPECT_EQ(*record().storedHp, kept) << record().soulOutcome << " with " << record().soulHp;
     EXPECT_FALSE(record().lineAfterSoul.isEmpty());
 }
 
