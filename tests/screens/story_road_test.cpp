@@ -1249,6 +1249,9 @@ const StoryRoadRecord& lessonRoad() {
         ran = true;
         static QTemporaryDir folder;
         setLocalDataFolderOverride(folder.path().toStdString());
+        // A program of its own: nothing an earlier road of this process left in the stores.
+        StoryProgressService::resetInstance();
+        Preferences::resetInstance();
         StoryRoadRun run(StoryRoadRun::Road::lesson, record);
         run.run();
         std::printf("[StoryRoad] Cipher's lesson: seed %u, the battle %s in turn %lld, digest=%016llx; %.1f s on the "
