@@ -17,6 +17,7 @@
 #include "game/game_state.h"
 #include "game/story/player_vitals.h"
 #include "game/story/story_controller.h"
+#include "game/story/story_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "platform/async.h"
@@ -26,6 +27,7 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/my_app.h"
 #include "screens/soul/soul_attack_overlay.h"
+#include "screens/soul/soul_game_over_overlay.h"
 #include "screens/start_up.h"
 #include "screens/story/story_battle_view.h"
 #include "screens/story/story_gameplay_screen.h"
@@ -35,6 +37,7 @@
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/story/widgets/illustration_overlay.h"
 #include "screens/story/widgets/question_overlay.h"
+#include "services/story_progress_service.h"
 #include "soul_core/soul_sim.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
@@ -105,6 +108,14 @@ const QString kDefeatLine =
 const QString kAskEris = QStringLiteral("Ask Eris what's behind the wall.");
 const QString kErisReply =
     QStringLiteral("Behind the wall? More wall. But you asked, so I like you a little. Go on, the trial first.");
+// Cipher's lesson, the chapter's second row.
+const QString kLessonAnswer = QStringLiteral("Spend it now on something that keeps working.");
+const QString kLessonVictoryLine =
+    QStringLiteral("Well played. You spent every turn as if it were the only one. That is the whole lesson.");
+const QString kLessonDefeatLine =
+    QStringLiteral("Not this time. Count how much Flow you left unspent across the duel. That number is your lesson.");
+const QString kLessonLineAfterSoul =
+    QStringLiteral("Acceptable. More than acceptable. You moved only when moving was worth it. That is spending well.");
 const std::vector<std::string> kForcedHand = {"unit_white_001", "unit_white_007", "spell_white_042",
                                               "item_field_dressing"};
 
@@ -160,6 +171,9 @@ struct StoryRoadRecord {
     int64_t playCountAfterLoad = 0;
     std::vector<std::string> secondConsole;
     QImage restartShot;
+    // Cipher's lesson's row.
+    bool lessonAnswered = false;
+    double lessonWallSeconds = 0;
     // A demo build's row.
     std::vector<std::string> routesAtDemoList, routesInDemoPlayer, routesAfterDemoExit;
     std::vector<std::string> demoCardEpisodes;
@@ -175,6 +189,7 @@ public:
         first,  // a release build: the episode, the slot and the new game
         second, // the program after the restart, on the data folder the first one left
         demo,   // a demo build: the demo episodes' list and its first episode
+        lesson, // a release build continuing a campaign at Cipher's lesson, through its battle and soul attack
     };
     StoryRoadRun(Road road, StoryRoadRecord& record)
         : m_road(road), m_second(road == Road::second), m_record(record), m_log(false) {}
@@ -208,6 +223,8 @@ public:
         m_window.activateWindow();
         if (m_road == Road::demo) {
             demoRoad();
+        } else if (m_road == Road::lesson) {
+            lessonRoad();
         } else if (m_second) {
             secondRoad();
         } else {
@@ -603,7 +620,7 @@ private:
             "the battle");
     }
 
-    void playBattle() {
+    void playBattle(const QString& victoryLine = kVictoryLine, const QString& defeatLine = kDefeatLine) {
         StoryGameplayScreen* story = player();
         clockTheStory();
         if (!stepUntil([&] { return story->battleView() != nullptr && story->battleController() != nullptr; }, 60000)) {
@@ -640,7 +657,7 @@ private:
         }
         m_record.victory = m_log.contains("[StoryGameplay] Battle complete: victory=true");
         // A line of the battle still waiting (one that came as the match ended) is read first.
-        if (!linesUntil([&] { return boxShows(kVictoryLine) || boxShows(kDefeatLine); }, "the post-battle line")) {
+        if (!linesUntil([&] { return boxShows(victoryLine) || boxShows(defeatLine); }, "the post-battle line")) {
             return;
         }
         step(600);
@@ -679,8 +696,10 @@ private:
         linesUntil([&] { return soulLayer() != nullptr; }, "the soul attack");
     }
 
-    // Left and Right held in turns of 600 ms until the layer goes.
-    void playSoulAttack() {
+    // Left and Right held in turns of 600 ms until the layer goes; a fallen soul offered another
+    // try yields, with a click on the menu's second button.
+    void playSoulAttack(const QString& lineAfter = QStringLiteral("The last apple rolls to a stop at your feet, still "
+                                                                  "glowing faintly.")) {
         fine();
         SoulAttackOverlay* layer = soulLayer();
         bool left = true;
@@ -711,14 +730,22 @@ private:
         }
         coarse();
         step(300);
+        if (m_record.soulOutcome == "died") {
+            SoulGameOverOverlay* menu = nullptr;
+            if (stepUntil(
+                    [&] {
+                        menu = shown<SoulGameOverOverlay>();
+                        return menu != nullptr && menu->buttonRects().has_value();
+                    },
+                    5000)) {
+                if (!test::clickAt(menu, (*menu->buttonRects())[1].center().toPoint())) {
+                    return fail("the soul's game-over menu cannot be clicked");
+                }
+                step(300);
+            }
+        }
         m_record.storedHp = Preferences::instance().getInt(PlayerVitals::kHpKey);
-        if (!linesUntil(
-                [&] {
-                    return box() != nullptr &&
-                           boxShows(QStringLiteral("The last apple rolls to a stop at your feet, still "
-                                                   "glowing faintly."));
-                },
-                "the line after the soul attack")) {
+        if (!linesUntil([&] { return box() != nullptr && boxShows(lineAfter); }, "the line after the soul attack")) {
             return;
         }
         m_record.lineAfterSoul = boxText();
@@ -865,6 +892,58 @@ private:
         exitStory(m_record.routesAfterDemoExit);
     }
 
+    // --- Cipher's lesson ---
+    // The campaign saved at the start of Cipher's lesson: Continue opens it; the person answers
+    // the question, fights the duel from its briefing and placement to its result and plays the
+    // soul attack to the line after it.
+    void lessonRoad() {
+        if (!openOnMenu()) {
+            return;
+        }
+        // What an earlier session left: the campaign stored at the start of the lesson.
+        StoryState saved = StoryState::initial()
+                               .startEpisode("ep_03_ciphers_lesson")
+                               .withVariable("player_name", Json("Ann"))
+                               .withFlag("named");
+        test::runTask(StoryProgressService::instance().replaceState(std::move(saved)), std::chrono::seconds(30));
+        test::runTask(StoryProgressService::instance().forceSave(), std::chrono::seconds(30));
+        if (!openHome() || !clickWhenShown(QStringLiteral("Continue"), "on the story home")) {
+            return;
+        }
+        if (!stepUntil([&] { return player() != nullptr && box() != nullptr; }, 30000)) {
+            return fail("\"Continue\" did not open the lesson");
+        }
+        m_record.episodeAfterLoad = player()->episodeId();
+        milestone("lesson question");
+        if (!linesUntil([&] { return shown<QuestionOverlay>() != nullptr; }, "the lesson's question")) {
+            return;
+        }
+        step(600);
+        QPushButton* answer = nullptr;
+        for (QPushButton* option : shown<QuestionOverlay>()->findChildren<QPushButton*>()) {
+            answer = option->isVisible() && option->text() == kLessonAnswer ? option : answer;
+        }
+        if (answer == nullptr || !test::click(answer)) {
+            return fail("the lesson's question shows no \"" + kLessonAnswer.toStdString() + "\" to click");
+        }
+        step(200);
+        m_record.lessonAnswered = true;
+        if (!linesUntil([&] { return player() && player()->view() == StoryGameplayScreen::View::battle; },
+                        "the lesson's battle")) {
+            return;
+        }
+        milestone("lesson battle");
+        playBattle(kLessonVictoryLine, kLessonDefeatLine);
+        if (failed()) {
+            return;
+        }
+        milestone("lesson soul attack");
+        playToSoulAttack();
+        if (!failed()) {
+            playSoulAttack(kLessonLineAfterSoul);
+        }
+    }
+
     // --- The second program ---
     void secondRoad() {
         if (!openOnMenu() || !openHome() || !clickWhenShown(QStringLiteral("Load Game"), "on the story home") ||
@@ -1003,11 +1082,24 @@ TEST_F(StoryRoad, TheMatchEndsAndItsResultPlaysTheMatchingLine) {
     EXPECT_GE(record().match.storyLinesClicked, 1) << "the first turn's pausing line was never clicked away";
 }
 
+TEST_F(StoryRoad, ThePersonWinsTheGateTrialWithinItsShortLesson) {
+    // The first battle is sized for a new player: the scripted person, who summons and strikes but
+    // never moves a unit, sends three of the warden's dead back into the water in a few turns.
+    ASSERT_TRUE(record().victory.has_value());
+    EXPECT_TRUE(*record().victory) << "lost in turn " << record().match.finalTurn;
+    EXPECT_LE(record().match.finalTurn, 10);
+    EXPECT_GE(record().match.cardsCast, 3) << "the person found room to summon";
+}
+
 TEST_F(StoryRoad, TheSoulAttackEndsAndItsHitPointsAreKept) {
     EXPECT_TRUE(record().soulOutcome == "survived" || record().soulOutcome == "died") << record().soulOutcome;
     ASSERT_GE(record().soulHp, 0);
     ASSERT_TRUE(record().storedHp.has_value());
-    EXPECT_EQ(*record().storedHp, std::clamp<int64_t>(record().soulHp, 0, record().soulMaxHp));
+    // What the soul kept is carried forward; a soul that fell comes back at full strength, never
+    // at 0 hit points.
+    const int64_t kept =
+        record().soulHp <= 0 ? record().soulMaxHp : std::clamp<int64_t>(record().soulHp, 1, record().soulMaxHp);
+    EXPECT_EQ(*record().storedHp, kept) << record().soulOutcome << " with " << record().soulHp;
     EXPECT_FALSE(record().lineAfterSoul.isEmpty());
 }
 
@@ -1144,6 +1236,60 @@ TEST_F(StoryRoad, ADemoBuildListsOnlyTheDemoEpisodesAndPlaysTheFirst) {
     EXPECT_EQ(demo.routesInDemoPlayer, (std::vector<std::string>{"/main-menu", "/story-mode", "/story-gameplay"}));
     EXPECT_EQ(demo.demoEpisodePlayed, demo.demoCardEpisodes.front());
     EXPECT_EQ(demo.routesAfterDemoExit, std::vector<std::string>{"/main-menu"});
+}
+
+// --- Cipher's lesson ---
+
+// A campaign saved at the start of Cipher's lesson, on a data folder of its own, played once
+// per process.
+const StoryRoadRecord& lessonRoad() {
+    static StoryRoadRecord record;
+    static bool ran = false;
+    if (!ran) {
+        ran = true;
+        static QTemporaryDir folder;
+        setLocalDataFolderOverride(folder.path().toStdString());
+        // A program of its own: nothing an earlier road of this process left in the stores.
+        StoryProgressService::resetInstance();
+        Preferences::resetInstance();
+        StoryRoadRun run(StoryRoadRun::Road::lesson, record);
+        run.run();
+        std::printf("[StoryRoad] Cipher's lesson: seed %u, the battle %s in turn %lld, digest=%016llx; %.1f s on the "
+                    "wall\n",
+                    kStoryRoadSeed, !record.victory ? "did not end" : (*record.victory ? "was won" : "was lost"),
+                    static_cast<long long>(record.match.finalTurn),
+                    static_cast<unsigned long long>(record.match.finalDigest.value_or(0)), record.wallSeconds);
+    }
+    return record;
+}
+
+TEST(StoryLessonRoad, CiphersLessonPlaysThroughItsBattleAndSoulAttack) {
+    const StoryRoadRecord& lesson = lessonRoad();
+    ASSERT_TRUE(lesson.failure.empty()) << lesson.failure;
+    EXPECT_EQ(lesson.episodeAfterLoad, "ep_03_ciphers_lesson");
+    EXPECT_TRUE(lesson.lessonAnswered);
+    // The briefing is ended by the lesson's own beat, and the person places its champion and
+    // castle by hand; the computer places only its own.
+    const auto logged = [&lesson](const std::string& text) {
+        return std::any_of(lesson.console.begin(), lesson.console.end(),
+                           [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("[StoryActionExecutor] Executing: beginChampionPlacement"));
+    EXPECT_GE(lesson.match.setupPlacements, 2) << "the person placed no champion and castle";
+    // The duel is sized for its lesson: the person who spends its Flow passes it in a few turns.
+    ASSERT_TRUE(lesson.match.reachedGameOver);
+    ASSERT_TRUE(lesson.victory.has_value());
+    EXPECT_TRUE(*lesson.victory) << "lost in turn " << lesson.match.finalTurn;
+    EXPECT_LE(lesson.match.finalTurn, 10);
+    EXPECT_EQ(lesson.postBattleLine, *lesson.victory ? kLessonVictoryLine : kLessonDefeatLine);
+    EXPECT_TRUE(lesson.soulOutcome == "survived" || lesson.soulOutcome == "died") << lesson.soulOutcome;
+    EXPECT_EQ(lesson.lineAfterSoul, kLessonLineAfterSoul);
+    for (const std::string& line : lesson.console) {
+        EXPECT_EQ(line.find("[Async]"), std::string::npos) << line;
+        for (const char* timeOut : kStoryRoadTimeOutLines) {
+            EXPECT_EQ(line.find(timeOut), std::string::npos) << line;
+        }
+    }
 }
 
 // --- The real window under a virtual display (scripts/story-shot.sh) ---

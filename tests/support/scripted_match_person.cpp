@@ -512,8 +512,8 @@ void ScriptedMatchPerson::act(AwaitedInput awaited) {
         return settle();
     case AwaitedInput::setupPlacement: {
         const auto cells = highlighted([](const CellHighlightTests& t) { return t.setup; });
-        if (!cells.empty()) {
-            clickCell(*m_board, cells.front());
+        if (!cells.empty() && clickCell(*m_board, cells.front())) {
+            ++m_record.setupPlacements;
         }
         return settle();
     }

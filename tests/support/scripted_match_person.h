@@ -73,6 +73,8 @@ struct MatchPlayRecord {
     int responsesPassed = 0;
     // Clicks on a mulligan's KEEP HAND (a match without one never shows it).
     int handsKept = 0;
+    // Clicks on a highlighted set-up cell (the person's champion and castle placed by hand).
+    int setupPlacements = 0;
     // Clicks on the story's lines over the match.
     int storyLinesClicked = 0;
     QImage intro, result;

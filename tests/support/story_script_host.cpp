@@ -392,8 +392,8 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
     if (!*alive) {
         co_return;
     }
-    // The computer plays the person's side too.
-    mode.player1IsHuman = false;
+    // The person's side is dealt as on the screen (the story's champion, its hand and vitals on
+    // player 1, the opponent's deck on player 2); the computer then plays it too.
     m_match = std::make_unique<UnifiedGameController>(std::move(mode));
     UnifiedGameController* match = m_match.get();
     match->gameSeed = m_script.matchSeed;
@@ -407,6 +407,7 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
         m_story.stopPlayback();
         co_return;
     }
+    match->letComputerPlayLocalSide();
     GameManager& manager = *match->gameManager;
     m_bridge = std::make_unique<StoryGameBridge>(manager, *manager.turnManager);
     m_bridge->attach(m_story);
@@ -476,8 +477,8 @@ QCoro::Task<void> StoryScriptHost::fightBattle(StoryScene scene) {
     // the screen: the set-up waits for them, and the story hears of each (setupCastle comes only
     // between the person's champion and castle).
     const bool personSetsUp = !config.skipSetup && setup;
-    if (personSetsUp) {
-        setup->player1IsAI = false;
+    if (setup) {
+        setup->player1IsAI = !personSetsUp;
     }
     // Both sides keep their hands; ending the mulligan opens the set-up, which places the
     // opponent by itself.

@@ -628,7 +628,7 @@ std::unique_ptr<AIController> UnifiedGameController::_buildComputerPlayer(Player
 }
 
 void UnifiedGameController::letComputerPlayLocalSide() {
-    if (!config.isNetworked() || !gameManager->gameState) {
+    if (!gameManager->gameState) {
         return;
     }
     const Player local = localPlayer();

@@ -303,9 +303,9 @@ public:
 
     // --- The network peer (controller_network_processing.cpp) ---
     void broadcastLocalAction(const GameMessage& message);
-    // The computer plays the local side of a networked match from now on (tests and the online
-    // bot test): its own computer player for that side, and a turn loop that waits for no person.
-    // Mulligan and set-up stay the caller's.
+    // The computer plays the local side from now on (tests, the online bot test and the story's
+    // headless runs): its own computer player for that side, and a turn loop that waits for no
+    // person. The sides keep the cards they were dealt; mulligan and set-up stay the caller's.
     void letComputerPlayLocalSide();
     void broadcastDiscard(const std::vector<std::string>& cardIds);
     QCoro::Task<void> processRemoteMainPhase();

@@ -186,8 +186,14 @@ TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
         EXPECT_TRUE(saw("triggered tutorial_low_flow")) << storyRunTranscriptText(run.transcript);
     }
     if (GetParam() == "ep_01_awakening") {
-        // The campaign's first battle is a short lesson on a small bank, not a full duel.
+        // The campaign's first battle is a short lesson on a small bank, not a full duel, and the
+        // person plays it with the story's champion and hand, the warden with his own dead.
         EXPECT_LE(run.turns, 10) << "the gate trial ran " << run.turns << " turns";
+        EXPECT_TRUE(std::any_of(run.transcript.begin(), run.transcript.end(), [](const std::string& line) {
+            return line.starts_with("battle victory");
+        })) << storyRunTranscriptText(run.transcript);
+        EXPECT_TRUE(log.contains("[UnifiedGameController] P1 Champion: Irinya, King of Hearts (hero_king_hearts)"));
+        EXPECT_TRUE(log.contains("[UnifiedGameController] P2 Champion: Jack of Diamonds (hero_jack_diamonds)"));
     }
     if (GetParam() == "ep_03_ciphers_lesson") {
         EXPECT_TRUE(saw("set-up begins with the briefing"));

@@ -1,6 +1,7 @@
 // Every battle shipped under assets/battles/ played by the match controller from its start to
-// the end of the match, without a screen.
+// the end of the match, without a screen, on a board that leaves each side room to summon.
 
+#include "game/core/board/board_queries.h"
 #include "game/engine/turn_manager.h"
 #include "game/sim/headless_match.h"
 #include "game/unified/controller_test_support.h"
@@ -54,6 +55,15 @@ TEST_P(ShippedBattlePlay, PlaysFromItsStartToTheEndOfTheMatch) {
     // The script belongs to the opponent's side only.
     controller->player1ScriptedAI.reset();
     GameState& state = *controller->gameManager->gameState;
+    // The deployment zones stand at fixed rows whatever the board's size: a board too small for
+    // one of them leaves that side nowhere to summon.
+    for (const Player side : {Player::player1, Player::player2}) {
+        int freeZoneCells = 0;
+        for (const auto& [cell, tile] : state.tiles) {
+            freeZoneCells += isInDeploymentZone(cell, side) && !state.unitsByCell.contains(cell) ? 1 : 0;
+        }
+        EXPECT_GE(freeZoneCells, 3) << toString(side) << " has no room to summon on this board";
+    }
     TurnManager& turns = *controller->gameManager->turnManager;
 
     std::vector<std::string> turnLog;
@@ -78,9 +88,9 @@ TEST_P(ShippedBattlePlay, PlaysFromItsStartToTheEndOfTheMatch) {
     controller->dispose();
 }
 
-const std::vector<std::string> kShippedBattles{"battle_phase_skirmish",       "battle_reinforcement_wave",
-                                               "battle_scripted_raid",        "battle_story_ciphers_lesson",
-                                               "battle_story_fools_gambit",   "battle_story_proving_ground",
+const std::vector<std::string> kShippedBattles{"battle_phase_skirmish",      "battle_reinforcement_wave",
+                                               "battle_scripted_raid",       "battle_story_ciphers_lesson",
+                                               "battle_story_fools_gambit",  "battle_story_proving_ground",
                                                "battle_story_river_crossing"};
 
 INSTANTIATE_TEST_SUITE_P(Battles, ShippedBattlePlay, ::testing::ValuesIn(kShippedBattles));

@@ -175,13 +175,13 @@ TEST_F(StoryBattleTest, AScenarioBattleWritesBackTheVitalsAndItsRewardsOnce) {
     EXPECT_TRUE(log.contains("[StoryGameplay] Loading battle scenario \"battle_story_river_crossing\" (Crossing at "
                              "Greywater)"));
     EXPECT_TRUE(log.contains("[StoryGameplay] AI deck \"greywater_dead\" resolved: champion="));
-    EXPECT_TRUE(log.contains("[StoryGameplay] Applied flow: P1=3/nat, P2=1/nat"));
+    EXPECT_TRUE(log.contains("[StoryGameplay] Applied flow: P1=3/nat, P2=1/1"));
     EXPECT_TRUE(log.contains("[StoryGameplay] WARNING: forceStartingHand card not found: nothing_at_all"));
     const GameModeConfig& config = match().config;
     EXPECT_EQ(config.championStartHp, 14);
     EXPECT_EQ(config.championStartMana, 6);
     ASSERT_NE(config.aiSelectedChampion, nullptr);
-    EXPECT_EQ(config.aiSelectedChampion->id, "hero_jack_spades");
+    EXPECT_EQ(config.aiSelectedChampion->id, "hero_jack_diamonds");
     ASSERT_EQ(game().player1.hand.size(), 3u);
     EXPECT_EQ(game().player1.hand[0]->id, "unit_white_001");
     EXPECT_EQ(game().player1.deck.size(), 60u);
