@@ -19,11 +19,9 @@
 #include "platform/number_format.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
-#include "screens/debug/widgets/match_banners.h"
-#include "screens/debug/widgets/match_overlays.h"
+#include "screens/debug/widgets/match_host.h"
 #include "screens/debug/widgets/panel_button.h"
 #include "screens/debug/widgets/setup_form_look.h"
-#include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/spectator_vision_toggle.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
@@ -1062,24 +1060,12 @@ void AIvsAIUnifiedScreen::_runSetupAndStart() {
 
 void AIvsAIUnifiedScreen::_releaseController() {
     m_logTap.reset();
-    if (!m_controller) {
-        return;
-    }
-    if (m_controller->state) {
+    if (m_controller && m_controller->state) {
         m_visionMode = m_controller->state->visionMode;
     }
-    if (m_view == View::match && m_content) {
-        // The match page refers to the controller: it goes first.
-        delete m_content;
-    }
-    UnifiedGameController* controller = m_controller.release();
-    controller->onStateChanged = nullptr;
-    controller->onShowMessage = nullptr;
-    disconnect(controller, nullptr, this, nullptr);
-    controller->dispose();
-    // The controller's own hook may be running now (the automatic restart): it is freed once
-    // that call has returned.
-    controller->deleteLater();
+    // The controller's own hook may be running now (the automatic restart): it is freed once that
+    // call has returned.
+    releaseMatchController(m_controller, *this, m_view == View::match ? m_content : QPointer<QWidget>());
 }
 
 void AIvsAIUnifiedScreen::_autoRestartGame() {
@@ -1101,11 +1087,7 @@ void AIvsAIUnifiedScreen::_newGame() {
     _rebuild();
 }
 
-void AIvsAIUnifiedScreen::_showError(const std::string& text) {
-    if (Navigator* navigator = Navigator::of(this)) {
-        navigator->showSnackBar(QString::fromStdString(text), 4000, QColor::fromRgba(red.primary()));
-    }
-}
+void AIvsAIUnifiedScreen::_showError(const std::string& text) { showMatchSnack(this, text); }
 
 // --- Choices ---
 
@@ -1189,30 +1171,25 @@ void AIvsAIUnifiedScreen::_rebuild() {
         }
         return;
     }
-    if (m_content) {
-        // Deleted on a later step: the press that changed the view may come from a button on it.
-        m_content->hide();
-        m_content->deleteLater();
-    }
     m_setup = nullptr;
     m_view = view;
+    QWidget* next = nullptr;
     switch (view) {
     case View::loading:
-        m_content = _buildLoadingView();
+        next = _buildLoadingView();
         break;
     case View::error:
-        m_content = _buildErrorView();
+        next = _buildErrorView();
         break;
     case View::setup:
         m_setup = new SetupView(*this);
-        m_content = m_setup;
+        next = m_setup;
         break;
     case View::match:
-        m_content = _buildMatchView();
+        next = _buildMatchView();
         break;
     }
-    m_content->setGeometry(rect());
-    m_content->show();
+    showHostPage(*this, m_content, next);
 }
 
 QWidget* AIvsAIUnifiedScreen::_buildLoadingView() {
@@ -1278,22 +1255,14 @@ QWidget* AIvsAIUnifiedScreen::_buildErrorView() {
 }
 
 QWidget* AIvsAIUnifiedScreen::_buildMatchView() {
-    UnifiedGameScreenBody::Options options;
-    options.actionPanelBuilder = [this](UnifiedGameScreenBody& body) { return _buildAIControlPanel(body); };
-    options.onRestart = [this] { _later([this] { _newGame(); }); };
-    options.onBack = [this] { NavExt::toMainMenu(this); };
-    auto* body = new UnifiedGameScreenBody(*m_controller, std::move(options), this);
-    body->setObjectName("UnifiedGameScreenBody");
-    installSidePanels(*body);
-    installMatchBanners(*body);
-    installMatchOverlays(*body);
-    return body;
-}
-
-QWidget* AIvsAIUnifiedScreen::_buildAIControlPanel(UnifiedGameScreenBody& body) {
-    auto* panel = new ControlPanel(*this, body.controller(), nullptr);
-    connect(&body, &UnifiedGameScreenBody::refreshed, panel, [panel] { panel->refresh(); });
-    return panel;
+    MatchPageChoices choices;
+    choices.actionPanel = [this](UnifiedGameScreenBody& body) -> MatchActionPanel {
+        auto* panel = new ControlPanel(*this, body.controller(), nullptr);
+        return {panel, [panel] { panel->refresh(); }};
+    };
+    choices.onRestart = [this] { _later([this] { _newGame(); }); };
+    choices.onBack = [this] { NavExt::toMainMenu(this); };
+    return buildMatchPage(*m_controller, std::move(choices), this);
 }
 
 void AIvsAIUnifiedScreen::_later(std::function<void()> action) { QTimer::singleShot(0, this, std::move(action)); }

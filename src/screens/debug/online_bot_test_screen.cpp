@@ -21,11 +21,9 @@
 #include "platform/timer_source.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
-#include "screens/debug/widgets/match_banners.h"
-#include "screens/debug/widgets/match_overlays.h"
+#include "screens/debug/widgets/match_host.h"
 #include "screens/debug/widgets/panel_button.h"
 #include "screens/debug/widgets/setup_form_look.h"
-#include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/auth_service.h"
 #include "services/card_loader_service.h"
@@ -1149,10 +1147,7 @@ QCoro::Task<void> OnlineBotTestScreen::autoPlayViewerMulliganAndSetup(int genera
         m_viewerController->notifyListeners();
 }
 
-void OnlineBotTestScreen::showSnack(const std::string& text) {
-    if (Navigator* navigator = Navigator::of(this))
-        navigator->showSnackBar(QString::fromStdString(text), 4000, QColor::fromRgba(red.primary()));
-}
+void OnlineBotTestScreen::showSnack(const std::string& text) { showMatchSnack(this, text); }
 
 void OnlineBotTestScreen::stopMatchParts() {
     // The bot first: its engine, computer player and turn loop end with it.
@@ -1281,13 +1276,6 @@ UnifiedGameScreenBody* OnlineBotTestScreen::matchBody() const {
     return m_view == View::match && m_content ? m_content->findChild<UnifiedGameScreenBody*>() : nullptr;
 }
 
-QWidget* OnlineBotTestScreen::buildActionPanel(UnifiedGameScreenBody& body) {
-    auto* panel = new BotTestActionPanel(
-        body.controller(), [this] { QTimer::singleShot(0, this, [this] { stopTest(); }); }, nullptr);
-    connect(&body, &UnifiedGameScreenBody::refreshed, panel, [panel] { panel->refresh(); });
-    return panel;
-}
-
 QWidget* OnlineBotTestScreen::buildMatchView() {
     auto* page = new QWidget(this);
     page->setObjectName("OnlineBotTestMatchView");
@@ -1299,21 +1287,20 @@ QWidget* OnlineBotTestScreen::buildMatchView() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    UnifiedGameScreenBody::Options options;
-    options.actionPanelBuilder = [this](UnifiedGameScreenBody& body) { return buildActionPanel(body); };
-    options.onRestart = [this] { QTimer::singleShot(0, this, [this] { stopTest(); }); };
-    options.onBack = [this] {
+    MatchPageChoices choices;
+    choices.actionPanel = [this](UnifiedGameScreenBody& body) -> MatchActionPanel {
+        auto* panel = new BotTestActionPanel(
+            body.controller(), [this] { QTimer::singleShot(0, this, [this] { stopTest(); }); }, nullptr);
+        return {panel, [panel] { panel->refresh(); }};
+    };
+    choices.onRestart = [this] { QTimer::singleShot(0, this, [this] { stopTest(); }); };
+    choices.onBack = [this] {
         QTimer::singleShot(0, this, [this] {
             if (Navigator* navigator = Navigator::of(this))
                 navigator->pop();
         });
     };
-    auto* body = new UnifiedGameScreenBody(*m_viewerController, std::move(options), page);
-    body->setObjectName("UnifiedGameScreenBody");
-    installSidePanels(*body);
-    installMatchBanners(*body);
-    installMatchOverlays(*body);
-    column->addWidget(body, 1);
+    column->addWidget(buildMatchPage(*m_viewerController, std::move(choices), page), 1);
 
     auto* strip = new QPlainTextEdit(page);
     strip->setObjectName("OnlineBotTestLogStrip");
@@ -1377,31 +1364,26 @@ void OnlineBotTestScreen::rebuild() {
             return;
         }
     }
-    if (m_content) {
-        // Deleted on a later step: the press that changed the view may come from a button on it.
-        m_content->hide();
-        m_content->deleteLater();
-    }
     m_setup = nullptr;
     m_logBox = nullptr;
     m_view = view;
+    QWidget* next = nullptr;
     switch (view) {
     case View::loading:
-        m_content = buildLoading(loadingMessage());
+        next = buildLoading(loadingMessage());
         break;
     case View::setup:
         m_setup = new SetupView(*this);
-        m_content = m_setup;
+        next = m_setup;
         break;
     case View::error:
-        m_content = buildError();
+        next = buildError();
         break;
     case View::match:
-        m_content = buildMatchView();
+        next = buildMatchView();
         break;
     }
-    m_content->setGeometry(rect());
-    m_content->show();
+    showHostPage(*this, m_content, next);
 }
 
 QWidget* OnlineBotTestScreen::buildLoading(const std::string& message) {
