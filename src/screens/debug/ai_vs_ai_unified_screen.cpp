@@ -285,22 +285,8 @@ public:
         column->addWidget(buildAutoRestart(columnHost));
         column->addWidget(buildVision(columnHost));
 
-        m_start = new PanelButton(columnHost);
-        m_start->setObjectName("AIvsAIStartButton");
-        m_start->setText(QStringLiteral("START BATTLE"));
-        m_start->setAccessibleName(QStringLiteral("START BATTLE"));
-        m_start->setCursor(Qt::PointingHandCursor);
-        PanelButton::Look look;
-        look.fill = QColor::fromRgba(deepPurple.shade(500));
-        look.disabledFill = QColor::fromRgba(grey.shade(800));
-        look.icon = MaterialIcons::playArrow;
-        look.iconSize = 26;
-        look.textSize = 18;
-        look.radius = 12;
-        look.letterSpacing = 1.5;
-        look.iconGap = 10;
-        m_start->setLook(look);
-        m_start->setFixedHeight(56);
+        m_start = setupFormStartButton(QStringLiteral("START BATTLE"), deepPurple.shade(500),
+                                       QStringLiteral("AIvsAIStartButton"), columnHost);
         connect(m_start, &QAbstractButton::clicked, this, [this] { m_screen.startBattle(); });
         column->addSpacing(6);
         column->addWidget(m_start);

@@ -145,22 +145,8 @@ public:
                 m_screen.setBot2Personality(m_screen.m_personalities[size_t(index)]);
         });
 
-        auto* start = new PanelButton(columnHost);
-        start->setObjectName("OnlineBotTestStartButton");
-        start->setText(QStringLiteral("START TEST"));
-        start->setAccessibleName(QStringLiteral("START TEST"));
-        start->setCursor(Qt::PointingHandCursor);
-        PanelButton::Look look;
-        look.fill = QColor::fromRgba(teal.shade(600));
-        look.disabledFill = QColor::fromRgba(grey.shade(800));
-        look.icon = MaterialIcons::playArrow;
-        look.iconSize = 26;
-        look.textSize = 18;
-        look.radius = 12;
-        look.letterSpacing = 1.5;
-        look.iconGap = 10;
-        start->setLook(look);
-        start->setFixedHeight(56);
+        PanelButton* start = setupFormStartButton(QStringLiteral("START TEST"), teal.shade(600),
+                                                  QStringLiteral("OnlineBotTestStartButton"), columnHost);
         connect(start, &QAbstractButton::clicked, this, [this] { m_screen.startTest(); });
         column->addSpacing(8);
         column->addWidget(start);

@@ -422,22 +422,21 @@ void ScenarioGameplayScreen::_rebuild() {
         return;
     }
     m_view = view;
-    QWidget* next = nullptr;
+    showHostPage(*this, m_content, _buildView(view));
+}
+
+QWidget* ScenarioGameplayScreen::_buildView(View view) {
     switch (view) {
     case View::loading:
-        next = _buildLoadingView();
-        break;
+        return _buildLoadingView();
     case View::error:
-        next = _buildErrorView();
-        break;
+        return _buildErrorView();
     case View::gameOver:
-        next = _buildGameOverView();
-        break;
+        return _buildGameOverView();
     case View::match:
-        next = _buildMatchView();
-        break;
+        return _buildMatchView();
     }
-    showHostPage(*this, m_content, next);
+    return nullptr;
 }
 
 QWidget* ScenarioGameplayScreen::_titledPage(QRgb titleColor, QWidget* body) {

@@ -425,22 +425,21 @@ void MultiplayerGameScreen::_rebuild() {
         return;
     }
     m_view = view;
-    QWidget* next = nullptr;
+    showHostPage(*this, m_content, _buildView(view));
+}
+
+QWidget* MultiplayerGameScreen::_buildView(View view) {
     switch (view) {
-    case View::loading:
-        next = _buildLoadingView();
-        break;
-    case View::error:
-        next = _buildErrorView();
-        break;
-    case View::noController:
-        next = _buildNoControllerView();
-        break;
     case View::match:
-        next = _buildMatchView();
-        break;
+        return _buildMatchView();
+    case View::loading:
+        return _buildLoadingView();
+    case View::error:
+        return _buildErrorView();
+    case View::noController:
+        return _buildNoControllerView();
     }
-    showHostPage(*this, m_content, next);
+    return nullptr;
 }
 
 QWidget* MultiplayerGameScreen::_buildLoadingView() {

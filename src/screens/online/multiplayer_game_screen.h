@@ -197,6 +197,7 @@ private:
     bool _isOnline() const;
 
     void _rebuild();
+    QWidget* _buildView(View view);
     View _chooseView() const;
     QWidget* _buildLoadingView();
     QWidget* _buildErrorView();

@@ -51,33 +51,14 @@ void ViewingCardPanel::build() {
 
     addCardPanelSection(m_frame, new ViewingCardSourceBanner(m_source, m_player1Name, column), "source_banner");
     addCardPanelGap(m_frame, 8);
-    addCardPanelSection(
-        m_frame,
-        new InfoPanelPortrait(getKarmaColor(card.karma), std::string(infoPanelCardIcon(card)), card.art, column),
-        "portrait");
-    addCardPanelGap(m_frame, 8);
-    addCardPanelSection(m_frame, new CardNameWithCost(card, column), "name_with_cost");
-    addCardPanelSection(m_frame, new CardTypeLabel(card, column), "type_label");
+    addCardPanelHead(m_frame, card);
     if (card.hasCastCost()) {
         addCardPanelGap(m_frame, 4);
         addCardPanelSection(m_frame, new CastCostSection(card, column), "cast_cost");
     }
     addCardPanelGap(m_frame, 4);
-    addCardPanelSection(m_frame, new KarmaSuitRow(card.karma, cardPanelSuit(card), cardPanelSuitSymbol(card), column),
-                        "karma_suit");
-    if (card.hasUnitSubtypes()) {
-        addCardPanelGap(m_frame, 6);
-        addCardPanelSection(m_frame, new UnitSubtypesDisplay(*card.unit_subtypes, column), "subtypes");
-    }
-    addCardPanelSection(m_frame, new SocketTypeBadge(card, column), "socket_badge");
-    if (unitWithStats) {
-        addCardPanelGap(m_frame, 8);
-        addCardPanelSection(m_frame, new CardLevelDisplay(*card.stats, column), "level");
-        if (card.stats->isHeroUnit && card.stats->zodiacSign) {
-            addCardPanelGap(m_frame, 8);
-            addCardPanelSection(m_frame, new ZodiacBadge(*card.stats->zodiacSign, column), "zodiac");
-        }
-    }
+    addCardPanelKindRows(m_frame, card);
+    addCardPanelLevelRows(m_frame, card);
     addCardPanelGap(m_frame, 8);
     if (unitWithStats) {
         addCardUnitBlock(m_frame, card);
