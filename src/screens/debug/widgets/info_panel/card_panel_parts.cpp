@@ -17,6 +17,7 @@
 #include "screens/debug/widgets/info_panel/unit_subtypes_display.h"
 #include "screens/debug/widgets/info_panel/zodiac_badge.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace zd {
@@ -106,6 +107,14 @@ void addCardUnitBlock(InfoPanelScrollable* frame, const CardModel& card) {
         addCardPanelSection(frame, new AttackTypesDisplay(stats.basicAttackManifests, nullptr, stats, column),
                             "attack_types");
     }
+}
+
+InfoPanelScrollable* addCardPanelFrame(QWidget* inspector) {
+    auto* outer = new QVBoxLayout(inspector);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new InfoPanelScrollable(inspector);
+    outer->addWidget(frame);
+    return frame;
 }
 
 void addCardPanelHead(InfoPanelScrollable* frame, const CardModel& card) {

@@ -33,6 +33,9 @@ void addCardPanelSection(InfoPanelScrollable* frame, QWidget* section, const cha
 // The object names of the sections that take room, in order, gaps left out.
 std::vector<std::string> cardPanelSectionNames(const InfoPanelScrollable* frame);
 
+// The scrolling frame an inspector's sections stand in, filling the inspector.
+InfoPanelScrollable* addCardPanelFrame(QWidget* inspector);
+
 // The card's head: its portrait in the karma's colour, a gap, its name with its cost and its
 // type.
 void addCardPanelHead(InfoPanelScrollable* frame, const CardModel& card);

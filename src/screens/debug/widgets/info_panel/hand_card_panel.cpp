@@ -19,8 +19,6 @@
 #include "screens/debug/widgets/info_panel/unit_subtypes_display.h"
 #include "screens/debug/widgets/info_panel/zodiac_badge.h"
 
-#include <QVBoxLayout>
-
 #include <utility>
 
 namespace zd {
@@ -32,10 +30,7 @@ HandCardPanel::HandCardPanel(CardModelPtr card, QWidget* parent) : InfoPanelSect
 std::vector<std::string> HandCardPanel::sectionNames() const { return cardPanelSectionNames(m_frame); }
 
 void HandCardPanel::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_frame = new InfoPanelScrollable(this);
-    outer->addWidget(m_frame);
+    m_frame = addCardPanelFrame(this);
     if (!m_card) {
         // Nothing to inspect: an empty frame.
         return;

@@ -19,8 +19,6 @@
 #include "screens/debug/widgets/info_panel/viewing_card_source_banner.h"
 #include "screens/debug/widgets/info_panel/zodiac_badge.h"
 
-#include <QVBoxLayout>
-
 #include <utility>
 
 namespace zd {
@@ -37,10 +35,7 @@ ViewingCardPanel::ViewingCardPanel(CardModelPtr card, std::optional<std::string>
 std::vector<std::string> ViewingCardPanel::sectionNames() const { return cardPanelSectionNames(m_frame); }
 
 void ViewingCardPanel::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_frame = new InfoPanelScrollable(this);
-    outer->addWidget(m_frame);
+    m_frame = addCardPanelFrame(this);
     if (!m_card) {
         // Nothing to inspect: an empty frame.
         return;
