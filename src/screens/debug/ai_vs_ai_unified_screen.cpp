@@ -19,11 +19,9 @@
 #include "platform/number_format.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
-#include "screens/debug/widgets/match_banners.h"
-#include "screens/debug/widgets/match_overlays.h"
+#include "screens/debug/widgets/match_host.h"
 #include "screens/debug/widgets/panel_button.h"
 #include "screens/debug/widgets/setup_form_look.h"
-#include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/spectator_vision_toggle.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
@@ -70,11 +68,6 @@ namespace {
 
 using namespace MaterialColors;
 
-bool& aiVsAiAutoLaunched() {
-    static bool launched = false;
-    return launched;
-}
-
 QString aiVsAiCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
 
 QString aiVsAiCss(QColor color) { return color.name(QColor::HexArgb); }
@@ -83,18 +76,6 @@ QColor aiVsAiAlpha(QRgb rgb, double alpha) {
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(static_cast<float>(alpha));
     return color;
-}
-
-// The launch speed: a number above 0, else none.
-std::optional<double> aiVsAiLaunchSpeed(const std::string& text) {
-    double value = 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || text.empty() || !(value > 0) || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // An archetype as a person reads it: "coolStrategist" becomes "Cool Strategist".
@@ -304,22 +285,8 @@ public:
         column->addWidget(buildAutoRestart(columnHost));
         column->addWidget(buildVision(columnHost));
 
-        m_start = new PanelButton(columnHost);
-        m_start->setObjectName("AIvsAIStartButton");
-        m_start->setText(QStringLiteral("START BATTLE"));
-        m_start->setAccessibleName(QStringLiteral("START BATTLE"));
-        m_start->setCursor(Qt::PointingHandCursor);
-        PanelButton::Look look;
-        look.fill = QColor::fromRgba(deepPurple.shade(500));
-        look.disabledFill = QColor::fromRgba(grey.shade(800));
-        look.icon = MaterialIcons::playArrow;
-        look.iconSize = 26;
-        look.textSize = 18;
-        look.radius = 12;
-        look.letterSpacing = 1.5;
-        look.iconGap = 10;
-        m_start->setLook(look);
-        m_start->setFixedHeight(56);
+        m_start = setupFormStartButton(QStringLiteral("START BATTLE"), deepPurple.shade(500),
+                                       QStringLiteral("AIvsAIStartButton"), columnHost);
         connect(m_start, &QAbstractButton::clicked, this, [this] { m_screen.startBattle(); });
         column->addSpacing(6);
         column->addWidget(m_start);
@@ -796,354 +763,6 @@ double AIvsAIUnifiedScreen::controlSpeedForMultiplier(double multiplier) {
 
 QString AIvsAIUnifiedScreen::speedText(double speed) { return QString::number(speed, 'f', 1) + QStringLiteral("x"); }
 
-bool AIvsAIUnifiedScreen::hasAutoLaunched() { return aiVsAiAutoLaunched(); }
-void AIvsAIUnifiedScreen::resetAutoLaunchForTesting() { aiVsAiAutoLaunched() = false; }
-
-// --- The screen ---
-
-AIvsAIUnifiedScreen::AIvsAIUnifiedScreen(QWidget* parent) : QWidget(parent) {
-    setObjectName("AIvsAIUnifiedScreen");
-    m_fullscreen = std::make_unique<FullscreenAwareMixin>(this, [this] { _rebuild(); });
-    _rebuild();
-    detach(_loadPersonalities(), "ai vs ai personalities");
-}
-
-AIvsAIUnifiedScreen::~AIvsAIUnifiedScreen() {
-    *m_alive = false;
-    m_logTap.reset();
-    if (m_content) {
-        // The match page refers to the controller: it goes first.
-        delete m_content;
-    }
-    if (m_controller) {
-        m_controller->onStateChanged = nullptr;
-        m_controller->onShowMessage = nullptr;
-        m_controller->onAutoRestart = nullptr;
-        m_controller->dispose();
-        m_controller.reset();
-    }
-}
-
-QCoro::Task<void> AIvsAIUnifiedScreen::personalitiesLoaded() {
-    Completer<void> done = m_personalitiesDone;
-    co_await done;
-}
-
-QCoro::Task<void> AIvsAIUnifiedScreen::startFinished() {
-    if (!m_startDone) {
-        co_return;
-    }
-    Completer<void> done = *m_startDone;
-    co_await done;
-}
-
-QCoro::Task<void> AIvsAIUnifiedScreen::_loadPersonalities() {
-    const std::shared_ptr<bool> alive = m_alive;
-    Completer<void> done = m_personalitiesDone;
-    m_isLoadingPersonalities = true;
-    _rebuild();
-    std::string failure;
-    try {
-        co_await AIPersonalityManager::instance().loadAll();
-        if (!_stillShown(alive)) {
-            done.complete();
-            co_return;
-        }
-        m_personalities = AIPersonalityManager::instance().enabled();
-        if (m_personalities.empty()) {
-            m_personalities.push_back(std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality()));
-        }
-        const auto withId = [this](const char* id) {
-            const auto it = std::find_if(m_personalities.begin(), m_personalities.end(),
-                                         [id](const AIPersonalityPtr& p) { return p && p->id == id; });
-            return it != m_personalities.end() ? *it : m_personalities.front();
-        };
-        m_player1Choice = withId(kPlayer1DefaultId);
-        m_player2Choice = withId(kPlayer2DefaultId);
-
-        // The launch settings.
-        m_player1Random = LaunchConfig::aiRandomP1();
-        m_player2Random = LaunchConfig::aiRandomP2();
-        if (const auto launchSpeed = aiVsAiLaunchSpeed(LaunchConfig::aiSpeed())) {
-            m_speed = *launchSpeed;
-        }
-        m_autoRestart = LaunchConfig::aiAutoRestart();
-        const std::string visionWord = LaunchConfig::aiVision();
-        if (!visionWord.empty()) {
-            if (const auto mode = _parseVisionMode(visionWord)) {
-                m_visionMode = *mode;
-            }
-        }
-        m_isLoadingPersonalities = false;
-        _rebuild();
-
-        // The automatic launch, once per process.
-        if (!aiVsAiAutoLaunched() && _anyAutoLaunchFlagSet()) {
-            aiVsAiAutoLaunched() = true;
-            const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
-            if (managementLogClient() != nullptr) {
-                managementLog("info", "[AIvsAI] Auto-launching: p1=" + m_player1Choice->id +
-                                          " p2=" + m_player2Choice->id + " randomP1=" + flag(m_player1Random) +
-                                          " randomP2=" + flag(m_player2Random) + " speed=" + formatNumber(m_speed) +
-                                          "x autoRestart=" + flag(m_autoRestart) +
-                                          " vision=" + visionModeName(m_visionMode));
-            }
-            // After the set-up view's first frame.
-            QTimer::singleShot(0, this, [this, alive] {
-                if (_stillShown(alive)) {
-                    detach(_startGame(), "ai vs ai auto-launch");
-                }
-            });
-        }
-    } catch (const std::exception& error) {
-        failure = error.what();
-        if (failure.empty()) {
-            failure = "unknown error";
-        }
-    }
-    if (!failure.empty() && _stillShown(alive)) {
-        if (managementLogClient() != nullptr) {
-            managementLog("error", "[AIvsAI] Failed to load personalities: " + failure);
-        }
-        const AIPersonalityPtr fallback = std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality());
-        m_personalities = {fallback};
-        m_player1Choice = fallback;
-        m_player2Choice = fallback;
-        m_isLoadingPersonalities = false;
-        _rebuild();
-    }
-    done.complete();
-}
-
-AIPersonalityPtr AIvsAIUnifiedScreen::_resolvePersonality(const AIPersonalityPtr& choice, bool random) const {
-    if (random && !m_personalities.empty()) {
-        const auto count = static_cast<quint32>(m_personalities.size());
-        return m_personalities[QRandomGenerator::global()->bounded(count)];
-    }
-    if (choice) {
-        return choice;
-    }
-    return m_personalities.empty() ? nullptr : m_personalities.front();
-}
-
-void AIvsAIUnifiedScreen::startBattle() {
-    if (canStart()) {
-        detach(_startGame(), "ai vs ai start");
-    }
-}
-
-QCoro::Task<void> AIvsAIUnifiedScreen::_startGame() {
-    if (!canStart()) {
-        co_return;
-    }
-    const std::shared_ptr<bool> alive = m_alive;
-    const int generation = ++m_generation;
-    Completer<void> done;
-    m_startDone = done;
-    // A match still held (a retry after a failure) goes before the new one.
-    _releaseController();
-    m_showSetup = false;
-    _rebuild();
-
-    const AIPersonalityPtr player1 = _resolvePersonality(m_player1Choice, m_player1Random);
-    const AIPersonalityPtr player2 = _resolvePersonality(m_player2Choice, m_player2Random);
-    // The screen may be gone, or a newer start begun, after any wait.
-    const auto stillStarting = [this, alive, generation] { return *alive && generation == m_generation; };
-    std::vector<CardModelPtr> cards;
-    InsertionOrderedMap<AiDeck> decks;
-    std::optional<std::string> loadFailure;
-    try {
-        // The card table is imported afresh for every match.
-        CardLoaderService loader(DatabaseHelper::instance());
-        co_await loader.loadAllCards(true);
-        if (!stillStarting()) {
-            done.complete();
-            co_return;
-        }
-        cards = co_await loader.getAllCards();
-        if (!stillStarting()) {
-            done.complete();
-            co_return;
-        }
-        // Each computer plays the deck the computer-deck catalogue names its personality for, as
-        // in a match against the computer, else a random one.
-        decks = co_await loadAiDeckCatalog();
-        if (!stillStarting()) {
-            done.complete();
-            co_return;
-        }
-    } catch (const std::exception& error) {
-        loadFailure = error.what();
-    }
-    GameModeConfig config =
-        withPersonalityDecks(GameModeConfig::aiVsAi(m_autoRestart, player1, player2, m_speed), decks, cards);
-    // The set-up's speed is the pace the match is shown at: the panel's slider starts there.
-    AnimationConfig::instance().setSpeedMultiplier(animationMultiplierForSpeed(m_speed));
-    m_controller = std::make_unique<UnifiedGameController>(std::move(config));
-    UnifiedGameController* controller = m_controller.get();
-    controller->onShowMessage = [this, alive](const std::string& message) {
-        if (_stillShown(alive)) {
-            _showError(message);
-        }
-    };
-    controller->onStateChanged = [this, alive] {
-        if (_stillShown(alive)) {
-            _rebuild();
-        }
-    };
-    controller->onAutoRestart = [this, alive] {
-        if (_stillShown(alive)) {
-            _autoRestartGame();
-        }
-    };
-    // The loading text follows the controller's steps.
-    connect(controller, &UnifiedGameController::changed, this, [this] {
-        if (m_view == View::loading) {
-            _rebuild();
-        }
-    });
-    controller->capturedLogLines.clear();
-    // Every line logged from here on, by this match or by an earlier one still winding down,
-    // goes to the battle log of the match held when it is logged.
-    m_logTap = std::make_unique<LogTap>([this](std::string_view line) {
-        if (m_controller) {
-            m_controller->capturedLogLines.push_back(localTimeStampedLine(line));
-        }
-    });
-
-    const auto stillCurrent = [this, stillStarting, controller] {
-        // The screen may be gone: nothing of it is read before its guard says it is alive.
-        return stillStarting() && m_controller.get() == controller;
-    };
-    try {
-        if (loadFailure) {
-            throw std::runtime_error(*loadFailure);
-        }
-        co_await controller->initialize(std::move(cards));
-        if (!stillCurrent()) {
-            done.complete();
-            co_return;
-        }
-        if (controller->state) {
-            controller->state->setVisionMode(m_visionMode);
-        }
-        _runSetupAndStart();
-    } catch (const std::exception& error) {
-        if (stillCurrent()) {
-            controller->isLoading = false;
-            controller->errorMessage = std::string("Failed to initialize: ") + error.what();
-            _rebuild();
-        }
-    }
-    done.complete();
-}
-
-void AIvsAIUnifiedScreen::_runSetupAndStart() {
-    UnifiedGameController* controller = m_controller.get();
-    if (!controller || !controller->gameManager || controller->errorMessage) {
-        _rebuild();
-        return;
-    }
-    GameManager& game = *controller->gameManager;
-    if (GameState* state = game.gameState.get()) {
-        state->player1.hasUsedMulligan = true;
-        state->player2.hasUsedMulligan = true;
-    }
-    controller->endMulliganPhase();
-    // Entering the set-up places the computer sides by themselves; these two only act for a
-    // side still waiting to be placed, and what they refuse changes nothing.
-    if (game.isInSetup()) {
-        game.placeKingDuringSetup();
-        game.placeCastleDuringSetup(Position{14, 7});
-    }
-    detach(controller->startTurnProcessing(), "ai vs ai turn processing");
-    _rebuild();
-}
-
-void AIvsAIUnifiedScreen::_releaseController() {
-    m_logTap.reset();
-    if (!m_controller) {
-        return;
-    }
-    if (m_controller->state) {
-        m_visionMode = m_controller->state->visionMode;
-    }
-    if (m_view == View::match && m_content) {
-        // The match page refers to the controller: it goes first.
-        delete m_content;
-    }
-    UnifiedGameController* controller = m_controller.release();
-    controller->onStateChanged = nullptr;
-    controller->onShowMessage = nullptr;
-    disconnect(controller, nullptr, this, nullptr);
-    controller->dispose();
-    // The controller's own hook may be running now (the automatic restart): it is freed once
-    // that call has returned.
-    controller->deleteLater();
-}
-
-void AIvsAIUnifiedScreen::_autoRestartGame() {
-    _releaseController();
-    m_showSetup = false;
-    _rebuild();
-    std::shared_ptr<bool> alive = m_alive;
-    microtask([this, alive] {
-        if (_stillShown(alive)) {
-            detach(_startGame(), "ai vs ai restart");
-        }
-    });
-}
-
-void AIvsAIUnifiedScreen::_newGame() {
-    ++m_generation;
-    _releaseController();
-    m_showSetup = true;
-    _rebuild();
-}
-
-void AIvsAIUnifiedScreen::_showError(const std::string& text) {
-    if (Navigator* navigator = Navigator::of(this)) {
-        navigator->showSnackBar(QString::fromStdString(text), 4000, QColor::fromRgba(red.primary()));
-    }
-}
-
-// --- Choices ---
-
-void AIvsAIUnifiedScreen::setPlayer1Choice(AIPersonalityPtr personality) {
-    m_player1Choice = std::move(personality);
-    _rebuild();
-}
-
-void AIvsAIUnifiedScreen::setPlayer2Choice(AIPersonalityPtr personality) {
-    m_player2Choice = std::move(personality);
-    _rebuild();
-}
-
-void AIvsAIUnifiedScreen::setPlayer1Random(bool random) {
-    m_player1Random = random;
-    _rebuild();
-}
-
-void AIvsAIUnifiedScreen::setPlayer2Random(bool random) {
-    m_player2Random = random;
-    _rebuild();
-}
-
-void AIvsAIUnifiedScreen::setSpeed(double speed) {
-    m_speed = std::clamp(speed, kMinSpeed, kMaxSpeed);
-    _rebuild();
-}
-
-void AIvsAIUnifiedScreen::setAutoRestart(bool on) {
-    m_autoRestart = on;
-    _rebuild();
-}
-
-void AIvsAIUnifiedScreen::setVisionMode(SpectatorVisionMode mode) {
-    m_visionMode = mode;
-    _rebuild();
-}
-
 // --- Views ---
 
 QString AIvsAIUnifiedScreen::loadingText() const {
@@ -1189,30 +808,25 @@ void AIvsAIUnifiedScreen::_rebuild() {
         }
         return;
     }
-    if (m_content) {
-        // Deleted on a later step: the press that changed the view may come from a button on it.
-        m_content->hide();
-        m_content->deleteLater();
-    }
     m_setup = nullptr;
     m_view = view;
+    QWidget* next = nullptr;
     switch (view) {
     case View::loading:
-        m_content = _buildLoadingView();
+        next = _buildLoadingView();
         break;
     case View::error:
-        m_content = _buildErrorView();
+        next = _buildErrorView();
         break;
     case View::setup:
         m_setup = new SetupView(*this);
-        m_content = m_setup;
+        next = m_setup;
         break;
     case View::match:
-        m_content = _buildMatchView();
+        next = _buildMatchView();
         break;
     }
-    m_content->setGeometry(rect());
-    m_content->show();
+    showHostPage(*this, m_content, next);
 }
 
 QWidget* AIvsAIUnifiedScreen::_buildLoadingView() {
@@ -1278,22 +892,14 @@ QWidget* AIvsAIUnifiedScreen::_buildErrorView() {
 }
 
 QWidget* AIvsAIUnifiedScreen::_buildMatchView() {
-    UnifiedGameScreenBody::Options options;
-    options.actionPanelBuilder = [this](UnifiedGameScreenBody& body) { return _buildAIControlPanel(body); };
-    options.onRestart = [this] { _later([this] { _newGame(); }); };
-    options.onBack = [this] { NavExt::toMainMenu(this); };
-    auto* body = new UnifiedGameScreenBody(*m_controller, std::move(options), this);
-    body->setObjectName("UnifiedGameScreenBody");
-    installSidePanels(*body);
-    installMatchBanners(*body);
-    installMatchOverlays(*body);
-    return body;
-}
-
-QWidget* AIvsAIUnifiedScreen::_buildAIControlPanel(UnifiedGameScreenBody& body) {
-    auto* panel = new ControlPanel(*this, body.controller(), nullptr);
-    connect(&body, &UnifiedGameScreenBody::refreshed, panel, [panel] { panel->refresh(); });
-    return panel;
+    MatchPageChoices choices;
+    choices.actionPanel = [this](UnifiedGameScreenBody& body) -> MatchActionPanel {
+        auto* panel = new ControlPanel(*this, body.controller(), nullptr);
+        return {panel, [panel] { panel->refresh(); }};
+    };
+    choices.onRestart = [this] { _later([this] { _newGame(); }); };
+    choices.onBack = [this] { NavExt::toMainMenu(this); };
+    return buildMatchPage(*m_controller, std::move(choices), this);
 }
 
 void AIvsAIUnifiedScreen::_later(std::function<void()> action) { QTimer::singleShot(0, this, std::move(action)); }

@@ -124,7 +124,6 @@ private:
     QWidget* _buildLoadingView();
     QWidget* _buildErrorView();
     QWidget* _buildMatchView();
-    QWidget* _buildAIControlPanel(UnifiedGameScreenBody& body);
     void _later(std::function<void()> action);
     bool _stillShown(const std::shared_ptr<bool>& alive) const { return *alive; }
 

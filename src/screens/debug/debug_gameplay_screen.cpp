@@ -1,7 +1,5 @@
 #include "screens/debug/debug_gameplay_screen.h"
 
-#include "screens/debug/widgets/dialogs/leave_match_dialog.h"
-
 #include "config/launch_config.h"
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
@@ -15,10 +13,8 @@
 #include "platform/random.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/debug_gameplay_action_panel.h"
-#include "screens/debug/widgets/match_banners.h"
-#include "screens/debug/widgets/match_overlays.h"
+#include "screens/debug/widgets/match_host.h"
 #include "screens/debug/widgets/popup_buttons.h"
-#include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
 #include "services/management_log_client.h"
@@ -450,11 +446,7 @@ bool DebugGameplayScreen::closeOpenPopupOrOverlay() {
     return false;
 }
 
-void DebugGameplayScreen::_showError(const std::string& message) {
-    if (Navigator* navigator = Navigator::of(this)) {
-        navigator->showSnackBar(QString::fromStdString(message), 4000, QColor::fromRgba(MaterialColors::red.primary()));
-    }
-}
+void DebugGameplayScreen::_showError(const std::string& message) { showMatchSnack(this, message); }
 
 QString DebugGameplayScreen::loadingText() const {
     if (m_controller && !m_controller->statusMessage.empty()) {
@@ -493,24 +485,20 @@ void DebugGameplayScreen::_rebuild() {
         return;
     }
     // The match page follows the controller itself; only a change of page builds anew.
-    if (m_content) {
-        m_content->deleteLater();
-        m_content->hide();
-    }
     m_page = page;
+    QWidget* next = nullptr;
     switch (page) {
     case Page::loading:
-        m_content = _buildLoadingPage();
+        next = _buildLoadingPage();
         break;
     case Page::error:
-        m_content = _buildErrorPage();
+        next = _buildErrorPage();
         break;
     case Page::match:
-        m_content = _buildMatchPage();
+        next = _buildMatchPage();
         break;
     }
-    m_content->setGeometry(rect());
-    m_content->show();
+    showHostPage(*this, m_content, next);
     if (m_storyOverlay) {
         m_storyOverlay->raise();
     }
@@ -593,11 +581,11 @@ QWidget* DebugGameplayScreen::_buildErrorPage() {
 }
 
 QWidget* DebugGameplayScreen::_buildMatchPage() {
-    UnifiedGameScreenBody::Options options;
+    MatchPageChoices choices;
     // A world duel's result feeds the campaign: no developer commands there, no new game, and
     // leaving goes back to the map the duel was offered on.
     const bool worldDuel = m_options.popOnGameOver;
-    options.actionPanelBuilder = [this, worldDuel](UnifiedGameScreenBody& body) -> QWidget* {
+    choices.actionPanel = [this, worldDuel](UnifiedGameScreenBody& body) -> MatchActionPanel {
         // Both drop the running match, so mid-match they ask first.
         std::function<void()> onNewGame;
         std::function<void()> onBack;
@@ -614,21 +602,15 @@ QWidget* DebugGameplayScreen::_buildMatchPage() {
         }
         auto* panel = new DebugGameplayActionPanel(std::move(callbacks));
         UnifiedGameController* controller = &body.controller();
-        connect(&body, &UnifiedGameScreenBody::refreshed, panel,
-                [panel, controller] { panel->setController(controller); });
         panel->setController(controller);
-        return panel;
+        return {panel, [panel, controller] { panel->setController(controller); }};
     };
     // A world duel's result banner offers neither: the page closes with the outcome by itself.
     if (!worldDuel) {
-        options.onRestart = [this] { _later([this] { newGame(); }); };
-        options.onBack = [this] { NavExt::toMainMenu(this); };
+        choices.onRestart = [this] { _later([this] { newGame(); }); };
+        choices.onBack = [this] { NavExt::toMainMenu(this); };
     }
-    auto* body = new UnifiedGameScreenBody(*m_controller, std::move(options), this);
-    body->setObjectName("UnifiedGameScreenBody");
-    installSidePanels(*body);
-    installMatchBanners(*body);
-    installMatchOverlays(*body);
+    QWidget* body = buildMatchPage(*m_controller, std::move(choices), this);
     if (m_storyPlayer && storyFactory().makeDialogueOverlay && !m_storyOverlay) {
         m_storyOverlay = storyFactory().makeDialogueOverlay(*m_storyPlayer, this);
     }
@@ -642,27 +624,7 @@ bool DebugGameplayScreen::isMatchInProgress() const {
 }
 
 void DebugGameplayScreen::_leaveMatchThen(std::function<void()> action) {
-    if (!isMatchInProgress()) {
-        action();
-        return;
-    }
-    if (m_askingToLeave) {
-        return;
-    }
-    m_askingToLeave = true;
-    detach(_askToLeave(std::move(action)), "leave match question");
-}
-
-QCoro::Task<void> DebugGameplayScreen::_askToLeave(std::function<void()> action) {
-    const std::shared_ptr<bool> alive = m_alive;
-    const bool leave = co_await LeaveMatchDialog::ask(this);
-    if (!*alive) {
-        co_return;
-    }
-    m_askingToLeave = false;
-    if (leave) {
-        action();
-    }
+    m_leaveQuestion.leaveThen(this, isMatchInProgress(), std::move(action));
 }
 
 void DebugGameplayScreen::_leaveWorldDuel() {

@@ -5,6 +5,7 @@
 #include "screens/debug/duel_outcome.h"
 #include "screens/debug/duel_story.h"
 #include "screens/debug/models/game_mode_selection.h"
+#include "screens/debug/widgets/match_host.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -116,7 +117,6 @@ private:
     void _later(std::function<void()> action);
     // Runs action at once when no match is in progress, else after "Leave" in the question.
     void _leaveMatchThen(std::function<void()> action);
-    QCoro::Task<void> _askToLeave(std::function<void()> action);
     // A world duel's way out: back to the map, the duel given up.
     void _leaveWorldDuel();
 
@@ -131,7 +131,7 @@ private:
     std::optional<Completer<void>> m_startDone;
     // The started match's generation: a start that finds a newer one running gives up.
     int m_generation = 0;
-    bool m_askingToLeave = false;
+    MatchLeaveQuestion m_leaveQuestion;
 
     Page m_page = Page::loading;
     QPointer<QWidget> m_content;

@@ -204,7 +204,6 @@ private:
     QCoro::Task<void> waitSetupStep();
     void sendFromViewer(const GameMessage& message);
     QWidget* buildMatchView();
-    QWidget* buildActionPanel(UnifiedGameScreenBody& body);
     void showSnack(const std::string& text);
     // Throw RunAbandoned when the screen is gone (the screen is not read then) or, for the
     // first, when the run is no longer current.

@@ -14,9 +14,7 @@
 #include "navigation/navigator.h"
 #include "platform/number_format.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
-#include "screens/debug/widgets/match_banners.h"
-#include "screens/debug/widgets/match_overlays.h"
-#include "screens/debug/widgets/side_panels.h"
+#include "screens/debug/widgets/match_host.h"
 #include "screens/debug/widgets/tribute_selection_panel.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/card_loader_service.h"
@@ -257,19 +255,7 @@ ScenarioGameplayScreen::~ScenarioGameplayScreen() {
 }
 
 void ScenarioGameplayScreen::_releaseController() {
-    if (!m_controller) {
-        return;
-    }
-    if (m_view == View::match && m_content) {
-        // The match page refers to the controller: it goes first.
-        delete m_content;
-    }
-    UnifiedGameController* controller = m_controller.release();
-    controller->onStateChanged = nullptr;
-    controller->onShowMessage = nullptr;
-    disconnect(controller, nullptr, this, nullptr);
-    controller->dispose();
-    controller->deleteLater();
+    releaseMatchController(m_controller, *this, m_view == View::match ? m_content : QPointer<QWidget>());
 }
 
 void ScenarioGameplayScreen::_restartScenario() {
@@ -279,11 +265,7 @@ void ScenarioGameplayScreen::_restartScenario() {
     detach(_initializeScenario(), "scenario restart");
 }
 
-void ScenarioGameplayScreen::_showError(const std::string& text) {
-    if (Navigator* navigator = Navigator::of(this)) {
-        navigator->showSnackBar(QString::fromStdString(text), 4000, QColor::fromRgba(red.primary()));
-    }
-}
+void ScenarioGameplayScreen::_showError(const std::string& text) { showMatchSnack(this, text); }
 
 QCoro::Task<void> ScenarioGameplayScreen::_initializeScenario() {
     const std::shared_ptr<bool> alive = m_alive;
@@ -439,28 +421,22 @@ void ScenarioGameplayScreen::_rebuild() {
         // The match page follows the controller by itself.
         return;
     }
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
     m_view = view;
+    showHostPage(*this, m_content, _buildView(view));
+}
+
+QWidget* ScenarioGameplayScreen::_buildView(View view) {
     switch (view) {
     case View::loading:
-        m_content = _buildLoadingView();
-        break;
+        return _buildLoadingView();
     case View::error:
-        m_content = _buildErrorView();
-        break;
+        return _buildErrorView();
     case View::gameOver:
-        m_content = _buildGameOverView();
-        break;
+        return _buildGameOverView();
     case View::match:
-        m_content = _buildMatchView();
-        break;
+        return _buildMatchView();
     }
-    m_content->setParent(this);
-    m_content->setGeometry(rect());
-    m_content->show();
+    return nullptr;
 }
 
 QWidget* ScenarioGameplayScreen::_titledPage(QRgb titleColor, QWidget* body) {
@@ -577,18 +553,12 @@ QWidget* ScenarioGameplayScreen::_buildGameOverView() {
 }
 
 QWidget* ScenarioGameplayScreen::_buildMatchView() {
-    UnifiedGameScreenBody::Options options;
-    options.actionPanelBuilder = [this](UnifiedGameScreenBody& body) -> QWidget* {
+    MatchPageChoices choices;
+    choices.actionPanel = [this](UnifiedGameScreenBody& body) -> MatchActionPanel {
         auto* panel = new ActionPanel(*this, body.controller());
-        connect(&body, &UnifiedGameScreenBody::refreshed, panel, [panel] { panel->refresh(); });
-        return panel;
+        return {panel, [panel] { panel->refresh(); }};
     };
-    auto* body = new UnifiedGameScreenBody(*m_controller, std::move(options), this);
-    body->setObjectName("UnifiedGameScreenBody");
-    installSidePanels(*body);
-    installMatchBanners(*body);
-    installMatchOverlays(*body);
-    return body;
+    return buildMatchPage(*m_controller, std::move(choices), this);
 }
 
 void ScenarioGameplayScreen::resizeEvent(QResizeEvent* event) {

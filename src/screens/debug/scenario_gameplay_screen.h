@@ -66,6 +66,7 @@ private:
     void _showError(const std::string& text);
     void _releaseController();
     void _rebuild();
+    QWidget* _buildView(View view);
     View _chooseView() const;
     QWidget* _buildLoadingView();
     QWidget* _buildErrorView();

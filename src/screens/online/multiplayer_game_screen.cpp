@@ -12,16 +12,13 @@
 #include "navigation/nav_ext.h"
 #include "navigation/navigator.h"
 #include "platform/log.h"
-#include "screens/avatar_builder/widgets/avatar/avatar_renderer.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/acting_unit_box.h"
 #include "screens/debug/widgets/dialogs/leave_match_dialog.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
-#include "screens/debug/widgets/match_banners.h"
-#include "screens/debug/widgets/match_overlays.h"
+#include "screens/debug/widgets/match_host.h"
 #include "screens/debug/widgets/panel_button.h"
-#include "screens/debug/widgets/side_panels.h"
 #include "screens/debug/widgets/tribute_selection_panel.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/auth_service.h"
@@ -427,30 +424,22 @@ void MultiplayerGameScreen::_rebuild() {
         // The match page follows the controller by itself.
         return;
     }
-    if (m_content) {
-        QWidget* old = m_content;
-        m_content = nullptr;
-        old->hide();
-        old->deleteLater();
-    }
     m_view = view;
+    showHostPage(*this, m_content, _buildView(view));
+}
+
+QWidget* MultiplayerGameScreen::_buildView(View view) {
     switch (view) {
-    case View::loading:
-        m_content = _buildLoadingView();
-        break;
-    case View::error:
-        m_content = _buildErrorView();
-        break;
-    case View::noController:
-        m_content = _buildNoControllerView();
-        break;
     case View::match:
-        m_content = _buildMatchView();
-        break;
+        return _buildMatchView();
+    case View::loading:
+        return _buildLoadingView();
+    case View::error:
+        return _buildErrorView();
+    case View::noController:
+        return _buildNoControllerView();
     }
-    m_content->setParent(this);
-    m_content->setGeometry(rect());
-    m_content->show();
+    return nullptr;
 }
 
 QWidget* MultiplayerGameScreen::_buildLoadingView() {
@@ -514,15 +503,14 @@ QWidget* MultiplayerGameScreen::_buildNoControllerView() {
 }
 
 QWidget* MultiplayerGameScreen::_buildMatchView() {
-    UnifiedGameController& controller = *m_session->controller();
-    UnifiedGameScreenBody::Options options;
+    MatchPageChoices choices;
     const LifeGuard life = m_life.guard();
-    options.onBack = [this, life] {
+    choices.onBack = [this, life] {
         if (life) {
             _askThenLeave();
         }
     };
-    options.actionPanelBuilder = [this, life](UnifiedGameScreenBody& body) -> QWidget* {
+    choices.actionPanel = [this, life](UnifiedGameScreenBody& body) -> MatchActionPanel {
         UnifiedGameController* c = &body.controller();
         MultiplayerActionPanel::Callbacks callbacks;
         callbacks.onEndTurn = [c] { c->endTurn(); };
@@ -535,19 +523,11 @@ QWidget* MultiplayerGameScreen::_buildMatchView() {
         };
         auto* panel = new MultiplayerActionPanel(std::move(callbacks), nullptr, m_timers);
         panel->setController(c);
-        connect(&body, &UnifiedGameScreenBody::refreshed, panel, [panel, c] { panel->setController(c); });
         m_panel = panel;
-        return panel;
+        return {panel, [panel, c] { panel->setController(c); }};
     };
-    auto* body = new UnifiedGameScreenBody(controller, std::move(options), this);
-    body->setObjectName("UnifiedGameScreenBody");
-    const SidePanels panels = installSidePanels(*body);
-    if (const OptionalJson& peer = m_session->peerAvatar(); peer && panels.playerPanel != nullptr) {
-        panels.playerPanel->buildPeerAvatar = [loadout = *peer] { return makePeerAvatarRenderer(loadout); };
-    }
-    installMatchBanners(*body);
-    installMatchOverlays(*body);
-    return body;
+    choices.peerAvatar = m_session->peerAvatar();
+    return buildMatchPage(*m_session->controller(), std::move(choices), this);
 }
 
 void MultiplayerGameScreen::resizeEvent(QResizeEvent* event) {
@@ -573,34 +553,13 @@ QString MultiplayerGameScreen::leaveQuestionText() const {
 }
 
 void MultiplayerGameScreen::_askThenLeave() {
-    if (!_isMatchInProgress()) {
-        _leaveToMenu();
-        return;
-    }
-    if (m_askingToLeave) {
-        return;
-    }
-    m_askingToLeave = true;
-    detach(_askToLeave(), "MultiplayerGameScreen.askToLeave");
-}
-
-QCoro::Task<void> MultiplayerGameScreen::_askToLeave() {
-    const LifeGuard life = m_life.guard();
-    const bool leave = co_await LeaveMatchDialog::ask(this, leaveQuestionText());
-    if (!life) {
-        co_return;
-    }
-    m_askingToLeave = false;
-    // The match may have ended while the question was open: leaving then costs nothing more.
-    if (leave) {
-        _leaveToMenu();
-    }
+    // The match may end while the question is open: leaving then costs nothing more.
+    m_leaveQuestion.leaveThen(
+        this, _isMatchInProgress(), [this] { _leaveToMenu(); }, leaveQuestionText());
 }
 
 void MultiplayerGameScreen::_showError(const std::string& text) {
-    if (Navigator* navigator = Navigator::of(this)) {
-        navigator->showSnackBar(QString::fromStdString(text), kErrorToastMs, netPanelColor(red.shade(700)));
-    }
+    showMatchSnack(this, text, kErrorToastMs, netPanelColor(red.shade(700)));
 }
 
 QCoro::Task<void> MultiplayerGameScreen::_wait(int ms) {

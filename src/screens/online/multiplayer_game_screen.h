@@ -19,6 +19,7 @@
 #include "platform/async.h"
 #include "platform/lifetime.h"
 #include "platform/timer_source.h"
+#include "screens/debug/widgets/match_host.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -164,7 +165,7 @@ public:
     bool isConnectionLost() const { return m_connectionLost; }
     bool isReconnecting() const { return m_reconnecting; }
     // The leave question is open.
-    bool isAskingToLeave() const { return m_askingToLeave; }
+    bool isAskingToLeave() const { return m_leaveQuestion.isAsking(); }
     // The line under the leave question: what leaving costs in this kind of match.
     QString leaveQuestionText() const;
 
@@ -192,11 +193,11 @@ private:
     // The panel's exit and the body's back: a match still being played is left only once the
     // person says so, told online that leaving counts as a loss.
     void _askThenLeave();
-    QCoro::Task<void> _askToLeave();
     bool _isMatchInProgress() const;
     bool _isOnline() const;
 
     void _rebuild();
+    QWidget* _buildView(View view);
     View _chooseView() const;
     QWidget* _buildLoadingView();
     QWidget* _buildErrorView();
@@ -217,7 +218,7 @@ private:
     QPointer<QWidget> m_dialogNavigator;
     bool m_connectionLost = false;
     bool m_reconnecting = false;
-    bool m_askingToLeave = false;
+    MatchLeaveQuestion m_leaveQuestion;
     std::optional<Completer<RejoinAnswer>> m_rejoinAnswer;
     Lifetime m_life;
 };

@@ -4,9 +4,7 @@
 #include "game/engine/setup_executor.h"
 #include "game/story/story_controller.h"
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/widgets/match_banners.h"
-#include "screens/debug/widgets/match_overlays.h"
-#include "screens/debug/widgets/side_panels.h"
+#include "screens/debug/widgets/match_host.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/story/widgets/background_layer.h"
 #include "screens/story/widgets/dialogue_overlay.h"
@@ -29,8 +27,8 @@ StoryBattleView::StoryBattleView(UnifiedGameController& match, StoryController& 
     m_background = new BackgroundLayer(std::nullopt, BackgroundTransition::fade, std::chrono::milliseconds(500), true,
                                        this, frames);
 
-    UnifiedGameScreenBody::Options options;
-    options.actionPanelBuilder = [this, &timers, ticker](UnifiedGameScreenBody& body) -> QWidget* {
+    MatchPageChoices choices;
+    choices.actionPanel = [this, &timers, ticker](UnifiedGameScreenBody& body) -> MatchActionPanel {
         StoryBattleActionPanel::Callbacks panelCallbacks;
         panelCallbacks.onEndTurn = [this] {
             if (m_callbacks.onEndTurn) {
@@ -45,24 +43,19 @@ StoryBattleView::StoryBattleView(UnifiedGameController& match, StoryController& 
         auto* panel = new StoryBattleActionPanel(body.controller(), std::move(panelCallbacks), nullptr, timers, ticker);
         m_panel = panel;
         // One long-lived panel, brought up to the match after every rebuild of the body.
-        connect(&body, &UnifiedGameScreenBody::refreshed, panel, [this] {
-            refreshPanel();
-            keepPanelLiveUnderAnnouncement();
-        });
-        return panel;
+        return {panel, [this] {
+                    refreshPanel();
+                    keepPanelLiveUnderAnnouncement();
+                }};
     };
-    options.onBack = [this] {
+    choices.onBack = [this] {
         if (m_callbacks.onBack) {
             m_callbacks.onBack();
         }
     };
     // The story decides what follows a battle.
-    options.hideResultBanner = true;
-    m_body = new UnifiedGameScreenBody(match, std::move(options), this);
-    m_body->setObjectName(QStringLiteral("UnifiedGameScreenBody"));
-    installSidePanels(*m_body);
-    installMatchBanners(*m_body);
-    installMatchOverlays(*m_body);
+    choices.hideResultBanner = true;
+    m_body = buildMatchPage(match, std::move(choices), this);
     m_opacity = new QGraphicsOpacityEffect(m_body);
     m_opacity->setOpacity(1.0);
     m_opacity->setEnabled(false);

@@ -15,6 +15,25 @@ namespace zd {
 
 using namespace unit_on_board_detail;
 
+namespace {
+
+// A "…Atk", "…Def", "…Effectiveness" or "…Eff" key (case-sensitive) adds its value to the manifest
+// attack, defence or effectiveness of the damage type before the suffix; any other key adds
+// nothing.
+void addManifestModifier(StatLayer& layer, const std::string& key, int64_t value) {
+    if (endsWith(key, "Atk")) {
+        layer.manifestAtk[withoutSuffix(key, 3)] += value;
+    } else if (endsWith(key, "Def")) {
+        layer.manifestDef[withoutSuffix(key, 3)] += value;
+    } else if (endsWith(key, "Effectiveness")) {
+        layer.effectiveness[withoutSuffix(key, 13)] += value;
+    } else if (endsWith(key, "Eff")) {
+        layer.effectiveness[withoutSuffix(key, 3)] += value;
+    }
+}
+
+} // namespace
+
 // --- Items and equipment ---
 
 int64_t UnitOnBoard::itemSlotCount() const {
@@ -193,15 +212,7 @@ void UnitOnBoard::applyItemStatChanges(const std::vector<std::pair<std::string, 
     }
     // The suffix tests are case-sensitive, so the seven stat keys above never match them.
     for (const auto& [key, value] : entries) {
-        if (endsWith(key, "Atk")) {
-            bonus.manifestAtk[withoutSuffix(key, 3)] += value;
-        } else if (endsWith(key, "Def")) {
-            bonus.manifestDef[withoutSuffix(key, 3)] += value;
-        } else if (endsWith(key, "Effectiveness")) {
-            bonus.effectiveness[withoutSuffix(key, 13)] += value;
-        } else if (endsWith(key, "Eff")) {
-            bonus.effectiveness[withoutSuffix(key, 3)] += value;
-        }
+        addManifestModifier(bonus, key, value);
     }
 }
 
@@ -289,14 +300,8 @@ void UnitOnBoard::applyEquipmentMods(const StatMap& mods, const std::vector<std:
             bonus.move += value;
         } else if (key == "visionRange") {
             bonus.vision += value;
-        } else if (endsWith(key, "Atk")) {
-            bonus.manifestAtk[withoutSuffix(key, 3)] += value;
-        } else if (endsWith(key, "Def")) {
-            bonus.manifestDef[withoutSuffix(key, 3)] += value;
-        } else if (endsWith(key, "Effectiveness")) {
-            bonus.effectiveness[withoutSuffix(key, 13)] += value;
-        } else if (endsWith(key, "Eff")) {
-            bonus.effectiveness[withoutSuffix(key, 3)] += value;
+        } else {
+            addManifestModifier(bonus, key, value);
         }
     }
     for (const auto& ability : abilities) {

@@ -1,7 +1,9 @@
 #include "screens/debug/widgets/setup_form_look.h"
 
 #include "navigation/nav_ext.h"
+#include "screens/debug/widgets/panel_button.h"
 #include "widgets/app_bar_button.h"
+#include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
 #include <QColor>
@@ -87,6 +89,26 @@ void addTitleBarBackArrow(QLabel* bar, QWidget* screen) {
     row->addWidget(back, 0, Qt::AlignVCenter);
     row->addStretch(1);
     bar->setContentsMargins(60, 0, 20, 0);
+}
+
+PanelButton* setupFormStartButton(const QString& text, QRgb fill, const QString& objectName, QWidget* parent) {
+    auto* start = new PanelButton(parent);
+    start->setObjectName(objectName);
+    start->setText(text);
+    start->setAccessibleName(text);
+    start->setCursor(Qt::PointingHandCursor);
+    PanelButton::Look look;
+    look.fill = QColor::fromRgba(fill);
+    look.disabledFill = QColor::fromRgba(MaterialColors::grey.shade(800));
+    look.icon = MaterialIcons::playArrow;
+    look.iconSize = 26;
+    look.textSize = 18;
+    look.radius = 12;
+    look.letterSpacing = 1.5;
+    look.iconGap = 10;
+    start->setLook(look);
+    start->setFixedHeight(56);
+    return start;
 }
 
 } // namespace zd

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace zd {
 
+class PanelButton;
+
 // The look the developer set-up forms share (the computer-against-computer set-up, the online
 // bot test): one sans-serif face, plain-text labels and Material glyphs on a transparent ground,
 // and a scrolling body whose column of at most 600 pixels stays centred.
@@ -32,6 +34,10 @@ struct SetupFormColumn {
 // A frameless vertical scroll view on the page's dark background with a thin handle, holding a
 // column of at most 600 pixels centred in it; the holder carries the object name given.
 SetupFormColumn setupFormScrollingColumn(QWidget* page, QRgb background, const QString& holderName, int spacing);
+
+// The set-up form's big start button (a play arrow and the text, which is also its accessible
+// name) in the given fill, 56 pixels high, with the object name given.
+PanelButton* setupFormStartButton(const QString& text, QRgb fill, const QString& objectName, QWidget* parent);
 
 // The back arrow at the left of a set-up page's title bar, Escape's control on the screen (the
 // page the navigator holds): back to where the screen was opened from, else the main menu.

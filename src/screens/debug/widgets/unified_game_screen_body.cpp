@@ -16,6 +16,7 @@
 #include "utils/tween_sequence.h"
 #include "widgets/animation_clock.h"
 #include "widgets/material_colors.h"
+#include "widgets/opacity_layer.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
@@ -99,31 +100,16 @@ void paintStretchedBoxShadow(QPainter& painter, const QRectF& box, const BoxShad
 }
 
 // Black at a given opacity over its whole area; clicks go through to what lies beneath.
-class Veil : public QWidget {
+class Veil : public OpacityLayer {
 public:
-    explicit Veil(double opacity, QWidget* parent) : QWidget(parent), m_opacity(opacity) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
+    explicit Veil(double opacity, QWidget* parent) : OpacityLayer(opacity, parent) {
         setAttribute(Qt::WA_NoSystemBackground);
     }
-    void setOpacity(double opacity) {
-        if (opacity != m_opacity) {
-            m_opacity = opacity;
-            update();
-        }
-    }
-    double opacity() const { return m_opacity; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        if (m_opacity <= 0) {
-            return;
-        }
-        QPainter painter(this);
-        painter.fillRect(rect(), bodyRgba(0xFF000000, m_opacity));
+    void paintAt(QPainter& painter, double opacity) override {
+        painter.fillRect(rect(), bodyRgba(0xFF000000, opacity));
     }
-
-private:
-    double m_opacity;
 };
 
 // The black screen behind the pre-battle intro.

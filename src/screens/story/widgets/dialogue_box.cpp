@@ -7,6 +7,7 @@
 #include "screens/story/widgets/character_sprite.h"
 #include "widgets/animation_clock.h"
 #include "widgets/material_icons.h"
+#include "widgets/opacity_layer.h"
 #include "widgets/ticker.h"
 
 #include <QKeyEvent>
@@ -32,32 +33,16 @@ constexpr double kDialogueCornerRadius = 12;
 constexpr int kDialogueMarkerSize = 28;
 
 // The continue marker: the down arrow, drawn at the opacity the box gives it.
-class DialogueContinueMarker : public QWidget {
+class DialogueContinueMarker : public OpacityLayer {
 public:
-    explicit DialogueContinueMarker(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setOpacity(double opacity) {
-        if (opacity != m_opacity) {
-            m_opacity = opacity;
-            update();
-        }
-    }
-    double opacity() const { return m_opacity; }
+    explicit DialogueContinueMarker(QWidget* parent) : OpacityLayer(0, parent) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        if (m_opacity <= 0) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setOpacity(m_opacity);
+    void paintAt(QPainter& painter, double opacity) override {
+        painter.setOpacity(opacity);
         MaterialIcons::paint(painter, MaterialIcons::keyboardArrowDown, rect(), std::min(width(), height()),
                              QColor(Qt::white));
     }
-
-private:
-    double m_opacity = 0;
 };
 
 // The id with "_" as blanks, each word capitalised and the rest of it lower-cased.

@@ -4,6 +4,7 @@
 #include "services/tile_art_manager.h"
 #include "support/test_support.h"
 #include "widgets/art_loader.h"
+#include "widgets/widget_test_support.h"
 
 #include <gtest/gtest.h>
 

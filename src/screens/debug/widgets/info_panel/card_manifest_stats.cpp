@@ -13,10 +13,6 @@ namespace zd {
 
 namespace {
 
-constexpr QRgb kAtk = 0xFFFF9800;
-constexpr QRgb kDef = 0xFF2196F3;
-constexpr QRgb kEff = 0xFF00BCD4;
-
 template <typename V> ManifestValues wholeValues(const OrderedStringMap<V>& map) {
     ManifestValues values;
     for (const auto& [key, value] : map) {
@@ -69,32 +65,13 @@ CardManifestStats::CardManifestStats(const CardStats& stats, bool /*compact*/, Q
 
 void CardManifestStats::build() {
     m_rows.clear();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    if (showsNothing()) {
-        setMaximumHeight(0);
-        return;
-    }
-    const InfoPanelSizes& z = sizes();
-    outer->setContentsMargins(0, z.paddingPx(8), 0, 0);
-    const double inset = z.padding(8);
-    auto* box = new InfoPanelBox(InfoPanelBoxStyle{withOpacity(Qt::black, 0.26), Qt::transparent, 0.0, z.size(6)},
-                                 QBoxLayout::TopToBottom, QMarginsF(inset, inset, inset, inset), this);
-    outer->addWidget(box);
-    const auto addRow = [&](const char* label, const ManifestValues& values, QRgb colour) {
-        if (values.empty()) {
-            return;
-        }
-        if (!m_rows.empty()) {
-            addGap(box->content(), z.paddingPx(4));
-        }
-        auto* row = new ManifestRow(QString::fromLatin1(label), values, QColor::fromRgba(colour), box);
-        box->content()->addWidget(row);
+    const auto makeRow = [&](const QString& label, QColor colour, const ManifestValues& values, int,
+                             QWidget* box) -> QWidget* {
+        auto* row = new ManifestRow(label, values, colour, box);
         m_rows.push_back(row);
+        return row;
     };
-    addRow("ATK", m_atk, kAtk);
-    addRow("DEF", m_def, kDef);
-    addRow("EFF", m_eff, kEff);
+    layOutManifestStats(this, sizes(), {&m_atk, &m_def, &m_eff}, makeRow);
 }
 
 } // namespace zd

@@ -1,13 +1,23 @@
 #include "screens/debug/widgets/info_panel/card_panel_parts.h"
 
 #include "screens/debug/widgets/info_panel/attack_types_display.h"
+#include "screens/debug/widgets/info_panel/card_level_display.h"
 #include "screens/debug/widgets/info_panel/card_manifest_stats.h"
+#include "screens/debug/widgets/info_panel/card_name_with_cost.h"
+#include "screens/debug/widgets/info_panel/card_type_label.h"
 #include "screens/debug/widgets/info_panel/core_stats_row.h"
+#include "screens/debug/widgets/info_panel/info_panel_card_icon.h"
+#include "screens/debug/widgets/info_panel/info_panel_portrait.h"
 #include "screens/debug/widgets/info_panel/info_panel_scrollable.h"
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
+#include "screens/debug/widgets/info_panel/karma_suit_row.h"
 #include "screens/debug/widgets/info_panel/night_vision_indicator.h"
+#include "screens/debug/widgets/info_panel/socket_type_badge.h"
 #include "screens/debug/widgets/info_panel/terrain_indicators.h"
+#include "screens/debug/widgets/info_panel/unit_subtypes_display.h"
+#include "screens/debug/widgets/info_panel/zodiac_badge.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace zd {
@@ -96,6 +106,48 @@ void addCardUnitBlock(InfoPanelScrollable* frame, const CardModel& card) {
         addCardPanelGap(frame, 8);
         addCardPanelSection(frame, new AttackTypesDisplay(stats.basicAttackManifests, nullptr, stats, column),
                             "attack_types");
+    }
+}
+
+InfoPanelScrollable* addCardPanelFrame(QWidget* inspector) {
+    auto* outer = new QVBoxLayout(inspector);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new InfoPanelScrollable(inspector);
+    outer->addWidget(frame);
+    return frame;
+}
+
+void addCardPanelHead(InfoPanelScrollable* frame, const CardModel& card) {
+    QWidget* column = frame->column();
+    addCardPanelSection(
+        frame, new InfoPanelPortrait(getKarmaColor(card.karma), std::string(infoPanelCardIcon(card)), card.art, column),
+        "portrait");
+    addCardPanelGap(frame, 8);
+    addCardPanelSection(frame, new CardNameWithCost(card, column), "name_with_cost");
+    addCardPanelSection(frame, new CardTypeLabel(card, column), "type_label");
+}
+
+void addCardPanelKindRows(InfoPanelScrollable* frame, const CardModel& card) {
+    QWidget* column = frame->column();
+    addCardPanelSection(frame, new KarmaSuitRow(card.karma, cardPanelSuit(card), cardPanelSuitSymbol(card), column),
+                        "karma_suit");
+    if (card.hasUnitSubtypes()) {
+        addCardPanelGap(frame, 6);
+        addCardPanelSection(frame, new UnitSubtypesDisplay(*card.unit_subtypes, column), "subtypes");
+    }
+    addCardPanelSection(frame, new SocketTypeBadge(card, column), "socket_badge");
+}
+
+void addCardPanelLevelRows(InfoPanelScrollable* frame, const CardModel& card) {
+    if (!card.isUnit() || !card.stats) {
+        return;
+    }
+    QWidget* column = frame->column();
+    addCardPanelGap(frame, 8);
+    addCardPanelSection(frame, new CardLevelDisplay(*card.stats, column), "level");
+    if (card.stats->isHeroUnit && card.stats->zodiacSign) {
+        addCardPanelGap(frame, 8);
+        addCardPanelSection(frame, new ZodiacBadge(*card.stats->zodiacSign, column), "zodiac");
     }
 }
 

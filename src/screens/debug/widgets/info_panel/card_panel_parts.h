@@ -33,6 +33,19 @@ void addCardPanelSection(InfoPanelScrollable* frame, QWidget* section, const cha
 // The object names of the sections that take room, in order, gaps left out.
 std::vector<std::string> cardPanelSectionNames(const InfoPanelScrollable* frame);
 
+// The scrolling frame an inspector's sections stand in, filling the inspector.
+InfoPanelScrollable* addCardPanelFrame(QWidget* inspector);
+
+// The card's head: its portrait in the karma's colour, a gap, its name with its cost and its
+// type.
+void addCardPanelHead(InfoPanelScrollable* frame, const CardModel& card);
+// The karma and suit row, then the unit subtypes (after a gap) when the card has any, and the
+// socket badge.
+void addCardPanelKindRows(InfoPanelScrollable* frame, const CardModel& card);
+// For a unit card with stats: a gap and its level, then a gap and its zodiac sign for a hero that
+// has one.
+void addCardPanelLevelRows(InfoPanelScrollable* frame, const CardModel& card);
+
 // The statistics of a unit card that has stats: the core row (hit points, speed and move, 0
 // when unset, and vision, 5 when unset), the terrain notes, night vision, the damage-type
 // rows and, when it has basic attacks, a gap and its attack list.

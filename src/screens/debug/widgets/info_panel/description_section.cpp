@@ -1,30 +1,14 @@
 #include "screens/debug/widgets/info_panel/description_section.h"
 
-#include "screens/debug/widgets/info_panel/info_panel_parts.h"
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
-
-#include <QVBoxLayout>
 
 #include <utility>
 
 namespace zd {
 
 DescriptionSection::DescriptionSection(QString text, QWidget* parent)
-    : InfoPanelSection(parent), m_text(std::move(text)) {
-    rebuild();
-}
-
-void DescriptionSection::build() {
-    const InfoPanelSizes& z = sizes();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    const double inset = z.padding(8);
-    auto* box = new InfoPanelBox(InfoPanelBoxStyle{withOpacity(Qt::black, 0.26), Qt::transparent, 0.0, z.size(4)},
-                                 QBoxLayout::TopToBottom, QMarginsF(inset, inset, inset, inset), this);
-    m_label = new InfoPanelLabel(m_text, infoPanelFont(z.font(10)), withOpacity(Qt::white, 0.7), box);
-    m_label->setWordWrap(true);
-    box->content()->addWidget(m_label);
-    outer->addWidget(box);
-}
+    : InfoPanelTextSection(std::move(text),
+                           Look{withOpacity(Qt::black, 0.26), Qt::transparent, 0.0, false, withOpacity(Qt::white, 0.7)},
+                           parent) {}
 
 } // namespace zd

@@ -1,27 +1,14 @@
 #pragma once
 
-#include "screens/debug/widgets/info_panel/info_panel_scaling.h"
-
-#include <QString>
+#include "screens/debug/widgets/info_panel/info_panel_text_section.h"
 
 namespace zd {
 
-class InfoPanelLabel;
-
 // A card's description alone, wrapped, in a dark box.
-class DescriptionSection final : public InfoPanelSection {
+class DescriptionSection final : public InfoPanelTextSection {
     Q_OBJECT
 public:
     DescriptionSection(QString text, QWidget* parent);
-
-    InfoPanelLabel* label() const { return m_label; }
-
-protected:
-    void build() override;
-
-private:
-    QString m_text;
-    InfoPanelLabel* m_label = nullptr;
 };
 
 } // namespace zd

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zd {
 
 void layOutEffectSection(QWidget* section, const EffectSectionPalette& palette, std::string_view icon,
@@ -47,6 +49,21 @@ void layOutEffectSection(QWidget* section, const EffectSectionPalette& palette, 
         flow->addWidget(chip);
     }
     box->content()->addWidget(run);
+}
+
+EffectChipSection::EffectChipSection(const EffectSectionPalette& palette, std::string_view icon, QString title,
+                                     std::vector<EffectChipMaker> makers, QWidget* parent)
+    : InfoPanelSection(parent), m_palette(palette), m_icon(icon), m_titleText(std::move(title)),
+      m_makers(std::move(makers)) {
+    rebuild();
+}
+
+void EffectChipSection::build() {
+    m_chips.clear();
+    for (const EffectChipMaker& make : m_makers) {
+        m_chips.push_back(make(this));
+    }
+    layOutEffectSection(this, m_palette, m_icon, m_titleText, m_chips, &m_title, &m_count);
 }
 
 } // namespace zd

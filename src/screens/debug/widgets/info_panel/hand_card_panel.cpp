@@ -19,8 +19,6 @@
 #include "screens/debug/widgets/info_panel/unit_subtypes_display.h"
 #include "screens/debug/widgets/info_panel/zodiac_badge.h"
 
-#include <QVBoxLayout>
-
 #include <utility>
 
 namespace zd {
@@ -32,10 +30,7 @@ HandCardPanel::HandCardPanel(CardModelPtr card, QWidget* parent) : InfoPanelSect
 std::vector<std::string> HandCardPanel::sectionNames() const { return cardPanelSectionNames(m_frame); }
 
 void HandCardPanel::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_frame = new InfoPanelScrollable(this);
-    outer->addWidget(m_frame);
+    m_frame = addCardPanelFrame(this);
     if (!m_card) {
         // Nothing to inspect: an empty frame.
         return;
@@ -44,32 +39,13 @@ void HandCardPanel::build() {
     QWidget* column = m_frame->column();
     const bool unitWithStats = card.isUnit() && card.stats;
 
-    addCardPanelSection(
-        m_frame,
-        new InfoPanelPortrait(getKarmaColor(card.karma), std::string(infoPanelCardIcon(card)), card.art, column),
-        "portrait");
-    addCardPanelGap(m_frame, 8);
-    addCardPanelSection(m_frame, new CardNameWithCost(card, column), "name_with_cost");
-    addCardPanelSection(m_frame, new CardTypeLabel(card, column), "type_label");
+    addCardPanelHead(m_frame, card);
     addCardPanelGap(m_frame, 4);
     addCardPanelSection(m_frame, new CastCostSection(card, column), "cast_cost");
     addCardPanelGap(m_frame, 4);
-    addCardPanelSection(m_frame, new KarmaSuitRow(card.karma, cardPanelSuit(card), cardPanelSuitSymbol(card), column),
-                        "karma_suit");
-    if (card.hasUnitSubtypes()) {
-        addCardPanelGap(m_frame, 6);
-        addCardPanelSection(m_frame, new UnitSubtypesDisplay(*card.unit_subtypes, column), "subtypes");
-    }
-    addCardPanelSection(m_frame, new SocketTypeBadge(card, column), "socket_badge");
+    addCardPanelKindRows(m_frame, card);
     addCardPanelSection(m_frame, new PossessedItemBadge(card, column), "possessed_badge");
-    if (unitWithStats) {
-        addCardPanelGap(m_frame, 8);
-        addCardPanelSection(m_frame, new CardLevelDisplay(*card.stats, column), "level");
-        if (card.stats->isHeroUnit && card.stats->zodiacSign) {
-            addCardPanelGap(m_frame, 8);
-            addCardPanelSection(m_frame, new ZodiacBadge(*card.stats->zodiacSign, column), "zodiac");
-        }
-    }
+    addCardPanelLevelRows(m_frame, card);
     addCardPanelGap(m_frame, 8);
     if (unitWithStats) {
         addCardUnitBlock(m_frame, card);

@@ -142,35 +142,47 @@ UnitManifestStats::UnitManifestStats(const UnitOnBoard& unit, std::optional<Card
 
 void UnitManifestStats::build() {
     m_rows.clear();
-    auto* outer = new QVBoxLayout(this);
+    const std::array<const std::optional<ManifestValues>*, 3> bases{&m_baseAtk, &m_baseDef, &m_baseEff};
+    const auto makeRow = [&](const QString& label, QColor colour, const ManifestValues& values, int index,
+                             QWidget* box) -> QWidget* {
+        auto* row = new ManifestRowWithModifiers(label, values, colour, *bases[static_cast<std::size_t>(index)], box);
+        m_rows.push_back(row);
+        return row;
+    };
+    layOutManifestStats(this, sizes(), {&m_atk, &m_def, &m_eff}, makeRow);
+}
+
+std::vector<QWidget*> layOutManifestStats(QWidget* section, const InfoPanelSizes& z,
+                                          const std::array<const ManifestValues*, 3>& values,
+                                          const ManifestRowMaker& makeRow) {
+    std::vector<QWidget*> rows;
+    auto* outer = new QVBoxLayout(section);
     outer->setContentsMargins(0, 0, 0, 0);
-    if (showsNothing()) {
-        setMaximumHeight(0);
-        return;
+    if (std::all_of(values.begin(), values.end(), [](const ManifestValues* v) { return v->empty(); })) {
+        section->setMaximumHeight(0);
+        return rows;
     }
-    const InfoPanelSizes& z = sizes();
     outer->setContentsMargins(0, z.paddingPx(8), 0, 0);
     const double inset = z.padding(8);
     auto* box = new InfoPanelBox(InfoPanelBoxStyle{withOpacity(Qt::black, 0.26), Qt::transparent, 0.0, z.size(6)},
-                                 QBoxLayout::TopToBottom, QMarginsF(inset, inset, inset, inset), this);
+                                 QBoxLayout::TopToBottom, QMarginsF(inset, inset, inset, inset), section);
     outer->addWidget(box);
-    const auto addRow = [&](const char* label, const ManifestValues& values, QRgb colour,
-                            const std::optional<ManifestValues>& base) {
-        if (values.empty()) {
-            return;
+    static constexpr std::array<const char*, 3> kLabels{"ATK", "DEF", "EFF"};
+    static constexpr std::array<QRgb, 3> kColours{kAtk, kDef, kEff};
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        if (values[index]->empty()) {
+            continue;
         }
-        if (!m_rows.empty()) {
+        if (!rows.empty()) {
             // The gap stays even when the row before showed nothing.
             addGap(box->content(), z.paddingPx(4));
         }
-        auto* row =
-            new ManifestRowWithModifiers(QString::fromLatin1(label), values, QColor::fromRgba(colour), base, box);
+        QWidget* row = makeRow(QString::fromLatin1(kLabels[index]), QColor::fromRgba(kColours[index]), *values[index],
+                               static_cast<int>(index), box);
         box->content()->addWidget(row);
-        m_rows.push_back(row);
-    };
-    addRow("ATK", m_atk, kAtk, m_baseAtk);
-    addRow("DEF", m_def, kDef, m_baseDef);
-    addRow("EFF", m_eff, kEff, m_baseEff);
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 } // namespace zd

@@ -7,7 +7,9 @@
 #include <QColor>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -90,6 +92,19 @@ private:
     std::optional<ManifestValues> m_baseEff;
     std::vector<ManifestRowWithModifiers*> m_rows;
 };
+
+// Makes one row of a manifest stats block in the box: its label ("ATK", "DEF", "EFF"), colour,
+// values and place (0 to 2).
+using ManifestRowMaker =
+    std::function<QWidget*(const QString& label, QColor colour, const ManifestValues& values, int index, QWidget* box)>;
+
+// The manifest stats block of a card or a unit: attack ("ATK", orange), defence ("DEF", blue) and
+// effectiveness ("EFF", cyan) in a dark box, each row made only when its values are not empty, with
+// a gap between rows; nothing (no height) when all three are empty. Lays the section out and gives
+// the rows made, in order.
+std::vector<QWidget*> layOutManifestStats(QWidget* section, const InfoPanelSizes& z,
+                                          const std::array<const ManifestValues*, 3>& values,
+                                          const ManifestRowMaker& makeRow);
 
 // Shared by the unit's and the card's damage-type rows: the label box at the left and a
 // wrapping run of entry widgets beside it, laid out on the row.

@@ -19,8 +19,6 @@
 #include "screens/debug/widgets/info_panel/viewing_card_source_banner.h"
 #include "screens/debug/widgets/info_panel/zodiac_badge.h"
 
-#include <QVBoxLayout>
-
 #include <utility>
 
 namespace zd {
@@ -37,10 +35,7 @@ ViewingCardPanel::ViewingCardPanel(CardModelPtr card, std::optional<std::string>
 std::vector<std::string> ViewingCardPanel::sectionNames() const { return cardPanelSectionNames(m_frame); }
 
 void ViewingCardPanel::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_frame = new InfoPanelScrollable(this);
-    outer->addWidget(m_frame);
+    m_frame = addCardPanelFrame(this);
     if (!m_card) {
         // Nothing to inspect: an empty frame.
         return;
@@ -51,33 +46,14 @@ void ViewingCardPanel::build() {
 
     addCardPanelSection(m_frame, new ViewingCardSourceBanner(m_source, m_player1Name, column), "source_banner");
     addCardPanelGap(m_frame, 8);
-    addCardPanelSection(
-        m_frame,
-        new InfoPanelPortrait(getKarmaColor(card.karma), std::string(infoPanelCardIcon(card)), card.art, column),
-        "portrait");
-    addCardPanelGap(m_frame, 8);
-    addCardPanelSection(m_frame, new CardNameWithCost(card, column), "name_with_cost");
-    addCardPanelSection(m_frame, new CardTypeLabel(card, column), "type_label");
+    addCardPanelHead(m_frame, card);
     if (card.hasCastCost()) {
         addCardPanelGap(m_frame, 4);
         addCardPanelSection(m_frame, new CastCostSection(card, column), "cast_cost");
     }
     addCardPanelGap(m_frame, 4);
-    addCardPanelSection(m_frame, new KarmaSuitRow(card.karma, cardPanelSuit(card), cardPanelSuitSymbol(card), column),
-                        "karma_suit");
-    if (card.hasUnitSubtypes()) {
-        addCardPanelGap(m_frame, 6);
-        addCardPanelSection(m_frame, new UnitSubtypesDisplay(*card.unit_subtypes, column), "subtypes");
-    }
-    addCardPanelSection(m_frame, new SocketTypeBadge(card, column), "socket_badge");
-    if (unitWithStats) {
-        addCardPanelGap(m_frame, 8);
-        addCardPanelSection(m_frame, new CardLevelDisplay(*card.stats, column), "level");
-        if (card.stats->isHeroUnit && card.stats->zodiacSign) {
-            addCardPanelGap(m_frame, 8);
-            addCardPanelSection(m_frame, new ZodiacBadge(*card.stats->zodiacSign, column), "zodiac");
-        }
-    }
+    addCardPanelKindRows(m_frame, card);
+    addCardPanelLevelRows(m_frame, card);
     addCardPanelGap(m_frame, 8);
     if (unitWithStats) {
         addCardUnitBlock(m_frame, card);
