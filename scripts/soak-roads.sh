@@ -53,7 +53,7 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
     exit 2
 fi
 
-suites=(DemoBuildRoad DebugBuildRoad RealWindowRoad DeckBuilderRoad SoulAttackRoad StoryRoad StoryEpisodesHeadless
+suites=(DemoBuildRoad DebugBuildRoad RealWindowRoad DeckBuilderRoad SoulAttackRoad StoryRoad StoryLessonRoad StoryEpisodesHeadless
     WorldMapRoad WorldMapDuelRoad LanTwoProgramsRoad OnlineTwoProgramsRoad ScenarioCatalogueRoad LockstepSoakTest)
 if [ -n "$only" ]; then
     kept=()

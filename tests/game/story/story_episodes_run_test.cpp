@@ -193,7 +193,7 @@ TEST_P(StoryEpisodesHeadless, TheEpisodePlaysWholeToItsEnd) {
             return line.starts_with("battle victory");
         })) << storyRunTranscriptText(run.transcript);
         EXPECT_TRUE(log.contains("[UnifiedGameController] P1 Champion: Irinya, King of Hearts (hero_king_hearts)"));
-        EXPECT_TRUE(log.contains("[UnifiedGameController] P2 Champion: Jack of Diamonds (hero_jack_diamonds)"));
+        EXPECT_TRUE(log.contains("[UnifiedGameController] P2 Champion: Jack of Spades (hero_jack_spades)"));
     }
     if (GetParam() == "ep_03_ciphers_lesson") {
         EXPECT_TRUE(saw("set-up begins with the briefing"));

@@ -181,7 +181,7 @@ TEST_F(StoryBattleTest, AScenarioBattleWritesBackTheVitalsAndItsRewardsOnce) {
     EXPECT_EQ(config.championStartHp, 14);
     EXPECT_EQ(config.championStartMana, 6);
     ASSERT_NE(config.aiSelectedChampion, nullptr);
-    EXPECT_EQ(config.aiSelectedChampion->id, "hero_jack_diamonds");
+    EXPECT_EQ(config.aiSelectedChampion->id, "hero_jack_spades");
     ASSERT_EQ(game().player1.hand.size(), 3u);
     EXPECT_EQ(game().player1.hand[0]->id, "unit_white_001");
     EXPECT_EQ(game().player1.deck.size(), 60u);
