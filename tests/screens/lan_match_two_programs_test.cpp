@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -208,10 +210,20 @@ private:
     bool m_killed = false;
 };
 
+// The processor time of this process's children that have ended, in milliseconds.
+int64_t endedChildrenProcessorMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return int64_t{t.tv_sec} * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // What one row left behind.
 struct LanRowOutcome {
     std::string failure;
     int64_t wallMs = 0;
+    // Both programs' processor time.
+    int64_t processorMs = 0;
     QJsonObject host, client;
     std::vector<LanJournalLine> hostJournal, clientJournal;
     QString hostConsole, clientConsole;
@@ -265,6 +277,7 @@ LanRowOutcome playLanRow(const LanRow& row, std::optional<QTemporaryDir>& tempor
     }
     QElapsedTimer wall;
     wall.start();
+    const int64_t processorBefore = endedChildrenProcessorMs();
     host.start(hostArguments);
     client.start(clientArguments);
     if (!host.started() || !client.started()) {
@@ -291,6 +304,7 @@ LanRowOutcome playLanRow(const LanRow& row, std::optional<QTemporaryDir>& tempor
     if (row.killClientInHostBattle && !killedInBattle && outcome.failure.empty()) {
         outcome.failure = outcome.tag + ": the host never told of its battle phase";
     }
+    outcome.processorMs = endedChildrenProcessorMs() - processorBefore;
     outcome.host = host.result();
     outcome.client = client.result();
     outcome.hostJournal = readLanJournal(host.journalPath());
@@ -307,9 +321,16 @@ LanRowOutcome playLanRow(const LanRow& row, std::optional<QTemporaryDir>& tempor
             outcome.failure = outcome.tag + ": the " + side + " wrote no result";
         }
     }
-    std::printf("[LanTwoProgramsRoad] %s: %lld ms, host journal %zu entries, client journal %zu entries, turn %lld\n",
-                outcome.tag.c_str(), static_cast<long long>(outcome.wallMs), outcome.hostJournal.size(),
-                outcome.clientJournal.size(), static_cast<long long>(outcome.host.value("finalTurn").toInteger()));
+    // Each journal's last digest: the same seed gives the same ones on every run.
+    const auto lastDigest = [](const std::vector<LanJournalLine>& journal) {
+        return journal.empty() ? std::string("none") : journal.back().hash;
+    };
+    std::printf("[LanTwoProgramsRoad] %s: %lld ms (processor %lld ms), host journal %zu entries, client journal %zu "
+                "entries, turn %lld, host digest=%s, client digest=%s\n",
+                outcome.tag.c_str(), static_cast<long long>(outcome.wallMs),
+                static_cast<long long>(outcome.processorMs), outcome.hostJournal.size(), outcome.clientJournal.size(),
+                static_cast<long long>(outcome.host.value("finalTurn").toInteger()),
+                lastDigest(outcome.hostJournal).c_str(), lastDigest(outcome.clientJournal).c_str());
     if (!outcome.failure.empty()) {
         outcome.failure += outcome.lastGrabs();
         if (temporary) {
@@ -488,6 +509,26 @@ protected:
         EXPECT_EQ(o.client["opponentShown"].toString(), "Player (host)") << o.tag;
     }
 
+    // The other side's socket actions show on this screen by the next frame: at the frame after
+    // each one this program applied, that side's socket block showed the match's count. The
+    // program named saw some; neither program's block lagged.
+    void expectOtherSocketsShownAtOnce(const LanRowOutcome& o, const QJsonObject& watcher) {
+        EXPECT_GT(watcher["otherSocketActions"].toInteger(), 0)
+            << o.tag << ": " << watcher["role"].toString().toStdString()
+            << " applied no socket action of the other side";
+        EXPECT_GT(watcher["otherSocketFrames"].toInteger(), 0)
+            << o.tag << ": no frame followed a socket action of the other side";
+        std::printf(
+            "[LanTwoProgramsRoad] %s: %lld socket actions of the other side read at the next frame in %lld us\n",
+            o.tag.c_str(), static_cast<long long>(watcher["otherSocketFrames"].toInteger()),
+            static_cast<long long>(watcher["otherSocketCheckUs"].toInteger()));
+        for (const QJsonObject* result : {&o.host, &o.client}) {
+            const QJsonArray late = result->value("lateSockets").toArray();
+            EXPECT_TRUE(late.isEmpty()) << o.tag << ": " << result->value("role").toString().toStdString() << " "
+                                        << QJsonDocument(late).toJson().toStdString();
+        }
+    }
+
     void expectNoTimeOuts(const LanRowOutcome& o) {
         for (const char* line : kLanTimeOutLines) {
             EXPECT_FALSE(o.hostConsole.contains(line)) << o.tag << ": host " << line;
@@ -561,6 +602,7 @@ TEST_F(LanTwoProgramsRoad, APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd) {
     expectFirstMainPhase(o, o.host, true);
     expectFirstMainPhase(o, o.client, false);
     expectNamesToldApart(o);
+    expectOtherSocketsShownAtOnce(o, o.host);
     expectNoTimeOuts(o);
 }
 

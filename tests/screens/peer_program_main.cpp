@@ -36,6 +36,7 @@
 #include "platform/log_tap.h"
 #include "platform/secure_store.h"
 #include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/socket_zones.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/my_app.h"
 #include "screens/online/login_screen.h"
@@ -65,10 +66,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -814,6 +817,9 @@ private:
         }
         const GameState& game = *controller->gameManager->gameState;
         const Player local = controller->localPlayer();
+        if (!m_socketsHooked && controller->remoteController) {
+            hookOtherSocketActions(*controller);
+        }
         // The host's battle phase is told on the match's own word of it (its changed signal, at
         // the moment the phase began), not at a look that may come after the phase has passed.
         if (m_options.host && !m_battleHooked) {
@@ -849,6 +855,64 @@ private:
         }
         if (!m_options.forge.isEmpty() && !m_forged && m_peerMainPhasePassed) {
             forgeAfterFourthAction(*controller, game, local);
+        }
+    }
+
+    // Each socket action of the other side that this program applied shows in that side's socket
+    // block by the next frame: the block is read once then, against the match's count.
+    void hookOtherSocketActions(UnifiedGameController& controller) {
+        m_socketsHooked = true;
+        RemotePlayerController& remote = *controller.remoteController;
+        auto settled = std::move(remote.onActionSettled);
+        const QPointer<UnifiedGameController> live(&controller);
+        remote.onActionSettled = [this, live, settled = std::move(settled)](const GameActionMessage& action,
+                                                                            const RemoteActionOutcome& outcome) {
+            if (settled) {
+                settled(action, outcome);
+            }
+            if (live && !outcome.refusal && action.action() == "socket") {
+                ++m_otherSocketActions;
+                m_nextFrame = Ticker::instance().subscribe([this, live](int64_t) {
+                    m_nextFrame.cancel();
+                    if (live) {
+                        compareOtherSockets(*live);
+                    }
+                });
+            }
+        };
+    }
+
+    void compareOtherSockets(const UnifiedGameController& controller) {
+        QElapsedTimer cost;
+        cost.start();
+        const struct Spent {
+            QElapsedTimer& cost;
+            int64_t& total;
+            ~Spent() { total += cost.nsecsElapsed() / 1000; }
+        } spent{cost, m_otherSocketCheckUs};
+        const GameState* game = controller.gameManager ? controller.gameManager->gameState.get() : nullptr;
+        if (game == nullptr || game->phase == GamePhase::gameOver) {
+            return;
+        }
+        const Player other = controller.localPlayer() == Player::player1 ? Player::player2 : Player::player1;
+        const PlayerState* side = game->playerStateOrNull(other);
+        const SocketZones* zones = nullptr;
+        for (const SocketZones* candidate : m_window.findChildren<SocketZones*>()) {
+            if (candidate->owner() == other && candidate->isVisible()) {
+                zones = candidate;
+            }
+        }
+        if (side == nullptr) {
+            return;
+        }
+        const auto held = static_cast<int64_t>(std::count_if(side->socketSlots.begin(), side->socketSlots.end(),
+                                                             [](const auto& slot) { return slot.has_value(); }));
+        ++m_otherSocketFrames;
+        if ((zones == nullptr || zones->occupiedCount() != held) && m_lateSockets.size() < 5) {
+            m_lateSockets.append(QStringLiteral("turn %1: the match holds %2, the block shows %3")
+                                     .arg(game->turnNumber)
+                                     .arg(held)
+                                     .arg(zones ? QString::number(zones->occupiedCount()) : QStringLiteral("none")));
         }
     }
 
@@ -1009,6 +1073,10 @@ private:
         result["playerNames"] = QJsonArray::fromStringList(m_playerNames);
         result["opponentShown"] = m_opponentShown;
         result["forged"] = m_forged;
+        result["otherSocketActions"] = static_cast<qint64>(m_otherSocketActions);
+        result["otherSocketFrames"] = static_cast<qint64>(m_otherSocketFrames);
+        result["otherSocketCheckUs"] = static_cast<qint64>(m_otherSocketCheckUs);
+        result["lateSockets"] = QJsonArray::fromStringList(m_lateSockets);
         result["dialogShown"] = m_dialogShown;
         result["dialogTexts"] = QJsonArray::fromStringList(m_dialogTexts);
         result["remoteWaitOpen"] = m_remoteWaitOpen;
@@ -1067,6 +1135,15 @@ private:
     bool m_watching = false;
     bool m_toldBattle = false;
     bool m_battleHooked = false;
+    // The other side's socket actions this program applied, the next frames that read its socket
+    // block, and those where the block did not show the match's count.
+    bool m_socketsHooked = false;
+    int64_t m_otherSocketActions = 0;
+    int64_t m_otherSocketFrames = 0;
+    // The processor time those reads took, in microseconds.
+    int64_t m_otherSocketCheckUs = 0;
+    QStringList m_lateSockets;
+    Ticker::Subscription m_nextFrame;
     bool m_forged = false;
     bool m_peerPhaseHooked = false;
     bool m_sawPeerMainPhase = false;

@@ -49,10 +49,13 @@ namespace {
 
 constexpr int kPersonStepMs = 50;
 constexpr int kWatchStepMs = 200;
-// While the other program of a networked match plays: the rest on the wall between two looks,
-// and the step of the clock after it.
-constexpr int kPeerRestWallMs = 20;
+// While the other program of a networked match plays: the step of the clock while this match
+// shows something of it, and the longest wait on the wall for its next change once it has
+// settled (the person then looks again; the clock stays where it is).
 constexpr int kPeerStepMs = 200;
+constexpr int kPeerQuietWallMs = 1000;
+// How far the clock moves on after the match's last change before it stands still.
+constexpr int64_t kPeerSettleTailMs = 1000;
 // The longest a match may stay on its loading page, on the clock on the wall.
 constexpr int64_t kLoadingWallMs = 180000;
 // Clicks on a cast card's highlighted cells before the card is given up for the turn.
@@ -307,6 +310,7 @@ bool ScriptedMatchPerson::playTurnsUntil(const std::function<bool()>& done) {
         m_awaited = input;
         ++m_awaitedChanges;
     });
+    QObject::connect(m_controller, &UnifiedGameController::changed, &m_wake, [this] { ++m_matchChanges; });
     m_awaited = m_controller->awaitedHumanInput();
     QElapsedTimer unsettled;
     unsettled.start();
@@ -333,7 +337,7 @@ bool ScriptedMatchPerson::playTurnsUntil(const std::function<bool()>& done) {
             lookOn();
             // The computer at this side's controls plays on the clock; while the other program
             // plays, this one leaves the processor to it as the person does.
-            if (waitsOnPeer() && qobject_cast<MultiplayerGameScreen*>(m_page.data()) != nullptr) {
+            if (networked() && waitsOnPeer()) {
                 restWhileThePeerPlays();
             } else {
                 step(kWatchStepMs);
@@ -400,9 +404,9 @@ std::string ScriptedMatchPerson::describeWait() const {
 // line): the computer's turn, a walk, an overlay, the peer's frames all run on it.
 void ScriptedMatchPerson::waitForTheMatch() {
     const int64_t before = m_awaitedChanges;
-    const bool networked = qobject_cast<MultiplayerGameScreen*>(m_page.data()) != nullptr;
+    const bool onNetwork = networked();
     for (int steps = 0; steps < kStepsPerWake && m_awaitedChanges == before; ++steps) {
-        if (networked && waitsOnPeer()) {
+        if (onNetwork && waitsOnPeer()) {
             restWhileThePeerPlays();
         } else {
             step(m_hooks.stepMs);
@@ -413,20 +417,36 @@ void ScriptedMatchPerson::waitForTheMatch() {
     }
 }
 
+bool ScriptedMatchPerson::networked() const { return qobject_cast<MultiplayerGameScreen*>(m_page.data()) != nullptr; }
+
 bool ScriptedMatchPerson::waitsOnPeer() const {
     return m_controller != nullptr && m_controller->remoteController &&
            m_controller->remoteController->isWaitingForPeer();
 }
 
 // The other program plays (its main phase, a battle turn of its unit): what this one shows
-// changes only as that program's actions come in over the network. The person waits on the
-// wall a moment, the event loop taking the frames that arrive meanwhile, and the clock moves on
-// by a coarser step: the replay of each action still runs on the match's clock, but this program
-// does not repaint the same board many times over while the other one thinks, and leaves the
-// processor to it.
+// changes only as that program's actions come in over the network. The clock moves on, by a
+// coarse step, only while this match has something of its own to show (an action being
+// replayed, a walk, a banner) and for a fixed tail after its last change (the fades and notices
+// that left); then it stands still, and the person waits on the wall, the event loop taking the
+// frames that arrive, until the match changes. So how far the clock has moved when the turn
+// comes back (what still shows, what has gone) follows from the actions alone, never from how
+// long the other program took on the wall; and this program paints nothing while the other one
+// thinks, and leaves the processor to it.
 void ScriptedMatchPerson::restWhileThePeerPlays() {
-    spinUntil([] { return false; }, std::chrono::milliseconds(kPeerRestWallMs));
-    step(kPeerStepMs);
+    if (!m_controller->busyWith().empty() || m_matchChanges != m_changesShown) {
+        m_changesShown = m_matchChanges;
+        m_quietFrom = m_clock.now() + kPeerSettleTailMs;
+        step(kPeerStepMs);
+        return;
+    }
+    if (m_clock.now() < m_quietFrom) {
+        step(kPeerStepMs);
+        return;
+    }
+    const int64_t changes = m_matchChanges;
+    spinUntil([&] { return m_controller == nullptr || m_matchChanges != changes || !waitsOnPeer(); },
+              std::chrono::milliseconds(kPeerQuietWallMs));
 }
 
 bool ScriptedMatchPerson::watchToResult() {

@@ -173,6 +173,8 @@ private:
     void hookIntro();
     void grabIntro(UnifiedGameScreenBody& body);
     bool personsTurn() const;
+    // The page is a networked match's, played against another program.
+    bool networked() const;
     // A networked match's turn loop waits on the other program.
     bool waitsOnPeer() const;
     void restWhileThePeerPlays();
@@ -229,6 +231,11 @@ private:
     QObject m_wake;
     AwaitedInput m_awaited{};
     int64_t m_awaitedChanges = 0;
+    // The match's changes (its changed signal).
+    int64_t m_matchChanges = 0;
+    // The changes the clock has moved on for, and the time on it from which it stands still.
+    int64_t m_changesShown = 0;
+    int64_t m_quietFrom = 0;
     // The person's actions since the match's last word, in this turn and phase.
     int64_t m_actedAtChange = -1;
     int64_t m_actingTurn = -1;

@@ -52,10 +52,13 @@ RemotePlayerController::~RemotePlayerController() {
 
 void RemotePlayerController::handleGameAction(const GameActionMessage& message) {
     const std::string& kind = message.action();
-    remoteControllerLog("Received action: " + printableForLog(kind) +
-                        " (slotIndex=" + remoteControllerPrinted(message.slotIndex()) +
-                        ", faceUp=" + remoteControllerPrinted(message.faceUp()) +
-                        ", cardId=" + remoteControllerPrinted(message.cardId()) + ")");
+    // A card the peer puts down unseen (a socket set face down, a trap) is not named: this side
+    // may not know it.
+    const bool unseenCard = (kind == "socket" && message.faceUp() != true) || kind == "place_trap";
+    remoteControllerLog(
+        "Received action: " + printableForLog(kind) + " (slotIndex=" + remoteControllerPrinted(message.slotIndex()) +
+        ", faceUp=" + remoteControllerPrinted(message.faceUp()) + ", cardId=" +
+        (unseenCard && message.cardId() ? std::string("hidden") : remoteControllerPrinted(message.cardId())) + ")");
     if (!RemoteActionHandlers::isKnownKind(kind)) {
         remoteControllerLog("Unknown action: " + printableForLog(kind));
         return;

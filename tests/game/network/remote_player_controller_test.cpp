@@ -440,6 +440,25 @@ TEST(RemotePlayerControllerTest, AnUnknownKindIsOnlyLogged) {
     EXPECT_TRUE(bench.events.empty());
 }
 
+// The log of the peer's actions names no card this side may not see: a socket set face down and
+// a trap stay unnamed, a socket set face up is named.
+TEST(RemotePlayerControllerTest, TheLogNamesNoCardThePeerPutDownUnseen) {
+    LogCapture log;
+    RemoteBench bench;
+    bench.remote->handleGameAction(GameActionMessage::socket("socket_secret", 0, 0, false));
+    bench.remote->handleGameAction(GameActionMessage({.action = "place_trap", .cardId = "trap_secret"}));
+    bench.remote->handleGameAction(GameActionMessage::socket("socket_open", 0, 1, true));
+    bench.settle();
+    EXPECT_TRUE(logged(log, "[RemotePlayer] Received action: socket (slotIndex=0, faceUp=false, cardId=hidden)"));
+    EXPECT_TRUE(logged(log, "[RemotePlayer] Received action: place_trap (slotIndex=null, faceUp=null, cardId=hidden)"));
+    EXPECT_TRUE(logged(log, "[RemotePlayer] Received action: socket (slotIndex=1, faceUp=true, cardId=socket_open)"));
+    for (const std::string& line : log.lines()) {
+        if (line.find("Received action") != std::string::npos) {
+            EXPECT_EQ(line.find("_secret"), std::string::npos) << line;
+        }
+    }
+}
+
 TEST(RemotePlayerControllerTest, OnlyAnAppliedSlowActionSpacesTheNextOne) {
     RemoteBench bench;
     bench.state().player1.hand = {test::costedCard("u_new", "unit", 0)};
