@@ -173,14 +173,24 @@ endfunction()
 
 # Precompiled Qt headers for a layer. The JSON library stays out: headers declare its types
 # only (nlohmann/json_fwd.hpp), and the sources that read JSON include it themselves.
+# GUI_TESTS adds the headers of the screens' tests: GoogleTest's, Qt's test driver and the widget
+# and painting headers. Without them each of that program's batches parsed them again (a sixth
+# of the smaller batches' compile time, docs/build_settings.md). The same widget headers gave
+# the screens' own batches nothing measurable, nor GoogleTest's header the engine's tests: there
+# these headers are a small part of a batch.
 option(ZD_PRECOMPILE_HEADERS "Precompile the Qt headers of each layer" ON)
 function(zd_precompile_qt target)
     if(NOT ZD_PRECOMPILE_HEADERS)
         return()
     endif()
-    target_precompile_headers(${target} PRIVATE
-        <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtCore/QCoreApplication>
-        <string> <vector> <memory> <optional> <functional> <map>)
+    set(headers <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtCore/QCoreApplication>
+                <string> <vector> <memory> <optional> <functional> <map>)
+    if("GUI_TESTS" IN_LIST ARGN)
+        list(APPEND headers <gtest/gtest.h> <QtGui/QPainter> <QtGui/QPainterPath> <QtWidgets/QWidget>
+             <QtWidgets/QBoxLayout> <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QApplication>
+             <QtTest/QTest>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # Every program of the sanitizer build starts from the settings of src/sanitizer_defaults.cpp.
