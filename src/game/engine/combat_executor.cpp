@@ -87,6 +87,23 @@ void applyOnAttackEffects(const AttackStage& stage, const UnitOnBoard& attacker,
     }
 }
 
+// The blow is planned where the defender stood when it was struck, so a charge that pushes it
+// out of reach still lands; push-back and curses on attack follow; whether the defender strikes
+// back is read after any push, from where it stands then. First strike and lifesteal are read
+// with the plan, before any damage.
+AttackPlan strikeWithOnAttackEffects(const AttackStage& stage, const UnitOnBoard& attacker, const UnitPtr& defender,
+                                     const std::optional<std::string>& manifest) {
+    const Position struckAt = defender->position;
+    AttackPlan plan = planAttack(attacker, *defender, manifest);
+    applyOnAttackEffects(stage, attacker, defender);
+    if (defender->position != struckAt) {
+        const AttackPlan afterPush = planAttack(attacker, *defender, manifest);
+        plan.counter = afterPush.counter;
+        plan.counterManifest = afterPush.counterManifest;
+    }
+    return plan;
+}
+
 // The defender's shields take what they can of the planned damage now, unless it was prevented.
 void absorbWithShields(UnitOnBoard& defender, AttackRecord& record) {
     if (!record.prevented && record.damage > 0 && !defender.shields.empty()) {
@@ -315,17 +332,7 @@ QCoro::Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitPtr a
         _message(defender->card->name + " was protected by Holy Barrier!");
     }
 
-    // The blow is planned where the defender stood when it was struck: a charge that pushes it
-    // out of reach still lands. Whether it strikes back is read after any push-back, from where it
-    // stands then; first strike and lifesteal are read with the plan, before any damage.
-    const Position struckAt = defender->position;
-    AttackPlan plan = planAttack(*attacker, *defender, manifest);
-    applyOnAttackEffects(stage, *attacker, defender);
-    if (defender->position != struckAt) {
-        const AttackPlan afterPush = planAttack(*attacker, *defender, manifest);
-        plan.counter = afterPush.counter;
-        plan.counterManifest = afterPush.counterManifest;
-    }
+    AttackPlan plan = strikeWithOnAttackEffects(stage, *attacker, defender, manifest);
     record.manifest = plan.damageType;
     record.attackCount = plan.attackCount;
     record.damage = plan.damage;
@@ -422,15 +429,8 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
     const AttackStage stage{gameState, hitsplatController, [this](const std::string& line) { _log(line); }};
     const Position attackerCell = attacker->position;
     const Position defenderCell = defender->position;
-    // The steps of the animated attack without its waits: the blow planned where the defender
-    // stood, push-back and curses on attack, the counter read from where the defender stands then.
-    AttackPlan plan = planAttack(*attacker, *defender, manifest);
-    applyOnAttackEffects(stage, *attacker, defender);
-    if (defender->position != defenderCell) {
-        const AttackPlan afterPush = planAttack(*attacker, *defender, manifest);
-        plan.counter = afterPush.counter;
-        plan.counterManifest = afterPush.counterManifest;
-    }
+    // The steps of the animated attack without its waits.
+    AttackPlan plan = strikeWithOnAttackEffects(stage, *attacker, defender, manifest);
     const bool isMelee = attacker->getAttackRangeForManifest(plan.damageType) < 2;
     const WhenAttackedResult whenAttacked = CombatTriggerSystem::processWhenAttackedEffects(
         isMelee, *attacker, attacker->minAttackDistanceToUnit(*defender), *defender);
