@@ -3,16 +3,18 @@
 # suite, with the final-journal digests each road printed in its summary line, so a road that
 # gives another result on another run shows at once.
 #
-#   scripts/soak-roads.sh [--busy N] [--only REGEX] [RUNS] [BUILD]
+#   scripts/soak-roads.sh [--busy N] [--only REGEX] [--logs DIR] [RUNS] [BUILD]
 #
 # RUNS defaults to 5, BUILD to build-rel. --busy N starts N spinning processes beside the runs
 # (a loaded machine) and stops them when the soak ends; --only keeps the suites whose name matches.
 # Prefix it with taskset to pin it to cores, e.g. `taskset -c 0,1 scripts/soak-roads.sh --busy 2 10`
-# for two busy cores. Each run's output is kept in BUILD/soak-roads/<suite>.<run>.log.
+# for two busy cores. Each run's output is kept in BUILD/soak-roads/<suite>.<run>.log, or in DIR
+# with --logs (so several soaks can run side by side from one build folder).
 set -uo pipefail
 
 busy=0
 only=""
+logs=""
 positional=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -24,8 +26,12 @@ while [ $# -gt 0 ]; do
         only=${2:?--only takes a regular expression}
         shift 2
         ;;
+    --logs)
+        logs=${2:?--logs takes a folder}
+        shift 2
+        ;;
     -h | --help)
-        sed -n '2,11p' "$0"
+        sed -n '2,12p' "$0"
         exit 0
         ;;
     *)
@@ -65,7 +71,7 @@ if [ -n "$only" ]; then
     suites=("${kept[@]}")
 fi
 
-logs="$build/soak-roads"
+logs=${logs:-$build/soak-roads}
 mkdir -p "$logs"
 
 spinners=()

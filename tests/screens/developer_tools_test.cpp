@@ -10,16 +10,16 @@
 // counter, what is shown) but never calls an operation of a screen or a controller. Each road
 // runs at most once per test program process, when the first test that reads it asks for it.
 
-#include "config/launch_config.h"
-#include "navigation/navigator.h"
-#include "platform/async.h"
-#include "platform/log.h"
 #include "animation/animation_config.h"
+#include "config/launch_config.h"
 #include "game/ai/ai_personality.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
+#include "navigation/navigator.h"
+#include "platform/async.h"
+#include "platform/log.h"
 #include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/debug/scenario_gameplay_screen.h"
 #include "screens/debug/scenario_tags.h"
@@ -66,8 +66,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -113,8 +113,38 @@ struct LaunchRecord {
     QString searchBefore, searchAfter;
     // What the person's action in the match showed, by what it is.
     std::map<std::string, QString> seen;
+    // Player 1's socket zone in the first frame that drew it.
+    std::map<std::string, QString> firstSocketFrame;
     QImage shot;
     QRect probe;
+};
+
+// What player 1's socket zone draws in the first frame it is painted in.
+class FirstSocketFrame : public QObject {
+public:
+    std::map<std::string, QString> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || seen.contains("sockets")) {
+            return false;
+        }
+        auto* zone = qobject_cast<SocketZones*>(watched);
+        if (zone == nullptr || zone->owner() != Player::player1 || !zone->isVisible()) {
+            return false;
+        }
+        int shown = 0, faceDown = 0;
+        for (SocketSlot* tile : zone->tiles()) {
+            if (tile != nullptr && tile->inputs().socketedCard) {
+                ++shown;
+                faceDown += tile->inputs().socketedCard->isFaceUp ? 0 : 1;
+            }
+        }
+        seen["sockets"] = QString::number(shown);
+        seen["faceDown"] = QString::number(faceDown);
+        seen["title"] = zone->shownText();
+        return false;
+    }
 };
 
 struct CatalogueRecord {
@@ -330,14 +360,22 @@ public:
         launch.scrollBefore = list->verticalScrollBar()->value();
         launch.counterBefore = counter();
         launch.searchBefore = searchText();
+        FirstSocketFrame firstSockets;
+        qApp->installEventFilter(&firstSockets);
         if (!test::clickAt(list->viewport(), list->visualRect(card).center())) {
+            qApp->removeEventFilter(&firstSockets);
             return fail(id + ": its card could not be clicked");
         }
         QPointer<ScenarioGameplayScreen> screen;
-        if (!stepUntil([&] {
+        const bool started = stepUntil(
+            [&] {
                 screen = m_window.findChild<ScenarioGameplayScreen*>();
                 return screen && screen->startFinished();
-            }, 30000)) {
+            },
+            30000);
+        qApp->removeEventFilter(&firstSockets);
+        launch.firstSocketFrame = firstSockets.seen;
+        if (!started) {
             return fail(id + ": the scenario's match did not start");
         }
         launch.launched = true;
@@ -355,8 +393,9 @@ public:
             return fail(id + ": no \"Back to Scenarios\" to click");
         }
         const size_t linesAtBack = m_log.lines().size();
-        launch.backReturned =
-            stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu", "/scenario-test"}; });
+        launch.backReturned = stepUntil([&] {
+            return routes() == std::vector<std::string>{"/main-menu", "/scenario-test"};
+        });
         step(3000);
         launch.screenDestroyed = screen.isNull();
         const std::vector<std::string> lines = m_log.lines();
@@ -388,9 +427,7 @@ void waitOutCatalogueDoubleClick() {
 }
 
 // The match's parts as the screen shows them.
-UnifiedGameScreenBody* matchBody(ScenarioGameplayScreen& screen) {
-    return screen.findChild<UnifiedGameScreenBody*>();
-}
+UnifiedGameScreenBody* matchBody(ScenarioGameplayScreen& screen) { return screen.findChild<UnifiedGameScreenBody*>(); }
 GameBoardWidget* matchBoard(ScenarioGameplayScreen& screen) { return screen.findChild<GameBoardWidget*>(); }
 HandAreaWidget* matchHand(ScenarioGameplayScreen& screen) { return screen.findChild<HandAreaWidget*>(); }
 QString labelText(QWidget& root, const char* name) {
@@ -603,25 +640,14 @@ void sampleEndTurn(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScree
     launch.seen["phaseAfter"] = after;
 }
 
-// The socket zone as the match's first frame shows it, before anything has run.
-void sampleReadSockets(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScreen& screen) {
-    for (SocketZones* zone : screen.findChildren<SocketZones*>()) {
-        if (zone->owner() != Player::player1 || !zone->isVisible()) {
-            continue;
-        }
-        int shown = 0, faceDown = 0;
-        for (SocketSlot* tile : zone->tiles()) {
-            if (tile != nullptr && tile->inputs().socketedCard) {
-                ++shown;
-                faceDown += tile->inputs().socketedCard->isFaceUp ? 0 : 1;
-            }
-        }
-        launch.seen["sockets"] = QString::number(shown);
-        launch.seen["faceDown"] = QString::number(faceDown);
-        launch.seen["title"] = zone->shownText();
+// The socket zone as the match's first frame showed it: the scenario opens in the opponent's
+// battle, whose first blow spends the person's trap, and the turns wait for that frame.
+void sampleReadSockets(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScreen&) {
+    for (const auto& [key, value] : launch.firstSocketFrame) {
+        launch.seen[key] = value;
     }
     if (!launch.seen.contains("sockets")) {
-        return run.fail(launch.id + ": no socket zone of player 1 in sight");
+        return run.fail(launch.id + ": no socket zone of player 1 was drawn");
     }
     run.step(500);
 }
@@ -642,8 +668,11 @@ void sampleCastOffer(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScr
     if (!clickNamed("CAST")) {
         return run.fail(launch.id + ": \"CAST\" could not be clicked");
     }
-    run.stepUntil([&] { return !catalogueHighlighted(*board, [](const CellHighlightTests& t) { return t.spellTarget; }).empty(); },
-                  3000);
+    run.stepUntil(
+        [&] {
+            return !catalogueHighlighted(*board, [](const CellHighlightTests& t) { return t.spellTarget; }).empty();
+        },
+        3000);
     QStringList targets;
     for (const Position& cell :
          catalogueHighlighted(*board, [](const CellHighlightTests& t) { return t.spellTarget; })) {
@@ -665,16 +694,18 @@ void sampleTribute(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScree
         return run.fail(launch.id + ": the overlord's popup offers no \"TRIBUTE\"");
     }
     TributeSelectionPanel* panel = nullptr;
-    if (!run.stepUntil([&] {
-            panel = screen.findChild<TributeSelectionPanel*>();
-            return panel != nullptr && panel->isVisible();
-        }, 3000)) {
+    if (!run.stepUntil(
+            [&] {
+                panel = screen.findChild<TributeSelectionPanel*>();
+                return panel != nullptr && panel->isVisible();
+            },
+            3000)) {
         return run.fail(launch.id + ": casting the overlord opened no tribute panel");
     }
     launch.seen["counterBefore"] = panel->counterText();
     for (int picked = 0; picked < 2; ++picked) {
-        const std::vector<Position> candidates =
-            catalogueHighlighted(*board, [](const CellHighlightTests& t) { return t.tributeCandidate && !t.tributeChosen; });
+        const std::vector<Position> candidates = catalogueHighlighted(
+            *board, [](const CellHighlightTests& t) { return t.tributeCandidate && !t.tributeChosen; });
         if (candidates.empty() || !test::clickCell(*board, candidates.front())) {
             return run.fail(launch.id + ": no tribute candidate to click on the board");
         }
@@ -736,14 +767,16 @@ void sampleDragBoard(DevToolsRun& run, LaunchRecord& launch, ScenarioGameplayScr
                                     .arg(board->width())
                                     .arg(board->height());
     launch.seen["actingInView"] = QRectF(board->rect()).contains(actingCell.center()) ? "yes" : "no";
-    launch.seen["boardLarger"] = board->tileWidth() * 26 > board->width() || board->tileHeight() * 26 > board->height() ? "yes" : "no";
+    launch.seen["boardLarger"] =
+        board->tileWidth() * 26 > board->width() || board->tileHeight() * 26 > board->height() ? "yes" : "no";
     const QPointF before = camera->offset();
     launch.seen["offsetBefore"] = QStringLiteral("%1,%2").arg(before.x()).arg(before.y());
     // The drag starts on open ground: the acting unit's popup stands in the middle of the view.
     const QRect view = camera->rect();
     std::optional<QPoint> ground;
-    for (const QPoint at : {QPoint(view.width() / 4, view.height() * 3 / 4), QPoint(view.width() * 3 / 4, view.height() * 3 / 4),
-                            QPoint(view.width() / 4, view.height() / 4), QPoint(view.width() * 3 / 4, view.height() / 4)}) {
+    for (const QPoint at :
+         {QPoint(view.width() / 4, view.height() * 3 / 4), QPoint(view.width() * 3 / 4, view.height() * 3 / 4),
+          QPoint(view.width() / 4, view.height() / 4), QPoint(view.width() * 3 / 4, view.height() / 4)}) {
         if (test::reachesAt(camera, camera->mapTo(camera->window(), at))) {
             ground = at;
             break;
@@ -863,10 +896,13 @@ void sampleAttackForGold(DevToolsRun& run, LaunchRecord& launch, ScenarioGamepla
         }
     }
     const Position target(12, 7);
-    if (!run.stepUntil([&] {
-            const auto cells = catalogueHighlighted(*board, [](const CellHighlightTests& t) { return t.attackTarget; });
-            return std::find(cells.begin(), cells.end(), target) != cells.end();
-        }, 3000)) {
+    if (!run.stepUntil(
+            [&] {
+                const auto cells =
+                    catalogueHighlighted(*board, [](const CellHighlightTests& t) { return t.attackTarget; });
+                return std::find(cells.begin(), cells.end(), target) != cells.end();
+            },
+            3000)) {
         return run.fail(launch.id + ": the unit at (12, 7) is not offered as the attack's target");
     }
     if (!test::clickCell(*board, target)) {
@@ -936,9 +972,8 @@ const SampleRecord& sampleRecord(const std::string& id) {
             return;
         }
         record.libraryCount = ScenarioLibrary::scenarios()->size();
-        run.launch(record.launch, id, search, [&](LaunchRecord& launch, ScenarioGameplayScreen& screen) {
-            action(run, launch, screen);
-        });
+        run.launch(record.launch, id, search,
+                   [&](LaunchRecord& launch, ScenarioGameplayScreen& screen) { action(run, launch, screen); });
     });
     record.wallMs = run.wallMs();
     std::fprintf(stderr, "[ScenarioCatalogueRoad] the sample road of %s took %lld ms on the wall\n", id.c_str(),
@@ -972,10 +1007,12 @@ const AutoLaunchRecord& autoLaunchRecord(const std::string& scenarioId) {
         }
         // A known scenario opens on its own; an unknown one leaves the browser where it is.
         QPointer<ScenarioGameplayScreen> screen;
-        run.stepUntil([&] {
-            screen = run.window().findChild<ScenarioGameplayScreen*>();
-            return screen && screen->startFinished();
-        }, 5000);
+        run.stepUntil(
+            [&] {
+                screen = run.window().findChild<ScenarioGameplayScreen*>();
+                return screen && screen->startFinished();
+            },
+            5000);
         record.routes = run.routes();
         if (screen) {
             record.launchedId = screen->scenario().id;
@@ -1034,10 +1071,25 @@ constexpr int kAiWatchStepMs = 200;
 // The manual clock's limit for one watched match (the wall guard stops a stall sooner).
 constexpr int kAiMatchClockLimitMs = 4 * 3600 * 1000;
 
+// Whether a result banner has been shown since it was installed.
+class BannerShown : public QObject {
+public:
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<GameResultBanner*>(watched) != nullptr) {
+            shown = true;
+        }
+        return false;
+    }
+};
+
 class AiMatchRoad {
 public:
     AiMatchRoad(AiMatchRecord& record, LaunchConfig::RawValues values, bool byItself)
-        : m_record(record), m_run(record.failure, byItself ? "ai_vs_ai_restart" : "ai_vs_ai", std::move(values)), m_byItself(byItself) {}
+        : m_record(record), m_run(record.failure, byItself ? "ai_vs_ai_restart" : "ai_vs_ai", std::move(values)),
+          m_byItself(byItself) {}
 
     void run() {
         m_run.setWallLimit(kAiMatchWallLimit);
@@ -1132,14 +1184,28 @@ private:
             return false;
         }
         QPointer<UnifiedGameController> watched(controller);
+        // The result and its banner are taken when they come, not at the next look: with the
+        // restart on, the banner's countdown may end and the next match begin within one step.
+        std::optional<std::string> winner;
+        int64_t turns = -1;
+        std::vector<std::string> battleLog;
+        const auto takeResult = [&] {
+            if (!winner && watched && watched->winnerText && watched->gameManager) {
+                winner = watched->winnerText;
+                turns = watched->gameManager->gameState->turnNumber;
+                battleLog = watched->capturedLogLines;
+            }
+        };
+        const QMetaObject::Connection resultTaken =
+            QObject::connect(controller, &UnifiedGameController::changed, &m_run.window(), takeResult);
+        BannerShown bannerShown;
+        qApp->installEventFilter(&bannerShown);
         const auto over = [&] {
-            if (!watched || watched->gameManager == nullptr) {
-                return false;
+            takeResult();
+            if (winner) {
+                return bannerShown.shown || banner() != nullptr;
             }
-            if (watched->gameManager->gameState->turnNumber > kAiTurnGuard) {
-                return true;
-            }
-            return watched->winnerText.has_value() && banner() != nullptr;
+            return watched && watched->gameManager && watched->gameManager->gameState->turnNumber > kAiTurnGuard;
         };
         // Looked at less often than a player's match: the computers need no clicks.
         bool ended = over();
@@ -1147,16 +1213,20 @@ private:
             m_run.step(kAiWatchStepMs);
             ended = over();
         }
-        if (!ended || !watched || watched->gameManager->gameState->turnNumber > kAiTurnGuard) {
-            m_run.fail("the computers' match did not reach its result banner (turn " +
-                       std::to_string(watched && watched->gameManager ? watched->gameManager->gameState->turnNumber : -1) +
-                       ")");
+        qApp->removeEventFilter(&bannerShown);
+        QObject::disconnect(resultTaken);
+        if (!ended || !winner) {
+            const int64_t turn = winner                            ? turns
+                                 : watched && watched->gameManager ? watched->gameManager->gameState->turnNumber
+                                                                   : -1;
+            m_run.fail(std::string("the computers' match did not reach its result banner (turn ") +
+                       std::to_string(turn) + (winner ? ", a result but no banner" : "") + ")");
             return false;
         }
         m_record.reachedBanner = true;
-        m_record.winner = watched->winnerText;
-        m_record.turns = watched->gameManager->gameState->turnNumber;
-        m_record.battleLog = watched->capturedLogLines;
+        m_record.winner = winner;
+        m_record.turns = turns;
+        m_record.battleLog = std::move(battleLog);
         return true;
     }
 
@@ -1199,7 +1269,7 @@ private:
             return m_run.fail("no \"START BATTLE\" to click");
         }
         if (!m_run.stepUntil([&] { return screen()->view() == AIvsAIUnifiedScreen::View::match; }, 60000)) {
-        return m_run.fail("START BATTLE did not open the match: " + screen()->errorText().toStdString());
+            return m_run.fail("START BATTLE did not open the match: " + screen()->errorText().toStdString());
         }
         m_run.step(300);
         m_record.runState = labelOf("AIvsAIRunState");
@@ -1216,7 +1286,8 @@ private:
         m_record.bannerShot = test::grabWindow(&m_run.window());
         test::saveShot(m_record.bannerShot, "ai_vs_ai_result_banner");
         if (GameResultBanner* shown = banner(); shown && shown->shownPart()) {
-            m_record.bannerPart = QRect(shown->shownPart()->mapTo(&m_run.window(), QPoint(0, 0)), shown->shownPart()->size());
+            m_record.bannerPart =
+                QRect(shown->shownPart()->mapTo(&m_run.window(), QPoint(0, 0)), shown->shownPart()->size());
         }
         // The banner holds the whole match screen until it is minimised.
         if (!clickNamed("Minimize to inspect game state")) {
@@ -1255,8 +1326,8 @@ private:
         }
         m_run.step(200);
         GameResultBanner* shown = banner();
-        m_record.countdownShown = shown && shown->isCountdownRunning() &&
-                                  shown->inputs().countdownSeconds.value_or(0) > 0;
+        m_record.countdownShown =
+            shown && shown->isCountdownRunning() && shown->inputs().countdownSeconds.value_or(0) > 0;
         // The first match's controller goes with the restart (its address may come back for the next).
         const auto secondRuns = [&] {
             UnifiedGameController* now = screen()->controller();

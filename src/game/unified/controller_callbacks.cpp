@@ -514,11 +514,11 @@ QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr sce
     gameManager->turnManager->enterFirstTurnAt(scenario->startPhase);
 
     if (gameState.phase == GamePhase::battlePhase) {
-        // The battle order is fixed now; the battle itself starts a moment later, beside the
-        // rest of the start of the match.
+        // The battle order is fixed now; the battle itself starts a moment after the host starts
+        // the turns, which it does once the match is on screen: the person sees the position as
+        // the scenario sets it before its first blow.
         gameManager->turnManager->initializeBattlePhase();
         m_scenarioBattlePending = true;
-        detach(_startScenarioBattlePhase(), "scenarioBattlePhase");
     }
 }
 

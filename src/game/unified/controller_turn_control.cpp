@@ -37,11 +37,15 @@ QCoro::Task<void> UnifiedGameController::startTurnProcessing() {
     }
     const LifeGuard life = m_life.guard();
     turnProcessingStarted = true;
+    // A scenario's own battle phase comes first, a moment from now and beside the relic's
+    // showing; the turns start when it ends.
+    if (m_scenarioBattlePending) {
+        detach(_startScenarioBattlePhase(), "scenarioBattlePhase");
+    }
     co_await showRelicActivation();
     if (!life) {
         co_return;
     }
-    // A scenario's own battle phase comes first; the turns start when it ends.
     if (m_scenarioBattlePending) {
         co_return;
     }

@@ -320,7 +320,9 @@ public:
     bool personPicksPokerGambitCards() const;
     // Sets the scenario's board, hands, units and phase on the freshly built match, directly:
     // no response window, log entry or peer message comes of it. A scenario that starts in the
-    // battle phase starts that phase this long after it is applied, without being awaited.
+    // battle phase builds its battle order at once and starts that phase this long after the
+    // turns are started (`startTurnProcessing`, which its host calls once the match is on
+    // screen), without being awaited.
     static constexpr int64_t kScenarioBattleStartMs = 100;
     QCoro::Task<void> applyScenario(ScenarioDefinitionPtr scenario, std::vector<CardModelPtr> cardPool);
 

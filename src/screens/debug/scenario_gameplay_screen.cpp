@@ -25,6 +25,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +39,48 @@ namespace zd {
 namespace {
 
 using namespace MaterialColors;
+
+// Runs `then` one step after the first frame that draws `page` (or any widget on it), or as soon
+// as it is plain that the page is not on screen: a screen built without a window never paints. A
+// screen may finish its start inside its constructor, before its host puts it on screen in the
+// same step, so whether it is shown is read once that step is over.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* page, std::function<void()> then) : QObject(page), m_page(page), m_then(std::move(then)) {
+        // A container draws nothing itself and gets no paint event: its widgets do.
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!m_page->isVisible()) {
+                finish();
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            (watched == m_page || m_page->isAncestorOf(static_cast<QWidget*>(watched)))) {
+            finish();
+        }
+        return false;
+    }
+
+private:
+    void finish() {
+        if (m_done) {
+            return;
+        }
+        m_done = true;
+        qApp->removeEventFilter(this);
+        // The rest of the frame is drawn before `then` runs.
+        QTimer::singleShot(0, m_page, std::move(m_then));
+        deleteLater();
+    }
+
+    QWidget* m_page;
+    std::function<void()> m_then;
+    bool m_done = false;
+};
 
 QString scenarioPlayCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
 
@@ -369,14 +412,22 @@ QCoro::Task<void> ScenarioGameplayScreen::_initializeScenario() {
         }
         m_loading = false;
         _rebuild();
+        if (ManagementLogClient* log = managementLogClient()) {
+            log->log("info", "[Scenario] Started: " + scenario.name);
+        }
         // A scenario that keeps the match's own start (a story battle on the standard board) stands
         // in its mulligan or set-up: the person's placements start the turns, as in the story.
         const GamePhase phase = controller->gameManager->gameState->phase;
         if (phase != GamePhase::mulligan && phase != GamePhase::setup) {
-            detach(controller->startTurnProcessing(), "scenario turn processing");
-        }
-        if (ManagementLogClient* log = managementLogClient()) {
-            log->log("info", "[Scenario] Started: " + scenario.name);
+            // A scenario may open in the opponent's turn, whose first blow can spend a trap at
+            // once: the turns start only once the page has shown the position as it was set.
+            new FirstPaintWatch(m_content, [this, stillCurrent, controller] {
+                if (stillCurrent()) {
+                    detach(controller->startTurnProcessing(), "scenario turn processing");
+                    m_startFinished = true;
+                }
+            });
+            co_return;
         }
     } catch (const std::exception& error) {
         if (!current()) {

@@ -335,7 +335,7 @@ TEST(ControllerScenarioTest, StandardSetupChangesOnlyFlowAndTheForcedHand) {
     }
 }
 
-TEST(ControllerScenarioTest, ABattlePhaseStartRunsItsBattleAMomentLaterWithoutBeingAwaited) {
+TEST(ControllerScenarioTest, ABattlePhaseStartRunsItsBattleAMomentAfterTheTurnsStartWithoutBeingAwaited) {
     auto c = freshMatch();
     GameState& state = *c->gameManager->gameState;
     test::runTask(c->applyScenario(scenarioOf(R"({"id": "s", "startPhase": "battlePhase", "boardUnits": [
@@ -345,7 +345,13 @@ TEST(ControllerScenarioTest, ABattlePhaseStartRunsItsBattleAMomentLaterWithoutBe
     TurnManager& turns = *c->gameManager->turnManager;
     EXPECT_EQ(state.phase, GamePhase::battlePhase);
     EXPECT_EQ(turns.battleOrder().size(), 2u) << "the order is built at once";
-    ASSERT_EQ(c->waitLengths(), std::vector<int64_t>{100});
+    // Its host starts the turns once the match is on screen; until then nothing of the battle runs.
+    EXPECT_TRUE(c->waits.empty());
+    test::settleSteps();
+    EXPECT_FALSE(turns.isProcessingTurn);
+    detach(c->startTurnProcessing(), "scenario turns");
+    ASSERT_FALSE(c->waits.empty());
+    EXPECT_EQ(c->waitLengths().front(), 100);
     EXPECT_FALSE(turns.isProcessingTurn);
     c->endWait(0);
     test::settleSteps();

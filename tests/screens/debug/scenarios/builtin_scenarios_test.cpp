@@ -260,13 +260,17 @@ TEST_P(BuiltInScenarioSetUp, TheMatchHoldsWhatTheScenarioSays) {
         EXPECT_EQ(tile->type, change.tileType) << change.position.row << "," << change.position.col;
     }
 
-    // A battle-phase start has its battle order at once and starts the battle 100 ms later.
-    const std::vector<int64_t> waits = controller.waitLengths();
+    // A battle-phase start has its battle order at once; its battle waits for the turns to be
+    // started (its host starts them once the match is on screen) and begins 100 ms after that.
+    const auto battleWaits = [&] {
+        const std::vector<int64_t> waits = controller.waitLengths();
+        return std::count(waits.begin(), waits.end(), UnifiedGameController::kScenarioBattleStartMs);
+    };
+    EXPECT_EQ(battleWaits(), 0) << "nothing of the battle starts before the turns";
     if (scenario.startPhase == GamePhase::battlePhase) {
         EXPECT_FALSE(controller.gameManager->turnManager->battleOrder().empty());
-        EXPECT_NE(std::find(waits.begin(), waits.end(), UnifiedGameController::kScenarioBattleStartMs), waits.end());
-    } else {
-        EXPECT_EQ(std::find(waits.begin(), waits.end(), UnifiedGameController::kScenarioBattleStartMs), waits.end());
+        detach(controller.startTurnProcessing(), "scenario turns");
+        EXPECT_EQ(battleWaits(), 1) << "the battle starts a moment after the turns";
     }
 
     // The match after its first frame is still the match of the row: a battle-phase start holds
@@ -467,8 +471,8 @@ TEST_F(BuiltInScenarioOutcome, ThePointOfEachScenarioPlaysAsItsCardsSay) {
         LogSilence quiet;
         LogCapture log;
         if (state.phase == GamePhase::battlePhase) {
-            // What the scenario's battle does first, 100 ms after the set-up: the sockets leave
-            // their cooldown.
+            // What the scenario's battle does first, 100 ms after its turns start: the sockets
+            // leave their cooldown.
             state.player1.exitAllSocketCooldowns();
             state.player2.exitAllSocketCooldowns();
         }
@@ -759,6 +763,8 @@ TEST_F(BuiltInScenarioOutcome, TheTotemNovasOnItsOwnBattleTurn) {
     for (std::size_t index = 0; index < controller.waits.size(); ++index) {
         controller.endWait(index);
     }
+    // As its page does once the match is on screen.
+    detach(controller.startTurnProcessing(), "scenario turns");
     const auto novaLines = [&] {
         const auto lines = log.lines();
         return std::count_if(lines.begin(), lines.end(),
