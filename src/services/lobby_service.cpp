@@ -69,11 +69,7 @@ LobbyJoinedInfo LobbyJoinedInfo::fromJson(const Json& json) {
     online_reply::object(json, what);
     LobbyJoinedInfo info;
     online_reply::text(json, "lobbyId", what);
-    info.gameToken = online_reply::text(json, "gameToken", what);
-    info.gameServerUrl = online_reply::text(json, "gameServerUrl", what);
-    info.roomId = online_reply::text(json, "roomId", what);
-    info.opponentUsername = online_reply::text(json, "opponentUsername", what);
-    info.playerNumber = online_reply::whole(json, "playerNumber", what);
+    online_reply::readGameSeat(json, what, info);
     return info;
 }
 

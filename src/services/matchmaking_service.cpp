@@ -55,11 +55,7 @@ MatchFoundInfo MatchFoundInfo::fromJson(const Json& json) {
     online_reply::object(json, what);
     MatchFoundInfo info;
     online_reply::text(json, "matchId", what);
-    info.gameToken = online_reply::text(json, "gameToken", what);
-    info.gameServerUrl = online_reply::text(json, "gameServerUrl", what);
-    info.roomId = online_reply::text(json, "roomId", what);
-    info.opponentUsername = online_reply::text(json, "opponentUsername", what);
-    info.playerNumber = online_reply::whole(json, "playerNumber", what);
+    online_reply::readGameSeat(json, what, info);
     return info;
 }
 

@@ -20,6 +20,16 @@ std::string text(const nlohmann::ordered_json& object, const char* key, const st
 std::optional<int64_t> optionalWhole(const nlohmann::ordered_json& object, const char* key, const std::string& what);
 int64_t whole(const nlohmann::ordered_json& object, const char* key, const std::string& what);
 
+// The seat a reply assigns the player in a game room (a joined lobby, a found match): its game
+// token, game server address, room, opponent's name and player number, all required.
+template <typename Seat> void readGameSeat(const nlohmann::ordered_json& object, const std::string& what, Seat& seat) {
+    seat.gameToken = text(object, "gameToken", what);
+    seat.gameServerUrl = text(object, "gameServerUrl", what);
+    seat.roomId = text(object, "roomId", what);
+    seat.opponentUsername = text(object, "opponentUsername", what);
+    seat.playerNumber = whole(object, "playerNumber", what);
+}
+
 // A reply body fit for an error text: its first 200 characters (code points, so never half of
 // one) and "..." when it is longer.
 std::string shortenedBody(const std::string& body);

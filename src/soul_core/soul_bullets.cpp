@@ -77,11 +77,15 @@ SoulVec soulLaneDirection(SoulLane lane) {
     return {0, 0};
 }
 
-void SoulBullet::reset(SoulVec start, const ResolvedBullet& resolved, SoulVec velocity) {
+void SoulBody::launch(SoulVec start, SoulVec velocity, double bodyRadius) {
     active = true;
     pos = prevPos = start;
     vel = velocity;
-    radius = resolved.radius;
+    radius = bodyRadius;
+}
+
+void SoulBullet::reset(SoulVec start, const ResolvedBullet& resolved, SoulVec velocity) {
+    launch(start, velocity, resolved.radius);
     damage = resolved.damage;
     color = resolved.color;
     sprite = resolved.sprite;
@@ -204,10 +208,7 @@ double ActiveLaser::stateProgress() const {
 }
 
 void SoulShot::reset(int64_t shotDamage, SoulVec start, SoulVec velocity, double shotRadius) {
-    active = true;
-    pos = prevPos = start;
-    vel = velocity;
-    radius = shotRadius;
+    launch(start, velocity, shotRadius);
     damage = shotDamage;
     age = 0;
 }
@@ -224,11 +225,8 @@ bool SoulShot::integrate(const SoulRect& arena, double step) {
 
 void SoulTarget::reset(uint32_t targetColor, int64_t targetContactDamage, int64_t targetHp, SoulVec start,
                        SoulVec velocity, double targetBobAmp, double targetBobHz, double targetRadius) {
-    active = true;
-    pos = prevPos = start;
+    launch(start, velocity, targetRadius);
     baseY = start.y;
-    vel = velocity;
-    radius = targetRadius;
     contactDamage = targetContactDamage;
     color = targetColor;
     bobAmp = targetBobAmp;

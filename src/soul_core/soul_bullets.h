@@ -31,13 +31,23 @@ std::optional<SoulLane> soulLaneFromName(std::string_view name);
 // The way a hit note nudges the soul.
 SoulVec soulLaneDirection(SoulLane lane);
 
-struct SoulBullet {
+// What a bullet, a shot and a target share: a circle moving through the arena. Each step is
+// swept from prevPos to pos, and that segment is what collides.
+struct SoulBody {
     bool active = false;
     SoulVec pos;
-    // Where the last step began: the swept segment prevPos..pos is what collides.
+    // Where the last step began.
     SoulVec prevPos;
     SoulVec vel;
     double radius = 0;
+
+    // Brings the body into play at start, moving at velocity.
+    void launch(SoulVec start, SoulVec velocity, double bodyRadius);
+
+    bool operator==(const SoulBody&) const = default;
+};
+
+struct SoulBullet : SoulBody {
     int64_t damage = 0;
     uint32_t color = 0;
     std::optional<std::string> sprite;
@@ -83,12 +93,7 @@ struct ActiveLaser {
     bool operator==(const ActiveLaser&) const = default;
 };
 
-struct SoulShot {
-    bool active = false;
-    SoulVec pos;
-    SoulVec prevPos;
-    SoulVec vel;
-    double radius = 0;
+struct SoulShot : SoulBody {
     int64_t damage = 0;
     double age = 0;
 
@@ -98,12 +103,7 @@ struct SoulShot {
     bool operator==(const SoulShot&) const = default;
 };
 
-struct SoulTarget {
-    bool active = false;
-    SoulVec pos;
-    SoulVec prevPos;
-    SoulVec vel;
-    double radius = 0;
+struct SoulTarget : SoulBody {
     int64_t hp = 0;
     int64_t maxHp = 0;
     int64_t contactDamage = 0;

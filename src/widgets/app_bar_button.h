@@ -6,12 +6,31 @@
 #include "navigation/nav_ext.h"
 #include "widgets/material_icons.h"
 
+#include <QHBoxLayout>
 #include <QString>
 #include <QToolButton>
+#include <QWidget>
 
 #include <functional>
 
 namespace zd {
+
+// A page's app bar: a strip 56 high named "AppBar", filled with the background (a CSS colour),
+// and the row its controls go in, with the margins given at the left and the right.
+struct AppBarStrip {
+    QWidget* widget;
+    QHBoxLayout* row;
+};
+inline AppBarStrip appBarStrip(const QString& background, int leftMargin, int rightMargin) {
+    auto* appBar = new QWidget;
+    appBar->setObjectName("AppBar");
+    appBar->setAttribute(Qt::WA_StyledBackground);
+    appBar->setFixedHeight(56);
+    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(background));
+    auto* row = new QHBoxLayout(appBar);
+    row->setContentsMargins(leftMargin, 0, rightMargin, 0);
+    return {appBar, row};
+}
 
 // An icon button of a page's app bar: a Material glyph in white, with its tooltip.
 inline QToolButton* appBarButton(char16_t glyph, const QString& tooltip, const QString& name) {

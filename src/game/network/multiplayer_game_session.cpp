@@ -489,14 +489,7 @@ void MultiplayerGameSession::_setupLanHost() {
     }
     const Player remote = _effectiveLocalNumber(1) == 1 ? Player::player2 : Player::player1;
     LanGameHost* host = m_lanHost.get();
-    auto remoteController = std::make_shared<RemotePlayerController>(
-        *m_controller->gameManager, remote, [host](const GameMessage& message) { host->sendToClient(message); });
-    UnifiedGameController* controller = m_controller.get();
-    remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
-    remoteController->onActionApplied = [controller](const GameActionMessage&) { controller->notifyListeners(); };
-    _wireUnappliableAction(*remoteController);
-    m_controller->remoteController = std::move(remoteController);
-    m_controller->onLocalAction = [host](const GameMessage& message) { host->sendToClient(message); };
+    _installRemotePlayer(remote, [host](const GameMessage& message) { host->sendToClient(message); });
 }
 
 void MultiplayerGameSession::_takeOverLanHost() {
@@ -583,19 +576,11 @@ GameModeConfig MultiplayerGameSession::_configFromGameStart(const GameStartMessa
     const bool isPlayer1 = start.yourPlayer() == 1;
     const CardModelPtr ownChampion = sessionPoolCard(pool, isPlayer1 ? start.p1Champion() : start.p2Champion());
     const CardModelPtr ownCastle = sessionPoolCard(pool, isPlayer1 ? start.p1Castle() : start.p2Castle());
-    GameModeConfig config = m_effectiveConfig->copyWith({.localPlayerNumber = static_cast<int>(start.yourPlayer()),
-                                                         .p1ChampionId = start.p1Champion(),
-                                                         .p2ChampionId = start.p2Champion(),
-                                                         .p1CastleId = start.p1Castle(),
-                                                         .p2CastleId = start.p2Castle(),
-                                                         .p1DeckCardIds = start.p1Deck(),
-                                                         .p2DeckCardIds = start.p2Deck(),
-                                                         .p1RelicId = start.p1Relic(),
-                                                         .p2RelicId = start.p2Relic(),
-                                                         .p1HandSize = start.p1HandSize(),
-                                                         .p2HandSize = start.p2HandSize(),
-                                                         .selectedChampion = ownChampion,
-                                                         .selectedCastle = ownCastle});
+    GameModeConfig::Changes changes = gameStartChanges(start);
+    changes.localPlayerNumber = static_cast<int>(start.yourPlayer());
+    changes.selectedChampion = ownChampion;
+    changes.selectedCastle = ownCastle;
+    GameModeConfig config = m_effectiveConfig->copyWith(changes);
     // The host's castle wins over the saved deck's, none included: the copy keeps an unset one.
     config.selectedCastle = ownCastle;
     // Each side's relic is the host's for that side alone, absent meaning none.
@@ -646,14 +631,7 @@ void MultiplayerGameSession::_finishClientSetup() {
                 ", state.humanPlayer=" + std::string(toString(m_controller->state->humanPlayer)));
     }
     GameConnection* connection = m_connection.get();
-    auto remoteController = std::make_shared<RemotePlayerController>(
-        *m_controller->gameManager, remote, [connection](const GameMessage& message) { connection->send(message); });
-    UnifiedGameController* controller = m_controller.get();
-    remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
-    remoteController->onActionApplied = [controller](const GameActionMessage&) { controller->notifyListeners(); };
-    _wireUnappliableAction(*remoteController);
-    m_controller->remoteController = std::move(remoteController);
-    m_controller->onLocalAction = [connection](const GameMessage& message) { connection->send(message); };
+    _installRemotePlayer(remote, [connection](const GameMessage& message) { connection->send(message); });
 }
 
 void MultiplayerGameSession::_createStateBridge() {
@@ -744,6 +722,16 @@ void MultiplayerGameSession::_opponentDisconnected() {
     if (onOpponentDisconnected) {
         onOpponentDisconnected();
     }
+}
+
+void MultiplayerGameSession::_installRemotePlayer(Player remote, std::function<void(const GameMessage&)> send) {
+    auto remoteController = std::make_shared<RemotePlayerController>(*m_controller->gameManager, remote, send);
+    UnifiedGameController* controller = m_controller.get();
+    remoteController->onMulliganComplete = [controller]() { controller->notifyListeners(); };
+    remoteController->onActionApplied = [controller](const GameActionMessage&) { controller->notifyListeners(); };
+    _wireUnappliableAction(*remoteController);
+    m_controller->remoteController = std::move(remoteController);
+    m_controller->onLocalAction = std::move(send);
 }
 
 void MultiplayerGameSession::_wireUnappliableAction(RemotePlayerController& remote) {

@@ -178,6 +178,9 @@ private:
     // a LAN client tells its host and ends without a winner; online the server decides, and
     // until it does the client ends without a winner.
     void _endOnUnappliableAction(const std::string& text);
+    // The peer's side becomes a remote player of this match: what it sends is applied here, and
+    // each local action goes out through send, as the remote player's answers do.
+    void _installRemotePlayer(Player remote, std::function<void(const GameMessage&)> send);
     // Wires the remote player of the peer to the end above.
     void _wireUnappliableAction(RemotePlayerController& remote);
     int _effectiveLocalNumber(int fallback) const;

@@ -366,6 +366,28 @@ QCoro::Task<RemoteActionOutcome> RemoteActionHandlers::_dispatch(const GameActio
     co_return outcome;
 }
 
+std::optional<std::string> RemoteActionHandlers::_readCastTargets(const GameActionMessage& message,
+                                                                  StartActivationOptions& options) const {
+    if (message.unitId()) {
+        const UnitPtr target = _findUnit(message.unitId());
+        if (!target) {
+            return std::string(remote_refusal::kUnitNotFound) + printableForLog(*message.unitId());
+        }
+        options.withTargetUnit(target);
+    }
+    if (message.position()) {
+        options.withTargetPosition(*remoteCell(message.position()));
+    }
+    if (message.targetUnitId2()) {
+        const UnitPtr second = _findUnit(message.targetUnitId2());
+        if (!second) {
+            return std::string(remote_refusal::kUnitNotFound) + printableForLog(*message.targetUnitId2());
+        }
+        options.withSwapTargetUnit(second);
+    }
+    return std::nullopt;
+}
+
 RemoteTurnEnd RemoteActionHandlers::_endBattleTurn(RemoteTurnEnd how) {
     if (!awaitedBattleUnitId || how == RemoteTurnEnd::none) {
         return RemoteTurnEnd::none;
@@ -656,23 +678,8 @@ QCoro::Task<RemoteActionOutcome> RemoteActionHandlers::_handleCastSpell(GameActi
     remoteLog("_handleCastSpell: found card " + card->name);
     StartActivationOptions options;
     options.castHandIndex = static_cast<int64_t>(*handIndex);
-    if (message.unitId()) {
-        const UnitPtr target = _findUnit(message.unitId());
-        if (!target) {
-            co_return remoteRefused(std::string(remote_refusal::kUnitNotFound) + printableForLog(*message.unitId()));
-        }
-        options.withTargetUnit(target);
-    }
-    if (message.position()) {
-        options.withTargetPosition(*remoteCell(message.position()));
-    }
-    if (message.targetUnitId2()) {
-        const UnitPtr second = _findUnit(message.targetUnitId2());
-        if (!second) {
-            co_return remoteRefused(std::string(remote_refusal::kUnitNotFound) +
-                                    printableForLog(*message.targetUnitId2()));
-        }
-        options.withSwapTargetUnit(second);
+    if (std::optional<std::string> refusal = _readCastTargets(message, options)) {
+        co_return remoteRefused(std::move(*refusal));
     }
     if (message.targetSocketOwner() && message.slotIndex()) {
         options.withTargetSocket(*remoteSocketOwner(*message.targetSocketOwner()), *message.slotIndex());
@@ -881,23 +888,8 @@ QCoro::Task<RemoteActionOutcome> RemoteActionHandlers::_handleCastFromSocket(Gam
     // and a refused cast leaves the slot as it was.
     StartActivationOptions options;
     options.withFromSocket();
-    if (message.unitId()) {
-        const UnitPtr target = _findUnit(message.unitId());
-        if (!target) {
-            co_return remoteRefused(std::string(remote_refusal::kUnitNotFound) + printableForLog(*message.unitId()));
-        }
-        options.withTargetUnit(target);
-    }
-    if (message.position()) {
-        options.withTargetPosition(*remoteCell(message.position()));
-    }
-    if (message.targetUnitId2()) {
-        const UnitPtr second = _findUnit(message.targetUnitId2());
-        if (!second) {
-            co_return remoteRefused(std::string(remote_refusal::kUnitNotFound) +
-                                    printableForLog(*message.targetUnitId2()));
-        }
-        options.withSwapTargetUnit(second);
+    if (std::optional<std::string> refusal = _readCastTargets(message, options)) {
+        co_return remoteRefused(std::move(*refusal));
     }
     if (message.targetSocketOwner()) {
         options.targetSocketOwner = remoteSocketOwner(*message.targetSocketOwner());

@@ -29,6 +29,7 @@ class GameManager;
 class PlayerState;
 class UnitOnBoard;
 struct Position;
+struct StartActivationOptions;
 
 // The refusal texts of the peer's actions, in one place.
 namespace remote_refusal {
@@ -139,6 +140,11 @@ private:
                                                       std::string prefix);
     // The activation on display now, or null.
     std::shared_ptr<const CardActivation> _currentActivation() const;
+
+    // The target unit, target cell and swap partner a cast names, into options; the refusal when
+    // a named unit is not on the board.
+    std::optional<std::string> _readCastTargets(const GameActionMessage& message,
+                                                StartActivationOptions& options) const;
 
     // Ends the awaited battle turn: completed or skipped, once.
     RemoteTurnEnd _endBattleTurn(RemoteTurnEnd how);

@@ -178,6 +178,19 @@ void describeDealtMatch(const GameState& state, GameStartFields& fields) {
     fields.p2Relic = relic(state.player2);
 }
 
+GameModeConfig::Changes gameStartChanges(const GameStartMessage& start) {
+    return {.p1ChampionId = start.p1Champion(),
+            .p2ChampionId = start.p2Champion(),
+            .p1CastleId = start.p1Castle(),
+            .p2CastleId = start.p2Castle(),
+            .p1DeckCardIds = start.p1Deck(),
+            .p2DeckCardIds = start.p2Deck(),
+            .p1RelicId = start.p1Relic(),
+            .p2RelicId = start.p2Relic(),
+            .p1HandSize = start.p1HandSize(),
+            .p2HandSize = start.p2HandSize()};
+}
+
 std::optional<std::string> buildMatchFromGameStart(GameManager& manager, const GameStartMessage& start,
                                                    const std::vector<CardModelPtr>& cardPool,
                                                    const MatchFromGameStartOptions& options) {

@@ -5,6 +5,7 @@
 // one seed and one set of card ids give the same match on every program.
 
 #include "game/engine/game_manager.h"
+#include "game/unified/game_mode_config.h"
 #include "game/unified/match_side_selection.h"
 #include "models/card_model.h"
 
@@ -18,7 +19,6 @@ namespace zd {
 
 class GameStartMessage;
 struct GameStartFields;
-struct GameModeConfig;
 
 // How one program deals a networked match whose configuration carries both sides' card ids.
 struct NetworkedMatchDeal {
@@ -64,6 +64,11 @@ std::optional<std::string> firstUnknownStartCard(const GameStartMessage& start,
 // none), both hand sizes, both lists (the hand in order, then the draw pile in order) and both
 // relics (absent for none). The other fields are left as they were.
 void describeDealtMatch(const GameState& state, GameStartFields& fields);
+
+// The match a "game_start" describes, as changes to a configuration: both sides' champions,
+// castles, deck lists, relics and hand sizes. Which side is local, and its own selected cards,
+// are the caller's to add.
+GameModeConfig::Changes gameStartChanges(const GameStartMessage& start);
 
 struct MatchFromGameStartOptions {
     // The side this program plays; none where both sides are remote (the game server's replica).

@@ -136,14 +136,7 @@ void StoryController::loadEpisode(std::shared_ptr<const StoryEpisode> episode) {
         return;
     }
     m_firstBloodEmitted = false;
-    m_battleBeatsEnded = false;
-    isBattleBeatActive = false;
-    m_battleUiReady = false;
-    m_bufferedEvents.clear();
-    m_pendingBattleBeats.clear();
-    m_preCompletedActions = {};
-    m_fastForwarding = false;
-    m_inputLockedUntil.reset();
+    clearBattleBeats();
     m_lastBattleVictory.reset();
 
     StoryPlaybackState state;
@@ -741,6 +734,14 @@ void StoryController::stopPlayback() {
     }
     m_sequenceRunning = false;
     m_sequencePausesGame = false;
+    clearBattleBeats();
+    if (onGamePause && !m_disposed) {
+        onGamePause(false);
+    }
+    notify();
+}
+
+void StoryController::clearBattleBeats() {
     m_battleBeatsEnded = false;
     isBattleBeatActive = false;
     m_battleUiReady = false;
@@ -749,10 +750,6 @@ void StoryController::stopPlayback() {
     m_preCompletedActions = {};
     m_fastForwarding = false;
     m_inputLockedUntil.reset();
-    if (onGamePause && !m_disposed) {
-        onGamePause(false);
-    }
-    notify();
 }
 
 void StoryController::dispose() {

@@ -168,6 +168,10 @@ private:
     QCoro::Task<bool> waitForAdvance(std::optional<int64_t> autoAdvanceMs);
     QCoro::Task<void> autoAdvanceAfter(int64_t ms, uint64_t advanceNumber);
 
+    // Forgets the battle beats in play and waiting, the buffered battle events, the fast forward
+    // and the input lock: what a new episode and a stop both start from.
+    void clearBattleBeats();
+
     bool evaluateCondition(const std::string& condition) const;
     StoryState applySetVar(const StoryState& state, const std::string& expression) const;
     void updateCharacterExpression(const std::string& characterId, const std::string& expression);

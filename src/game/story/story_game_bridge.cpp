@@ -162,9 +162,11 @@ QCoro::Task<CardModelPtr> StoryGameBridge::lookUpCard(std::string cardId) {
     if (!guard) {
         co_return CardModelPtr();
     }
-    if (card) {
-        m_cardCache[cardId] = card;
+    if (!card) {
+        storyBridgeLog("ERROR: Card not found: " + cardId);
+        co_return CardModelPtr();
     }
+    m_cardCache[cardId] = card;
     co_return card;
 }
 
@@ -178,11 +180,7 @@ QCoro::Task<bool> StoryGameBridge::addCardToHand(Player player, std::string card
     const LifeGuard guard = m_life.guard();
     try {
         const CardModelPtr card = co_await lookUpCard(cardId);
-        if (!guard) {
-            co_return false;
-        }
-        if (!card) {
-            storyBridgeLog("ERROR: Card not found: " + cardId);
+        if (!guard || !card) {
             co_return false;
         }
         playerState(player).hand.push_back(card);
@@ -218,11 +216,7 @@ QCoro::Task<bool> StoryGameBridge::spawnUnit(std::string cardId, Position positi
     const LifeGuard guard = m_life.guard();
     try {
         const CardModelPtr card = co_await lookUpCard(cardId);
-        if (!guard) {
-            co_return false;
-        }
-        if (!card) {
-            storyBridgeLog("ERROR: Card not found: " + cardId);
+        if (!guard || !card) {
             co_return false;
         }
         if (!card->isUnit()) {

@@ -126,6 +126,8 @@ private:
     std::shared_ptr<UnitOnBoard> unitAt(const Position& position) const;
     void checkFlowThreshold(Player player);
     void raise(const StoryGameEvent& event);
+    // The card of the id, from the cache or the card database; null (and logged) when there is
+    // none, or when the bridge ended while it looked.
     QCoro::Task<CardModelPtr> lookUpCard(std::string cardId);
     void forceResult(bool victory);
     void wireHooks();

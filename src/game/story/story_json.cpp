@@ -15,17 +15,6 @@ StoryScriptError::StoryScriptError(std::string path, std::string problem)
 
 namespace storyjson {
 
-std::string childPath(const std::string& parent, std::string_view key) {
-    if (parent.empty()) {
-        return std::string(key);
-    }
-    return parent + "." + std::string(key);
-}
-
-std::string elementPath(const std::string& parent, std::size_t index) {
-    return parent + "[" + std::to_string(index) + "]";
-}
-
 void fail(const std::string& path, const std::string& problem) { throw StoryScriptError(path, problem); }
 
 std::string describe(const Json& value) {

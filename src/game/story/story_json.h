@@ -9,6 +9,7 @@
 //   ("scenes[1].beats[4].autoAdvanceMs: expected an integer, found 1.5"); nothing is repaired.
 // Texts come in through parseJsonText, so their nesting is bounded before anything is read.
 
+#include "models/card_json.h"
 #include "models/json_value.h"
 
 #include <cstddef>
@@ -38,10 +39,10 @@ private:
 
 namespace storyjson {
 
-// "parent.key", or "key" at the top.
-std::string childPath(const std::string& parent, std::string_view key);
+// Paths are written as the card reader writes them: "parent.key" ("key" at the top) and
 // "parent[index]".
-std::string elementPath(const std::string& parent, std::size_t index);
+using cardjson::childPath;
+using cardjson::elementPath;
 
 [[noreturn]] void fail(const std::string& path, const std::string& problem);
 

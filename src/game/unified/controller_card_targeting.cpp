@@ -125,6 +125,17 @@ void UnifiedGameController::_showMessage(const std::string& text) const {
     }
 }
 
+bool UnifiedGameController::_cardPlayBlocked() const {
+    if (showActivationOverlay) {
+        return true;
+    }
+    if (pendingSummonCard) {
+        _showMessage("Place summoned unit first");
+        return true;
+    }
+    return false;
+}
+
 bool UnifiedGameController::isLocalActivationPlayer(Player player) const {
     if (config.isNetworked()) {
         return playerNumber(player) == config.localPlayerNumber;
@@ -155,11 +166,7 @@ std::optional<std::string> UnifiedGameController::_startActivation(const CardMod
 // --- onCastCard ---
 
 void UnifiedGameController::onCastCard() {
-    if (showActivationOverlay) {
-        return;
-    }
-    if (pendingSummonCard) {
-        _showMessage("Place summoned unit first");
+    if (_cardPlayBlocked()) {
         return;
     }
     const CardModelPtr card = state->selectedCard();

@@ -29,11 +29,7 @@ bool isValidSlot(int64_t slot) { return slot >= 0 && slot < PlayerState::socketS
 } // namespace
 
 void UnifiedGameController::onSocketSlotTap(int64_t slot) {
-    if (showActivationOverlay) {
-        return;
-    }
-    if (pendingSummonCard) {
-        _showMessage("Place summoned unit first");
+    if (_cardPlayBlocked()) {
         return;
     }
     const CardModelPtr card = state->selectedCard();
@@ -45,11 +41,7 @@ void UnifiedGameController::onSocketSlotTap(int64_t slot) {
 }
 
 void UnifiedGameController::onSocketCard(int64_t slotCode) {
-    if (showActivationOverlay) {
-        return;
-    }
-    if (pendingSummonCard) {
-        _showMessage("Place summoned unit first");
+    if (_cardPlayBlocked()) {
         return;
     }
     const CardModelPtr card = state->selectedCard();
@@ -91,11 +83,7 @@ void UnifiedGameController::onSocketCard(int64_t slotCode) {
 }
 
 void UnifiedGameController::onSelectSocketForCast(int64_t slot) {
-    if (showActivationOverlay) {
-        return;
-    }
-    if (pendingSummonCard) {
-        _showMessage("Place summoned unit first");
+    if (_cardPlayBlocked()) {
         return;
     }
     state->selectSocketedCardForCast(slot);
@@ -103,11 +91,7 @@ void UnifiedGameController::onSelectSocketForCast(int64_t slot) {
 }
 
 void UnifiedGameController::onCastFromSocket(int64_t slot) {
-    if (showActivationOverlay) {
-        return;
-    }
-    if (pendingSummonCard) {
-        _showMessage("Place summoned unit first");
+    if (_cardPlayBlocked()) {
         return;
     }
     GameState* gameState = gameManager->gameState.get();

@@ -506,15 +506,7 @@ QCoro::Task<void> UnifiedGameController::initialize(std::vector<CardModelPtr> ca
             if (!state->isSpectatorMode && !config.spectatorMode) {
                 return state->humanPlayer;
             }
-            switch (state->visionMode) {
-            case SpectatorVisionMode::player1Vision:
-                return Player::player1;
-            case SpectatorVisionMode::player2Vision:
-                return Player::player2;
-            case SpectatorVisionMode::showAll:
-                break;
-            }
-            return std::nullopt;
+            return spectatorViewer(state->visionMode);
         };
 
         step = "the action log";

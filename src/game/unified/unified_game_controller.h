@@ -560,6 +560,9 @@ private:
     // one is under way; the pending socket slot describes only that start.
     std::optional<std::string> _startActivation(const CardModelPtr& card, StartActivationOptions options);
     void _showMessage(const std::string& text) const;
+    // No card is played while an activation is on display, nor while a summoned unit waits for its
+    // cell (the person is told to place it first).
+    bool _cardPlayBlocked() const;
     void _sendActivationToPeer(const CardActivation& activation);
     void _beginSummonPlacement(const CardActivation& activation);
 

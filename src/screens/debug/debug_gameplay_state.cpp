@@ -102,15 +102,7 @@ std::optional<Player> DebugGameplayState::visionPlayer() const {
     if (!isSpectatorMode) {
         return humanPlayer;
     }
-    switch (visionMode) {
-    case SpectatorVisionMode::player1Vision:
-        return Player::player1;
-    case SpectatorVisionMode::player2Vision:
-        return Player::player2;
-    case SpectatorVisionMode::showAll:
-        break;
-    }
-    return std::nullopt;
+    return spectatorViewer(visionMode);
 }
 
 // --- Shared clears ---
@@ -621,17 +613,7 @@ void DebugGameplayState::enableSpectatorMode() {
 
 void DebugGameplayState::setVisionMode(SpectatorVisionMode mode) {
     visionMode = mode;
-    switch (mode) {
-    case SpectatorVisionMode::showAll:
-        _actionLog->setViewingPlayer(std::nullopt);
-        break;
-    case SpectatorVisionMode::player1Vision:
-        _actionLog->setViewingPlayer(Player::player1);
-        break;
-    case SpectatorVisionMode::player2Vision:
-        _actionLog->setViewingPlayer(Player::player2);
-        break;
-    }
+    _actionLog->setViewingPlayer(spectatorViewer(mode));
     notifyChanged();
 }
 

@@ -35,6 +35,19 @@ class PlayerState;
 // Whose fog of war a spectator sees.
 enum class SpectatorVisionMode { showAll, player1Vision, player2Vision };
 
+// The side whose sight a spectator of the mode shares; none when it sees everything.
+inline std::optional<Player> spectatorViewer(SpectatorVisionMode mode) {
+    switch (mode) {
+    case SpectatorVisionMode::player1Vision:
+        return Player::player1;
+    case SpectatorVisionMode::player2Vision:
+        return Player::player2;
+    case SpectatorVisionMode::showAll:
+        break;
+    }
+    return std::nullopt;
+}
+
 class DebugGameplayState {
 public:
     // The state starts with every list empty and nothing selected; it creates the action log.

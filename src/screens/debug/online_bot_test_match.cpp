@@ -14,6 +14,7 @@
 #include "game/network/network_game_state_bridge.h"
 #include "game/network/remote_player_controller.h"
 #include "game/sim/match_journal.h"
+#include "game/simulation/match_from_game_start.h"
 #include "game/simulation/online_bot_client.h"
 #include "game/unified/game_mode_config.h"
 #include "game/unified/unified_game_controller.h"
@@ -105,16 +106,7 @@ QCoro::Task<void> OnlineBotTestScreen::startMatch(int generation, std::string se
 
     m_viewerPlayerNumber = static_cast<int>(start.yourPlayer());
     const GameModeConfig config = GameModeConfig::onlineBotTest(m_bot1Personality, *m_viewerPlayerNumber, serverUrl)
-                                      .copyWith({.p1ChampionId = start.p1Champion(),
-                                                 .p2ChampionId = start.p2Champion(),
-                                                 .p1CastleId = start.p1Castle(),
-                                                 .p2CastleId = start.p2Castle(),
-                                                 .p1DeckCardIds = start.p1Deck(),
-                                                 .p2DeckCardIds = start.p2Deck(),
-                                                 .p1RelicId = start.p1Relic(),
-                                                 .p2RelicId = start.p2Relic(),
-                                                 .p1HandSize = start.p1HandSize(),
-                                                 .p2HandSize = start.p2HandSize()});
+                                      .copyWith(gameStartChanges(start));
     m_viewerController = std::make_unique<UnifiedGameController>(config);
     m_viewerController->onShowMessage = [this, alive](const std::string& text) {
         if (*alive)

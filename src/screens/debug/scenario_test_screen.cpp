@@ -291,9 +291,9 @@ private:
         const QFont nameFont = scenarioFont(15, true);
         painter.setFont(nameFont);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(textLeft, y, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(nameFont).elidedText(QString::fromStdString(scenario.name), Qt::ElideRight,
-                                                           textWidth));
+        painter.drawText(
+            QRect(textLeft, y, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(nameFont).elidedText(QString::fromStdString(scenario.name), Qt::ElideRight, textWidth));
         y += 22;
         painter.setFont(scenarioFont(12, false));
         painter.setPen(QColor(0xB8, 0xB0, 0xC8));
@@ -415,9 +415,10 @@ QScrollArea* scenarioChipScroller(QHBoxLayout*& row) {
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setFixedHeight(42);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
-                                           "QScrollBar:horizontal { height: 4px; background: transparent; } "
-                                           "QScrollBar::handle:horizontal { background: #4A4458; border-radius: 2px; }"));
+    scroller->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; } "
+                       "QScrollBar:horizontal { height: 4px; background: transparent; } "
+                       "QScrollBar::handle:horizontal { background: #4A4458; border-radius: 2px; }"));
     scroller->viewport()->setAutoFillBackground(false);
     holder->setAutoFillBackground(false);
     return scroller;
@@ -447,20 +448,14 @@ ScenarioTestScreen::ScenarioTestScreen(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: #2A1B47; }"));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(4, 0, 8, 0);
+    const auto [appBar, bar] = appBarStrip(QStringLiteral("#2A1B47"), 4, 8);
     bar->addWidget(appBarBackButton(this, [this] { NavExt::backOrFallback(this, "/main-menu"); }));
     auto* title = new QLabel(QStringLiteral("Scenario Test Mode"));
     title->setObjectName("title");
     title->setStyleSheet("color: white; font-size: 20px;");
     bar->addWidget(title, 1);
-    m_clearFiltersButton = appBarButton(MaterialIcons::clearAll, QStringLiteral("Clear Filters"),
-                                        QStringLiteral("clearFiltersButton"));
+    m_clearFiltersButton =
+        appBarButton(MaterialIcons::clearAll, QStringLiteral("Clear Filters"), QStringLiteral("clearFiltersButton"));
     connect(m_clearFiltersButton, &QToolButton::clicked, this, [this] { _clearFilters(); });
     bar->addWidget(m_clearFiltersButton);
     QToolButton* help =
@@ -713,7 +708,8 @@ void ScenarioTestScreen::_rebuild() {
 
     if (m_shown.empty()) {
         m_emptyIcon->setText(QString(QChar(active ? MaterialIcons::searchOff : MaterialIcons::science)));
-        m_emptyTitle->setText(active ? QStringLiteral("No matching scenarios") : QStringLiteral("No scenarios defined"));
+        m_emptyTitle->setText(active ? QStringLiteral("No matching scenarios")
+                                     : QStringLiteral("No scenarios defined"));
         m_emptyHint->setText(active ? QStringLiteral("Try adjusting your search or filters")
                                     : QStringLiteral("Add scenarios in scenario_definitions"));
         m_emptyClear->setVisible(active);
@@ -735,14 +731,16 @@ void ScenarioTestScreen::_rebuildChips() {
     m_chipCategory = m_filter.category;
     m_chipTags = m_filter.tags;
     scenarioClearLayout(m_categoryRow);
-    QPushButton* all = scenarioChip(QStringLiteral("All"), deepPurple.shade(300), deepPurple.shade(200), !m_filter.category);
+    QPushButton* all =
+        scenarioChip(QStringLiteral("All"), deepPurple.shade(300), deepPurple.shade(200), !m_filter.category);
     all->setObjectName("categoryChip_All");
     connect(all, &QPushButton::clicked, this, [this] { tapCategory(std::nullopt); });
     m_categoryRow->addWidget(all);
     all->show();
     for (const std::string& category : categories) {
         const ScenarioLook look = scenarioCategoryLook(category);
-        QPushButton* chip = scenarioChip(QString::fromStdString(category), look.color, look.color, m_filter.category == category);
+        QPushButton* chip =
+            scenarioChip(QString::fromStdString(category), look.color, look.color, m_filter.category == category);
         chip->setObjectName(QString::fromStdString("categoryChip_" + category));
         connect(chip, &QPushButton::clicked, this, [this, category] { tapCategory(category); });
         m_categoryRow->addWidget(chip);
@@ -753,8 +751,8 @@ void ScenarioTestScreen::_rebuildChips() {
     scenarioClearLayout(m_tagRow);
     for (ScenarioTag tag : kAllScenarioTags) {
         const ScenarioLook look = scenarioTagLook(tag);
-        QPushButton* chip = scenarioChip(QString::fromStdString(look.label), look.color, grey.shade(500), m_filter.tags.count(tag) > 0,
-                                         look.icon);
+        QPushButton* chip = scenarioChip(QString::fromStdString(look.label), look.color, grey.shade(500),
+                                         m_filter.tags.count(tag) > 0, look.icon);
         chip->setObjectName(QString::fromStdString("tagChip_" + look.label));
         connect(chip, &QPushButton::clicked, this, [this, tag] { toggleTag(tag); });
         m_tagRow->addWidget(chip);
@@ -793,8 +791,9 @@ void ScenarioTestScreen::_showHelpDialog() {
     const auto text = [&](const QString& value, bool heading) {
         auto* label = new QLabel(value);
         label->setWordWrap(true);
-        label->setStyleSheet(heading ? QStringLiteral("color: white; font-size: 14px; font-weight: bold; margin-top: 8px;")
-                                     : QStringLiteral("color: #C8C0D8; font-size: 13px;"));
+        label->setStyleSheet(heading
+                                 ? QStringLiteral("color: white; font-size: 14px; font-weight: bold; margin-top: 8px;")
+                                 : QStringLiteral("color: #C8C0D8; font-size: 13px;"));
         lines->addWidget(label);
     };
     text(QStringLiteral("Scenarios are pre-configured game states for testing specific mechanics."), false);

@@ -237,13 +237,7 @@ SoulAttackTestScreen::SoulAttackTestScreen(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: #211F26; }"));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(4, 0, 8, 0);
+    const auto [appBar, bar] = appBarStrip(QStringLiteral("#211F26"), 4, 8);
     bar->setSpacing(8);
     QToolButton* back = appBarBackButton(this, [this] { NavExt::backOrFallback(this, "/main-menu"); });
     back->setToolTip(QStringLiteral("Back to main menu"));

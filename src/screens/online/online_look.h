@@ -169,13 +169,7 @@ inline void onlineAddIcon(QVBoxLayout* column, QPointer<PulsingIcon>& icon, char
 // leaves a small gap), the title in white, then the actions at the right.
 inline QWidget* onlineAppBar(QRgb color, QWidget* leading, const QString& title,
                              std::initializer_list<QWidget*> actions = {}) {
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("QWidget#AppBar { background: %1; }").arg(onlineCss(color)));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 0, 16, 0);
+    const auto [appBar, bar] = appBarStrip(onlineCss(color), 8, 16);
     if (leading != nullptr) {
         bar->addWidget(leading);
     } else {

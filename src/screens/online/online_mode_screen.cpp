@@ -285,6 +285,19 @@ QCoro::Task<void> OnlineModeScreen::_findMatch() {
         co_return;
     }
     const SqlRow& deck = *picked;
+    const int64_t deckId = deck["deck_id"].get<int64_t>();
+    const std::optional<std::string> castleCardId = deckText(deck, "castle_card_id");
+    std::function<QWidget*(const std::string&)> page = [this, deckId,
+                                                        castleCardId](const std::string& serverDeckId) -> QWidget* {
+        return new MatchmakingScreen({.serverDeckId = serverDeckId, .deckId = deckId, .castleCardId = castleCardId},
+                                     nullptr, m_timers);
+    };
+    // Awaited as a named task: a temporary in the awaited expression is not safe with this compiler.
+    QCoro::Task<void> opening = _syncThenOpen(std::move(page), "/matchmaking");
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> OnlineModeScreen::_syncThenOpen(std::function<QWidget*(const std::string&)> page, std::string route) {
     const LifeGuard life = m_life.guard();
     QCoro::Task<std::optional<std::string>> syncing = _syncSelectedDeck(life);
     const std::optional<std::string> serverDeckId = co_await std::move(syncing);
@@ -293,11 +306,7 @@ QCoro::Task<void> OnlineModeScreen::_findMatch() {
     }
     if (serverDeckId) {
         if (Navigator* navigator = Navigator::of(this)) {
-            navigator->push(new MatchmakingScreen({.serverDeckId = *serverDeckId,
-                                                   .deckId = deck["deck_id"].get<int64_t>(),
-                                                   .castleCardId = deckText(deck, "castle_card_id")},
-                                                  nullptr, m_timers),
-                            "/matchmaking");
+            navigator->push(page(*serverDeckId), route);
         }
     }
     m_isSyncing = false;
@@ -387,23 +396,16 @@ QCoro::Task<void> OnlineModeScreen::_hostGame() {
     if (!life || !lobbyName || m_isSyncing) {
         co_return;
     }
-    QCoro::Task<std::optional<std::string>> syncing = _syncSelectedDeck(life);
-    const std::optional<std::string> serverDeckId = co_await std::move(syncing);
-    if (!life) {
-        co_return;
-    }
-    if (serverDeckId) {
-        if (Navigator* navigator = Navigator::of(this)) {
-            navigator->push(new LobbyHostScreen({.serverDeckId = *serverDeckId,
-                                                 .deckId = deck["deck_id"].get<int64_t>(),
-                                                 .castleCardId = deckText(deck, "castle_card_id"),
-                                                 .lobbyName = *lobbyName},
-                                                nullptr, m_timers),
-                            "/lobby-host");
-        }
-    }
-    m_isSyncing = false;
-    _rebuild();
+    const int64_t deckId = deck["deck_id"].get<int64_t>();
+    const std::optional<std::string> castleCardId = deckText(deck, "castle_card_id");
+    std::function<QWidget*(const std::string&)> page =
+        [this, deckId, castleCardId, name = *lobbyName](const std::string& serverDeckId) -> QWidget* {
+        return new LobbyHostScreen(
+            {.serverDeckId = serverDeckId, .deckId = deckId, .castleCardId = castleCardId, .lobbyName = name}, nullptr,
+            m_timers);
+    };
+    QCoro::Task<void> opening = _syncThenOpen(std::move(page), "/lobby-host");
+    co_await std::move(opening);
 }
 
 void OnlineModeScreen::_browseLobbies() {

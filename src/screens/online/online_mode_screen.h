@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,9 @@ private:
     std::optional<SqlRow> _deckForUpload();
     // The selected deck uploaded; nothing after the failure's snack bar (or when the screen went).
     QCoro::Task<std::optional<std::string>> _syncSelectedDeck(LifeGuard life);
+    // Uploads the selected deck, then opens the page made for its server id at the route; the
+    // buttons come back either way, unless the screen went while it waited.
+    QCoro::Task<void> _syncThenOpen(std::function<QWidget*(const std::string&)> page, std::string route);
     QCoro::Task<std::optional<std::string>> _askLobbyName();
     void _snack(const QString& text);
     bool _matchButtonsEnabled() const;

@@ -1,5 +1,6 @@
 #include "screens/settings/settings_look.h"
 
+#include "widgets/app_bar_button.h"
 #include "widgets/material_colors.h"
 #include "widgets/slider_press.h"
 
@@ -24,14 +25,7 @@ QRgb settingsWithOpacity(QRgb rgb, double opacity) {
 }
 
 QWidget* settingsAppBar(QWidget* back, const QString& title, int rightMargin, std::initializer_list<QWidget*> actions) {
-    auto* appBar = new QWidget;
-    appBar->setObjectName("AppBar");
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setFixedHeight(56);
-    appBar->setStyleSheet(
-        QStringLiteral("QWidget#AppBar { background: %1; }").arg(settingsRgba(MaterialColors::grey.shade(800))));
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(4, 0, rightMargin, 0);
+    const auto [appBar, bar] = appBarStrip(settingsRgba(MaterialColors::grey.shade(800)), 4, rightMargin);
     bar->addWidget(back);
     auto* label = new QLabel(title);
     label->setObjectName("AppBarTitle");

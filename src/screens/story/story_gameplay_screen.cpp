@@ -511,32 +511,26 @@ QCoro::Task<void> StoryGameplayScreen::_runSoulAttackBeat(StoryBeat beat) {
             m_storyController->submitSoulAttack(died ? "died" : "survived");
             co_return;
         }
-        // A death that may not fail: the game-over screen, then full strength for another try.
+        // A death that may not fail: the game-over screen, then full strength for another try
+        // (or, from the retry menu, a withdrawal at full strength).
+        bool withdrawn = false;
         if (beat.soulRetryMenu) {
-            const SoulGameOverChoice choice = co_await SoulAttackLauncher::showGameOverMenu(this);
-            if (!alive) {
-                co_return;
-            }
-            vitals.restore();
-            co_await vitals.save();
-            if (!alive) {
-                co_return;
-            }
-            if (choice == SoulGameOverChoice::withdraw) {
-                _awardGraze(*def, result);
-                m_storyController->submitSoulAttack("died");
-                co_return;
-            }
+            withdrawn = co_await SoulAttackLauncher::showGameOverMenu(this) == SoulGameOverChoice::withdraw;
         } else {
             co_await SoulAttackLauncher::showGameOver(this);
-            if (!alive) {
-                co_return;
-            }
-            vitals.restore();
-            co_await vitals.save();
-            if (!alive) {
-                co_return;
-            }
+        }
+        if (!alive) {
+            co_return;
+        }
+        vitals.restore();
+        co_await vitals.save();
+        if (!alive) {
+            co_return;
+        }
+        if (withdrawn) {
+            _awardGraze(*def, result);
+            m_storyController->submitSoulAttack("died");
+            co_return;
         }
     }
 }

@@ -41,6 +41,35 @@ QFont toastQuantityFont() { return toastFont(16, true); }
 
 QColor toastGreen() { return QColor::fromRgba(MaterialColors::lightGreen.shade(300)); }
 
+// What the toast shows, and the measures its layout and its painting share.
+struct ToastContent {
+    QString caption;
+    QString name;
+    QString quantity;
+    QFontMetricsF captionMetrics;
+    QFontMetricsF nameMetrics;
+    bool card = false;
+    double leftWidth = 0;
+    double leftHeight = 0;
+    double textWidth = 0;
+    double textHeight = 0;
+    double quantityWidth = 0;
+};
+
+ToastContent toastContent(QString caption, QString name, QString quantity, bool card) {
+    ToastContent content{std::move(caption), std::move(name), std::move(quantity), QFontMetricsF(toastCaptionFont()),
+                         QFontMetricsF(toastNameFont())};
+    content.card = card;
+    content.leftWidth = card ? kToastCardWidth : kToastIconBox;
+    content.leftHeight = card ? kToastCardHeight : kToastIconBox;
+    content.textWidth = std::max(content.captionMetrics.horizontalAdvance(content.caption),
+                                 content.nameMetrics.horizontalAdvance(content.name));
+    content.textHeight = content.captionMetrics.height() + 2 + content.nameMetrics.height();
+    content.quantityWidth =
+        content.quantity.isEmpty() ? 0 : QFontMetricsF(toastQuantityFont()).horizontalAdvance(content.quantity);
+    return content;
+}
+
 } // namespace
 
 AcquisitionToast::Frame AcquisitionToast::frameAt(double t) {
@@ -121,37 +150,17 @@ QString AcquisitionToast::shownName() const {
 }
 
 void AcquisitionToast::measure() {
-    const QString caption = captionFor(m_acquisition);
-    const QString name = shownName();
-    const QString quantity = quantityFor(m_acquisition);
-    const QFontMetricsF captionMetrics(toastCaptionFont());
-    const QFontMetricsF nameMetrics(toastNameFont());
-    const QFontMetricsF quantityMetrics(toastQuantityFont());
-    const bool card = m_acquisition.card != nullptr;
-    const double leftWidth = card ? kToastCardWidth : kToastIconBox;
-    const double leftHeight = card ? kToastCardHeight : kToastIconBox;
-    const double textWidth = std::max(captionMetrics.horizontalAdvance(caption), nameMetrics.horizontalAdvance(name));
-    const double textHeight = captionMetrics.height() + 2 + nameMetrics.height();
-    const double quantityWidth = quantity.isEmpty() ? 0 : quantityMetrics.horizontalAdvance(quantity);
-    const double width = kToastPadX * 2 + leftWidth + kToastGap + std::ceil(textWidth) +
-                         (quantity.isEmpty() ? 0 : kToastGap + std::ceil(quantityWidth));
-    const double height = kToastPadY * 2 + std::max(leftHeight, textHeight);
+    const ToastContent shown =
+        toastContent(captionFor(m_acquisition), shownName(), quantityFor(m_acquisition), m_acquisition.card != nullptr);
+    const double width = kToastPadX * 2 + shown.leftWidth + kToastGap + std::ceil(shown.textWidth) +
+                         (shown.quantity.isEmpty() ? 0 : kToastGap + std::ceil(shown.quantityWidth));
+    const double height = kToastPadY * 2 + std::max(shown.leftHeight, shown.textHeight);
     m_panelSize = QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 void AcquisitionToast::paintContent(QPainter& painter) const {
-    const QString caption = captionFor(m_acquisition);
-    const QString name = shownName();
-    const QString quantity = quantityFor(m_acquisition);
-    const QFontMetricsF captionMetrics(toastCaptionFont());
-    const QFontMetricsF nameMetrics(toastNameFont());
-    const QFontMetricsF quantityMetrics(toastQuantityFont());
-    const bool card = m_acquisition.card != nullptr;
-    const double leftWidth = card ? kToastCardWidth : kToastIconBox;
-    const double leftHeight = card ? kToastCardHeight : kToastIconBox;
-    const double textWidth = std::max(captionMetrics.horizontalAdvance(caption), nameMetrics.horizontalAdvance(name));
-    const double textHeight = captionMetrics.height() + 2 + nameMetrics.height();
-    const double quantityWidth = quantity.isEmpty() ? 0 : quantityMetrics.horizontalAdvance(quantity);
+    const ToastContent shown =
+        toastContent(captionFor(m_acquisition), shownName(), quantityFor(m_acquisition), m_acquisition.card != nullptr);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF panel(kMargin, kMargin, m_panelSize.width(), m_panelSize.height());
     paintBoxShadow(painter, panel, 12, BoxShadow{QColor(0, 0, 0, 120), QPointF(0, 4), 14, 0});
@@ -164,8 +173,8 @@ void AcquisitionToast::paintContent(QPainter& painter) const {
     painter.drawPath(shape);
 
     const double middle = panel.center().y();
-    const QRectF left(panel.left() + kToastPadX, middle - leftHeight / 2, leftWidth, leftHeight);
-    if (card) {
+    const QRectF left(panel.left() + kToastPadX, middle - shown.leftHeight / 2, shown.leftWidth, shown.leftHeight);
+    if (shown.card) {
         painter.save();
         QPainterPath rounded;
         rounded.addRoundedRect(left, 5, 5);
@@ -181,21 +190,22 @@ void AcquisitionToast::paintContent(QPainter& painter) const {
         painter.drawText(left, Qt::AlignCenter, icon);
     }
     const double textLeft = left.right() + kToastGap;
-    const double textTop = middle - textHeight / 2;
+    const double textTop = middle - shown.textHeight / 2;
     painter.setFont(toastCaptionFont());
     painter.setPen(toastGreen());
-    painter.drawText(QRectF(textLeft, textTop, textWidth + 2, captionMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, caption);
+    painter.drawText(QRectF(textLeft, textTop, shown.textWidth + 2, shown.captionMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, shown.caption);
     painter.setFont(toastNameFont());
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(textLeft, textTop + captionMetrics.height() + 2, textWidth + 2, nameMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
-    if (!quantity.isEmpty()) {
+    painter.drawText(
+        QRectF(textLeft, textTop + shown.captionMetrics.height() + 2, shown.textWidth + 2, shown.nameMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.name);
+    if (!shown.quantity.isEmpty()) {
         painter.setFont(toastQuantityFont());
         painter.setPen(toastGreen());
-        painter.drawText(QRectF(textLeft + std::ceil(textWidth) + kToastGap, panel.top(), std::ceil(quantityWidth) + 2,
-                                panel.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, quantity);
+        painter.drawText(QRectF(textLeft + std::ceil(shown.textWidth) + kToastGap, panel.top(),
+                                std::ceil(shown.quantityWidth) + 2, panel.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown.quantity);
     }
 }
 

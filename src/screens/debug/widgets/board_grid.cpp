@@ -36,6 +36,18 @@ QColor black(double alpha) {
     return color;
 }
 
+// The marks a cell's look puts on the art of the unit it shows.
+UnitArtFlags unitArtFlags(const BoardCellLook& look) {
+    UnitArtFlags flags;
+    flags.canAct = look.canAct;
+    flags.isTargeted = look.targeted;
+    flags.isAttackTarget = look.tests.attackTarget;
+    flags.isActing = look.acting;
+    flags.isTributeTarget = look.tests.tributeCandidate;
+    flags.isTributeSelected = look.tests.tributeChosen;
+    return flags;
+}
+
 } // namespace
 
 double BoardGrid::Fade::valueAt(int64_t nowUs) const {
@@ -132,14 +144,7 @@ void BoardGrid::build(BoardGridInputs inputs) {
     for (size_t i = 0; i < m_looks.size(); ++i) {
         const BoardCellLook& look = m_looks[i];
         if (look.drawsUnit && look.shownUnit) {
-            UnitArtFlags flags;
-            flags.canAct = look.canAct;
-            flags.isTargeted = look.targeted;
-            flags.isAttackTarget = look.tests.attackTarget;
-            flags.isActing = look.acting;
-            flags.isTributeTarget = look.tests.tributeCandidate;
-            flags.isTributeSelected = look.tests.tributeChosen;
-            const UnitArt art(*look.shownUnit, flags);
+            const UnitArt art(*look.shownUnit, unitArtFlags(look));
             m_glowReach = std::max(m_glowReach, art.glowReach());
             m_drawn[i] = art.drawnValues();
             if (look.tests.selection) {
@@ -460,13 +465,7 @@ void BoardGrid::paintCell(QPainter& painter, const BoardCellLook& look, size_t i
         }
     }
     if (look.drawsUnit && look.shownUnit) {
-        UnitArtFlags flags;
-        flags.canAct = look.canAct;
-        flags.isTargeted = look.targeted;
-        flags.isAttackTarget = look.tests.attackTarget;
-        flags.isActing = look.acting;
-        flags.isTributeTarget = look.tests.tributeCandidate;
-        flags.isTributeSelected = look.tests.tributeChosen;
+        const UnitArtFlags flags = unitArtFlags(look);
         painter.save();
         painter.setOpacity(look.unitOpacity);
         if (look.tests.selection) {

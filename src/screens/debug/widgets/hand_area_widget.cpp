@@ -501,17 +501,24 @@ void HandAreaWidget::paintArrow(QPainter& painter, int direction, const Metrics&
 
 // --- Input ---
 
+std::optional<int> HandAreaWidget::shownArrowAt(QPointF point) const {
+    for (int direction : {-1, 1}) {
+        if ((direction < 0 ? m_canScrollLeft : m_canScrollRight) && arrowSlot(direction).contains(point)) {
+            return direction;
+        }
+    }
+    return std::nullopt;
+}
+
 void HandAreaWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
     const QPointF point = event->position();
-    for (int direction : {-1, 1}) {
-        if ((direction < 0 ? m_canScrollLeft : m_canScrollRight) && arrowSlot(direction).contains(point)) {
-            startScrolling(direction);
-            return;
-        }
+    if (const std::optional<int> direction = shownArrowAt(point)) {
+        startScrolling(*direction);
+        return;
     }
     if (const std::optional<int64_t> index = cardAt(point)) {
         pressCard(*index);
@@ -531,12 +538,10 @@ void HandAreaWidget::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     const QPointF point = event->position();
-    for (int direction : {-1, 1}) {
-        if ((direction < 0 ? m_canScrollLeft : m_canScrollRight) && arrowSlot(direction).contains(point)) {
-            // A quick second press on an arrow is one more press.
-            startScrolling(direction);
-            return;
-        }
+    if (const std::optional<int> direction = shownArrowAt(point)) {
+        // A quick second press on an arrow is one more press.
+        startScrolling(*direction);
+        return;
     }
     if (const std::optional<int64_t> index = cardAt(point)) {
         m_tapTimer->stop();

@@ -104,6 +104,8 @@ public:
     // The arrow's slot over the band's edge (-1 left, +1 right), and the box drawn in it.
     QRectF arrowSlot(int direction) const;
     QRectF arrowBox(int direction) const;
+    // The direction of the shown arrow whose slot holds the point, if any.
+    std::optional<int> shownArrowAt(QPointF point) const;
     // One step at once, then one per tick until stopScrolling.
     void startScrolling(int direction);
     void stopScrolling();

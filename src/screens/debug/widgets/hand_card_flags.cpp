@@ -40,15 +40,8 @@ std::optional<Player> shownHandPlayer(const DebugGameplayState& state) {
     if (!state.isSpectatorMode) {
         return state.humanPlayer;
     }
-    switch (state.visionMode) {
-    case SpectatorVisionMode::player1Vision:
-        return Player::player1;
-    case SpectatorVisionMode::player2Vision:
-        return Player::player2;
-    case SpectatorVisionMode::showAll:
-        break;
-    }
-    return game->currentPlayer;
+    // A spectator who sees everything is shown the hand of the side whose turn it is.
+    return spectatorViewer(state.visionMode).value_or(game->currentPlayer);
 }
 
 bool hasValidSpellTargets(const CardModel& card, const DebugGameplayState& state) {

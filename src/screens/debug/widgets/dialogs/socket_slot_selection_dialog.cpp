@@ -6,6 +6,7 @@
 #include "utils/card_colors.h"
 #include "vfx/overlay_paint.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icon_widget.h"
 #include "widgets/material_icons.h"
 
 #include <QFontMetricsF>
@@ -40,25 +41,6 @@ QFont textFont(int pixelSize, QFont::Weight weight) {
 
 bool isOneShotSocket(const CardModel& card) { return card.socket_config && card.socket_config->one_shot; }
 
-// A Material icon at a fixed size, as a widget of its own.
-class IconWidget : public QWidget {
-public:
-    IconWidget(std::string name, int size, QColor color) : m_name(std::move(name)), m_color(std::move(color)) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        MaterialIcons::paintNamed(painter, m_name, QRectF(rect()), width(), m_color);
-    }
-
-private:
-    std::string m_name;
-    QColor m_color;
-};
-
 QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QRgb color) {
     auto* widget = new QLabel(text);
     widget->setFont(textFont(pixelSize, weight));
@@ -75,7 +57,8 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(12);
-        row->addWidget(new IconWidget(SocketSlotSelectionDialog::kindIcon(card), 28, karma), 0, Qt::AlignVCenter);
+        row->addWidget(new MaterialIconWidget(SocketSlotSelectionDialog::kindIcon(card), 28, karma), 0,
+                       Qt::AlignVCenter);
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
         auto* name = label(QString::fromStdString(card.name), 15, QFont::Bold, 0xFFFFFFFF);
@@ -300,7 +283,7 @@ SocketSlotSelectionDialog::SocketSlotSelectionDialog(CardModelPtr card, const Pl
     // The title: a bolt in the karma colour beside the heading and the card's name.
     auto* title = new QHBoxLayout;
     title->setSpacing(12);
-    title->addWidget(new IconWidget("bolt", 28, karma), 0, Qt::AlignVCenter);
+    title->addWidget(new MaterialIconWidget("bolt", 28, karma), 0, Qt::AlignVCenter);
     auto* titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(2);
     auto* heading = label(QStringLiteral("Select Socket Slot"), 20, QFont::Bold, 0xFFFFFFFF);
