@@ -8,6 +8,7 @@
 // SCREEN: main-menu, result-banner (a match against the computer, its result shown), deck-builder,
 // story-stage (the first line of an episode typed out and waiting), world-map (nobody walking).
 
+#include "game/unified/game_mode_config.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/navigator.h"
 #include "platform/async.h"
@@ -68,13 +69,17 @@ bool open(zd::Navigator& navigator, const std::string& screen) {
         return true;
     }
     if (screen == "result-banner") {
-        if (!navigator.pushReplacementNamed("/main-menu") || !navigator.pushNamed("/debug-gameplay")) {
+        if (!navigator.pushReplacementNamed("/main-menu")) {
             return false;
         }
-        auto* page = qobject_cast<zd::DebugGameplayScreen*>(navigator.currentPage());
-        if (page == nullptr) {
-            fail("the match page did not open");
-        }
+        // A person against the computer that starts at once: no intro, no placement.
+        zd::GameModeConfig config = zd::GameModeConfig::debugGameplay(nullptr, {}, true, {});
+        config.showPreBattleIntro = false;
+        config.skipSetup = true;
+        zd::DebugGameplayScreen::Options options;
+        options.config = std::move(config);
+        auto* page = new zd::DebugGameplayScreen(std::move(options));
+        navigator.push(page, "/debug-gameplay");
         QElapsedTimer clock;
         clock.start();
         while (page->page() != zd::DebugGameplayScreen::Page::match || page->controller() == nullptr) {
@@ -83,6 +88,10 @@ bool open(zd::Navigator& navigator, const std::string& screen) {
             }
             runFor(50);
         }
+        // The person keeps the hand dealt, and the match is decided a moment later.
+        runFor(1000);
+        page->controller()->endMulliganPhase();
+        runFor(2000);
         page->controller()->presentResult("Player", zd::Player::player1, "Opponent's castle destroyed");
         return true;
     }
