@@ -7,6 +7,12 @@
 //
 // SCREEN: main-menu, result-banner (a match against the computer, its result shown), deck-builder,
 // story-stage (the first line of an episode typed out and waiting), world-map (nobody walking).
+//
+//   zd_idle_screens memory [ROUNDS [SCREEN...]]
+//
+// The memory kept after pages and matches: from the first menu, each round opens every screen
+// above but the menu (or those named) in turn, the match to its result, and goes back to the
+// menu, then prints the resident memory and the heap in use on the menu.
 
 #include "game/unified/game_mode_config.h"
 #include "game/unified/unified_game_controller.h"
@@ -23,11 +29,15 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,6 +53,21 @@ void runFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The resident memory and the heap in use, in MB.
+std::pair<double, double> memoryMb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    return {static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6,
+            static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6};
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -132,6 +157,37 @@ int main(int argc, char* argv[]) {
     auto* navigator = window.findChild<zd::Navigator*>();
     if (navigator == nullptr) {
         fail("no navigator in the window");
+    }
+    if (screen == "memory") {
+        const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+        navigator->pushReplacementNamed("/main-menu");
+        runFor(3000);
+        const auto [firstResident, firstHeap] = memoryMb();
+        std::printf("first menu: %.1f MB resident, %.1f MB heap, %lld widgets\n", firstResident, firstHeap,
+                    static_cast<long long>(QApplication::allWidgets().size()));
+        std::vector<std::string> pages;
+        for (int i = 3; i < argc; ++i) {
+            pages.emplace_back(argv[i]);
+        }
+        if (pages.empty()) {
+            pages = {"result-banner", "deck-builder", "story-stage", "world-map"};
+        }
+        for (int round = 1; round <= rounds; ++round) {
+            for (const std::string& page : pages) {
+                if (!open(*navigator, page)) {
+                    fail("a page did not open");
+                }
+                runFor(3000);
+                navigator->pop();
+                runFor(1500);
+            }
+            const auto [resident, heap] = memoryMb();
+            std::printf("round %d on the menu: %.1f MB resident (%+.1f), %.1f MB heap (%+.1f), %lld widgets\n", round,
+                        resident, resident - firstResident, heap, heap - firstHeap,
+                        static_cast<long long>(QApplication::allWidgets().size()));
+            std::fflush(stdout);
+        }
+        return 0;
     }
     if (!open(*navigator, screen)) {
         std::fprintf(stderr, "zd_idle_screens: unknown screen %s\n", screen.c_str());
