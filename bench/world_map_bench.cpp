@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -134,7 +135,10 @@ public:
     bool isShown() const override { return true; }
     void showMessage(const std::string&, int) override {}
     QCoro::Task<void> showEquipment(zd::WorldState&, zd::CardModelPtr) override { co_return; }
-    QCoro::Task<void> showStoryDeckBuilder(std::vector<zd::CardModelPtr>, std::set<std::string>) override { co_return; }
+    QCoro::Task<void> showStoryDeckBuilder(std::vector<zd::CardModelPtr>, std::set<std::string>,
+                                           std::map<std::string, int64_t>) override {
+        co_return;
+    }
 };
 
 // A 4000 × 3000 zone with 150 small square colliders and 50 round props, 200 shapes in all.

@@ -449,7 +449,20 @@ void MainMenuScreen::resizeEvent(QResizeEvent* event) {
 
 void MainMenuScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The endless pulses go on from where they stood when the menu was covered.
+    for (AnimationClock* pulse : {m_ambientController, m_backgroundController}) {
+        if (!pulse->isAnimating()) {
+            pulse->repeat(true);
+        }
+    }
     rebuild();
+}
+
+void MainMenuScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Under another page nothing of the menu shows: its pulses take no frames there.
+    m_ambientController->stop();
+    m_backgroundController->stop();
 }
 
 void MainMenuScreen::paintEvent(QPaintEvent*) {

@@ -71,17 +71,33 @@ void VfxRenderer::onEffectStarted(const VfxInstance& instance) {
         m_effects.emplace_back(instance.id, std::move(state));
     }
     update();
+    updateFrames();
 }
 
 void VfxRenderer::onEffectEnded(const std::string& id) {
     std::erase_if(m_effects, [&id](const auto& e) { return e.first == id; });
     update();
+    updateFrames();
 }
 
 void VfxRenderer::onScreenEffect(const VfxScreenConfig& config) {
     m_screenConfig = config;
     m_flashElapsed = 0;
     update();
+    updateFrames();
+}
+
+bool VfxRenderer::isAnimating() const { return !m_effects.empty() || m_screenConfig.has_value(); }
+
+void VfxRenderer::updateFrames() {
+    // With no effect and no flash the layer is empty: it waits for the next effect without frames.
+    if (isAnimating() && isVisible()) {
+        if (!m_frames.active()) {
+            m_frames = m_ticker.subscribe([this](int64_t) { onFrame(); });
+        }
+    } else {
+        m_frames.cancel();
+    }
 }
 
 void VfxRenderer::onFrame() {
@@ -93,6 +109,7 @@ void VfxRenderer::onFrame() {
         }
     }
     update();
+    updateFrames();
 }
 
 std::optional<double> VfxRenderer::flashOpacity() const {
@@ -123,9 +140,7 @@ void VfxRenderer::paintEvent(QPaintEvent* event) {
 
 void VfxRenderer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_frames.active()) {
-        m_frames = m_ticker.subscribe([this](int64_t) { onFrame(); });
-    }
+    updateFrames();
 }
 
 void VfxRenderer::hideEvent(QHideEvent* event) {

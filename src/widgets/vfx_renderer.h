@@ -68,6 +68,9 @@ private:
     void onEffectEnded(const std::string& id);
     void onScreenEffect(const VfxScreenConfig& config);
     void onFrame();
+    // Frames only while an effect or a flash shows.
+    bool isAnimating() const;
+    void updateFrames();
     std::optional<QPointF> cellCentre(const std::optional<Position>& cell) const;
 
     // The runner's clock (the runner itself may go before its layer does).

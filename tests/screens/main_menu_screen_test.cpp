@@ -256,6 +256,22 @@ TEST_F(MainMenuTest, AnEntryLogsItsTitleAndOpensItsRouteOverTheMenu) {
     EXPECT_EQ(navigator->currentRouteName(), "/settings");
 }
 
+// Under another page nothing of the menu shows: its endless pulses stop and the frame ticker has
+// no listener of the menu's; back on top the pulses go on.
+TEST_F(MainMenuTest, ACoveredMenuTakesNoFramesAndPulsesAgainWhenUncovered) {
+    open("debug");
+    advanceTo(1600);
+    ASSERT_TRUE(Ticker::instance().isTicking()) << "the ambient pulses run on the menu";
+    navigator->pushNamed("/settings");
+    advanceTo(3000);
+    ASSERT_FALSE(menu->isVisible());
+    EXPECT_FALSE(Ticker::instance().isTicking()) << "a covered menu takes no frames";
+    navigator->pop();
+    advanceTo(4000);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(Ticker::instance().isTicking()) << "the pulses go on";
+}
+
 TEST_F(MainMenuTest, ReturnToStarsExitsOnceAndHandsOverToTheSplash400MsAfterTheFirstTap) {
     open("debug");
     advanceTo(1500);

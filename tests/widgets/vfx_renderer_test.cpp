@@ -194,6 +194,43 @@ TEST_F(VfxRendererTest, EffectsArePlacedAtCellCentresAndPaintedInStartOrderUntil
     EXPECT_EQ(shot().pixel(centre), kBoard);
 }
 
+TEST_F(VfxRendererTest, TheLayerTakesFramesOnlyWhileAnEffectOrAFlashShows) {
+    renderer->hide();
+    const int withoutLayer = Ticker::instance().listenerCount();
+    renderer->show();
+    EXPECT_EQ(Ticker::instance().listenerCount(), withoutLayer) << "an empty layer waits without frames";
+
+    VfxScreenConfig flash;
+    flash.flash = true;
+    VfxLayer flashing = discOf(0xFF000000, 0.2);
+    flashing.opacity = 0;
+    flashing.screen = flash;
+    VfxDatabase::fillForTesting({effectOf("red", {discOf(0xFFF44336, 0.2)}), effectOf("flash", {flashing})});
+    controller.initialize();
+    controller.play("red", {1, 1});
+    deliver();
+    EXPECT_EQ(Ticker::instance().listenerCount(), withoutLayer + 1) << "an effect shows";
+    const QPoint centre = centreOf({1, 1});
+    EXPECT_EQ(QColor(shot().pixel(centre)), QColor(0xF44336));
+    clock.advance(250);
+    deliver();
+    ASSERT_TRUE(renderer->effectIds().empty());
+    EXPECT_EQ(Ticker::instance().listenerCount(), withoutLayer) << "the layer is empty again";
+    EXPECT_EQ(shot().pixel(centre), kBoard) << "the ended effect is painted away";
+
+    controller.play("flash", {2, 2});
+    deliver();
+    clock.advance(250);
+    deliver();
+    EXPECT_TRUE(renderer->effectIds().empty());
+    EXPECT_TRUE(renderer->screenConfig()) << "the flash and its shake are still held";
+    EXPECT_EQ(Ticker::instance().listenerCount(), withoutLayer + 1);
+    clock.advance(100);
+    EXPECT_FALSE(renderer->screenConfig());
+    EXPECT_EQ(Ticker::instance().listenerCount(), withoutLayer) << "the flash has gone";
+    EXPECT_EQ(shot().pixel(5, 5), kBoard);
+}
+
 TEST_F(VfxRendererTest, EffectsStartedBeforeItExistedAreNotShownAndItTakesNoPointerInput) {
     VfxDatabase::fillForTesting({effectOf("red", {discOf(0xFFF44336)})});
     renderer.reset();

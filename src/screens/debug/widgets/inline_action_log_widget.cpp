@@ -74,14 +74,16 @@ double wrappedHeight(const QString& text, const QFont& font, double width, doubl
     return std::max(1, lines) * font.pixelSize() * lineHeight + 2;
 }
 
-void drawWrapped(QPainter& painter, const QString& text, const QFont& font, const QRectF& box, double lineHeight,
-                 const QColor& color) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
+// The text wrapped in lines of box's width, lineHeight times the font's size apart, each centred
+// in its step.
+std::shared_ptr<const QTextLayout> layOutWrapped(const QString& text, const QFont& font, const QRectF& box,
+                                                 double lineHeight) {
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    layout->beginLayout();
     double y = 0;
     const double step = font.pixelSize() * lineHeight;
     while (true) {
-        QTextLine line = layout.createLine();
+        QTextLine line = layout->createLine();
         if (!line.isValid()) {
             break;
         }
@@ -89,9 +91,8 @@ void drawWrapped(QPainter& painter, const QString& text, const QFont& font, cons
         line.setPosition(QPointF(0, y + (step - line.height()) / 2 + 1));
         y += step;
     }
-    layout.endLayout();
-    painter.setPen(color);
-    layout.draw(&painter, box.topLeft());
+    layout->endLayout();
+    return layout;
 }
 
 } // namespace
@@ -264,12 +265,21 @@ void InlineActionLogEntry::paint(QPainter& painter, double top,
     painter.fillPath(iconShape, withAlpha(colour, 0.2));
     MaterialIcons::paint(painter, categoryIcon(m_action.category), iconBox, 10, colour);
 
+    // The text is laid out once while the entry stays in sight; every frame after draws it as laid out.
+    if (!m_messageLayout) {
+        m_messageLayout = layOutWrapped(QString::fromStdString(m_action.message), messageFont(), m_messageBox, 1.2);
+    }
     painter.setFont(messageFont());
-    drawWrapped(painter, QString::fromStdString(m_action.message), messageFont(), m_messageBox, 1.2, Qt::white);
+    painter.setPen(Qt::white);
+    m_messageLayout->draw(&painter, m_messageBox.topLeft());
     if (m_action.details) {
+        if (!m_detailsLayout) {
+            m_detailsLayout =
+                layOutWrapped(QString::fromStdString(*m_action.details), detailsFont(), m_detailsBox, 1.1);
+        }
         painter.setFont(detailsFont());
-        drawWrapped(painter, QString::fromStdString(*m_action.details), detailsFont(), m_detailsBox, 1.1,
-                    rgba(MaterialColors::grey.shade(400)));
+        painter.setPen(rgba(MaterialColors::grey.shade(400)));
+        m_detailsLayout->draw(&painter, m_detailsBox.topLeft());
     }
     for (const Thumb& thumb : m_thumbs) {
         CardThumbnail::paint(painter, *thumb.card, thumb.box, art(*thumb.card));
@@ -563,9 +573,19 @@ void InlineActionLogWidget::paintEvent(QPaintEvent*) {
         }
         return *found;
     };
+    const std::size_t firstShown = index;
     for (; index < m_entries.size() && m_tops[index] < offset + list.height(); ++index) {
         m_entries[index].paint(painter, m_tops[index], art);
     }
+    // The entries that went out of sight give up their laid-out text: what is kept stays bounded
+    // by what one frame shows, however long the log.
+    for (std::size_t i = m_textKeptFrom; i < std::min(m_textKeptTo, m_entries.size()); ++i) {
+        if (i < firstShown || i >= index) {
+            m_entries[i].releaseText();
+        }
+    }
+    m_textKeptFrom = firstShown;
+    m_textKeptTo = index;
 }
 
 } // namespace zd

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QScrollBar;
+class QTextLayout;
 
 namespace zd {
 
@@ -71,6 +72,11 @@ public:
 
     // art gives each thumbnail's picture (null for the fallback).
     void paint(QPainter& painter, double top, const std::function<QImage(const CardModel&)>& art) const;
+    // Drops the text laid out by the last paint; the next paint lays it out again.
+    void releaseText() const {
+        m_messageLayout.reset();
+        m_detailsLayout.reset();
+    }
 
     // The icon of a category, chosen by what the category means.
     static char16_t categoryIcon(ActionCategory category);
@@ -85,6 +91,8 @@ private:
     QRectF m_detailsBox;
     std::vector<Thumb> m_thumbs;
     bool m_wrapped = false;
+    mutable std::shared_ptr<const QTextLayout> m_messageLayout;
+    mutable std::shared_ptr<const QTextLayout> m_detailsLayout;
 };
 
 // The match's running log in the action panel, oldest entry first, keeping the newest in view.
@@ -150,6 +158,9 @@ private:
     DebugGameplayState* m_gameplayState = nullptr;
     std::size_t m_lastActionCount = 0;
     std::vector<InlineActionLogEntry> m_entries;
+    // The entries [from, to) whose text the last frame laid out and kept.
+    std::size_t m_textKeptFrom = 0;
+    std::size_t m_textKeptTo = 0;
     // The top of each entry in the list, and the list's whole height.
     std::vector<double> m_tops;
     double m_contentHeight = 0;

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -94,6 +95,9 @@ public:
         update();
     }
 
+    // The widget's own drawing changed: the next frame draws it anew.
+    void invalidateTile() { m_tilePicture = QPixmap(); }
+
     QRectF boundingRectFor(const QRectF& rect) const override {
         double reach = std::ceil(m_overlayReach);
         for (const BoxShadow& glow : m_glows) {
@@ -119,13 +123,23 @@ protected:
             return;
         }
         // The widget as drawn into a pixmap of its own, placed where it stands (see BoxShadowEffect).
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (!pixmap.isNull()) {
-            painter->drawPixmap(offset, pixmap);
+        // The pixmap is kept until the widget's drawing changes or the frame's resolution does:
+        // a frame that shows the same tile copies it.
+        const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+        if (m_tilePicture.isNull() || ratio != m_tilePictureRatio) {
+            m_tilePicture = sourcePixmap(Qt::LogicalCoordinates, &m_tilePictureOffset, QGraphicsEffect::NoPad);
+            m_tilePictureRatio = ratio;
+        }
+        if (!m_tilePicture.isNull()) {
+            painter->drawPixmap(m_tilePictureOffset, m_tilePicture);
         } else {
             drawSource(painter);
         }
+    }
+
+    void sourceChanged(ChangeFlags flags) override {
+        QGraphicsEffect::sourceChanged(flags);
+        invalidateTile();
     }
 
 private:
@@ -133,6 +147,9 @@ private:
     QRectF m_tile;
     std::function<void(QPainter&)> m_overlay;
     double m_overlayReach = 0;
+    QPixmap m_tilePicture;
+    QPoint m_tilePictureOffset;
+    qreal m_tilePictureRatio = 0;
 };
 
 SocketSlot::SocketSlot(SocketSlotInputs inputs, QWidget* parent)
@@ -141,7 +158,7 @@ SocketSlot::SocketSlot(SocketSlotInputs inputs, QWidget* parent)
     m_flashClock = new AnimationClock(std::chrono::milliseconds(600), this);
     connect(m_flashClock, &AnimationClock::changed, this, [this] {
         refreshGlows();
-        update();
+        repaintTile();
     });
     if (m_inputs.socketedCard) {
         m_lastCardId = m_inputs.socketedCard->card->id;
@@ -179,7 +196,7 @@ void SocketSlot::startDestructionAnimation() {
     m_destructionClock = new AnimationClock(std::chrono::milliseconds(900), this);
     connect(m_destructionClock, &AnimationClock::changed, this, [this] {
         m_glow->update();
-        update();
+        repaintTile();
     });
     connect(m_destructionClock, &AnimationClock::completed, this, [this] {
         m_isDestroying = false;
@@ -215,7 +232,15 @@ QSize SocketSlot::sizeHint() const {
 }
 
 void SocketSlot::rebuild() {
-    m_look = computeSocketSlotLook(m_inputs);
+    SocketSlotLook look = computeSocketSlotLook(m_inputs);
+    // What the tile's drawing reads: the look, the tile's size and number, and the severance.
+    const bool tileChanged = look != m_look || m_inputs.width != m_tileWidth || m_inputs.height != m_tileHeight ||
+                             m_inputs.slotIndex != m_tileSlotIndex || m_isDestroying != m_tileDestroying;
+    m_look = std::move(look);
+    m_tileWidth = m_inputs.width;
+    m_tileHeight = m_inputs.height;
+    m_tileSlotIndex = m_inputs.slotIndex;
+    m_tileDestroying = m_isDestroying;
     // The owner's face-down trigger says what it will cost when it fires.
     QString tip;
     if (m_look.fireCost && m_look.state.card) {
@@ -227,7 +252,25 @@ void SocketSlot::rebuild() {
     setToolTip(tip);
     setFixedSize(sizeHint());
     refreshGlows();
+    if (tileChanged) {
+        m_glow->invalidateTile();
+    }
     update();
+}
+
+void SocketSlot::repaintTile() {
+    m_glow->invalidateTile();
+    update();
+}
+
+void SocketSlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_glow->invalidateTile();
+}
+
+void SocketSlot::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    m_glow->invalidateTile();
 }
 
 void SocketSlot::refreshGlows() {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -57,12 +58,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class HitArea { none, tile, toggle };
 
     void rebuild();
     void refreshGlows();
+    // Every change of what the tile draws goes through here: the kept picture of the tile goes too.
+    void repaintTile();
     void startDestructionAnimation();
     HitArea hitAreaAt(QPointF point) const;
     void tapTile();
@@ -80,6 +85,11 @@ private:
     bool m_flashStarted = false;
     std::optional<std::string> m_lastCardId;
     SocketSlotGlowEffect* m_glow = nullptr;
+    // What the kept picture of the tile was drawn from (see rebuild).
+    double m_tileWidth = -1;
+    double m_tileHeight = -1;
+    int64_t m_tileSlotIndex = -1;
+    bool m_tileDestroying = false;
     HitArea m_pressed = HitArea::none;
 };
 

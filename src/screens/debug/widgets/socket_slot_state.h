@@ -69,6 +69,7 @@ struct SocketState {
     bool isFaceUp = false;
     // The card shown; null for an empty or hidden slot.
     CardModelPtr card;
+    bool operator==(const SocketState&) const = default;
 };
 
 // A glow cast around the tile.
@@ -83,6 +84,7 @@ struct SocketBorder {
     QColor color;
     double width = 1;
     std::vector<SocketGlow> shadows;
+    bool operator==(const SocketBorder&) const = default;
 };
 
 // The callback a tap on the tile calls (none: the tap is ignored).
@@ -136,6 +138,7 @@ struct SocketSlotLook {
     // it now, so the trigger would stay down.
     std::optional<int64_t> fireCost;
     bool fireCostShort = false;
+    bool operator==(const SocketSlotLook&) const = default;
 };
 
 // The Flow a trigger socket card pays when it fires; none for any other card or a free one.

@@ -316,6 +316,39 @@ TEST(SocketSlot, RenderedTilesInFourStates) {
     expectNear(at(3, toggle.x() - 5, toggle.y()), background, 1);
 }
 
+// The tile keeps its picture between frames: a rebuild that changes what it shows paints the new
+// look at once, one that changes nothing paints the same pixels, and a new size draws it anew.
+TEST_F(SocketSlotLifecycle, AKeptTilePictureFollowsEveryChangeOfLook) {
+    Backdrop host;
+    host.resize(90, 110);
+    auto* slot = new SocketSlot(localInputs(std::nullopt), &host);
+    slot->move(10, 10);
+    host.show();
+    QCoreApplication::processEvents();
+    const auto fillAt = [&](const QImage& shot) { return shot.pixelColor(slot->pos() + QPoint(6, 35)); };
+    const QImage empty = test::renderWidget(host);
+
+    // Each new card's flash is over before the tile is looked at.
+    slot->setInputs(localInputs(socketed(ward)));
+    clock.advance(1000);
+    const QImage armed = test::renderWidget(host);
+    expectNear(fillAt(armed), over(QColor::fromRgba(0x80FF6F00), QColor(0xFF202020)));
+    slot->setInputs(localInputs(socketed(ward)));
+    EXPECT_EQ(test::renderWidget(host), armed) << "the same look again";
+
+    slot->setInputs(localInputs(socketed(well, {.faceUp = true})));
+    clock.advance(1000);
+    expectNear(fillAt(test::renderWidget(host)), over(QColor::fromRgba(0x99006064), QColor(0xFF202020)));
+
+    SocketSlotInputs wide = localInputs(socketed(well, {.faceUp = true}));
+    wide.width = 60;
+    slot->setInputs(wide);
+    EXPECT_EQ(slot->width(), 60);
+    EXPECT_NE(test::renderWidget(host).pixelColor(slot->pos() + QPoint(55, 35)),
+              empty.pixelColor(slot->pos() + QPoint(55, 35)))
+        << "the tile is drawn across its new width";
+}
+
 // The owner's face-down trigger carries the Flow it pays when it fires at its lower right, red
 // while the owner's Flow falls short of it, and says so in its tooltip; the opponent's hidden card
 // and a free or continuous one carry none.
