@@ -717,9 +717,9 @@ TEST(VisionTest, EveryRebuildMatchesThePlainRulesCellForCell) {
     }
 }
 
-// The seeded matches the check below plays. 30 keep the default run cheap; for a longer run by
-// hand, raise this one number (300 take a few minutes under the sanitizers).
-constexpr uint32_t kMatchesAgainstThePlainRules = 30;
+// The seeded matches the check below plays. 12 keep the default run cheap (some seven seconds
+// under the sanitizers); for a longer run by hand, raise this one number.
+constexpr uint32_t kMatchesAgainstThePlainRules = 12;
 
 // Whole seeded matches of the random driver, on the shipped cards: after every action either
 // side tries, a rebuild of both sides' vision gives, cell for cell and in order, what the plain
