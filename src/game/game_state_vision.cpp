@@ -371,6 +371,7 @@ public:
         UnitOnBoardPtr snapshot;
     };
     std::vector<Met> met;
+    std::vector<const UnitOnBoard*> neutrals;
 
     bool inSquare(const Position& cell) const {
         return cell.row >= 0 && cell.col >= 0 && cell.row < side && cell.col < side;
@@ -759,22 +760,48 @@ void GameState::calculateNeutralVision() {
 }
 
 void GameState::refreshNeutralVision() {
-    neutralVision.clear();
     VisionCache& cache = *m_visionCache;
     const bool moon = !zd::isSunPhase(turnNumber);
-    forEachPlayerUnit(std::nullopt, [&](const UnitOnBoardPtr& unit) {
-        if (unit->currentHp <= 0) {
-            return;
+    // Asked after every rebuild, while the ownerless units and what they see seldom change: when
+    // the living ownerless units are the map's entries, in its order, an entry is written again
+    // only when its cells differ. Otherwise the map is built anew, an entry a unit in unit order.
+    auto& living = cache.neutrals;
+    living.clear();
+    forEachPlayerUnit(std::nullopt, [&living](const UnitOnBoardPtr& unit) {
+        if (unit->currentHp > 0) {
+            living.push_back(unit.get());
         }
+    });
+    bool inPlace = neutralVision.size() == living.size();
+    for (auto [entry, at] = std::pair(neutralVision.begin(), std::size_t{0}); inPlace && at < living.size();
+         ++entry, ++at) {
+        inPlace = entry->first == living[at]->instanceId;
+    }
+    if (!inPlace) {
+        neutralVision.clear();
+    }
+    auto entry = neutralVision.begin();
+    for (const UnitOnBoard* unit : living) {
         cache.sight.reset(cache.side);
         SightSink sink(cache.sight, cache.sinkBits, cache.side);
         addSightFrom(*this, cache, sink, unit->position, sightRange(*unit, moon), highVisionOf(*unit));
+        const auto same = [&cache](const OrderedHashSet<Position>& kept) {
+            return kept.size() == cache.sight.size() &&
+                   std::equal(cache.sight.cells().begin(), cache.sight.cells().end(), kept.begin());
+        };
+        if (inPlace && same((entry++)->second)) {
+            continue;
+        }
         OrderedHashSet<Position> cells;
         for (const auto& cell : cache.sight) {
             cells.insert(cell);
         }
-        neutralVision.insert_or_assign(unit->instanceId, std::move(cells));
-    });
+        if (inPlace) {
+            std::prev(entry)->second = std::move(cells);
+        } else {
+            neutralVision.insert_or_assign(unit->instanceId, std::move(cells));
+        }
+    }
 }
 
 void GameState::calculateTrapVisibility(Player player) {

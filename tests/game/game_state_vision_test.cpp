@@ -1,7 +1,11 @@
 #include "game/game_state.h"
 
 #include "game/core/systems/line_of_sight.h"
+#include "game/engine/game_manager.h"
+#include "game/sim/headless_match.h"
 #include "game/test_board.h"
+#include "models/shipped_card_set.h"
+#include "platform/log.h"
 
 #include <gtest/gtest.h>
 
@@ -710,6 +714,54 @@ TEST(VisionTest, EveryRebuildMatchesThePlainRulesCellForCell) {
                 ASSERT_EQ(state->neutralVision.size(), neutrals);
             }
         }
+    }
+}
+
+// The seeded matches the check below plays. 12 keep the default run cheap (some seven seconds
+// under the sanitizers); for a longer run by hand, raise this one number.
+constexpr uint32_t kMatchesAgainstThePlainRules = 12;
+
+// Whole seeded matches of the random driver, on the shipped cards: after every action either
+// side tries, a rebuild of both sides' vision gives, cell for cell and in order, what the plain
+// rules give on that board (each side's cells and bush cells, and each ownerless unit's sight),
+// so what the rebuild keeps from one action to the next never shows through.
+TEST(VisionInSeededMatches, AfterEveryActionTheRebuildMatchesThePlainRules) {
+    for (uint32_t seed = 1; seed <= kMatchesAgainstThePlainRules; ++seed) {
+        LogCapture quiet;
+        HeadlessMatchOptions options;
+        options.seed = seed;
+        int64_t action = 0;
+        std::string failure;
+        options.afterEachAction = [&](GameManager& manager) {
+            ++action;
+            if (!failure.empty() || !manager.gameState) {
+                return;
+            }
+            GameState& state = *manager.gameState;
+            state.calculateVisionForBothSides();
+            const std::string where = "seed " + std::to_string(seed) + ", action " + std::to_string(action) +
+                                      ", turn " + std::to_string(state.turnNumber);
+            for (const Player player : {Player::player1, Player::player2}) {
+                const auto expected = plainVision(state, player);
+                if (listOf(state.visiblePositions.at(player)) != expected.cells) {
+                    failure = where + ": the cells of " + std::string(toString(player));
+                } else if (listOf(state.bushVisiblePositions.at(player)) != expected.bushCells) {
+                    failure = where + ": the bush cells of " + std::string(toString(player));
+                }
+            }
+            for (const auto& neutral : state.getNeutralUnits()) {
+                if (neutral->currentHp > 0 && failure.empty() &&
+                    (!state.neutralVision.contains(neutral->instanceId) ||
+                     listOf(state.neutralVision.at(neutral->instanceId)) !=
+                         listOf(plainSight(state, *neutral, neutral->position)))) {
+                    failure = where + ": the sight of " + neutral->instanceId;
+                }
+            }
+        };
+        const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), options);
+        ASSERT_TRUE(failure.empty()) << failure;
+        EXPECT_FALSE(result.error) << "seed " << seed << ": " << result.error.value_or("");
+        EXPECT_GT(action, 0) << "seed " << seed;
     }
 }
 

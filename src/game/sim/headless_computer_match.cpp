@@ -13,6 +13,7 @@
 #include "game/unified/game_mode_config.h"
 #include "game/unified/unified_game_controller.h"
 #include "game/utils/poker_hand_evaluator.h"
+#include "platform/asset_bundle.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "screens/debug/debug_gameplay_state.h"
@@ -56,6 +57,32 @@ QCoro::Task<void> closePokerGambitLater(Completer<PokerGambitDialogResult> answe
     PokerGambitDialogResult closed;
     closed.dismissed = true;
     answer.complete(closed);
+}
+
+// The computer-deck catalogue of the assets folder, read by the first computer match of the
+// process and shared by the later ones: a run of many matches reads the shipped decks once, not
+// once a match. Read again when the process-wide bundle points at another root.
+struct SharedDeckCatalog {
+    std::string readFrom;
+    std::shared_ptr<const InsertionOrderedMap<AiDeck>> decks;
+};
+
+SharedDeckCatalog& sharedDeckCatalog() {
+    static SharedDeckCatalog shared;
+    return shared;
+}
+
+QCoro::Task<std::shared_ptr<const InsertionOrderedMap<AiDeck>>> sharedAiDeckCatalog() {
+    SharedDeckCatalog& shared = sharedDeckCatalog();
+    const std::string root = AssetBundle::instance().root();
+    if (!shared.decks || shared.readFrom != root) {
+        InsertionOrderedMap<AiDeck> decks = co_await loadAiDeckCatalog();
+        shared.decks = std::make_shared<const InsertionOrderedMap<AiDeck>>(std::move(decks));
+        shared.readFrom = root;
+    }
+    // A copy handed out: QCoro 0.8 moves from a non-const lvalue named in a co_return.
+    std::shared_ptr<const InsertionOrderedMap<AiDeck>> decks = shared.decks;
+    co_return decks;
 }
 
 std::string actionLine(const GameAction& action) {
@@ -131,8 +158,8 @@ QCoro::Task<void> HeadlessComputerMatch::_play() {
                                                    played(m_options.player2Record, m_result.player2Personality), 1.0);
     // Each personality plays the deck the computer-deck catalogue names it for, as against a
     // person; the others (the fixed person among them) play random decks.
-    const InsertionOrderedMap<AiDeck> decks = co_await loadAiDeckCatalog();
-    config = withPersonalityDecks(std::move(config), decks, m_cards.all());
+    const std::shared_ptr<const InsertionOrderedMap<AiDeck>> decks = co_await sharedAiDeckCatalog();
+    config = withPersonalityDecks(std::move(config), *decks, m_cards.all());
     m_controller = std::make_unique<UnifiedGameController>(std::move(config));
     m_controller->gameSeed = m_options.seed;
     _stopFeedingPresentation();

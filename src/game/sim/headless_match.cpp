@@ -180,6 +180,9 @@ private:
     }
 
     bool _tally(const std::optional<std::string>& refusal) {
+        if (m_options.afterEachAction) {
+            m_options.afterEachAction(m_manager);
+        }
         if (refusal) {
             ++m_result.actionsRefused;
             ++m_result.refusals[*refusal];

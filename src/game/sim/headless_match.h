@@ -84,6 +84,9 @@ struct HeadlessMatchOptions {
     // initialised, before the set-up opens: what a story battle's host attaches to a match (a
     // story game bridge) is attached here, over the controller's own hooks.
     std::function<void(GameManager& manager)> onMatchInitialized;
+    // The random driver calls this after every action it tries, taken or refused, with the match's
+    // engine (the tests that hold the engine's kept results against its rules each time).
+    std::function<void(GameManager& manager)> afterEachAction;
 
     // A computer match of the seed, with the room its turn guard needs.
     static HeadlessMatchOptions computer(uint32_t seed);

@@ -1,6 +1,7 @@
 #include "game/core/models/position.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 namespace zd {
@@ -30,7 +31,18 @@ std::vector<Position> Position::orthogonalNeighbors() const {
     return {{row - 1, col}, {row + 1, col}, {row, col - 1}, {row, col + 1}};
 }
 
-std::string Position::toString() const { return "Position(" + std::to_string(row) + ", " + std::to_string(col) + ")"; }
+// "Position(3, 4)": named in every move message and by every candidate cell the computer weighs,
+// so it is written into one buffer instead of joined from temporaries.
+std::string Position::toString() const {
+    char text[48] = "Position(";
+    char* at = text + 9;
+    at = std::to_chars(at, text + sizeof(text), row).ptr;
+    *at++ = ',';
+    *at++ = ' ';
+    at = std::to_chars(at, text + sizeof(text), col).ptr;
+    *at++ = ')';
+    return std::string(text, static_cast<std::size_t>(at - text));
+}
 
 std::ostream& operator<<(std::ostream& out, const Position& position) { return out << position.toString(); }
 

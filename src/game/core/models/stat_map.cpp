@@ -43,10 +43,6 @@ void appendUnique(std::vector<std::string>& list, const std::string& name) {
     }
 }
 
-bool listContains(const std::vector<std::string>& list, std::string_view name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-}
-
 std::string generateTimeStampedId(std::string_view prefix) {
     static std::atomic<uint64_t> counter{0};
     using namespace std::chrono;

@@ -161,7 +161,19 @@ Json statMapToJson(const StatMap& map);
 // Appends name unless the list already holds it.
 void appendUnique(std::vector<std::string>& list, const std::string& name);
 
-bool listContains(const std::vector<std::string>& list, std::string_view name);
+// Asked hundreds of thousands of times a match, mostly of empty status and ability lists: inline,
+// and an empty list is answered without a search.
+inline bool listContains(const std::vector<std::string>& list, std::string_view name) {
+    if (list.empty()) {
+        return false;
+    }
+    for (const std::string& entry : list) {
+        if (entry == name) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // An id for a record made at run time: prefix, the milliseconds since the epoch, "_", the
 // microsecond within that millisecond, and a per-process counter so that two ids made in the
