@@ -15,7 +15,15 @@ set(ZD_LONG_TEST_SUITES "Road$|Matches$|MatchGroups$|^SplashScreenTest$|^MainMen
 # cores): each stays an entry of its own, so that CTest reports it by name and spreads them over
 # its slots.
 set(ZD_ALONE_TEST_SUITES
-    "^(StorySoulBeatTest|ScriptedHostTest|SoulAttackOverlayTest|StoryBattleTest|StoryArtTest|PersonVsComputer|AIvsAIScreenTest|LockstepSoakTest|DebugGameplayScreenTest|ScenarioGameplayScreenTest|StoryEpisodesHeadless|ComputerMatchRepeats|MultiplayerScreenTest|StoryModeScreenTest|MultiplayerSessionTest|WorldMapScreenTest|ManagementLogClient|SoulAttackTestScreenTest|OnlineBotMatchTest|CardArtCatalogue|WorldDuelScreenTest|LobbyHostScriptedTest|BannersTest|SoulAttackLauncherTest|StoryGameplayScreenTest|PokerGambitDialogTest|Short/OnlineBotWholeMatchTest|OnlineBotTestScreenTest|OnlineHubTest)$")
+    StorySoulBeatTest ScriptedHostTest SoulAttackOverlayTest StoryBattleTest StoryArtTest
+    PersonVsComputer AIvsAIScreenTest LockstepSoakTest DebugGameplayScreenTest
+    ScenarioGameplayScreenTest StoryEpisodesHeadless ComputerMatchRepeats MultiplayerScreenTest
+    StoryModeScreenTest MultiplayerSessionTest WorldMapScreenTest ManagementLogClient
+    SoulAttackTestScreenTest OnlineBotMatchTest CardArtCatalogue WorldDuelScreenTest
+    LobbyHostScriptedTest BannersTest SoulAttackLauncherTest StoryGameplayScreenTest
+    PokerGambitDialogTest Short/OnlineBotWholeMatchTest OnlineBotTestScreenTest OnlineHubTest)
+list(JOIN ZD_ALONE_TEST_SUITES "|" ZD_ALONE_TEST_SUITES)
+set(ZD_ALONE_TEST_SUITES "^(${ZD_ALONE_TEST_SUITES})$")
 # How many small suites share one entry.
 set(ZD_TEST_GROUP_SIZE 10)
 
