@@ -171,8 +171,11 @@ function(zd_collect_sources out_var base)
     set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# Precompiled Qt headers for a layer. The JSON library stays out: headers declare its types
-# only (nlohmann/json_fwd.hpp), and the sources that read JSON include it themselves.
+# Precompiled Qt headers for a layer, and the JSON library with the declarations that its document
+# type's functions are generated once, in zd_base (platform/json_templates.h): without them every
+# batch that reads JSON generated them again. Headers still declare the JSON types only
+# (nlohmann/json_fwd.hpp), and the sources that read JSON still include it themselves, so a build
+# without precompiled headers is the same program.
 # GUI_TESTS adds the headers of the screens' tests: GoogleTest's, Qt's test driver and the widget
 # and painting headers. Without them each of that program's batches parsed them again (a sixth
 # of the smaller batches' compile time, docs/build_settings.md). The same widget headers gave
@@ -190,6 +193,7 @@ function(zd_precompile_qt target)
              <QtWidgets/QBoxLayout> <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QApplication>
              <QtTest/QTest>)
     endif()
+    list(APPEND headers <platform/json_templates.h>)
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 

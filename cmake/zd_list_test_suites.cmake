@@ -1,4 +1,11 @@
-# Run at build time by zd_discover_test_suites: writes one add_test per suite of a test program.
+# Run at build time by zd_discover_test_suites: writes the CTest entries of a test program. A
+# suite that runs long (LONG_SUITES) or costs many seconds (ALONE_SUITES) is an entry of its own,
+# named for it; the other suites run GROUP_SIZE at a time, in the order the program lists them
+# (the order of its sources), as one entry with a filter that names them all. Each entry starts
+# the program once, and under the sanitizers a start costs about 0.4 s of processor time, as
+# much as most small suites' own tests. A group is named for its first and last suite
+# ("engine.AppModeConfig..CardModelJson") and labelled with every suite in it, so
+# `ctest -L '^CardSet$'` runs the group that holds that suite; a failure's output names the test.
 string(REPLACE "|" ";" environment "${TEST_ENVIRONMENT}")
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{ASAN_OPTIONS} detect_leaks=0)
@@ -11,30 +18,65 @@ execute_process(
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "Could not list the tests of ${TEST_EXECUTABLE} (${result}):\n${listing}")
 endif()
+if(NOT GROUP_SIZE GREATER 0)
+    set(GROUP_SIZE 1)
+endif()
 
 set(content "")
+# One CTest entry: its name, the program's filter and its extra properties.
+macro(zd_add_entry name filter labels extra)
+    string(APPEND content
+           "add_test([=[${name}]=] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+           "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKDIR}]==]"
+           " ENVIRONMENT [==[${environment}]==] LABELS [==[${labels}]==]${extra})\n")
+endmacro()
+
+set(group "")
+macro(zd_flush_group)
+    list(LENGTH group count)
+    if(count EQUAL 1)
+        zd_add_entry("${TEST_PREFIX}${group}" "${group}.*" "${group}" "")
+    elseif(count GREATER 1)
+        list(GET group 0 first)
+        list(GET group -1 last)
+        list(JOIN group ".*:" filter)
+        zd_add_entry("${TEST_PREFIX}${first}..${last}" "${filter}.*" "${group}" "")
+    endif()
+    set(group "")
+endmacro()
+
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
     # Suite lines start in the first column and end with a dot, perhaps followed by a comment.
-    if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
-        set(suite "${CMAKE_MATCH_1}")
-        set(name "${TEST_PREFIX}${suite}")
-        # A fresh build folder has no timings yet; the suites known to be long start first so
-        # that none of them is left running alone at the end of a parallel run.
-        set(cost "")
-        if(NOT LONG_SUITES STREQUAL "" AND suite MATCHES "${LONG_SUITES}")
-            set(cost " COST 1000")
-        endif()
-        # An end-to-end road plays a whole match through the window under the sanitizers; on a
-        # loaded machine it needs more than the run's default limit. Its own wall-clock guard
-        # (below this one) still names the seed and the turn where it stalled.
-        if(suite MATCHES "Road$")
-            string(APPEND cost " TIMEOUT 1500")
-        endif()
-        string(APPEND content
-               "add_test([=[${name}]=] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-               "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKDIR}]==]"
-               " ENVIRONMENT [==[${environment}]==]${cost})\n")
+    if(NOT line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
+        continue()
     endif()
+    set(suite "${CMAKE_MATCH_1}")
+    set(long OFF)
+    if(NOT LONG_SUITES STREQUAL "" AND suite MATCHES "${LONG_SUITES}")
+        set(long ON)
+    endif()
+    if(NOT long AND (ALONE_SUITES STREQUAL "" OR NOT suite MATCHES "${ALONE_SUITES}"))
+        list(APPEND group "${suite}")
+        list(LENGTH group count)
+        if(count EQUAL GROUP_SIZE)
+            zd_flush_group()
+        endif()
+        continue()
+    endif()
+    # A fresh build folder has no timings yet; the suites known to be long start first so that
+    # none of them is left running alone at the end of a parallel run.
+    set(extra "")
+    if(long)
+        set(extra " COST 1000")
+    endif()
+    # An end-to-end road plays a whole match through the window under the sanitizers; on a
+    # loaded machine it needs more than the run's default limit. Its own wall-clock guard
+    # (below this one) still names the seed and the turn where it stalled.
+    if(suite MATCHES "Road$")
+        string(APPEND extra " TIMEOUT 1500")
+    endif()
+    zd_add_entry("${TEST_PREFIX}${suite}" "${suite}.*" "${suite}" "${extra}")
 endforeach()
+zd_flush_group()
 file(WRITE "${CTEST_FILE}" "${content}")

@@ -1,15 +1,31 @@
-# Registers a test program with CTest as one test per test suite instead of one per test case:
-# every test case in its own process costs a program start each (hundreds of megabytes under
-# the sanitizers), while a suite per process keeps the cost down and still lets the suites run
-# side by side. `ctest -R <Suite>` runs one suite; a single case runs with the program's own
-# --gtest_filter.
+# Registers a test program with CTest by its suites instead of by its test cases: every process
+# costs a program start (hundreds of megabytes under the sanitizers, about 0.4 s of processor
+# time). The long and the heavy suites are an entry each; the small ones run ten to an entry, in
+# the order of the program's sources (cmake/zd_list_test_suites.cmake). `ctest -R <Suite>` runs a
+# suite of its own, `ctest -L '^<Suite>$'` the entry that holds any suite, and a single case runs
+# with the program's own --gtest_filter.
 #
 # The suites are listed after each build by running the program with --gtest_list_tests, the
 # way CMake's own discovery does it.
 
 # Suites (a regular expression over their names) that run longest: the end-to-end roads, the
-# seeded match series and the animated pages.
+# seeded match series and the animated pages. They start first.
 set(ZD_LONG_TEST_SUITES "Road$|Matches$|MatchGroups$|^SplashScreenTest$|^MainMenuTest$|^GameplayScreenTest$")
+# Suites that take many seconds each under the sanitizers (about eight or more on two busy
+# cores): each stays an entry of its own, so that CTest reports it by name and spreads them over
+# its slots.
+set(ZD_ALONE_TEST_SUITES
+    StorySoulBeatTest ScriptedHostTest SoulAttackOverlayTest StoryBattleTest StoryArtTest
+    PersonVsComputer AIvsAIScreenTest LockstepSoakTest DebugGameplayScreenTest
+    ScenarioGameplayScreenTest StoryEpisodesHeadless ComputerMatchRepeats MultiplayerScreenTest
+    StoryModeScreenTest MultiplayerSessionTest WorldMapScreenTest ManagementLogClient
+    SoulAttackTestScreenTest OnlineBotMatchTest CardArtCatalogue WorldDuelScreenTest
+    LobbyHostScriptedTest BannersTest SoulAttackLauncherTest StoryGameplayScreenTest
+    PokerGambitDialogTest Short/OnlineBotWholeMatchTest OnlineBotTestScreenTest OnlineHubTest)
+list(JOIN ZD_ALONE_TEST_SUITES "|" ZD_ALONE_TEST_SUITES)
+set(ZD_ALONE_TEST_SUITES "^(${ZD_ALONE_TEST_SUITES})$")
+# How many small suites share one entry.
+set(ZD_TEST_GROUP_SIZE 10)
 
 set(ZD_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/zd_list_test_suites.cmake)
 
@@ -22,7 +38,8 @@ function(zd_discover_test_suites target prefix workdir environment)
         BYPRODUCTS ${ctest_file}
         COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>" -D "TEST_PREFIX=${prefix}"
                 -D "TEST_WORKDIR=${workdir}" -D "TEST_ENVIRONMENT=${environment}" -D "CTEST_FILE=${ctest_file}"
-                -D "LONG_SUITES=${ZD_LONG_TEST_SUITES}"
+                -D "LONG_SUITES=${ZD_LONG_TEST_SUITES}" -D "ALONE_SUITES=${ZD_ALONE_TEST_SUITES}"
+                -D "GROUP_SIZE=${ZD_TEST_GROUP_SIZE}"
                 -P ${ZD_TEST_SUITES_SCRIPT}
         VERBATIM)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})

@@ -1,4 +1,5 @@
 #include "support/test_support.h"
+#include "support/settle_loop.h"
 
 #include "platform/files.h"
 #include "platform/preferences.h"
@@ -110,6 +111,18 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
         }
     }
     return true;
+}
+
+void settleLoop(int passes, std::chrono::milliseconds atLeast) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int pass = 0; pass < passes; ++pass) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    const auto left = atLeast.count() - clock.elapsed();
+    if (left > 0) {
+        spinUntil([] { return false; }, std::chrono::milliseconds(left));
+    }
 }
 
 namespace detail {

@@ -15,6 +15,7 @@
 #include "platform/async.h"
 #include "platform/log.h"
 #include "support/hitsplat_recorder.h"
+#include "support/settle_loop.h"
 #include "support/test_match_context.h"
 #include "support/test_support.h"
 
@@ -65,10 +66,8 @@ struct CombatFixture {
                                         std::optional<std::string> manifest = std::nullopt) {
         return test::runTask(executor->attackAnimated(attacker, defender, manifest));
     }
-    // Lets the delayed steps (time scale 0: a step each) run.
-    static void settle() {
-        test::spinUntil([] { return false; }, std::chrono::milliseconds(40));
-    }
+    // Lets the delayed steps (time scale 0: a step each) run, by loop passes rather than by the clock alone.
+    static void settle() { test::settleLoop(200, std::chrono::milliseconds(40)); }
     std::vector<int64_t> numbers(HitsplatType type, const std::string& unitId) const {
         std::vector<int64_t> values;
         for (const auto& event : shown.events()) {

@@ -4,6 +4,7 @@
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 #include "support/hitsplat_recorder.h"
+#include "support/settle_loop.h"
 #include "support/test_support.h"
 #include "vfx/vfx_controller.h"
 #include "vfx/vfx_database.h"
@@ -103,10 +104,8 @@ struct ActionMatch {
         }
         return found;
     }
-    // Lets the delayed displays (time scale 0: a step each) run.
-    static void settle() {
-        spinUntil([] { return false; }, std::chrono::milliseconds(40));
-    }
+    // Lets the delayed displays (time scale 0: a step each) run, by loop passes rather than by the clock alone.
+    static void settle() { settleLoop(200, std::chrono::milliseconds(40)); }
 };
 
 // A slash fighter: ATK 4, reach 1 unless widened.
