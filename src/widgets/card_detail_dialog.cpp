@@ -185,6 +185,33 @@ QWidget* centredRow(std::initializer_list<QWidget*> widgets, int spacing) {
 
 QString upper(const std::string& text) { return QString::fromStdString(text).toUpper(); }
 
+// An effect's condition as a person reads it: a key as its words ("enemy_in_range" is "Enemy in
+// range"), a condition record as its type's words followed by its other entries.
+std::string conditionWords(const Json& condition) {
+    if (condition.is_string()) {
+        return keyWords(condition.get<std::string>());
+    }
+    if (!condition.is_object()) {
+        return textForm(condition);
+    }
+    std::string words;
+    if (const auto type = condition.find("type"); type != condition.end() && type->is_string()) {
+        words = keyWords(type->get<std::string>());
+    }
+    for (const auto& [key, value] : condition.items()) {
+        if (key == "type") {
+            continue;
+        }
+        std::string entry = keyWords(key);
+        if (!entry.empty() && !words.empty()) {
+            entry[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(entry[0])));
+        }
+        entry += " " + (value.is_string() ? keyWords(value.get<std::string>()) : textForm(value));
+        words += (words.empty() ? "" : ", ") + entry;
+    }
+    return words;
+}
+
 // The cost on a blue 700 disc of radius 20.
 class CostCircle : public QWidget {
 public:
@@ -832,7 +859,7 @@ QWidget* CardDetailDialog::buildEffects() {
         triggerRow->addWidget(makeText(upper(keyWords(effect.trigger)), kWhite, 9, QFont::Bold));
         row->addWidget(trigger, 0, Qt::AlignTop);
         if (effect.condition) {
-            row->addWidget(makeText("IF: " + QString::fromStdString(textForm(*effect.condition)),
+            row->addWidget(makeText("IF: " + QString::fromStdString(conditionWords(*effect.condition)),
                                     rgba(MaterialColors::yellow.shade(300)),
                                     TextStyle{10, QFont::Normal, 0, false, true}),
                            1);

@@ -255,6 +255,20 @@ EffectResolutionResult EffectResolver::_resolveImmobilize(const ChainLink& link,
     if (!unit) {
         return EffectResolutionResult::fizzled("No target unit for immobilize");
     }
+    // Pinned until the end of the next battle phase: caught during a battle phase, the unit stays
+    // put through the one after it too. The status ends with its record (and with a cleanse).
+    const bool inBattle = state.phase == GamePhase::preCombatPhase || state.phase == GamePhase::battlePhase;
+    BuffDebuffInstance snare(generateBuffDebuffId(), BuffDebuffType::debuff, BuffDebuffCategory::physical,
+                             "immobilized", DurationMode::battleBased, state.turnNumber, state.turnNumber);
+    snare.description = "Cannot move until the end of the next battle phase";
+    if (link.effect->card) {
+        snare.sourceCardId = link.effect->card->id;
+        snare.sourceName = link.effect->card->name;
+    }
+    snare.remainingDuration = inBattle ? 2 : 1;
+    snare.maxDuration = snare.remainingDuration;
+    snare.maxStacks = 1;
+    unit->addDebuff(std::move(snare));
     unit->addStatusEffect("immobilized");
     _log("Immobilized " + _nameOf(*unit));
     return EffectResolutionResult::succeeded(_nameOf(*unit) + " immobilized");

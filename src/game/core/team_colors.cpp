@@ -4,6 +4,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -96,6 +97,11 @@ QColor TeamColors::of(std::optional<Player> player) {
         return *colour;
     }
     return *player == colours().own ? kAlliedPalette[0] : kOpposingPalette[0];
+}
+
+bool TeamColors::isOwnTeam(Player player) {
+    const QColor colour = of(player);
+    return std::find(kAlliedPalette.begin(), kAlliedPalette.end(), colour) != kAlliedPalette.end();
 }
 
 QColor TeamColors::ofUnit(const UnitOnBoard& unit) {

@@ -22,6 +22,9 @@ public:
     static void assign(const GameState& state, Player own = Player::player1);
     // Grey for no side; a side without an assigned colour is blue when it is player1, else red.
     static QColor of(std::optional<Player> player);
+    // The side takes the cool colours: it is the own side or of its team. What a side's colour
+    // does not carry (the socket block's slot palette) follows this.
+    static bool isOwnTeam(Player player);
     // The owner's colour; for an ownerless unit the colour of the team id it kept when its side
     // left, else grey.
     static QColor ofUnit(const UnitOnBoard& unit);

@@ -115,25 +115,59 @@ void absorbWithShields(UnitOnBoard& defender, AttackRecord& record) {
     }
 }
 
-// The defender's side of the impact: the damage, a feral unit turning hostile, and the loss of
-// stealth and invisibility to the blow.
-void takeTheHit(const AttackStage& stage, UnitOnBoard& defender, const AttackRecord& record) {
-    const bool wasStealthed = defender.hasStatus(kStealthed);
-    const bool wasInvisible = defender.hasStatus(kInvisible);
-    defender.applyDamage(record.dealt);
-    defender.processOnDamaged(record.manifest);
+// What a blow that lands does to the defender besides the damage: a feral unit turns hostile, and
+// a hidden one loses the stealth and invisibility it had before the blow.
+struct HiddenBeforeTheBlow {
+    bool stealthed = false;
+    bool invisible = false;
+
+    static HiddenBeforeTheBlow of(const UnitOnBoard& defender) {
+        return {defender.hasStatus(kStealthed), defender.hasStatus(kInvisible)};
+    }
+};
+
+void markTheDefenderStruck(const AttackStage& stage, UnitOnBoard& defender, HiddenBeforeTheBlow hidden) {
     if (defender.feralBehavior == FeralBehavior::hostileAfterAttacked && !defender.hasStatus("has_been_attacked")) {
         defender.addStatusEffect("has_been_attacked");
         stage.log("[Feral] " + defender.card->name + " has been attacked — now hostile!");
     }
-    if (wasStealthed) {
+    if (hidden.stealthed) {
         defender.removeBuffsByName(kStealthed);
         stage.log("[Stealth] " + defender.card->name + " lost Stealthed (took damage)");
     }
-    if (wasInvisible) {
+    if (hidden.invisible) {
         defender.removeBuffsByName(kInvisible);
         stage.log("[Stealth] " + defender.card->name + " lost Invisible (took damage)");
     }
+}
+
+// The defender's side of the impact: the damage, then what the blow does besides.
+void takeTheHit(const AttackStage& stage, UnitOnBoard& defender, const AttackRecord& record) {
+    const HiddenBeforeTheBlow hidden = HiddenBeforeTheBlow::of(defender);
+    defender.applyDamage(record.dealt);
+    defender.processOnDamaged(record.manifest);
+    markTheDefenderStruck(stage, defender, hidden);
+}
+
+// Whether a chain event the immediate attack does not wait for prevents the damage. The event
+// opens its window and resolves its chain as it starts (a window that waits for a person
+// resolves nothing yet, and so prevents nothing here), and its answer comes a loop step later:
+// the chain's prevention flag tells it at once. The declaration clears the flag itself; for
+// another event the flag tells only when it was clear before, as a set flag may be an older
+// chain's.
+bool preventedAtOnce(ChainController& chain, const std::function<QCoro::Task<bool>()>& event, bool eventClearsTheFlag,
+                     const char* tag) {
+    const bool clearBefore = eventClearsTheFlag || !chain.lastChainPreventedDamage();
+    auto answer = std::make_shared<std::optional<bool>>();
+    detach(
+        [](QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
+            *out = co_await std::move(task);
+        }(event(), answer),
+        tag);
+    if (answer->has_value()) {
+        return **answer;
+    }
+    return clearBefore && chain.lastChainPreventedDamage();
 }
 
 // Attacking gives a hidden attacker away.
@@ -417,11 +451,18 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
     if (auto refusal = _checkAttack(*attacker, *defender)) {
         return refusal;
     }
-    // The declaration is only started; its answer is not used. Its chain has resolved when the
-    // call returns.
-    detach(chainController.onAttackDeclared(attacker, defender), "onAttackDeclared");
+    // The declaration's chain has resolved when the call returns; a prevented attack deals the
+    // defender nothing, as the animated one.
+    AttackRecord record;
+    record.prevented = preventedAtOnce(
+        chainController, [&] { return chainController.onAttackDeclared(attacker, defender); }, true,
+        "onAttackDeclared");
     if (_stoppedByDeclaration(attacker, defender)) {
         return std::nullopt;
+    }
+    if (record.prevented) {
+        _log("[Attack] Defender damage prevented by socket trigger (Holy Barrier)");
+        _message(defender->card->name + " was protected by Holy Barrier!");
     }
     if (!canAttack(*attacker, *defender)) {
         return "Cannot attack";
@@ -434,13 +475,39 @@ std::optional<std::string> CombatExecutor::attack(UnitPtr attacker, UnitPtr defe
     const bool isMelee = attacker->getAttackRangeForManifest(plan.damageType) < 2;
     const WhenAttackedResult whenAttacked = CombatTriggerSystem::processWhenAttackedEffects(
         isMelee, *attacker, attacker->minAttackDistanceToUnit(*defender), *defender);
+    // Champion chain: the champion's side may prevent the damage to it, and the champion's
+    // counter-damage when it attacks.
+    if (record.prevented) {
+        plan.damage = 0;
+    } else if (defender->category == UnitCategory::champion && plan.damage > 0 &&
+               preventedAtOnce(
+                   chainController, [&] { return chainController.onChampionDamage(defender, plan.damage, attacker); },
+                   false, "onChampionDamage")) {
+        record.prevented = true;
+        plan.damage = 0;
+        _log("[Attack] Champion damage to defender prevented by socket trigger");
+        _message(defender->card->name + "'s damage was prevented!");
+    }
     // The forecast, before any damage, of the plan that is dealt.
-    const CombatResult prediction = forecastAttack(*attacker, *defender, plan);
-    AttackRecord record;
+    CombatResult prediction = forecastAttack(*attacker, *defender, plan);
+    if (attacker->category == UnitCategory::champion && plan.counterLands(!prediction.defenderDied) &&
+        preventedAtOnce(
+            chainController, [&] { return chainController.onChampionDamage(attacker, plan.counter, defender); }, false,
+            "onChampionDamage")) {
+        plan.counter = 0;
+        prediction = forecastAttack(*attacker, *defender, plan);
+        _log("[Attack] Champion counter-damage to attacker prevented by socket trigger");
+        _message(attacker->card->name + "'s counter-damage was prevented!");
+    }
     record.manifest = plan.damageType;
     record.attackCount = plan.attackCount;
     record.damage = plan.damage;
+    const HiddenBeforeTheBlow hidden = HiddenBeforeTheBlow::of(*defender);
     record.dealt = strikeAsPlanned(*attacker, *defender, plan);
+    if (record.lands()) {
+        markTheDefenderStruck(stage, *defender, hidden);
+    }
+    _processOnAttackEffectsForUnit(attacker, defender);
     revealAttacker(stage, *attacker);
     reportAttack(stage, *attacker, *defender);
     if (animationHelper) {

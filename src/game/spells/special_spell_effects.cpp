@@ -88,7 +88,7 @@ std::shared_ptr<UnitOnBoard> unitAt(const GameState& state, const Position& cell
 } // namespace
 
 SpecialSpellEffects::SpecialSpellEffects(MatchContext& context, SpellEffectExecutor& executor)
-    : m_state(context.gameState), m_executor(executor), m_hitsplats(context.hitsplatController),
+    : m_state(context.gameState), m_hooks(context.hooks), m_executor(executor), m_hitsplats(context.hitsplatController),
       m_vfx(context.vfxController), m_life(context.guard()) {}
 
 SpecialSpellEffects::~SpecialSpellEffects() = default;
@@ -570,6 +570,9 @@ QCoro::Task<void> SpecialSpellEffects::_executeSwapPositionsEffect(CardEffect ef
     }
     first->hasAttacked = true;
     second->hasAttacked = true;
+    // Both units see from their new cells, and the auras they give and take follow them now.
+    _recomputeVision();
+    m_hooks.recalculateAuras();
     _say("Swapped " + first->card->name + " and " + second->card->name + "!");
     _log("[SpellEffect] swap_positions: Swapped " + first->card->name + " at " + firstFrom.toString() + " with " +
          second->card->name + " at " + secondFrom.toString());

@@ -18,6 +18,7 @@ namespace zd {
 class GameState;
 class HitsplatController;
 class MatchContext;
+struct MatchHooks;
 class SpellEffectExecutor;
 class UnitOnBoard;
 class VfxController;
@@ -67,6 +68,7 @@ private:
     void _say(const std::string& line);
 
     GameState& m_state;
+    MatchHooks& m_hooks;
     SpellEffectExecutor& m_executor;
     HitsplatController* m_hitsplats;
     VfxController* m_vfx;

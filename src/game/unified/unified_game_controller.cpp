@@ -115,6 +115,11 @@ void UnifiedGameController::notifyListeners() {
         if (pendingPokerGambit) {
             m_pokerGambitAwaitsPick = personPicksPokerGambitCards() && pendingPokerGambit->comparison > 0;
         }
+        // The info panel never keeps a card that left play, nor a hand index that moved under
+        // its card.
+        if (state) {
+            state->letGoOfWhatLeftPlay(showActivationOverlay && currentActivation ? currentActivation->card : nullptr);
+        }
         emit changed();
         _refreshAwaitedInput();
     }

@@ -1,5 +1,6 @@
 #include "screens/debug/debug_gameplay_state.h"
 
+#include "game/card_activation_manager.h"
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
@@ -54,30 +55,30 @@ const GameState* DebugGameplayState::gameState() const { return gameManager.game
 
 UnitOnBoardPtr DebugGameplayState::selectedUnit() const {
     const GameState* state = gameState();
-    if (!state || !selectedUnitPosition) {
+    if (!state || !selectedUnitId) {
         return nullptr;
     }
-    const UnitOnBoardPtr* unit = state->unitsByCell.get(*selectedUnitPosition);
-    if (!unit || !*unit) {
+    const auto found = state->unitsById.find(*selectedUnitId);
+    if (found == state->unitsById.end() || !found->second) {
         return nullptr;
     }
-    // A unit that the viewer cannot make out on the selected cell (one that stepped onto it in
-    // the fog, or a concealed one) is no selection: the cell and the info panel stay as if empty.
-    // A building the viewer remembers there stays selectable: the panel shows it as last seen.
+    const UnitOnBoardPtr& unit = found->second;
+    // A unit that the viewer cannot make out (one that stepped into the fog, or a concealed one)
+    // is no selection: its cell and the info panel stay as if empty. A building the viewer
+    // remembers there stays selectable: the panel shows it as last seen.
     const std::optional<Player> viewer = visionPlayer();
-    if (state->isUnitSeenBy(**unit, viewer)) {
-        return *unit;
+    if (state->isUnitSeenBy(*unit, viewer)) {
+        return unit;
     }
-    const UnitOnBoardPtr remembered = state->getLastKnownBuilding(*selectedUnitPosition);
-    if (remembered && remembered->instanceId == (*unit)->instanceId &&
-        state->isBuildingFogged(*selectedUnitPosition, *viewer)) {
-        return *unit;
+    const UnitOnBoardPtr remembered = state->getLastKnownBuilding(unit->position);
+    if (remembered && remembered->instanceId == unit->instanceId && state->isBuildingFogged(unit->position, *viewer)) {
+        return unit;
     }
     return nullptr;
 }
 
 void DebugGameplayState::setSelectedUnit(const UnitOnBoardPtr& unit) {
-    selectedUnitPosition = unit ? std::optional<Position>(unit->position) : std::nullopt;
+    selectedUnitId = unit ? std::optional<std::string>(unit->instanceId) : std::nullopt;
 }
 
 PlayerState* DebugGameplayState::humanPlayerState() const {
@@ -94,7 +95,10 @@ const std::vector<CardModelPtr>& DebugGameplayState::currentHand() const {
     return player ? player->hand : noHand;
 }
 
-CardModelPtr DebugGameplayState::selectedCard() const { return cardAt(currentHand(), selectedCardIndex); }
+CardModelPtr DebugGameplayState::selectedCard() const {
+    CardModelPtr card = cardAt(currentHand(), selectedCardIndex);
+    return selectedHandCard && card != selectedHandCard ? nullptr : card;
+}
 
 CardModelPtr DebugGameplayState::hoveredCard() const { return cardAt(currentHand(), hoveredCardIndex); }
 
@@ -108,7 +112,7 @@ std::optional<Player> DebugGameplayState::visionPlayer() const {
 // --- Shared clears ---
 
 void DebugGameplayState::clearUnitAndCell() {
-    selectedUnitPosition.reset();
+    selectedUnitId.reset();
     selectedUnitIsEnemy = false;
     selectedTilePosition.reset();
     showMoves = false;
@@ -118,11 +122,13 @@ void DebugGameplayState::clearUnitAndCell() {
 void DebugGameplayState::clearUnitCardAndCell() {
     clearUnitAndCell();
     selectedCardIndex.reset();
+    selectedHandCard = nullptr;
 }
 
 void DebugGameplayState::clearViewingCard() {
     viewingCard = nullptr;
     viewingCardSource.reset();
+    viewingCardInPlay = false;
 }
 
 void DebugGameplayState::closeUnitMenus() {
@@ -206,6 +212,7 @@ void DebugGameplayState::resetSelectionForAbility() {
 
 void DebugGameplayState::selectCard(std::optional<int64_t> index) {
     selectedCardIndex = index;
+    selectedHandCard = cardAt(currentHand(), index);
     clearUnitAndCell();
     notifyChanged();
 }
@@ -215,6 +222,7 @@ void DebugGameplayState::selectUnit(const UnitOnBoardPtr& unit, bool isEnemy) {
     ++unitSelections;
     selectedUnitIsEnemy = isEnemy;
     selectedCardIndex.reset();
+    selectedHandCard = nullptr;
     selectedTilePosition.reset();
     showMoves = false;
     showAttacks = false;
@@ -229,9 +237,65 @@ void DebugGameplayState::selectTile(std::optional<Position> position) {
 
 void DebugGameplayState::setViewingCard(CardModelPtr card, std::optional<std::string> source) {
     clearUnitCardAndCell();
+    // A card whose activation is under way counts as in play: the person's own cast shows here.
+    const CardActivationManager* activations = gameManager.activationManager.get();
+    const CardActivationPtr casting = activations ? activations->currentActivation() : nullptr;
+    viewingCardInPlay = isCardInPlay(card, casting ? casting->card : nullptr);
     viewingCard = std::move(card);
     viewingCardSource = std::move(source);
     notifyChanged();
+}
+
+bool DebugGameplayState::isCardInPlay(const CardModelPtr& card, const CardModelPtr& castingCard) const {
+    const GameState* state = gameState();
+    if (!card || !state) {
+        return false;
+    }
+    if (card == castingCard || card == summonPlacementCard) {
+        return true;
+    }
+    for (const auto& [id, unit] : state->unitsById) {
+        if (unit && unit->card == card) {
+            return true;
+        }
+    }
+    for (const PlayerState* side : {&state->player1, &state->player2}) {
+        for (const auto& socketed : side->socketSlots) {
+            if (socketed && socketed->card == card) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool DebugGameplayState::letGoOfWhatLeftPlay(const CardModelPtr& castingCard) {
+    bool changed = false;
+    if (viewingCard && viewingCardInPlay && !isCardInPlay(viewingCard, castingCard)) {
+        clearViewingCard();
+        changed = true;
+    }
+    if (selectedHandCard && selectedCardIndex) {
+        const std::vector<CardModelPtr>& hand = currentHand();
+        const auto found = std::find(hand.begin(), hand.end(), selectedHandCard);
+        if (found == hand.end()) {
+            // A card that left the hand for play (cast, summoned, socketed) stays in view as the
+            // card the person cast; one discarded or gone otherwise is let go.
+            if (isCardInPlay(selectedHandCard, castingCard)) {
+                viewingCard = selectedHandCard;
+                const PlayerState* side = humanPlayerState();
+                viewingCardSource = side ? std::optional<std::string>(side->name) : std::nullopt;
+                viewingCardInPlay = true;
+            }
+            selectedCardIndex.reset();
+            selectedHandCard = nullptr;
+            changed = true;
+        } else if (const auto index = static_cast<int64_t>(found - hand.begin()); index != *selectedCardIndex) {
+            selectedCardIndex = index;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void DebugGameplayState::selectSocketedCardForCast(std::optional<int64_t> slot) {
@@ -247,6 +311,7 @@ void DebugGameplayState::selectSocketedCardForCast(std::optional<int64_t> slot) 
         if (socketed && socketed->card) {
             viewingCard = socketed->card;
             viewingCardSource = player->name;
+            viewingCardInPlay = true;
         }
     }
     notifyChanged();
@@ -410,6 +475,7 @@ void DebugGameplayState::startDiscardCostSelection(CardModelPtr card, int64_t ca
     requiredDiscardCount = count;
     selectedDiscardIndices.clear();
     selectedCardIndex.reset();
+    selectedHandCard = nullptr;
     notifyChanged();
 }
 
@@ -548,6 +614,7 @@ bool DebugGameplayState::isValidActivatedAbilityPlacementPosition(const Position
 void DebugGameplayState::cancelSpellTargeting() {
     endSpellMode();
     selectedCardIndex.reset();
+    selectedHandCard = nullptr;
     selectedSocketSlotForCast.reset();
     clearViewingCard();
     notifyChanged();
@@ -556,6 +623,7 @@ void DebugGameplayState::cancelSpellTargeting() {
 void DebugGameplayState::cancelSpellTileTargeting() {
     endTileMode();
     selectedCardIndex.reset();
+    selectedHandCard = nullptr;
     clearViewingCard();
     notifyChanged();
 }
@@ -563,6 +631,7 @@ void DebugGameplayState::cancelSpellTileTargeting() {
 void DebugGameplayState::cancelSwapTargeting() {
     endSwapMode();
     selectedCardIndex.reset();
+    selectedHandCard = nullptr;
     clearViewingCard();
     notifyChanged();
 }
@@ -570,6 +639,7 @@ void DebugGameplayState::cancelSwapTargeting() {
 void DebugGameplayState::cancelDualZerithSocketTargeting() {
     endDualSocketMode();
     selectedCardIndex.reset();
+    selectedHandCard = nullptr;
     clearViewingCard();
     notifyChanged();
 }
@@ -579,6 +649,7 @@ void DebugGameplayState::cancelZerithSocketTargeting() {
     endDualSocketMode();
     endSwapMode();
     selectedCardIndex.reset();
+    selectedHandCard = nullptr;
     clearViewingCard();
     notifyChanged();
 }

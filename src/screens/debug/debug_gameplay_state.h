@@ -71,14 +71,20 @@ public:
     bool showDebugOverlay = true;
 
     // --- Selection, hover and card view ---
-    // The selected unit's cell; the unit is looked up on the board whenever it is read.
-    std::optional<Position> selectedUnitPosition;
+    // The selected unit's instance id; the unit is looked up on the board whenever it is read, so
+    // the selection follows the unit as it moves and ends with it (a token that rises on its cell
+    // is another unit).
+    std::optional<std::string> selectedUnitId;
     bool selectedUnitIsEnemy = false;
     // Counts selectUnit's calls: a unit selected anew, even the one selected already (the acting
     // unit of a battle turn that was the last one placed), has its popup anchored afresh.
     int64_t unitSelections = 0;
     // An index into the local player's hand.
     std::optional<int64_t> selectedCardIndex;
+    // The hand card selectCard chose at that index: when the hand changes under it (a card cast,
+    // discarded or drawn before it), letGoOfWhatLeftPlay moves the index after the card or ends
+    // the selection, and selectedCard never names another card meanwhile.
+    CardModelPtr selectedHandCard;
     // The cell chosen for the info panel by a secondary tap.
     std::optional<Position> selectedTilePosition;
     // The own socket slot whose card's action popup is open.
@@ -86,6 +92,10 @@ public:
     CardModelPtr viewingCard;
     // The owner's name, or "Neutral".
     std::optional<std::string> viewingCardSource;
+    // The viewed card was in play when it was chosen (a unit's card, a socketed card, a card being
+    // cast): letGoOfWhatLeftPlay clears it once it is in play no more. A card inspected from
+    // elsewhere (the log, a gambit's hand) stays until something else is chosen.
+    bool viewingCardInPlay = false;
     std::optional<Position> hoveredPosition;
     std::optional<int64_t> hoveredCardIndex;
     // The unit whose battle turn it is, as the screen marks it.
@@ -152,17 +162,18 @@ public:
     SpectatorVisionMode visionMode = SpectatorVisionMode::showAll;
 
     // --- Derived values ---
-    // The unit on the board at selectedUnitPosition, or null; null too for a unit the viewer
+    // The unit on the board with selectedUnitId, or null; null too for a unit the viewer
     // (visionPlayer) cannot make out, so a kept selection never names a hidden unit.
     UnitOnBoardPtr selectedUnit() const;
-    // Stores the unit's cell (none for null); notifies nobody.
+    // Stores the unit's instance id (none for null); notifies nobody.
     void setSelectedUnit(const UnitOnBoardPtr& unit);
     // Player 1's state for player 1, player 2's for any other player; null before the match is
     // built.
     PlayerState* humanPlayerState() const;
     // The hand of humanPlayerState; empty before the match is built.
     const std::vector<CardModelPtr>& currentHand() const;
-    // The hand card at the index, or null when the hand has no such index (any more).
+    // The hand card at the index, or null when the hand has no such index (any more), or when the
+    // card selectCard chose is no longer there.
     CardModelPtr selectedCard() const;
     CardModelPtr hoveredCard() const;
     // Whose sight the board shows: the human player's, or in spectator mode the chosen side's
@@ -174,6 +185,14 @@ public:
     void selectUnit(const UnitOnBoardPtr& unit, bool isEnemy = false);
     void selectTile(std::optional<Position> position);
     void setViewingCard(CardModelPtr card, std::optional<std::string> source);
+    // Whether the card is in play now: a board unit's card, a card in either side's sockets, the
+    // card on its way to its cell, or castingCard (the card whose activation is on display;
+    // setViewingCard counts the activation under way).
+    bool isCardInPlay(const CardModelPtr& card, const CardModelPtr& castingCard = nullptr) const;
+    // Lets go of what left play since the last look: the viewed card, once it is in play no more,
+    // and the hand selection, whose index follows its card or ends when the card left the hand.
+    // True when something changed; notifies nobody (the caller is about to).
+    bool letGoOfWhatLeftPlay(const CardModelPtr& castingCard = nullptr);
     // Opens the action popup of an own socket slot and shows its card, ending the unit, card and
     // cell selection and the spell, socket, dual socket and swap modes.
     void selectSocketedCardForCast(std::optional<int64_t> slot);

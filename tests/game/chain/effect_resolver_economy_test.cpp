@@ -206,5 +206,34 @@ TEST_F(ResolverEconomyTest, DisarmTrapTakesOnlyTheOtherSidesTrap) {
               "Effect fizzled: Invalid tile position");
 }
 
+// A snare holds until the end of the next battle phase: caught outside a battle phase, through the
+// coming one; caught during one, through the one after it too. Turns passing do not end it, a
+// cleanse of physical debuffs does.
+TEST_F(ResolverEconomyTest, ImmobilizedLastsUntilTheEndOfTheNextBattlePhase) {
+    struct Case {
+        GamePhase caught;
+        int battlePhasesHeld;
+    };
+    for (const Case c : {Case{GamePhase::mainPhase, 1}, Case{GamePhase::battlePhase, 2}}) {
+        SCOPED_TRACE(std::string(toString(c.caught)));
+        SetUp();
+        state->phase = c.caught;
+        UnitPtr intruder = unit("intruder", Position(8, 8), Player::player2);
+        run({.action = "immobilize", .target = intruder});
+        for (int held = 0; held < c.battlePhasesHeld; ++held) {
+            EXPECT_TRUE(intruder->hasStatus("immobilized")) << "before battle phase " << held + 1;
+            intruder->tickBuffsDebuffsTurn();
+            intruder->tickBuffsDebuffsBattlePhase();
+        }
+        EXPECT_FALSE(intruder->hasStatus("immobilized"));
+        EXPECT_TRUE(intruder->debuffs.empty());
+    }
+    SetUp();
+    UnitPtr intruder = unit("intruder", Position(8, 8), Player::player2);
+    run({.action = "immobilize", .target = intruder});
+    intruder->cleanseDebuffs(BuffDebuffCategory::physical);
+    EXPECT_FALSE(intruder->hasStatus("immobilized"));
+}
+
 } // namespace
 } // namespace zd::test

@@ -835,5 +835,68 @@ TEST(CombatExecutorTriggers, TheChargeLandsPushesTheTargetAndNeverReachesTheChai
     }
 }
 
+// A socket on player 2 that prevents the damage its champion would take.
+void championsWard(GameState& state) {
+    auto card = std::make_shared<CardModel>();
+    card->id = "champions_ward";
+    card->name = "Champion's Ward";
+    card->type = "zerith_socket";
+    card->socket_config = ZerithSocketConfig{};
+    CardEffect effect;
+    effect.trigger = "when_champion_would_take_damage";
+    effect.effect = "prevent_damage";
+    card->effects.push_back(effect);
+    auto& slot = state.player2.socketSlots[0];
+    slot.emplace(card, "champions_ward_socket", true, false, Player::player2, 0, 1);
+    slot->isInCooldown = false;
+}
+
+// What the animated attack does at impact besides the damage, the immediate one does too: a feral
+// defender turns hostile, a stealthed one is revealed, the champion's chain may prevent its damage,
+// and a gold-stealing item steals from the champion's side.
+TEST(CombatExecutorForms, BothFormsTurnAFeralDefenderRevealItAskTheChampionsChainAndStealGold) {
+    for (const bool animatedForm : {true, false}) {
+        SCOPED_TRACE(animatedForm ? "animated" : "immediate");
+        {
+            CombatFixture f;
+            auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 3); });
+            auto beast = f.unit("d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 10, 1); });
+            beast->feralBehavior = FeralBehavior::hostileAfterAttacked;
+            beast->addStatusEffect("Stealthed");
+            f.actingUnit(attacker);
+            ASSERT_EQ(animatedForm ? f.animated(attacker, beast) : f.executor->attack(attacker, beast), std::nullopt);
+            CombatFixture::settle();
+            EXPECT_EQ(beast->currentHp, 7);
+            EXPECT_TRUE(beast->hasStatus("has_been_attacked")) << "the feral unit turns hostile";
+            EXPECT_FALSE(beast->hasStatus("Stealthed")) << "the blow gives the defender away";
+        }
+        {
+            CombatFixture f;
+            auto attacker = f.unit("a", Player::player1, Position(4, 4), [](CardModel& k) { stats(k, 10, 4); });
+            auto dagger = std::make_shared<CardModel>(*test::plainCard("dagger"));
+            dagger->type = "item";
+            CardEffect steal = effectOf("on_equipped_unit_attacks", "steal_gold");
+            steal.value_map = Json{{"amount", 2}};
+            dagger->effects.push_back(steal);
+            attacker->equippedItems.insert_or_assign(0, EquippedItem(dagger));
+            auto champion = f.unit(
+                "d", Player::player2, Position(4, 5), [](CardModel& k) { stats(k, 30, 0); },
+                UnitOptions().withCategory(UnitCategory::champion));
+            championsWard(*f.state);
+            f.state->player1.gold = 0;
+            f.state->player2.gold = 5;
+            f.actingUnit(attacker);
+            ASSERT_EQ(animatedForm ? f.animated(attacker, champion) : f.executor->attack(attacker, champion),
+                      std::nullopt);
+            CombatFixture::settle();
+            EXPECT_EQ(champion->currentHp, 30) << "the ward prevented the champion's damage";
+            EXPECT_TRUE(f.hasMessage("d_card's damage was prevented!"));
+            EXPECT_TRUE(f.numbers(HitsplatType::damage, "d").empty());
+            EXPECT_EQ(f.state->player1.gold, 2);
+            EXPECT_EQ(f.state->player2.gold, 3);
+        }
+    }
+}
+
 } // namespace
 } // namespace zd

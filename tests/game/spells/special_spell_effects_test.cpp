@@ -511,6 +511,9 @@ TEST_F(SpecialSpellEffectsTest, SwapExchangesCellsAndSpendsBothUnitsAttacks) {
     EXPECT_EQ(state->unitsByCell.find(Position(2, 2))->second, theirs);
     EXPECT_TRUE(mine->hasAttacked);
     EXPECT_TRUE(theirs->hasAttacked);
+    EXPECT_EQ(match.auraPasses, 1) << "the auras follow the swapped units";
+    EXPECT_TRUE(state->getVisiblePositions(Player::player1).contains(Position(9, 9)))
+        << "the own unit sees from its new cell";
     EXPECT_EQ(vfx.ids(), (std::vector<std::string>{"swap_fx", "swap_fx"}));
     EXPECT_EQ(state->messages, (std::vector<std::string>{"  → Swapped Mine and Theirs!"}));
     EXPECT_TRUE(logged("[SpellEffect] swap_positions: Swapped Mine at Position(2, 2) with Theirs at Position(9, 9)"));

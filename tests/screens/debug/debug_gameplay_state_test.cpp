@@ -22,7 +22,7 @@ namespace {
     X(humanPlayer)                                                                                                     \
     X(isStoryMode)                                                                                                     \
     X(showDebugOverlay)                                                                                                \
-    X(selectedUnitPosition)                                                                                            \
+    X(selectedUnitId)                                                                                                  \
     X(selectedUnitIsEnemy)                                                                                             \
     X(selectedCardIndex)                                                                                               \
     X(selectedTilePosition)                                                                                            \
@@ -140,7 +140,7 @@ struct Match {
 void busy(const Match& m, Fields& f) {
     f.humanPlayer = Player::player1;
     f.showDebugOverlay = false;
-    f.selectedUnitPosition = m.ally->position;
+    f.selectedUnitId = m.ally->instanceId;
     f.selectedUnitIsEnemy = true;
     f.selectedCardIndex = 1;
     f.selectedTilePosition = Position(1, 1);
@@ -195,7 +195,7 @@ void busy(const Match& m, Fields& f) {
 
 // The expected clears, named as the operations name them.
 void noUnitOrCell(Fields& f) {
-    f.selectedUnitPosition.reset();
+    f.selectedUnitId.reset();
     f.selectedUnitIsEnemy = false;
     f.selectedTilePosition.reset();
     f.showMoves = false;
@@ -330,13 +330,13 @@ INSTANTIATE_TEST_SUITE_P(
                     OperationCase{"SelectEnemyUnit", busy, [](Match& m) { m.state->selectUnit(m.enemy, true); },
                                   [](const Match& m, Fields& f) {
                                       noUnitCardOrCell(f);
-                                      f.selectedUnitPosition = m.enemy->position;
+                                      f.selectedUnitId = m.enemy->instanceId;
                                       f.selectedUnitIsEnemy = true;
                                   }},
                     OperationCase{"SelectOwnUnit", busy, [](Match& m) { m.state->selectUnit(m.ally); },
                                   [](const Match& m, Fields& f) {
                                       noUnitCardOrCell(f);
-                                      f.selectedUnitPosition = m.ally->position;
+                                      f.selectedUnitId = m.ally->instanceId;
                                   }},
                     OperationCase{"SelectTile", busy, [](Match& m) { m.state->selectTile(Position(7, 1)); },
                                   [](const Match&, Fields& f) {
@@ -731,9 +731,9 @@ TEST(DebugGameplayStateTest, ReadsTheHandAndUnitsOfTheMatch) {
     match.manager.gameState->removeUnit(match.enemy);
     EXPECT_EQ(state.selectedUnit(), nullptr);
     state.setSelectedUnit(match.ally);
-    EXPECT_EQ(state.selectedUnitPosition, match.ally->position);
+    EXPECT_EQ(state.selectedUnitId, match.ally->instanceId);
     state.setSelectedUnit(nullptr);
-    EXPECT_FALSE(state.selectedUnitPosition);
+    EXPECT_FALSE(state.selectedUnitId);
 
     auto& hand = match.manager.gameState->player1.hand;
     state.selectCard(3);
@@ -852,6 +852,69 @@ TEST(DebugGameplayStateTest, MembershipTestsCompareByTheirOwnRule) {
     EXPECT_TRUE(state.isValidActivatedAbilityPlacementPosition(Position(5, 6)));
     EXPECT_FALSE(state.isValidActivatedAbilityPlacementPosition(Position(3, 4)));
     EXPECT_EQ(match.notifications, 0) << "tests change nothing";
+}
+
+// The info panel's choices follow what they name: a unit by its id (a token rising on its cell is
+// another unit), a hand card by the card (its index moves when the hand changes under it), and a
+// card viewed in play only while it is in play.
+TEST(DebugGameplayStateTest, ASelectionFollowsWhatItNamesAndEndsWhenThatLeavesPlay) {
+    Match match;
+    auto& state = *match.state;
+    GameState& game = *match.manager.gameState;
+
+    // The selected unit moves and stays selected; it dies and a token rises on its cell: no selection.
+    state.selectUnit(match.ally);
+    ASSERT_TRUE(game.relocateUnit(match.ally, Position(5, 6)));
+    EXPECT_EQ(state.selectedUnit(), match.ally);
+    const Position fell = match.ally->position;
+    game.removeUnit(match.ally);
+    auto token = test::place(game, {"token", Player::player1, fell});
+    EXPECT_EQ(state.selectedUnit(), nullptr) << "the token on its cell is another unit";
+
+    // A hand card: a card before it leaves the hand, the index follows; the card itself is
+    // discarded, the selection ends.
+    auto& hand = game.player1.hand;
+    const CardModelPtr third = hand[2];
+    state.selectCard(2);
+    hand.erase(hand.begin());
+    EXPECT_EQ(state.selectedCard(), nullptr) << "the index names another card now";
+    EXPECT_TRUE(state.letGoOfWhatLeftPlay());
+    EXPECT_EQ(state.selectedCardIndex, 1);
+    EXPECT_EQ(state.selectedCard(), third);
+    EXPECT_FALSE(state.letGoOfWhatLeftPlay()) << "nothing moved since";
+    game.player1.discardCard(third);
+    EXPECT_TRUE(state.letGoOfWhatLeftPlay());
+    EXPECT_FALSE(state.selectedCardIndex);
+    EXPECT_EQ(state.viewingCard, nullptr) << "a discarded card is not kept in view";
+
+    // A hand card cast onto the board stays in view as the card the person cast, until its unit falls.
+    const CardModelPtr summoned = hand[0];
+    state.selectCard(0);
+    hand.erase(hand.begin());
+    auto unit = std::make_shared<UnitOnBoard>(summoned, "summoned_1", Player::player1, Position(7, 7));
+    ASSERT_TRUE(game.placeUnit(unit, unit->position));
+    EXPECT_TRUE(state.letGoOfWhatLeftPlay());
+    EXPECT_EQ(state.viewingCard, summoned);
+    EXPECT_EQ(state.viewingCardSource, game.player1.name);
+    game.removeUnit(unit);
+    EXPECT_TRUE(state.letGoOfWhatLeftPlay());
+    EXPECT_EQ(state.viewingCard, nullptr);
+
+    // A card on display while it is cast is in play until its activation ends.
+    state.setViewingCard(match.spell, "One");
+    EXPECT_FALSE(state.viewingCardInPlay) << "no activation shows it: it was only looked at";
+    EXPECT_FALSE(state.letGoOfWhatLeftPlay());
+    EXPECT_EQ(state.viewingCard, match.spell) << "a card looked at from the log stays";
+    EXPECT_TRUE(state.isCardInPlay(match.spell, match.spell));
+
+    // A socketed card in view goes when its socket is destroyed.
+    state.selectSocketedCardForCast(2);
+    EXPECT_EQ(state.viewingCard, match.socketed);
+    EXPECT_FALSE(state.letGoOfWhatLeftPlay());
+    game.player1.socketSlots[2].reset();
+    EXPECT_TRUE(state.letGoOfWhatLeftPlay());
+    EXPECT_EQ(state.viewingCard, nullptr);
+    (void)token;
 }
 
 } // namespace

@@ -673,6 +673,110 @@ TEST_F(ScenarioGameplayScreenTest, TheAttackTypeChoiceShowsEachTypesForecastAgai
     EXPECT_EQ(planAttack(*king, **guard, std::string("slash")).damage, 2);
     EXPECT_EQ(forecastOf("AttackForecast_crush"), QStringLiteral("Deals 1 to Temple Guard, takes %1").arg(counter));
     EXPECT_EQ(forecastOf("AttackForecast_slash"), QStringLiteral("Deals 2 to Temple Guard, takes %1").arg(counter));
+
+    // With slash chosen, hovering the lit Temple Guard shows the slash's forecast under the acting
+    // card before any tap; an empty cell shows none.
+    controller->state->selectAttackType("slash");
+    controller->state->setHoveredPosition((*guard)->position);
+    controller->notifyListeners();
+    settle();
+    savePng("compare_damage_hover_forecast");
+    auto* chip = named<BattlePhaseChip>(screen, "battlePhaseChip");
+    ASSERT_NE(chip, nullptr);
+    const int64_t slashCounter = predictCombatWithManifest(*king, **guard, "slash").toAttacker;
+    EXPECT_EQ(chip->inputs().info.forecast,
+              "Attack with King of Clubs: deals 2 to Temple Guard, takes " + std::to_string(slashCounter));
+    const QImage hovered = test::grabWindow(navigator.get());
+    const QRectF box = chip->forecastRect();
+    ASSERT_FALSE(box.isEmpty());
+    const QPoint corner = chip->mapTo(navigator.get(), box.topLeft().toPoint() + QPoint(4, int(box.height() / 2)));
+    const QColor fill = hovered.pixelColor(corner);
+    EXPECT_LT(std::max({fill.red(), fill.green(), fill.blue()}), 70) << "the forecast's dark box under the chip";
+    EXPECT_EQ(king->currentHp, king->maxHp()) << "hovering attacks nothing";
+    Position empty = king->position;
+    for (const Position& cell :
+         {Position(king->position.row, king->position.col - 1), Position(king->position.row, king->position.col + 1),
+          Position(king->position.row + 1, king->position.col)}) {
+        if (!controller->gameManager->gameState->unitsByCell.contains(cell)) {
+            empty = cell;
+            break;
+        }
+    }
+    ASSERT_NE(empty, king->position);
+    controller->state->setHoveredPosition(empty);
+    controller->notifyListeners();
+    settle();
+    EXPECT_EQ(chip->inputs().info.forecast, std::nullopt);
+}
+
+// The info panel shows what the person chose and lets it go when that leaves play: a selected
+// enemy that falls with a token rising on its cell, and a unit's card in view when the unit falls.
+TEST_F(ScenarioGameplayScreenTest, TheInfoPanelLetsGoOfAUnitOrCardThatLeftPlay) {
+    ScenarioGameplayScreen* screen = open(playable("multi_attack_damage_compare"));
+    waitForMatch(screen);
+    UnifiedGameController* controller = screen->controller();
+    // The match waits for the person's battle turn: nothing moves meanwhile.
+    ASSERT_TRUE(test::spinUntil([&] { return controller->waitingBattleUnit != nullptr; }, std::chrono::seconds(30)));
+    GameState& game = *controller->gameManager->gameState;
+    auto* panel = screen->findChild<InfoPanelWidget*>();
+    ASSERT_NE(panel, nullptr);
+    UnitOnBoardPtr enemy;
+    for (const auto& [id, unit] : game.unitsById) {
+        if (unit->category == UnitCategory::unit && unit->owner == Player::player2 &&
+            game.isUnitSeenBy(*unit, Player::player1) && unit != controller->waitingBattleUnit) {
+            enemy = unit;
+            break;
+        }
+    }
+    ASSERT_NE(enemy, nullptr);
+    // An own unit of that card on a free cell, apart from the battle order.
+    std::optional<Position> free;
+    for (int row = game.boardHeight - 1; row >= 0 && !free; --row) {
+        for (int col = 0; col < game.boardWidth && !free; ++col) {
+            const Tile* tile = game.getTile(Position(row, col));
+            if (tile && tile->canBeEntered() && !game.unitsByCell.contains(Position(row, col))) {
+                free = Position(row, col);
+            }
+        }
+    }
+    ASSERT_TRUE(free.has_value());
+    auto own = std::make_shared<UnitOnBoard>(std::make_shared<CardModel>(*enemy->card), "player1_unit_viewed",
+                                             Player::player1, *free);
+    ASSERT_TRUE(game.placeUnit(own, *free));
+
+    controller->state->selectUnit(enemy, true);
+    controller->notifyListeners();
+    settle();
+    savePng("info_panel_enemy_selected");
+    EXPECT_EQ(panel->content().kind, InfoPanelContent::Kind::enemyUnit);
+    EXPECT_EQ(panel->content().unit, enemy);
+    // It falls and a token rises on its cell: the panel does not take the token for it.
+    const Position cell = enemy->position;
+    game.removeUnit(enemy);
+    auto token = std::make_shared<UnitOnBoard>(std::make_shared<CardModel>(*enemy->card), "player2_token_1",
+                                               Player::player2, cell);
+    ASSERT_TRUE(game.placeUnit(token, cell));
+    controller->notifyListeners();
+    settle();
+    savePng("info_panel_after_enemy_fell");
+    // The selection may go back to the acting unit, never to the token on the fallen unit's cell.
+    EXPECT_NE(controller->state->selectedUnit(), token);
+    EXPECT_NE(panel->content().unit, token);
+    EXPECT_NE(panel->content().unit, enemy);
+    EXPECT_NE(panel->content().kind, InfoPanelContent::Kind::enemyUnit) << "neither the fallen unit nor the token";
+
+    // The own unit's card in view, as on its battle turn; the unit falls: the card goes.
+    controller->state->setViewingCard(own->card, game.player1.name);
+    controller->notifyListeners();
+    settle();
+    savePng("info_panel_own_card_viewed");
+    EXPECT_EQ(panel->content().kind, InfoPanelContent::Kind::viewingCard);
+    game.removeUnit(own);
+    controller->notifyListeners();
+    settle();
+    savePng("info_panel_after_own_unit_fell");
+    EXPECT_EQ(controller->state->viewingCard, nullptr);
+    EXPECT_NE(panel->content().card, own->card);
 }
 
 } // namespace

@@ -16,6 +16,8 @@ namespace zd::unit_on_board_detail {
 
 inline const std::string kStatusStealthed = "Stealthed";
 inline const std::string kStatusInvisible = "Invisible";
+// Pins a unit in place; it ends with the debuff record of the same name that came with it.
+inline const std::string kStatusImmobilized = "immobilized";
 
 // An integer read from an effect's value map: a number truncated toward zero, else the fallback.
 inline int64_t intOf(const Json* valueMap, const char* key, int64_t fallback) {

@@ -165,8 +165,38 @@ std::vector<std::string> UnitOnBoard::dispelBuffs(BuffDebuffCategory category) {
     return ids;
 }
 
+namespace {
+
+bool marksRecordNamed(const std::vector<BuffDebuffInstance>& list, const std::vector<bool>& marked,
+                      const std::string& name) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (marked[i] && list[i].name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool holdsRecordNamed(const std::vector<BuffDebuffInstance>& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(), [&name](const BuffDebuffInstance& b) { return b.name == name; });
+}
+
+// The "immobilized" status ends with the last debuff record of that name; a status that came
+// with no record stays.
+void endImmobilizedWithItsRecord(std::vector<std::string>& statuses, const std::vector<BuffDebuffInstance>& debuffs,
+                                 bool recordRemoved) {
+    if (recordRemoved && !holdsRecordNamed(debuffs, kStatusImmobilized)) {
+        eraseAll(statuses, kStatusImmobilized);
+    }
+}
+
+} // namespace
+
 std::vector<std::string> UnitOnBoard::cleanseDebuffs(BuffDebuffCategory category) {
-    auto ids = removeMarked(debuffs, dispellable(debuffs, category));
+    const std::vector<bool> marked = dispellable(debuffs, category);
+    const bool freesTheUnit = marksRecordNamed(debuffs, marked, kStatusImmobilized);
+    auto ids = removeMarked(debuffs, marked);
+    endImmobilizedWithItsRecord(statusEffects, debuffs, freesTheUnit);
     if (!ids.empty()) {
         recalculateBuffDebuffBonuses();
     }
@@ -200,12 +230,14 @@ std::vector<std::string> UnitOnBoard::expireWhere(const std::function<bool(BuffD
     auto debuffMarks = markEach(debuffs, test);
     // The "Invisible" status ends with the record that came with it.
     const bool endsInvisibility = removesInvisibleRecord(buffs, buffMarks);
+    const bool freesTheUnit = marksRecordNamed(debuffs, debuffMarks, kStatusImmobilized);
     auto ids = removeMarked(buffs, buffMarks);
     auto debuffIds = removeMarked(debuffs, debuffMarks);
     ids.insert(ids.end(), debuffIds.begin(), debuffIds.end());
     if (endsInvisibility) {
         eraseAll(statusEffects, kStatusInvisible);
     }
+    endImmobilizedWithItsRecord(statusEffects, debuffs, freesTheUnit);
     if (!ids.empty()) {
         recalculateBuffDebuffBonuses();
     }

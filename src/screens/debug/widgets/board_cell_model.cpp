@@ -168,7 +168,7 @@ private:
                 }
             }
             if (m_ui.showAttacks) {
-                m_sets.attackTargets = m_manager.getValidAttackTargets(m_selected);
+                m_sets.attackTargets = BoardCellModel::litAttackTargets(m_ui, m_selected);
                 m_sets.attackableUpgrades.insertAll(m_manager.getAttackableTileUpgradePositions(m_selected));
                 if (m_ui.selectedAttackType) {
                     m_attackTypeRange = m_selected->getAttackRangeForManifest(*m_ui.selectedAttackType);
@@ -344,10 +344,8 @@ private:
     // A target's anchor is on the cell and, with an attack type chosen, within that type's reach
     // from the nearest cell of the attacker.
     bool isAttackTarget(const Position& at) const {
-        const bool anchored =
-            std::any_of(m_sets.attackTargets.begin(), m_sets.attackTargets.end(),
-                        [&at](const UnitOnBoardPtr& target) { return target && target->position == at; });
-        return anchored && inChosenTypeRange(at);
+        return std::any_of(m_sets.attackTargets.begin(), m_sets.attackTargets.end(),
+                           [&at](const UnitOnBoardPtr& target) { return target && target->position == at; });
     }
 
     bool inChosenTypeRange(const Position& at) const {
@@ -418,6 +416,20 @@ std::vector<BoardCellLook> BoardCellModel::build(const BoardLookInputs& inputs) 
     }
     const GameManager& manager = inputs.gameplayState->gameManager;
     return LookBuilder(inputs, *inputs.gameplayState, manager, *manager.gameState).build();
+}
+
+std::vector<UnitOnBoardPtr> BoardCellModel::litAttackTargets(const DebugGameplayState& ui,
+                                                             const UnitOnBoardPtr& attacker) {
+    if (!attacker || !ui.gameManager.gameState) {
+        return {};
+    }
+    std::vector<UnitOnBoardPtr> targets = ui.gameManager.getValidAttackTargets(attacker);
+    if (ui.selectedAttackType) {
+        const int64_t range = attacker->getAttackRangeForManifest(*ui.selectedAttackType);
+        std::erase_if(targets,
+                      [&](const UnitOnBoardPtr& target) { return attacker->minAttackDistanceToUnit(*target) > range; });
+    }
+    return targets;
 }
 
 double BoardCellModel::unitOpacityFor(const UnitOnBoard& unit, const GameState& game, std::optional<Player> viewer) {

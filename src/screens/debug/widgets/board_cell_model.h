@@ -120,6 +120,11 @@ public:
     // state.
     static std::vector<BoardCellLook> build(const BoardLookInputs& inputs);
 
+    // The units the attacker's attack lights on the board: the engine's attack targets, within
+    // the reach of the attack type chosen (all of them while none is chosen). The ATTACK button,
+    // the cells, the large units' frames and the forecast on hover all read this one set.
+    static std::vector<UnitOnBoardPtr> litAttackTargets(const DebugGameplayState& ui, const UnitOnBoardPtr& attacker);
+
     // How opaque a unit is drawn: its owner sees it faded while its stealth or invisibility is
     // not revealed; everyone else sees it whole (or not at all).
     static double unitOpacityFor(const UnitOnBoard& unit, const GameState& game, std::optional<Player> viewer);

@@ -397,6 +397,9 @@ void GameBoardWidget::updateUnits() {
         }
 
         const UnitOnBoardPtr selected = ui.selectedUnit();
+        // A larger unit covers its cells' tint: the frame of an attack target marks it as lit.
+        const std::vector<UnitOnBoardPtr> lit =
+            ui.showAttacks && selected ? BoardCellModel::litAttackTargets(ui, selected) : std::vector<UnitOnBoardPtr>{};
         for (const auto& [id, unit] : game.unitsById) {
             if (!unit || (unit->width <= 1 && unit->height <= 1) || m_inputs.animatingPositions.count(id) != 0) {
                 continue;
@@ -420,6 +423,9 @@ void GameBoardWidget::updateUnits() {
             image.box = QRectF(tileToScreen(minRow, minCol), sizeOf(*unit));
             image.opacity = BoardCellModel::unitOpacityFor(*unit, game, viewer);
             image.selected = selected && selected->instanceId == unit->instanceId;
+            image.flags.isAttackTarget = std::any_of(lit.begin(), lit.end(), [&unit](const UnitOnBoardPtr& target) {
+                return target->instanceId == unit->instanceId;
+            });
             multiCell.push_back(std::move(image));
         }
     }

@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/inline_action_log_widget.h"
 
+#include "game/core/team_colors.h"
 #include "game/log/game_action_log.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "utils/easing.h"
@@ -251,11 +252,12 @@ void InlineActionLogEntry::paint(QPainter& painter, double top,
     QPainterPath shape;
     shape.addRoundedRect(box, 3, 3);
     painter.fillPath(shape, rgba(MaterialColors::grey.shade(900), 0.5));
-    // The side's mark along the left edge, inside the rounded corners.
+    // The side's mark along the left edge, inside the rounded corners, in the side's colour (the
+    // person's own side blue on every host).
     painter.save();
     painter.setClipPath(shape);
     painter.fillRect(QRectF(box.left(), box.top(), kSideBorder, box.height()),
-                     m_action.isPlayer1 ? rgba(MaterialColors::blue.primary()) : rgba(MaterialColors::red.primary()));
+                     TeamColors::of(m_action.isPlayer1 ? Player::player1 : Player::player2));
     painter.restore();
 
     const QColor colour = m_action.color();

@@ -107,6 +107,9 @@ struct BattleChipInfo {
     std::string ownerText;
     // "SPD " + the speed; none while hidden.
     std::optional<std::string> speedText;
+    // While the person aims the acting unit's attack: what it would do to the lit target under
+    // the pointer ("Attack with King of Clubs: deals 2 to Temple Guard, takes 1").
+    std::optional<std::string> forecast;
 };
 // The viewer is the vision mode's player in a watched match (none for showAll), else the human
 // player; a foe's unit is hidden from a viewer who cannot see its cell or from whom it is

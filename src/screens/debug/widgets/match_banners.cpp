@@ -10,9 +10,11 @@
 #include "platform/async.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/banner_painting.h"
+#include "screens/debug/widgets/board_cell_model.h"
 #include "screens/debug/widgets/card_draw_notification_overlay.h"
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/phase_announcement_overlay.h"
+#include "screens/debug/widgets/popup_rules.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "widgets/animation_clock.h"
 #include "widgets/material_colors.h"
@@ -462,6 +464,30 @@ void BattlePhaseChip::paintEvent(QPaintEvent*) {
         tag(*info.speedText, QColor::fromRgba(MaterialColors::amber.shade(400)),
             QColor::fromRgba(MaterialColors::brown.shade(900)));
     }
+    if (info.forecast) {
+        const QRectF box = forecastRect();
+        paintBannerBox(painter, box, 8,
+                       BannerColors{MaterialColors::grey.shade(900), MaterialColors::grey.shade(900),
+                                    MaterialColors::amber.shade(400)});
+        const QRectF inner = box.adjusted(kChipPadX, 0, -kChipPadX, 0);
+        const QFontMetricsF metrics(bannerFont(kChipSmall + 1, true));
+        paintText(painter, inner, metrics.elidedText(qs(*info.forecast), Qt::ElideRight, inner.width()), kChipSmall + 1,
+                  true, QColor::fromRgba(MaterialColors::amber.shade(200)), Qt::AlignCenter);
+    }
+}
+
+QRectF BattlePhaseChip::forecastRect() const {
+    if (!m_inputs.info.forecast) {
+        return {};
+    }
+    const QRectF chip = chipRect();
+    // As wide as its text, under the chip with the chip's right edge, so it stays off the action
+    // panel as the chip does, and inside the layer.
+    const double width =
+        std::min(std::max(chip.width(), textWidth(*m_inputs.info.forecast, kChipSmall + 1, true) + 2 * kChipPadX + 2),
+                 std::max(chip.width(), chip.right() - 8));
+    const double left = std::max(8.0, chip.right() - width);
+    return {left, chip.bottom() + 6, width, std::ceil(2 * 6 + (kChipSmall + 1) * 1.3)};
 }
 
 // ---- the targeting strips ----
@@ -671,6 +697,18 @@ std::optional<BattlePhaseChip::Inputs> chipInputsOf(const UnifiedGameController&
     BattlePhaseChip::Inputs inputs;
     inputs.info = battleChipInfo(*game, *c.waitingBattleUnit, ui->humanPlayer, ui->isSpectatorMode, ui->visionMode,
                                  c.gameManager->currentBattleIndex(), c.gameManager->battleOrder().size());
+    // Aiming the acting unit's attack: the lit target under the pointer gets its forecast before
+    // the tap that attacks.
+    const UnitOnBoardPtr& acting = c.waitingBattleUnit;
+    if (ui->showAttacks && ui->hoveredPosition && ui->selectedUnit() == acting) {
+        const UnitOnBoardPtr* hovered = game->unitsByCell.get(*ui->hoveredPosition);
+        if (hovered && *hovered) {
+            const std::vector<UnitOnBoardPtr> lit = BoardCellModel::litAttackTargets(*ui, acting);
+            if (std::find(lit.begin(), lit.end(), *hovered) != lit.end()) {
+                inputs.info.forecast = attackForecastLine(*acting, **hovered, ui->selectedAttackType);
+            }
+        }
+    }
     const UISettings& settings = UISettings::instance();
     inputs.actionPanelWidth = UnifiedGameScreenBody::effectiveActionPanelWidth(bodyWidth, settings.actionPanelWidth());
     return inputs;

@@ -152,6 +152,8 @@ public:
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return m_inputs; }
     QRectF chipRect() const;
+    // The attack forecast's box under the chip; empty without a forecast.
+    QRectF forecastRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "game/ai_controller.h"
 #include "game/core/models/player_state.h"
+#include "game/core/team_colors.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
@@ -249,8 +250,10 @@ void PlayerPanelColumn::refresh(bool highlightFlow) {
         m_allyFlow->setInputs(ally, m.allyOpposed, false);
     }
 
-    // The socket blocks: side 2 on top whatever foe is shown, side 1 at the bottom.
-    auto socketInputs = [&](PlayerState& owner, bool readOnly, bool foePalette) {
+    // The socket blocks: side 2 on top whatever foe is shown, side 1 at the bottom, each in its
+    // side's colours (the person's own block in the cool palette wherever it stands).
+    auto socketInputs = [&](PlayerState& owner, bool readOnly) {
+        const bool foePalette = !TeamColors::isOwnTeam(owner.player);
         const Player o = owner.player;
         SocketZonesInputs s;
         s.side = &owner;
@@ -286,9 +289,9 @@ void PlayerPanelColumn::refresh(bool highlightFlow) {
     };
     if (m.showSockets) {
         if (m.hasFoe()) {
-            m_topSockets->setInputs(socketInputs(game->player2, m.foeOpposed, true));
+            m_topSockets->setInputs(socketInputs(game->player2, m.foeOpposed));
         }
-        m_bottomSockets->setInputs(socketInputs(game->player1, m.allyOpposed, false));
+        m_bottomSockets->setInputs(socketInputs(game->player1, m.allyOpposed));
     }
 
     // The switchers.

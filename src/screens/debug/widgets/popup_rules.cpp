@@ -8,6 +8,7 @@
 #include "game/engine/summon_executor.h"
 #include "game/game_state.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/board_cell_model.h"
 #include "utils/manifest_display.h"
 
 #include <QString>
@@ -415,6 +416,16 @@ std::string forecastText(const AttackTypeForecast& forecast) {
     return text;
 }
 
+std::string attackForecastLine(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                               const std::optional<std::string>& manifest) {
+    const CombatResult result = forecastAttack(attacker, defender, planAttack(attacker, defender, manifest));
+    const AttackTypeForecast forecast{defender.card->name, result.toDefender, result.toAttacker, result.defenderDied,
+                                      result.attackerDied};
+    std::string text = forecastText(forecast);
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return "Attack with " + attacker.card->name + ": " + text;
+}
+
 std::string abilityDisplayName(const std::string& effect) {
     if (effect == "discard_for_flow") {
         return "Discard for Flow";
@@ -478,8 +489,9 @@ UnitMenuRules unitMenuRules(const DebugGameplayState& state, const UnitOnBoardPt
         return rules;
     }
 
-    // The battle phase: only the acting unit has a menu.
-    const std::vector<UnitOnBoardPtr> targets = state.gameManager.getValidAttackTargets(unit);
+    // The battle phase: only the acting unit has a menu. ATTACK offers the targets the board
+    // lights for it, and is off when it lights none.
+    const std::vector<UnitOnBoardPtr> targets = BoardCellModel::litAttackTargets(state, unit);
     rules.canMove = unit->canMove() && unit->category != UnitCategory::building;
     rules.canAttack = !unit->hasAttacked && !unit->isTapped && unit->canDeclareAttacks() && !targets.empty();
     if (state.activeBattleUnit != unit) {
@@ -558,15 +570,10 @@ std::optional<EnemyMenuRules> enemyMenuRules(const DebugGameplayState& state, co
     const UnitOnBoardPtr& acting = state.activeBattleUnit;
     if (rules && !rules->lastKnown && acting && acting->owner == state.humanPlayer &&
         gameState->phase == GamePhase::battlePhase) {
-        const std::vector<UnitOnBoardPtr> targets = state.gameManager.getValidAttackTargets(acting);
+        const std::vector<UnitOnBoardPtr> targets = BoardCellModel::litAttackTargets(state, acting);
         if (std::any_of(targets.begin(), targets.end(),
                         [&unit](const UnitOnBoardPtr& target) { return target.get() == &unit; })) {
-            const CombatResult result = forecastAttack(*acting, unit, planAttack(*acting, unit));
-            const AttackTypeForecast forecast{unit.card->name, result.toDefender, result.toAttacker,
-                                              result.defenderDied, result.attackerDied};
-            std::string text = forecastText(forecast);
-            text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-            rules->forecast = "Attack with " + acting->card->name + ": " + text;
+            rules->forecast = attackForecastLine(*acting, unit, state.selectedAttackType);
         }
     }
     return rules;

@@ -200,6 +200,10 @@ struct AttackTypeOption {
 
 // "Deals 1 to Temple Guard, takes 2", with ", defeats it" and ", falls" for who would die.
 std::string forecastText(const AttackTypeForecast& forecast);
+// The attack with the manifest (the unit's default attack for none) from the engine's attack plan:
+// "Attack with King of Clubs: deals 2 to Temple Guard, takes 1".
+std::string attackForecastLine(const UnitOnBoard& attacker, const UnitOnBoard& defender,
+                               const std::optional<std::string>& manifest);
 
 // The attack types that reach at least one of the unit's targets, in the unit's order.
 struct AttackTypeRules {

@@ -34,13 +34,13 @@ bool hasOneShotConfig(const CardModel& card) { return card.socket_config && card
 
 } // namespace
 
-QColor socketPalette900(bool isTopPanel) { return opaque(isTopPanel ? kRed900 : kBlue900); }
-QColor socketPalette700(bool isTopPanel) { return opaque(isTopPanel ? kRed700 : kBlue700); }
+QColor socketPalette900(bool foePalette) { return opaque(foePalette ? kRed900 : kBlue900); }
+QColor socketPalette700(bool foePalette) { return opaque(foePalette ? kRed700 : kBlue700); }
 
 SocketState computeSocketState(const SocketSlotInputs& inputs) {
     SocketState state;
     if (!inputs.socketedCard) {
-        state.backgroundColor = atOpacity(socketPalette900(inputs.isTopPanel), 0.3);
+        state.backgroundColor = atOpacity(socketPalette900(inputs.foePalette), 0.3);
         state.icon = "add";
         return state;
     }
@@ -114,9 +114,9 @@ SocketBorder computeBorder(const SocketSlotInputs& inputs, const SocketState& st
         return {opaque(kGreen400), 1.5, {{atOpacity(opaque(kGreen), 0.3), 4, 0}}};
     }
     if (empty) {
-        return {socketPalette700(inputs.isTopPanel), 1, {}};
+        return {socketPalette700(inputs.foePalette), 1, {}};
     }
-    return {atOpacity(state.indicatorColor.value_or(socketPalette700(inputs.isTopPanel)), 0.7), 1, {}};
+    return {atOpacity(state.indicatorColor.value_or(socketPalette700(inputs.foePalette)), 0.7), 1, {}};
 }
 
 SocketSlotTap routeSocketTap(const SocketSlotInputs& inputs, const SocketState& state) {

@@ -28,8 +28,8 @@ struct SocketSlotInputs {
     int64_t slotIndex = 0;
     // The slot belongs to the local human's opponent: its face-down cards are hidden.
     bool isOpponent = false;
-    // The upper part of the player panel (red palette); else the lower part (blue palette).
-    bool isTopPanel = false;
+    // The slot's side is not the person's team (red palette); else the own team's (blue palette).
+    bool foePalette = false;
     GamePhase currentPhase = GamePhase::mainPhase;
     // It is the turn of the player who owns the slot.
     bool isOwnersTurn = false;
@@ -91,8 +91,8 @@ struct SocketBorder {
 enum class SocketSlotTap { none, onTap, onCardTap, onSelectForCast };
 
 // The slot's palette: red for the upper part of the panel, blue for the lower.
-QColor socketPalette900(bool isTopPanel);
-QColor socketPalette700(bool isTopPanel);
+QColor socketPalette900(bool foePalette);
+QColor socketPalette700(bool foePalette);
 
 // The first matching row of the state table: empty, hidden, not a socket card, continuous face
 // up, any other card that is no one-shot socket, then a one-shot socket disarmed, cooling down or

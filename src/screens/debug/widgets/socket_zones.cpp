@@ -111,7 +111,7 @@ SocketSlotInputs SocketZones::slotInputs(int index, double tileWidth, double til
     slot.socketedCard = socketed;
     slot.slotIndex = i;
     slot.isOpponent = m_inputs.readOnly;
-    slot.isTopPanel = m_inputs.foePalette;
+    slot.foePalette = m_inputs.foePalette;
     slot.currentPhase = m_inputs.phase;
     slot.isOwnersTurn = m_inputs.sidesTurn;
     slot.currentFlow = m_currentFlow;

@@ -5,9 +5,11 @@
 #include "platform/async.h"
 #include "platform/log.h"
 #include "screens/debug/widgets/board_camera_viewport.h"
+#include "screens/debug/widgets/board_cell_model.h"
 #include "screens/debug/widgets/board_grid.h"
 #include "screens/debug/widgets/board_test_match.h"
 #include "screens/debug/widgets/board_unit_layer.h"
+#include "screens/debug/widgets/popup_rules.h"
 #include "services/tile_art_manager.h"
 #include "support/fake_audio_engine.h"
 #include "support/test_support.h"
@@ -460,6 +462,44 @@ TEST_F(GameBoardWidgetTest, RenderedLargeBoardThroughTheCameraAtTwoZooms) {
         }
     }
     EXPECT_NEAR(camera->zoom(), 1.331, 1e-9);
+}
+
+// ATTACK offers the targets the board lights, and only those: a unit on one cell by its cell's
+// tint, one on several cells (whose art covers the tint) by its attack-target frame; the targets of
+// a chosen attack type are those within its reach.
+TEST_F(GameBoardWidgetTest, EveryTargetTheAttackOffersIsLitAndALargeOneByItsFrame) {
+    open(7, 7, {490, 490});
+    auto knight = match->unit("knight", Player::player1, {3, 3}, test::twoManifests);
+    auto raider = match->unit("raider", Player::player2, {3, 4});
+    auto giant = match->unit("giant", Player::player2, {0, 3}, [](CardModel& c) { cover(c, 2, 2); });
+    match->select(knight, false, true);
+    board->setInputs(inputs());
+
+    const std::vector<UnitOnBoardPtr> lit = BoardCellModel::litAttackTargets(*match->ui, knight);
+    ASSERT_EQ(lit.size(), 2u) << "the raider beside the knight and the giant within the fire's reach";
+    EXPECT_TRUE(match->look(raider->position).tests.attackTarget);
+    const auto& large = board->unitLayer()->multiCell();
+    ASSERT_EQ(large.size(), 1u);
+    EXPECT_TRUE(large.front().flags.isAttackTarget) << "the giant's art covers its tint: its frame shows it lit";
+
+    // Slash reaches the raider alone: the giant is neither lit nor framed.
+    match->ui->selectedAttackType = "slash";
+    board->setInputs(inputs());
+    EXPECT_EQ(BoardCellModel::litAttackTargets(*match->ui, knight), std::vector<UnitOnBoardPtr>{raider});
+    EXPECT_FALSE(board->unitLayer()->multiCell().front().flags.isAttackTarget);
+    EXPECT_FALSE(match->look(giant->position).tests.attackTarget);
+    const QImage image = test::renderWidget(*board);
+    test::saveShot(image, "attack_targets_lit_slash");
+
+    // With nothing lit, ATTACK is off.
+    match->game->removeUnit(raider);
+    match->game->removeUnit(giant);
+    match->ui->selectedAttackType.reset();
+    match->ui->showAttacks = false;
+    match->ui->activeBattleUnit = knight;
+    const UnitMenuRules rules = unitMenuRules(*match->ui, knight);
+    ASSERT_TRUE(rules.battle.has_value());
+    EXPECT_FALSE(rules.battle->canAttack);
 }
 
 } // namespace

@@ -51,6 +51,8 @@ public:
     }
     void TearDown() override {
         column.reset();
+        // The colours are the process's: a test that gave them to side 2 gives them back.
+        TeamColors::assign(game());
         controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -149,12 +151,12 @@ TEST_F(PlayerPanelColumnTest, PersonOnSide1SeesTheOpponentOnTop) {
     // The top block is read-only: an empty slot offers no tap.
     const SocketSlotInputs top = col.topSockets()->tiles()[0]->inputs();
     EXPECT_TRUE(top.isOpponent);
-    EXPECT_TRUE(top.isTopPanel);
+    EXPECT_TRUE(top.foePalette);
     EXPECT_FALSE(top.onTap);
     // The bottom block works: an empty slot's tap reaches the controller.
     const SocketSlotInputs bottom = col.bottomSockets()->tiles()[0]->inputs();
     EXPECT_FALSE(bottom.isOpponent);
-    EXPECT_FALSE(bottom.isTopPanel);
+    EXPECT_FALSE(bottom.foePalette);
     ASSERT_TRUE(bottom.onTap);
     bottom.onTap();
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Select a card from your hand first"}));
@@ -162,6 +164,7 @@ TEST_F(PlayerPanelColumnTest, PersonOnSide1SeesTheOpponentOnTop) {
 
 TEST_F(PlayerPanelColumnTest, NetworkedClientOnSide2HasItsOwnHalfOnTop) {
     ui().humanPlayer = Player::player2;
+    TeamColors::assign(game(), Player::player2);
     game().player1.gold = 4;
     PlayerPanelColumn& col = open(200, 660);
     EXPECT_FALSE(col.foeCard()->inputs().isOpponent);
@@ -169,9 +172,39 @@ TEST_F(PlayerPanelColumnTest, NetworkedClientOnSide2HasItsOwnHalfOnTop) {
     EXPECT_FALSE(col.allyFlow()->showsGold());
     EXPECT_TRUE(col.topSockets()->tiles()[0]->inputs().onTap);
     EXPECT_FALSE(col.topSockets()->tiles()[0]->inputs().isOpponent);
-    // Side 2's own face-down cards stay visible to it: the red palette is no opponent flag.
-    EXPECT_TRUE(col.topSockets()->tiles()[0]->inputs().isTopPanel);
+    // Side 2's own block on top is in the own side's blue, the other side's below in red.
+    EXPECT_FALSE(col.topSockets()->tiles()[0]->inputs().foePalette);
+    EXPECT_TRUE(col.bottomSockets()->tiles()[0]->inputs().foePalette);
     EXPECT_FALSE(col.bottomSockets()->tiles()[0]->inputs().onTap);
+}
+
+// A person playing side 2 (the Moon) keeps the board's place, its half on top, in the own side's
+// blue: its card's frame, its Flow and its socket block; side 1's half below is red.
+TEST_F(PlayerPanelColumnTest, RendersAMoonPersonsOwnHalfOnTopInBlue) {
+    ui().humanPlayer = Player::player2;
+    TeamColors::assign(game(), Player::player2);
+    game().player2.currentFlow = 4;
+    game().player2.maxFlow = 6;
+    PlayerPanelColumn& col = open(220, 660);
+    const QImage image = onBackdrop(col);
+    test::saveShot(image, "player_panel_column_moon_person");
+
+    auto rectOf = [&](const QWidget* child) { return QRect(child->mapTo(&col, QPoint(0, 0)), child->size()); };
+    auto reddish = [](QColor c) { return c.red() > c.blue() + 40 && c.red() > 60; };
+    auto bluish = [](QColor c) { return c.blue() > c.red() + 40 && c.blue() > 60; };
+    const QRect ownSockets = rectOf(col.topSockets());
+    const QRect otherSockets = rectOf(col.bottomSockets());
+    EXPECT_GT(test::countPixels(image, ownSockets, bluish), 4 * test::countPixels(image, ownSockets, reddish));
+    EXPECT_GT(test::countPixels(image, otherSockets, reddish), 4 * test::countPixels(image, otherSockets, bluish));
+    const QRect ownFlow = rectOf(col.foeFlow());
+    const QColor shade400 = QColor::fromRgba(MaterialColors::blue.shade(400));
+    EXPECT_GT(test::countPixels(image, ownFlow,
+                                [&](QColor c) {
+                                    return std::abs(c.red() - shade400.red()) <= 12 &&
+                                           std::abs(c.green() - shade400.green()) <= 12 &&
+                                           std::abs(c.blue() - shade400.blue()) <= 12;
+                                }),
+              100);
 }
 
 TEST_F(PlayerPanelColumnTest, SocketTargetingRoutesBothBlocksToTheTarget) {

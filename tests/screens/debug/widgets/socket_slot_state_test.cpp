@@ -41,7 +41,7 @@ SocketSlotInputs inputsFor(const SlotCase& setup) {
     SocketSlotInputs inputs;
     inputs.socketedCard = setup.card;
     inputs.isOpponent = setup.opponent;
-    inputs.isTopPanel = setup.topPanel;
+    inputs.foePalette = setup.topPanel;
     inputs.currentPhase = setup.phase;
     inputs.isOwnersTurn = setup.ownersTurn;
     inputs.currentFlow = setup.flow;

@@ -269,7 +269,7 @@ TEST(SocketSlot, RenderedTilesInFourStates) {
     empty.onTap = [] {};
     SocketSlotInputs hidden = localInputs(socketed(ward));
     hidden.isOpponent = true;
-    hidden.isTopPanel = true;
+    hidden.foePalette = true;
     hidden.isOwnersTurn = false;
     SocketSlotInputs armed = localInputs(socketed(ward));
     SocketSlotInputs continuous = localInputs(socketed(well, {.faceUp = true}));

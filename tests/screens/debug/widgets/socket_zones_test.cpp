@@ -295,7 +295,7 @@ TEST(SocketZones, TilesTakeTheSidesValuesAndPalette) {
     for (int i = 0; i < SocketZones::kSlotCount; ++i) {
         const SocketSlotInputs& tile = zones.tiles()[static_cast<std::size_t>(i)]->inputs();
         EXPECT_EQ(tile.slotIndex, i);
-        EXPECT_TRUE(tile.isTopPanel);
+        EXPECT_TRUE(tile.foePalette);
         EXPECT_EQ(tile.currentFlow, 6);
         EXPECT_EQ(tile.currentPhase, GamePhase::battlePhase);
         EXPECT_TRUE(tile.isOwnersTurn);

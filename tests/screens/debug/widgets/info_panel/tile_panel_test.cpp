@@ -179,7 +179,7 @@ TEST(TilePanel, TextsAndTheUnitShownFollowTheCellAndWhatThePlayerSees) {
             EXPECT_EQ(preview->color(),
                       QColor::fromRgba(row.enemyTap ? TileUnitPreview::kOtherColor : TileUnitPreview::kOwnColor));
             preview->tap();
-            EXPECT_EQ(m.ui->selectedUnitPosition, preview->unit()->position);
+            EXPECT_EQ(m.ui->selectedUnitId, preview->unit()->instanceId);
             EXPECT_EQ(m.ui->selectedUnitIsEnemy, row.enemyTap);
         }
     }
