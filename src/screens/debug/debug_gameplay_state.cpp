@@ -277,7 +277,12 @@ bool DebugGameplayState::letGoOfWhatLeftPlay(const CardModelPtr& castingCard) {
     }
     if (selectedHandCard && selectedCardIndex) {
         const std::vector<CardModelPtr>& hand = currentHand();
-        const auto found = std::find(hand.begin(), hand.end(), selectedHandCard);
+        // Copies of one card share one model: while the selected place still holds it, the
+        // selection stays there rather than moving to the first copy.
+        const bool stillThere = *selectedCardIndex >= 0 && *selectedCardIndex < static_cast<int64_t>(hand.size()) &&
+                                hand[static_cast<std::size_t>(*selectedCardIndex)] == selectedHandCard;
+        const auto found =
+            stillThere ? hand.begin() + *selectedCardIndex : std::find(hand.begin(), hand.end(), selectedHandCard);
         if (found == hand.end()) {
             // A card that left the hand for play (cast, summoned, socketed) stays in view as the
             // card the person cast; one discarded or gone otherwise is let go.
