@@ -484,6 +484,15 @@ protected:
                 << ")";
         }
         EXPECT_GE(lastHeard, clientJournal.size() / 2) << tag << ": the host heard little of the client";
+        // A client that went by a frame the host would not read had sent every action before it
+        // whole: the host applied each of them before it acted on the departure.
+        if (o.client.value("forgedAtEntries").toInteger(-1) >= 0) {
+            for (const LanJournalLine& line : clientJournal) {
+                EXPECT_TRUE(line.side == "phase" || heard.contains(line.key()))
+                    << tag << ": the host dropped the client's " << line.key() << " (" << line.kind
+                    << "), sent before the frame";
+            }
+        }
         // The dialog over the dimmed match: the panel's red exit button lies under the shade.
         const QImage dialog(o.host["shots"].toObject()["departure_dialog"].toString());
         const QImage before(o.host["shots"].toObject()["first_main_phase"].toString());

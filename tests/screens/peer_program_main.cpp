@@ -711,10 +711,13 @@ private:
         hooks.stepMs = kPersonLookMs;
         m_person.emplace(m_window, m_clock, m_log, m_match, std::move(hooks));
         m_screen = matchScreen();
-        // The moment the other side went (the session says so before it acts on it): what this
-        // program journals after it, it plays alone.
+        // The moment the other side went (the session says so before it acts on it), or, when the
+        // host first applies what the client sent before it went, the moment that is done: what
+        // this program journals after it, it plays alone.
         LogTap departure([this](std::string_view line) {
-            if (m_departureEntries < 0 && line.find("disconnected during game") != std::string_view::npos) {
+            const bool heard =
+                m_departureEntries < 0 && line.find("disconnected during game") != std::string_view::npos;
+            if (heard || line.find("[LanHost] The client's last actions") != std::string_view::npos) {
                 MultiplayerGameScreen* screen = matchScreen();
                 const MatchJournal* journal = screen ? screen->session().journal() : nullptr;
                 m_departureEntries = journal ? static_cast<int64_t>(journal->entries().size()) : 0;

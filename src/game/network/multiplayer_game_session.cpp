@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/retired_later.h"
+#include "platform/timer_source.h"
 #include "screens/avatar_builder/services/avatar_service.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "services/card_loader_service.h"
@@ -506,7 +507,7 @@ void MultiplayerGameSession::_takeOverLanHost() {
             return;
         }
         logLine("[LanHost] Client disconnected during game");
-        _opponentDisconnected();
+        _departAfterArrivedActions();
     };
     m_lanHost->onClientGameOver = [this, life]() {
         if (life) {
@@ -722,6 +723,50 @@ void MultiplayerGameSession::_opponentDisconnected() {
     if (onOpponentDisconnected) {
         onOpponentDisconnected();
     }
+}
+
+void MultiplayerGameSession::_departAfterArrivedActions() {
+    if (m_departureWaiting) {
+        return;
+    }
+    RemotePlayerController* remote = m_controller ? m_controller->remoteController.get() : nullptr;
+    if (!remote || m_controller->winnerText || !remote->hasUnappliedActions() || m_controller->awaitingHumanInput()) {
+        _opponentDisconnected();
+        return;
+    }
+    detach(_applyArrivedThenDepart(), "MultiplayerGameSession.departure");
+}
+
+QCoro::Task<void> MultiplayerGameSession::_applyArrivedThenDepart() {
+    const LifeGuard life = m_life.guard();
+    m_departureWaiting = true;
+    logLine("[LanHost] Applying the client's last actions before its departure");
+    RemotePlayerController& remote = *m_controller->remoteController;
+    // Nobody is left to hear the answers.
+    remote.suppressResults = true;
+    Completer<void> settled;
+    bool byLimit = false;
+    // The context ends the connection and the limit's timer with this wait.
+    QObject context;
+    QObject::connect(m_controller.get(), &UnifiedGameController::awaitedInputChanged, &context,
+                     [settled](AwaitedInput input) mutable {
+                         if (input != AwaitedInput::none) {
+                             settled.complete();
+                         }
+                     });
+    const std::unique_ptr<Timer> limit =
+        TimerSource::real().makeTimer(false, [settled, &byLimit]() mutable { byLimit = settled.complete(); });
+    limit->start(kDepartureSettleLimitMs);
+    remote.notifyWhenArrivedApplied(settled);
+    co_await settled;
+    if (!life) {
+        co_return;
+    }
+    m_departureWaiting = false;
+    logLine(byLimit ? "[LanHost] The client's last actions did not settle within " +
+                          std::to_string(kDepartureSettleLimitMs / 1000) + " s"
+                    : std::string("[LanHost] The client's last actions are applied"));
+    _opponentDisconnected();
 }
 
 void MultiplayerGameSession::_installRemotePlayer(Player remote, std::function<void(const GameMessage&)> send) {

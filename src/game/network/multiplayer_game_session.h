@@ -171,6 +171,12 @@ private:
     // Messages both client routers treat alike; true when the message was one of them.
     bool _routeSharedClientMessage(const GameMessage& message);
     void _opponentDisconnected();
+    // The LAN client went: what it sent before it went is part of the match it left, so the
+    // host applies that first, as far as its turn loop gets without its own person, and then
+    // acts on the departure. A last-resort limit ends a wait that never settles.
+    static constexpr int kDepartureSettleLimitMs = 10000;
+    void _departAfterArrivedActions();
+    QCoro::Task<void> _applyArrivedThenDepart();
     // Stops the match's turn loop and the peer's player: the match is decided outside its rules.
     void _stopMatch();
     // The peer sent, in its awaited turn, an action this match refused: the two matches differ
@@ -208,6 +214,7 @@ private:
     bool m_keepJournal = false;
     std::unique_ptr<MatchJournal> m_journal;
     bool m_computerSetupPosted = false;
+    bool m_departureWaiting = false;
     std::vector<std::unique_ptr<GameMessage>> m_heldEarlyActions;
     Lifetime m_life;
 };

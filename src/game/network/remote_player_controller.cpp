@@ -99,6 +99,7 @@ QCoro::Task<void> RemotePlayerController::_runQueue() {
         }
         if (m_disposed || m_queue.empty()) {
             m_queueRunning = false;
+            _noteApplied();
             co_return;
         }
         QueuedAction entry = std::move(m_queue.front());
@@ -303,6 +304,7 @@ QCoro::Task<void> RemotePlayerController::processRemoteMainPhase() {
             outcome.answered = false;
             onActionSettled(*kept, outcome);
         }
+        _noteApplied();
     } else {
         _mainPhaseCompleter.emplace();
         const Completer<void> waiting = *_mainPhaseCompleter;
@@ -466,6 +468,31 @@ void RemotePlayerController::dispose() {
     }
     m_queue.clear();
     m_handlers.dispose();
+    for (Completer<void>& wait : std::exchange(m_appliedWaits, {})) {
+        wait.complete();
+    }
+}
+
+bool RemotePlayerController::hasUnappliedActions() const {
+    return !m_disposed && (m_queueRunning || !m_queue.empty() || m_applying || !_pendingBattleActions.empty() ||
+                           m_keptEndPhase || m_replayingBattleQueue);
+}
+
+void RemotePlayerController::notifyWhenArrivedApplied(Completer<void> done) {
+    if (!hasUnappliedActions()) {
+        done.complete();
+        return;
+    }
+    m_appliedWaits.push_back(std::move(done));
+}
+
+void RemotePlayerController::_noteApplied() {
+    if (m_appliedWaits.empty() || hasUnappliedActions()) {
+        return;
+    }
+    for (Completer<void>& wait : std::exchange(m_appliedWaits, {})) {
+        wait.complete();
+    }
 }
 
 } // namespace zd

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zd {
 
@@ -79,6 +80,12 @@ public:
     QCoro::Task<void> processRemoteBattleUnit(UnitPtr unit);
     // Ends both waits, empties the battle queue and drops what has not been applied yet.
     void dispose();
+    // Something the peer sent is not applied yet: queued, being applied, waiting in the battle
+    // queue for its unit's turn, or an "end_phase" kept for the peer's next main phase.
+    bool hasUnappliedActions() const;
+    // done is completed once nothing the peer sent is left unapplied (at once when nothing is),
+    // or when this is disposed or goes.
+    void notifyWhenArrivedApplied(Completer<void> done);
 
     std::size_t pendingBattleActionCount() const { return _pendingBattleActions.size(); }
     bool isEndPhasePending() const { return _endPhasePending; }
@@ -116,6 +123,8 @@ private:
     // before that turn was over, so it was not made in the peer's next main phase.
     bool _cameBeforeTheOpenTurnsEnd(const GameActionMessage& message) const;
     void _wakeAheadAction();
+    // Completes the waits of notifyWhenArrivedApplied once nothing is left unapplied.
+    void _noteApplied();
     QCoro::Task<void> _waitMs(int ms);
 
     GameManager& m_gameManager;
@@ -146,6 +155,7 @@ private:
     // The battle queue is being replayed into the open battle turn.
     bool m_replayingBattleQueue = false;
     std::unique_ptr<Timer> m_battleTimer;
+    std::vector<Completer<void>> m_appliedWaits;
     bool m_disposed = false;
     Lifetime m_life;
 };

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -187,6 +188,56 @@ TEST_F(LockstepSoakTest, AForgedFrameInTheAwaitedTurnEndsTheMatchOnBothPrograms)
     ASSERT_TRUE(hostJournal && clientJournal);
     EXPECT_EQ(hostJournal->firstDifference(*clientJournal), std::nullopt);
     EXPECT_EQ(clientJournal->firstDifference(*hostJournal), std::nullopt);
+}
+
+// A client that goes by a frame over the host's limit right after an action of its own: every
+// action it sent before that frame arrived whole, so the host applies each of them before it acts
+// on the departure, and its match holds the client's up to that frame.
+TEST_F(LockstepSoakTest, AClientsActionsBeforeItsOversizedFrameAreAppliedBeforeTheDeparture) {
+    const uint32_t seed = 17;
+    MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
+    test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = "127.0.0.1"});
+    ASSERT_TRUE(pair.waitForStarts());
+    ASSERT_FALSE(pair.host->error());
+    ASSERT_FALSE(pair.client->error());
+    UnifiedGameController& client = *pair.client->controller();
+    GameConnection& connection = *pair.client->connection();
+    const MatchJournal* hostJournal = pair.host->journal();
+    const MatchJournal* clientJournal = pair.client->journal();
+    ASSERT_TRUE(hostJournal && clientJournal);
+    const auto clientEntries = [](const MatchJournal& journal) {
+        return std::count_if(journal.entries().begin(), journal.entries().end(),
+                             [](const MatchJournalEntry& entry) { return entry.side == "player2"; });
+    };
+    // The frame goes out on the heels of an action of the client, once its journal holds four of
+    // its own, in one write after that action: the host reads the two together. Every action the
+    // client's journal held then had been sent before it.
+    bool forged = false;
+    int64_t sentBeforeFrame = -1;
+    std::function<void(const GameMessage&)> send = client.onLocalAction;
+    client.onLocalAction = [&](const GameMessage& message) {
+        send(message);
+        if (!forged && message.as<GameActionMessage>() && clientEntries(*clientJournal) >= 4) {
+            forged = true;
+            sentBeforeFrame = clientEntries(*clientJournal);
+            connection.send(GameActionMessage::attack(std::string(70 * 1024, 'x'), "oversize"));
+        }
+    };
+    int departures = 0;
+    int64_t appliedAtDeparture = -1;
+    pair.host->onOpponentDisconnected = [&] {
+        ++departures;
+        appliedAtDeparture = clientEntries(*hostJournal);
+    };
+    // A last-resort guard on the wall: the departure comes within the first turns.
+    ASSERT_TRUE(spinUntil([&] { return departures > 0; }, std::chrono::seconds(120)))
+        << (forged ? "the host never heard the departure" : "the client never took four actions");
+    EXPECT_GE(appliedAtDeparture, sentBeforeFrame)
+        << "the host acted on the departure with actions the client sent before its frame unapplied";
+    // What both hold is one match.
+    EXPECT_EQ(hostJournal->firstDifference(*clientJournal), std::nullopt);
+    spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(departures, 1);
 }
 
 } // namespace
