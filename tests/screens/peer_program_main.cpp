@@ -926,10 +926,33 @@ private:
             return;
         }
         const std::string side = local == Player::player1 ? "player1" : "player2";
-        int own = 0;
-        for (const MatchJournalEntry& entry : journal->entries()) {
-            own += entry.side == side ? 1 : 0;
+        const auto ownEntries = [journal, side] {
+            return std::count_if(journal->entries().begin(), journal->entries().end(),
+                                 [&side](const MatchJournalEntry& entry) { return entry.side == side; });
+        };
+        if (m_options.forge == "oversize") {
+            // One frame past the peer's 64 KiB cap, in the same write as this side's first walk
+            // after three actions of its own (its fourth): the unit's turn is not over, so the
+            // other program waits on it when the close comes, however fast either program runs.
+            if (!m_oversizeArmed) {
+                m_oversizeArmed = true;
+                controller.onLocalAction = [this, send = controller.onLocalAction, journal, connection,
+                                            ownEntries](const GameMessage& message) {
+                    send(message);
+                    const auto* action = message.as<GameActionMessage>();
+                    const auto own = ownEntries();
+                    if (m_forged || !action || action->action() != "move" || own < 3) {
+                        return;
+                    }
+                    m_forged = true;
+                    m_forgedAtEntries = static_cast<int64_t>(journal->entries().size());
+                    connection->send(GameActionMessage::attack(std::string(70 * 1024, 'x'), "oversize"));
+                    note("sent one frame of 70 KiB after own action " + std::to_string(own + 1));
+                };
+            }
+            return;
         }
+        const auto own = ownEntries();
         if (own < 4) {
             return;
         }
@@ -937,12 +960,6 @@ private:
         m_forgedAtEntries = static_cast<int64_t>(journal->entries().size());
         const PlayerState& other = local == Player::player1 ? game.player2 : game.player1;
         const PlayerState& mine = local == Player::player1 ? game.player1 : game.player2;
-        if (m_options.forge == "oversize") {
-            // One frame past the peer's 64 KiB cap.
-            connection->send(GameActionMessage::attack(std::string(70 * 1024, 'x'), "oversize"));
-            note("sent one frame of 70 KiB after own action " + std::to_string(own));
-            return;
-        }
         if (!other.championUnit || !mine.championUnit) {
             return fail("no champions on the board to forge an attack with");
         }
@@ -1148,6 +1165,7 @@ private:
     QStringList m_lateSockets;
     Ticker::Subscription m_nextFrame;
     bool m_forged = false;
+    bool m_oversizeArmed = false;
     bool m_peerPhaseHooked = false;
     bool m_sawPeerMainPhase = false;
     bool m_peerMainPhasePassed = false;

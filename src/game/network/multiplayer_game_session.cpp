@@ -734,35 +734,49 @@ void MultiplayerGameSession::_departAfterArrivedActions() {
         _opponentDisconnected();
         return;
     }
-    detach(_applyArrivedThenDepart(), "MultiplayerGameSession.departure");
-}
-
-QCoro::Task<void> MultiplayerGameSession::_applyArrivedThenDepart() {
-    const LifeGuard life = m_life.guard();
     m_departureWaiting = true;
     logLine("[LanHost] Applying the client's last actions before its departure");
-    RemotePlayerController& remote = *m_controller->remoteController;
     // Nobody is left to hear the answers.
-    remote.suppressResults = true;
-    Completer<void> settled;
-    bool byLimit = false;
-    // The context ends the connection and the limit's timer with this wait.
-    QObject context;
-    QObject::connect(m_controller.get(), &UnifiedGameController::awaitedInputChanged, &context,
-                     [settled](AwaitedInput input) mutable {
+    remote->suppressResults = true;
+    const LifeGuard life = m_life.guard();
+    // The match waits on this side's person: the rest (an action the client sent ahead of a
+    // turn this program has not reached) stays unapplied.
+    m_departureWatch = std::make_unique<QObject>();
+    QObject::connect(m_controller.get(), &UnifiedGameController::awaitedInputChanged, m_departureWatch.get(),
+                     [this, life](AwaitedInput input) {
                          if (input != AwaitedInput::none) {
-                             settled.complete();
+                             postToLoop([this, life] {
+                                 if (life) {
+                                     _departureSettled(false);
+                                 }
+                             });
                          }
                      });
-    const std::unique_ptr<Timer> limit =
-        TimerSource::real().makeTimer(false, [settled, &byLimit]() mutable { byLimit = settled.complete(); });
-    limit->start(kDepartureSettleLimitMs);
-    remote.notifyWhenArrivedApplied(settled);
-    co_await settled;
-    if (!life) {
-        co_return;
+    m_departureLimit = TimerSource::real().makeTimer(false, [this, life] {
+        if (life) {
+            _departureSettled(true);
+        }
+    });
+    m_departureLimit->start(kDepartureSettleLimitMs);
+    // Told in the step in which the last action settled, before the turn loop plays on from it:
+    // the match the host records ends with the client's last action, on every run.
+    remote->whenArrivedApplied([this, life] {
+        if (life) {
+            _departureSettled(false);
+        }
+    });
+}
+
+void MultiplayerGameSession::_departureSettled(bool byLimit) {
+    if (!m_departureWaiting) {
+        return;
     }
     m_departureWaiting = false;
+    // Either may be the caller: both go on a later step.
+    if (m_departureWatch) {
+        m_departureWatch.release()->deleteLater();
+    }
+    retireLater(std::move(m_departureLimit));
     logLine(byLimit ? "[LanHost] The client's last actions did not settle within " +
                           std::to_string(kDepartureSettleLimitMs / 1000) + " s"
                     : std::string("[LanHost] The client's last actions are applied"));

@@ -33,6 +33,8 @@
 
 namespace zd {
 
+class Timer;
+
 class ActionResultMessage;
 class GameActionMessage;
 class GameConnection;
@@ -176,7 +178,7 @@ private:
     // acts on the departure. A last-resort limit ends a wait that never settles.
     static constexpr int kDepartureSettleLimitMs = 10000;
     void _departAfterArrivedActions();
-    QCoro::Task<void> _applyArrivedThenDepart();
+    void _departureSettled(bool byLimit);
     // Stops the match's turn loop and the peer's player: the match is decided outside its rules.
     void _stopMatch();
     // The peer sent, in its awaited turn, an action this match refused: the two matches differ
@@ -215,6 +217,9 @@ private:
     std::unique_ptr<MatchJournal> m_journal;
     bool m_computerSetupPosted = false;
     bool m_departureWaiting = false;
+    // While the departure waits: the context of its watch on the controller, and its limit.
+    std::unique_ptr<QObject> m_departureWatch;
+    std::unique_ptr<Timer> m_departureLimit;
     std::vector<std::unique_ptr<GameMessage>> m_heldEarlyActions;
     Lifetime m_life;
 };

@@ -104,11 +104,14 @@ QCoro::Task<void> RemotePlayerController::_runQueue() {
         }
         QueuedAction entry = std::move(m_queue.front());
         m_queue.pop_front();
+        m_actionInFlight = true;
         QCoro::Task<void> applying = _applyQueued(std::move(entry));
         co_await std::move(applying);
         if (!life) {
             co_return;
         }
+        m_actionInFlight = false;
+        _noteApplied();
     }
 }
 
@@ -468,19 +471,17 @@ void RemotePlayerController::dispose() {
     }
     m_queue.clear();
     m_handlers.dispose();
-    for (Completer<void>& wait : std::exchange(m_appliedWaits, {})) {
-        wait.complete();
-    }
+    m_appliedWaits.clear();
 }
 
 bool RemotePlayerController::hasUnappliedActions() const {
-    return !m_disposed && (m_queueRunning || !m_queue.empty() || m_applying || !_pendingBattleActions.empty() ||
+    return !m_disposed && (m_actionInFlight || !m_queue.empty() || m_applying || !_pendingBattleActions.empty() ||
                            m_keptEndPhase || m_replayingBattleQueue);
 }
 
-void RemotePlayerController::notifyWhenArrivedApplied(Completer<void> done) {
+void RemotePlayerController::whenArrivedApplied(std::function<void()> done) {
     if (!hasUnappliedActions()) {
-        done.complete();
+        done();
         return;
     }
     m_appliedWaits.push_back(std::move(done));
@@ -490,8 +491,8 @@ void RemotePlayerController::_noteApplied() {
     if (m_appliedWaits.empty() || hasUnappliedActions()) {
         return;
     }
-    for (Completer<void>& wait : std::exchange(m_appliedWaits, {})) {
-        wait.complete();
+    for (const std::function<void()>& done : std::exchange(m_appliedWaits, {})) {
+        done();
     }
 }
 

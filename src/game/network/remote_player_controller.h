@@ -83,9 +83,10 @@ public:
     // Something the peer sent is not applied yet: queued, being applied, waiting in the battle
     // queue for its unit's turn, or an "end_phase" kept for the peer's next main phase.
     bool hasUnappliedActions() const;
-    // done is completed once nothing the peer sent is left unapplied (at once when nothing is),
-    // or when this is disposed or goes.
-    void notifyWhenArrivedApplied(Completer<void> done);
+    // Calls done once nothing the peer sent is left unapplied: at once when nothing is, else in
+    // the very step in which the last of it settled, before the turn loop moves on from it. A
+    // dispose drops it uncalled.
+    void whenArrivedApplied(std::function<void()> done);
 
     std::size_t pendingBattleActionCount() const { return _pendingBattleActions.size(); }
     bool isEndPhasePending() const { return _endPhasePending; }
@@ -155,7 +156,9 @@ private:
     // The battle queue is being replayed into the open battle turn.
     bool m_replayingBattleQueue = false;
     std::unique_ptr<Timer> m_battleTimer;
-    std::vector<Completer<void>> m_appliedWaits;
+    std::vector<std::function<void()>> m_appliedWaits;
+    // The queue's runner holds an action it has taken from the queue and not yet finished.
+    bool m_actionInFlight = false;
     bool m_disposed = false;
     Lifetime m_life;
 };

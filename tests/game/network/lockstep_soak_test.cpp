@@ -56,13 +56,20 @@ protected:
         spinUntil([] { return false; }, std::chrono::milliseconds(20));
     }
 
-    // One LAN match of the seed to its end; the host takes player 1 on odd seeds.
-    test::SoakOutcome playLanMatch(uint32_t seed, const std::string& hostNameOnClient = "127.0.0.1") {
+    // The LAN match of the seed, started between two sessions the computer plays (a failure
+    // when either start failed); the host takes player 1 on odd seeds.
+    static test::LanSessionPair startedComputerPair(uint32_t seed, const std::string& hostNameOnClient = "127.0.0.1") {
         MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
         test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = hostNameOnClient});
         EXPECT_TRUE(pair.waitForStarts()) << "seed " << seed;
         EXPECT_FALSE(pair.host->error()) << "seed " << seed << ": " << pair.host->error().value_or("");
         EXPECT_FALSE(pair.client->error()) << "seed " << seed << ": " << pair.client->error().value_or("");
+        return pair;
+    }
+
+    // One LAN match of the seed to its end.
+    test::SoakOutcome playLanMatch(uint32_t seed, const std::string& hostNameOnClient = "127.0.0.1") {
+        test::LanSessionPair pair = startedComputerPair(seed, hostNameOnClient);
         // The turn limit catches a match that goes nowhere; the time limit only a stall, and a
         // long match (some seeds play a hundred turns) under the sanitizers on a loaded machine
         // needs more than the helper's default.
@@ -123,12 +130,8 @@ TEST_F(LanLockstepMatches, DISABLED_SeedsSixteenToTwentyEndAlike) { soak(16, 20)
 // (its win) and tells the client, and both show why. A refusal out of that turn (the summon in
 // the host's own main phase) ends nothing.
 TEST_F(LockstepSoakTest, AForgedFrameInTheAwaitedTurnEndsTheMatchOnBothPrograms) {
-    const uint32_t seed = 17;
-    MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
-    test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = "127.0.0.1"});
-    ASSERT_TRUE(pair.waitForStarts());
-    ASSERT_FALSE(pair.host->error());
-    ASSERT_FALSE(pair.client->error());
+    test::LanSessionPair pair = startedComputerPair(17);
+    ASSERT_FALSE(HasFailure());
     const GameState& hostState = *pair.host->controller()->gameManager->gameState;
     // The host (player 1) in its own main phase of a later turn, the client's units on the board.
     const auto clientUnit = [&hostState]() -> std::shared_ptr<UnitOnBoard> {
@@ -194,12 +197,8 @@ TEST_F(LockstepSoakTest, AForgedFrameInTheAwaitedTurnEndsTheMatchOnBothPrograms)
 // action it sent before that frame arrived whole, so the host applies each of them before it acts
 // on the departure, and its match holds the client's up to that frame.
 TEST_F(LockstepSoakTest, AClientsActionsBeforeItsOversizedFrameAreAppliedBeforeTheDeparture) {
-    const uint32_t seed = 17;
-    MultiplayerGameSession::fixStartForTesting(MultiplayerGameSession::FixedStart{seed, seed % 2 == 1});
-    test::LanSessionPair pair = test::lanSessionPair({.computerPlays = true, .hostNameOnClient = "127.0.0.1"});
-    ASSERT_TRUE(pair.waitForStarts());
-    ASSERT_FALSE(pair.host->error());
-    ASSERT_FALSE(pair.client->error());
+    test::LanSessionPair pair = startedComputerPair(17);
+    ASSERT_FALSE(HasFailure());
     UnifiedGameController& client = *pair.client->controller();
     GameConnection& connection = *pair.client->connection();
     const MatchJournal* hostJournal = pair.host->journal();
