@@ -20,16 +20,17 @@ if(ZD_HAVE_LLD AND NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
     add_link_options(-fuse-ld=lld)
 endif()
 
-# Sources compile in batches of up to eight files of one folder: most of a test or screen file's
+# Sources compile in batches of up to sixteen files of one folder: most of a test or screen file's
 # compile time is the headers and the templates they instantiate, which a batch parses and
-# generates once. It cuts a clean build to about a third. The price: helpers in the unnamed
-# namespaces of two files of one batch must not share a name (the compiler says which);
+# generates once. It cuts a clean build to about a third; sixteen to a batch took a fifth less
+# processor time than eight (7-33 % by folder, docs/build_settings.md). The price: helpers in
+# the unnamed namespaces of two files of one batch must not share a name (the compiler says which);
 # -DCMAKE_UNITY_BUILD=OFF compiles file by file for a quick edit-and-build loop.
 if(NOT DEFINED CMAKE_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
 endif()
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
 # zd_relative_batches (called once every target exists) writes each target's batches itself.

@@ -28,7 +28,7 @@ namespace {
 constexpr Player kAllPlayers[] = {Player::player1, Player::player2, Player::player3, Player::player4,
                                   Player::player5, Player::player6, Player::player7, Player::player8};
 
-const char* const kWallCardId = "token_wall";
+const char* const kWallTokenCardId = "token_wall";
 
 CardModelPtr cardFromJson(const Json& json) { return std::make_shared<const CardModel>(CardModel::fromJson(json)); }
 
@@ -119,7 +119,7 @@ Json warBastion() {
 }
 
 Json plainWall() {
-    return Json{{"id", kWallCardId},
+    return Json{{"id", kWallTokenCardId},
                 {"name", "Wall"},
                 {"type", "unit"},
                 {"karma", "neutral"},
@@ -662,7 +662,7 @@ std::optional<std::string> GameState::demolishWall(UnitOnBoardPtr unit, Player p
     if (!unit || unit->owner != player) {
         return "Not your wall";
     }
-    if (unit->card->id != kWallCardId) {
+    if (unit->card->id != kWallTokenCardId) {
         return "Not a wall";
     }
     if (phase != GamePhase::mainPhase) {

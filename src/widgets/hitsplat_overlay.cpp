@@ -30,7 +30,7 @@ constexpr double kLabelResolution = 3;
 
 QColor argb(uint32_t value) { return QColor::fromRgba(value); }
 
-QColor withOpacity(QColor color, double opacity) {
+QColor hitsplatTint(QColor color, double opacity) {
     color.setAlpha(static_cast<int>(std::lround(255.0 * opacity)));
     return color;
 }
@@ -150,10 +150,10 @@ void HitsplatWidget::buildLabel() {
     const double dotWidth = sideColor ? kDotSize + kDotGap : 0.0;
     m_labelSize = QSizeF(kPaddingX + dotWidth + textWidth + kPaddingX, kPaddingY + rowHeight + kPaddingY);
 
-    const BoxShadow pillGlow{withOpacity(argb(m_style.color), 0.4), QPointF(0, 0), 4, 1};
+    const BoxShadow pillGlow{hitsplatTint(argb(m_style.color), 0.4), QPointF(0, 0), 4, 1};
     const std::optional<BoxShadow> colourGlow =
         m_style.shadowColor
-            ? std::optional<BoxShadow>(BoxShadow{withOpacity(argb(*m_style.shadowColor), 0.5), QPointF(0, 0), 8, 0})
+            ? std::optional<BoxShadow>(BoxShadow{hitsplatTint(argb(*m_style.shadowColor), 0.5), QPointF(0, 0), 8, 0})
             : std::nullopt;
     m_labelMargin = std::ceil(
         std::max({shadowReach(pillGlow), colourGlow ? shadowReach(*colourGlow) : 0.0, shadowReach(kDarkShadowDown)}));
@@ -178,7 +178,7 @@ void HitsplatWidget::buildLabel() {
     if (sideColor) {
         const QColor dot = argb(*sideColor);
         const QPointF centre(x + kDotSize / 2.0, middle);
-        paintCircleShadow(painter, centre, kDotSize / 2.0, BoxShadow{withOpacity(dot, 0.6), QPointF(0, 0), 3, 0.5});
+        paintCircleShadow(painter, centre, kDotSize / 2.0, BoxShadow{hitsplatTint(dot, 0.6), QPointF(0, 0), 3, 0.5});
         painter.setPen(Qt::NoPen);
         painter.setBrush(dot);
         painter.drawEllipse(centre, kDotSize / 2.0, kDotSize / 2.0);

@@ -13,7 +13,7 @@
 namespace zd {
 namespace {
 
-std::shared_ptr<AIPersonality> personality(const std::string& primary, const std::string& accent) {
+std::shared_ptr<AIPersonality> framePersonality(const std::string& primary, const std::string& accent) {
     auto p = std::make_shared<AIPersonality>();
     p->character.name = "Vela";
     p->character.title = "Keeper of the Tides";
@@ -34,7 +34,7 @@ PlayerPortraitFrameInputs side(bool red, bool active, AIPersonalityPtr who = nul
     return in;
 }
 
-bool near(QColor actual, QRgb expected, int tolerance) {
+bool nearFrameColour(QColor actual, QRgb expected, int tolerance) {
     const QColor e = QColor::fromRgba(expected);
     return std::abs(actual.red() - e.red()) <= tolerance && std::abs(actual.green() - e.green()) <= tolerance &&
            std::abs(actual.blue() - e.blue()) <= tolerance;
@@ -52,10 +52,10 @@ TEST(PlayerPortraitFrame, ColoursBySideAndPersonality) {
     const Row rows[] = {
         {"human, red", true, nullptr, 0xFFEF5350, 0xFFEF9A9A, 0xFFC62828},
         {"human, blue", false, nullptr, 0xFF42A5F5, 0xFF90CAF9, 0xFF1565C0},
-        {"personality colours, tag stays the side's", true, personality("#123456", "#ABCDEF"), 0xFF123456, 0xFFABCDEF,
-         0xFFC62828},
-        {"bad primary, empty accent", false, personality("zzz", ""), 0xFF42A5F5, 0xFF90CAF9, 0xFF1565C0},
-        {"eight digits keep their alpha", false, personality("#80123456", "#40ABCDEF"), 0x80123456, 0x40ABCDEF,
+        {"personality colours, tag stays the side's", true, framePersonality("#123456", "#ABCDEF"), 0xFF123456,
+         0xFFABCDEF, 0xFFC62828},
+        {"bad primary, empty accent", false, framePersonality("zzz", ""), 0xFF42A5F5, 0xFF90CAF9, 0xFF1565C0},
+        {"eight digits keep their alpha", false, framePersonality("#80123456", "#40ABCDEF"), 0x80123456, 0x40ABCDEF,
          0xFF1565C0},
     };
     for (const Row& row : rows) {
@@ -68,7 +68,7 @@ TEST(PlayerPortraitFrame, ColoursBySideAndPersonality) {
     EXPECT_FALSE(PlayerPortraitFrame::parseColor("#GG0000").has_value());
 
     // The character portrait reads the same bad text as grey, where the frame falls back to the side.
-    const PlayerPortraitFrame frame(side(false, false, personality("zzz", "")));
+    const PlayerPortraitFrame frame(side(false, false, framePersonality("zzz", "")));
     ASSERT_NE(frame.characterPortrait(), nullptr);
     EXPECT_EQ(AICharacterPortrait::parseColor("zzz").rgba(), 0xFF9E9E9Eu);
 }
@@ -86,13 +86,13 @@ TEST(PlayerPortraitFrame, BorderNameAndPortraitChoice) {
 
     EXPECT_EQ(resting.displayName(), QStringLiteral("Player One"));
     EXPECT_EQ(resting.characterPortrait(), nullptr);
-    const PlayerPortraitFrame computer(side(true, false, personality("#123456", "#ABCDEF")));
+    const PlayerPortraitFrame computer(side(true, false, framePersonality("#123456", "#ABCDEF")));
     EXPECT_EQ(computer.displayName(), QStringLiteral("Vela"));
     ASSERT_NE(computer.characterPortrait(), nullptr);
     EXPECT_DOUBLE_EQ(computer.characterPortrait()->portraitSize(), 96);
 
     auto* avatar = new QWidget;
-    PlayerPortraitFrameInputs withAvatar = side(false, false, personality("#123456", "#ABCDEF"));
+    PlayerPortraitFrameInputs withAvatar = side(false, false, framePersonality("#123456", "#ABCDEF"));
     withAvatar.avatar = avatar;
     const PlayerPortraitFrame dressed(withAvatar);
     EXPECT_EQ(dressed.characterPortrait(), nullptr) << "the avatar wins over the character";
@@ -120,8 +120,8 @@ TEST(PlayerPortraitFrameRendered, TagTurnPillAndPlaceholder) {
     const int top = static_cast<int>(box.top());
     const int right = static_cast<int>(box.right());
     // The tag's box near the top left, in red 800, on either turn.
-    EXPECT_TRUE(near(off.pixelColor(left + 2 + 6 + 2, top + 2 + 6 + 2), 0xFFC62828, 6));
-    EXPECT_TRUE(near(on.pixelColor(left + 3 + 6 + 2, top + 3 + 6 + 2), 0xFFC62828, 6));
+    EXPECT_TRUE(nearFrameColour(off.pixelColor(left + 2 + 6 + 2, top + 2 + 6 + 2), 0xFFC62828, 6));
+    EXPECT_TRUE(nearFrameColour(on.pixelColor(left + 3 + 6 + 2, top + 3 + 6 + 2), 0xFFC62828, 6));
     // The green pill at the top right only on the active turn.
     const auto green = [](QColor c) { return c.green() > 150 && c.red() < 110 && c.blue() < 110; };
     const QRect pillArea(right - 60, top + 4, 56, 20);
@@ -131,7 +131,7 @@ TEST(PlayerPortraitFrameRendered, TagTurnPillAndPlaceholder) {
     const int mid = static_cast<int>(box.center().y());
     const QColor restingBorder = off.pixelColor(left, mid);
     EXPECT_NEAR(restingBorder.red(), 0xEF * 0.6, 12);
-    EXPECT_TRUE(near(on.pixelColor(left + 1, mid), 0xFFEF9A9A, 10));
+    EXPECT_TRUE(nearFrameColour(on.pixelColor(left + 1, mid), 0xFFEF9A9A, 10));
     EXPECT_GT(on.pixelColor(left - 4, mid).red(), off.pixelColor(left - 4, mid).red() + 15) << "accent glow";
     // The faint person figure: red 400 at 15 % over the dark wash, in the middle.
     const QRect figure(static_cast<int>(box.center().x()) - 15, top + 40, 30, 30);
@@ -149,7 +149,7 @@ TEST(PlayerPortraitFrameRendered, TagTurnPillAndPlaceholder) {
 }
 
 TEST(PlayerPortraitFrameRendered, ComputerSideShowsItsCharacter) {
-    PlayerPortraitFrameInputs in = side(false, true, personality("#20C060", "#FFFFFF"));
+    PlayerPortraitFrameInputs in = side(false, true, framePersonality("#20C060", "#FFFFFF"));
     in.label = "P2";
     PlayerPortraitFrame frame(in);
     const QImage image = renderFrame(frame);
@@ -161,8 +161,8 @@ TEST(PlayerPortraitFrameRendered, ComputerSideShowsItsCharacter) {
         test::countPixels(image, middle, [](QColor c) { return c.red() > 230 && c.green() > 230 && c.blue() > 230; }),
         40);
     // The tag keeps blue 800 with a green personality.
-    EXPECT_TRUE(
-        near(image.pixelColor(static_cast<int>(box.left()) + 11, static_cast<int>(box.top()) + 11), 0xFF1565C0, 6));
+    EXPECT_TRUE(nearFrameColour(image.pixelColor(static_cast<int>(box.left()) + 11, static_cast<int>(box.top()) + 11),
+                                0xFF1565C0, 6));
 }
 
 } // namespace

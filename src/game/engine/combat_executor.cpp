@@ -37,7 +37,7 @@ const QRgb kGoldColour = 0xFFFFD700;
 
 using UnitPtr = std::shared_ptr<UnitOnBoard>;
 
-std::string num(int64_t value) { return formatNumber(value); }
+std::string attackNumber(int64_t value) { return formatNumber(value); }
 
 // What the steps of one animated attack act on besides the two units.
 struct AttackStage {
@@ -202,8 +202,8 @@ void stealLife(const AttackStage& stage, UnitOnBoard& attacker, const AttackPlan
     if (stage.hitsplats) {
         stage.hitsplats->showHealing(healed, attacker.position, attacker.instanceId);
     }
-    stage.message(attacker.card->name + " healed " + num(healed) + " HP (lifesteal)");
-    stage.log("[Attack] Lifesteal: " + attacker.card->name + " healed " + num(healed) + " HP");
+    stage.message(attacker.card->name + " healed " + attackNumber(healed) + " HP (lifesteal)");
+    stage.log("[Attack] Lifesteal: " + attacker.card->name + " healed " + attackNumber(healed) + " HP");
 }
 
 // The counter as the attacker's shields leave it.
@@ -256,7 +256,7 @@ void takeThorns(const AttackStage& stage, UnitOnBoard& attacker, const UnitOnBoa
     if (stage.hitsplats) {
         stage.hitsplats->showRawDamage(thorns, attacker.position, attacker.instanceId, defender.instanceId);
     }
-    stage.log("[Attack] Thorns: " + defender.card->name + " dealt " + num(thorns) + " damage to " +
+    stage.log("[Attack] Thorns: " + defender.card->name + " dealt " + attackNumber(thorns) + " damage to " +
               attacker.card->name);
     for (const auto& line : whenAttacked.messages) {
         stage.message(line);
@@ -601,7 +601,7 @@ void CombatExecutor::_resolveItemAttackStealGold(const UnitPtr& attacker, const 
     thief->addGold(stolen);
     // The message and the match log.
     const std::string text =
-        thief->name + "'s Counterfeiter's Dagger steals " + num(stolen) + " Gold from " + victim->name + ".";
+        thief->name + "'s Counterfeiter's Dagger steals " + attackNumber(stolen) + " Gold from " + victim->name + ".";
     _message(text);
     if (gameState.structuredLog) {
         gameState.structuredLog->log(
@@ -616,7 +616,7 @@ void CombatExecutor::_resolveItemAttackStealGold(const UnitPtr& attacker, const 
     // Both portraits.
     PlayerPortraitVfxController::instance().pulseGoldSpent(*defender->owner, stolen);
     PlayerPortraitVfxController::instance().pulse(*attacker->owner, QColor::fromRgba(kGoldColour),
-                                                  "+" + num(stolen) + " Stolen");
+                                                  "+" + attackNumber(stolen) + " Stolen");
 }
 
 } // namespace zd

@@ -23,7 +23,7 @@ namespace zd {
 
 namespace {
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
+std::string turnFlagText(bool value) { return value ? "true" : "false"; }
 
 std::string positionText(const Position& position) {
     return "(" + std::to_string(position.row) + ", " + std::to_string(position.col) + ")";
@@ -134,10 +134,11 @@ void UnifiedGameController::endTurn() {
         _executeEndTurn();
         return;
     }
-    logLine("[TurnControl] endTurn: animations active, queueing (announcing=" + boolText(announcingPhase.has_value()) +
-            ", overlay=" + boolText(showActivationOverlay) + ", shift=" + boolText(showingZerithShift.has_value()) +
-            ", intro=" + boolText(showingPreBattleIntro) +
-            ", drawNotif=" + boolText(activeDrawNotification.has_value()) + ")");
+    logLine(
+        "[TurnControl] endTurn: animations active, queueing (announcing=" + turnFlagText(announcingPhase.has_value()) +
+        ", overlay=" + turnFlagText(showActivationOverlay) + ", shift=" + turnFlagText(showingZerithShift.has_value()) +
+        ", intro=" + turnFlagText(showingPreBattleIntro) +
+        ", drawNotif=" + turnFlagText(activeDrawNotification.has_value()) + ")");
     endTurnQueued = true;
     notifyListeners();
     detach(_runQueuedEndTurn(m_life.guard()), "queuedEndTurn");
@@ -156,7 +157,7 @@ QCoro::Task<void> UnifiedGameController::_runQueuedEndTurn(LifeGuard life) {
     }
     logLine("[TurnControl] Queued end-turn cancelled: pending interaction still active (placement=" +
             (pendingSummonCard ? pendingSummonCard->name : std::string("null")) + ", abilityPlacement=" +
-            boolText(abilityPlacement) + ", discard=" + boolText(pendingDiscardRequest != nullptr) + ")");
+            turnFlagText(abilityPlacement) + ", discard=" + turnFlagText(pendingDiscardRequest != nullptr) + ")");
     notifyListeners();
 }
 
@@ -166,8 +167,8 @@ void UnifiedGameController::_executeEndTurn() {
     logLine("[TurnControl] _executeEndTurn: currentPlayer=" +
             (gameState ? std::string(toString(gameState->currentPlayer)) : std::string("none")) +
             ", phase=" + (gameState ? std::string(toString(gameState->phase)) : std::string("none")) +
-            ", isWaitingForPlayerAction=" + boolText(turns.isWaitingForPlayerAction) + ", hasActionCompleter=" +
-            boolText(turns.hasActionCompleter()) + ", onLocalAction=" + (onLocalAction ? "SET" : "NULL"));
+            ", isWaitingForPlayerAction=" + turnFlagText(turns.isWaitingForPlayerAction) + ", hasActionCompleter=" +
+            turnFlagText(turns.hasActionCompleter()) + ", onLocalAction=" + (onLocalAction ? "SET" : "NULL"));
     // Only an end that actually ends the local side's main phase goes to the peer: a stray one
     // would end the peer's next main phase for us at once.
     const bool endsLocalMainPhase = gameState && gameState->phase == GamePhase::mainPhase &&
@@ -175,9 +176,9 @@ void UnifiedGameController::_executeEndTurn() {
                                     turns.hasActionCompleter();
     // Over the hand limit the person is asked which cards to discard; the peer hears the
     // discard first and the end of the phase after it (see _askHandLimitDiscard).
-    m_endPhaseAfterDiscard = endsLocalMainPhase && turns.onHandLimitDiscard &&
-                             static_cast<int64_t>(gameState->getCurrentPlayerState().hand.size()) >
-                                 PlayerState::handLimit;
+    m_endPhaseAfterDiscard =
+        endsLocalMainPhase && turns.onHandLimitDiscard &&
+        static_cast<int64_t>(gameState->getCurrentPlayerState().hand.size()) > PlayerState::handLimit;
     if (endsLocalMainPhase && !m_endPhaseAfterDiscard) {
         broadcastLocalAction(GameActionMessage::endPhase());
     }

@@ -15,7 +15,7 @@
 namespace zd {
 namespace {
 
-constexpr std::string_view kTag = "[UnifiedGameController] ";
+constexpr std::string_view kSelectionTag = "[UnifiedGameController] ";
 
 bool isHeroCard(const CardModel& card) {
     return card.isUnit() && card.stats && card.stats->isHeroUnit && !card.isToken();
@@ -34,9 +34,9 @@ std::string nameAndId(const CardModelPtr& card) {
     return card->name + " (" + card->id + ")";
 }
 
-void say(const std::string& message) { logLine(std::string(kTag) + message); }
+void say(const std::string& message) { logLine(std::string(kSelectionTag) + message); }
 
-using CardsById = std::unordered_map<std::string, CardModelPtr>;
+using CardIndexById = std::unordered_map<std::string, CardModelPtr>;
 
 // One kind of card that each player brings one of (champion, castle or relic): where it comes
 // from, and how the choice is told.
@@ -58,7 +58,7 @@ struct KindChoice {
 
 // The card a host named for one player: the pool's card of that id when it is of the kind, else
 // the first card of the kind's pool (none when that is empty).
-CardModelPtr hostCard(const KindChoice& choice, const CardsById& byId, const std::string& id) {
+CardModelPtr hostCard(const KindChoice& choice, const CardIndexById& byId, const std::string& id) {
     const auto found = byId.find(id);
     if (found != byId.end() && found->second && choice.isOfKind(*found->second)) {
         return found->second;
@@ -70,7 +70,7 @@ CardModelPtr hostCard(const KindChoice& choice, const CardsById& byId, const std
 // shuffle of the pool. Outside the host case an empty pool gives both players none.
 // The card a dealing host named for one side when each side's card comes from its own id: the
 // pool's card of that id when it is of the kind, else none.
-CardModelPtr ownHostCard(const KindChoice& choice, const CardsById& byId, const std::optional<std::string>& id) {
+CardModelPtr ownHostCard(const KindChoice& choice, const CardIndexById& byId, const std::optional<std::string>& id) {
     if (!id || id->empty()) {
         return nullptr;
     }
@@ -78,8 +78,8 @@ CardModelPtr ownHostCard(const KindChoice& choice, const CardsById& byId, const 
     return found != byId.end() && found->second && choice.isOfKind(*found->second) ? found->second : nullptr;
 }
 
-std::pair<CardModelPtr, CardModelPtr> chooseKind(const KindChoice& choice, const CardsById& byId, bool localIsPlayer1,
-                                                 SeededRandom& random) {
+std::pair<CardModelPtr, CardModelPtr> chooseKind(const KindChoice& choice, const CardIndexById& byId,
+                                                 bool localIsPlayer1, SeededRandom& random) {
     if (choice.eachSideFromItsOwnId) {
         say(std::string(choice.hostLineLabel) + " from host: P1=" + choice.p1HostId.value_or("none") +
             ", P2=" + choice.p2HostId.value_or("none"));
@@ -168,7 +168,7 @@ bool isDealtByHost(const GameModeConfig& config) {
     return config.isNetworked() && config.p1DeckCardIds && config.p2DeckCardIds;
 }
 
-void chooseChampions(MatchSides& sides, const std::vector<CardModelPtr>& heroes, const CardsById& byId,
+void chooseChampions(MatchSides& sides, const std::vector<CardModelPtr>& heroes, const CardIndexById& byId,
                      const GameModeConfig& config, bool localIsPlayer1, SeededRandom& random) {
     const KindChoice choice{heroes,
                             isHeroCard,
@@ -192,7 +192,7 @@ void chooseChampions(MatchSides& sides, const std::vector<CardModelPtr>& heroes,
     say("P2 Champion: " + nameAndId(sides.player2.champion));
 }
 
-void chooseCastles(MatchSides& sides, const std::vector<CardModelPtr>& cardPool, const CardsById& byId,
+void chooseCastles(MatchSides& sides, const std::vector<CardModelPtr>& cardPool, const CardIndexById& byId,
                    const GameModeConfig& config, bool localIsPlayer1, SeededRandom& random) {
     if (config.noCastle) {
         say("No-castle battle: skipping castle selection");
@@ -211,7 +211,7 @@ void chooseCastles(MatchSides& sides, const std::vector<CardModelPtr>& cardPool,
     say("P2 Castle: " + nameAndId(sides.player2.castle));
 }
 
-void chooseRelics(MatchSides& sides, const std::vector<CardModelPtr>& cardPool, const CardsById& byId,
+void chooseRelics(MatchSides& sides, const std::vector<CardModelPtr>& cardPool, const CardIndexById& byId,
                   const GameModeConfig& config, bool localIsPlayer1, SeededRandom& random) {
     const auto relics = poolOf(cardPool, isRelicCard);
     const KindChoice choice{relics,           isRelicCard,          config.p1RelicId,
@@ -227,7 +227,7 @@ void chooseRelics(MatchSides& sides, const std::vector<CardModelPtr>& cardPool, 
 }
 
 // The pool's cards of the ids in list order; unknown ids are skipped.
-std::vector<CardModelPtr> cardsOfIds(const std::vector<std::string>& ids, const CardsById& byId) {
+std::vector<CardModelPtr> cardsOfIds(const std::vector<std::string>& ids, const CardIndexById& byId) {
     std::vector<CardModelPtr> cards;
     for (const auto& id : ids) {
         const auto found = byId.find(id);
@@ -238,7 +238,7 @@ std::vector<CardModelPtr> cardsOfIds(const std::vector<std::string>& ids, const 
     return cards;
 }
 
-void chooseDecks(MatchSides& sides, const std::vector<CardModelPtr>& cardPool, const CardsById& byId,
+void chooseDecks(MatchSides& sides, const std::vector<CardModelPtr>& cardPool, const CardIndexById& byId,
                  const GameModeConfig& config, bool localIsPlayer1, SeededRandom& random) {
     if (config.p1DeckCardIds && config.p2DeckCardIds) {
         sides.player1.deck = cardsOfIds(*config.p1DeckCardIds, byId);
@@ -315,7 +315,7 @@ MatchSideSelection selectMatchSides(const std::vector<CardModelPtr>& cardPool, c
     if (heroes.empty()) {
         return {std::nullopt, std::string(kNoHeroCardsError)};
     }
-    CardsById byId;
+    CardIndexById byId;
     for (const auto& card : cardPool) {
         if (card) {
             byId.insert_or_assign(card->id, card);

@@ -24,7 +24,7 @@ namespace {
 using UnitPtr = std::shared_ptr<UnitOnBoard>;
 using Lines = std::vector<std::string>;
 
-const std::string kTag = "[AIController] ";
+const std::string kAiControllerTag = "[AIController] ";
 
 // A computer player whose waits and steps are recorded, and whose goal update or one step can be
 // made to throw.
@@ -139,8 +139,8 @@ struct ComputerMatch {
 Lines controllerLines(const LogCapture& capture) {
     Lines lines;
     for (const auto& line : capture.lines()) {
-        if (line.rfind(kTag, 0) == 0) {
-            lines.push_back(line.substr(kTag.size()));
+        if (line.rfind(kAiControllerTag, 0) == 0) {
+            lines.push_back(line.substr(kAiControllerTag.size()));
         }
     }
     return lines;

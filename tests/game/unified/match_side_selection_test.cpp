@@ -24,7 +24,7 @@ CardModelPtr spellCard(const std::string& id) { return namedCard(id, "spell"); }
 CardModelPtr socketCard(const std::string& id) { return namedCard(id, "zerith_socket"); }
 CardModelPtr trapCard(const std::string& id) { return namedCard(id, "trap"); }
 
-CardModelPtr unitCard(const std::string& id) { return test::movingUnitCard(id); }
+CardModelPtr sideUnitCard(const std::string& id) { return test::movingUnitCard(id); }
 
 CardModelPtr itemCard(const std::string& id, bool paysOffOnKills = false) {
     auto card = namedCard(id, "item");
@@ -83,7 +83,7 @@ std::vector<CardModelPtr> fullPool() {
         {manyOf(4, "hero_", [](const std::string& id) -> CardModelPtr { return heroUnitCard(id); }),
          manyOf(3, "castle_", [](const std::string& id) -> CardModelPtr { return castleUnitCard(id); }),
          manyOf(5, "relic_", relicCard),
-         manyOf(20, "unit_", unitCard),
+         manyOf(20, "unit_", sideUnitCard),
          manyOf(14, "spell_", spellCard),
          manyOf(6, "socket_", socketCard),
          manyOf(5, "item_", [](const std::string& id) { return itemCard(id); }),
@@ -92,7 +92,7 @@ std::vector<CardModelPtr> fullPool() {
 
 TEST(MatchSideSelectionTest, PoolsWithoutAHeroFail) {
     for (const auto& pool : std::vector<std::vector<CardModelPtr>>{
-             {}, {unitCard("u"), castleUnitCard("c")}, {tokenOf(heroUnitCard("token_hero"))}}) {
+             {}, {sideUnitCard("u"), castleUnitCard("c")}, {tokenOf(heroUnitCard("token_hero"))}}) {
         SeededRandom random(1);
         const auto result = selectMatchSides(pool, localMatch(), random);
         EXPECT_FALSE(result.sides);
@@ -102,7 +102,7 @@ TEST(MatchSideSelectionTest, PoolsWithoutAHeroFail) {
 
 TEST(MatchSideSelectionTest, ASingleHeroStandsForBothSides) {
     const auto hero = heroUnitCard("only");
-    const auto sides = select({hero, unitCard("u")}, localMatch());
+    const auto sides = select({hero, sideUnitCard("u")}, localMatch());
     EXPECT_EQ(sides.player1.champion, hero);
     EXPECT_EQ(sides.player2.champion, hero);
 }
@@ -259,7 +259,7 @@ TEST(MatchSideSelectionTest, SingleTileMatchesPreferOneCellHeroes) {
 TEST(MatchSideSelectionTest, ScenarioExclusionsNarrowHeroesOnlyWhenSomeRemainButAlwaysTheDeck) {
     const auto heroA = heroUnitCard("hero_a");
     const auto heroB = heroUnitCard("hero_b");
-    const auto pool = joined({{heroA, heroB}, manyOf(10, "unit_", unitCard)});
+    const auto pool = joined({{heroA, heroB}, manyOf(10, "unit_", sideUnitCard)});
     const auto scenarioExcluding = [](std::vector<std::string> ids) {
         ScenarioDefinition scenario;
         scenario.name = "s";
@@ -503,7 +503,8 @@ TEST(RandomDeckBuilderTest, FillsEachKindToItsTargetWithLimitedCopies) {
 }
 
 TEST(RandomDeckBuilderTest, AShortPoolIsPaddedToSixtyWithUnits) {
-    const auto pool = std::vector<CardModelPtr>{unitCard("u0"), unitCard("u1"), spellCard("s0"), heroUnitCard("h")};
+    const auto pool =
+        std::vector<CardModelPtr>{sideUnitCard("u0"), sideUnitCard("u1"), spellCard("s0"), heroUnitCard("h")};
     SeededRandom random(11);
     const auto deck = RandomDeckBuilder::buildDeck(pool, random);
     const auto c = census(deck);

@@ -21,7 +21,7 @@ namespace {
 
 QColor flowRgba(QRgb value) { return QColor::fromRgba(value); }
 
-QColor withOpacity(QColor color, double opacity) {
+QColor flowOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
 }
@@ -78,11 +78,11 @@ void FlowChip::paint(QPainter& painter, QPointF topLeft) const {
     painter.setRenderHint(QPainter::Antialiasing);
     if (filled) {
         BoxShadow shadow;
-        shadow.color = withOpacity(color, 0.5);
+        shadow.color = flowOpacity(color, 0.5);
         shadow.blurRadius = 4;
         paintCircleShadow(painter, circle.center(), size / 2, shadow);
         painter.setBrush(color);
-        painter.setPen(QPen(withOpacity(color, 0.6), border));
+        painter.setPen(QPen(flowOpacity(color, 0.6), border));
         painter.drawEllipse(inner);
         if (showsBolt()) {
             MaterialIcons::paint(painter, MaterialIcons::bolt, circle, size / 2, Qt::white);
@@ -136,7 +136,7 @@ bool FlowDisplay::isGlowing() const { return m_glowBox->isOn(); }
 
 QColor FlowDisplay::teamColor() const { return flowRgba(swatchFor(m_player).shade(400)); }
 
-QColor FlowDisplay::fillColor() const { return withOpacity(flowRgba(swatchFor(m_player).shade(900)), 0.4); }
+QColor FlowDisplay::fillColor() const { return flowOpacity(flowRgba(swatchFor(m_player).shade(900)), 0.4); }
 
 FlowDisplayLayout FlowDisplay::layoutFor(double width, double height, int64_t maxFlow) {
     FlowDisplayLayout layout;
@@ -197,7 +197,7 @@ void FlowDisplay::paintFace(QPainter& painter, const QRectF& box) const {
     // The panel's dark ground first: the glow around the box must not show through its fill.
     painter.fillRect(box, flowRgba(MaterialColors::grey.shade(900)));
     painter.fillRect(box, fillColor());
-    const QColor edge = withOpacity(team, 0.3);
+    const QColor edge = flowOpacity(team, 0.3);
     painter.fillRect(QRectF(box.left(), box.top(), box.width(), 1), edge);
     painter.fillRect(QRectF(box.left(), box.bottom() - 1, box.width(), 1), edge);
 
@@ -220,7 +220,7 @@ void FlowDisplay::paintFace(QPainter& painter, const QRectF& box) const {
         {std::nullopt, counterText(m_current, m_max), pixelFont(painter.font(), layout.counterSize, true), team, 1, 0});
     if (!layout.compact) {
         pieces.push_back(
-            {std::nullopt, "Flow", pixelFont(painter.font(), kWordPx, false), withOpacity(team, 0.7), kWordGap, 0});
+            {std::nullopt, "Flow", pixelFont(painter.font(), kWordPx, false), flowOpacity(team, 0.7), kWordGap, 0});
     }
     if (showsGold()) {
         pieces.push_back({MaterialIcons::monetizationOn, {}, iconFont, gold, kCoinGap, layout.iconSize});
@@ -228,7 +228,7 @@ void FlowDisplay::paintFace(QPainter& painter, const QRectF& box) const {
             {std::nullopt, number(m_gold), pixelFont(painter.font(), layout.counterSize, true), gold, 1, 0});
         if (!layout.compact) {
             pieces.push_back(
-                {std::nullopt, "Gold", pixelFont(painter.font(), kWordPx, false), withOpacity(gold, 0.7), kWordGap, 0});
+                {std::nullopt, "Gold", pixelFont(painter.font(), kWordPx, false), flowOpacity(gold, 0.7), kWordGap, 0});
         }
     }
     double rowWidth = 0;

@@ -26,7 +26,7 @@ struct Sight {
     }
 };
 
-struct Fixture {
+struct TriggerSystemFixture {
     std::vector<std::string> lines;
     BattleTurnTriggerSystem system{[this](const std::string& line) { lines.push_back(line); }};
     Sight sight;
@@ -46,7 +46,7 @@ UnitOnBoard lurker(CardEffect effect, std::optional<Player> owner = Player::play
 }
 
 TEST(BattleTurnTriggerSystemTest, TwoUnseenPhasesBuildStealth) {
-    Fixture f;
+    TriggerSystemFixture f;
     auto unit = lurker(effectOf("on_battle_phase_end", "stealth_buildup"));
 
     auto first = f.endPhase(unit);
@@ -83,7 +83,7 @@ TEST(BattleTurnTriggerSystemTest, TwoUnseenPhasesBuildStealth) {
 }
 
 TEST(BattleTurnTriggerSystemTest, BeingSeenResetsTheChargeOnceAndThenNothing) {
-    Fixture f;
+    TriggerSystemFixture f;
     auto unit = lurker(effectOf("on_battle_phase_end", "stealth_buildup"));
     f.endPhase(unit);
     f.sight.seen = {{unit.position, Player::player2}};
@@ -104,7 +104,7 @@ TEST(BattleTurnTriggerSystemTest, BeingSeenResetsTheChargeOnceAndThenNothing) {
 }
 
 TEST(BattleTurnTriggerSystemTest, InvisibilityNeedsThreePhasesAndLastsItsDuration) {
-    Fixture f;
+    TriggerSystemFixture f;
     auto effect = effectOf("on_battle_phase_end", "invisibility_buildup");
     effect.value_map = Json{{"duration", 4}};
     auto unit = lurker(effect);
@@ -132,7 +132,7 @@ TEST(BattleTurnTriggerSystemTest, InvisibilityNeedsThreePhasesAndLastsItsDuratio
 }
 
 TEST(BattleTurnTriggerSystemTest, ANeutralUnitIsJudgedByPlayerOnesSight) {
-    Fixture f;
+    TriggerSystemFixture f;
     auto unit = lurker(effectOf("on_battle_phase_end", "stealth_buildup"), std::nullopt);
     f.sight.seen = {{unit.position, Player::player2}};
     EXPECT_EQ(f.endPhase(unit).messages, std::vector<std::string>{"Shade gathers shadows (1/2)"});
@@ -141,7 +141,7 @@ TEST(BattleTurnTriggerSystemTest, ANeutralUnitIsJudgedByPlayerOnesSight) {
 }
 
 TEST(BattleTurnTriggerSystemTest, RecordsOfSeveralUnitsGoOnAfterAllAreJudged) {
-    Fixture f;
+    TriggerSystemFixture f;
     auto a = unitAt(unitCard("a", "Alpha", {effectOf("on_battle_phase_end", "stealth_buildup", 1)}), "unit_a",
                     Player::player1, Position(1, 1));
     auto b = unitAt(unitCard("b", "Beta", {effectOf("on_battle_phase_end", "stealth_buildup")}), "unit_b",
@@ -168,7 +168,7 @@ CardEffect buffStats(std::string description, StatModTemplate mods, std::optiona
 }
 
 TEST(BattleTurnTriggerSystemTest, StatBuffSplitsItsChangesAndIsNamedBeforeTheColon) {
-    Fixture f;
+    TriggerSystemFixture f;
     StatModTemplate mods;
     mods.stat_changes = {{"atk", 2}, {"slashAtk", 1}, {"fireDef", -1}};
     auto unit = lurker(buffStats("  Ambush : strikes from hiding", mods));
@@ -209,7 +209,7 @@ TEST(BattleTurnTriggerSystemTest, DurationTextsGiveTheirModes) {
     StatModTemplate mods;
     mods.stat_changes = {{"def", 1}};
     for (const auto& c : cases) {
-        Fixture f;
+        TriggerSystemFixture f;
         auto unit = lurker(buffStats("Guard", mods, c.text));
         auto result = f.system.processBattleTurnStart(unit, f.sight.query(), 1, 1);
         ASSERT_EQ(result.appliedBuffs.size(), 1u) << c.text.value_or("(none)");
@@ -220,7 +220,7 @@ TEST(BattleTurnTriggerSystemTest, DurationTextsGiveTheirModes) {
 }
 
 TEST(BattleTurnTriggerSystemTest, ARepeatedStatBuffReplacesTheEarlierRecord) {
-    Fixture f;
+    TriggerSystemFixture f;
     StatModTemplate one;
     one.stat_changes = {{"atk", 1}};
     StatModTemplate two;
@@ -239,7 +239,7 @@ TEST(BattleTurnTriggerSystemTest, ARepeatedStatBuffReplacesTheEarlierRecord) {
 }
 
 TEST(BattleTurnTriggerSystemTest, StatBuffWithoutChangesMakesNothing) {
-    Fixture f;
+    TriggerSystemFixture f;
     auto unit = lurker(buffStats("Empty", StatModTemplate{}));
     auto bare = effectOf("on_battle_phase_start", "buff_stats");
     auto plain = unitAt(unitCard("p", "Plain", {bare}), "unit_2", Player::player1, Position(1, 1));
@@ -250,7 +250,7 @@ TEST(BattleTurnTriggerSystemTest, StatBuffWithoutChangesMakesNothing) {
 }
 
 TEST(BattleTurnTriggerSystemTest, SelfHealClampsAndSaysNothingAtFullHealth) {
-    Fixture f;
+    TriggerSystemFixture f;
     auto unit = lurker(effectOf("on_battle_phase_start", "heal_self"));
     unit.currentHp = 5;
     auto result = f.system.processBattleTurnStart(unit, f.sight.query(), 1, 1);
@@ -269,7 +269,7 @@ TEST(BattleTurnTriggerSystemTest, SelfHealClampsAndSaysNothingAtFullHealth) {
 }
 
 TEST(BattleTurnTriggerSystemTest, ConditionsGateEffects) {
-    Fixture f;
+    TriggerSystemFixture f;
     auto hidden = effectOf("on_battle_phase_start", "heal_self", 3);
     hidden.effect_condition = test::conditionOf("not_visible_to_enemies");
     auto odd = effectOf("on_battle_phase_start", "heal_self", 1);

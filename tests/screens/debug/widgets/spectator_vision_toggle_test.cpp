@@ -12,7 +12,7 @@ namespace zd {
 namespace {
 
 // The dark ground the match screen puts its panels on.
-void onDarkGround(QWidget& widget) {
+void onDarkToggleGround(QWidget& widget) {
     QPalette dark = widget.palette();
     dark.setColor(QPalette::Window, QColor(0xFF16161D));
     widget.setPalette(dark);
@@ -22,7 +22,7 @@ void onDarkGround(QWidget& widget) {
 TEST(SpectatorVisionToggle, ChoosesWhoseSightTheBoardShows) {
     test::GridMatch match;
     SpectatorVisionToggle toggle;
-    onDarkGround(toggle);
+    onDarkToggleGround(toggle);
     toggle.setInputs(match.ui.get());
     EXPECT_TRUE(toggle.isHidden()) << "nothing outside spectator mode";
     EXPECT_EQ(toggle.sizeHint(), QSize(0, 0));
