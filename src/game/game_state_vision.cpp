@@ -683,7 +683,8 @@ void GameState::calculateSideVision(Player player) {
     auto& sightings = cache.sightings;
     sightings.clear();
     for (const auto& [cell, unit] : unitsByCell) {
-        if (!unit) {
+        // The side's own units leave no memory: they are left out before the sort.
+        if (!unit || unit->owner == player) {
             continue;
         }
         const int order = seen.indexOf(cell);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace zd {
 
@@ -602,6 +604,51 @@ const std::string& unitCardName(const UnitOnBoard& unit) { return unit.card ? un
 
 } // namespace
 
+namespace {
+
+// A stationary unit holds its cell until an enemy in sight comes within two cells.
+bool holdsItsCell(const MoveContext& ctx) {
+    return ctx.style == AIMovementStyle::stationary &&
+           std::none_of(ctx.enemies.begin(), ctx.enemies.end(), [&ctx](const EnemyRecord& enemy) {
+               return enemy.visible && manhattan(ctx.current, enemy.position) < 3;
+           });
+}
+
+// The terms of one candidate cell, added to score.
+void scoreMovePosition(const MoveContext& ctx, const Position& cell, ScoreBreakdown& score) {
+    scorePursuit(ctx, cell, score);
+    scoreSafety(ctx, cell, score);
+}
+
+// The earliest of the highest totals among the candidates, with its terms; none when the unit
+// holds its cell or every total is not a number. The totals are those of scoreMovePositions,
+// worked out in one breakdown reused from cell to cell, so no candidate but the best keeps its
+// terms or its text.
+std::optional<std::pair<std::size_t, ScoreBreakdown>> bestMovePosition(const MoveContext& ctx,
+                                                                       const std::vector<Position>& candidates) {
+    if (holdsItsCell(ctx)) {
+        return std::nullopt;
+    }
+    std::optional<std::pair<std::size_t, ScoreBreakdown>> best;
+    ScoreBreakdown score;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        score.terms.clear();
+        score.total = 0.0;
+        scoreMovePosition(ctx, candidates[i], score);
+        if (!std::isnan(score.total) && (!best || score.total > best->second.total)) {
+            if (!best) {
+                best.emplace();
+            }
+            best->first = i;
+            best->second.terms = score.terms;
+            best->second.total = score.total;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 std::vector<ScoredOption> AITactics::scoreMovePositions(Player player, const AIGoalManager& goals,
                                                         const ThreatHeatmap* heatmap, const AIPersonality& personality,
                                                         const std::vector<Position>& candidates, StrategicStance stance,
@@ -611,18 +658,13 @@ std::vector<ScoredOption> AITactics::scoreMovePositions(Player player, const AIG
         return options;
     }
     const MoveContext ctx = deriveContext(player, goals, heatmap, personality, stance, state, unit);
-    // A stationary unit holds its cell until an enemy in sight comes within two cells.
-    if (ctx.style == AIMovementStyle::stationary &&
-        std::none_of(ctx.enemies.begin(), ctx.enemies.end(), [&ctx](const EnemyRecord& enemy) {
-            return enemy.visible && manhattan(ctx.current, enemy.position) < 3;
-        })) {
+    if (holdsItsCell(ctx)) {
         return options;
     }
     options.reserve(candidates.size());
     for (const Position& cell : candidates) {
         ScoreBreakdown score;
-        scorePursuit(ctx, cell, score);
-        scoreSafety(ctx, cell, score);
+        scoreMovePosition(ctx, cell, score);
         options.emplace_back(cell.toString(), std::move(score));
     }
     return options;
@@ -665,27 +707,37 @@ AITactics::chooseBestMovePosition(Player player, const AIGoalManager& goals, con
     }
     try {
         const AIPersonality& shaped = personality ? *personality : AIPersonality::sharedDefault();
-        const std::vector<ScoredOption> options =
-            scoreMovePositions(player, goals, heatmap, shaped, candidates, stance, state, unit);
         std::optional<std::size_t> best;
-        for (std::size_t i = 0; i < options.size(); ++i) {
-            const double total = options[i].score;
-            if (!std::isnan(total) && (!best || total > options[*best].score)) {
-                best = i;
-            }
-        }
-        if (!best) {
-            return std::nullopt;
-        }
+        double bestScore = 0.0;
         if constexpr (AIDecisionLogger::verboseEnabled) {
+            const std::vector<ScoredOption> options =
+                scoreMovePositions(player, goals, heatmap, shaped, candidates, stance, state, unit);
+            for (std::size_t i = 0; i < options.size(); ++i) {
+                const double total = options[i].score;
+                if (!std::isnan(total) && (!best || total > options[*best].score)) {
+                    best = i;
+                }
+            }
+            if (!best) {
+                return std::nullopt;
+            }
             std::vector<ScoredOption> ranked = options;
             std::stable_sort(ranked.begin(), ranked.end(),
                              [](const ScoredOption& a, const ScoredOption& b) { return a.score > b.score; });
             AIDecisionLogger::logPositionScores(&options[*best], "MOVE " + unitCardName(unit), ranked);
+            bestScore = options[*best].score;
         } else {
-            AIDecisionLogger::logPositionScores(&options[*best], {}, {});
+            auto scored =
+                bestMovePosition(deriveContext(player, goals, heatmap, shaped, stance, state, unit), candidates);
+            if (!scored) {
+                return std::nullopt;
+            }
+            best = scored->first;
+            const ScoredOption chosen(candidates[*best].toString(), std::move(scored->second));
+            AIDecisionLogger::logPositionScores(&chosen, {}, {});
+            bestScore = chosen.score;
         }
-        if (options[*best].score < -10.0) {
+        if (bestScore < -10.0) {
             // A champion whose every cell is costly still leaves its own cell for a better one:
             // standing still where the danger is worse would hand the match away.
             if (!isChampion(unit) ||
@@ -694,7 +746,7 @@ AITactics::chooseBestMovePosition(Player player, const AIGoalManager& goals, con
             }
             const std::vector<ScoredOption> staying =
                 scoreMovePositions(player, goals, heatmap, shaped, {unit.position}, stance, state, unit);
-            if (staying.empty() || !(options[*best].score > staying.front().score)) {
+            if (staying.empty() || !(bestScore > staying.front().score)) {
                 return std::nullopt;
             }
         }

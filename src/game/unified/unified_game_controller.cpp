@@ -117,7 +117,7 @@ void UnifiedGameController::notifyListeners() {
         }
         // The info panel never keeps a card that left play, nor a hand index that moved under
         // its card.
-        if (state) {
+        if (state && followsPlayInInfoPanel) {
             state->letGoOfWhatLeftPlay(showActivationOverlay && currentActivation ? currentActivation->card : nullptr);
         }
         emit changed();

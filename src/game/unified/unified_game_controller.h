@@ -236,6 +236,10 @@ public:
     static void setDefaultEquipmentCatalogLoader(ChampionEquipmentCatalogLoader loader);
 
     bool isDisposed = false;
+    // Whether each notification lets the info panel's selection go of a card that left play. A
+    // match nobody sees (a headless run) shows no panel and turns it off: nothing of the match
+    // reads what the panel holds.
+    bool followsPlayInInfoPanel = true;
 
     // --- The class itself (unified_game_controller.cpp) ---
     // Builds the match from the card pool. Never fails to its caller: the outcome is in

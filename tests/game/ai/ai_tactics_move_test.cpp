@@ -1,10 +1,12 @@
 #include "game/ai/ai_tactics.h"
 
 #include "battle_test_units.h"
+#include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_unit_goals.h"
 #include "game/ai/territory_scoring.h"
 #include "game/core/systems/combat_system.h"
 #include "game/game_state.h"
+#include "platform/log.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,39 @@ TEST(AITacticsMove, ARangedUnitKeepsMeleeEnemiesAtArmsLength) {
         SCOPED_TRACE(options[i].description);
         EXPECT_EQ(term(options[i], "ranged_kiting_bonus"), cases[i].kiting);
         EXPECT_EQ(term(options[i], "ranged_melee_adjacent_penalty"), cases[i].adjacent);
+    }
+}
+
+// The choice is the earliest of the highest totals scoreMovePositions gives, and its log line
+// names that cell with that candidate's terms.
+TEST(AITacticsMove, TheChoiceAndItsLogLineAreThoseOfTheBestScoredCell) {
+    MoveBoard board;
+    board.state->turnNumber = 5;
+    FighterSpec archer = wideSight(idle("archer", {5, 5}));
+    archer.range = 3;
+    auto unit = board.add(archer);
+    board.add({"brawler", Player::player1, {5, 8}, 3});
+    board.see();
+    const auto personality = shapedPersonality([](AIPersonality& p) { p.positioning.safetyWeight = 0.8; });
+    for (const Cells& cells : {Cells{{5, 7}, {5, 6}, {5, 5}, {5, 4}}, Cells{{5, 4}, {5, 5}, {5, 6}, {5, 7}}}) {
+        SCOPED_TRACE(cells.front().toString());
+        const auto options = board.score(*unit, cells, *personality);
+        ASSERT_EQ(options.size(), cells.size());
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < options.size(); ++i) {
+            best = options[i].score > options[best].score ? i : best;
+        }
+        ASSERT_FALSE(options[best].breakdown.empty());
+        std::vector<std::string> expected;
+        {
+            LogCapture capture;
+            AIDecisionLogger::logPositionScores(&options[best], {}, {});
+            expected = capture.lines();
+        }
+        LogCapture chosen;
+        EXPECT_EQ(board.choose(*unit, cells, personality.get()), cells[best]);
+        EXPECT_EQ(chosen.lines(), expected);
+        EXPECT_FALSE(expected.empty());
     }
 }
 

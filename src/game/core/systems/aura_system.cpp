@@ -231,8 +231,14 @@ std::optional<AuraDefinition> readAura(const CardModel& card, const CardEffect& 
 }
 
 bool isAuraRecord(const BuffDebuffInstance& instance) {
-    // The "aura:" prefix is what marks a record as aura-made for the next clear.
-    return instance.sourceCardId && std::string_view(*instance.sourceCardId).starts_with("aura:");
+    // The "aura:" prefix is what marks a record as aura-made for the next clear. Asked of every
+    // record of every unit on each pass: the five characters are compared in place, not through
+    // a call.
+    if (!instance.sourceCardId) {
+        return false;
+    }
+    const std::string& id = *instance.sourceCardId;
+    return id.size() >= 5 && id[0] == 'a' && id[1] == 'u' && id[2] == 'r' && id[3] == 'a' && id[4] == ':';
 }
 
 // Whether a recalculation has anything of an earlier one to take off the unit.
