@@ -155,8 +155,12 @@ QRegion WorldMapPainter::clockChanges(double before, double after) const {
     QRegion changed;
     for (const DrawnSprite& drawn : m_drawnSprites) {
         const int64_t frame = drawn.sprite.frameAt(after);
-        if (frame != drawn.sprite.frameAt(before) || spriteLook(drawn.sprite, frame) != drawn.look) {
+        const SpriteLook look = spriteLook(drawn.sprite, frame);
+        if (look != drawn.look) {
             changed += drawn.bounds.toAlignedRect();
+        } else if (frame != drawn.sprite.frameAt(before)) {
+            // One picture for another in the same place.
+            changed += (look == SpriteLook::Image ? drawn.imageBounds : drawn.bounds).toAlignedRect();
         }
     }
     if (before != after && !m_ripples.isEmpty()) {

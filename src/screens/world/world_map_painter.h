@@ -181,9 +181,11 @@ private:
     static SpriteLook spriteLook(const SpriteAnim& sprite, int64_t frame);
     // The asset path of a sprite's frame, if it has one.
     static std::optional<std::string> spritePath(const SpriteAnim& sprite, int64_t frame);
-    // The sprites of the last scene: where each can draw and how its frame was drawn.
+    // The sprites of the last scene: where each can draw (any look, and from its image: the
+    // shadow and the picture) and how its frame was drawn.
     struct DrawnSprite {
         QRectF bounds;
+        QRectF imageBounds;
         SpriteAnim sprite;
         SpriteLook look = SpriteLook::StandIn;
     };

@@ -250,8 +250,13 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
         }
         const QRectF reach = frameFigureBounds(e, placed.scale).translated(placed.at);
         if (e.sprite) {
+            // The shadow under the picture and the picture's box, with two pixels for smoothing.
+            const double bw = e.w * placed.scale;
+            const double bh = e.h * placed.scale;
+            const double top = placed.at.y() - std::max(bh, 0.2 * bw) - 2;
+            const QRectF image(placed.at.x() - 0.55 * bw - 2, top, 1.1 * bw + 4, placed.at.y() + 0.2 * bw + 2 - top);
             m_drawnSprites.push_back(
-                {reach, *e.sprite, spriteLook(*e.sprite, e.sprite->frameAt(m_inputs.scene->clock))});
+                {reach, image, *e.sprite, spriteLook(*e.sprite, e.sprite->frameAt(m_inputs.scene->clock))});
         }
         // A part of a kept scene draws only the figures that can reach into it (with room to spare).
         if (keptBounds &&
