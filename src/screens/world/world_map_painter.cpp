@@ -48,6 +48,15 @@ double WorldMapPainter::cellHash(int64_t a, int64_t b) {
 }
 
 void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
+    paintScene(painter, size);
+    paintAmbient(painter, size);
+}
+
+void WorldMapPainter::clipScene(QPainter& painter, const QRegion& region) const {
+    painter.setClipRegion(m_sceneClip ? region & *m_sceneClip : region);
+}
+
+void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
     if (!m_inputs.zone || m_inputs.scene == nullptr) {
         return;
     }
@@ -56,6 +65,7 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
     const double h = size.height();
     const GroundCam cam = computeGroundCam(size, m_inputs.scene->position);
     const double hz = cam.horizonY();
+    m_sceneClip = painter.hasClipping() ? std::optional<QRegion>(painter.clipRegion()) : std::nullopt;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -78,7 +88,13 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
         QRectF(-8, -8, w + 16, h + 16));
     // A region clip (whole pixels) instead of an antialiased path clip: the 4-px outline stroked
     // over it covers the stair steps, and whole-pixel spans are far cheaper to fill under.
-    const QRegion inside = outline.size() >= 3 ? QRegion(outline.toPolygon()) : QRegion();
+    // The region of a still view's outline is kept: turning a polygon into a region is costly.
+    const QPolygon corners = outline.toPolygon();
+    if (corners != m_insideCorners) {
+        m_insideCorners = corners;
+        m_inside = outline.size() >= 3 ? QRegion(corners) : QRegion();
+    }
+    const QRegion& inside = m_inside;
 
     painter.save();
     if (m_caching) {
@@ -88,10 +104,10 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
         outside.setColorAt(0, frameMixToBlack(m_inputs.horizonColor, 0.35));
         outside.setColorAt(1, frameMixToBlack(m_inputs.groundColor, 0.8));
         painter.fillRect(QRectF(0, hz, w, h - hz), outside);
-        painter.setClipRegion(inside);
+        clipScene(painter, inside);
         paintGroundLayer(painter, w, h, hz);
     }
-    painter.setClipRegion(inside);
+    clipScene(painter, inside);
     paintGround(painter, cam, w, h, outline);
     paintWater(painter, cam, w, h);
     paintHoles(painter, cam);
@@ -106,9 +122,22 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
     }
 
     paintFigures(painter, cam, w);
+    painter.restore();
+    m_sceneClip.reset();
+}
 
+void WorldMapPainter::paintAmbient(QPainter& painter, QSizeF size) {
+    if (!m_inputs.zone || m_inputs.scene == nullptr) {
+        return;
+    }
+    const double w = size.width();
+    const double h = size.height();
+    const double hz = computeGroundCam(size, m_inputs.scene->position).horizonY();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setPen(Qt::NoPen);
     if (m_inputs.dust != nullptr) {
-        painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(0x55FFFFFF));
         for (const Dust& mote : *m_inputs.dust) {
             painter.drawEllipse(mote.position, mote.radius, mote.radius);
@@ -120,6 +149,24 @@ void WorldMapPainter::paint(QPainter& painter, QSizeF size) {
         paintShades(painter, w, h, hz);
     }
     painter.restore();
+}
+
+QRegion WorldMapPainter::clockChanges(double before, double after) const {
+    QRegion changed;
+    for (const DrawnSprite& drawn : m_drawnSprites) {
+        const int64_t frame = drawn.sprite.frameAt(after);
+        const SpriteLook look = spriteLook(drawn.sprite, frame);
+        if (look != drawn.look) {
+            changed += drawn.bounds.toAlignedRect();
+        } else if (frame != drawn.sprite.frameAt(before)) {
+            // One picture for another in the same place.
+            changed += (look == SpriteLook::Image ? drawn.imageBounds : drawn.bounds).toAlignedRect();
+        }
+    }
+    if (before != after && !m_ripples.isEmpty()) {
+        changed += m_ripples.toAlignedRect();
+    }
+    return changed;
 }
 
 } // namespace zd

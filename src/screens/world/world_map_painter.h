@@ -7,7 +7,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QPolygon>
 #include <QRectF>
+#include <QRegion>
 #include <QStaticText>
 #include <QString>
 
@@ -21,7 +23,6 @@
 
 class QPainter;
 class QPolygonF;
-class QRegion;
 class QSizeF;
 
 namespace zd {
@@ -105,8 +106,18 @@ public:
 
     void setInputs(Inputs inputs) { m_inputs = std::move(inputs); }
     const Inputs& inputs() const { return m_inputs; }
-    // One whole frame from the inputs; nothing drawn depends on an earlier frame.
+    // One whole frame from the inputs: the scene, then the ambient layers over it; nothing drawn
+    // depends on an earlier frame.
     void paint(QPainter& painter, QSizeF size);
+    // The scene under the dust: from the sky to the figures. Under a clip set on the painter
+    // every layer keeps to that clip, so a part of a kept picture of the scene can be drawn anew.
+    void paintScene(QPainter& painter, QSizeF size);
+    // The dust and the screen-wide shades over the scene.
+    void paintAmbient(QPainter& painter, QSizeF size);
+    // What of the scene, as it was last drawn, the clock alone changes from one frame time to
+    // the next (seconds): a sprite that turns to another frame or still waits for its image, and
+    // the water's ripples. Empty when the same scene drawn at both times is the same picture.
+    QRegion clockChanges(double before, double after) const;
     // Pictures that change only with the view size, the palette or the day fraction (the sky,
     // each band's strip, the ground inside and outside the world, the screen shades), the small
     // ground details, the overlay's points, and objects and holes per step of scale are drawn
@@ -128,7 +139,7 @@ private:
     void paintGround(QPainter& painter, const GroundCam& cam, double w, double h, const QPolygonF& outline);
     // The water an authored grid marks: a body tinted by the sky, a light edge where it meets the
     // land and ripples that shimmer with the clock.
-    void paintWater(QPainter& painter, const GroundCam& cam, double w, double h) const;
+    void paintWater(QPainter& painter, const GroundCam& cam, double w, double h);
     void paintHoles(QPainter& painter, const GroundCam& cam);
     // One hole in its ellipse: the dark fill, the outline and the rim on its near side.
     static void paintHole(QPainter& painter, const QRectF& box);
@@ -137,6 +148,8 @@ private:
     void paintShades(QPainter& painter, double w, double h, double hz) const;
     // The ground's gradient and the haze over it, under the horizon.
     void paintGroundLayer(QPainter& painter, double w, double h, double hz) const;
+    // Sets the clip to the region, within the clip the scene was asked to keep to, if any.
+    void clipScene(QPainter& painter, const QRegion& region) const;
 
     // A picture kept while its key (what it was drawn from) stays the same.
     struct CachedPicture {
@@ -153,6 +166,32 @@ private:
 
     Inputs m_inputs;
     std::map<std::string, QRectF> m_boxes;
+    // The world's outline on the view in whole pixels, and its region.
+    QPolygon m_insideCorners;
+    QRegion m_inside;
+    // The ground's rows under the horizon less that region, for the region and rows it was made of.
+    QRect m_outsideBelow;
+    QRegion m_outsideOf;
+    QRegion m_outsideRegion;
+    // The clip the scene being drawn keeps to; none for a whole frame.
+    std::optional<QRegion> m_sceneClip;
+    // How a sprite's frame is drawn: from its image, or by the stand-in shape while the image
+    // is decoded or for good (no image to show, or one that cannot be decoded).
+    enum class SpriteLook { Image, StandInWhileDecoding, StandIn };
+    static SpriteLook spriteLook(const SpriteAnim& sprite, int64_t frame);
+    // The asset path of a sprite's frame, if it has one.
+    static std::optional<std::string> spritePath(const SpriteAnim& sprite, int64_t frame);
+    // The sprites of the last scene: where each can draw (any look, and from its image: the
+    // shadow and the picture) and how its frame was drawn.
+    struct DrawnSprite {
+        QRectF bounds;
+        QRectF imageBounds;
+        SpriteAnim sprite;
+        SpriteLook look = SpriteLook::StandIn;
+    };
+    std::vector<DrawnSprite> m_drawnSprites;
+    // What the last scene's water ripples covered, in the view's pixels.
+    QRectF m_ripples;
     bool m_caching = true;
     CachedPicture m_sky;
     CachedPicture m_shades;

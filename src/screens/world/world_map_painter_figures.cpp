@@ -94,16 +94,30 @@ void paintMapGhost(QPainter& painter, QPointF p, const QRectF& body, const QColo
 
 } // namespace
 
-bool WorldMapPainter::drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock) {
-    const int64_t frame = sprite.frameAt(clock);
-    std::optional<std::string> path;
+std::optional<std::string> WorldMapPainter::spritePath(const SpriteAnim& sprite, int64_t frame) {
     if (sprite.isFrameList()) {
         // A frame list never falls back to its sheet.
         const auto last = static_cast<int64_t>(sprite.framePaths->size()) - 1;
-        path = (*sprite.framePaths)[static_cast<size_t>(std::clamp<int64_t>(frame, 0, last))];
-    } else {
-        path = sprite.sheet;
+        return (*sprite.framePaths)[static_cast<size_t>(std::clamp<int64_t>(frame, 0, last))];
     }
+    return sprite.sheet;
+}
+
+WorldMapPainter::SpriteLook WorldMapPainter::spriteLook(const SpriteAnim& sprite, int64_t frame) {
+    const std::optional<std::string> path = spritePath(sprite, frame);
+    if (!path) {
+        return SpriteLook::StandIn;
+    }
+    const std::optional<QImage> image = worldSpriteCache().imageFor(*path);
+    if (image && !image->isNull()) {
+        return SpriteLook::Image;
+    }
+    return worldSpriteCache().hasFailed(*path) || image ? SpriteLook::StandIn : SpriteLook::StandInWhileDecoding;
+}
+
+bool WorldMapPainter::drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock) {
+    const int64_t frame = sprite.frameAt(clock);
+    const std::optional<std::string> path = spritePath(sprite, frame);
     if (!path) {
         return false;
     }
@@ -222,6 +236,9 @@ void WorldMapPainter::_drawEmote(QPainter& painter, QPointF centre, const std::s
 void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, double w) {
     const QPointF playerPos = m_inputs.scene->position;
     m_boxes.clear();
+    m_drawnSprites.clear();
+    const std::optional<QRectF> keptBounds =
+        m_sceneClip ? std::optional<QRectF>(QRectF(m_sceneClip->boundingRect())) : std::nullopt;
     // The pictures are shrunk by at most a step, too little for smoothing to show: paint copies
     // them by Qt's plain stretch, without its filtered (and far slower) path.
     for (const PlacedFigure& placed : frameFigures(cam, w)) {
@@ -230,6 +247,22 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
             const double bw = e.w * placed.scale;
             const double bh = e.h * placed.scale;
             m_boxes[e.boxId] = QRectF(placed.at.x() - bw / 2, placed.at.y() - bh, bw, bh);
+        }
+        const QRectF reach = frameFigureBounds(e, placed.scale).translated(placed.at);
+        if (e.sprite) {
+            // The shadow under the picture and the picture's box, with two pixels for smoothing.
+            const double bw = e.w * placed.scale;
+            const double bh = e.h * placed.scale;
+            const double top = placed.at.y() - std::max(bh, 0.2 * bw) - 2;
+            const QRectF image(placed.at.x() - 0.55 * bw - 2, top, 1.1 * bw + 4, placed.at.y() + 0.2 * bw + 2 - top);
+            m_drawnSprites.push_back(
+                {reach, image, *e.sprite, spriteLook(*e.sprite, e.sprite->frameAt(m_inputs.scene->clock))});
+        }
+        // A part of a kept scene draws only the figures that can reach into it (with room to spare).
+        if (keptBounds &&
+            !reach.adjusted(-reach.width() / 2, -reach.height() / 2, reach.width() / 2, reach.height() / 2)
+                 .intersects(*keptBounds)) {
+            continue;
         }
         // Objects and markers look the same wherever they stand: they are copied from a picture
         // of the next larger scale step, shrunk by less than one step. People and sprites,

@@ -80,9 +80,14 @@ void WorldMapPainter::blitGroundLayers(QPainter& painter, double w, double h, do
         outsideLayer.fillRect(QRectF(0, hz, w, h - hz), outside);
     }
     const QRect below(0, static_cast<int>(top), m_ground.image.width(), m_ground.image.height());
-    painter.setClipRegion(QRegion(below) - inside);
+    if (below != m_outsideBelow || !(inside == m_outsideOf)) {
+        m_outsideBelow = below;
+        m_outsideOf = inside;
+        m_outsideRegion = QRegion(below) - inside;
+    }
+    clipScene(painter, m_outsideRegion);
     painter.drawImage(QPointF(0, top), m_outside.image);
-    painter.setClipRegion(inside);
+    clipScene(painter, inside);
     painter.drawImage(QPointF(0, top), m_ground.image);
 }
 
@@ -233,7 +238,7 @@ void WorldMapPainter::paintBands(QPainter& painter, double w, double hz) const {
 
 void WorldMapPainter::paintGround(QPainter& painter, const GroundCam& cam, double w, double h,
                                   const QPolygonF& outline) {
-    FrameGroundRun run(outline);
+    FrameGroundRun run(outline, m_sceneClip);
     const double hz = cam.horizonY();
     const QPointF focus = m_inputs.scene->position;
     const auto scatter = [&](double cell, const std::function<void(QPointF, double, int64_t, int64_t)>& draw) {

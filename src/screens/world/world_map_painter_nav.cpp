@@ -146,7 +146,7 @@ void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w
         if (m_caching) {
             // Each point copied from a small disc drawn at its sixteenth of a pixel: stroking
             // hundreds of round-capped points costs more than the rest of the ground.
-            FrameGroundRun run(outline);
+            FrameGroundRun run(outline, m_sceneClip);
             for (const QPointF& p : samples) {
                 const double x = std::floor(p.x());
                 const double y = std::floor(p.y());

@@ -97,17 +97,37 @@ inline bool frameInsideConvex(const QPolygonF& polygon, const QRectF& rect) {
 // are faint, so the two runs look as one.
 class FrameGroundRun {
 public:
-    explicit FrameGroundRun(const QPolygonF& outline) : m_outline(outline) {}
+    // Under a kept clip (a part of a kept scene drawn anew), pictures outside it are left out and
+    // those inside the world keep to that clip alone.
+    explicit FrameGroundRun(const QPolygonF& outline, const std::optional<QRegion>& kept = std::nullopt)
+        : m_outline(outline), m_kept(kept) {
+        if (m_kept) {
+            m_keptBounds = QRectF(m_kept->boundingRect());
+        }
+    }
     void add(QPointF at, const QImage& image) {
         const QRectF box(at - QPointF(1, 1), QSizeF(image.width() + 2, image.height() + 2));
+        if (m_kept && !box.intersects(m_keptBounds)) {
+            return;
+        }
         (frameInsideConvex(m_outline, box) ? m_inside : m_edge).emplace_back(at, image);
     }
     void flush(QPainter& painter) {
-        painter.setClipping(false);
+        QRegion clip;
+        if (m_kept) {
+            clip = painter.clipRegion();
+            painter.setClipRegion(*m_kept);
+        } else {
+            painter.setClipping(false);
+        }
         for (const auto& [at, image] : m_inside) {
             painter.drawImage(at, image);
         }
-        painter.setClipping(true);
+        if (m_kept) {
+            painter.setClipRegion(clip);
+        } else {
+            painter.setClipping(true);
+        }
         for (const auto& [at, image] : m_edge) {
             painter.drawImage(at, image);
         }
@@ -117,6 +137,8 @@ public:
 
 private:
     const QPolygonF& m_outline;
+    std::optional<QRegion> m_kept;
+    QRectF m_keptBounds;
     std::vector<std::pair<QPointF, QImage>> m_inside;
     std::vector<std::pair<QPointF, QImage>> m_edge;
 };

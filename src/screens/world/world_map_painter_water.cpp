@@ -92,7 +92,8 @@ QColor WorldMapPainter::waterNearColor(const QColor& skyTop, const QColor& groun
     return frameMix(frameMix(skyTop, ground, 0.2), QColor::fromRgba(kFrameWaterDeep), kFrameWaterNearSink);
 }
 
-void WorldMapPainter::paintWater(QPainter& painter, const GroundCam& cam, double w, double h) const {
+void WorldMapPainter::paintWater(QPainter& painter, const GroundCam& cam, double w, double h) {
+    m_ripples = QRectF();
     if (!m_inputs.zone->collision) {
         return;
     }
@@ -167,9 +168,13 @@ void WorldMapPainter::paintWater(QPainter& painter, const GroundCam& cam, double
             const double swell = 0.5 + 0.5 * std::sin(clock * 1.7 + u * 40);
             QColor stroke = glint;
             stroke.setAlphaF(static_cast<float>(0.12 + 0.33 * swell));
-            painter.setPen(QPen(stroke, std::max(1.0, 1.6 * scale), Qt::SolidLine, Qt::RoundCap));
+            const double width = std::max(1.0, 1.6 * scale);
+            painter.setPen(QPen(stroke, width, Qt::SolidLine, Qt::RoundCap));
             const double half = (9 + 8 * u) * scale;
             painter.drawLine(p - QPointF(half, 0), p + QPointF(half, 0));
+            // The round caps reach half the pen's width past the ends; a pixel more for smoothing.
+            const double reach = width / 2 + 1;
+            m_ripples |= QRectF(p.x() - half - reach, p.y() - reach, 2 * (half + reach), 2 * reach);
         }
     }
 
@@ -231,9 +236,18 @@ std::optional<QRectF> WorldMapPainter::holeBox(const GroundCam& cam, const Hole&
 }
 
 void WorldMapPainter::paintHoles(QPainter& painter, const GroundCam& cam) {
+    const std::optional<QRectF> keptBounds =
+        m_sceneClip ? std::optional<QRectF>(QRectF(m_sceneClip->boundingRect())) : std::nullopt;
     for (const Hole& hole : m_inputs.zone->holes) {
         const std::optional<QRectF> placed = holeBox(cam, hole);
         if (!placed) {
+            continue;
+        }
+        // A part of a kept scene draws only the holes that can reach into it (with room to spare).
+        if (keptBounds && !placed
+                               ->adjusted(-placed->width() / 2 - 4, -placed->height() / 2 - 4, placed->width() / 2 + 4,
+                                          placed->height() / 2 + 4)
+                               .intersects(*keptBounds)) {
             continue;
         }
         if (m_caching) {

@@ -175,14 +175,63 @@ WorldMapPainter::Inputs WorldMapView::frameInputs() const {
     return in;
 }
 
-void WorldMapView::paintEvent(QPaintEvent*) {
+void WorldMapView::sceneChanged() {
+    m_sceneKept = false;
+    m_keepScene = false;
+    m_sceneStale = QRegion();
+    update();
+}
+
+void WorldMapView::ambientMoved(const QRegion& motes, double clockBefore, double clockAfter) {
+    if (!m_sceneKept) {
+        // The first still frame is drawn whole and keeps its scene for the frames after it.
+        m_keepScene = true;
+        update();
+        return;
+    }
+    const QRegion stale = m_painter.clockChanges(clockBefore, clockAfter);
+    m_sceneStale += stale;
+    update(motes | stale);
+}
+
+void WorldMapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!m_hub._zone) {
         painter.fillRect(rect(), Qt::black);
+        m_sceneKept = false;
         return;
     }
     m_painter.setInputs(frameInputs());
-    m_painter.paint(painter, QSizeF(size()));
+    const QSizeF area(size());
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (area * ratio).toSize();
+    const bool whole = (QRegion(rect()) - event->region()).isEmpty();
+    if (!whole && m_sceneKept && m_scene.size() == pixels) {
+        // A part of a still view: the kept scene, brought up to date, under the dust and shades.
+        if (!m_sceneStale.isEmpty()) {
+            QPainter scene(&m_scene);
+            scene.setClipRegion(m_sceneStale);
+            m_painter.paintScene(scene, area);
+            m_sceneStale = QRegion();
+        }
+        for (const QRect& part : event->region()) {
+            painter.drawImage(QRectF(part), m_scene,
+                              QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+        }
+        m_painter.paintAmbient(painter, area);
+        return;
+    }
+    m_painter.paint(painter, area);
+    m_sceneKept = false;
+    m_sceneStale = QRegion();
+    if (m_keepScene) {
+        m_keepScene = false;
+        m_scene = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_scene.setDevicePixelRatio(ratio);
+        QPainter scene(&m_scene);
+        m_painter.paintScene(scene, area);
+        m_sceneKept = true;
+    }
 }
 
 void WorldMapView::resizeEvent(QResizeEvent* event) {
@@ -333,9 +382,17 @@ void WorldMapTestScreen::onFrame(int64_t frameTimeUs) {
         m_startUs = frameTimeUs;
     }
     const int64_t tickBefore = m_hub->_tick;
+    const SceneLook lookBefore = sceneLook();
+    const double clockBefore = m_hub->_scene.clock;
+    QRegion motes = moteBoxes();
     m_hub->_onTick(std::chrono::microseconds(frameTimeUs - m_startUs));
     if (m_hub->_tick != tickBefore && m_view != nullptr) {
-        m_view->update();
+        if (sceneLook() == lookBefore) {
+            motes += moteBoxes();
+            m_view->ambientMoved(motes, clockBefore, m_hub->_scene.clock);
+        } else {
+            m_view->sceneChanged();
+        }
     }
     m_hub->_drainAfterFrame();
 }
@@ -360,8 +417,47 @@ void WorldMapTestScreen::refresh() {
         }
         m_hint->setText(hint + QString::fromStdString(m_hub->_zone->name));
         layoutView();
-        m_view->update();
+        m_view->sceneChanged();
     }
+}
+
+bool WorldMapTestScreen::SceneLook::operator==(const SceneLook& other) const {
+    return zone == other.zone && viewSize == other.viewSize && samePoint(position, other.position) &&
+           samePoint(facing, other.facing) &&
+           std::equal(path.begin(), path.end(), other.path.begin(), other.path.end(), samePoint) &&
+           pathTarget.has_value() == other.pathTarget.has_value() &&
+           (!pathTarget || samePoint(*pathTarget, *other.pathTarget)) && showCollision == other.showCollision &&
+           flags == other.flags && cycle == other.cycle && day == other.day && people == other.people;
+}
+
+WorldMapTestScreen::SceneLook WorldMapTestScreen::sceneLook() const {
+    const WorldMapTestScreenState& hub = *m_hub;
+    SceneLook look;
+    look.zone = hub._zone.get();
+    look.viewSize = hub._viewSize;
+    look.position = hub._scene.position;
+    look.facing = hub._scene.facing;
+    look.path = hub._scene.path;
+    look.pathTarget = hub._scene.pathTarget;
+    look.showCollision = hub._showCollision;
+    look.flags = hub._world.flags.size();
+    look.cycle = hub._currentCycle();
+    look.day = hub.currentDay();
+    look.people.reserve(hub._npcs.size());
+    for (const std::shared_ptr<Npc>& npc : hub._npcs) {
+        look.people.push_back({npc.get(), npc->pos, npc->facing, npc->emote});
+    }
+    return look;
+}
+
+QRegion WorldMapTestScreen::moteBoxes() const {
+    QRegion boxes;
+    for (const Dust& mote : m_hub->_dust) {
+        // A pixel more on each side for the smoothed rim.
+        const double reach = mote.radius + 1;
+        boxes += QRectF(mote.position.x() - reach, mote.position.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+    }
+    return boxes;
 }
 
 void WorldMapTestScreen::layoutView() {

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace zd {
 
@@ -84,6 +86,14 @@ public:
     WorldMapPainter& painter() { return m_painter; }
     // What the next frame is drawn from.
     WorldMapPainter::Inputs frameInputs() const;
+    // Anything of the scene may have changed: the next frame draws the whole view.
+    void sceneChanged();
+    // Only the dust moved, within the motes' boxes, and the clock from one frame time to the next
+    // (seconds): the next frame draws only those boxes and what the clock changed in the scene,
+    // over the scene kept from an earlier frame.
+    void ambientMoved(const QRegion& motes, double clockBefore, double clockAfter);
+    // Whether a picture of the scene is kept for such frames.
+    bool keepsScene() const { return m_sceneKept; }
 
 signals:
     // Every layout: the view's new size.
@@ -102,6 +112,13 @@ protected:
 private:
     WorldMapTestScreenState& m_hub;
     WorldMapPainter m_painter;
+    // The scene under the dust as the last whole frame drew it, while only the dust and the
+    // clock move; the stale parts are drawn anew before it is used.
+    QImage m_scene;
+    bool m_sceneKept = false;
+    // The next whole frame keeps its scene.
+    bool m_keepScene = false;
+    QRegion m_sceneStale;
     QPointF m_pressAt;
     bool m_pressed = false;
     bool m_dragged = false;
@@ -172,6 +189,36 @@ protected:
 private:
     QCoro::Task<void> start();
     void onFrame(int64_t frameTimeUs);
+    // What a frame step can change of the scene under the dust; two equal looks draw the same
+    // scene. Positions compare exactly.
+    struct SceneLook {
+        struct Person {
+            const Npc* npc = nullptr;
+            QPointF pos;
+            QPointF facing;
+            std::optional<std::string> emote;
+            bool operator==(const Person& other) const {
+                return npc == other.npc && samePoint(pos, other.pos) && samePoint(facing, other.facing) &&
+                       emote == other.emote;
+            }
+        };
+        const Zone* zone = nullptr;
+        QSizeF viewSize;
+        QPointF position;
+        QPointF facing;
+        std::vector<QPointF> path;
+        std::optional<QPointF> pathTarget;
+        bool showCollision = false;
+        size_t flags = 0;
+        int64_t cycle = 0;
+        int64_t day = 0;
+        std::vector<Person> people;
+        static bool samePoint(QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); }
+        bool operator==(const SceneLook& other) const;
+    };
+    SceneLook sceneLook() const;
+    // The boxes the dust's motes cover now, in the view's pixels.
+    QRegion moteBoxes() const;
     // Shows what the state holds now; on every changed().
     void refresh();
     void layoutView();

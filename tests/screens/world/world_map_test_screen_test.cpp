@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -789,6 +790,141 @@ TEST_F(WorldMapScreenTest, PictureOfTwoZonesWithTheCollisionOverlay) {
     const int red = test::countPixels(shot, QRect(0, 216, 1280, 504),
                                       [](QColor c) { return c.red() > 170 && c.green() < 110 && c.blue() < 110; });
     EXPECT_GT(red, 30);
+}
+
+// ---- Still frames
+
+// The regions of the paint events a widget receives.
+class PaintRegions : public QObject {
+public:
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+};
+
+int64_t screenTestArea(const QRegion& region) {
+    int64_t area = 0;
+    for (const QRect& part : region) {
+        area += static_cast<int64_t>(part.width()) * part.height();
+    }
+    return area;
+}
+
+TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOverTheSceneItKeeps) {
+    // A meadow with a tree, a banner of four frames of 200 ms each in its own colour, and a pond
+    // in front of the player.
+    QImage sheet(64, 32, QImage::Format_ARGB32);
+    const QRgb colours[] = {0xFFD03030, 0xFF30D030, 0xFF3030D0, 0xFFD0D030};
+    for (int frame = 0; frame < 4; ++frame) {
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                sheet.setPixel(frame * 16 + x, y, colours[frame]);
+            }
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(sheet.save(&buffer, "PNG"));
+    assets.write("assets/world/sprites/still_banner.png", png.toStdString());
+    Json zone = meadow();
+    zone["props"] = Json::array({{{"x", 900}, {"y", 700}, {"kind", "tree"}, {"w", 80}},
+                                 {{"x", 1080},
+                                  {"y", 800},
+                                  {"kind", "banner"},
+                                  {"w", 32},
+                                  {"h", 64},
+                                  {"sprite",
+                                   {{"sheet", "assets/world/sprites/still_banner.png"},
+                                    {"frames", 4},
+                                    {"cols", 4},
+                                    {"frameMs", 200},
+                                    {"loop", true}}}}});
+    Json grid = Json::array();
+    for (int row = 0; row < 28; ++row) {
+        grid.push_back(row >= 19 && row <= 21 ? std::string(14, '0') + std::string(12, '~') + std::string(14, '0')
+                                              : std::string(40, '0'));
+    }
+    zone["collision"] = {{"cellSize", 50}, {"grid", grid}};
+    writeZone("meadow", zone);
+    open();
+    WorldMapView& mapView = *screen->worldView();
+    QWidget* view = &mapView;
+    PaintRegions paints;
+    view->installEventFilter(&paints);
+    const QRegion all(view->rect());
+    // The whole frame from the same inputs, drawn by a painter of its own.
+    const auto wholeFrame = [&] {
+        WorldMapPainter painter;
+        painter.setInputs(mapView.frameInputs());
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter canvas(&image);
+        painter.paint(canvas, QSizeF(view->size()));
+        return image;
+    };
+    // The view drawn through all but its first pixel, as a frame of a still map draws.
+    const auto partFrame = [&] {
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view->render(&image, QPoint(), all - QRegion(0, 0, 1, 1), {});
+        image.setPixel(0, 0, wholeFrame().pixel(0, 0));
+        return image;
+    };
+
+    // Nothing walks: after the frame that keeps the scene, each frame paints a small part of the
+    // view, and that part drawn over the kept scene is the picture a whole frame draws. Over
+    // 60 frames the banner turns three times and the ripples swell.
+    int kept = 0;
+    int64_t stillArea = 0;
+    int stillFrames = 0;
+    for (int i = 0; i < 60; ++i) {
+        paints.regions.clear();
+        frames(1);
+        QCoreApplication::processEvents();
+        if (!mapView.keepsScene()) {
+            continue;
+        }
+        ++kept;
+        for (const QRegion& region : paints.regions) {
+            if (region != all) {
+                stillArea += screenTestArea(region);
+                ++stillFrames;
+            }
+        }
+        if (i % 10 == 0) {
+            const QImage part = partFrame();
+            const QImage whole = wholeFrame();
+            std::optional<QPoint> differs;
+            for (int y = 0; y < whole.height() && !differs; ++y) {
+                for (int x = 0; x < whole.width() && !differs; ++x) {
+                    if (part.pixel(x, y) != whole.pixel(x, y)) {
+                        differs = QPoint(x, y);
+                    }
+                }
+            }
+            ASSERT_FALSE(differs) << "frame " << i << " at " << differs->x() << ", " << differs->y();
+        }
+    }
+    EXPECT_GT(kept, 50);
+    ASSERT_GT(stillFrames, 40);
+    EXPECT_LT(stillArea / stillFrames, screenTestArea(all) / 20);
+    test::saveShot(wholeFrame(), "world_map_screen_still");
+
+    // A step of the player draws the whole view again.
+    paints.regions.clear();
+    press(Qt::Key_Right);
+    frames(1);
+    release(Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mapView.keepsScene());
+    ASSERT_FALSE(paints.regions.empty());
+    EXPECT_EQ(paints.regions.back(), all);
+    view->removeEventFilter(&paints);
 }
 
 // ---- The modal panels

@@ -306,24 +306,34 @@ void DialogueBox::paintEvent(QPaintEvent*) {
     const bool tag = hasTag();
 
     // The box, its top-left corner square where the tag joins it.
-    QPainterPath outline;
-    outline.addRoundedRect(box, radius, radius);
-    if (tag) {
-        QPainterPath corner;
-        corner.addRect(QRectF(box.topLeft(), QSizeF(radius * 2, radius * 2)));
-        outline = outline.united(corner).simplified();
+    const ShapeKey outlineKey{box, radius, tag};
+    if (!(outlineKey == m_outlineKey)) {
+        m_outlineKey = outlineKey;
+        QPainterPath outline;
+        outline.addRoundedRect(box, radius, radius);
+        if (tag) {
+            QPainterPath corner;
+            corner.addRect(QRectF(box.topLeft(), QSizeF(radius * 2, radius * 2)));
+            outline = outline.united(corner).simplified();
+        }
+        m_outline = outline;
     }
-    painter.fillPath(outline, QColor(0, 0, 0, qRound(255 * 0.85)));
+    painter.fillPath(m_outline, QColor(0, 0, 0, qRound(255 * 0.85)));
     painter.setPen(QPen(borderColor(), 2));
-    painter.drawPath(outline);
+    painter.drawPath(m_outline);
 
     if (tag) {
         const QRectF tagRect = QRectF(m_tag->geometry()).adjusted(1, 1, -1, 0);
-        QPainterPath tagShape;
-        tagShape.addRoundedRect(tagRect.adjusted(0, 0, 0, radius), radius, radius);
-        QPainterPath below;
-        below.addRect(QRectF(tagRect.left(), tagRect.bottom(), tagRect.width(), radius + 2));
-        painter.fillPath(tagShape.subtracted(below), tagColor());
+        const ShapeKey tagKey{tagRect, radius, true};
+        if (!(tagKey == m_tagShapeKey)) {
+            m_tagShapeKey = tagKey;
+            QPainterPath tagShape;
+            tagShape.addRoundedRect(tagRect.adjusted(0, 0, 0, radius), radius, radius);
+            QPainterPath below;
+            below.addRect(QRectF(tagRect.left(), tagRect.bottom(), tagRect.width(), radius + 2));
+            m_tagShape = tagShape.subtracted(below);
+        }
+        painter.fillPath(m_tagShape, tagColor());
     }
 
     if (m_focusAfterPaint) {

@@ -4,6 +4,8 @@
 #include "models/json_value.h"
 
 #include <QColor>
+#include <QPainterPath>
+#include <QRectF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -108,6 +110,18 @@ private:
     // Focus is asked for after the first paint, and after the first paint following a change
     // of beat.
     bool m_focusAfterPaint = true;
+    // The box's outline and the tag's shape, made anew only when what they are made of changes:
+    // the marker's blink repaints under it many times a second.
+    struct ShapeKey {
+        QRectF rect;
+        double radius = -1;
+        bool tag = false;
+        bool operator==(const ShapeKey&) const = default;
+    };
+    ShapeKey m_outlineKey;
+    QPainterPath m_outline;
+    ShapeKey m_tagShapeKey;
+    QPainterPath m_tagShape;
 
     QLabel* m_text = nullptr;
     QLabel* m_tag = nullptr;
