@@ -857,7 +857,7 @@ private:
             });
         }
         if (!m_options.forge.isEmpty() && !m_forged && m_peerMainPhasePassed) {
-            forgeAfterFourthAction(*controller, game, local);
+            forgeAfterFourthAction(*controller, local);
         }
     }
 
@@ -919,7 +919,7 @@ private:
         }
     }
 
-    void forgeAfterFourthAction(UnifiedGameController& controller, const GameState& game, Player local) {
+    void forgeAfterFourthAction(UnifiedGameController& controller, Player local) {
         const MatchJournal* journal = m_screen->session().journal();
         GameConnection* connection = m_screen->session().connection();
         if (!journal || !connection) {
@@ -930,42 +930,43 @@ private:
             return std::count_if(journal->entries().begin(), journal->entries().end(),
                                  [&side](const MatchJournalEntry& entry) { return entry.side == side; });
         };
-        if (m_options.forge == "oversize") {
-            // One frame past the peer's 64 KiB cap, in the same write as this side's first walk
-            // after three actions of its own (its fourth): the unit's turn is not over, so the
-            // other program waits on it when the close comes, however fast either program runs.
-            if (!m_oversizeArmed) {
-                m_oversizeArmed = true;
-                controller.onLocalAction = [this, send = controller.onLocalAction, journal, connection,
-                                            ownEntries](const GameMessage& message) {
-                    send(message);
-                    const auto* action = message.as<GameActionMessage>();
-                    const auto own = ownEntries();
-                    if (m_forged || !action || action->action() != "move" || own < 3) {
-                        return;
-                    }
-                    m_forged = true;
-                    m_forgedAtEntries = static_cast<int64_t>(journal->entries().size());
-                    connection->send(GameActionMessage::attack(std::string(70 * 1024, 'x'), "oversize"));
-                    note("sent one frame of 70 KiB after own action " + std::to_string(own + 1));
-                };
+        // The forged frame goes out in the same write as this side's first walk after three actions
+        // of its own (its fourth): the unit's turn is not over, so the other program reads it inside
+        // that turn, however fast either program runs. An oversized one is a frame past the peer's
+        // 64 KiB cap; a forged attack is one by the other side's champion, after which this side
+        // plays nothing more (its computer pauses) until it hears the verdict, so the match it
+        // records ends at the same place on every run.
+        if (m_forgeArmed) {
+            return;
+        }
+        m_forgeArmed = true;
+        const bool oversize = m_options.forge == "oversize";
+        controller.onLocalAction = [this, send = controller.onLocalAction, journal, connection, ownEntries, oversize,
+                                    &controller, local](const GameMessage& message) {
+            send(message);
+            const auto* action = message.as<GameActionMessage>();
+            const auto own = ownEntries();
+            if (m_forged || !action || action->action() != "move" || own < 3) {
+                return;
             }
-            return;
-        }
-        const auto own = ownEntries();
-        if (own < 4) {
-            return;
-        }
-        m_forged = true;
-        m_forgedAtEntries = static_cast<int64_t>(journal->entries().size());
-        const PlayerState& other = local == Player::player1 ? game.player2 : game.player1;
-        const PlayerState& mine = local == Player::player1 ? game.player1 : game.player2;
-        if (!other.championUnit || !mine.championUnit) {
-            return fail("no champions on the board to forge an attack with");
-        }
-        connection->send(GameActionMessage::attack(other.championUnit->instanceId, mine.championUnit->instanceId));
-        note("sent a forged attack by the other side's champion after own action " + std::to_string(own));
-        (void)controller;
+            m_forged = true;
+            m_forgedAtEntries = static_cast<int64_t>(journal->entries().size());
+            if (oversize) {
+                connection->send(GameActionMessage::attack(std::string(70 * 1024, 'x'), "oversize"));
+                note("sent one frame of 70 KiB after own action " + std::to_string(own + 1));
+                return;
+            }
+            const GameState* state = controller.gameManager->gameState.get();
+            const PlayerState* other = state ? (local == Player::player1 ? &state->player2 : &state->player1) : nullptr;
+            const PlayerState* mine = state ? (local == Player::player1 ? &state->player1 : &state->player2) : nullptr;
+            if (!other || !other->championUnit || !mine->championUnit) {
+                return fail("no champions on the board to forge an attack with");
+            }
+            controller.isPaused = true;
+            connection->send(
+                GameActionMessage::attack(other->championUnit->instanceId, mine->championUnit->instanceId));
+            note("sent a forged attack by the other side's champion after own action " + std::to_string(own + 1));
+        };
     }
 
     void resultReached() {
@@ -1165,7 +1166,7 @@ private:
     QStringList m_lateSockets;
     Ticker::Subscription m_nextFrame;
     bool m_forged = false;
-    bool m_oversizeArmed = false;
+    bool m_forgeArmed = false;
     bool m_peerPhaseHooked = false;
     bool m_sawPeerMainPhase = false;
     bool m_peerMainPhasePassed = false;
