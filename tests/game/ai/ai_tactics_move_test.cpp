@@ -87,14 +87,21 @@ TEST(AITacticsMove, TheOwnCellCostsOneAndTheEarlierOfEqualCellsWins) {
     EXPECT_EQ(board.choose(*unit, {}, nullptr), std::nullopt);
 }
 
-TEST(AITacticsMove, ARangedUnitKeepsMeleeEnemiesAtArmsLength) {
-    MoveBoard board;
+// In turn 5, a far-sighted archer of range 3 at (5, 5) and a brawler of the other side at (5, 8),
+// both seen; the archer is returned.
+auto archerFacingABrawler(MoveBoard& board) {
     board.state->turnNumber = 5;
     FighterSpec archer = wideSight(idle("archer", {5, 5}));
     archer.range = 3;
     auto unit = board.add(archer);
     board.add({"brawler", Player::player1, {5, 8}, 3});
     board.see();
+    return unit;
+}
+
+TEST(AITacticsMove, ARangedUnitKeepsMeleeEnemiesAtArmsLength) {
+    MoveBoard board;
+    auto unit = archerFacingABrawler(board);
     const auto personality = shapedPersonality([](AIPersonality& p) { p.positioning.safetyWeight = 0.8; });
     struct Case {
         Position cell;
@@ -122,12 +129,7 @@ TEST(AITacticsMove, ARangedUnitKeepsMeleeEnemiesAtArmsLength) {
 // names that cell with that candidate's terms.
 TEST(AITacticsMove, TheChoiceAndItsLogLineAreThoseOfTheBestScoredCell) {
     MoveBoard board;
-    board.state->turnNumber = 5;
-    FighterSpec archer = wideSight(idle("archer", {5, 5}));
-    archer.range = 3;
-    auto unit = board.add(archer);
-    board.add({"brawler", Player::player1, {5, 8}, 3});
-    board.see();
+    auto unit = archerFacingABrawler(board);
     const auto personality = shapedPersonality([](AIPersonality& p) { p.positioning.safetyWeight = 0.8; });
     for (const Cells& cells : {Cells{{5, 7}, {5, 6}, {5, 5}, {5, 4}}, Cells{{5, 4}, {5, 5}, {5, 6}, {5, 7}}}) {
         SCOPED_TRACE(cells.front().toString());
