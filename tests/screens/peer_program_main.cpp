@@ -857,7 +857,7 @@ private:
             });
         }
         if (!m_options.forge.isEmpty() && !m_forged && m_peerMainPhasePassed) {
-            forgeAfterFourthAction(*controller, local);
+            armForgedFrame(*controller, local);
         }
     }
 
@@ -919,33 +919,25 @@ private:
         }
     }
 
-    void forgeAfterFourthAction(UnifiedGameController& controller, Player local) {
+    void armForgedFrame(UnifiedGameController& controller, Player local) {
         const MatchJournal* journal = m_screen->session().journal();
         GameConnection* connection = m_screen->session().connection();
-        if (!journal || !connection) {
+        if (m_forgeArmed || !journal || !connection) {
             return;
         }
-        const std::string side = local == Player::player1 ? "player1" : "player2";
-        const auto ownEntries = [journal, side] {
-            return std::count_if(journal->entries().begin(), journal->entries().end(),
-                                 [&side](const MatchJournalEntry& entry) { return entry.side == side; });
-        };
         // The forged frame goes out in the same write as this side's first walk after three actions
         // of its own (its fourth): the unit's turn is not over, so the other program reads it inside
         // that turn, however fast either program runs. An oversized one is a frame past the peer's
         // 64 KiB cap; a forged attack is one by the other side's champion, after which this side
         // plays nothing more (its computer pauses) until it hears the verdict, so the match it
         // records ends at the same place on every run.
-        if (m_forgeArmed) {
-            return;
-        }
         m_forgeArmed = true;
         const bool oversize = m_options.forge == "oversize";
-        controller.onLocalAction = [this, send = controller.onLocalAction, journal, connection, ownEntries, oversize,
-                                    &controller, local](const GameMessage& message) {
+        controller.onLocalAction = [this, send = controller.onLocalAction, journal, connection, oversize, &controller,
+                                    local](const GameMessage& message) {
             send(message);
             const auto* action = message.as<GameActionMessage>();
-            const auto own = ownEntries();
+            const int64_t own = journal->actionsOf(local);
             if (m_forged || !action || action->action() != "move" || own < 3) {
                 return;
             }

@@ -726,7 +726,7 @@ void MultiplayerGameSession::_opponentDisconnected() {
 }
 
 void MultiplayerGameSession::_departAfterArrivedActions() {
-    if (m_departureWaiting) {
+    if (m_departureLimit) {
         return;
     }
     RemotePlayerController* remote = m_controller ? m_controller->remoteController.get() : nullptr;
@@ -734,7 +734,6 @@ void MultiplayerGameSession::_departAfterArrivedActions() {
         _opponentDisconnected();
         return;
     }
-    m_departureWaiting = true;
     logLine("[LanHost] Applying the client's last actions before its departure");
     // Nobody is left to hear the answers.
     remote->suppressResults = true;
@@ -768,10 +767,9 @@ void MultiplayerGameSession::_departAfterArrivedActions() {
 }
 
 void MultiplayerGameSession::_departureSettled(bool byLimit) {
-    if (!m_departureWaiting) {
+    if (!m_departureLimit) {
         return;
     }
-    m_departureWaiting = false;
     // Either may be the caller: both go on a later step.
     if (m_departureWatch) {
         m_departureWatch.release()->deleteLater();

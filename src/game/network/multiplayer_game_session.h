@@ -33,10 +33,9 @@
 
 namespace zd {
 
-class Timer;
-
 class ActionResultMessage;
 class GameActionMessage;
+class Timer;
 class GameConnection;
 class GameMessage;
 class GameOverMessage;
@@ -216,8 +215,8 @@ private:
     bool m_keepJournal = false;
     std::unique_ptr<MatchJournal> m_journal;
     bool m_computerSetupPosted = false;
-    bool m_departureWaiting = false;
-    // While the departure waits: the context of its watch on the controller, and its limit.
+    // While the departure waits (and only then): the context of its watch on the controller, and
+    // its limit.
     std::unique_ptr<QObject> m_departureWatch;
     std::unique_ptr<Timer> m_departureLimit;
     std::vector<std::unique_ptr<GameMessage>> m_heldEarlyActions;

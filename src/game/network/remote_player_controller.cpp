@@ -99,7 +99,6 @@ QCoro::Task<void> RemotePlayerController::_runQueue() {
         }
         if (m_disposed || m_queue.empty()) {
             m_queueRunning = false;
-            _noteApplied();
             co_return;
         }
         QueuedAction entry = std::move(m_queue.front());

@@ -124,7 +124,7 @@ private:
     // before that turn was over, so it was not made in the peer's next main phase.
     bool _cameBeforeTheOpenTurnsEnd(const GameActionMessage& message) const;
     void _wakeAheadAction();
-    // Completes the waits of notifyWhenArrivedApplied once nothing is left unapplied.
+    // Calls what whenArrivedApplied was given once nothing is left unapplied.
     void _noteApplied();
     QCoro::Task<void> _waitMs(int ms);
 

@@ -76,6 +76,8 @@ public:
     void recordPhase(GamePhase phase, const GameState& state);
 
     const std::vector<MatchJournalEntry>& entries() const { return m_entries; }
+    // How many of the side's actions have an entry.
+    int64_t actionsOf(Player side) const { return side == Player::player1 ? m_player1Actions : m_player2Actions; }
     // The entry with the key ("player1", "player2" or "phase" and its number), or null.
     const MatchJournalEntry* entryWith(const std::string& side, int64_t number) const;
     const MatchJournalEntry* entryWithKeyOf(const MatchJournalEntry& key) const {

@@ -204,10 +204,6 @@ TEST_F(LockstepSoakTest, AClientsActionsBeforeItsOversizedFrameAreAppliedBeforeT
     const MatchJournal* hostJournal = pair.host->journal();
     const MatchJournal* clientJournal = pair.client->journal();
     ASSERT_TRUE(hostJournal && clientJournal);
-    const auto clientEntries = [](const MatchJournal& journal) {
-        return std::count_if(journal.entries().begin(), journal.entries().end(),
-                             [](const MatchJournalEntry& entry) { return entry.side == "player2"; });
-    };
     // The frame goes out on the heels of an action of the client, once its journal holds four of
     // its own, in one write after that action: the host reads the two together. Every action the
     // client's journal held then had been sent before it.
@@ -216,9 +212,9 @@ TEST_F(LockstepSoakTest, AClientsActionsBeforeItsOversizedFrameAreAppliedBeforeT
     std::function<void(const GameMessage&)> send = client.onLocalAction;
     client.onLocalAction = [&](const GameMessage& message) {
         send(message);
-        if (!forged && message.as<GameActionMessage>() && clientEntries(*clientJournal) >= 4) {
+        if (!forged && message.as<GameActionMessage>() && clientJournal->actionsOf(Player::player2) >= 4) {
             forged = true;
-            sentBeforeFrame = clientEntries(*clientJournal);
+            sentBeforeFrame = clientJournal->actionsOf(Player::player2);
             connection.send(GameActionMessage::attack(std::string(70 * 1024, 'x'), "oversize"));
         }
     };
@@ -226,7 +222,7 @@ TEST_F(LockstepSoakTest, AClientsActionsBeforeItsOversizedFrameAreAppliedBeforeT
     int64_t appliedAtDeparture = -1;
     pair.host->onOpponentDisconnected = [&] {
         ++departures;
-        appliedAtDeparture = clientEntries(*hostJournal);
+        appliedAtDeparture = hostJournal->actionsOf(Player::player2);
     };
     // A last-resort guard on the wall: the departure comes within the first turns.
     ASSERT_TRUE(spinUntil([&] { return departures > 0; }, std::chrono::seconds(120)))
