@@ -58,7 +58,8 @@ struct LanRow {
     int clientLeavesAtOwnTurn = 0;
     // What the client forges after its fourth action: "attack", "oversize" or nothing.
     const char* forge = "";
-    // The client process is killed once the host tells of its battle phase.
+    // The client process is killed once the host tells of its battle phase, where the host's
+    // computer then stops: the departure meets the host at one place on every run.
     bool killClientInHostBattle = false;
     // The shipped deck the host puts in its database and picks ("Saved Deck"); none: "Random Deck".
     const char* savedDeck = "dawn_vanguard";
@@ -267,6 +268,9 @@ LanRowOutcome playLanRow(const LanRow& row, std::optional<QTemporaryDir>& tempor
     if (*row.savedDeck != '\0') {
         hostArguments << "--saved-deck" << row.savedDeck;
     }
+    if (row.killClientInHostBattle) {
+        hostArguments << "--hold-in-battle";
+    }
     QStringList clientArguments = shared;
     clientArguments << "--player" << (row.clientComputer ? "computer" : "person");
     if (row.clientLeavesAtOwnTurn > 0) {
@@ -346,20 +350,6 @@ QColor lanShade(const MaterialSwatch& color, int level) { return QColor::fromRgb
 QRect lanRect(const QJsonObject& result, const char* name) {
     const QJsonArray r = result["rects"].toObject()[name].toArray();
     return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
-}
-
-double lanMeanLightness(const QImage& image, const QRect& area, const QRect& except) {
-    double sum = 0;
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 4) {
-        for (int x = area.left(); x <= area.right(); x += 4) {
-            if (!except.contains(x, y)) {
-                sum += image.pixelColor(x, y).lightnessF();
-                ++count;
-            }
-        }
-    }
-    return count ? sum / count : 0;
 }
 
 const char* const kLanTimeOutLines[] = {"waitForDisplayComplete timed out", "Animation wait timed out"};

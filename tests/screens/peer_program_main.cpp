@@ -107,6 +107,9 @@ struct PeerOptions {
     QString savedDeck;
     int leaveAtOwnTurn = 0;
     QString forge;
+    // The host's computer stops at its battle phase (a person thinking there) until the match
+    // ends: a test that kills the client on that word then meets the host at one place.
+    bool holdInBattle = false;
     int wallLimitS = 900;
     // Online: the service's API base (empty: the LAN road) and the account typed into its forms
     // (the name is the user name). The password comes through the environment, not an option:
@@ -834,6 +837,9 @@ private:
                     return;
                 }
                 m_toldBattle = true;
+                if (m_options.holdInBattle) {
+                    controller->isPaused = true;
+                }
                 note("the host's battle phase, turn " + std::to_string(state->turnNumber));
             });
         }
@@ -1200,6 +1206,7 @@ std::optional<PeerOptions> parsePeerOptions(const QStringList& arguments) {
     const QCommandLineOption deck("saved-deck", "a shipped deck put in the database and picked", "deck");
     const QCommandLineOption leave("leave-at-own-turn", "click Disconnect in this own turn", "n", "0");
     const QCommandLineOption forge("forge", "after the fourth own action: attack or oversize", "kind");
+    const QCommandLineOption hold("hold-in-battle", "host: the computer stops at its battle phase");
     const QCommandLineOption wall("wall-limit", "seconds on the wall before the road gives up", "s", "900");
     const QCommandLineOption apiBase("api-base",
                                      "online: the online service's API base on 127.0.0.1 (the password in "
@@ -1209,7 +1216,7 @@ std::optional<PeerOptions> parsePeerOptions(const QStringList& arguments) {
     const QCommandLineOption relogin("relogin", "online: log out once registered and log in again");
     const QCommandLineOption queueAfter("queue-after", "online: Find Match waits until this file exists", "file");
     parser.addOptions({role, name, data, gamePort, discoveryPort, seed, coin, journal, player, out, deck, leave, forge,
-                       wall, apiBase, email, relogin, queueAfter});
+                       hold, wall, apiBase, email, relogin, queueAfter});
     const bool online = parser.parse(arguments) && parser.isSet(apiBase);
     if (!parser.parse(arguments) || !parser.isSet(role) || !parser.isSet(data) || !parser.isSet(out) ||
         (!online && (!parser.isSet(gamePort) || !parser.isSet(discoveryPort))) ||
@@ -1235,6 +1242,7 @@ std::optional<PeerOptions> parsePeerOptions(const QStringList& arguments) {
     options.savedDeck = parser.value(deck);
     options.leaveAtOwnTurn = parser.value(leave).toInt();
     options.forge = parser.value(forge);
+    options.holdInBattle = parser.isSet(hold);
     options.wallLimitS = parser.value(wall).toInt();
     if (online) {
         options.apiBase = parser.value(apiBase);

@@ -327,7 +327,7 @@ void MultiplayerGameSession::_afterMatchBuilt() {
         if (!life) {
             return;
         }
-        if (m_journal && m_controller && m_controller->gameManager->gameState) {
+        if (m_journal && m_controller && m_controller->gameManager->gameState && !_decidedOutsideItsRules()) {
             m_journal->recordPhase(phase, *m_controller->gameManager->gameState);
         }
         // The client's phases beside the host's word of them.
@@ -389,8 +389,19 @@ void MultiplayerGameSession::_routeHeldEarlyActions() {
     }
 }
 
+bool MultiplayerGameSession::_decidedOutsideItsRules() const {
+    // A departure or a refusal decides the match with a result while its state plays on: what
+    // this program's computer still finishes after it is no part of the match, and the other
+    // program never hears of it. A result by the rules comes with its own last action. Online the
+    // service's word of the end may come before the opponent's last actions are shown here,
+    // which still belong to the match.
+    return !_isOnline() && m_controller && m_controller->winnerText && m_controller->gameManager->gameState &&
+           !m_controller->gameManager->gameState->isGameOver();
+}
+
 void MultiplayerGameSession::_journalAction(Player side, const GameActionMessage& action) {
-    if (m_journal && m_controller && m_controller->gameManager->gameState && MatchJournal::journals(action.action())) {
+    if (m_journal && m_controller && m_controller->gameManager->gameState && MatchJournal::journals(action.action()) &&
+        !_decidedOutsideItsRules()) {
         m_journal->recordAction(side, action.action(), *m_controller->gameManager->gameState);
     }
 }

@@ -180,6 +180,7 @@ private:
     void _departureSettled(bool byLimit);
     // Stops the match's turn loop and the peer's player: the match is decided outside its rules.
     void _stopMatch();
+    bool _decidedOutsideItsRules() const;
     // The peer sent, in its awaited turn, an action this match refused: the two matches differ
     // from here on, so this one ends, and the peer hears of it. The LAN host decides (its win);
     // a LAN client tells its host and ends without a winner; online the server decides, and

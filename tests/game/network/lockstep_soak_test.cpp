@@ -235,5 +235,44 @@ TEST_F(LockstepSoakTest, AClientsActionsBeforeItsOversizedFrameAreAppliedBeforeT
     EXPECT_EQ(departures, 1);
 }
 
+// A match decided outside its rules (the peer went, or sent what cannot be applied) ends with
+// its result, while its state could play on: what the host's computer still does after it, it
+// plays alone, and the journal keeps none of it. The result is presented at the host's main
+// phase of its third turn, as the departure's rule presents it, and the computer goes on.
+TEST_F(LockstepSoakTest, AMatchDecidedOutsideItsRulesJournalsNothingAfterItsResult) {
+    test::LanSessionPair pair = startedComputerPair(17);
+    ASSERT_FALSE(HasFailure());
+    UnifiedGameController& host = *pair.host->controller();
+    const GameState& state = *host.gameManager->gameState;
+    const MatchJournal* journal = pair.host->journal();
+    ASSERT_TRUE(journal);
+    bool decided = false;
+    std::size_t entriesAtResult = 0;
+    int actionsAfterResult = 0;
+    const std::function<void(const GameActionMessage&)> journalIt = host.onLocalActionApplied;
+    host.onLocalActionApplied = [&](const GameActionMessage& action) {
+        journalIt(action);
+        actionsAfterResult += decided ? 1 : 0;
+    };
+    const auto decideAtTheHostsMainPhase = [&] {
+        if (decided || state.turnNumber < 3 || state.phase != GamePhase::mainPhase ||
+            state.currentPlayer != Player::player1) {
+            return;
+        }
+        decided = true;
+        host.presentResult(state.player1.name, Player::player1, "Opponent disconnected");
+        entriesAtResult = journal->entries().size();
+    };
+    const QMetaObject::Connection atPhase =
+        QObject::connect(&host, &UnifiedGameController::changed, decideAtTheHostsMainPhase);
+    // Last-resort guards on the wall: the third turn and the computer's next action come soon.
+    const bool acted =
+        spinUntil([&] { return actionsAfterResult > 0 || state.isGameOver(); }, std::chrono::seconds(120));
+    QObject::disconnect(atPhase);
+    ASSERT_TRUE(decided) << "the match never reached the host's main phase of its third turn";
+    ASSERT_TRUE(acted && actionsAfterResult > 0) << "the host's computer took no action after the result";
+    EXPECT_EQ(journal->entries().size(), entriesAtResult) << "the journal went on after the result";
+}
+
 } // namespace
 } // namespace zd
