@@ -327,7 +327,7 @@ void MultiplayerGameSession::_afterMatchBuilt() {
         if (!life) {
             return;
         }
-        if (m_journal && m_controller && m_controller->gameManager->gameState && !_decidedOutsideItsRules()) {
+        if (m_journal && m_controller && m_controller->gameManager->gameState && !m_journalEnded) {
             m_journal->recordPhase(phase, *m_controller->gameManager->gameState);
         }
         // The client's phases beside the host's word of them.
@@ -389,19 +389,9 @@ void MultiplayerGameSession::_routeHeldEarlyActions() {
     }
 }
 
-bool MultiplayerGameSession::_decidedOutsideItsRules() const {
-    // A departure or a refusal decides the match with a result while its state plays on: what
-    // this program's computer still finishes after it is no part of the match, and the other
-    // program never hears of it. A result by the rules comes with its own last action. Online the
-    // service's word of the end may come before the opponent's last actions are shown here,
-    // which still belong to the match.
-    return !_isOnline() && m_controller && m_controller->winnerText && m_controller->gameManager->gameState &&
-           !m_controller->gameManager->gameState->isGameOver();
-}
-
 void MultiplayerGameSession::_journalAction(Player side, const GameActionMessage& action) {
     if (m_journal && m_controller && m_controller->gameManager->gameState && MatchJournal::journals(action.action()) &&
-        !_decidedOutsideItsRules()) {
+        !m_journalEnded) {
         m_journal->recordAction(side, action.action(), *m_controller->gameManager->gameState);
     }
 }
@@ -731,6 +721,7 @@ void MultiplayerGameSession::_takeOverConnection() {
 }
 
 void MultiplayerGameSession::_opponentDisconnected() {
+    _endJournalHere();
     if (onOpponentDisconnected) {
         onOpponentDisconnected();
     }
@@ -817,7 +808,19 @@ void MultiplayerGameSession::_wireUnappliableAction(RemotePlayerController& remo
     };
 }
 
+void MultiplayerGameSession::_endJournalHere() {
+    // A LAN match decided outside its rules (the peer went, the link failed, or an action could
+    // not be applied) ends here, while its state could play on: what this program's computer
+    // still finishes afterwards is no part of the match, and the peer never hears of it. Online
+    // the service decides, and its word of the end may come before the opponent's last actions
+    // are shown here: those still belong to the match.
+    if (!_isOnline()) {
+        m_journalEnded = true;
+    }
+}
+
 void MultiplayerGameSession::_stopMatch() {
+    _endJournalHere();
     if (!m_controller || m_controller->isDisposed) {
         return;
     }

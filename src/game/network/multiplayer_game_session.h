@@ -180,7 +180,7 @@ private:
     void _departureSettled(bool byLimit);
     // Stops the match's turn loop and the peer's player: the match is decided outside its rules.
     void _stopMatch();
-    bool _decidedOutsideItsRules() const;
+    void _endJournalHere();
     // The peer sent, in its awaited turn, an action this match refused: the two matches differ
     // from here on, so this one ends, and the peer hears of it. The LAN host decides (its win);
     // a LAN client tells its host and ends without a winner; online the server decides, and
@@ -215,6 +215,8 @@ private:
     bool m_computerPlays = false;
     bool m_keepJournal = false;
     std::unique_ptr<MatchJournal> m_journal;
+    // Set when the match was decided outside its rules: the journal takes nothing more.
+    bool m_journalEnded = false;
     bool m_computerSetupPosted = false;
     // While the departure waits (and only then): the context of its watch on the controller, and
     // its limit.

@@ -235,43 +235,50 @@ TEST_F(LockstepSoakTest, AClientsActionsBeforeItsOversizedFrameAreAppliedBeforeT
     EXPECT_EQ(departures, 1);
 }
 
-// A match decided outside its rules (the peer went, or sent what cannot be applied) ends with
-// its result, while its state could play on: what the host's computer still does after it, it
-// plays alone, and the journal keeps none of it. The result is presented at the host's main
-// phase of its third turn, as the departure's rule presents it, and the computer goes on.
-TEST_F(LockstepSoakTest, AMatchDecidedOutsideItsRulesJournalsNothingAfterItsResult) {
+// A match decided outside its rules (here the client goes) ends with that decision, while its
+// state could play on: what the host's computer still does after it, it plays alone, and the
+// journal keeps none of it. The host's computer stops at its main phase of its third turn, the
+// client goes, and once the host has heard of it the computer goes on.
+TEST_F(LockstepSoakTest, AMatchDecidedByADepartureJournalsNothingAfterIt) {
     test::LanSessionPair pair = startedComputerPair(17);
     ASSERT_FALSE(HasFailure());
     UnifiedGameController& host = *pair.host->controller();
     const GameState& state = *host.gameManager->gameState;
     const MatchJournal* journal = pair.host->journal();
     ASSERT_TRUE(journal);
-    bool decided = false;
-    std::size_t entriesAtResult = 0;
-    int actionsAfterResult = 0;
+    bool held = false;
+    bool departed = false;
+    std::size_t entriesAtDeparture = 0;
+    int actionsAfterDeparture = 0;
     const std::function<void(const GameActionMessage&)> journalIt = host.onLocalActionApplied;
     host.onLocalActionApplied = [&](const GameActionMessage& action) {
         journalIt(action);
-        actionsAfterResult += decided ? 1 : 0;
+        actionsAfterDeparture += departed ? 1 : 0;
     };
-    const auto decideAtTheHostsMainPhase = [&] {
-        if (decided || state.turnNumber < 3 || state.phase != GamePhase::mainPhase ||
-            state.currentPlayer != Player::player1) {
-            return;
-        }
-        decided = true;
+    pair.host->onOpponentDisconnected = [&] {
+        departed = true;
+        entriesAtDeparture = journal->entries().size();
         host.presentResult(state.player1.name, Player::player1, "Opponent disconnected");
-        entriesAtResult = journal->entries().size();
+    };
+    const auto holdAtTheHostsMainPhase = [&] {
+        if (!held && state.turnNumber >= 3 && state.phase == GamePhase::mainPhase &&
+            state.currentPlayer == Player::player1) {
+            held = true;
+            host.isPaused = true;
+        }
     };
     const QMetaObject::Connection atPhase =
-        QObject::connect(&host, &UnifiedGameController::changed, decideAtTheHostsMainPhase);
-    // Last-resort guards on the wall: the third turn and the computer's next action come soon.
-    const bool acted =
-        spinUntil([&] { return actionsAfterResult > 0 || state.isGameOver(); }, std::chrono::seconds(120));
+        QObject::connect(&host, &UnifiedGameController::changed, holdAtTheHostsMainPhase);
+    // Last-resort guards on the wall: each step comes within a few seconds.
+    const bool reached = spinUntil([&] { return held || state.isGameOver(); }, std::chrono::seconds(120));
     QObject::disconnect(atPhase);
-    ASSERT_TRUE(decided) << "the match never reached the host's main phase of its third turn";
-    ASSERT_TRUE(acted && actionsAfterResult > 0) << "the host's computer took no action after the result";
-    EXPECT_EQ(journal->entries().size(), entriesAtResult) << "the journal went on after the result";
+    ASSERT_TRUE(reached && held) << "the match never reached the host's main phase of its third turn";
+    pair.client->connection()->disconnect();
+    ASSERT_TRUE(spinUntil([&] { return departed; }, std::chrono::seconds(60))) << "the host never heard the departure";
+    host.isPaused = false;
+    ASSERT_TRUE(spinUntil([&] { return actionsAfterDeparture > 0; }, std::chrono::seconds(60)))
+        << "the host's computer took no action after the departure";
+    EXPECT_EQ(journal->entries().size(), entriesAtDeparture) << "the journal went on after the departure";
 }
 
 } // namespace
