@@ -16,10 +16,11 @@
 #include "platform/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -145,17 +146,32 @@ bool AIController::_canReachPosition(const Position& from, const Position& goal,
             return insideBoard(part, bound) && !blocksMovementAt(state, part);
         });
     };
-    OrderedHashSet<Position> visited{from};
-    std::deque<Position> queue{from};
-    while (!queue.empty()) {
-        const Position current = queue.front();
-        queue.pop_front();
-        for (const Position& next : current.allNeighbors()) {
-            if (visited.contains(next) || !insideBoard(next, bound)) {
+    // Whether the goal is reached does not depend on the order the cells are tried in, so the
+    // walk keeps its visited cells as one flag a cell of the board square and its queue in one
+    // list, in the order of Position::allNeighbors.
+    static constexpr std::array<std::pair<int, int>, 8> kNeighbours{
+        {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
+    if (bound <= 0) {
+        return false;
+    }
+    const auto slotOf = [bound](const Position& cell) {
+        return static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(bound) +
+               static_cast<std::size_t>(cell.col);
+    };
+    std::vector<uint8_t> visited(static_cast<std::size_t>(bound) * static_cast<std::size_t>(bound), 0);
+    if (insideBoard(from, bound)) {
+        visited[slotOf(from)] = 1;
+    }
+    std::vector<Position> queue{from};
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const Position current = queue[head];
+        for (const auto& [dr, dc] : kNeighbours) {
+            const Position next(current.row + dr, current.col + dc);
+            if (!insideBoard(next, bound) || visited[slotOf(next)] != 0) {
                 continue;
             }
             // An impassable cell stays visited: it is never tried again.
-            visited.insert(next);
+            visited[slotOf(next)] = 1;
             if (!passable(next)) {
                 continue;
             }

@@ -639,10 +639,12 @@ double AICardEvaluator::getStealthContextModifier(const CardModel& card, const G
         return 0.0;
     }
     const CardStats& stats = *card.stats;
-    const auto enemies = state.getPlayerUnits(opponentPlayer(player));
+    // Asked of every card the computer weighs for a summon: the enemies are read in place, and
+    // only for a card that hides or detects.
+    const Player opponent = opponentPlayer(player);
     double modifier = 0.0;
     if (stats.stealth &&
-        std::none_of(enemies.begin(), enemies.end(), [](const auto& enemy) { return stealthDetection(*enemy) > 0; })) {
+        !state.anyPlayerUnit(opponent, [](const UnitOnBoard& enemy) { return stealthDetection(enemy) > 0; })) {
         modifier += 1.5;
         _logTrace([&] { return card.name + ": Opponent lacks stealth detection -> +1.5"; });
     }
@@ -650,12 +652,12 @@ double AICardEvaluator::getStealthContextModifier(const CardModel& card, const G
         return modifier;
     }
     if (stats.stealthVisionRange >= 1 &&
-        std::any_of(enemies.begin(), enemies.end(), [](const auto& enemy) { return enemy->hasStealth(); })) {
+        state.anyPlayerUnit(opponent, [](const UnitOnBoard& enemy) { return enemy.hasStealth(); })) {
         modifier += 1.0;
         _logTrace([&] { return card.name + ": Opponent has stealthed units, card has detection -> +1.0"; });
     }
     if (stats.invisibilityVisionRange >= 1 &&
-        std::any_of(enemies.begin(), enemies.end(), [](const auto& enemy) { return enemy->isInvisible(); })) {
+        state.anyPlayerUnit(opponent, [](const UnitOnBoard& enemy) { return enemy.isInvisible(); })) {
         modifier += 1.5;
         _logTrace([&] { return card.name + ": Opponent has invisible units, card has invis detection -> +1.5"; });
     }

@@ -250,7 +250,8 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
 
 void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const std::set<std::string>& currentAuraIds) {
     for (PlayerState* side : {&gameState->player1, &gameState->player2}) {
-        for (const auto& unit : gameState->getPlayerUnits(side->player)) {
+        // Only the units' buff lists change, so the side's units are walked in place.
+        gameState->forEachPlayerUnit(side->player, [&](const std::shared_ptr<UnitOnBoard>& unit) {
             auto& buffs = unit->buffs;
             // Unit auras (source id "aura:...") belong to the aura rules and are left alone.
             buffs.erase(std::remove_if(buffs.begin(), buffs.end(),
@@ -261,7 +262,7 @@ void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const std::set<std::string>&
                                                   !currentAuraIds.contains(buff.id);
                                        }),
                         buffs.end());
-        }
+        });
     }
 }
 

@@ -223,11 +223,53 @@ std::vector<Position> GameManager::getAttackableTileUpgradePositions(const std::
     if (sight == nullptr) {
         return cells; // a side that sees nothing has no upgrade in sight
     }
-    for (const auto& [cell, tile] : state.tiles) {
-        if (tile.upgrade && sight->contains(cell) && !state.unitsByCell.contains(cell) &&
-            unit->canAttackPosition(cell)) {
-            cells.push_back(cell);
+    const auto attackable = [&](const Position& cell, const Tile& tile) {
+        return tile.upgrade && sight->contains(cell) && !state.unitsByCell.contains(cell) &&
+               unit->canAttackPosition(cell);
+    };
+    const auto walkAllTiles = [&]() {
+        cells.clear();
+        for (const auto& [cell, tile] : state.tiles) {
+            if (attackable(cell, tile)) {
+                cells.push_back(cell);
+            }
         }
+    };
+    // No manifest reaches past the longest range, so only the cells within that many steps of the
+    // footprint can hold an answer: they are looked at instead of every tile when they are fewer.
+    // The answer keeps the tiles' order, which only matters once two cells are found; then the
+    // tiles are walked after all.
+    if (unit->basicAttackManifests.empty()) {
+        return cells;
+    }
+    int64_t reach = 0;
+    for (const auto& manifest : unit->basicAttackManifests) {
+        reach = std::max(reach, unit->getAttackRangeForManifest(manifest));
+    }
+    reach = std::min<int64_t>(reach, int64_t{1} << 16); // past any board: the tiles are walked
+
+    const std::vector<Position> footprint = unit->getOccupiedPositions();
+    const auto [minRow, maxRow] = std::minmax_element(
+        footprint.begin(), footprint.end(), [](const Position& a, const Position& b) { return a.row < b.row; });
+    const auto [minCol, maxCol] = std::minmax_element(
+        footprint.begin(), footprint.end(), [](const Position& a, const Position& b) { return a.col < b.col; });
+    const int64_t rows = int64_t{maxRow->row} - minRow->row + 1 + 2 * reach;
+    const int64_t cols = int64_t{maxCol->col} - minCol->col + 1 + 2 * reach;
+    if (rows * cols >= static_cast<int64_t>(state.tiles.size())) {
+        walkAllTiles();
+        return cells;
+    }
+    for (int64_t row = minRow->row - reach; row <= maxRow->row + reach; ++row) {
+        for (int64_t col = minCol->col - reach; col <= maxCol->col + reach; ++col) {
+            const Position cell(static_cast<int>(row), static_cast<int>(col));
+            const Tile* tile = state.tiles.get(cell);
+            if (tile != nullptr && attackable(cell, *tile)) {
+                cells.push_back(cell);
+            }
+        }
+    }
+    if (cells.size() > 1) {
+        walkAllTiles();
     }
     return cells;
 }

@@ -704,6 +704,7 @@ void UnifiedGameController::_initMovementAnimator() {
         [this]() { notifyListeners(); },
         [this](bool success, const std::optional<std::string>& error, const UnitPtr& unit,
                const std::optional<Position>& target) { _onMovementComplete(success, error, unit, target); });
+    movementAnimator->setShown(showsWalks);
 }
 
 void UnifiedGameController::_onMovementComplete(bool success, const std::optional<std::string>& error,

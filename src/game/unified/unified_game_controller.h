@@ -240,6 +240,9 @@ public:
     // match nobody sees (a headless run) shows no panel and turns it off: nothing of the match
     // reads what the panel holds.
     bool followsPlayInInfoPanel = true;
+    // Whether the units' walks are shown frame by frame. A match nobody sees turns it off before
+    // it is built: each walk then jumps to its last cell in one step, with the same move.
+    bool showsWalks = true;
 
     // --- The class itself (unified_game_controller.cpp) ---
     // Builds the match from the card pool. Never fails to its caller: the outcome is in

@@ -426,6 +426,68 @@ TEST(GameManagerTileUpgrades, AttackableUpgradesAreEmptyReachableAndSeen) {
     EXPECT_TRUE(match.manager.getAttackableTileUpgradePositions(cutter).empty()) << "a neutral unit gets none";
 }
 
+TEST(GameManagerTileUpgrades, AttackableUpgradesAreTheTilesWalkedInTheirOrder) {
+    // Bushes all over a 15 x 15 board; the answer is held against every tile walked in the
+    // tiles' order, for reaches and footprints of several sizes and a tile that went to the end.
+    std::vector<std::string> rows(15, std::string(15, '.'));
+    for (int row = 0; row < 15; ++row) {
+        for (int col = (row * 3) % 4; col < 15; col += 4) {
+            rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = 'h';
+        }
+    }
+    struct Case {
+        const char* name;
+        Position cell;
+        int64_t reach;
+        int64_t size;
+        bool reorder;
+    };
+    for (const Case& test : std::vector<Case>{{"reach 1 in the middle", {7, 7}, 1, 1, false},
+                                              {"reach 1 by the edge", {0, 14}, 1, 1, false},
+                                              {"reach 2", {7, 6}, 2, 1, false},
+                                              {"reach 3 by the corner", {1, 1}, 3, 1, false},
+                                              {"reach 0", {7, 7}, 0, 1, false},
+                                              {"a bow past the board", {7, 7}, 40, 1, false},
+                                              {"a 2 x 2 unit", {5, 5}, 1, 2, false},
+                                              {"a tile entered last", {7, 6}, 2, 1, true}}) {
+        SCOPED_TRACE(test.name);
+        ActionMatch match(rows);
+        if (test.reorder) {
+            // Taken out and put back: the tile now comes last in the tiles' order.
+            Tile moved = *match.state->getTile({6, 6});
+            ASSERT_TRUE(moved.upgrade.has_value());
+            match.state->tiles.erase({6, 6});
+            match.state->tiles.insert_or_assign(Position(6, 6), moved);
+        }
+        auto striker = match.unit("striker", Player::player1, test.cell, [&](CardModel& c) {
+            fighter(c);
+            c.stats->visionRange = 20;
+            c.stats->width = test.size;
+            c.stats->height = test.size;
+            ManifestAttackConfig blade;
+            blade.range = test.reach;
+            c.stats->manifestAttackConfigs = OrderedStringMap<ManifestAttackConfig>{};
+            c.stats->manifestAttackConfigs->set("slash", blade);
+        });
+        if (test.size == 1) {
+            match.unit("blocker", Player::player2, {test.cell.row, test.cell.col < 14 ? test.cell.col + 1 : 13});
+        }
+        match.acting(striker);
+        std::vector<Position> expected;
+        for (const auto& [cell, tile] : match.state->tiles) {
+            if (tile.upgrade && match.state->isVisibleTo(cell, Player::player1) &&
+                !match.state->unitsByCell.contains(cell) && striker->canAttackPosition(cell)) {
+                expected.push_back(cell);
+            }
+        }
+        EXPECT_EQ(match.manager.getAttackableTileUpgradePositions(striker), expected);
+        if (test.reorder) {
+            ASSERT_GE(expected.size(), 2u);
+            EXPECT_EQ(expected.back(), Position(6, 6));
+        }
+    }
+}
+
 TEST(GameManagerTileUpgrades, HitsThenDestroysABush) {
     ActionMatch match(bushBoard());
     auto cutter = match.unit("cutter", Player::player1, {2, 4}, [](CardModel& c) { fighter(c); });

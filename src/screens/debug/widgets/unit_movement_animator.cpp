@@ -52,6 +52,11 @@ void UnitMovementAnimator::startMovement(UnitPtr unit, Position target) {
     m_stepIndex = 0;
     m_frameIndex = 0;
     m_current = VisualPosition::fromPosition(m_path.front());
+    if (!m_shown) {
+        m_frameTimer.renew();
+        detach(_armJumpToEnd(m_frameTimer.guard()), "movementJump");
+        return;
+    }
     if (m_onPositionUpdate) {
         m_onPositionUpdate(*m_current);
     }
@@ -99,6 +104,18 @@ QCoro::Task<void> UnitMovementAnimator::_armFrameTimer(LifeGuard walk) {
         co_return;
     }
     _animateNextFrame();
+}
+
+QCoro::Task<void> UnitMovementAnimator::_armJumpToEnd(LifeGuard walk) {
+    co_await pause(frameDuration(), walk);
+    if (!walk) {
+        co_return;
+    }
+    if (!m_busy || m_path.empty() || !m_unit) {
+        cleanup();
+        co_return;
+    }
+    _completeMovement();
 }
 
 void UnitMovementAnimator::_completeMovement() {

@@ -42,6 +42,11 @@ public:
     UnitMovementAnimator(const UnitMovementAnimator&) = delete;
     UnitMovementAnimator& operator=(const UnitMovementAnimator&) = delete;
 
+    // A walk nobody sees (a headless match) jumps to its last cell in one step: one pause, then
+    // the same final position, move and outcome as the last frame of a shown walk.
+    void setShown(bool shown) { m_shown = shown; }
+    bool isShown() const { return m_shown; }
+
     bool isAnimating() const { return m_busy; }
     // The unit walking now, or null.
     const UnitPtr& animatingUnit() const { return m_unit; }
@@ -62,6 +67,8 @@ public:
 private:
     void _animateNextFrame();
     void _completeMovement();
+    // The one step of a walk nobody sees: completes it after one pause, unless it has ended.
+    QCoro::Task<void> _armJumpToEnd(LifeGuard walk);
     // The frame timer: runs the next frame after one frame duration, unless the walk has ended.
     QCoro::Task<void> _armFrameTimer(LifeGuard walk);
 
@@ -71,6 +78,7 @@ private:
     Repaint m_onRepaint;
     Completion m_onComplete;
 
+    bool m_shown = true;
     bool m_busy = false;
     UnitPtr m_unit;
     std::vector<Position> m_path;

@@ -163,6 +163,34 @@ TEST_F(UnitMovementAnimatorTest, CleanupStopsTheFramesOfAWalk) {
     EXPECT_EQ(walker->position, Position(2, 3));
 }
 
+TEST_F(UnitMovementAnimatorTest, UnshownWalkJumpsToItsLastCellInOneStepWithTheSameMove) {
+    animator->setShown(false);
+    animator->startMovement(walker, {2, 5});
+    EXPECT_TRUE(animator->isAnimating());
+    EXPECT_TRUE(positions.empty()) << "nothing is reported before the jump";
+    EXPECT_EQ(walker->position, Position(2, 3));
+    ASSERT_TRUE(waitForOutcomes(1));
+    // Only the commit is reported, as on the last frame of a shown walk.
+    EXPECT_EQ(positions, (std::vector<VisualPosition>{{2, 5}}));
+    EXPECT_EQ(repaints, 1);
+    EXPECT_TRUE(outcomes[0].success);
+    EXPECT_EQ(outcomes[0].unit, walker);
+    EXPECT_EQ(outcomes[0].target, Position(2, 5));
+    EXPECT_EQ(walker->position, Position(2, 5));
+    EXPECT_FALSE(animator->isAnimating());
+
+    // A jump stopped before its step moves nothing; refusals are still told at once.
+    walker->hasMoved = false;
+    animator->startMovement(walker, {3, 5});
+    animator->cleanup();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(walker->position, Position(2, 5));
+    animator->startMovement(walker, {2, 9});
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1].error, "Target is out of range");
+}
+
 TEST_F(UnitMovementAnimatorTest, StepAndFrameFollowTheAnimationSpeed) {
     struct Case {
         double multiplier;
