@@ -1700,13 +1700,13 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
 
 } // namespace
 
-void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw) {
-    if (!(sigma > 0.0)) {
-        painter.save();
-        draw(painter);
-        painter.restore();
-        return;
-    }
+namespace {
+
+// paintBlurred up to its blurred layer: hands use the layer (over leased buffers, valid during the
+// call), its device top-left and its reduction factor; nothing when no part of it can show.
+template <typename Use>
+void withBlurredLayer(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw,
+                      Use&& use) {
     const QTransform toDevice = painter.combinedTransform();
     const double scale = std::sqrt(std::fabs(toDevice.determinant()));
     QPaintDevice* device = painter.device();
@@ -1745,12 +1745,49 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
     // The raster's block average and the bilinear read back each add a spread of their own.
     const double lowVariance = deviceSigma * deviceSigma / (f * f) - (f > 1 ? 0.25 : 0.0);
     blurInPlace(layer, std::sqrt(std::max(lowVariance, 0.25)));
+    use(layer, area.topLeft(), f);
+}
 
+void drawLayerOnDevice(QPainter& painter, const QImage& layer, QPoint topLeft, int factor) {
     painter.save();
     painter.setViewTransformEnabled(false);
     painter.resetTransform();
-    drawUpscaled(painter, QPointF(area.topLeft()), layer, layer.rect(), f);
+    drawUpscaled(painter, QPointF(topLeft), layer, layer.rect(), factor);
     painter.restore();
+}
+
+} // namespace
+
+void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw) {
+    if (!(sigma > 0.0)) {
+        painter.save();
+        draw(painter);
+        painter.restore();
+        return;
+    }
+    withBlurredLayer(painter, sigma, bounds, draw, [&painter](const QImage& layer, QPoint topLeft, int factor) {
+        drawLayerOnDevice(painter, layer, topLeft, factor);
+    });
+}
+
+BlurredPicture blurredPicture(QPainter& painter, double sigma, const QRectF& bounds,
+                              const std::function<void(QPainter&)>& draw) {
+    BlurredPicture picture;
+    if (!(sigma > 0.0)) {
+        return picture;
+    }
+    withBlurredLayer(painter, sigma, bounds, draw, [&picture](const QImage& layer, QPoint topLeft, int factor) {
+        picture.layer = layer.copy();
+        picture.topLeft = topLeft;
+        picture.factor = factor;
+    });
+    return picture;
+}
+
+void drawBlurredPicture(QPainter& painter, const BlurredPicture& picture) {
+    if (!picture.layer.isNull()) {
+        drawLayerOnDevice(painter, picture.layer, picture.topLeft, picture.factor);
+    }
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QGradientStops>
+#include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 
@@ -105,5 +107,19 @@ void fillBlurredArc(QPainter& painter, QPointF centre, double radius, double fro
 // blur. `draw` gets a painter with the same transform as `painter`, over a transparent layer.
 // The layer is composited with painter's composition mode, opacity and clip.
 void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw);
+
+// paintBlurred in two steps, for a shape painted again and again: blurredPicture blurs what
+// `draw` paints for painter's transform and device, and drawBlurredPicture composites it as
+// paintBlurred does, with the painter's state of that moment. While the transform, the device's
+// size, sigma and what `draw` paints stay the same, the pixels are paintBlurred's. A sigma of 0
+// gives an empty picture, which draws nothing.
+struct BlurredPicture {
+    QImage layer;   // the blurred layer at reduced resolution
+    QPoint topLeft; // where its first pixel lands on the device
+    int factor = 1; // device pixels per layer pixel
+};
+BlurredPicture blurredPicture(QPainter& painter, double sigma, const QRectF& bounds,
+                              const std::function<void(QPainter&)>& draw);
+void drawBlurredPicture(QPainter& painter, const BlurredPicture& picture);
 
 } // namespace zd

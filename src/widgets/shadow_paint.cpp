@@ -26,6 +26,82 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const BoxSh
     });
 }
 
+// Two paths with the same elements, compared exactly.
+bool sameElements(const QPainterPath& a, const QPainterPath& b) {
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule()) {
+        return false;
+    }
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element& x = a.elementAt(i);
+        const QPainterPath::Element& y = b.elementAt(i);
+        if (x.type != y.type || x.x != y.x || x.y != y.y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The blurred shadows of the shapes painted lately: a label's glyphs or an icon's outline carry
+// the same shadow frame after frame, and the blur costs more than the shape itself. At most
+// kKeptShadows shadows and kKeptShadowBytes of pictures; the one used longest ago goes first.
+struct KeptShadow {
+    QPainterPath shape;
+    QRgb color = 0;
+    QPointF offset;
+    double blurRadius = 0;
+    QTransform transform;
+    QSize device;
+    BlurredPicture picture;
+};
+constexpr size_t kKeptShadows = 32;
+constexpr qsizetype kKeptShadowBytes = 4 * 1024 * 1024;
+
+std::vector<KeptShadow>& keptShadows() {
+    thread_local std::vector<KeptShadow> kept;
+    return kept;
+}
+
+void paintKeptShapeShadow(QPainter& painter, const QPainterPath& shape, const BoxShadow& shadow) {
+    if (shadow.color.alpha() == 0 || shape.isEmpty()) {
+        return;
+    }
+    const double sigma = sigmaForBlurRadius(shadow.blurRadius);
+    const QPaintDevice* device = painter.device();
+    if (!(sigma > 0.0) || device == nullptr) {
+        paintBlurredShape(painter, shape, shadow);
+        return;
+    }
+    const QTransform transform = painter.combinedTransform();
+    const QSize deviceSize(device->width(), device->height());
+    std::vector<KeptShadow>& kept = keptShadows();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->color == shadow.color.rgba() && it->offset == shadow.offset && it->blurRadius == shadow.blurRadius &&
+            it->transform == transform && it->device == deviceSize && sameElements(it->shape, shape)) {
+            // The latest used moves to the front.
+            std::rotate(kept.begin(), it, it + 1);
+            drawBlurredPicture(painter, kept.front().picture);
+            return;
+        }
+    }
+    const QPainterPath moved = shape.translated(shadow.offset);
+    KeptShadow fresh{shape, shadow.color.rgba(), shadow.offset, shadow.blurRadius, transform, deviceSize, {}};
+    fresh.picture = blurredPicture(painter, sigma, moved.boundingRect(), [&](QPainter& layer) {
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(shadow.color);
+        layer.drawPath(moved);
+    });
+    drawBlurredPicture(painter, fresh.picture);
+    kept.insert(kept.begin(), std::move(fresh));
+    qsizetype bytes = 0;
+    size_t count = 0;
+    while (count < kept.size() && count < kKeptShadows &&
+           bytes + kept[count].picture.layer.sizeInBytes() <= kKeptShadowBytes) {
+        bytes += kept[count].picture.layer.sizeInBytes();
+        ++count;
+    }
+    kept.resize(std::max<size_t>(count, 1));
+}
+
 int blurCount = 0;
 
 QCache<QString, QImage>& shadowCache() {
@@ -123,7 +199,7 @@ void paintCircleShadow(QPainter& painter, QPointF centre, double radius, const B
 }
 
 void paintPathShadow(QPainter& painter, const QPainterPath& shape, const BoxShadow& shadow) {
-    paintBlurredShape(painter, shape, shadow);
+    paintKeptShapeShadow(painter, shape, shadow);
 }
 
 double shadowReach(const BoxShadow& shadow) {

@@ -23,7 +23,9 @@ struct BoxShadow {
 void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, const BoxShadow& shadow);
 // The same for a circle of the given centre and radius.
 void paintCircleShadow(QPainter& painter, QPointF centre, double radius, const BoxShadow& shadow);
-// The shadow of any filled shape (no spread): text glyphs, icons.
+// The shadow of any filled shape (no spread): text glyphs, icons. The shadows of the shapes
+// painted lately are kept with their transform, so a shape painted again where it was is blurred
+// once.
 void paintPathShadow(QPainter& painter, const QPainterPath& shape, const BoxShadow& shadow);
 
 // The blurred image of a rounded rectangle's shadow (no offset), in device pixels at the given

@@ -10,11 +10,14 @@
 #include "widgets/opacity_layer.h"
 #include "widgets/ticker.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +46,65 @@ protected:
         MaterialIcons::paint(painter, MaterialIcons::keyboardArrowDown, rect(), std::min(width(), height()),
                              QColor(Qt::white));
     }
+};
+
+// Leaves out the text's paint where the region asked for holds none of its lines: the continue
+// marker's box touches the text's last row, and each blink would otherwise lay the whole line out
+// again to draw nothing there. The lines' box is measured once per text, font and size, and
+// grown by a line's height on every side for glyphs that reach past their advance.
+class DialogueTextPaintFilter : public QObject {
+public:
+    explicit DialogueTextPaintFilter(QLabel* label) : QObject(label), m_label(label) {
+        label->installEventFilter(this);
+    }
+
+    int64_t paints() const { return m_paints; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_label || event->type() != QEvent::Paint) {
+            return false;
+        }
+        // A frame or a filled background would paint outside the lines.
+        if (m_label->frameShape() == QFrame::NoFrame && !m_label->autoFillBackground() &&
+            !static_cast<QPaintEvent*>(event)->region().intersects(linesBox())) {
+            return true;
+        }
+        ++m_paints;
+        return false;
+    }
+
+private:
+    QRect linesBox() {
+        const QRect area = m_label->contentsRect();
+        int flags = static_cast<int>(QStyle::visualAlignment(m_label->layoutDirection(), m_label->alignment()));
+        if (m_label->wordWrap()) {
+            flags |= Qt::TextWordWrap;
+        }
+        const QString text = m_label->text();
+        const QFont font = m_label->font();
+        if (text != m_measuredText || font != m_measuredFont || area != m_measuredArea || flags != m_measuredFlags) {
+            m_measuredText = text;
+            m_measuredFont = font;
+            m_measuredArea = area;
+            m_measuredFlags = flags;
+            if (text.isEmpty()) {
+                m_linesBox = QRect();
+            } else {
+                const QFontMetrics metrics(font);
+                const int reach = metrics.height();
+                m_linesBox = metrics.boundingRect(area, flags, text).adjusted(-reach, -reach, reach, reach);
+            }
+        }
+        return m_linesBox;
+    }
+
+    QLabel* m_label;
+    QString m_measuredText;
+    QFont m_measuredFont;
+    QRect m_measuredArea;
+    int m_measuredFlags = -1;
+    QRect m_linesBox;
+    int64_t m_paints = 0;
 };
 
 // The id with "_" as blanks, each word capitalised and the rest of it lower-cased.
@@ -92,6 +154,7 @@ DialogueBox::DialogueBox(StoryBeatPtr beat, std::function<void()> onComplete, Js
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_textPaints = new DialogueTextPaintFilter(m_text);
 
     m_marker = new DialogueContinueMarker(this);
     m_marker->setObjectName(QStringLiteral("dialogueContinueMarker"));
@@ -139,6 +202,10 @@ QRect DialogueBox::placementIn(QSize area, double scale) {
 }
 
 QString DialogueBox::displayedText() const { return m_text->text(); }
+
+int64_t DialogueBox::textPaintCount() const {
+    return static_cast<const DialogueTextPaintFilter*>(m_textPaints)->paints();
+}
 
 bool DialogueBox::hasTag() const {
     return m_beat != nullptr && m_beat->type != BeatType::narrator && !dialogueSpeakerOf(m_beat.get()).isEmpty();
@@ -298,7 +365,7 @@ void DialogueBox::resizeEvent(QResizeEvent* event) {
     layoutChildren();
 }
 
-void DialogueBox::paintEvent(QPaintEvent*) {
+void DialogueBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(boxRect()).adjusted(1, 1, -1, -1);
@@ -317,10 +384,21 @@ void DialogueBox::paintEvent(QPaintEvent*) {
             outline = outline.united(corner).simplified();
         }
         m_outline = outline;
+        // Three pixels inside the outline: the 2 px border and its smoothed rim stay outside.
+        const double inset = 3.0;
+        m_clearOfBorder = QPainterPath();
+        m_clearOfBorder.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
+                                       std::max(0.0, radius - inset));
     }
     painter.fillPath(m_outline, QColor(0, 0, 0, qRound(255 * 0.85)));
-    painter.setPen(QPen(borderColor(), 2));
-    painter.drawPath(m_outline);
+    // The marker's blink repaints a box well inside the border: the border is stroked only where
+    // the region reaches it.
+    const QRegion& region = event->region();
+    if (!std::all_of(region.begin(), region.end(),
+                     [this](const QRect& part) { return m_clearOfBorder.contains(QRectF(part)); })) {
+        painter.setPen(QPen(borderColor(), 2));
+        painter.drawPath(m_outline);
+    }
 
     if (tag) {
         const QRectF tagRect = QRectF(m_tag->geometry()).adjusted(1, 1, -1, 0);

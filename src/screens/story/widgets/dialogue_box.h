@@ -5,8 +5,8 @@
 
 #include <QColor>
 #include <QPainterPath>
-#include <QRectF>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -59,6 +59,8 @@ public:
 
     const StoryBeatPtr& beat() const { return m_beat; }
     QString displayedText() const;
+    // How often the text has been painted: the continue marker's blink leaves it alone.
+    int64_t textPaintCount() const;
     bool isTyping() const { return m_isTyping; }
     int lettersShown() const { return static_cast<int>(m_count); }
     bool hasTag() const;
@@ -120,10 +122,12 @@ private:
     };
     ShapeKey m_outlineKey;
     QPainterPath m_outline;
+    QPainterPath m_clearOfBorder; // where the border's stroke paints nothing
     ShapeKey m_tagShapeKey;
     QPainterPath m_tagShape;
 
     QLabel* m_text = nullptr;
+    QObject* m_textPaints = nullptr; // leaves out the text's paint where it draws nothing
     QLabel* m_tag = nullptr;
     QWidget* m_marker = nullptr;
     AnimationClock* m_blink = nullptr;

@@ -311,5 +311,49 @@ TEST_F(DialogueBoxTest, RendersTheTagOnTheSpeakerColourAndWhiteText) {
     EXPECT_TRUE(nearColor(image.pixelColor(border), 0xFFA31042, 12)) << image.pixelColor(border).name().toStdString();
 }
 
+// The continue marker's blink repaints only the marker's box: what it shows there is what a whole
+// repaint shows, and the text is painted there only when its lines reach the box.
+TEST_F(DialogueBoxTest, TheMarkersBlinkRepaintsItsBoxAsAWholeRepaintDoes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool textPainted;
+    };
+    std::string filling;
+    while (filling.size() < 700) {
+        filling += "The threads of fate are tangled tonight, and every one of them pulls. ";
+    }
+    const Case cases[] = {
+        {"a short line", "The threads of fate are tangled tonight.", false},
+        {"lines down to the marker", filling, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget backdrop;
+        backdrop.resize(1280, 720);
+        backdrop.setAutoFillBackground(true);
+        QPalette palette = backdrop.palette();
+        palette.setColor(QPalette::Window, QColor(0xFF2E4A62));
+        backdrop.setPalette(palette);
+        auto* box = new DialogueBox(
+            dialogueBeat(BeatType::dialogue, "eris", c.text), [] {}, JsonValue(Json::object()), &backdrop, &clock);
+        box->setGeometry(DialogueBox::placementIn(backdrop.size(), 1.0));
+        clock.advance(300);
+        const QImage before = test::renderWidget(backdrop);
+        // The blink moves on: the marker shows another opacity.
+        clock.advance(120);
+        const QImage whole = test::renderWidget(backdrop);
+        ASSERT_NE(whole, before);
+
+        const QRect marker = box->findChild<QWidget*>("dialogueContinueMarker")->geometry().translated(box->pos());
+        QImage blink = before;
+        const int64_t textPaints = box->textPaintCount();
+        backdrop.render(&blink, marker.topLeft(), QRegion(marker),
+                        QWidget::DrawChildren | QWidget::DrawWindowBackground);
+        EXPECT_EQ(blink, whole);
+        EXPECT_EQ(box->textPaintCount() > textPaints, c.textPainted);
+    }
+}
+
 } // namespace
 } // namespace zd
