@@ -92,6 +92,9 @@ constexpr int kPersonLookMs = kPeerFrameMs;
 constexpr int kJournalSettleWallMs = 10000;
 // The longest wait on the other program (its start, its announcement, its deal) on the wall.
 constexpr int kNetworkWaitMs = 180000;
+// The longest rest on the wall between two steps of the clock while this program waits on the
+// other one.
+constexpr int kWallRestMs = 25;
 
 struct PeerOptions {
     bool host = true;
@@ -202,7 +205,10 @@ private:
                 return true;
             }
             step();
-            test::spinUntil([] { return false; }, std::chrono::milliseconds(5));
+            // What the other program sends comes as events: the rest sleeps until one brings the
+            // end, 25 ms at most, so the clock moves on at about twice the wall's pace and the
+            // window paints a frame some ten times a second while it waits.
+            test::waitForEvents(done, std::chrono::milliseconds(kWallRestMs), std::chrono::milliseconds(kWallRestMs));
         }
         return done();
     }
@@ -1053,7 +1059,7 @@ private:
         settling.start();
         while (quiet.elapsed() < 1500 && settling.elapsed() < kJournalSettleWallMs && !outOfTime()) {
             step(100);
-            test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+            test::waitForEvents([] { return false; }, std::chrono::milliseconds(20), std::chrono::milliseconds(20));
             if (journal->entries().size() != size) {
                 size = journal->entries().size();
                 quiet.restart();
