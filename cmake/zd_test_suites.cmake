@@ -40,10 +40,14 @@ set(ZD_ROW_TEST_SUITES "^(LanTwoProgramsRoad|OnlineTwoProgramsRoad)$")
 set(ZD_TEST_COSTS
     LanTwoProgramsRoad.APersonHostsAndTheComputerJoinsAndTheyPlayToTheEnd=440
     LanTwoProgramsRoad.TheComputerHostsAndAPersonJoinsAndTheyPlayToTheEnd=260
-    OnlineTwoProgramsRoad.ThePersonsMatchIsJournaledAlikeByBothProgramsAndTheReplica=200
-    OnlineTwoProgramsRoad.TwoAccountsPlayARankedMatchToItsEndAndSeeTheirRatingsChange=120
+    OnlineTwoProgramsRoad.TwoAccountsPlayARankedMatchToItsEndAndSeeTheirRatingsChange=250
     ScenarioCatalogueRoad=190 WorldMapRoad=115 DemoBuildRoad=110 DeckBuilderRoad=90
-    OnlineTwoProgramsRoad.TwoAccountsQueueMeetInTheMatchAndTheOneLeftWinsWhenTheOtherIsKilled=70)
+    OnlineTwoProgramsRoad.ThePersonsMatchIsJournaledAlikeByBothProgramsAndTheReplica=30
+    OnlineTwoProgramsRoad.TwoAccountsQueueMeetInTheMatchAndTheOneLeftWinsWhenTheOtherIsKilled=30
+    LanTwoProgramsRoad.TheClientsPersonDisconnectsInItsThirdTurn=25
+    LanTwoProgramsRoad.TheClientKilledInTheHostsBattlePhaseLeavesTheHostWonAndItsTurnLoopFree=25
+    LanTwoProgramsRoad.AForgedAttackIsRefusedAndEndsTheMatchOnBothPrograms=20
+    LanTwoProgramsRoad.AnOversizedFrameClosesTheConnectionAndTheHostShowsTheDeparture=20)
 list(JOIN ZD_TEST_COSTS "," ZD_TEST_COSTS)
 set(ZD_LONG_TEST_COST 60)
 

@@ -287,11 +287,10 @@ LanRowOutcome playLanRow(const LanRow& row, std::optional<QTemporaryDir>& tempor
     bool killedInBattle = false;
     // The programs' ends wake the wait; a row that kills the client looks at the host's console
     // every millisecond, reading only what it added since.
-    test::GrowingFileWatch hostConsole(host.consolePath());
+    test::GrowingFileWatch hostInBattle(host.consolePath(), "[PeerRoad] the host's battle phase");
     const bool ended = test::waitForEvents(
         [&] {
-            if (row.killClientInHostBattle && !killedInBattle && client.running() &&
-                hostConsole.contains("[PeerRoad] the host's battle phase")) {
+            if (row.killClientInHostBattle && !killedInBattle && client.running() && hostInBattle.seen()) {
                 killedInBattle = true;
                 client.kill();
             }

@@ -294,15 +294,15 @@ OnlineRowOutcome playOnlineRow(const OnlineRow& row, std::optional<QTemporaryDir
     bool toldQueued = false;
     // The programs' ends wake the wait; their consoles are looked at twice a second, each look
     // reading only what was added since the last.
-    test::GrowingFileWatch consoleA(o.a->consolePath());
-    test::GrowingFileWatch consoleB(o.b->consolePath());
+    test::GrowingFileWatch aQueuedLine(o.a->consolePath(), "[Matchmaking] Join queue response: 200");
+    test::GrowingFileWatch bSecondPhase(o.b->consolePath(), "[PeerRoad] own main phase 2");
     const bool ended = test::waitForEvents(
         [&] {
-            if (!toldQueued && consoleA.contains("[Matchmaking] Join queue response: 200")) {
+            if (!toldQueued && aQueuedLine.seen()) {
                 toldQueued = true;
                 QFile(aQueued).open(QIODevice::WriteOnly);
             }
-            if (row.killB && !killedB && o.b->running() && consoleB.contains("[PeerRoad] own main phase 2")) {
+            if (row.killB && !killedB && o.b->running() && bSecondPhase.seen()) {
                 killedB = true;
                 o.b->kill();
             }

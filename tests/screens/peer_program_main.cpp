@@ -51,6 +51,7 @@
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/ticker.h"
+#include "widgets/widget_test_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -230,7 +231,7 @@ private:
     QString shot(const QString& name) {
         const QImage image = test::grabWindow(&m_window);
         const QString file = QDir(m_options.outDir).filePath(name + ".png");
-        image.save(file);
+        image.save(file, "PNG", test::kShotPngQuality);
         m_shots[name] = file;
         return file;
     }

@@ -138,9 +138,9 @@ bool waitForEvents(const std::function<bool()>& done, std::chrono::milliseconds 
     return true;
 }
 
-bool GrowingFileWatch::contains(const QByteArray& text) {
-    if (m_found || text.isEmpty()) {
-        return m_found || text.isEmpty();
+bool GrowingFileWatch::seen() {
+    if (m_seen || m_text.isEmpty()) {
+        return true;
     }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly) || file.size() <= m_read || !file.seek(m_read)) {
@@ -149,9 +149,9 @@ bool GrowingFileWatch::contains(const QByteArray& text) {
     const QByteArray added = file.readAll();
     m_read += added.size();
     const QByteArray looked = m_tail + added;
-    m_found = looked.contains(text);
-    m_tail = looked.right(text.size() - 1);
-    return m_found;
+    m_seen = looked.contains(m_text);
+    m_tail = looked.right(m_text.size() - 1);
+    return m_seen;
 }
 
 void settleLoop(int passes, std::chrono::milliseconds atLeast) {

@@ -30,20 +30,21 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 bool waitForEvents(const std::function<bool()>& done, std::chrono::milliseconds limit,
                    std::chrono::milliseconds lookEvery);
 
-// A text file that another process writes (its console), read on from where the last look
-// stopped: a look reads only what was added since, however long the file has grown.
+// A text that another process writes into a file (its console), looked for from where the last
+// look stopped: a look reads only what was added since, however long the file has grown.
 class GrowingFileWatch {
 public:
-    explicit GrowingFileWatch(QString path) : m_path(std::move(path)) {}
-    // Whether the text has been written since the watch began (also when it came in two parts).
-    bool contains(const QByteArray& text);
+    GrowingFileWatch(QString path, QByteArray text) : m_path(std::move(path)), m_text(std::move(text)) {}
+    // Whether the file holds the text (also when it was written in two parts, a look between them).
+    bool seen();
 
 private:
     QString m_path;
+    QByteArray m_text;
     qint64 m_read = 0;
     // The end of what was read, as long as the text less one byte: a text cut by a look.
     QByteArray m_tail;
-    bool m_found = false;
+    bool m_seen = false;
 };
 
 namespace detail {
