@@ -1,9 +1,10 @@
 # Run at build time by zd_discover_test_suites: writes the CTest entries of a test program. A
 # suite that runs long (LONG_SUITES) or costs many seconds (ALONE_SUITES) is an entry of its own,
 # named for it; the other suites run GROUP_SIZE at a time, in the order the program lists them
-# (the order of its sources), as one entry with a filter that names them all. Each entry starts
-# the program once, and under the sanitizers a start costs about 0.4 s of processor time, as
-# much as most small suites' own tests. A group is named for its first and last suite
+# (the order of its sources), as one entry with a filter that names them all; the tests of a
+# suite of rows (ROW_SUITES) are an entry each. Each entry starts the program once, and under
+# the sanitizers a start costs about 0.4 s of processor time, as much as most small suites' own
+# tests. A group is named for its first and last suite
 # ("engine.AppModeConfig..CardModelJson") and labelled with every suite in it, so
 # `ctest -L '^CardSet$'` runs the group that holds that suite; a failure's output names the test.
 string(REPLACE "|" ";" environment "${TEST_ENVIRONMENT}")
@@ -45,13 +46,56 @@ macro(zd_flush_group)
     set(group "")
 endmacro()
 
+# The properties of the entry of `key` ("<Suite>" or "<Suite>.<Test>") of `suite`: its cost as
+# COSTS names it ("<key>=seconds"), else the long suites' cost when `long` is on, else none.
+string(REPLACE "," ";" costs "${COSTS}")
+macro(zd_entry_extra key)
+    set(extra "")
+    set(cost "")
+    foreach(pair IN LISTS costs)
+        if(pair MATCHES "^([^=]+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL "${key}")
+            set(cost "${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+    if(cost STREQUAL "" AND long)
+        set(cost "${LONG_COST}")
+    endif()
+    # A fresh build folder has no timings yet; the suites known to be long start first so that
+    # none of them is left running alone at the end of a parallel run.
+    if(NOT cost STREQUAL "")
+        set(extra " COST ${cost}")
+    endif()
+    # An end-to-end road plays a whole match through the window under the sanitizers; on a
+    # loaded machine it needs more than the run's default limit. Its own wall-clock guard
+    # (below this one) still names the seed and the turn where it stalled.
+    if(suite MATCHES "Road$")
+        string(APPEND extra " TIMEOUT 1500")
+    endif()
+endmacro()
+
+# The suite whose tests become entries of their own, while its tests are listed.
+set(row_suite "")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
+    # A test of a suite of rows: "  TestName", perhaps followed by a comment.
+    if(NOT row_suite STREQUAL "" AND line MATCHES "^  ([A-Za-z0-9_/]+)( .*)?$")
+        set(suite "${row_suite}")
+        set(test "${row_suite}.${CMAKE_MATCH_1}")
+        set(long ON)
+        zd_entry_extra("${test}")
+        zd_add_entry("${TEST_PREFIX}${test}" "${test}" "${suite}" "${extra}")
+        continue()
+    endif()
     # Suite lines start in the first column and end with a dot, perhaps followed by a comment.
     if(NOT line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
         continue()
     endif()
     set(suite "${CMAKE_MATCH_1}")
+    set(row_suite "")
+    if(NOT ROW_SUITES STREQUAL "" AND suite MATCHES "${ROW_SUITES}")
+        set(row_suite "${suite}")
+        continue()
+    endif()
     set(long OFF)
     if(NOT LONG_SUITES STREQUAL "" AND suite MATCHES "${LONG_SUITES}")
         set(long ON)
@@ -64,18 +108,7 @@ foreach(line IN LISTS lines)
         endif()
         continue()
     endif()
-    # A fresh build folder has no timings yet; the suites known to be long start first so that
-    # none of them is left running alone at the end of a parallel run.
-    set(extra "")
-    if(long)
-        set(extra " COST 1000")
-    endif()
-    # An end-to-end road plays a whole match through the window under the sanitizers; on a
-    # loaded machine it needs more than the run's default limit. Its own wall-clock guard
-    # (below this one) still names the seed and the turn where it stalled.
-    if(suite MATCHES "Road$")
-        string(APPEND extra " TIMEOUT 1500")
-    endif()
+    zd_entry_extra("${suite}")
     zd_add_entry("${TEST_PREFIX}${suite}" "${suite}.*" "${suite}" "${extra}")
 endforeach()
 zd_flush_group()

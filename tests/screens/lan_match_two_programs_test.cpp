@@ -289,16 +289,18 @@ LanRowOutcome playLanRow(const LanRow& row, std::optional<QTemporaryDir>& tempor
         return outcome;
     }
     bool killedInBattle = false;
-    const bool ended = test::spinUntil(
+    // The programs' ends wake the wait; a row that kills the client looks at the host's console
+    // every millisecond, reading only what it added since.
+    test::GrowingFileWatch hostInBattle(host.consolePath(), "[PeerRoad] the host's battle phase");
+    const bool ended = test::waitForEvents(
         [&] {
-            if (row.killClientInHostBattle && !killedInBattle && client.running() &&
-                host.console().contains("[PeerRoad] the host's battle phase")) {
+            if (row.killClientInHostBattle && !killedInBattle && client.running() && hostInBattle.seen()) {
                 killedInBattle = true;
                 client.kill();
             }
             return !host.running() && !client.running();
         },
-        std::chrono::seconds(kRowLimitS));
+        std::chrono::seconds(kRowLimitS), std::chrono::milliseconds(row.killClientInHostBattle ? 1 : 500));
     outcome.wallMs = wall.elapsed();
     if (!ended) {
         host.kill();

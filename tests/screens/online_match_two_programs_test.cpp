@@ -94,8 +94,8 @@ std::optional<std::string> firstOnlineJournalDifference(const std::vector<Online
         if (a.key() == b.key() && a.kind == b.kind && a.hash == b.hash && a.text == b.text) {
             continue;
         }
-        std::string where = "entry " + std::to_string(i) + ": " + a.key() + " (" + a.kind + ") / " + b.key() + " (" +
-                            b.kind + ")";
+        std::string where =
+            "entry " + std::to_string(i) + ": " + a.key() + " (" + a.kind + ") / " + b.key() + " (" + b.kind + ")";
         const QStringList mine = QString::fromStdString(a.text).split('\n');
         const QStringList their = QString::fromStdString(b.text).split('\n');
         for (const QString& text : mine) {
@@ -201,7 +201,9 @@ struct OnlineRowOutcome {
     QString dataDir;
     std::unique_ptr<OnlineRoadProcess> service, a, b;
     QJsonObject resultA, resultB;
-    std::string details() const { return "\n service:\n" + service->tail(8) + " A:\n" + a->tail() + " B:\n" + b->tail(); }
+    std::string details() const {
+        return "\n service:\n" + service->tail(8) + " A:\n" + a->tail() + " B:\n" + b->tail();
+    }
 };
 
 const char* const kOnlineNameA = "road_alpha";
@@ -240,24 +242,24 @@ OnlineRowOutcome playOnlineRow(const OnlineRow& row, std::optional<QTemporaryDir
     QDir().mkpath(o.dataDir);
     QElapsedTimer wall;
     wall.start();
-    QStringList serviceArguments{"--api-port",        "0",    "--game-port", "0", "--data-dir", o.dataDir,
-                                 "--hash-iterations", "1000", "--journal",   o.service->journalPath()};
+    QStringList serviceArguments{
+        "--api-port", "0",         "--game-port",           "0", "--data-dir", o.dataDir, "--hash-iterations",
+        "1000",       "--journal", o.service->journalPath()};
     if (row.matchSeed) {
         serviceArguments << "--match-seed" << QString::number(*row.matchSeed);
     }
     o.service->start(ZD_DEV_ONLINE_SERVICE, serviceArguments, onlineProcessEnvironment());
     int apiPort = 0;
     int gamePort = 0;
-    if (!o.service->started() || !test::spinUntil(
-                                     [&] {
-                                         const QString console = o.service->console();
-                                         apiPort = onlineListeningPort(
-                                             console, "[DevOnline] API listening on http://127.0.0.1:");
-                                         gamePort = onlineListeningPort(
-                                             console, "[DevGame] Game server listening on ws://127.0.0.1:");
-                                         return apiPort > 0 && gamePort > 0;
-                                     },
-                                     std::chrono::seconds(60))) {
+    if (!o.service->started() ||
+        !test::spinUntil(
+            [&] {
+                const QString console = o.service->console();
+                apiPort = onlineListeningPort(console, "[DevOnline] API listening on http://127.0.0.1:");
+                gamePort = onlineListeningPort(console, "[DevGame] Game server listening on ws://127.0.0.1:");
+                return apiPort > 0 && gamePort > 0;
+            },
+            std::chrono::seconds(60))) {
         o.failure = o.tag + ": the service did not print both listening lines" + o.details();
         return o;
     }
@@ -290,26 +292,23 @@ OnlineRowOutcome playOnlineRow(const OnlineRow& row, std::optional<QTemporaryDir
     }
     bool killedB = false;
     bool toldQueued = false;
-    QElapsedTimer looked;
-    looked.start();
-    const bool ended = test::spinUntil(
+    // The programs' ends wake the wait; their consoles are looked at twice a second, each look
+    // reading only what was added since the last.
+    test::GrowingFileWatch aQueuedLine(o.a->consolePath(), "[Matchmaking] Join queue response: 200");
+    test::GrowingFileWatch bSecondPhase(o.b->consolePath(), "[PeerRoad] own main phase 2");
+    const bool ended = test::waitForEvents(
         [&] {
-            // The consoles grow long: read twice a second.
-            if (looked.elapsed() < 500) {
-                return !o.a->running() && !o.b->running();
-            }
-            looked.restart();
-            if (!toldQueued && o.a->console().contains("[Matchmaking] Join queue response: 200")) {
+            if (!toldQueued && aQueuedLine.seen()) {
                 toldQueued = true;
                 QFile(aQueued).open(QIODevice::WriteOnly);
             }
-            if (row.killB && !killedB && o.b->running() && o.b->console().contains("[PeerRoad] own main phase 2")) {
+            if (row.killB && !killedB && o.b->running() && bSecondPhase.seen()) {
                 killedB = true;
                 o.b->kill();
             }
             return !o.a->running() && !o.b->running();
         },
-        std::chrono::seconds(kOnlineRowLimitS));
+        std::chrono::seconds(kOnlineRowLimitS), std::chrono::milliseconds(500));
     o.wallMs = wall.elapsed();
     if (!ended) {
         o.failure = o.tag + ": the programs did not end within " + std::to_string(kOnlineRowLimitS) + " s";
@@ -432,8 +431,8 @@ protected:
             }
             return false;
         };
-        for (const auto& [name, process] : {std::pair{"service", o.service.get()}, std::pair{"A", o.a.get()},
-                                            std::pair{"B", o.b.get()}}) {
+        for (const auto& [name, process] :
+             {std::pair{"service", o.service.get()}, std::pair{"A", o.a.get()}, std::pair{"B", o.b.get()}}) {
             const QString console = process->console();
             EXPECT_FALSE(console.isEmpty()) << o.tag << ": " << name;
             EXPECT_FALSE(console.contains(kOnlinePassword)) << o.tag << ": " << name << " logged the password";
@@ -470,8 +469,8 @@ protected:
         const QJsonObject row = online["deckRow"].toObject();
         for (const char* part : {"championName", "castleName", "relicName"}) {
             const QString text = row[part].toString();
-            EXPECT_FALSE(text.isEmpty() || text.startsWith("No ")) << side << ": " << part << " \"" << text.toStdString()
-                                                                   << "\"";
+            EXPECT_FALSE(text.isEmpty() || text.startsWith("No "))
+                << side << ": " << part << " \"" << text.toStdString() << "\"";
         }
         EXPECT_TRUE(online["syncingShown"].toBool()) << side << ": no \"Syncing deck...\"";
         const QJsonArray statuses = online["queueStatuses"].toArray();

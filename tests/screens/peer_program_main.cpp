@@ -51,6 +51,7 @@
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/ticker.h"
+#include "widgets/widget_test_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -92,6 +93,9 @@ constexpr int kPersonLookMs = kPeerFrameMs;
 constexpr int kJournalSettleWallMs = 10000;
 // The longest wait on the other program (its start, its announcement, its deal) on the wall.
 constexpr int kNetworkWaitMs = 180000;
+// The longest rest on the wall between two steps of the clock while this program waits on the
+// other one.
+constexpr int kWallRestMs = 25;
 
 struct PeerOptions {
     bool host = true;
@@ -205,7 +209,10 @@ private:
                 return true;
             }
             step();
-            test::spinUntil([] { return false; }, std::chrono::milliseconds(5));
+            // What the other program sends comes as events: the rest sleeps until one brings the
+            // end, 25 ms at most, so the clock moves on at about twice the wall's pace and the
+            // window paints a frame some ten times a second while it waits.
+            test::waitForEvents(done, std::chrono::milliseconds(kWallRestMs), std::chrono::milliseconds(kWallRestMs));
         }
         return done();
     }
@@ -227,7 +234,7 @@ private:
     QString shot(const QString& name) {
         const QImage image = test::grabWindow(&m_window);
         const QString file = QDir(m_options.outDir).filePath(name + ".png");
-        image.save(file);
+        image.save(file, "PNG", test::kShotPngQuality);
         m_shots[name] = file;
         return file;
     }
@@ -1059,7 +1066,7 @@ private:
         settling.start();
         while (quiet.elapsed() < 1500 && settling.elapsed() < kJournalSettleWallMs && !outOfTime()) {
             step(100);
-            test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+            test::waitForEvents([] { return false; }, std::chrono::milliseconds(20), std::chrono::milliseconds(20));
             if (journal->entries().size() != size) {
                 size = journal->entries().size();
                 quiet.restart();

@@ -245,7 +245,8 @@ bool ScriptedMatchPerson::playToResult() {
     loading.start();
     while ((page = startedPage(&error)) == nullptr && loading.elapsed() < kLoadingWallMs) {
         step();
-        spinUntil([] { return false; }, std::chrono::milliseconds(2));
+        waitForEvents([&] { return startedPage(&error) != nullptr; }, std::chrono::milliseconds(2),
+                      std::chrono::milliseconds(2));
     }
     if (page == nullptr) {
         fail("the match did not leave its loading page");
@@ -444,9 +445,10 @@ void ScriptedMatchPerson::restWhileThePeerPlays() {
         step(kPeerStepMs);
         return;
     }
+    // The other program's frames come as socket events: the wait sleeps until one comes.
     const int64_t changes = m_matchChanges;
-    spinUntil([&] { return m_controller == nullptr || m_matchChanges != changes || !waitsOnPeer(); },
-              std::chrono::milliseconds(kPeerQuietWallMs));
+    waitForEvents([&] { return m_controller == nullptr || m_matchChanges != changes || !waitsOnPeer(); },
+                  std::chrono::milliseconds(kPeerQuietWallMs), std::chrono::milliseconds(kPeerQuietWallMs));
 }
 
 bool ScriptedMatchPerson::watchToResult() {

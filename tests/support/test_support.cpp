@@ -6,7 +6,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -111,6 +114,44 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
         }
     }
     return true;
+}
+
+bool waitForEvents(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                   std::chrono::milliseconds lookEvery) {
+    QElapsedTimer clock;
+    clock.start();
+    LoopWatchdog::instance().enter(limit);
+    struct Leave {
+        ~Leave() { LoopWatchdog::instance().leave(); }
+    } leave;
+    // Without a time limit processEvents does wait for an event; this timer's own event is the
+    // latest one to come.
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    look.start(std::max<int>(1, static_cast<int>(lookEvery.count())));
+    while (!done()) {
+        if (clock.elapsed() >= limit.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool GrowingFileWatch::seen() {
+    if (m_seen || m_text.isEmpty()) {
+        return true;
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= m_read || !file.seek(m_read)) {
+        return false;
+    }
+    const QByteArray added = file.readAll();
+    m_read += added.size();
+    const QByteArray looked = m_tail + added;
+    m_seen = looked.contains(m_text);
+    m_tail = looked.right(m_text.size() - 1);
+    return m_seen;
 }
 
 void settleLoop(int passes, std::chrono::milliseconds atLeast) {

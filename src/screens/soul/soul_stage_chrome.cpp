@@ -96,12 +96,16 @@ const std::array<SkyStar, 60>& skyStars() {
     return all;
 }
 
-// A transparent image of that size in device pixels of the ratio.
-QImage chromeLayer(QSizeF logical, qreal ratio) {
-    QImage image((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+// The layer made a transparent image of that size in device pixels of the ratio. A layer of that
+// size already keeps its pixels, cleared: while the fade-in builds the layers anew every frame, a
+// new window-sized image each time would cost its memory's mapping and first touch each time.
+void chromeLayer(QImage& image, QSizeF logical, qreal ratio) {
+    const QSize pixels = (logical * ratio).toSize().expandedTo(QSize(1, 1));
+    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    return image;
 }
 
 void chromeDisc(QPainter& painter, QPointF centre, double radius, const QBrush& brush) {
@@ -195,16 +199,16 @@ void SoulStageChrome::_ensureLayers(const QPainter& painter, QSizeF size, const 
     m_layerKey = std::move(key);
     ++m_layerBuilds;
     m_stillBuilt = false;
-    const auto layer = [ratio](QSizeF logical) { return chromeLayer(logical, ratio); };
+    const auto layer = [ratio](QImage& image, QSizeF logical) { chromeLayer(image, logical, ratio); };
     if (arena.top() > 0) {
-        m_skyLayer = layer(QSizeF(size.width(), std::min(size.height(), std::ceil(arena.top()))));
+        layer(m_skyLayer, QSizeF(size.width(), std::min(size.height(), std::ceil(arena.top()))));
         QPainter layerPainter(&m_skyLayer);
         _paintSky(layerPainter, size, arena, dressing);
         const QPainterPath emblem = suitPath(mode, {arena.center().x(), 0.52 * arena.top()}, 0.3 * arena.top());
         const QRectF bounds = emblem.boundingRect();
         m_emblemCorner = QPointF(std::floor(bounds.left() * ratio) - 1, std::floor(bounds.top() * ratio) - 1) / ratio;
-        m_emblemLayer = layer(
-            QSizeF(bounds.right() - m_emblemCorner.x() + 2 / ratio, bounds.bottom() - m_emblemCorner.y() + 2 / ratio));
+        layer(m_emblemLayer, QSizeF(bounds.right() - m_emblemCorner.x() + 2 / ratio,
+                                    bounds.bottom() - m_emblemCorner.y() + 2 / ratio));
         QPainter emblemPainter(&m_emblemLayer);
         emblemPainter.setRenderHint(QPainter::Antialiasing, true);
         emblemPainter.translate(-m_emblemCorner);
@@ -212,15 +216,15 @@ void SoulStageChrome::_ensureLayers(const QPainter& painter, QSizeF size, const 
     }
     // The floor's boards, from the whole device pixel at the deck's corner.
     m_floorCorner = QPointF(std::floor(deck.left() * ratio), std::floor(deck.top() * ratio)) / ratio;
-    m_floorBase = layer(QSizeF(deck.right() - m_floorCorner.x(), deck.bottom() - m_floorCorner.y()) +
-                        QSizeF(1 / ratio, 1 / ratio));
+    layer(m_floorBase,
+          QSizeF(deck.right() - m_floorCorner.x(), deck.bottom() - m_floorCorner.y()) + QSizeF(1 / ratio, 1 / ratio));
     {
         QPainter layerPainter(&m_floorBase);
         layerPainter.setRenderHint(QPainter::Antialiasing, true);
         layerPainter.translate(-m_floorCorner);
         _paintFloorBase(layerPainter, deck, arena);
     }
-    m_houseAndWings = layer(size);
+    layer(m_houseAndWings, size);
     {
         QPainter layerPainter(&m_houseAndWings);
         layerPainter.setRenderHint(QPainter::Antialiasing, true);
@@ -228,7 +232,7 @@ void SoulStageChrome::_ensureLayers(const QPainter& painter, QSizeF size, const 
         _paintWings(layerPainter, size, deck, arena, dressing, fade);
     }
     // The valance with its tassels hangs no lower than 1.35 d and a tassel's length.
-    m_valanceLayer = layer(QSizeF(size.width(), std::min(size.height(), 1.35 * _valanceDepth + 14)));
+    layer(m_valanceLayer, QSizeF(size.width(), std::min(size.height(), 1.35 * _valanceDepth + 14)));
     {
         QPainter layerPainter(&m_valanceLayer);
         layerPainter.setRenderHint(QPainter::Antialiasing, true);
@@ -251,7 +255,7 @@ void SoulStageChrome::_ensureStill(QSizeF size, const QRectF& deck, const QRectF
         sky.drawImage(m_emblemCorner, m_emblemLayer);
     }
     // And everything above them, in the order the moving frames draw it.
-    m_stillFront = chromeLayer(size, ratio);
+    chromeLayer(m_stillFront, size, ratio);
     QPainter front(&m_stillFront);
     front.setRenderHint(QPainter::Antialiasing, true);
     _paintGlow(front, size, arena, dressing, 0);
