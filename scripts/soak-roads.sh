@@ -105,7 +105,8 @@ for ((run = 1; run <= runs; run++)); do
         log="$logs/$suite.$run.log"
         start=$(date +%s)
         # Verbose: a passing suite's own output (its summary line with the digest) is kept too.
-        (cd "$build" && ctest -R "[./]${suite}\$" --no-tests=error --output-on-failure -V) >"$log" 2>&1
+        # A suite is one CTest entry, or one entry a row ("screens.<suite>.<row>").
+        (cd "$build" && ctest -R "[./]${suite}(\\.[A-Za-z0-9_]+)?\$" --no-tests=error --output-on-failure -V) >"$log" 2>&1
         status=$?
         took=$(($(date +%s) - start))
         seconds[$suite]=$((${seconds[$suite]} + took))

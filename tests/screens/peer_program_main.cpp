@@ -828,7 +828,6 @@ private:
         if (!controller || !controller->gameManager->gameState) {
             return;
         }
-        const GameState& game = *controller->gameManager->gameState;
         const Player local = controller->localPlayer();
         if (!m_socketsHooked && controller->remoteController) {
             hookOtherSocketActions(*controller);
