@@ -244,8 +244,8 @@ void HeadlessComputerMatch::_openMatch() {
 void HeadlessComputerMatch::_stopFeedingPresentation() {
     // Nobody sees this match: the overlays of its units, its floating numbers and the info
     // panel's selection are not kept up to date, and a walk jumps to its last cell instead of
-    // stepping through its frames. Nothing of the match reads them, so it plays the same. Detached before the match is
-    // built, so none of its executors is handed the overlays.
+    // stepping through its frames. Nothing of the match reads them, so it plays the same.
+    // Detached before the match is built, so none of its executors is handed the overlays.
     GameManager& manager = *m_controller->gameManager;
     manager.unitOverlayController = nullptr;
     manager.chainController().effectResolver.unitOverlayController = nullptr;
