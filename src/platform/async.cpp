@@ -113,7 +113,17 @@ QCoro::Task<void> pause(int64_t ms) {
     co_await elapsed;
 }
 
+namespace {
+std::atomic<int> g_detachedRunning{0};
+} // namespace
+
+int detachedTasksRunning() { return g_detachedRunning.load(); }
+
 namespace detail {
+DetachedRun::DetachedRun() { ++g_detachedRunning; }
+
+DetachedRun::~DetachedRun() { --g_detachedRunning; }
+
 void logDetachedFailure(const std::string& tag, const std::string& what) {
     logLine("[Async] " + tag + " failed: " + what);
 }

@@ -137,11 +137,25 @@ double timeScale();
 // The only way engine code waits for time.
 QCoro::Task<void> pause(int64_t ms);
 
+// How many tasks given to detach() have started and not yet ended. A program that ends while
+// some still wait on later steps leaves them unfinished: its last loop can run them out first.
+int detachedTasksRunning();
+
 namespace detail {
 void logDetachedFailure(const std::string& tag, const std::string& what);
 
+// Counts a detached task from its start to its end.
+class DetachedRun {
+public:
+    DetachedRun();
+    ~DetachedRun();
+    DetachedRun(const DetachedRun&) = delete;
+    DetachedRun& operator=(const DetachedRun&) = delete;
+};
+
 template <typename T>
 QCoro::Task<void> runDetached(QCoro::Task<T> task, std::string tag) {
+    const DetachedRun running;
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {

@@ -198,12 +198,18 @@ void UnifiedGameController::wireCallbacks() {
         spells->onPokerGambit = [this](PokerGambitState gambit) -> QCoro::Task<PokerGambitDialogResult> {
             const LifeGuard life = m_life.guard();
             Completer<PokerGambitDialogResult> answer;
+            // A later gambit takes the dialog over from one only shown.
+            dismissShownPokerGambit();
             pokerGambitCompleter = answer;
             pendingPokerGambit = pokerGambitForScreen(std::move(gambit));
             co_await pause(0);
-            if (life) {
-                notifyListeners();
+            if (!life) {
+                // The match closed meanwhile: nobody will answer.
+                PokerGambitDialogResult closed;
+                closed.dismissed = true;
+                co_return closed;
             }
+            notifyListeners();
             co_return co_await answer;
         };
         spells->personPicksPokerGambitCards = [this]() { return personPicksPokerGambitCards(); };

@@ -195,6 +195,21 @@ std::string UnifiedGameController::busyWith() const {
     return text;
 }
 
+bool UnifiedGameController::_openPokerGambitAwaitsPick() const {
+    return pendingPokerGambit ? personPicksPokerGambitCards() && pendingPokerGambit->comparison > 0
+                              : m_pokerGambitAwaitsPick;
+}
+
+void UnifiedGameController::dismissShownPokerGambit() {
+    if (!pokerGambitCompleter || pokerGambitCompleter->isCompleted() || _openPokerGambitAwaitsPick()) {
+        return;
+    }
+    Completer<PokerGambitDialogResult> open = *pokerGambitCompleter;
+    PokerGambitDialogResult closed;
+    closed.dismissed = true;
+    open.complete(closed);
+}
+
 AwaitedInput UnifiedGameController::awaitedHumanInput() const {
     if (isDisposed || isLoading || !gameManager || !gameManager->gameState || !state) {
         return AwaitedInput::none;
@@ -212,9 +227,7 @@ AwaitedInput UnifiedGameController::awaitedHumanInput() const {
     }
     if (pokerGambitCompleter && !pokerGambitCompleter->isCompleted()) {
         // A gambit the person does not pick from closes by itself.
-        const bool picks = pendingPokerGambit ? personPicksPokerGambitCards() && pendingPokerGambit->comparison > 0
-                                              : m_pokerGambitAwaitsPick;
-        return picks ? AwaitedInput::pokerGambit : AwaitedInput::none;
+        return _openPokerGambitAwaitsPick() ? AwaitedInput::pokerGambit : AwaitedInput::none;
     }
     const GameState& game = *gameManager->gameState;
     const Player local = localPlayer();
@@ -281,6 +294,8 @@ void UnifiedGameController::dispose() {
         moveCompleter.reset();
         pending.complete(MoveOutcome("Match closed"));
     }
+    // A gambit only shown closes with the match: its dialog's wait would otherwise never end.
+    dismissShownPokerGambit();
     // The turn loop stops here: none of its hooks runs into the disposed controller again.
     if (gameManager->turnManager) {
         gameManager->turnManager->reset();

@@ -177,6 +177,8 @@ public:
     std::optional<Completer<bool>> discardCompleter;
     std::optional<PokerGambitState> pendingPokerGambit;
     std::optional<Completer<PokerGambitDialogResult>> pokerGambitCompleter;
+    // Closes the open gambit's dialog when the person picks nothing from it.
+    void dismissShownPokerGambit();
 
     // --- Turns ---
     // The unit whose battle turn is in progress, whoever plays it.
@@ -521,6 +523,7 @@ private:
     // A new selection state whose human player is the given side.
     void _wireSelectionState(Player humanPlayer);
     void _cancelGameOverTimer();
+    bool _openPokerGambitAwaitsPick() const;
     // Turn processing of a networked match, once the game has started.
     QCoro::Task<void> _startNetworkedTurnProcessing();
     // The mulligan commands' side.

@@ -1,5 +1,6 @@
 #include "game/engine/turn_manager.h"
 #include "game/log/game_action_log.h"
+#include "game/spells/spell_effect_executor.h"
 #include "game/unified/controller_test_support.h"
 #include "platform/log.h"
 #include "screens/debug/debug_gameplay_state.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,56 @@ TEST(ControllerCallbacksTest, RequestsWaitForTheScreensAnswer) {
     c->discardCompleter->complete(true);
     test::runTask(std::move(task));
     EXPECT_TRUE(discarded);
+}
+
+// A gambit the person picks nothing from is only shown: its dialog's wait ends when a later
+// gambit takes the dialog over and when the match closes, never left open for good (the waiting
+// coroutine would never be freed). One the person picks from stays open for the pick.
+TEST(ControllerCallbacksTest, AShownGambitsWaitEndsWithTheNextGambitOrTheMatch) {
+    auto c = builtMatch(personAgainstComputer());
+    SpellEffectExecutor& spells = *c->gameManager->spellEffectExecutor();
+    ASSERT_TRUE(spells.onPokerGambit);
+    PokerGambitState contest;
+    contest.playerCards = {PokerCard{2, "spades", nullptr}};
+    contest.enemyCards = {PokerCard{9, "hearts", nullptr}};
+    struct Wait {
+        std::optional<PokerGambitDialogResult> result;
+    };
+    auto show = [&](int comparison, Wait& wait) -> QCoro::Task<void> {
+        PokerGambitState given = contest;
+        given.comparison = comparison;
+        wait.result = co_await spells.onPokerGambit(given);
+    };
+    Wait lost;
+    Wait won;
+    Wait tied;
+    auto first = show(-1, lost);
+    test::settleSteps();
+    ASSERT_FALSE(lost.result);
+    auto second = show(1, won);
+    test::settleSteps();
+    ASSERT_TRUE(lost.result);
+    EXPECT_TRUE(lost.result->dismissed);
+    EXPECT_EQ(c->awaitedHumanInput(), AwaitedInput::pokerGambit);
+    // The person's pick is not taken from them by the next gambit's arrival, nor by the close.
+    c->dismissShownPokerGambit();
+    test::settleSteps();
+    EXPECT_FALSE(won.result);
+    PokerGambitDialogResult picked;
+    picked.keptIndices = std::vector<int>{0};
+    c->pokerGambitCompleter->complete(picked);
+    test::runTask(std::move(second));
+    ASSERT_TRUE(won.result);
+    EXPECT_FALSE(won.result->dismissed);
+
+    auto third = show(0, tied);
+    test::settleSteps();
+    ASSERT_FALSE(tied.result);
+    c->dispose();
+    test::runTask(std::move(third));
+    ASSERT_TRUE(tied.result);
+    EXPECT_TRUE(tied.result->dismissed);
+    test::runTask(std::move(first));
 }
 
 TEST(ControllerCallbacksTest, TurnLoopLinesOnlyMoveTheLogsCycle) {

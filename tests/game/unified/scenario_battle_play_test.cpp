@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ std::vector<CardModelPtr> shippedPool() {
 
 // A match far past any the shipped battles should need.
 constexpr int64_t kTurnLimit = 80;
+constexpr uint32_t kSeed = 7;
 
 class ShippedBattlePlay : public ::testing::TestWithParam<std::string> {};
 
@@ -49,6 +51,8 @@ TEST_P(ShippedBattlePlay, PlaysFromItsStartToTheEndOfTheMatch) {
     config.showPreBattleIntro = false;
     auto controller = std::make_unique<test::HeldTimeController>(config);
     controller->holdWaits = false;
+    // One seed, so every run plays the same match (the game picks a new one each time).
+    controller->gameSeed = kSeed;
     test::runTask(controller->initialize(shippedPool()), std::chrono::seconds(60));
     ASSERT_EQ(controller->errorMessage, std::nullopt);
     ASSERT_FALSE(controller->isLoading);
