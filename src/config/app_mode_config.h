@@ -18,6 +18,8 @@ public:
     static void initialize(std::string_view buildModeText);
 
     static AppMode current() { return _current; }
+    // Puts a mode back as it was (a test that changed it for itself).
+    static void restore(AppMode mode) { _current = mode; }
     static bool isRelease() { return _current == AppMode::release; }
     static bool isDemo() { return _current == AppMode::demo; }
     static bool showDebugSection() { return _current == AppMode::debug; }

@@ -5,8 +5,10 @@
 namespace zd {
 namespace {
 
+// Puts back the mode the test found, which the tests after it expect.
 struct RestoreMode {
-    ~RestoreMode() { AppModeConfig::initialize(); }
+    ~RestoreMode() { AppModeConfig::restore(found); }
+    AppMode found = AppModeConfig::current();
 };
 
 TEST(AppModeConfig, BuildModeTextChoosesTheMode) {

@@ -14,19 +14,21 @@ namespace {
 class UISettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_mode = AppModeConfig::current();
         AppModeConfig::initialize("debug");
         UISettings::resetInstance();
         QObject::connect(&settings(), &UISettings::changed, [this] { ++notifications; });
     }
     void TearDown() override {
         UISettings::resetInstance();
-        AppModeConfig::initialize();
+        AppModeConfig::restore(m_mode);
     }
 
     static UISettings& settings() { return UISettings::instance(); }
 
     test::TempDataFolder data;
     int notifications = 0;
+    AppMode m_mode = AppMode::debug;
 };
 
 TEST_F(UISettingsTest, ConstructorValuesBeforeLoad) {

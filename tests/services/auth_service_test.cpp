@@ -118,7 +118,7 @@ protected:
     }
     void TearDown() override {
         AuthService::resetForTesting({});
-        AppModeConfig::initialize(m_mode == AppMode::demo ? "demo" : m_mode == AppMode::release ? "release" : "debug");
+        AppModeConfig::restore(m_mode);
     }
     AppMode m_mode = AppMode::debug;
     AuthService& auth() { return AuthService::instance(); }

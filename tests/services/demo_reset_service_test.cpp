@@ -19,7 +19,7 @@ using test::runTask;
 
 class DemoResetTest : public ::testing::Test {
 protected:
-    DemoResetTest() {
+    DemoResetTest() : m_mode(AppModeConfig::current()) {
         // The screen's notice, recorded with what was still there when it was shown.
         DemoResetService::setResetNotice([this](std::string text) -> QCoro::Task<void> {
             m_notices.push_back(text);
@@ -28,7 +28,7 @@ protected:
         });
     }
     ~DemoResetTest() override {
-        AppModeConfig::initialize();
+        AppModeConfig::restore(m_mode);
         setDemoResetDatabaseDeleter({});
         DemoResetService::setResetNotice({});
     }
@@ -57,6 +57,8 @@ protected:
 
     std::vector<std::string> m_notices;
     bool m_dataAtNotice = false;
+    // The mode the test found, put back after it.
+    AppMode m_mode;
 
     test::TempDatabase m_db;
 };

@@ -1,3 +1,4 @@
+#include "config/app_mode_config.h"
 #include "platform/async.h"
 #include "platform/files.h"
 
@@ -42,6 +43,23 @@ void runOutDetachedTasks() {
     }
 }
 
+// Every test starts from the program's own settings: a test that plays at real time or in
+// another build mode puts them back itself, but one that forgot (or that started the whole
+// application, which takes the build's mode) would hand them to whichever test ran next.
+class ProgramDefaults final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        zd::setTimeScale(kTimeScale);
+        zd::AppModeConfig::restore(m_mode);
+    }
+
+    // Pauses are instant in tests; only the order of events matters.
+    static constexpr double kTimeScale = 0;
+
+private:
+    const zd::AppMode m_mode = zd::AppModeConfig::current();
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,12 +68,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     qputenv("SDL_AUDIODRIVER", "dummy");
     TestApplication app(argc, argv);
-    // Pauses are instant in tests; only the order of events matters.
-    zd::setTimeScale(0);
+    zd::setTimeScale(ProgramDefaults::kTimeScale);
     // No test may touch the real user's data: default every store to a throwaway folder.
     QTemporaryDir dataDir;
     zd::setLocalDataFolderOverride(dataDir.path().toStdString());
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramDefaults);
     const int result = RUN_ALL_TESTS();
     runOutDetachedTasks();
     return result;

@@ -210,7 +210,8 @@ TEST_F(StoryGameplayScreenTest, TheStageFollowsTheScriptAndEveryChangeReachesThe
 
 TEST_F(StoryGameplayScreenTest, PlayersNeverSeeTheDebugPanel) {
     struct RestoreMode {
-        ~RestoreMode() { AppModeConfig::initialize(); }
+        ~RestoreMode() { AppModeConfig::restore(found); }
+        AppMode found = AppModeConfig::current();
     } restore;
     AppModeConfig::initialize("release");
     open("ep_fixture_stage");
