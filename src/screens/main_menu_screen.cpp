@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 
 namespace zd {
 
@@ -58,6 +59,49 @@ QColor pulseGlowColor(double a, double opacity) {
 }
 
 } // namespace
+
+void MainMenuScreen::fillGlowRings(QPainter& painter, QImage& layer, QPointF centre,
+                                   std::span<const BlurredRing> rings) {
+    double extent = 0.0;
+    for (const BlurredRing& ring : rings) {
+        extent = std::max(extent, ring.radius + 3.0 * std::max(ring.sigma, 0.0));
+    }
+    const QTransform transform = painter.combinedTransform();
+    QPaintDevice* device = painter.device();
+    if (!(extent > 0.0) || transform.type() > QTransform::TxScale || device == nullptr) {
+        fillBlurredRings(painter, centre, rings);
+        return;
+    }
+    // The discs' box on the device, a pixel more for the smoothed rim.
+    const QRect box = transform.mapRect(QRectF(centre.x() - extent, centre.y() - extent, 2.0 * extent, 2.0 * extent))
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1) &
+                      QRect(0, 0, device->width(), device->height());
+    if (box.isEmpty()) {
+        return;
+    }
+    const qreal ratio = device->devicePixelRatioF();
+    const QSize pixels = (QSizeF(box.size()) * ratio).toSize();
+    if (layer.width() < pixels.width() || layer.height() < pixels.height() || layer.devicePixelRatio() != ratio) {
+        layer = QImage(pixels.expandedTo(layer.size()), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+    }
+    {
+        QPainter onLayer(&layer);
+        onLayer.setCompositionMode(QPainter::CompositionMode_Source);
+        onLayer.fillRect(QRect(QPoint(0, 0), box.size()), Qt::transparent);
+        onLayer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        onLayer.setRenderHints(painter.renderHints());
+        onLayer.setOpacity(painter.opacity());
+        onLayer.setTransform(transform * QTransform::fromTranslate(-box.x(), -box.y()));
+        fillBlurredRings(onLayer, centre, rings);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(1.0);
+    painter.drawImage(QRectF(box), layer, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    painter.restore();
+}
 
 std::vector<MainMenuScreen::Entry> MainMenuScreen::entries(bool demo) {
     const Entry lan{"main_menu.lan_play", "main_menu.lan_play_subtitle",
@@ -540,10 +584,13 @@ void MainMenuScreen::paintHeader(QPainter& painter) {
     painter.setOpacity(opacity * m_logoFade->value());
     painter.translate(0, g / 2.0);
     painter.scale(m_logoScale->value(), m_logoScale->value());
-    fillBlurredCircle(painter, QPointF(0, 0), g / 2.0 + (10.0 * a + 10.0) * s,
-                      sigmaForBlurRadius((20.0 * a + 40.0) * s), colorAt(colors::deepPurple.shade(300), 0.3 * k));
-    fillBlurredCircle(painter, QPointF(0, 0), g / 2.0 + (3.0 * a + 2.0) * s, sigmaForBlurRadius((10.0 * a + 20.0) * s),
-                      colorAt(colors::deepPurple.shade(200), 0.5 * k));
+    const BlurredRing glows[] = {
+        {g / 2.0 + (10.0 * a + 10.0) * s, sigmaForBlurRadius((20.0 * a + 40.0) * s),
+         colorAt(colors::deepPurple.shade(300), 0.3 * k)},
+        {g / 2.0 + (3.0 * a + 2.0) * s, sigmaForBlurRadius((10.0 * a + 20.0) * s),
+         colorAt(colors::deepPurple.shade(200), 0.5 * k)},
+    };
+    fillGlowRings(painter, m_glowLayer, QPointF(0, 0), glows);
     MaterialIcons::paint(painter, MaterialIcons::autoAwesome, QRectF(-g / 2.0, -g / 2.0, g, g), g,
                          mixColors(colors::deepPurple.shade(300), colors::deepPurple.shade(100), a / 2.0));
     painter.restore();
@@ -625,17 +672,36 @@ void MainMenuScreen::paintCornerGlows(QPainter& painter) {
     // The pill's glow: its shape grown by the spread of one pixel, blurred.
     const QRectF pill = QRectF(m_returnButton->geometry()).adjusted(-1, -1, 1, 1);
     const double margin = 3.0 * sigma + 2.0;
-    paintBlurred(painter, sigma, pill.adjusted(-margin, -margin, margin, margin), [&](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        const double r = std::min(ReturnToStarsButton::kRadius + 1.0, pill.height() / 2.0);
-        p.drawRoundedRect(pill, r, r);
-    });
+    // Each step of the pulse blurs the pill once: its pictures are kept while the pill, the
+    // group's opacity and the painter's transform stay, one a step of the pulse at most.
+    const QTransform transform = painter.combinedTransform();
+    if (pill != m_pillGlowsPill || opacity != m_pillGlowsOpacity || transform != m_pillGlowsTransform) {
+        m_pillGlows.clear();
+        m_pillGlowsPill = pill;
+        m_pillGlowsOpacity = opacity;
+        m_pillGlowsTransform = transform;
+    }
+    const auto step = static_cast<int>(std::lround(a * kAmbientSteps));
+    auto kept = m_pillGlows.find(step);
+    if (kept == m_pillGlows.end()) {
+        kept = m_pillGlows
+                   .emplace(step, blurredPicture(painter, sigma, pill.adjusted(-margin, -margin, margin, margin),
+                                                 [&](QPainter& p) {
+                                                     p.setRenderHint(QPainter::Antialiasing);
+                                                     p.setPen(Qt::NoPen);
+                                                     p.setBrush(glow);
+                                                     const double r = std::min(ReturnToStarsButton::kRadius + 1.0,
+                                                                               pill.height() / 2.0);
+                                                     p.drawRoundedRect(pill, r, r);
+                                                 }))
+                   .first;
+    }
+    drawBlurredPicture(painter, kept->second);
     for (MuteToggleButton* toggle : {m_sfxToggle, m_musicToggle}) {
         if (!toggle->isMutedShown()) {
             const QRectF circle(toggle->geometry());
-            fillBlurredCircle(painter, circle.center(), circle.width() / 2.0 + 1.0, sigma, glow);
+            const BlurredRing ring{circle.width() / 2.0 + 1.0, sigma, glow};
+            fillGlowRings(painter, m_glowLayer, circle.center(), std::span(&ring, 1));
         }
     }
 }

@@ -1,17 +1,24 @@
 #pragma once
 
 #include "platform/async.h"
+#include "utils/gaussian_blur.h"
 #include "widgets/animation_clock.h"
 #include "widgets/ticker.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QRegion>
 #include <QRgb>
+#include <QTransform>
 #include <QWidget>
 
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+class QPainter;
 
 namespace zd {
 
@@ -48,6 +55,12 @@ public:
         char16_t icon;
     };
     static std::vector<DevEntry> devEntries();
+
+    // Paints concentric blurred discs as fillBlurredRings does, through a layer kept between
+    // paints in the image format the blur's own fast path paints into: straight onto the window
+    // they take Qt's radial gradient path, many times slower. Under a turn or a shear they are
+    // painted straight.
+    static void fillGlowRings(QPainter& painter, QImage& layer, QPointF centre, std::span<const BlurredRing> rings);
 
     // ticker: the frames and the time that every animation and wait of the menu counts on.
     explicit MainMenuScreen(QWidget* parent = nullptr, Ticker& ticker = Ticker::instance());
@@ -141,6 +154,14 @@ private:
     double m_paintedAmbient = -1.0;
     QRgb m_paintedBackgroundTop = 0;
     Layout m_layout;
+    // The layer the glows are painted through, kept between paints.
+    QImage m_glowLayer;
+    // The pill's blurred glow at each step of the pulse, for the pill, opacity and transform
+    // they were made with.
+    std::map<int, BlurredPicture> m_pillGlows;
+    QRectF m_pillGlowsPill;
+    double m_pillGlowsOpacity = -1.0;
+    QTransform m_pillGlowsTransform;
 
     AnimationClock* m_entryController;
     AnimationClock* m_ambientController;

@@ -16,12 +16,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -497,6 +502,64 @@ TEST_F(MainMenuTest, RendersTheGradientEmblemTitleTintedEntriesAndCorners) {
         EXPECT_TRUE(anyPixel(shot, menu->musicToggle()->geometry(), lit)) << "the music toggle";
         EXPECT_EQ(anyPixel(shot, menu->badgeBox().toRect(), pale), c.mode == std::string("demo")) << "the badge";
         navigator.reset();
+    }
+}
+
+TEST(MainMenuGlowTest, GlowsPaintedThroughTheLayerMatchTheGlowsPaintedStraight) {
+    // The emblem's two glows about a point, under the painter's transforms and opacities of the
+    // menu's header; the layer is kept from case to case, as the menu keeps it.
+    const std::vector<BlurredRing> rings{{44.0, 16.0, QColor(149, 117, 205, 77)},
+                                         {30.0, 7.0, QColor(179, 157, 219, 128)}};
+    struct Case {
+        QTransform transform;
+        double opacity;
+    };
+    const std::vector<Case> cases{{QTransform(), 1.0},
+                                  {QTransform::fromTranslate(130, 110).scale(1.35, 1.35), 0.6},
+                                  {QTransform::fromTranslate(300, 40), 1.0}};
+    QImage layer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opacity);
+        QImage base(360, 280, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&base);
+            QLinearGradient ground(0, 0, 0, base.height());
+            ground.setColorAt(0, QColor(0x31, 0x1B, 0x92));
+            ground.setColorAt(1, Qt::black);
+            p.fillRect(base.rect(), ground);
+        }
+        // A clip keeps the blur off its own fast path, as a window's painter does.
+        const auto paint = [&](bool layered) {
+            QImage image = base;
+            QPainter p(&image);
+            p.setClipRect(QRect(0, 0, 340, 270));
+            p.setTransform(c.transform);
+            p.setOpacity(c.opacity);
+            if (layered) {
+                MainMenuScreen::fillGlowRings(p, layer, QPointF(60, 60), rings);
+            } else {
+                fillBlurredRings(p, QPointF(60, 60), rings);
+            }
+            return image;
+        };
+        const QImage straight = paint(false);
+        const QImage layered = paint(true);
+        int most = 0;
+        int64_t lit = 0;
+        for (int y = 0; y < base.height(); ++y) {
+            for (int x = 0; x < base.width(); ++x) {
+                const QRgb a = straight.pixel(x, y);
+                const QRgb b = layered.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+                lit += a != base.pixel(x, y) ? 1 : 0;
+                if (x >= 340 || y >= 270) {
+                    ASSERT_EQ(b, base.pixel(x, y)) << "outside the clip at " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_GT(lit, 3000) << "the glows show";
+        EXPECT_LE(most, 2);
     }
 }
 

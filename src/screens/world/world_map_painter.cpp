@@ -56,6 +56,24 @@ void WorldMapPainter::clipScene(QPainter& painter, const QRegion& region) const 
     painter.setClipRegion(m_sceneClip ? region & *m_sceneClip : region);
 }
 
+bool WorldMapPainter::outlineReaches(const QPolygonF& outline) const {
+    if (!m_sceneClip) {
+        return true;
+    }
+    // The stroke's half width, a mitred corner's reach past it (Qt's limit of twice the width)
+    // and a pixel of smoothing, with room to spare.
+    constexpr double kReach = 12;
+    for (const QRect& part : *m_sceneClip) {
+        const QRectF near = QRectF(part).adjusted(-kReach, -kReach, kReach, kReach);
+        for (qsizetype i = 0; i < outline.size(); ++i) {
+            if (frameSegmentMeetsRect(outline[i], outline[(i + 1) % outline.size()], near)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
     if (!m_inputs.zone || m_inputs.scene == nullptr) {
         return;
@@ -114,7 +132,7 @@ void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
     paintNav(painter, cam, w, h, outline);
     painter.restore();
 
-    if (outline.size() >= 3) {
+    if (outline.size() >= 3 && outlineReaches(outline)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor::fromRgba(0x66000000), 4));
         painter.drawPolygon(outline);
@@ -126,7 +144,7 @@ void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
     m_sceneClip.reset();
 }
 
-void WorldMapPainter::paintAmbient(QPainter& painter, QSizeF size) {
+void WorldMapPainter::paintAmbient(QPainter& painter, QSizeF size, const QRegion* within) {
     if (!m_inputs.zone || m_inputs.scene == nullptr) {
         return;
     }
@@ -140,6 +158,13 @@ void WorldMapPainter::paintAmbient(QPainter& painter, QSizeF size) {
     if (m_inputs.dust != nullptr) {
         painter.setBrush(QColor::fromRgba(0x55FFFFFF));
         for (const Dust& mote : *m_inputs.dust) {
+            // A pixel more on each side for the smoothed rim.
+            const double reach = mote.radius + 1;
+            if (within != nullptr &&
+                !within->intersects(QRectF(mote.position.x() - reach, mote.position.y() - reach, 2 * reach, 2 * reach)
+                                        .toAlignedRect())) {
+                continue;
+            }
             painter.drawEllipse(mote.position, mote.radius, mote.radius);
         }
     }

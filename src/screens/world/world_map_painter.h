@@ -112,8 +112,9 @@ public:
     // The scene under the dust: from the sky to the figures. Under a clip set on the painter
     // every layer keeps to that clip, so a part of a kept picture of the scene can be drawn anew.
     void paintScene(QPainter& painter, QSizeF size);
-    // The dust and the screen-wide shades over the scene.
-    void paintAmbient(QPainter& painter, QSizeF size);
+    // The dust and the screen-wide shades over the scene; with a region, only that part of them
+    // is asked for (the painter keeps to it) and motes wholly outside it are left out.
+    void paintAmbient(QPainter& painter, QSizeF size, const QRegion* within = nullptr);
     // What of the scene, as it was last drawn, the clock alone changes from one frame time to
     // the next (seconds): a sprite that turns to another frame or still waits for its image, and
     // the water's ripples. Empty when the same scene drawn at both times is the same picture.
@@ -148,6 +149,9 @@ private:
     void paintShades(QPainter& painter, double w, double h, double hz) const;
     // The ground's gradient and the haze over it, under the horizon.
     void paintGroundLayer(QPainter& painter, double w, double h, double hz) const;
+    // Whether the world's outline, stroked, can reach into the clip the scene keeps to (always,
+    // for a whole frame).
+    bool outlineReaches(const QPolygonF& outline) const;
     // Sets the clip to the region, within the clip the scene was asked to keep to, if any.
     void clipScene(QPainter& painter, const QRegion& region) const;
 

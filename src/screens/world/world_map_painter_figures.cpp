@@ -237,8 +237,6 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
     const QPointF playerPos = m_inputs.scene->position;
     m_boxes.clear();
     m_drawnSprites.clear();
-    const std::optional<QRectF> keptBounds =
-        m_sceneClip ? std::optional<QRectF>(QRectF(m_sceneClip->boundingRect())) : std::nullopt;
     // The pictures are shrunk by at most a step, too little for smoothing to show: paint copies
     // them by Qt's plain stretch, without its filtered (and far slower) path.
     for (const PlacedFigure& placed : frameFigures(cam, w)) {
@@ -258,10 +256,12 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
             m_drawnSprites.push_back(
                 {reach, image, *e.sprite, spriteLook(*e.sprite, e.sprite->frameAt(m_inputs.scene->clock))});
         }
-        // A part of a kept scene draws only the figures that can reach into it (with room to spare).
-        if (keptBounds &&
-            !reach.adjusted(-reach.width() / 2, -reach.height() / 2, reach.width() / 2, reach.height() / 2)
-                 .intersects(*keptBounds)) {
+        // A part of a kept scene draws only the figures that can reach into it (with room to spare):
+        // the parts a clock turns lie apart, one per sprite, so each is asked on its own.
+        if (m_sceneClip &&
+            !m_sceneClip->intersects(
+                reach.adjusted(-reach.width() / 2, -reach.height() / 2, reach.width() / 2, reach.height() / 2)
+                    .toAlignedRect())) {
             continue;
         }
         // Objects and markers look the same wherever they stand: they are copied from a picture

@@ -66,6 +66,31 @@ inline QPolygonF frameClipToRect(const QPolygonF& polygon, const QRectF& rect) {
     return result;
 }
 
+// Whether any point of the segment from a to b lies in the rectangle (Liang and Barsky).
+inline bool frameSegmentMeetsRect(QPointF a, QPointF b, const QRectF& rect) {
+    const QPointF d = b - a;
+    double enter = 0;
+    double leave = 1;
+    // Each side: the segment's run towards it and the room it has from a.
+    const double runs[4] = {-d.x(), d.x(), -d.y(), d.y()};
+    const double rooms[4] = {a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(), rect.bottom() - a.y()};
+    for (int side = 0; side < 4; ++side) {
+        if (runs[side] == 0) {
+            if (rooms[side] < 0) {
+                return false;
+            }
+            continue;
+        }
+        const double t = rooms[side] / runs[side];
+        if (runs[side] < 0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+    }
+    return enter <= leave;
+}
+
 // Whether the rectangle lies wholly inside the convex polygon.
 inline bool frameInsideConvex(const QPolygonF& polygon, const QRectF& rect) {
     if (polygon.size() < 3) {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace zd {
 
@@ -142,11 +143,13 @@ WorldMapView::WorldMapView(WorldMapTestScreenState& hub, QWidget* parent) : QWid
     setMouseTracking(false);
 }
 
+WorldMapView::~WorldMapView() = default;
+
 WorldMapPainter::Inputs WorldMapView::frameInputs() const {
     WorldMapPainter::Inputs in;
     in.zone = m_hub._zone;
     in.scene = &m_hub._scene;
-    in.dust = &m_hub._dust;
+    in.dust = m_dustShown ? &m_shownDust : &m_hub._dust;
     in.npcs = &m_hub._npcs;
     in.showCollision = m_hub._showCollision;
     in.flags = &m_hub._world.flags;
@@ -182,16 +185,62 @@ void WorldMapView::sceneChanged() {
     update();
 }
 
-void WorldMapView::ambientMoved(const QRegion& motes, double clockBefore, double clockAfter) {
+void WorldMapView::ambientMoved(double clockBefore, double clockAfter) {
     if (!m_sceneKept) {
         // The first still frame is drawn whole and keeps its scene for the frames after it.
         m_keepScene = true;
         update();
         return;
     }
-    const QRegion stale = m_painter.clockChanges(clockBefore, clockAfter);
-    m_sceneStale += stale;
-    update(motes | stale);
+    QRegion changed = m_painter.clockChanges(clockBefore, clockAfter);
+    m_sceneStale += changed;
+    if (dustMovedAStep()) {
+        QRegion motes = moteBoxes(m_hub._dust);
+        changed += m_shownMotes | motes;
+        m_shownDust = m_hub._dust;
+        m_shownMotes = std::move(motes);
+    }
+    if (!changed.isEmpty()) {
+        update(changed);
+    }
+}
+
+bool WorldMapView::dustMovedAStep() const {
+    const std::vector<Dust>& dust = m_hub._dust;
+    if (!m_dustShown || dust.size() != m_shownDust.size()) {
+        return true;
+    }
+    for (size_t i = 0; i < dust.size(); ++i) {
+        const QPointF moved = dust[i].position - m_shownDust[i].position;
+        if (std::abs(moved.x()) >= kDustStep || std::abs(moved.y()) >= kDustStep ||
+            dust[i].radius != m_shownDust[i].radius) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
+    std::vector<QRegion> boxes;
+    boxes.reserve(dust.size());
+    for (const Dust& mote : dust) {
+        // A pixel more on each side for the smoothed rim.
+        const double reach = mote.radius + 1;
+        boxes.emplace_back(
+            QRectF(mote.position.x() - reach, mote.position.y() - reach, 2 * reach, 2 * reach).toAlignedRect());
+    }
+    // United pair by pair: a region grown one box at a time costs the square of the boxes.
+    while (boxes.size() > 1) {
+        const size_t half = (boxes.size() + 1) / 2;
+        for (size_t i = 0; i < boxes.size() / 2; ++i) {
+            boxes[i] = boxes[2 * i] | boxes[2 * i + 1];
+        }
+        if (boxes.size() % 2 == 1) {
+            boxes[half - 1] = std::move(boxes.back());
+        }
+        boxes.resize(half);
+    }
+    return boxes.empty() ? QRegion() : std::move(boxes.front());
 }
 
 void WorldMapView::paintEvent(QPaintEvent* event) {
@@ -201,11 +250,16 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
         m_sceneKept = false;
         return;
     }
+    const bool whole = (QRegion(rect()) - event->region()).isEmpty();
+    if (whole) {
+        m_shownDust = m_hub._dust;
+        m_shownMotes = moteBoxes(m_shownDust);
+        m_dustShown = true;
+    }
     m_painter.setInputs(frameInputs());
     const QSizeF area(size());
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (area * ratio).toSize();
-    const bool whole = (QRegion(rect()) - event->region()).isEmpty();
     if (!whole && m_sceneKept && m_scene.size() == pixels) {
         // A part of a still view: the kept scene, brought up to date, under the dust and shades.
         if (!m_sceneStale.isEmpty()) {
@@ -218,7 +272,7 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
             painter.drawImage(QRectF(part), m_scene,
                               QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
         }
-        m_painter.paintAmbient(painter, area);
+        m_painter.paintAmbient(painter, area, &event->region());
         return;
     }
     m_painter.paint(painter, area);
@@ -384,12 +438,10 @@ void WorldMapTestScreen::onFrame(int64_t frameTimeUs) {
     const int64_t tickBefore = m_hub->_tick;
     const SceneLook lookBefore = sceneLook();
     const double clockBefore = m_hub->_scene.clock;
-    QRegion motes = moteBoxes();
     m_hub->_onTick(std::chrono::microseconds(frameTimeUs - m_startUs));
     if (m_hub->_tick != tickBefore && m_view != nullptr) {
         if (sceneLook() == lookBefore) {
-            motes += moteBoxes();
-            m_view->ambientMoved(motes, clockBefore, m_hub->_scene.clock);
+            m_view->ambientMoved(clockBefore, m_hub->_scene.clock);
         } else {
             m_view->sceneChanged();
         }
@@ -448,16 +500,6 @@ WorldMapTestScreen::SceneLook WorldMapTestScreen::sceneLook() const {
         look.people.push_back({npc.get(), npc->pos, npc->facing, npc->emote});
     }
     return look;
-}
-
-QRegion WorldMapTestScreen::moteBoxes() const {
-    QRegion boxes;
-    for (const Dust& mote : m_hub->_dust) {
-        // A pixel more on each side for the smoothed rim.
-        const double reach = mote.radius + 1;
-        boxes += QRectF(mote.position.x() - reach, mote.position.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
-    }
-    return boxes;
 }
 
 void WorldMapTestScreen::layoutView() {

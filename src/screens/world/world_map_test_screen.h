@@ -83,17 +83,24 @@ class WorldMapView : public QWidget {
     Q_OBJECT
 public:
     WorldMapView(WorldMapTestScreenState& hub, QWidget* parent = nullptr);
+    ~WorldMapView() override;
     WorldMapPainter& painter() { return m_painter; }
     // What the next frame is drawn from.
     WorldMapPainter::Inputs frameInputs() const;
     // Anything of the scene may have changed: the next frame draws the whole view.
     void sceneChanged();
-    // Only the dust moved, within the motes' boxes, and the clock from one frame time to the next
-    // (seconds): the next frame draws only those boxes and what the clock changed in the scene,
-    // over the scene kept from an earlier frame.
-    void ambientMoved(const QRegion& motes, double clockBefore, double clockAfter);
+    // Only the dust moved and the clock from one frame time to the next (seconds): the next frame
+    // draws only what the clock changed in the scene, over the scene kept from an earlier frame,
+    // and the dust where it is shown anew.
+    void ambientMoved(double clockBefore, double clockAfter);
     // Whether a picture of the scene is kept for such frames.
     bool keepsScene() const { return m_sceneKept; }
+    // The dust is shown anew once a mote has moved this many pixels from where it is shown (or
+    // wrapped): the motes drift a pixel a step instead of a fraction of one every frame. A frame
+    // that draws the whole view shows the dust where it is.
+    static constexpr double kDustStep = 1.0;
+    // The boxes the motes cover, in the view's pixels.
+    static QRegion moteBoxes(const std::vector<Dust>& dust);
 
 signals:
     // Every layout: the view's new size.
@@ -119,6 +126,13 @@ private:
     // The next whole frame keeps its scene.
     bool m_keepScene = false;
     QRegion m_sceneStale;
+    // Whether any motes moved far enough since they were last shown.
+    bool dustMovedAStep() const;
+    // The dust as the view shows it, and the boxes it covers; the state's own until a whole frame
+    // is drawn.
+    std::vector<Dust> m_shownDust;
+    bool m_dustShown = false;
+    QRegion m_shownMotes;
     QPointF m_pressAt;
     bool m_pressed = false;
     bool m_dragged = false;
@@ -217,8 +231,6 @@ private:
         bool operator==(const SceneLook& other) const;
     };
     SceneLook sceneLook() const;
-    // The boxes the dust's motes cover now, in the view's pixels.
-    QRegion moteBoxes() const;
     // Shows what the state holds now; on every changed().
     void refresh();
     void layoutView();

@@ -927,6 +927,60 @@ TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOve
     view->removeEventFilter(&paints);
 }
 
+TEST_F(WorldMapScreenTest, AStillMapShowsTheDustAPixelAStepAndAWholeFrameWhereItIs) {
+    writeZone("meadow", meadow());
+    open();
+    WorldMapView& mapView = *screen->worldView();
+    PaintRegions paints;
+    mapView.installEventFilter(&paints);
+    const QRegion all(mapView.rect());
+    // How far the shown dust lies from the dust as it is, on either axis, the farthest mote.
+    const auto lag = [&] {
+        const std::vector<Dust>& shown = *mapView.frameInputs().dust;
+        EXPECT_EQ(shown.size(), hub()._dust.size());
+        double farthest = 0;
+        for (size_t i = 0; i < shown.size() && i < hub()._dust.size(); ++i) {
+            const QPointF moved = hub()._dust[i].position - shown[i].position;
+            farthest = std::max({farthest, std::abs(moved.x()), std::abs(moved.y())});
+        }
+        return farthest;
+    };
+    // The frames of 10 ms move the fastest mote a fifth of a pixel: nothing walks, nothing turns,
+    // and only the frames that see a mote a pixel on paint, only the motes' boxes.
+    int parts = 0;
+    int framesSeen = 0;
+    for (int i = 0; i < 100; ++i) {
+        // The frame that keeps the scene is drawn whole; those after it draw over it.
+        const bool kept = mapView.keepsScene();
+        paints.regions.clear();
+        frames(1);
+        QCoreApplication::processEvents();
+        if (!kept) {
+            continue;
+        }
+        ASSERT_TRUE(mapView.keepsScene()) << "frame " << i;
+        ++framesSeen;
+        for (const QRegion& region : paints.regions) {
+            ASSERT_NE(region, all) << "frame " << i;
+            ++parts;
+        }
+        EXPECT_LT(lag(), WorldMapView::kDustStep) << "frame " << i;
+    }
+    ASSERT_GT(framesSeen, 90);
+    // About one frame in five.
+    EXPECT_GT(parts, 10);
+    EXPECT_LT(parts, framesSeen / 2);
+    // A whole frame shows the dust where it is.
+    frames(2);
+    paints.regions.clear();
+    mapView.update();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(paints.regions.empty());
+    EXPECT_EQ(paints.regions.back(), all);
+    EXPECT_EQ(lag(), 0.0);
+    mapView.removeEventFilter(&paints);
+}
+
 // ---- The modal panels
 
 WorldMenuButton* screenTestMenuButton(WorldModalPanels* panels, const QString& label) {
