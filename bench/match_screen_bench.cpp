@@ -269,6 +269,14 @@ struct WholeMatchScreen {
         // A look at the scene measured: ZD_BENCH_FRAME_PNG=path writes the first frame there.
         if (const QString path = qEnvironmentVariable("ZD_BENCH_FRAME_PNG"); !path.isEmpty()) {
             frame.save(path);
+            // The frame after a notification that changed nothing, painted from what the panels
+            // kept: ZD_BENCH_FRAME_PNG with ".again" before its suffix.
+            controller->notifyListeners();
+            paint();
+            QString again = path;
+            again.insert(again.lastIndexOf(QLatin1Char('.')) < 0 ? again.size() : again.lastIndexOf(QLatin1Char('.')),
+                         QStringLiteral(".again"));
+            frame.save(again);
         }
     }
 
