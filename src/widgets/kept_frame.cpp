@@ -45,16 +45,14 @@ std::optional<KeptFrame::Target> KeptFrame::targetOf(QPainter& painter, const QR
     if (dx != std::round(dx) || dy != std::round(dy)) {
         return std::nullopt;
     }
-    const QRect rect = area.translated(static_cast<int>(dx), static_cast<int>(dy));
-    if (rect.isEmpty() || !image->rect().contains(rect)) {
+    const QRect placed = area.translated(static_cast<int>(dx), static_cast<int>(dy));
+    const QRect rect = placed & image->rect();
+    if (rect.isEmpty()) {
         return std::nullopt;
     }
-    // A paint limited to a part of the area leaves the rest as it was: nothing to keep or replay.
-    const QRegion systemClip = engine->systemClip();
-    if (!systemClip.isEmpty() && !(QRegion(rect) - systemClip).isEmpty()) {
-        return std::nullopt;
-    }
-    return Target{image, rect};
+    // The paint reaches only the system clip (a mask, or the part of the window to repaint): kept
+    // with the frame, a replay needs the same one.
+    return Target{image, rect, placed.topLeft(), engine->systemClip() & rect};
 }
 
 namespace {
@@ -88,8 +86,8 @@ bool KeptFrame::replay(QPainter& painter, const QRect& area, std::uint64_t key) 
         return false;
     }
     const auto target = targetOf(painter, area);
-    if (!target || target->rect.size() != m_rect.size() || target->image->format() != m_over.format() ||
-        !sameAs(*target->image, target->rect, m_under)) {
+    if (!target || target->rect != m_rect || target->origin != m_origin || target->clip != m_clip ||
+        target->image->format() != m_over.format() || !sameAs(*target->image, target->rect, m_under)) {
         return false;
     }
     const std::size_t bytes = static_cast<std::size_t>(target->rect.width()) * 4;
@@ -110,6 +108,8 @@ void KeptFrame::begin(QPainter& painter, const QRect& area, std::uint64_t key) {
     }
     copyOut(*target->image, target->rect, m_under);
     m_rect = target->rect;
+    m_origin = target->origin;
+    m_clip = target->clip;
     m_key = key;
     m_pending = true;
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <cstdint>
 #include <optional>
@@ -14,9 +15,10 @@ namespace zd {
 // The pixels a widget's own paint left in the image it paints into, kept with the pixels that lay
 // under them. A later paint whose inputs are the same (the same key) over the same pixels under
 // copies the kept pixels back instead of painting again: the frame is the one the paint would
-// have made, byte for byte, whether the widget paints its area opaque or not. Kept only where the
-// painter writes straight into a 32-bit image at a whole-pixel offset and may paint the whole
-// area; anywhere else the widget simply paints.
+// have made, byte for byte, whether the widget paints its area opaque or not, as the paint reads
+// nothing but its inputs and the pixels under it. Kept only where the painter writes straight into
+// a 32-bit image at a whole-pixel offset, and replayed only at the same place with the same clip;
+// anywhere else the widget simply paints.
 class KeptFrame {
 public:
     // Copies the kept pixels into the painter's image where the key and the pixels under the area
@@ -60,13 +62,19 @@ public:
 private:
     struct Target {
         QImage* image = nullptr;
-        QRect rect; // in the image's pixels
+        // The part of the area inside the image, in the image's pixels.
+        QRect rect;
+        // Where the area's top left lies in the image.
+        QPoint origin;
+        QRegion clip;
     };
     static std::optional<Target> targetOf(QPainter& painter, const QRect& area);
 
     QImage m_under;
     QImage m_over;
     QRect m_rect;
+    QPoint m_origin;
+    QRegion m_clip;
     std::uint64_t m_key = 0;
     bool m_pending = false;
     bool m_complete = false;

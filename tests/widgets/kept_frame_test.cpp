@@ -102,17 +102,29 @@ TEST(KeptFrame, NewInputsOrANewGroundPaintAgain) {
     EXPECT_EQ(ground.badge.kept.replays(), 1);
 }
 
-// A paint of only a part of the badge, or through a scaling painter, neither keeps nor replays.
-TEST(KeptFrame, APartialOrScaledPaintIsPaintedInFull) {
+QImage drawnPart(Ground& ground, const QRegion& part) {
+    QImage image(ground.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    ground.render(&image, QPoint(), part);
+    return image;
+}
+
+// A paint of a part of the badge is kept with its clip and replayed only under the same one; a
+// scaling painter paints, and keeps nothing.
+TEST(KeptFrame, APartialPaintReplaysOnlyUnderItsOwnClipAndAScaledOneNever) {
     Ground ground;
     test::renderWidget(ground);
     const int paints = ground.badge.paints;
 
-    QImage part(ground.size(), QImage::Format_ARGB32_Premultiplied);
-    part.fill(Qt::transparent);
-    ground.render(&part, QPoint(), QRegion(0, 0, 40, 40));
+    const QRegion part(0, 0, 40, 40);
+    const QImage first = drawnPart(ground, part);
+    EXPECT_EQ(ground.badge.paints, paints + 1) << "another clip";
+    EXPECT_EQ(drawnPart(ground, part), first);
+    EXPECT_EQ(ground.badge.kept.replays(), 1);
     EXPECT_EQ(ground.badge.paints, paints + 1);
-    EXPECT_EQ(ground.badge.kept.replays(), 0);
+    ground.badge.keep = false;
+    EXPECT_EQ(drawnPart(ground, part), first);
+    ground.badge.keep = true;
 
     QImage scaled(ground.size() * 2, QImage::Format_ARGB32_Premultiplied);
     scaled.fill(Qt::transparent);
@@ -121,11 +133,21 @@ TEST(KeptFrame, APartialOrScaledPaintIsPaintedInFull) {
         painter.scale(2, 2);
         ground.render(&painter);
     }
-    EXPECT_EQ(ground.badge.paints, paints + 2);
-    EXPECT_EQ(ground.badge.kept.replays(), 0);
+    EXPECT_EQ(ground.badge.paints, paints + 3);
 
-    // The whole badge at 1:1 again: the frame kept before the partial paint is gone, so it paints.
+    // The whole badge at 1:1 again: nothing kept stands for it, so it paints.
     EXPECT_EQ(test::renderWidget(ground), drawnFresh(ground));
+    EXPECT_EQ(ground.badge.kept.replays(), 1);
+}
+
+// A badge that reaches past the image keeps and replays the part inside it.
+TEST(KeptFrame, ABadgePartlyOutsideTheImageKeepsThePartInside) {
+    Ground ground;
+    ground.badge.move(80, -20);
+    const QImage first = test::renderWidget(ground);
+    EXPECT_EQ(test::renderWidget(ground), first);
+    EXPECT_EQ(ground.badge.kept.replays(), 1);
+    EXPECT_EQ(first, drawnFresh(ground));
 }
 
 } // namespace
