@@ -269,6 +269,14 @@ struct WholeMatchScreen {
         // A look at the scene measured: ZD_BENCH_FRAME_PNG=path writes the first frame there.
         if (const QString path = qEnvironmentVariable("ZD_BENCH_FRAME_PNG"); !path.isEmpty()) {
             frame.save(path);
+            // The frame after a notification that changed nothing, painted from what the panels
+            // kept: ZD_BENCH_FRAME_PNG with ".again" before its suffix.
+            controller->notifyListeners();
+            paint();
+            QString again = path;
+            again.insert(again.lastIndexOf(QLatin1Char('.')) < 0 ? again.size() : again.lastIndexOf(QLatin1Char('.')),
+                         QStringLiteral(".again"));
+            frame.save(again);
         }
     }
 
@@ -322,6 +330,38 @@ void BM_WholeScreenNotificationToPaintedFrame(benchmark::State& state) {
     screen.count(state);
 }
 BENCHMARK(BM_WholeScreenNotificationToPaintedFrame)->Unit(benchmark::kMillisecond);
+
+// What the shown window repaints through its backing store after a notification that changed
+// nothing, as a person's window would. Counter: the widgets painted per notification.
+class PaintCount : public QObject {
+public:
+    int painted = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++painted;
+        }
+        return false;
+    }
+};
+
+void BM_WholeScreenNotificationToWindowRepaint(benchmark::State& state) {
+    WholeMatchScreen screen;
+    PaintCount count;
+    for (QWidget* widget : screen.body->findChildren<QWidget*>()) {
+        widget->installEventFilter(&count);
+    }
+    screen.body->installEventFilter(&count);
+    QCoreApplication::sendPostedEvents();
+    count.painted = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        screen.controller->notifyListeners();
+        QCoreApplication::sendPostedEvents();
+        ++frames;
+    }
+    state.counters["painted"] = frames > 0 ? static_cast<double>(count.painted) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_WholeScreenNotificationToWindowRepaint)->Unit(benchmark::kMillisecond);
 
 // The story battle view as the story player shows it at 1920×1080: the match under the story's
 // action panel, two characters on stage and a dialogue line waiting over it all. Figure: one

@@ -52,6 +52,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        m_kept.paint(painter, rect(), KeptFrame::Key().add(*this).value(), [&] { paintWash(painter); });
+    }
+
+private:
+    void paintWash(QPainter& painter) const {
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
         QLinearGradient wash(box.topLeft(), box.bottomLeft());
@@ -64,8 +69,8 @@ protected:
         }
     }
 
-private:
     PlayerPortraitFrame* m_frame;
+    KeptFrame m_kept;
 };
 
 // Above the portrait: the bottom shade, the name and title, the "TURN" pill and the tag.
@@ -78,6 +83,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        // The frame's inputs never change: what the overlay shows moves only with its size.
+        m_kept.paint(painter, rect(), KeptFrame::Key().add(*this).value(), [&] { paintOverlay(painter); });
+    }
+
+private:
+    void paintOverlay(QPainter& painter) const {
         painter.setRenderHint(QPainter::Antialiasing);
         const PlayerPortraitFrameInputs& in = m_frame->m_inputs;
         const double h = in.height;
@@ -175,6 +186,7 @@ private:
     }
 
     PlayerPortraitFrame* m_frame;
+    KeptFrame m_kept;
 };
 
 PlayerPortraitFrame::PlayerPortraitFrame(PlayerPortraitFrameInputs inputs, QWidget* parent)
@@ -274,6 +286,10 @@ void PlayerPortraitFrame::resizeEvent(QResizeEvent*) { placeChildren(); }
 
 void PlayerPortraitFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    m_kept.paint(painter, rect(), KeptFrame::Key().add(*this).value(), [&] { paintFrame(painter); });
+}
+
+void PlayerPortraitFrame::paintFrame(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = frameRect();
     paintBoxShadow(painter, box, 8, m_inputs.isActiveTurn ? activeGlow(m_accent) : restingShadow());

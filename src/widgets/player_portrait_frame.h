@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ai/ai_personality.h"
+#include "widgets/kept_frame.h"
 
 #include <QColor>
 #include <QPointer>
@@ -71,6 +72,7 @@ private:
     class Inner;
     class Overlay;
 
+    void paintFrame(QPainter& painter) const;
     QWidget* buildHumanPlaceholder();
     QWidget* buildAIPortrait();
     void placeChildren();
@@ -83,6 +85,7 @@ private:
     QPointer<QWidget> m_portrait;
     QWidget* m_overlay = nullptr;
     AICharacterPortrait* m_characterPortrait = nullptr;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

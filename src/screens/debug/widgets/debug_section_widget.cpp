@@ -144,6 +144,19 @@ void AnimationSpeedSlider::keyPressEvent(QKeyEvent* event) {
 
 void AnimationSpeedSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // What the slider shows: the speed (its stop and name), and a held or focused thumb.
+    const AnimationConfig& config = AnimationConfig::instance();
+    const std::uint64_t key =
+        KeptFrame::Key()
+            .add(*this)
+            .add(config.speedMultiplier())
+            .add(static_cast<std::uint64_t>(qHash(QString::fromStdString(config.speedLabel()))))
+            .add(static_cast<std::uint64_t>(m_pressed) | static_cast<std::uint64_t>(hasFocus()) << 1)
+            .value();
+    m_kept.paint(painter, rect(), key, [&] { paintSlider(painter); });
+}
+
+void AnimationSpeedSlider::paintSlider(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const AnimationConfig& config = AnimationConfig::instance();
     const QColor band = DebugSectionWidget::getSpeedColor(config.speedMultiplier());
@@ -355,6 +368,10 @@ QString DebugSectionWidget::descriptionText() const { return m_description->text
 
 void DebugSectionWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    m_kept.paint(painter, rect(), KeptFrame::Key().add(*this).value(), [&] { paintFrame(painter); });
+}
+
+void DebugSectionWidget::paintFrame(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(8.5, 0.5, -8.5, -0.5);
     QPainterPath shape;

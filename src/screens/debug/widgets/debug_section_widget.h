@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/kept_frame.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -44,8 +46,10 @@ private:
     QRectF trackRect() const;
     void moveTo(double x);
     void setStop(int stop);
+    void paintSlider(QPainter& painter) const;
 
     bool m_pressed = false;
+    KeptFrame m_kept;
 };
 
 // The developer block of the player-against-computer action panel: "Draw" and "+F", the hand and
@@ -83,6 +87,7 @@ protected:
 
 private:
     void refresh();
+    void paintFrame(QPainter& painter) const;
 
     DebugGameplayState* m_state = nullptr;
     std::function<void()> m_onDraw;
@@ -94,6 +99,7 @@ private:
     AnimationSpeedSlider* m_slider;
     QScrollArea* m_descriptionArea;
     QLabel* m_description;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

@@ -4,6 +4,7 @@
 #include "game/core/team_colors.h"
 #include "platform/number_format.h"
 #include "screens/story/widgets/tutorial_highlight.h"
+#include "widgets/kept_frame.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/shadow_paint.h"
@@ -104,11 +105,28 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        // The face shows the side's Flow and gold at this size, and nothing else.
+        const std::uint64_t key =
+            KeptFrame::Key()
+                .add(static_cast<std::uint64_t>(m_owner.m_player))
+                .add(static_cast<std::uint64_t>(m_owner.m_current))
+                .add(static_cast<std::uint64_t>(m_owner.m_max))
+                .add(static_cast<std::uint64_t>(m_owner.m_gold))
+                .add(static_cast<std::uint64_t>(m_owner.m_hideGold))
+                .add(static_cast<std::uint64_t>(width()) << 32 | static_cast<std::uint32_t>(height()))
+                .add(devicePixelRatioF())
+                .value();
+        if (m_kept.replay(painter, rect(), key)) {
+            return;
+        }
+        m_kept.begin(painter, rect(), key);
         m_owner.paintFace(painter, QRectF(rect()));
+        m_kept.end(painter);
     }
 
 private:
     FlowDisplay& m_owner;
+    KeptFrame m_kept;
 };
 
 FlowDisplay::FlowDisplay(const PlayerState& side, bool hideGold, bool glow, QWidget* parent) : QWidget(parent) {
@@ -123,13 +141,17 @@ FlowDisplay::FlowDisplay(const PlayerState& side, bool hideGold, bool glow, QWid
 }
 
 void FlowDisplay::setInputs(const PlayerState& side, bool hideGold, bool glow) {
+    const bool same = side.player == m_player && side.currentFlow == m_current && side.maxFlow == m_max &&
+                      side.gold == m_gold && hideGold == m_hideGold;
     m_player = side.player;
     m_current = side.currentFlow;
     m_max = side.maxFlow;
     m_gold = side.gold;
     m_hideGold = hideGold;
     m_glowBox->setOn(glow);
-    m_face->update();
+    if (!same) {
+        m_face->update();
+    }
 }
 
 bool FlowDisplay::isGlowing() const { return m_glowBox->isOn(); }

@@ -214,6 +214,24 @@ void GameStatusPanel::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
+    // What the panel shows: the turn line, the phase's chip and the mode line, at this size.
+    KeptFrame::Key key;
+    key.add(*this)
+        .add(m_scale)
+        .add(static_cast<std::uint64_t>(m_compact))
+        .add(static_cast<std::uint64_t>(qHash(turnText())))
+        .add(static_cast<std::uint64_t>(qHash(cycleText())))
+        .add(static_cast<std::uint64_t>(m_game->phase));
+    if (const std::optional<ModeLine> line = currentModeLine()) {
+        key.add(static_cast<std::uint64_t>(line->kind))
+            .add(static_cast<std::uint64_t>(qHash(line->text)))
+            .add(static_cast<std::uint64_t>(line->ink.rgba64()))
+            .add(static_cast<std::uint64_t>(line->icon.value_or(0)) | std::uint64_t{line->icon.has_value()} << 20);
+    }
+    m_kept.paint(painter, rect(), key.value(), [&] { paintPanel(painter); });
+}
+
+void GameStatusPanel::paintPanel(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Sizes s = sizesFor(m_scale);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/models/game_enums.h"
+#include "widgets/kept_frame.h"
 
 #include <QColor>
 #include <QString>
@@ -82,6 +83,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void paintPanel(QPainter& painter) const;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -93,6 +95,7 @@ private:
     double m_scale = 1.0;
     bool m_compact = false;
     ZerithPhaseIndicator* m_indicator;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

@@ -123,7 +123,13 @@ QSize HandAreaWidget::sizeHint() const { return {800, 136}; }
 
 void HandAreaWidget::setInputs(HandAreaInputs inputs) {
     m_inputs = std::move(inputs);
-    m_model = m_inputs.gameplayState ? computeHandAreaModel(*m_inputs.gameplayState, m_hintDismissed) : HandAreaModel{};
+    HandAreaModel model =
+        m_inputs.gameplayState ? computeHandAreaModel(*m_inputs.gameplayState, m_hintDismissed) : HandAreaModel{};
+    const bool changed = model != m_model;
+    m_model = std::move(model);
+    if (changed) {
+        ++m_modelGeneration;
+    }
     if (m_faces.size() > m_model.hand.size()) {
         m_faces.resize(m_model.hand.size());
     }
@@ -132,7 +138,10 @@ void HandAreaWidget::setInputs(HandAreaInputs inputs) {
     }
     checkIfScrollingNeeded();
     updateAnimations();
-    update();
+    // The arrows and the animations repaint for themselves when they change.
+    if (changed) {
+        update();
+    }
 }
 
 // --- Layout and scrolling ---
@@ -299,6 +308,23 @@ void HandAreaWidget::updateAnimations() {
 
 void HandAreaWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // What the band shows: the hand and its flags, the row's place and arrows, the glow's pulse
+    // and the hint's bounce.
+    const std::uint64_t key =
+        KeptFrame::Key()
+            .add(*this)
+            .add(m_modelGeneration)
+            .add(m_offset)
+            .add(static_cast<std::uint64_t>(m_canScrollLeft) | static_cast<std::uint64_t>(m_canScrollRight) << 1 |
+                 static_cast<std::uint64_t>(isScrolling()) << 2 |
+                 static_cast<std::uint64_t>(m_scrollDirection + 1) << 3)
+            .add(static_cast<std::uint64_t>(pulseLevel()))
+            .add(m_hintBounce.value())
+            .value();
+    m_kept.paint(painter, rect(), key, [&] { paintBand(painter); });
+}
+
+void HandAreaWidget::paintBand(QPainter& painter) {
     painter.fillRect(rect(), QColor::fromRgba(kBandColor));
     if (m_model.hand.empty()) {
         paintEmpty(painter);

@@ -4,6 +4,7 @@
 #include "platform/timer_source.h"
 #include "screens/debug/widgets/hand_card_flags.h"
 #include "widgets/animation_clock.h"
+#include "widgets/kept_frame.h"
 #include "widgets/ticker.h"
 
 #include <QImage>
@@ -187,7 +188,11 @@ private:
     // glow of each step, so a pulsing row blurs each step once and then paints from the cache.
     static constexpr int kPulseLevels = 16;
     int pulseLevel() const;
+    void paintBand(QPainter& painter);
     int m_paintedPulseLevel = 0;
+    // The last frame, and a count that moves whenever the hand or its flags change.
+    KeptFrame m_kept;
+    std::uint64_t m_modelGeneration = 0;
     // The selection glow's pulse and the hint's bounce, running only while shown.
     AnimationClock m_glowPulse;
     AnimationClock m_hintBounce;

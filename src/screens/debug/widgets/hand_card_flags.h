@@ -52,6 +52,7 @@ struct HandAreaModel {
     bool myTurn = false;
     bool setupPhase = false;
     bool storyMatch = false;
+    bool operator==(const HandAreaModel&) const = default;
 };
 
 // A spectator sees the hand of the side its vision follows (the current player's when it shows

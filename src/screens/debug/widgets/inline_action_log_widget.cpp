@@ -5,6 +5,7 @@
 #include "screens/debug/debug_gameplay_state.h"
 #include "utils/easing.h"
 #include "widgets/art_loader.h"
+#include "widgets/kept_frame.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/shadow_paint.h"
@@ -327,6 +328,7 @@ void InlineActionLogWidget::setInputs(GameActionLog* actionLog, DebugGameplaySta
             disconnect(m_log, &GameActionLog::changed, this, &InlineActionLogWidget::onActionLogChanged);
         }
         m_log = actionLog;
+        ++m_layoutGeneration;
         m_entries.clear();
         m_tops.clear();
         m_contentHeight = 0;
@@ -379,6 +381,7 @@ void InlineActionLogWidget::takeNewEntries() {
 }
 
 void InlineActionLogWidget::relayout() {
+    ++m_layoutGeneration;
     m_laidOutWidth = entryWidth();
     std::vector<InlineActionLogEntry> old = std::move(m_entries);
     m_entries.clear();
@@ -517,6 +520,26 @@ void InlineActionLogWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void InlineActionLogWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // What the frame shows: the entries (each fixed once made), where the list is scrolled to and
+    // the size they are laid out at.
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m_log.data())))
+                                  .add(static_cast<std::uint64_t>(m_entries.size()))
+                                  .add(static_cast<std::uint64_t>(m_layoutGeneration))
+                                  .add(m_laidOutWidth)
+                                  .add(static_cast<std::uint64_t>(m_scrollBar->value()))
+                                  .add(static_cast<std::uint64_t>(width()) << 32 | static_cast<std::uint32_t>(height()))
+                                  .add(devicePixelRatioF())
+                                  .value();
+    if (m_kept.replay(painter, rect(), key)) {
+        return;
+    }
+    m_kept.begin(painter, rect(), key);
+    paintList(painter);
+    m_kept.end(painter);
+}
+
+void InlineActionLogWidget::paintList(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

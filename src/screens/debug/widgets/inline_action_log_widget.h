@@ -4,6 +4,7 @@
 #include "game/log/game_action_log.h"
 #include "platform/timer_source.h"
 #include "widgets/animation_clock.h"
+#include "widgets/kept_frame.h"
 
 #include <QHash>
 #include <QImage>
@@ -144,6 +145,7 @@ protected:
 
 private:
     void onActionLogChanged();
+    void paintList(QPainter& painter);
     // Lays out and adds the log's entries not held yet.
     void takeNewEntries();
     void relayout();
@@ -175,6 +177,9 @@ private:
     QPoint m_hoverGlobal;
     // The thumbnails' pictures by art path, looked up once (a missing file too).
     mutable QHash<QString, QImage> m_artCache;
+    // The last frame, and a count that moves whenever the entries are laid out anew.
+    KeptFrame m_kept;
+    std::uint64_t m_layoutGeneration = 0;
 };
 
 } // namespace zd

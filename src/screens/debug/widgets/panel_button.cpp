@@ -59,6 +59,33 @@ void PanelButton::focusOutEvent(QFocusEvent* event) {
 
 void PanelButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // What the button shows: its look, label and font, and whether it is enabled, down, hovered
+    // or ringed for the keyboard.
+    const auto colour = [](const QColor& c) { return static_cast<std::uint64_t>(c.rgba64()); };
+    KeptFrame::Key key;
+    key.add(*this)
+        .add(colour(m_look.fill))
+        .add(colour(m_look.disabledFill))
+        .add(colour(m_look.text))
+        .add(colour(m_look.disabledText))
+        .add(m_look.border ? colour(*m_look.border) : 1)
+        .add(m_look.borderWidth)
+        .add(m_look.radius)
+        .add(m_look.icon ? static_cast<std::uint64_t>(*m_look.icon) : 0x10000)
+        .add(m_look.iconSize)
+        .add(m_look.textSize)
+        .add(m_look.letterSpacing)
+        .add(m_look.horizontalInset)
+        .add(m_look.iconGap)
+        .add(static_cast<std::uint64_t>(qHash(text())))
+        .add(static_cast<std::uint64_t>(qHash(font().key())))
+        .add(static_cast<std::uint64_t>(m_look.bold) | static_cast<std::uint64_t>(isEnabled()) << 1 |
+             static_cast<std::uint64_t>(isDown()) << 2 | static_cast<std::uint64_t>(m_hovered) << 3 |
+             static_cast<std::uint64_t>(hasFocus() && m_keyboardFocus) << 4);
+    m_kept.paint(painter, rect(), key.value(), [&] { paintButton(painter); });
+}
+
+void PanelButton::paintButton(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

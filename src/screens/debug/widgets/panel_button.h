@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/kept_frame.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -45,10 +47,13 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void paintButton(QPainter& painter) const;
+
     Look m_look;
     bool m_hovered = false;
     // The focus ring shows only when the keyboard brought the focus here.
     bool m_keyboardFocus = false;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

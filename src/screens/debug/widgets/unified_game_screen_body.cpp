@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 namespace zd {
@@ -851,13 +852,30 @@ void UnifiedGameScreenBody::_syncLayers() {
         }
     }
     _placeChildren();
+    // The layers in their order over everything else, and the intro fill and the fade veil over
+    // them. A raise repaints all that the raised widget covers (the veils cover the whole body),
+    // so nothing is raised where the order already stands.
+    std::vector<QWidget*> top;
     for (const LayerSlot& slot : m_layers) {
         if (slot.widget) {
-            slot.widget->raise();
+            top.push_back(slot.widget);
         }
     }
-    m_introFill->raise();
-    m_fadeVeil->raise();
+    top.push_back(m_introFill);
+    top.push_back(m_fadeVeil);
+    std::vector<QWidget*> stacked;
+    for (QObject* child : children()) {
+        if (child->isWidgetType()) {
+            stacked.push_back(static_cast<QWidget*>(child));
+        }
+    }
+    const bool inOrder = stacked.size() >= top.size() &&
+                         std::equal(top.begin(), top.end(), stacked.end() - static_cast<std::ptrdiff_t>(top.size()));
+    if (!inOrder) {
+        for (QWidget* widget : top) {
+            widget->raise();
+        }
+    }
 }
 
 void UnifiedGameScreenBody::_syncHighlight() {

@@ -67,12 +67,16 @@ void ZerithPhaseIndicator::setInputs(bool isSunPhase, double scale) {
         m_flashController.forward();
     }
     m_lastSeen = isSunPhase;
+    // The flash repaints through its clock; the strip itself only when its phase or size moves.
+    const bool changed = isSunPhase != m_isSunPhase || scale != m_scale;
     m_isSunPhase = isSunPhase;
     if (scale != m_scale) {
         m_scale = scale;
         updateGeometry();
     }
-    update();
+    if (changed) {
+        update();
+    }
 }
 
 double ZerithPhaseIndicator::flashValue() const { return CubicEasing::easeOut.transform(m_flashController.value()); }
@@ -96,6 +100,16 @@ QSize ZerithPhaseIndicator::sizeHint() const { return QSize(120, heightFor(m_sca
 
 void ZerithPhaseIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(static_cast<std::uint64_t>(m_isSunPhase))
+                                  .add(m_scale)
+                                  .add(flashOpacity())
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] { paintStrip(painter); });
+}
+
+void ZerithPhaseIndicator::paintStrip(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Look look = lookFor(m_isSunPhase);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/animation_clock.h"
+#include "widgets/kept_frame.h"
 
 #include <QColor>
 #include <QString>
@@ -55,10 +56,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintStrip(QPainter& painter) const;
+
     std::optional<bool> m_lastSeen;
     bool m_isSunPhase = true;
     double m_scale = 1.0;
     AnimationClock m_flashController;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

@@ -4,6 +4,7 @@
 #include "screens/debug/widgets/board_test_match.h"
 #include "screens/debug/widgets/panel_button.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/widget_test_support.h"
 
 #include <QTest>
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -115,6 +120,71 @@ TEST_F(DebugSectionTest, AbsentCommandsGreyTheirButtonsOut) {
     EXPECT_TRUE(block.descriptionText().startsWith("=== TILE ==="));
     EXPECT_TRUE(block.statsText().startsWith("You: "));
     test::saveShot(test::renderWidget(block), "debug_section");
+}
+
+} // namespace
+} // namespace zd
+
+namespace zd {
+namespace {
+
+// A button or slider drawn again after a change of state shows what one made in that state
+// shows: the frame each keeps is never shown for another state.
+TEST_F(DebugSectionTest, AKeptFrameIsNeverShownForAnotherState) {
+    PanelButton::Look look;
+    look.fill = QColor(0xFF2E7D32);
+    look.disabledFill = QColor(0xFF424242);
+    look.border = QColor(0xFFA5D6A7);
+    look.icon = MaterialIcons::playArrow;
+    const auto freshButton = [&](const std::function<void(PanelButton&)>& state) {
+        PanelButton button;
+        button.setLook(look);
+        button.setText(QStringLiteral("END TURN"));
+        button.resize(160, 40);
+        state(button);
+        return test::renderWidget(button);
+    };
+    PanelButton kept;
+    kept.setLook(look);
+    kept.setText(QStringLiteral("END TURN"));
+    kept.resize(160, 40);
+    const QImage resting = test::renderWidget(kept);
+    EXPECT_EQ(test::renderWidget(kept), resting);
+    const std::vector<std::pair<const char*, std::function<void(PanelButton&)>>> states = {
+        {"down", [](PanelButton& b) { b.setDown(true); }},
+        {"disabled", [](PanelButton& b) { b.setEnabled(false); }},
+        {"another label", [](PanelButton& b) { b.setText(QStringLiteral("WAIT")); }},
+        {"bolder",
+         [&](PanelButton& b) {
+             PanelButton::Look thin = look;
+             thin.bold = false;
+             b.setLook(thin);
+         }},
+    };
+    for (const auto& [name, state] : states) {
+        SCOPED_TRACE(name);
+        state(kept);
+        const QImage shown = test::renderWidget(kept);
+        EXPECT_NE(shown, resting);
+        EXPECT_EQ(shown, freshButton([&](PanelButton& b) {
+                      for (const auto& [earlier, apply] : states) {
+                          apply(b);
+                          if (std::string_view(earlier) == name) {
+                              break;
+                          }
+                      }
+                  }));
+    }
+
+    AnimationSpeedSlider slider;
+    slider.resize(200, 60);
+    const QImage normal = test::renderWidget(slider);
+    AnimationConfig::instance().setSpeedMultiplier(4.0);
+    const QImage faster = test::renderWidget(slider);
+    EXPECT_NE(faster, normal);
+    AnimationSpeedSlider freshSlider;
+    freshSlider.resize(200, 60);
+    EXPECT_EQ(test::renderWidget(freshSlider), faster);
 }
 
 } // namespace

@@ -136,6 +136,37 @@ TEST_F(InlineActionLogTest, EachNotificationWithNewEntriesScrollsToTheEnd) {
     test::saveShot(test::renderWidget(log), "inline_action_log");
 }
 
+// A frame drawn again from what the log kept is the one a log built fresh on the same entries
+// and scroll position draws; a new entry or another scroll position draws anew.
+TEST_F(InlineActionLogTest, AFrameFromTheKeptPixelsIsTheFreshLogsFrame) {
+    for (int i = 0; i < 12; ++i) {
+        actions().log(i % 2 ? ActionCategory::attack : ActionCategory::movement, "Knight moved " + std::to_string(i),
+                      withCard(test::namedCard("K")));
+    }
+    clock.advance(InlineActionLogWidget::kScrollDelayMs + InlineActionLogWidget::kScrollMs + 20);
+    const QImage first = test::renderWidget(log);
+    const QImage kept = test::renderWidget(log);
+    EXPECT_EQ(kept, first);
+
+    InlineActionLogWidget fresh{nullptr, clock};
+    onDarkGround(fresh);
+    fresh.resize(log.size());
+    fresh.setInputs(&actions(), match.ui.get());
+    fresh.show();
+    clock.advance(InlineActionLogWidget::kScrollDelayMs + InlineActionLogWidget::kScrollMs + 20);
+    ASSERT_EQ(fresh.scrollValue(), log.scrollValue());
+    EXPECT_EQ(test::renderWidget(fresh), kept);
+
+    log.setScrollValue(0);
+    fresh.setScrollValue(0);
+    const QImage top = test::renderWidget(log);
+    EXPECT_NE(top, kept);
+    EXPECT_EQ(top, test::renderWidget(fresh));
+
+    actions().log(ActionCategory::death, "Knight fell", withCard(test::namedCard("K")));
+    EXPECT_NE(test::renderWidget(log), top) << "the count in the header moves";
+}
+
 // The person's battle log tells what the other side did to the person's hand, and that the
 // person's face-down socket stayed down for want of Flow; the other side's own face-down socket
 // leaves no line.

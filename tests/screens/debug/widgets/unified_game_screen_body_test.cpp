@@ -349,6 +349,29 @@ TEST_F(BodyTest, NeitherNotificationsNorGlowStepsRepaintThePanels) {
     EXPECT_EQ(chip.built, 0) << "no widget for a layer whose condition does not hold";
 }
 
+// A layer over the whole body (the phase's announcement) stays where it is on a notification
+// that changes nothing, so the panels under it are not painted again.
+TEST_F(BodyTest, NotificationsUnderAWholeBodyLayerLeaveThePanelsUnpainted) {
+    CountedFill banner;
+    open();
+    body->setLayerFill(BodyLayer::phaseAnnouncement, banner.fill());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    controller->announcingPhase = GamePhase::mainPhase;
+    notify();
+    settle();
+    ASSERT_EQ(banner.built, 1);
+    QWidget* layer = body->layerWidget(BodyLayer::phaseAnnouncement);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->isVisible());
+    ASSERT_TRUE(layer->geometry().contains(child(BodyPanel::gameBoard)->geometry()));
+    StandIn* board = child(BodyPanel::gameBoard);
+    const int paints = board->paints;
+    notify();
+    notify();
+    EXPECT_EQ(board->paints, paints);
+    EXPECT_EQ(body->layerWidget(BodyLayer::phaseAnnouncement), layer);
+}
+
 TEST_F(BodyTest, IntroHidesTheMatchAndItsEndFadesTheScreenIn) {
     CountedFill mulligan;
     UnifiedGameScreenBody& b = open();
