@@ -575,14 +575,14 @@ TEST(DevOnlineServiceProgramTest, TheProgramPrintsItsPortAndAnswersARegistration
     QTemporaryDir dataDir;
     QProcess program;
     program.start(ZD_DEV_ONLINE_SERVICE,
-                  {"--data-dir", dataDir.path(), "--api-port", "0", "--hash-iterations", "1000"});
+                  {"--data-dir", dataDir.path(), "--api-port", "0", "--game-port", "0", "--hash-iterations", "1000"});
     ASSERT_TRUE(program.waitForStarted(10000));
     const QByteArray prefix = "[DevOnline] API listening on http://127.0.0.1:";
     QByteArray output;
     ASSERT_TRUE(test::spinUntil([&] {
         output += program.readAllStandardOutput();
         return output.contains(prefix) && output.indexOf('\n', output.indexOf(prefix)) > 0;
-    })) << output.toStdString();
+    })) << output.toStdString() << program.readAllStandardError().toStdString();
     const qsizetype start = output.indexOf(prefix) + prefix.size();
     const int port = output.mid(start, output.indexOf('\n', start) - start).trimmed().toInt();
     ASSERT_GT(port, 0);
