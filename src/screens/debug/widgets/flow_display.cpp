@@ -113,15 +113,9 @@ protected:
                 .add(static_cast<std::uint64_t>(m_owner.m_max))
                 .add(static_cast<std::uint64_t>(m_owner.m_gold))
                 .add(static_cast<std::uint64_t>(m_owner.m_hideGold))
-                .add(static_cast<std::uint64_t>(width()) << 32 | static_cast<std::uint32_t>(height()))
-                .add(devicePixelRatioF())
+                .add(*this)
                 .value();
-        if (m_kept.replay(painter, rect(), key)) {
-            return;
-        }
-        m_kept.begin(painter, rect(), key);
-        m_owner.paintFace(painter, QRectF(rect()));
-        m_kept.end(painter);
+        m_kept.paint(painter, rect(), key, [&] { m_owner.paintFace(painter, QRectF(rect())); });
     }
 
 private:

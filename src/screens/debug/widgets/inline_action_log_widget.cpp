@@ -528,15 +528,9 @@ void InlineActionLogWidget::paintEvent(QPaintEvent*) {
                                   .add(static_cast<std::uint64_t>(m_layoutGeneration))
                                   .add(m_laidOutWidth)
                                   .add(static_cast<std::uint64_t>(m_scrollBar->value()))
-                                  .add(static_cast<std::uint64_t>(width()) << 32 | static_cast<std::uint32_t>(height()))
-                                  .add(devicePixelRatioF())
+                                  .add(*this)
                                   .value();
-    if (m_kept.replay(painter, rect(), key)) {
-        return;
-    }
-    m_kept.begin(painter, rect(), key);
-    paintList(painter);
-    m_kept.end(painter);
+    m_kept.paint(painter, rect(), key, [&] { paintList(painter); });
 }
 
 void InlineActionLogWidget::paintList(QPainter& painter) {
