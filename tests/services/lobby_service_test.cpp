@@ -130,7 +130,7 @@ protected:
     }
     void TearDown() override {
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
-        AppModeConfig::initialize(m_mode == AppMode::demo ? "demo" : m_mode == AppMode::release ? "release" : "debug");
+        AppModeConfig::restore(m_mode);
     }
 
     test::TempDataFolder dataFolder;

@@ -75,7 +75,7 @@ struct ScriptedOnlineSetting {
     }
     ~ScriptedOnlineSetting() {
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
-        AppModeConfig::initialize(mode == AppMode::demo ? "demo" : mode == AppMode::release ? "release" : "debug");
+        AppModeConfig::restore(mode);
     }
 };
 

@@ -48,7 +48,7 @@ protected:
         AuthService::resetForTesting({});
         service.reset();
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
-        AppModeConfig::initialize(m_mode == AppMode::demo ? "demo" : m_mode == AppMode::release ? "release" : "debug");
+        AppModeConfig::restore(m_mode);
     }
 
     // A test's own changes to the service's options, before it starts.

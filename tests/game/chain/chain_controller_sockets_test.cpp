@@ -306,7 +306,7 @@ TEST_F(ChainControllerSocketsTest, OutsideDebugBuildsTheConsoleNamesNoFaceDownSo
         EXPECT_TRUE(logged("[AIController] ERROR: choosing a target")) << "faults are printed in every build";
         EXPECT_FALSE(state->player2.socketSlots[0]->isFaceUp);
     }
-    AppModeConfig::initialize(before == AppMode::demo ? "demo" : before == AppMode::release ? "release" : "debug");
+    AppModeConfig::restore(before);
 }
 
 TEST_F(ChainControllerSocketsTest, ATriggerLimitReachedThisTurnHoldsTheSocketBack) {

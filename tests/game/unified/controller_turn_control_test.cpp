@@ -163,11 +163,7 @@ TEST(ControllerTurnControlTest, DeveloperCommandsDoNothingInANetworkedMatch) {
     struct DebugMode {
         AppMode before = AppModeConfig::current();
         DebugMode() { AppModeConfig::initialize("debug"); }
-        ~DebugMode() {
-            AppModeConfig::initialize(before == AppMode::demo      ? "demo"
-                                      : before == AppMode::release ? "release"
-                                                                   : "debug");
-        }
+        ~DebugMode() { AppModeConfig::restore(before); }
     } debugMode;
     GameModeConfig config = GameModeConfig::lanHost(std::string("Host"), std::string("Guest"));
     config.customMap = true;

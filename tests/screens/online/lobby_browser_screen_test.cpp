@@ -239,7 +239,7 @@ public:
         DatabaseHelper::resetForTesting();
         AuthService::resetForTesting({});
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
-        AppModeConfig::initialize(m_mode == AppMode::demo ? "demo" : m_mode == AppMode::release ? "release" : "debug");
+        AppModeConfig::restore(m_mode);
     }
 
     std::vector<SqlRow> goodDecks() const {

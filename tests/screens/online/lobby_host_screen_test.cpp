@@ -210,7 +210,7 @@ protected:
     void TearDown() override {
         AuthService::resetForTesting({});
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
-        AppModeConfig::initialize(m_mode == AppMode::demo ? "demo" : m_mode == AppMode::release ? "release" : "debug");
+        AppModeConfig::restore(m_mode);
     }
     AppMode m_mode = AppMode::debug;
 };
