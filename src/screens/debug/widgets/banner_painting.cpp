@@ -81,12 +81,34 @@ void paintGlowingBox(QPainter& painter, const QRectF& box, double radius, const 
     painter.restore();
 }
 
+namespace {
+
+QSize bannerImagePixels(QSizeF size, double margin, double dpr) {
+    return {static_cast<int>(std::ceil((size.width() + 2 * margin) * dpr)),
+            static_cast<int>(std::ceil((size.height() + 2 * margin) * dpr))};
+}
+
+} // namespace
+
+QSizeF bannerImageSize(QSizeF size, double margin, double devicePixelRatio) {
+    const double dpr = std::max(1.0, devicePixelRatio);
+    return QSizeF(bannerImagePixels(size, margin, dpr)) / dpr;
+}
+
+QRect bannerImageBounds(QSizeF imageSize, QPointF centre, double scale) {
+    if (scale <= 0 || imageSize.isEmpty()) {
+        return {};
+    }
+    const QSizeF drawn = imageSize * scale;
+    const QRectF box(centre - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+    // Smooth scaling reaches into the pixel next to a fractional edge.
+    return box.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 QImage renderBannerImage(QSizeF size, double margin, double devicePixelRatio,
                          const std::function<void(QPainter&)>& paint) {
     const double dpr = std::max(1.0, devicePixelRatio);
-    const QSize pixels(static_cast<int>(std::ceil((size.width() + 2 * margin) * dpr)),
-                       static_cast<int>(std::ceil((size.height() + 2 * margin) * dpr)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(bannerImagePixels(size, margin, dpr), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter painter(&image);

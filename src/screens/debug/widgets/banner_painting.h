@@ -43,5 +43,10 @@ QImage renderBannerImage(QSizeF size, double margin, double devicePixelRatio,
                          const std::function<void(QPainter&)>& paint);
 // Draws such an image centred on centre, scaled about it and at the opacity.
 void drawBannerImage(QPainter& painter, const QImage& image, QPointF centre, double scale, double opacity);
+// The logical size of the image renderBannerImage makes for these arguments.
+QSizeF bannerImageSize(QSizeF size, double margin, double devicePixelRatio);
+// The whole pixels drawBannerImage can touch with an image of that logical size (smoothing
+// included): what a banner that moves or fades repaints, instead of its whole overlay.
+QRect bannerImageBounds(QSizeF imageSize, QPointF centre, double scale);
 
 } // namespace zd

@@ -605,7 +605,7 @@ ZerithShiftOverlay::ZerithShiftOverlay(bool sun, int64_t turnNumber, Ticker& tic
     setObjectName("zerithShift");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(m_entry.get(), &AnimationClock::changed, this, [this] { update(); });
+    connect(m_entry.get(), &AnimationClock::changed, this, [this] { update(m_paintedArea.united(_cardArea())); });
     m_entry->forward();
 }
 
@@ -647,7 +647,17 @@ void ZerithShiftOverlay::paintCard(QPainter& painter) const {
               QColor(255, 255, 255, 225), Qt::AlignCenter, std::nullopt, true);
 }
 
+QRect ZerithShiftOverlay::_cardArea() const {
+    const ShiftEntryFrame now = frame();
+    if (now.opacity <= 0) {
+        return {};
+    }
+    return bannerImageBounds(bannerImageSize(cardSize(), glowMargin(32), devicePixelRatioF()),
+                             QPointF(width() / 2.0, height() / 2.0), now.scale);
+}
+
 void ZerithShiftOverlay::paintEvent(QPaintEvent*) {
+    m_paintedArea = _cardArea();
     const ShiftEntryFrame now = frame();
     if (now.opacity <= 0) {
         return;

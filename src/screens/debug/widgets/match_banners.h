@@ -218,10 +218,14 @@ protected:
 
 private:
     QSizeF cardSize() const;
+    // The pixels the card covers at the entry's present frame; a step of the entry repaints
+    // those and the ones the last paint covered, not the whole overlay.
+    QRect _cardArea() const;
     void paintCard(QPainter& painter) const;
     ZerithShiftContent m_content;
     std::unique_ptr<AnimationClock> m_entry;
     QImage m_image;
+    QRect m_paintedArea;
 };
 
 } // namespace zd

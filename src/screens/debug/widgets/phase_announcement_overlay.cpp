@@ -116,7 +116,8 @@ PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(GamePhase phase, std::optiona
     m_info = getPhaseInfo(phase, name, player, isSunPhase);
     m_durationMs = std::max<int64_t>(1, AnimationConfig::instance().phaseAnnouncementDuration());
     m_controller = std::make_unique<AnimationClock>(std::chrono::milliseconds(m_durationMs), nullptr, ticker);
-    connect(m_controller.get(), &AnimationClock::changed, this, [this] { update(); });
+    connect(m_controller.get(), &AnimationClock::changed, this,
+            [this] { update(m_paintedArea.united(_bannerArea())); });
     connect(m_controller.get(), &AnimationClock::completed, this, [this] { _completeAnnouncement(); });
     m_controller->forward();
 }
@@ -153,7 +154,16 @@ QRectF PhaseAnnouncementOverlay::bannerRect() const {
     return QRectF(QPointF(width() / 2.0 - size.width() / 2, height() / 2.0 - size.height() / 2), size);
 }
 
+QRect PhaseAnnouncementOverlay::_bannerArea() const {
+    if (opacity() <= 0) {
+        return {};
+    }
+    return bannerImageBounds(bannerImageSize(bannerSize(), glowMargin(), devicePixelRatioF()),
+                             QPointF(width() / 2.0, height() / 2.0), scale());
+}
+
 void PhaseAnnouncementOverlay::paintEvent(QPaintEvent*) {
+    m_paintedArea = _bannerArea();
     const double alpha = std::clamp(opacity(), 0.0, 1.0);
     if (alpha <= 0) {
         return;

@@ -77,6 +77,9 @@ protected:
 
 private:
     void _completeAnnouncement();
+    // The pixels the banner covers at the clock's present value (none once faded out); a step
+    // of the clock repaints those and the ones the last paint covered, not the whole overlay.
+    QRect _bannerArea() const;
     QSizeF bannerSize() const;
     void _buildBanner(QPainter& painter) const;
 
@@ -86,6 +89,7 @@ private:
     int64_t m_durationMs = 0;
     std::unique_ptr<AnimationClock> m_controller;
     QImage m_image;
+    QRect m_paintedArea;
 };
 
 } // namespace zd

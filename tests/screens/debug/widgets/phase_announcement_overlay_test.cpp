@@ -2,12 +2,14 @@
 
 #include "animation/animation_config.h"
 #include "support/manual_clock.h"
+#include "support/paint_regions.h"
 #include "widgets/ticker.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,37 @@ TEST_F(PhaseOverlayTest, RendersTheGreenMainPhaseBanner) {
     EXPECT_GT(fill.green(), fill.blue() + 40);
     // Outside it the board stays as it was.
     EXPECT_EQ(image.pixelColor(20, 20), QColor(0x21, 0x21, 0x21));
+}
+
+TEST_F(PhaseOverlayTest, AStepOfTheClockRepaintsTheBannerNotTheWholeOverlay) {
+    auto overlay = make(GamePhase::battlePhase);
+    test::PaintRegions paints;
+    overlay->installEventFilter(&paints);
+    overlay->show();
+    QCoreApplication::processEvents();
+    const QRect whole = overlay->rect();
+    // Growing (the zoom in), still, shrinking and fading out: each step repaints where the
+    // banner is now and where it was at the last paint, and nothing far from it.
+    QRectF lastBanner;
+    for (const int step : {60, 60, 60, 120, 600, 120, 90, 90}) {
+        SCOPED_TRACE(step);
+        paints.regions.clear();
+        clock.advance(step);
+        QCoreApplication::processEvents();
+        const QRectF banner = overlay->bannerRect();
+        const QRegion painted = paints.painted();
+        if (overlay->opacity() > 0) {
+            ASSERT_FALSE(painted.isEmpty());
+            EXPECT_TRUE(painted.contains(banner.toAlignedRect()));
+        }
+        if (!lastBanner.isEmpty()) {
+            EXPECT_TRUE(painted.contains(lastBanner.toAlignedRect()));
+        }
+        EXPECT_LT(painted.boundingRect().width(), whole.width() / 2);
+        EXPECT_LT(painted.boundingRect().height(), whole.height() / 2);
+        lastBanner = overlay->opacity() > 0 ? banner : QRectF();
+    }
+    EXPECT_TRUE(overlay->isCompleted());
 }
 
 } // namespace
