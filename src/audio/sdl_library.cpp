@@ -16,10 +16,12 @@ struct Loaded {
     bool ok = false;
 };
 
-// Each library is opened with its calls bound at once (on whichever thread opens it) and kept
-// open for the life of the process.
+// Each library is kept open for the life of the process. Its calls are bound when first made:
+// the engine makes a handful of the many thousand calls that SDL2_mixer and its codec and
+// sound-server libraries bring, and binding them all at once was about a quarter of the
+// processor time of opening them (libraries built to be bound at once still are).
 void* openLibrary(const char* name, std::string& error) {
-    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = dlerror();
         error = std::string(name) + " could not be opened: " + (reason != nullptr ? reason : "unknown reason");

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace zd {
 
@@ -30,6 +31,10 @@ struct HelperState {
     bool factoryInstalled = false;
     std::string folder;
     std::unique_ptr<SQLite::Database> db;
+    // The insert statements of the open file, each prepared once: an import inserts one card row
+    // after another through the same statement. Declared after the file, so they go before it
+    // (a file closes only once its statements are gone); closeFile() forgets them first too.
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> inserts;
     std::string openPath;
     // Counts the connections opened, so a write batch can tell that its own is gone.
     uint64_t connection = 0;
@@ -41,6 +46,11 @@ HelperState& state() {
 }
 
 void log(const std::string& message) { logLine("[DatabaseHelper] " + message); }
+
+void closeFile(HelperState& s) {
+    s.inserts.clear();
+    s.db.reset();
+}
 
 void requireFactory() {
     if (!state().factoryInstalled) {
@@ -156,8 +166,26 @@ int64_t insertRow(SQLite::Database& db, const std::string& table, const SqlRow& 
         marks += marks.empty() ? "?" : ", ?";
         args.push_back(value);
     }
-    SQLite::Statement statement(db, std::string(replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " + table + " (" +
-                                        columns + ") VALUES (" + marks + ")");
+    const std::string sql = std::string(replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " + table + " (" + columns +
+                            ") VALUES (" + marks + ")";
+    auto& s = state();
+    if (&db != s.db.get()) {
+        SQLite::Statement statement(db, sql);
+        bindAll(statement, args);
+        statement.exec();
+        return db.getLastInsertRowid();
+    }
+    auto found = s.inserts.find(sql);
+    if (found == s.inserts.end()) {
+        found = s.inserts.emplace(sql, std::make_unique<SQLite::Statement>(db, sql)).first;
+    }
+    SQLite::Statement& statement = *found->second;
+    // Left ready for the next row, whether this one is stored or refused; every value is bound
+    // again then, as the statement names the same columns.
+    struct ReadyAgain {
+        SQLite::Statement& statement;
+        ~ReadyAgain() { statement.tryReset(); }
+    } readyAgain{statement};
     bindAll(statement, args);
     statement.exec();
     return db.getLastInsertRowid();
@@ -343,7 +371,7 @@ void DatabaseHelper::initializeDatabaseFactory() {
 
 void DatabaseHelper::resetForTesting() {
     auto& s = state();
-    s.db.reset();
+    closeFile(s);
     s.openPath.clear();
     s.folder.clear();
     s.factoryInstalled = false;
@@ -592,7 +620,7 @@ QCoro::Task<void> DatabaseHelper::deleteDatabase() {
         co_return;
     }
     auto& s = state();
-    s.db.reset();
+    closeFile(s);
     s.openPath.clear();
     if (!QFile::remove(QString::fromStdString(path))) {
         throw std::runtime_error("cannot delete " + path);

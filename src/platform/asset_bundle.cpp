@@ -6,7 +6,14 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string_view>
 
 namespace zd {
 
@@ -14,6 +21,95 @@ namespace {
 std::unique_ptr<AssetBundle>& globalBundle() {
     static std::unique_ptr<AssetBundle> bundle;
     return bundle;
+}
+
+bool assetPathEndsWith(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A relative path under "assets/" with no empty, "." or ".." step and none of the characters that
+// resolve() reads otherwise ("\\" and ":") or that a file name cannot hold.
+bool isPlainAssetPath(const std::string& path) {
+    return path.rfind("assets/", 0) == 0 && path.find_first_of(std::string_view("\\:\0", 3)) == std::string::npos &&
+           path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+           path.find("/../") == std::string::npos && !assetPathEndsWith(path, "/") && !assetPathEndsWith(path, "/.") &&
+           !assetPathEndsWith(path, "/..");
+}
+
+// Closes the descriptor it holds when it goes.
+class AssetFileHandle {
+public:
+    explicit AssetFileHandle(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~AssetFileHandle() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    AssetFileHandle(const AssetFileHandle&) = delete;
+    AssetFileHandle& operator=(const AssetFileHandle&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The real path of an open file, as the kernel names it; nothing where it does not say.
+std::optional<std::string> openFileRealPath(int fd) {
+    char link[PATH_MAX];
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(name.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof link) {
+        return std::nullopt;
+    }
+    return std::string(link, static_cast<size_t>(length));
+}
+
+// Everything left to read of the file; nothing on a read error.
+std::optional<std::string> readAssetRest(int fd, size_t sizeHint) {
+    std::string text;
+    text.resize(sizeHint + 1);
+    size_t used = 0;
+    for (;;) {
+        if (used == text.size()) {
+            text.resize(text.size() * 2);
+        }
+        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<size_t>(got);
+    }
+    text.resize(used);
+    return text;
+}
+
+// The text of a regular file named by a plain asset path ("assets/cards/x.json") whose real path
+// lies in the assets folder, read through one open of it: the file that was opened is judged
+// (where the kernel says it lies), not its name. Nothing in every other case (any other
+// spelling, a missing file, a folder, a file outside), which loadString then judges the long
+// way, with its reason.
+std::optional<std::string> loadPlainAssetFile(const std::string& root, const std::string& assetPath,
+                                              const std::string& assetsReal) {
+    if (!isPlainAssetPath(assetPath) || root.empty()) {
+        return std::nullopt;
+    }
+    const AssetFileHandle file(root.back() == '/' ? root + assetPath : root + "/" + assetPath);
+    struct stat status {};
+    if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    const auto real = openFileRealPath(file.fd());
+    if (!real || assetsReal.empty() || real->compare(0, assetsReal.size(), assetsReal) != 0 ||
+        real->size() <= assetsReal.size() || (*real)[assetsReal.size()] != '/') {
+        return std::nullopt;
+    }
+    return readAssetRest(file.fd(), static_cast<size_t>(status.st_size));
 }
 } // namespace
 
@@ -66,6 +162,9 @@ std::optional<std::string> AssetBundle::resolve(const std::string& assetPath, st
 }
 
 std::optional<std::string> AssetBundle::loadString(const std::string& assetPath, std::string* error) const {
+    if (auto text = loadPlainAssetFile(m_root, assetPath, assetsRealPath())) {
+        return text;
+    }
     const auto file = resolve(assetPath, error);
     if (!file) {
         return std::nullopt;

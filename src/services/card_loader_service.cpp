@@ -198,6 +198,7 @@ QCoro::Task<bool> CardLoaderService::_loadCardFromFile(std::string assetPath, Lo
     co_await insertCard(*card, *text);
     run.storedIds.insert(id);
     logLoader("Loaded: " + card->id + " - " + card->name);
+    m_cardsByText.emplace(*text, std::make_shared<const CardModel>(std::move(*card)));
     co_return true;
 }
 
@@ -304,7 +305,12 @@ std::vector<CardModelPtr> CardLoaderService::_parseCardRows(const std::vector<Sq
             if (found == row.end() || !found->is_string()) {
                 throw std::runtime_error("card_data is not text");
             }
-            cards.push_back(std::make_shared<const CardModel>(readCard(found->get<std::string>(), id)));
+            const auto& text = found->get_ref<const std::string&>();
+            auto known = m_cardsByText.find(text);
+            if (known == m_cardsByText.end()) {
+                known = m_cardsByText.emplace(text, std::make_shared<const CardModel>(readCard(text, id))).first;
+            }
+            cards.push_back(known->second);
         } catch (const std::exception& error) {
             logLoader("ERROR parsing card " + id + ": " + failureText(error));
             if (unreadable != nullptr) {

@@ -80,11 +80,16 @@ private:
     QCoro::Task<void> insertCard(const CardModel& card, const std::string& jsonText);
     // The readable cards of the rows; each refused row is logged and, when asked, described in
     // unreadable ("<id>: Unreadable card: <error>").
-    static std::vector<CardModelPtr> _parseCardRows(const std::vector<SqlRow>& rows,
-                                                    std::vector<std::string>* unreadable = nullptr);
+    std::vector<CardModelPtr> _parseCardRows(const std::vector<SqlRow>& rows,
+                                             std::vector<std::string>* unreadable = nullptr);
     QCoro::Task<std::vector<SqlRow>> readAllRows();
 
     DatabaseHelper& m_db;
+    // Every card text this loader has read as a card, with the card it reads as: a stored row
+    // holds the very text of its file, so the check and the count that follow an import take
+    // the cards it has just read instead of reading each text twice more. A text the reader
+    // refuses is not kept, and is read (and reported) again each time.
+    std::unordered_map<std::string, CardModelPtr> m_cardsByText;
 };
 
 // "{a: 1, b: 2}", the form the start-up log writes a count map in.

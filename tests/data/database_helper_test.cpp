@@ -315,6 +315,61 @@ TEST(DatabaseHelper, LocalPlayerUpsertAndCardRows) {
     EXPECT_THROW(runTask(db.query("local_decks", {.orderBy = "deck_name; DROP TABLE x"})), std::invalid_argument);
 }
 
+// One insert after another goes through a statement the helper keeps for the open file: a row
+// the database refuses leaves it ready for the next, a row naming fewer columns is not bound to
+// a longer statement, and a file closed and opened again (or deleted and built anew) gets the
+// rows, not the connection that is gone.
+TEST(DatabaseHelper, InsertsReachTheOpenFileAfterARefusalAReopenAndADelete) {
+    test::TempDatabase temp;
+    auto& db = temp.db();
+    const auto card = [](const std::string& id, const std::string& name) {
+        return SqlRow{{"card_id", id},     {"card_name", name},  {"card_type", "unit"}, {"karma", "light"},
+                      {"flow_cost", 2},    {"rarity", "common"}, {"card_data", "{}"},   {"is_major_arcana", false},
+                      {"is_available", 1}, {"created_at", "t"},  {"updated_at", "t"}};
+    };
+    const auto nameOf = [&](const std::string& id) -> std::string {
+        const auto row = runTask(db.getCardById(id));
+        return row ? (*row)["card_name"].get<std::string>() : "(none)";
+    };
+    runTask(db.database())
+        ->exec("CREATE TRIGGER refuse_bad BEFORE INSERT ON local_card_definitions WHEN NEW.card_id = 'bad' "
+               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+
+    runTask(db.insert("local_card_definitions", card("c1", "Abe")));
+    EXPECT_THROW(runTask(db.insert("local_card_definitions", card("bad", "Bad"))), std::exception);
+    runTask(db.insert("local_card_definitions", card("c2", "Bea")));
+    // Fewer columns: the rest take the table's defaults, not the last row's values.
+    SqlRow shorter = card("c3", "Cy");
+    shorter.erase("flow_cost");
+    shorter.erase("karma");
+    runTask(db.insert("local_card_definitions", shorter));
+    const auto c3 = runTask(db.getCardById("c3"));
+    ASSERT_TRUE(c3);
+    EXPECT_EQ((*c3)["flow_cost"], 0);
+    EXPECT_TRUE((*c3)["karma"].is_null());
+    {
+        auto batch = runTask(db.beginWriteBatch());
+        runTask(db.insert("local_card_definitions", card("c4", "Di")));
+        batch->commit();
+    }
+    EXPECT_EQ(nameOf("c1"), "Abe");
+    EXPECT_EQ(nameOf("c2"), "Bea");
+    EXPECT_EQ(nameOf("c4"), "Di");
+    EXPECT_EQ(nameOf("bad"), "(none)");
+
+    DatabaseHelper::resetForTesting();
+    DatabaseHelper::initializeDatabaseFactory();
+    runTask(db.insert("local_card_definitions", card("c5", "Ed")));
+    EXPECT_EQ(nameOf("c5"), "Ed");
+
+    runTask(db.deleteDatabase());
+    runTask(db.insert("local_card_definitions", card("c6", "Flo")));
+    EXPECT_EQ(nameOf("c6"), "Flo");
+    EXPECT_EQ(nameOf("c1"), "(none)") << "the new file holds only what was inserted into it";
+    SQLite::Database reader(DatabaseHelper::mainDatabasePath(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(reader.execAndGet("SELECT COUNT(*) FROM local_card_definitions").getInt(), 1);
+}
+
 TEST(DatabaseHelper, IsoTimesHaveMillisecondsOrMicroseconds) {
     const std::string now = currentLocalIsoTime();
     ASSERT_TRUE(now.size() == 23u || now.size() == 26u) << now;

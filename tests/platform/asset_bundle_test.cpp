@@ -88,6 +88,39 @@ TEST_F(AssetBundleTest, LinksAreJudgedByWhereTheyLead) {
     EXPECT_EQ(error, "the file cannot be read");
 }
 
+// A plain asset path is read through one open of the file; what that open reaches decides, as the
+// path's spelling and every link on the way do for any other path.
+TEST_F(AssetBundleTest, PlainPathsReadTheFileTheyReach) {
+    writeFileAtomically(root + "/assets/maps/empty.json", "");
+    const std::string big(300000, 'x');
+    writeFileAtomically(root + "/assets/maps/big.json", big);
+    const QString assets = QString::fromStdString(root + "/assets");
+    ASSERT_TRUE(QFile::link(assets + "/cards", assets + "/linked_cards"));
+    const struct {
+        std::string path;
+        std::optional<std::string> text;
+        const char* error;
+    } rows[] = {
+        {"assets/maps/default_pvp.json", "{}", ""},
+        {"assets/maps/empty.json", "", ""},
+        {"assets/maps/big.json", big, ""},
+        {"assets/linked_cards/tokens/wisp.json", "{\"id\":\"wisp\"}", ""},
+        {"assets/maps", std::nullopt, "the file cannot be read"},
+        {"assets/maps/", std::nullopt, "the file cannot be read"},
+        {"assets/maps/none.json", std::nullopt, "the file cannot be read"},
+        {std::string("assets/maps/default_pvp.json\0/../../../secret.txt", 49), std::nullopt, "not an asset path"},
+    };
+    AssetBundle bundle(root);
+    AssetBundle slashed(root + "/");
+    for (const auto& row : rows) {
+        for (const AssetBundle* reader : {&bundle, &slashed}) {
+            std::string error;
+            EXPECT_EQ(reader->loadString(row.path, &error), row.text) << row.path << " from " << reader->root();
+            EXPECT_EQ(error, row.error) << row.path << " from " << reader->root();
+        }
+    }
+}
+
 TEST_F(AssetBundleTest, ManifestIsKeptUntilRefresh) {
     AssetBundle bundle(root);
     EXPECT_EQ(bundle.list("assets/maps/").size(), 1u);

@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <QDir>
@@ -167,6 +168,40 @@ TEST_F(CardLoaderTest, ValidationReportsAndStatisticsCount) {
     EXPECT_EQ(formatCounts(stats.byKarma), "{grey: 1, black: 1, white: 3}");
     EXPECT_EQ(formatCounts(stats.byRarity), "{common: 1, rare: 1, token: 2, legendary: 1}");
     EXPECT_EQ(stats.byCost, (std::vector<std::pair<int64_t, int64_t>>{{2, 1}, {6, 1}, {0, 2}, {5, 1}}));
+}
+
+// The check and the count after an import take the cards the import has just read: they must be
+// the cards the stored rows hold, as another loader reads them, and follow a row whose text
+// changes; a row the reader refuses is reported by every reading.
+TEST_F(CardLoaderTest, TheCardsAnImportReadAreTheOnesItsRowsHold) {
+    runTask(m_loader.loadAllCards());
+    CardLoaderService fresh(m_temp.db());
+    EXPECT_EQ(runTask(m_loader.validateCards()), runTask(fresh.validateCards()));
+    const auto counted = runTask(m_loader.getCardStatistics());
+    const auto recounted = runTask(fresh.getCardStatistics());
+    EXPECT_EQ(counted.totalCards, recounted.totalCards);
+    EXPECT_EQ(formatCounts(counted.byType), formatCounts(recounted.byType));
+    EXPECT_EQ(formatCounts(counted.byRarity), formatCounts(recounted.byRarity));
+    EXPECT_EQ(counted.byCost, recounted.byCost);
+
+    const auto row = runTask(m_temp.db().getCardById("spark"));
+    ASSERT_TRUE(row);
+    auto changed = nlohmann::ordered_json::parse((*row)["card_data"].get<std::string>());
+    changed["name"] = "Renamed Spark";
+    insertRawCard("spark", "Renamed Spark", changed.dump());
+    insertRawCard("rotten", "Aardvark", R"({"id": "rotten", "cost": "many"})");
+    const auto spark = runTask(m_loader.getCardById("spark"));
+    ASSERT_TRUE(spark);
+    EXPECT_EQ(spark->name, "Renamed Spark");
+    const auto all = runTask(m_loader.getAllCards());
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& card) { return card->name == "Renamed Spark"; }), 1);
+    for (int reading = 0; reading < 2; ++reading) {
+        LogCapture log;
+        const auto problems = runTask(m_loader.validateCards());
+        ASSERT_FALSE(problems.empty());
+        EXPECT_THAT(problems.back(), HasSubstr("rotten: Unreadable card: ")) << "reading " << reading;
+        EXPECT_TRUE(log.contains("[CardLoader] ERROR parsing card rotten: ")) << "reading " << reading;
+    }
 }
 
 TEST_F(CardLoaderTest, ValidationReportsAStoredCardTheReaderRefuses) {
