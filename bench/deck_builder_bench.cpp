@@ -118,6 +118,10 @@ std::unique_ptr<zd::DeckBuilderController> startedController(const zd::DeckCardP
 
 void paint(QWidget& widget, QImage& frame) { widget.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren); }
 
+// Runs the layouts that changes asked for, as the event loop does before the next frame: without
+// it, rows added since the last pass would be painted where they were made, over one another.
+void settleLayouts() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
+
 void BM_CardGridScrollStep(benchmark::State& state) {
     const zd::bench::BenchDataFolder data;
     const auto controller = startedController(makePool(500));
@@ -221,7 +225,7 @@ void BM_DeckPanelRefresh(benchmark::State& state) {
 BENCHMARK(BM_DeckPanelRefresh)->Unit(benchmark::kMillisecond);
 
 // The whole deck builder screen at 1920 x 1080: one notification (a copy added or removed) to the
-// painted frame.
+// painted frame, its layouts settled first as on screen.
 void BM_DeckBuilderScreenNotificationToFrame(benchmark::State& state) {
     const zd::bench::BenchDataFolder data;
     const zd::DeckCardPool pool = makePool(500);
@@ -238,6 +242,8 @@ void BM_DeckBuilderScreenNotificationToFrame(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     fillBenchDeck(*screen.controller(), pool);
+    // The screen lays its new rows out before it paints, as the event loop does on screen.
+    settleLayouts();
     QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
     paint(screen, frame);
     const CardModelPtr toggled = (*pool)[7];
@@ -249,6 +255,7 @@ void BM_DeckBuilderScreenNotificationToFrame(benchmark::State& state) {
             screen.controller()->removeCard(toggled->id);
         }
         add = !add;
+        settleLayouts();
         paint(screen, frame);
         benchmark::DoNotOptimize(frame.constBits());
     }

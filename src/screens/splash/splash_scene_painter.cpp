@@ -124,20 +124,27 @@ SplashSceneRenderer::~SplashSceneRenderer() = default;
 void SplashSceneRenderer::invalidate() {
     for (auto& layer : m_layers) {
         layer.valid = false;
+        layer.direct = false;
     }
 }
 
-void SplashSceneRenderer::paintLayer(Layer& layer, SplashLayer which, const SpaceScene& scene,
-                                     const SplashSceneTimes& times) {
-    const QSizeF size(m_size);
-    if (hasGlows(which)) {
-        // The nebulae are the widest glows of all: a coarser plane holds them as well.
-        layer.glow.begin(size,
-                         which == SplashLayer::nebulae ? GlowPlane::coarseFactorFor(size) : GlowPlane::factorFor(size));
-        SplashCanvas glow(layer.glow);
-        paintLayerOn(which, glow, size, scene, times);
-        layer.glow.end();
+void SplashSceneRenderer::paintGlow(Layer& layer, SplashLayer which, const SpaceScene& scene,
+                                    const SplashSceneTimes& times) {
+    if (!hasGlows(which)) {
+        return;
     }
+    const QSizeF size(m_size);
+    // The nebulae are the widest glows of all: a coarser plane holds them as well.
+    layer.glow.begin(size,
+                     which == SplashLayer::nebulae ? GlowPlane::coarseFactorFor(size) : GlowPlane::factorFor(size));
+    SplashCanvas glow(layer.glow);
+    paintLayerOn(which, glow, size, scene, times);
+    layer.glow.end();
+}
+
+void SplashSceneRenderer::paintFine(Layer& layer, SplashLayer which, const SpaceScene& scene,
+                                    const SplashSceneTimes& times) {
+    const QSizeF size(m_size);
     if (layer.fine.size() != m_size) {
         layer.fine = QImage(m_size, QImage::Format_ARGB32_Premultiplied);
         layer.fine.fill(Qt::transparent);
@@ -164,9 +171,6 @@ void SplashSceneRenderer::paintLayer(Layer& layer, SplashLayer which, const Spac
     }
     painter.end();
     toDisjointTiles(touched, layer.fine.rect(), layer.painted);
-    layer.inputs = inputsOf(which, times);
-    layer.valid = true;
-    ++layer.paints;
 }
 
 void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const SplashSceneTimes& times) {
@@ -175,6 +179,7 @@ void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const Spla
         m_size = size;
         m_scene = &scene;
     }
+    m_times = times;
     if (size.isEmpty()) {
         return;
     }
@@ -182,10 +187,22 @@ void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const Spla
     for (size_t i = 0; i < kSplashLayerCount; ++i) {
         Layer& layer = m_layers[i];
         const auto which = static_cast<SplashLayer>(i);
-        if (layer.valid && layer.inputs == inputsOf(which, times)) {
+        const std::array<double, 2> inputs = inputsOf(which, times);
+        if (layer.valid && layer.inputs == inputs) {
+            if (layer.direct) {
+                // It stood still since the last frame: from now on its picture is kept.
+                paintFine(layer, which, scene, times);
+                layer.direct = false;
+                ++layer.paints;
+            }
             continue;
         }
-        paintLayer(layer, which, scene, times);
+        paintGlow(layer, which, scene, times);
+        // The nebulae are glows alone; every other layer's finer content goes straight into the frame.
+        layer.direct = which != SplashLayer::nebulae;
+        layer.inputs = inputs;
+        layer.valid = true;
+        ++layer.paints;
         belowChanged = belowChanged || (hasGlows(which) && which != SplashLayer::moonsInFront);
     }
     if (belowChanged) {
@@ -201,24 +218,39 @@ void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const Spla
     }
 }
 
+void SplashSceneRenderer::compositeFine(QPainter& painter, SplashLayer which) const {
+    const Layer& layer = m_layers[static_cast<size_t>(which)];
+    if (!layer.direct) {
+        for (const QRect& rect : layer.painted) {
+            painter.drawImage(rect.topLeft(), layer.fine, rect);
+        }
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSizeF size(m_size);
+    if (hasGlows(which)) {
+        SplashCanvas fine(painter, layer.glow);
+        paintLayerOn(which, fine, size, *m_scene, m_times);
+    } else {
+        SplashCanvas direct(painter);
+        paintLayerOn(which, direct, size, *m_scene, m_times);
+    }
+    painter.restore();
+}
+
 void SplashSceneRenderer::composite(QPainter& painter) const {
     if (m_size.isEmpty()) {
         return;
     }
-    auto drawFine = [&painter](const Layer& layer) {
-        for (const QRect& rect : layer.painted) {
-            painter.drawImage(rect.topLeft(), layer.fine, rect);
-        }
-    };
     // The background is opaque: the glows beneath are laid over it as it is filled.
     m_below.compositeOver(painter, QRect(QPoint(0, 0), m_size), kSplashBackground);
     for (size_t i = static_cast<size_t>(SplashLayer::distantSun); i <= static_cast<size_t>(SplashLayer::planet); ++i) {
-        drawFine(m_layers[i]);
+        compositeFine(painter, static_cast<SplashLayer>(i));
     }
-    const Layer& front = m_layers[static_cast<size_t>(SplashLayer::moonsInFront)];
-    front.glow.composite(painter);
-    drawFine(front);
-    drawFine(m_layers[static_cast<size_t>(SplashLayer::shootingStars)]);
+    m_layers[static_cast<size_t>(SplashLayer::moonsInFront)].glow.composite(painter);
+    compositeFine(painter, SplashLayer::moonsInFront);
+    compositeFine(painter, SplashLayer::shootingStars);
 }
 
 void SplashSceneRenderer::paint(QPainter& painter, QSize size, const SpaceScene& scene, const SplashSceneTimes& times) {

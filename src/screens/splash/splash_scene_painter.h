@@ -40,11 +40,14 @@ enum class SplashLayer {
 };
 inline constexpr size_t kSplashLayerCount = 9;
 
-// Paints the space scene frame after frame. Each layer is held in images of its own (its wide
-// glows in a glow plane of reduced resolution, the rest at full size) and painted again only
-// when the size or one of its own clock values changed; a frame then composites them. The
-// glows of the layers up to the planet lie beneath everything finer of those layers, and the
-// front moons' glows beneath the front moons; within a layer everything keeps its order.
+// Paints the space scene frame after frame. Each layer's wide glows are held in a glow plane of
+// reduced resolution, painted again only when the size or one of the layer's own clock values
+// changed. Its finer content is painted straight into the frame while its clocks move (on screen
+// they move on every frame, and a picture of its own would only add a clear and a blend of every
+// pixel it covers); a layer that stands still from one frame to the next is painted once into an
+// image of its own, which later frames composite until it moves again. The glows of the layers up
+// to the planet lie beneath everything finer of those layers, and the front moons' glows beneath
+// the front moons; within a layer everything keeps its order.
 class SplashSceneRenderer {
 public:
     SplashSceneRenderer();
@@ -59,7 +62,8 @@ public:
     // Both.
     void paint(QPainter& painter, QSize size, const SpaceScene& scene, const SplashSceneTimes& times);
 
-    // How often each layer has been painted since the renderer was made.
+    // How often each layer has been painted since the renderer was made (into the frame or into
+    // its own image).
     int64_t paintCount(SplashLayer layer) const { return m_layers[static_cast<size_t>(layer)].paints; }
     // Paints everything again on the next update (the scene's records changed in place).
     void invalidate();
@@ -70,16 +74,21 @@ private:
         QImage fine;
         std::vector<QRect> painted; // disjoint rectangles of `fine` that hold paint
         std::array<double, 2> inputs{};
-        bool valid = false;
+        bool valid = false;  // the glow plane (and, unless direct, `fine`) shows `inputs`
+        bool direct = false; // the fine content is painted straight into the frame
         int64_t paints = 0;
     };
-    void paintLayer(Layer& layer, SplashLayer which, const SpaceScene& scene, const SplashSceneTimes& times);
+    void paintGlow(Layer& layer, SplashLayer which, const SpaceScene& scene, const SplashSceneTimes& times);
+    void paintFine(Layer& layer, SplashLayer which, const SpaceScene& scene, const SplashSceneTimes& times);
+    // The layer's finer content: straight into the frame, or its kept image.
+    void compositeFine(QPainter& painter, SplashLayer which) const;
 
     std::array<Layer, kSplashLayerCount> m_layers;
     GlowPlane m_below; // the glows of the layers up to the planet, composed at reduced resolution
     bool m_belowValid = false;
     QSize m_size;
     const SpaceScene* m_scene = nullptr;
+    SplashSceneTimes m_times;
 };
 
 // Paints the whole space scene once over the splash background.

@@ -16,10 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -276,6 +279,81 @@ TEST(SplashScene, PaintsAllNineLayers) {
     const QRgb planet = image.pixel(60, 710);
     const QRgb sky = image.pixel(1270, 710);
     EXPECT_GT(qRed(planet) + qGreen(planet) + qBlue(planet), qRed(sky) + qGreen(sky) + qBlue(sky) + 30);
+}
+
+// The largest difference of one channel between two images of the same size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+        }
+    }
+    return largest;
+}
+
+// How many pixels differ by more than `steps` in some channel.
+int pixelsDifferingByMoreThan(const QImage& a, const QImage& b, int steps) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int largest = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                          std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+            count += largest > steps ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(SplashSceneRenderer, MovingAndStillFramesShowTheirOwnTimesAndStillLayersPaintOnce) {
+    // A layer whose clocks move is painted into the frame; one that stands still from one frame to
+    // the next is painted once more into a picture of its own, which later frames composite. Each
+    // frame must show its own times whichever way each layer came to it: moving on, standing
+    // still, and coming back to earlier times after a move (no stale paint from the frame between).
+    SeededUniformSource source{SeededRandom(7)};
+    const SpaceScene scene = generateSpaceObjects(source);
+    const QSize size(640, 360);
+    // The shooting stars' clock at 0.3 puts a star in flight, so every layer shows something.
+    const SplashSceneTimes a{0.4, 0.3, 0.3, 0.6, 0.05};
+    const SplashSceneTimes b{0.45, 0.7, 0.35, 0.62, 0.06};
+    auto frameOf = [&](SplashSceneRenderer& renderer, const SplashSceneTimes& times) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.paint(painter, size, scene, times);
+        return image;
+    };
+    SplashSceneRenderer freshA;
+    SplashSceneRenderer freshB;
+    const QImage expectedA = frameOf(freshA, a);
+    const QImage expectedB = frameOf(freshB, b);
+    ASSERT_GT(largestDifference(expectedA, expectedB), 40);
+
+    SplashSceneRenderer renderer;
+    const std::vector<std::pair<const SplashSceneTimes*, const QImage*>> frames{
+        {&a, &expectedA}, {&a, &expectedA}, {&a, &expectedA}, {&b, &expectedB},
+        {&b, &expectedB}, {&a, &expectedA}, {&a, &expectedA}, {&b, &expectedB}};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        // A picture composited over the frame rounds apart from the same paint laid straight on
+        // the frame by a step of alpha per layer where layers overlap: a few steps at most, in a
+        // handful of pixels. Paint left over from other times would differ by tens, over areas.
+        const QImage frame = frameOf(renderer, *frames[i].first);
+        EXPECT_LE(largestDifference(frame, *frames[i].second), 4) << "frame " << i;
+        EXPECT_LT(pixelsDifferingByMoreThan(frame, *frames[i].second, 1), size.width() * size.height() / 1000)
+            << "frame " << i;
+    }
+    // Per layer: a paint for each change of times (a, b, a, b) and one more for each of the two
+    // stands (a, a and b, b; a, a): the third frame of a and every frame after a stand paint nothing.
+    EXPECT_EQ(renderer.paintCount(SplashLayer::planet), 4 + 3);
+    EXPECT_EQ(renderer.paintCount(SplashLayer::starField), 4 + 3);
+    // The nebulae are glows alone: nothing more to paint while they stand.
+    EXPECT_EQ(renderer.paintCount(SplashLayer::nebulae), 4);
 }
 
 TEST(SplashScene, ConstellationLinesShowTheirWholeLengthFarFromTheirStars) {

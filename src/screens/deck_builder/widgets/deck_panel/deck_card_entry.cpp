@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zd {
 
@@ -64,12 +65,17 @@ DeckCardEntry::DeckCardEntry(Contents contents, QWidget* parent) : QWidget(paren
 void DeckCardEntry::setContents(Contents contents) {
     const bool sameLook = m_contents.card == contents.card && m_contents.count == contents.count;
     m_contents = std::move(contents);
-    const QString name = m_contents.card ? QString::fromStdString(m_contents.card->name) : QString();
-    setAccessibleName(name);
-    m_removeAll->setToolTip(QStringLiteral("Remove all ") + QString::number(m_contents.count) +
-                            QStringLiteral(" copies"));
-    m_removeAll->setAccessibleName(m_removeAll->toolTip());
-    m_remove->setAccessibleName(QStringLiteral("Remove one ") + name);
+    // The names and tooltips follow the card and the copies alone: a list refreshed with the same
+    // row leaves them (and the accessibility events they send) alone.
+    if (!sameLook || !m_named) {
+        m_named = true;
+        const QString name = m_contents.card ? QString::fromStdString(m_contents.card->name) : QString();
+        setAccessibleName(name);
+        m_removeAll->setToolTip(QStringLiteral("Remove all ") + QString::number(m_contents.count) +
+                                QStringLiteral(" copies"));
+        m_removeAll->setAccessibleName(m_removeAll->toolTip());
+        m_remove->setAccessibleName(QStringLiteral("Remove one ") + name);
+    }
     showButtons();
     if (!sameLook) {
         update();
@@ -125,12 +131,26 @@ bool DeckCardEntry::event(QEvent* event) {
 }
 
 void DeckCardEntry::paintEvent(QPaintEvent*) {
-    using namespace MaterialColors;
     if (!m_contents.card) {
         return;
     }
-    const CardModel& card = *m_contents.card;
     QPainter painter(this);
+    const int buttonsLeft = !m_removeAll->isHidden() ? m_removeAll->x() : m_remove->x();
+    // Cards are immutable records: the one held is the one shown.
+    const auto card = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m_contents.card.get()));
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(card)
+                                  .add(static_cast<std::uint64_t>(m_contents.count))
+                                  .add(static_cast<std::uint64_t>(m_isHovered))
+                                  .add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(buttonsLeft)))
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] { paintRow(painter, buttonsLeft); });
+}
+
+void DeckCardEntry::paintRow(QPainter& painter, int buttonsLeft) {
+    using namespace MaterialColors;
+    const CardModel& card = *m_contents.card;
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 4, 4);
@@ -152,7 +172,6 @@ void DeckCardEntry::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(dotX, height() / 2.0 - 3, 6, 6));
 
     // The copies, then the name in what is left.
-    const int buttonsLeft = !m_removeAll->isHidden() ? m_removeAll->x() : m_remove->x();
     const QFont countFont = panelFont(12, true);
     const QString count = QStringLiteral("x") + QString::number(m_contents.count);
     const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);

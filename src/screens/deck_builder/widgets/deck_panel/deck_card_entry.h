@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/card_model.h"
+#include "widgets/kept_frame.h"
 
 #include <QWidget>
 
@@ -49,16 +50,22 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    void paintRow(QPainter& painter, int buttonsLeft);
     void showButtons();
     void placeButtons();
 
     Contents m_contents;
     bool m_isHovered = false;
     bool m_pressed = false;
+    // Whether the names and tooltips have been set for the contents.
+    bool m_named = false;
     // The hover state the remove-one button is styled for (-1: none yet).
     int m_styledHover = -1;
     QToolButton* m_remove = nullptr;
     QToolButton* m_removeAll = nullptr;
+    // The row as last painted: a frame whose card, copies, hover and pixels beneath are unchanged
+    // replays it.
+    KeptFrame m_kept;
 };
 
 } // namespace zd

@@ -7,6 +7,8 @@
 
 #include <QToolButton>
 
+#include <memory>
+
 namespace zd::test {
 namespace {
 
@@ -98,6 +100,39 @@ TEST_F(DeckPanelRendered, KarmaBarShowsAllThreeColours) {
     for (QRgb colour : {KarmaBar::kWhite, KarmaBar::kBlack, KarmaBar::kNeutral}) {
         EXPECT_GT(pixelsNear(image, bar, colour, 16), 300) << std::hex << colour;
     }
+}
+
+// A row keeps what it painted: painted again into the same frame it gives the same pixels, and
+// a new count or new pixels beneath it paint it afresh, as a new row would be painted.
+TEST(DeckCardEntryPaint, RepaintsForANewCountOrBackgroundAndOtherwiseShowsTheSameRow) {
+    const CardModelPtr wolf = deckFixtureCard("u_bramble_wolf");
+    ASSERT_TRUE(wolf);
+    auto rowWith = [&](int64_t count) {
+        auto row = std::make_unique<DeckCardEntry>(DeckCardEntry::Contents{wolf, count});
+        row->resize(320, DeckCardEntry::kHeight);
+        return row;
+    };
+    auto paintOver = [](QWidget& row, QRgb background) {
+        QImage frame(row.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(background);
+        row.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        return frame;
+    };
+    const QRgb dark = 0xFF202020;
+    const QRgb blue = 0xFF102040;
+    const auto row = rowWith(2);
+    const QImage two = paintOver(*row, dark);
+    EXPECT_EQ(paintOver(*row, dark), two);
+
+    row->setContents({wolf, 3});
+    const QImage three = paintOver(*row, dark);
+    EXPECT_NE(three, two);
+    EXPECT_EQ(three, paintOver(*rowWith(3), dark));
+
+    // The row's rounded corners let the background through: over another one it is painted again.
+    const QImage overBlue = paintOver(*row, blue);
+    EXPECT_EQ(overBlue, paintOver(*rowWith(3), blue));
+    EXPECT_EQ(overBlue.pixel(0, 0), blue);
 }
 
 } // namespace
