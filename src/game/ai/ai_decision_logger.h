@@ -71,6 +71,9 @@ public:
 
     // "[AIController] " + message, when the level prints.
     static void log(std::string_view message, AILogLevel level = AILogLevel::normal);
+    // Whether a line of the normal level would be printed or captured now: false in a build that
+    // hides the computer's trace and while nothing listens to the log.
+    static bool listening();
     static void logVerbose(std::string_view message);
     // The line is built only when verbose lines print, so the reasons the scorers give cost
     // nothing at the fixed level.
