@@ -37,6 +37,14 @@ struct ScoreBreakdown {
     std::string toString() const;
 };
 
+// A candidate's total without the names of its terms: the same additions in the same order as a
+// ScoreBreakdown, so the same total, for a scorer written for either (a template over the two)
+// when the candidate's terms will not be printed.
+struct ScoreTotal {
+    double total = 0.0;
+    void add(std::string_view, double value) { total += value; }
+};
+
 // One scored candidate of a decision.
 struct ScoredOption {
     std::string description;

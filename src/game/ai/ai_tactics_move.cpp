@@ -11,7 +11,6 @@
 #include <cmath>
 #include <exception>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 namespace zd {
@@ -309,13 +308,6 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     }
     return ctx;
 }
-
-// Adds up the terms of a candidate without keeping their names: the same additions in the same
-// order as a ScoreBreakdown, so the same total, for the candidates whose terms are never printed.
-struct ScoreTotal {
-    double total = 0.0;
-    void add(std::string_view, double value) { total += value; }
-};
 
 // The terms of pursuit and protection.
 template <typename Score> void scorePursuit(const MoveContext& ctx, const Position& p, Score& score) {
