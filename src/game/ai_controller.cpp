@@ -108,6 +108,8 @@ int64_t AIController::scaledDelayMs(int64_t ms) {
 
 void AIController::_log(std::string_view line) const { AIDecisionLogger::log(line); }
 
+bool AIController::_logListening() { return AIDecisionLogger::listening(); }
+
 void AIController::_logError(std::string_view context, const std::exception& error) const {
     AIDecisionLogger::logError(context, error);
 }

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <concepts>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -106,6 +107,13 @@ public:
 protected:
     // One line of the decision log; an error with its context.
     void _log(std::string_view line) const;
+    // A line that takes work to build, built only while someone listens to the log.
+    template <std::invocable Build> void _log(Build&& build) const {
+        if (_logListening()) {
+            _log(std::string_view(std::forward<Build>(build)()));
+        }
+    }
+    static bool _logListening();
     void _logError(std::string_view context, const std::exception& error) const;
     void _logError(std::string_view context, std::string_view error) const;
 

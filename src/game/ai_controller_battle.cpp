@@ -125,11 +125,15 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
     const AIPersonality* shaped = held ? held.get() : &AIPersonality::sharedDefault();
     const CardModel& card = *unit->card;
 
-    _log("Unit role: " + std::string(AIRoleExtension::name(AICardEvaluator::getRole(card))) +
-         ", movement: " + std::string(AIMovementStyleExtension::name(AICardEvaluator::getMovementStyle(card))));
-    _log("Preferences: " + preferenceList(AICardEvaluator::getTargetPreferences(card)));
-    _log("Position: " + unit->position.toString() + ", canMove: " + boolText(unit->canMove()) +
-         ", canAttack: " + boolText(canStillAttack(*unit)));
+    _log([&card] {
+        return "Unit role: " + std::string(AIRoleExtension::name(AICardEvaluator::getRole(card))) +
+               ", movement: " + std::string(AIMovementStyleExtension::name(AICardEvaluator::getMovementStyle(card)));
+    });
+    _log([&card] { return "Preferences: " + preferenceList(AICardEvaluator::getTargetPreferences(card)); });
+    _log([&unit] {
+        return "Position: " + unit->position.toString() + ", canMove: " + boolText(unit->canMove()) +
+               ", canAttack: " + boolText(canStillAttack(*unit));
+    });
 
     // The battle ability when the unit may use it now: its card effect, else null.
     const auto usableAbility = [this](const UnitOnBoard& acting) -> const CardEffect* {

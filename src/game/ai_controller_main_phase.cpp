@@ -481,7 +481,13 @@ void AIController::_orderSummonCandidates(std::vector<CardModelPtr>& candidates)
 
     _log("Sorted units by AI priority + personality preferences + synergies");
     candidates.clear();
+    // The order's lines are worked out only while someone reads them.
+    const bool logging = _logListening();
     for (const auto& [card, score] : scored) {
+        candidates.push_back(card);
+        if (!logging) {
+            continue;
+        }
         const AIRole role = AICardEvaluator::getRole(*card);
         std::string line = "  " + card->name + ": priority=" + std::to_string(AICardEvaluator::getPriority(*card)) +
                            ", role=" + std::string(AIRoleExtension::name(role));
@@ -496,7 +502,6 @@ void AIController::_orderSummonCandidates(std::vector<CardModelPtr>& candidates)
             line += ", synergy=+" + formatFixed(synergy, 1);
         }
         _log(line);
-        candidates.push_back(card);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "utils/text.h"
 
+#include <algorithm>
+
 namespace zd {
 
 std::string joinText(const std::vector<std::string>& parts, std::string_view separator) {
@@ -38,6 +40,12 @@ bool containsAny(std::string_view text, std::initializer_list<std::string_view> 
         }
     }
     return false;
+}
+
+bool containsAnyLowered(std::string_view text, std::initializer_list<std::string_view> words) {
+    // Most texts asked about (effect keys, tags) have no capitals: they are searched as they are.
+    const bool hasCapital = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return hasCapital ? containsAny(lowerCase(text), words) : containsAny(text, words);
 }
 
 bool equalsAny(std::string_view text, std::initializer_list<std::string_view> words) {

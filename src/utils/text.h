@@ -21,6 +21,10 @@ std::string capitalizeFirst(std::string_view text);
 // Whether the text contains one of the words.
 bool containsAny(std::string_view text, std::initializer_list<std::string_view> words);
 
+// Whether the text with its ASCII letters lowered contains one of the words (written in small
+// letters): containsAny(lowerCase(text), words) without making the lowered copy.
+bool containsAnyLowered(std::string_view text, std::initializer_list<std::string_view> words);
+
 // Whether the text is one of the words.
 bool equalsAny(std::string_view text, std::initializer_list<std::string_view> words);
 

@@ -17,7 +17,7 @@ namespace {
 // Whether the lower-cased key of some effect of the card contains one of the words.
 bool anyEffectKeyContains(const CardModel& card, std::initializer_list<std::string_view> words) {
     return std::any_of(card.effects.begin(), card.effects.end(),
-                       [words](const CardEffect& effect) { return containsAny(lowerCase(effect.effect), words); });
+                       [words](const CardEffect& effect) { return containsAnyLowered(effect.effect, words); });
 }
 
 // The stat numbers the rules read; absent ones count as 0.

@@ -24,7 +24,7 @@ void printAlways(std::string_view text) {
 // The computer's trace names the cards of its hand and what it weighs: debug builds only. Its
 // faults are printed in every build.
 void printLine(std::string_view text) {
-    if (AppModeConfig::tracesHiddenInformation()) {
+    if (AIDecisionLogger::listening()) {
         printAlways(text);
     }
 }
@@ -87,6 +87,8 @@ std::string formatScoreTerm(std::string_view name, double value) {
     appendTerm(text, name, value);
     return text;
 }
+
+bool AIDecisionLogger::listening() { return AppModeConfig::tracesHiddenInformation() && logListening(); }
 
 void AIDecisionLogger::log(std::string_view message, AILogLevel level) {
     if (prints(level)) {

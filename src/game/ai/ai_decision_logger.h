@@ -37,6 +37,14 @@ struct ScoreBreakdown {
     std::string toString() const;
 };
 
+// A candidate's total without the names of its terms: the same additions in the same order as a
+// ScoreBreakdown, so the same total, for a scorer written for either (a template over the two)
+// when the candidate's terms will not be printed.
+struct ScoreTotal {
+    double total = 0.0;
+    void add(std::string_view, double value) { total += value; }
+};
+
 // One scored candidate of a decision.
 struct ScoredOption {
     std::string description;
@@ -71,6 +79,9 @@ public:
 
     // "[AIController] " + message, when the level prints.
     static void log(std::string_view message, AILogLevel level = AILogLevel::normal);
+    // Whether a line of the normal level would be printed or captured now: false in a build that
+    // hides the computer's trace and while nothing listens to the log.
+    static bool listening();
     static void logVerbose(std::string_view message);
     // The line is built only when verbose lines print, so the reasons the scorers give cost
     // nothing at the fixed level.

@@ -40,10 +40,12 @@ struct EnemyRecord {
     bool mobile = false;
     bool canAttack = false;
     int64_t range = 0;
-    // Its range plus its move: how far it threatens within one turn.
+    // Its range plus its move: how far it threatens within one turn. Worked out for a moving
+    // champion only (0 otherwise).
     int64_t reach = 0;
     // Its best basic attack on the moving unit wherever the unit stands: the danger of a cell
-    // counts it when the cell is within the enemy's range (or reach) of where it stands.
+    // counts it when the cell is within the enemy's range (or reach) of where it stands. Worked
+    // out only where a term reads it: a visible ranged enemy, or a sure one of a moving champion.
     int64_t damage = 0;
 };
 
@@ -98,6 +100,12 @@ struct MoveContext {
     // Early engagement and its distance measured from the current cell.
     bool earlyEngagement = false;
     double y0 = 0.0;
+
+    // The moving unit's attack range, range plus move, and the statuses the terrain terms read.
+    int64_t ownRange = 0;
+    int64_t ownReach = 0;
+    bool flying = false;
+    bool waterlogged = false;
 
     bool stealth = false;
     bool advancingGoal = false;
@@ -202,8 +210,13 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         record.mobile = !isBuilding(enemy);
         record.canAttack = enemy.canDeclareAttacks();
         record.range = enemy.attackRange;
-        record.reach = enemy.attackRange + enemy.effectiveMoveWithItems();
-        if (record.canAttack) {
+        // The reach and the damage are read only by the danger terms that use them (a shooter in
+        // sight, or any sure enemy of a champion), so they are worked out for those alone.
+        const bool threatensChampion = ctx.champion && record.confidence >= 0.5;
+        if (threatensChampion) {
+            record.reach = enemy.attackRange + enemy.effectiveMoveWithItems();
+        }
+        if (record.canAttack && ((record.visible && record.range > 1) || threatensChampion)) {
             record.damage = calculateThreatDamage(enemy, unit);
         }
         if (record.mobile) {
@@ -268,6 +281,10 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         ctx.y0 = engagementDistance(ctx, ctx.current);
     }
 
+    ctx.ownRange = unit.attackRange;
+    ctx.ownReach = unit.attackRange + unit.effectiveMoveWithItems();
+    ctx.flying = unit.hasStatus("flying");
+    ctx.waterlogged = unit.hasStatus("waterlogged");
     ctx.stealth = unit.hasStealth();
     if (const AIUnitGoal* goal = goals.getGoal(unit.instanceId)) {
         ctx.advancingGoal = goal->stealthPhase == StealthApproachPhase::advancing;
@@ -293,7 +310,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
 }
 
 // The terms of pursuit and protection.
-void scorePursuit(const MoveContext& ctx, const Position& p, ScoreBreakdown& score) {
+template <typename Score> void scorePursuit(const MoveContext& ctx, const Position& p, Score& score) {
     const AIPersonality& personality = *ctx.personality;
     const TargetingConfig& targeting = personality.targeting;
     const PositioningConfig& positioning = personality.positioning;
@@ -445,7 +462,7 @@ void scorePursuit(const MoveContext& ctx, const Position& p, ScoreBreakdown& sco
 }
 
 // The terms of stealth, ranged combat, terrain, danger and territory.
-void scoreSafety(const MoveContext& ctx, const Position& p, ScoreBreakdown& score) {
+template <typename Score> void scoreSafety(const MoveContext& ctx, const Position& p, Score& score) {
     const AIPersonality& personality = *ctx.personality;
     const double safety = personality.positioning.safetyWeight;
     const StrategyConfig& strategy = personality.strategy;
@@ -461,8 +478,8 @@ void scoreSafety(const MoveContext& ctx, const Position& p, ScoreBreakdown& scor
     bool shooterReachable = false;
     int64_t championThreat = 0;
     int championThreats = 0;
-    const int64_t ownRange = unit.attackRange;
-    const int64_t ownReach = unit.attackRange + unit.effectiveMoveWithItems();
+    const int64_t ownRange = ctx.ownRange;
+    const int64_t ownReach = ctx.ownReach;
     for (const EnemyRecord& enemy : ctx.enemies) {
         stealthDistance = std::min(stealthDistance, chebyshev(p, enemy.remembered));
         if (!enemy.canAttack) {
@@ -516,8 +533,8 @@ void scoreSafety(const MoveContext& ctx, const Position& p, ScoreBreakdown& scor
         }
     }
     const Tile* tile = ctx.state->getTile(p);
-    if (!unit.hasStatus("flying")) {
-        const bool waterlogged = unit.hasStatus("waterlogged");
+    if (!ctx.flying) {
+        const bool waterlogged = ctx.waterlogged;
         if (!waterlogged && tile && tile->causesWaterlogged()) {
             score.add("waterlogged_penalty", safety * -25.0);
         }
@@ -615,33 +632,25 @@ bool holdsItsCell(const MoveContext& ctx) {
 }
 
 // The terms of one candidate cell, added to score.
-void scoreMovePosition(const MoveContext& ctx, const Position& cell, ScoreBreakdown& score) {
+template <typename Score> void scoreMovePosition(const MoveContext& ctx, const Position& cell, Score& score) {
     scorePursuit(ctx, cell, score);
     scoreSafety(ctx, cell, score);
 }
 
-// The earliest of the highest totals among the candidates, with its terms; none when the unit
-// holds its cell or every total is not a number. The totals are those of scoreMovePositions,
-// worked out in one breakdown reused from cell to cell, so no candidate but the best keeps its
-// terms or its text.
-std::optional<std::pair<std::size_t, ScoreBreakdown>> bestMovePosition(const MoveContext& ctx,
-                                                                       const std::vector<Position>& candidates) {
+// The earliest of the highest totals among the candidates, with that total; none when the unit
+// holds its cell or every total is not a number. The totals are those of scoreMovePositions, added
+// up without the terms' names, so no candidate keeps its terms or its text.
+std::optional<std::pair<std::size_t, double>> bestMovePosition(const MoveContext& ctx,
+                                                               const std::vector<Position>& candidates) {
     if (holdsItsCell(ctx)) {
         return std::nullopt;
     }
-    std::optional<std::pair<std::size_t, ScoreBreakdown>> best;
-    ScoreBreakdown score;
+    std::optional<std::pair<std::size_t, double>> best;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        score.terms.clear();
-        score.total = 0.0;
+        ScoreTotal score;
         scoreMovePosition(ctx, candidates[i], score);
-        if (!std::isnan(score.total) && (!best || score.total > best->second.total)) {
-            if (!best) {
-                best.emplace();
-            }
-            best->first = i;
-            best->second.terms = score.terms;
-            best->second.total = score.total;
+        if (!std::isnan(score.total) && (!best || score.total > best->second)) {
+            best.emplace(i, score.total);
         }
     }
     return best;
@@ -727,15 +736,20 @@ AITactics::chooseBestMovePosition(Player player, const AIGoalManager& goals, con
             AIDecisionLogger::logPositionScores(&options[*best], "MOVE " + unitCardName(unit), ranked);
             bestScore = options[*best].score;
         } else {
-            auto scored =
-                bestMovePosition(deriveContext(player, goals, heatmap, shaped, stance, state, unit), candidates);
+            const MoveContext ctx = deriveContext(player, goals, heatmap, shaped, stance, state, unit);
+            const auto scored = bestMovePosition(ctx, candidates);
             if (!scored) {
                 return std::nullopt;
             }
             best = scored->first;
-            const ScoredOption chosen(candidates[*best].toString(), std::move(scored->second));
-            AIDecisionLogger::logPositionScores(&chosen, {}, {});
-            bestScore = chosen.score;
+            bestScore = scored->second;
+            if (AIDecisionLogger::listening()) {
+                // The chosen cell's terms, for its log lines: the same additions give the same total.
+                ScoreBreakdown terms;
+                scoreMovePosition(ctx, candidates[*best], terms);
+                const ScoredOption chosen(candidates[*best].toString(), std::move(terms));
+                AIDecisionLogger::logPositionScores(&chosen, {}, {});
+            }
         }
         if (bestScore < -10.0) {
             // A champion whose every cell is costly still leaves its own cell for a better one:

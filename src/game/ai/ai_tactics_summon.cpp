@@ -182,12 +182,8 @@ std::optional<Position> AITactics::chooseBestSummonPosition(Player player, const
         const bool immobile = isImmobile(card);
         const bool flowGainer = gainsFlowEachTurn(card);
 
-        std::vector<ScoredOption> options;
-        options.reserve(candidates.size());
-        std::optional<Position> best;
-        double bestRanking = -std::numeric_limits<double>::infinity();
-        for (const Position& cell : candidates) {
-            ScoreBreakdown score;
+        // The terms of one cell, added to score (a ScoreBreakdown or a ScoreTotal).
+        const auto scoreCell = [&](const Position& cell, auto& score) {
             if (champion.counts()) {
                 score.add("champion_proximity", (10 - cell.distanceTo(champion.cell)) * championWeight *
                                                     positioning.championProximityWeight * champion.confidence);
@@ -237,25 +233,49 @@ std::optional<Position> AITactics::chooseBestSummonPosition(Player player, const
                     score.add("exit_blocking", penalty);
                 }
             }
-            options.emplace_back(cell.toString(), score);
-            const double ranking = score.total * factor;
+        };
+
+        // The options and their texts are made only while the log is read; the totals are the same.
+        const bool logging = AIDecisionLogger::listening();
+        std::vector<ScoredOption> options;
+        if (logging) {
+            options.reserve(candidates.size());
+        }
+        std::optional<Position> best;
+        double bestRanking = -std::numeric_limits<double>::infinity();
+        for (const Position& cell : candidates) {
+            double total = 0.0;
+            if (logging) {
+                ScoreBreakdown score;
+                scoreCell(cell, score);
+                total = score.total;
+                options.emplace_back(cell.toString(), score);
+            } else {
+                ScoreTotal score;
+                scoreCell(cell, score);
+                total = score.total;
+            }
+            const double ranking = total * factor;
             if (ranking > bestRanking) {
                 bestRanking = ranking;
                 best = cell;
             }
         }
 
-        std::stable_sort(options.begin(), options.end(),
-                         [](const ScoredOption& a, const ScoredOption& b) { return a.score > b.score; });
-        const std::string chosen = best->toString();
-        const auto chosenOption = std::find_if(
-            options.begin(), options.end(), [&](const ScoredOption& option) { return option.description == chosen; });
-        if (chosenOption != options.end()) {
-            std::string title;
-            if constexpr (AIDecisionLogger::verboseEnabled) {
-                title = "Summon positions for " + card.name;
+        if (logging && best) {
+            std::stable_sort(options.begin(), options.end(),
+                             [](const ScoredOption& a, const ScoredOption& b) { return a.score > b.score; });
+            const std::string chosen = best->toString();
+            const auto chosenOption = std::find_if(options.begin(), options.end(), [&](const ScoredOption& option) {
+                return option.description == chosen;
+            });
+            if (chosenOption != options.end()) {
+                std::string title;
+                if constexpr (AIDecisionLogger::verboseEnabled) {
+                    title = "Summon positions for " + card.name;
+                }
+                AIDecisionLogger::logPositionScores(&*chosenOption, title, options);
             }
-            AIDecisionLogger::logPositionScores(&*chosenOption, title, options);
         }
         return best;
     } catch (const std::exception& error) {

@@ -88,7 +88,7 @@ const CardEffect* stealthAbilityOf(const UnitOnBoard& unit) {
         }
         const bool hinted = effect.ai_hint && effect.ai_hint->is_object() && effect.ai_hint->contains("intent") &&
                             (*effect.ai_hint)["intent"] == "stealth";
-        if (hinted || containsAny(lowerCase(effect.effect), {"stealth", "invisible"})) {
+        if (hinted || containsAnyLowered(effect.effect, {"stealth", "invisible"})) {
             return &effect;
         }
     }

@@ -10,25 +10,9 @@
 
 #include <algorithm>
 #include <type_traits>
-#include <unordered_map>
 
 namespace zd {
 namespace {
-
-// A search state: a cell, on land or in water.
-struct StateKey {
-    Position position;
-    bool inWater = false;
-    friend bool operator==(const StateKey&, const StateKey&) = default;
-};
-
-struct StateKeyHash {
-    std::size_t operator()(const StateKey& key) const noexcept {
-        return key.position.hashCode() ^ (key.inWater ? 0x9e3779b9u : 0u);
-    }
-};
-
-using BestCosts = std::unordered_map<StateKey, int64_t, StateKeyHash>;
 
 // Up, down, left, right: the order the searches try their steps in.
 constexpr Position kSteps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -63,32 +47,6 @@ template <typename V> const UnitOnBoard* unitFrom(const V* stored) {
 }
 
 } // namespace
-
-std::string PathNode::stateKey() const {
-    return std::to_string(position.row) + "," + std::to_string(position.col) + "," + (inWater ? "true" : "false");
-}
-
-bool PriorityQueue::comesAfter(const Entry& a, const Entry& b) {
-    if (a.node->f() != b.node->f()) {
-        return a.node->f() > b.node->f();
-    }
-    if (a.node->inWater != b.node->inWater) {
-        return a.node->inWater;
-    }
-    return a.sequence > b.sequence;
-}
-
-void PriorityQueue::add(std::shared_ptr<const PathNode> node) {
-    m_heap.push_back({std::move(node), m_nextSequence++});
-    std::push_heap(m_heap.begin(), m_heap.end(), comesAfter);
-}
-
-std::shared_ptr<const PathNode> PriorityQueue::removeFirst() {
-    std::pop_heap(m_heap.begin(), m_heap.end(), comesAfter);
-    auto node = std::move(m_heap.back().node);
-    m_heap.pop_back();
-    return node;
-}
 
 Pathfinder::Pathfinder(const GameState& state, Player sightOf) : m_state(state) {
     state.forEachUnit([&](const UnitOnBoardPtr& unit) {
@@ -204,61 +162,102 @@ PathResult Pathfinder::findPath(const UnitOnBoard& unit, const Position& target)
     const bool mayCrossWater = isFlier(unit) || unit.hasWaterMovement();
     const auto manhattan = [&](const Position& from) { return static_cast<int64_t>(from.distanceTo(target)); };
 
-    PriorityQueue open;
-    BestCosts best;
-    std::unordered_map<StateKey, bool, StateKeyHash> closed;
-    auto start = std::make_shared<PathNode>();
-    start->position = unit.position;
-    start->h = manhattan(unit.position);
-    start->inWater = isWaterForMovement(unit.position);
-    best[{start->position, start->inWater}] = 0;
-    open.add(std::move(start));
+    // The search states (a cell on land or in water) of the board square in flat tables; a start
+    // off the board has no entry, and no step leads back onto it.
+    const int size = boardSize();
+    const auto stateIndex = [size](const Position& cell, bool inWater) -> std::ptrdiff_t {
+        if (cell.row < 0 || cell.row >= size || cell.col < 0 || cell.col >= size) {
+            return -1;
+        }
+        return (static_cast<std::ptrdiff_t>(cell.row) * size + cell.col) * 2 + (inWater ? 1 : 0);
+    };
+    const auto states = static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 2;
+    // The lowest cost each state was queued at (-1: never) and whether it has been expanded.
+    std::vector<int64_t> best(states, -1);
+    std::vector<uint8_t> closed(states, 0);
 
-    while (!open.isEmpty()) {
-        auto current = open.removeFirst();
-        if (current->position == target) {
+    // Every node the search made, in the order it made them; a node knows the node it came from.
+    struct Node {
+        Position position;
+        int32_t parent = -1;
+        int64_t g = 0;
+        int64_t h = 0;
+        bool inWater = false;
+    };
+    std::vector<Node> nodes;
+    nodes.reserve(64);
+    // The open list: lower f first; at equal f a node on land before one in water; among nodes
+    // that tie on both, the one made first.
+    std::vector<int32_t> open;
+    open.reserve(64);
+    const auto comesAfter = [&nodes](int32_t a, int32_t b) {
+        const Node& x = nodes[static_cast<std::size_t>(a)];
+        const Node& y = nodes[static_cast<std::size_t>(b)];
+        if (x.g + x.h != y.g + y.h) {
+            return x.g + x.h > y.g + y.h;
+        }
+        if (x.inWater != y.inWater) {
+            return x.inWater;
+        }
+        return a > b;
+    };
+    const auto addOpen = [&](const Node& node) {
+        nodes.push_back(node);
+        open.push_back(static_cast<int32_t>(nodes.size() - 1));
+        std::push_heap(open.begin(), open.end(), comesAfter);
+    };
+
+    const Node start{unit.position, -1, 0, manhattan(unit.position), isWaterForMovement(unit.position)};
+    if (const auto index = stateIndex(start.position, start.inWater); index >= 0) {
+        best[static_cast<std::size_t>(index)] = 0;
+    }
+    addOpen(start);
+
+    while (!open.empty()) {
+        std::pop_heap(open.begin(), open.end(), comesAfter);
+        const int32_t currentIndex = open.back();
+        open.pop_back();
+        const Node current = nodes[static_cast<std::size_t>(currentIndex)];
+        if (current.position == target) {
             PathResult result;
             result.found = true;
-            result.cost = current->g;
-            for (const PathNode* node = current.get(); node != nullptr; node = node->parent.get()) {
-                result.path.push_back(node->position);
+            result.cost = current.g;
+            for (int32_t at = currentIndex; at >= 0; at = nodes[static_cast<std::size_t>(at)].parent) {
+                result.path.push_back(nodes[static_cast<std::size_t>(at)].position);
             }
             std::reverse(result.path.begin(), result.path.end());
             return result;
         }
-        if (!closed.emplace(StateKey{current->position, current->inWater}, true).second) {
-            continue;
+        if (const auto index = stateIndex(current.position, current.inWater); index >= 0) {
+            if (closed[static_cast<std::size_t>(index)] != 0) {
+                continue;
+            }
+            closed[static_cast<std::size_t>(index)] = 1;
         }
         for (const auto& step : kSteps) {
-            const Position next = stepFrom(current->position, step);
+            const Position next = stepFrom(current.position, step);
             if (!_canPassThrough(unit, next) || !terrainAllows(unit, next)) {
                 continue;
             }
             const bool nextInWater = isWaterForMovement(next);
-            if (!mayCrossWater && current->inWater) {
+            if (!mayCrossWater && current.inWater) {
                 // A walker in water never wades on, and once it has stepped in it may only
                 // reach the target; one that starts in water may climb out.
-                if (nextInWater || (current->g >= 1 && next != target)) {
+                if (nextInWater || (current.g >= 1 && next != target)) {
                     continue;
                 }
             }
-            const StateKey key{next, nextInWater};
-            if (closed.contains(key)) {
+            // A cell a unit may pass through is on the board, so it has an entry.
+            const auto index = static_cast<std::size_t>(stateIndex(next, nextInWater));
+            if (closed[index] != 0) {
                 continue;
             }
-            const int64_t g = current->g + 1;
-            const auto known = best.find(key);
-            if (known != best.end() && g >= known->second) {
+            const int64_t g = current.g + 1;
+            if (best[index] >= 0 && g >= best[index]) {
                 continue;
             }
-            best[key] = g;
-            auto node = std::make_shared<PathNode>();
-            node->position = next;
-            node->parent = current;
-            node->g = g;
-            node->h = manhattan(next);
-            node->inWater = nextInWater;
-            open.add(std::move(node));
+            best[index] = g;
+            addOpen({next, currentIndex, g, manhattan(next), nextInWater});
         }
     }
     return PathResult::unreachable();

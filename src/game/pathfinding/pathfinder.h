@@ -31,46 +31,6 @@ struct PathResult {
     friend bool operator==(const PathResult&, const PathResult&) = default;
 };
 
-// One node of the route search. The same cell reached on land and in water are different
-// states: a walking unit that has stepped into water may only take one more step, onto the
-// target, so the two must not share a closed entry.
-struct PathNode {
-    Position position;
-    std::shared_ptr<const PathNode> parent;
-    int64_t g = 0;
-    // Manhattan distance to the target.
-    int64_t h = 0;
-    bool inWater = false;
-
-    int64_t f() const { return g + h; }
-    // "7,2,true"
-    std::string stateKey() const;
-
-    friend bool operator==(const PathNode& a, const PathNode& b) {
-        return a.position == b.position && a.inWater == b.inWater;
-    }
-};
-
-// The open list of the route search: lower f first; at equal f a node on land before one in
-// water; among nodes that tie on both, the one added first.
-class PriorityQueue {
-public:
-    void add(std::shared_ptr<const PathNode> node);
-    // The first node, removed; the queue must not be empty.
-    std::shared_ptr<const PathNode> removeFirst();
-    bool isEmpty() const { return m_heap.empty(); }
-
-private:
-    struct Entry {
-        std::shared_ptr<const PathNode> node;
-        uint64_t sequence = 0;
-    };
-    static bool comesAfter(const Entry& a, const Entry& b);
-
-    std::vector<Entry> m_heap;
-    uint64_t m_nextSequence = 0;
-};
-
 // Every cell a unit may end its move on this turn, in the order the search reached them, with
 // the route the search took to each. The routes are kept as a tree of steps (each step knows the
 // step it came from), so a search copies no route; a route is spelled out only when asked for.

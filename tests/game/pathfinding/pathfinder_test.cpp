@@ -65,6 +65,61 @@ TEST(PathfinderTest, ARouteRunsFromTheStartToTheTarget) {
     }
 }
 
+// Of the routes of equal cost the search takes one fixed route: the walk a unit makes (and so every
+// seeded match) depends on which, so the exact cells are pinned here, detours included.
+TEST(PathfinderTest, AmongRoutesOfEqualCostTheSameOneIsAlwaysTaken) {
+    std::vector<std::string> walled(15, std::string(15, '.'));
+    walled[5] = "...#########...";
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        Position from;
+        Position to;
+        std::vector<Position> route;
+    };
+    const std::vector<Case> cases = {
+        {"down and right",
+         std::vector<std::string>(15, std::string(15, '.')),
+         {2, 2},
+         {4, 5},
+         {{2, 2}, {3, 2}, {4, 2}, {4, 3}, {4, 4}, {4, 5}}},
+        {"up and left",
+         std::vector<std::string>(15, std::string(15, '.')),
+         {7, 7},
+         {5, 4},
+         {{7, 7}, {6, 7}, {5, 7}, {5, 6}, {5, 5}, {5, 4}}},
+        {"round a wall with a gap at each end",
+         walled,
+         {7, 7},
+         {3, 7},
+         {{7, 7},
+          {6, 7},
+          {6, 6},
+          {6, 5},
+          {6, 4},
+          {6, 3},
+          {6, 2},
+          {5, 2},
+          {4, 2},
+          {3, 2},
+          {3, 3},
+          {3, 4},
+          {3, 5},
+          {3, 6},
+          {3, 7}}},
+    };
+    for (const Case& c : cases) {
+        auto state = makeState(c.rows);
+        auto walker = place(*state, {"walker", Player::player1, c.from});
+        for (int run = 0; run < 2; ++run) {
+            const auto result = Pathfinder(*state).findPath(*walker, c.to);
+            ASSERT_TRUE(result.found) << c.what;
+            EXPECT_EQ(result.cost, static_cast<int64_t>(c.route.size()) - 1) << c.what;
+            EXPECT_EQ(result.path, c.route) << c.what << ", search " << run + 1;
+        }
+    }
+}
+
 TEST(PathfinderTest, TargetsOffTheBoardBlockedOrTakenAreUnreachable) {
     std::vector<std::string> rows(15, std::string(15, '.'));
     rows[3][3] = '#';

@@ -234,6 +234,33 @@ TEST(ComputerMatchRepeats, TheSameSeedAndPairPlayTheSameMatch) {
     EXPECT_NE(moved.finalState, play(3).finalState);
 }
 
+// The computer builds its log lines only while someone reads the log: a match that nothing
+// listens to must still make every choice (and so end in the same state) as one whose log is kept.
+TEST(ComputerMatchRepeats, AMatchNobodyReadsPlaysAsOneWhoseLogIsKept) {
+    for (uint32_t seed : {2u, 6u, 17u, 27u, 30u, 32u}) {
+        HeadlessMatchOptions read = HeadlessMatchOptions::computer(seed);
+        HeadlessMatchResult logged;
+        {
+            LogCapture capture;
+            logged = runHeadlessMatch(test::shippedHeadlessCards(), read);
+        }
+        HeadlessMatchOptions unread = HeadlessMatchOptions::computer(seed);
+        unread.keepLogs = false;
+        HeadlessMatchResult silent;
+        {
+            LogSilence quiet;
+            ASSERT_FALSE(logListening());
+            silent = runHeadlessMatch(test::shippedHeadlessCards(), unread);
+        }
+        ASSERT_FALSE(logged.decisionLog.empty()) << "seed " << seed;
+        EXPECT_TRUE(silent.decisionLog.empty()) << "seed " << seed;
+        EXPECT_EQ(logged.finalState, silent.finalState) << "seed " << seed;
+        EXPECT_EQ(logged.winnerText, silent.winnerText) << "seed " << seed;
+        EXPECT_EQ(logged.turns, silent.turns) << "seed " << seed;
+        EXPECT_EQ(logged.actionsTaken, silent.actionsTaken) << "seed " << seed;
+    }
+}
+
 // The seed draws the pair when none is given, the same pair every time.
 TEST(ComputerMatchRepeats, AnUnnamedPairIsDrawnFromTheSeed) {
     std::set<std::pair<std::string, std::string>> pairs;
