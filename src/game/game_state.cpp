@@ -342,6 +342,7 @@ const PlayerState& GameState::getCurrentPlayerState() const {
 
 std::vector<Player> GameState::activePlayers() const {
     std::vector<Player> result;
+    result.reserve(activePlayerSet.size());
     for (Player player : kAllPlayers) {
         if (activePlayerSet.contains(player)) {
             result.push_back(player);
@@ -454,7 +455,10 @@ std::vector<UnitOnBoardPtr> GameState::allUnits() const {
 }
 
 std::vector<UnitOnBoardPtr> GameState::getPlayerUnits(std::optional<Player> player) const {
+    // Asked many times a move: room for every unit is made at once rather than grown a unit at a
+    // time (the units of one side are about half of them).
     std::vector<UnitOnBoardPtr> result;
+    result.reserve(unitsById.size());
     forEachPlayerUnit(player, [&result](const UnitOnBoardPtr& unit) { result.push_back(unit); });
     return result;
 }

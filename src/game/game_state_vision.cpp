@@ -365,6 +365,7 @@ public:
     CellSet visited;
     std::vector<Position> queue;
     std::vector<Sighting> sightings;
+    std::vector<const UnitOnBoard*> sideUnits;
     struct Met {
         const UnitOnBoard* unit;
         bool concealed;
@@ -536,17 +537,18 @@ bool isBushCell(const GameState& state, const VisionCache& cache, const Position
 
 // A unit standing in a bush sees the whole 8-connected bush patch it stands in, and the patch
 // becomes bush-visible to its side. Only the anchor cell of a unit counts.
-void expandBushVision(const GameState& state, VisionCache& cache, Player player, CellSet& seen, CellSet& bushSight) {
+void expandBushVision(const GameState& state, VisionCache& cache, const std::vector<const UnitOnBoard*>& units,
+                      CellSet& seen, CellSet& bushSight) {
     // The order of Position::allNeighbors, which decides the order the patch is entered in.
     static constexpr std::array<std::pair<int, int>, 8> kNeighbours{
         {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
     CellSet& visited = cache.visited;
     visited.reset(cache.side);
     auto& queue = cache.queue;
-    state.forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
+    for (const UnitOnBoard* unit : units) {
         const Position start = unit->position;
         if (!isBushCell(state, cache, start) || visited.contains(start)) {
-            return;
+            continue;
         }
         queue.assign(1, start);
         for (std::size_t head = 0; head < queue.size(); ++head) {
@@ -562,7 +564,7 @@ void expandBushVision(const GameState& state, VisionCache& cache, Player player,
                 }
             }
         }
-    });
+    }
     for (const auto& cell : visited) {
         if (isBushCell(state, cache, cell)) {
             bushSight.insert(cell);
@@ -626,10 +628,14 @@ void GameState::calculateSideVision(Player player) {
     inputs.clear();
     inputs.push_back(setup ? 1 : 0);
     inputs.push_back(side);
-    forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
+    // The side's units, walked once for every step below.
+    auto& units = cache.sideUnits;
+    units.clear();
+    forEachPlayerUnit(player, [&units](const UnitOnBoardPtr& unit) { units.push_back(unit.get()); });
+    for (const UnitOnBoard* unit : units) {
         inputs.insert(inputs.end(), {unit->position.row, unit->position.col, unit->width, unit->height,
                                      sightRange(*unit, moon), highVisionOf(*unit)});
-    });
+    }
 
     VisionCache::SideRecord& record = cache.sides[static_cast<std::size_t>(player)];
     CellSet& seen = visiblePositions[player];
@@ -651,7 +657,7 @@ void GameState::calculateSideVision(Player player) {
         // not hold, so its side is always worked out again.
         bool onSquare = true;
         std::size_t at = kHeader;
-        forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
+        for (const UnitOnBoard* unit : units) {
             const int range = static_cast<int>(inputs[at + 4]);
             const int64_t highVision = inputs[at + 5];
             at += kPerUnit;
@@ -666,8 +672,8 @@ void GameState::calculateSideVision(Player player) {
                     lookOutFrom(cell);
                 }
             }
-        });
-        expandBushVision(*this, cache, player, seen, bushSight);
+        }
+        expandBushVision(*this, cache, units, seen, bushSight);
         record.valid = onSquare;
         record.terrainVersion = cache.terrainVersion;
         record.inputs.swap(inputs);
@@ -910,6 +916,8 @@ std::vector<UnitOnBoardPtr> GameState::getVisibleEnemyUnits(Player player) const
     if (seen == nullptr) {
         return visible;
     }
+    // Asked for every move the computer weighs: room for every unit at once.
+    visible.reserve(unitsById.size());
     const auto addIfSeen = [&](const UnitOnBoardPtr& unit) {
         if (seen->contains(unit->position) && !isUnitConcealed(*unit, player)) {
             visible.push_back(unit);
@@ -1054,8 +1062,11 @@ double GameState::getFoggedUnitConfidence(const std::string& instanceId, Player 
 
 std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) const {
     std::vector<AIUnitMemory> known;
-    for (const auto& unit : getVisibleEnemyUnits(player)) {
-        known.push_back({unit, true, unit->position, 1.0});
+    // A unit is listed at most once, in sight or remembered.
+    known.reserve(unitsById.size());
+    for (auto& unit : getVisibleEnemyUnits(player)) {
+        const Position cell = unit->position;
+        known.push_back({std::move(unit), true, cell, 1.0});
     }
     // Asked for every move the computer weighs: each record is looked up once per unit.
     const auto* seenBySide = lastSeenTurns.get(player);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -36,9 +38,23 @@ const std::array<QColor, 8> kOpposingPalette = {
 };
 const QColor kGrey(0x9E, 0x9E, 0x9E);
 
+// What assign reads: the own side and its team id, then each active side in order and its
+// team id (none for a side without a state).
+struct ColourInputs {
+    Player own = Player::player1;
+    std::optional<int64_t> ownTeam;
+    std::vector<std::pair<Player, std::optional<int64_t>>> sides;
+
+    bool operator==(const ColourInputs&) const = default;
+};
+
 struct Colours {
     OrderedHashMap<Player, QColor> assigned;
     OrderedHashMap<int64_t, QColor> teamColor;
+    // The inputs of the last assign, when the colours are still the ones it made: the match
+    // controller assigns on every change of the match, and the sides seldom change.
+    std::optional<ColourInputs> madeFrom;
+    ColourInputs inputs;
     // The side the cool colours start from.
     Player own = Player::player1;
 };
@@ -52,11 +68,23 @@ Colours& colours() {
 
 void TeamColors::assign(const GameState& state, Player own) {
     Colours& c = colours();
-    c.assigned.clear();
-    c.own = own;
-
     const std::vector<Player> players = state.activePlayers();
     const PlayerState* ownState = state.playerStateOrNull(own);
+    const auto teamOf = [](const PlayerState* side) {
+        return side != nullptr ? std::optional<int64_t>(side->teamId) : std::nullopt;
+    };
+    c.inputs.own = own;
+    c.inputs.ownTeam = teamOf(ownState);
+    c.inputs.sides.clear();
+    for (Player player : players) {
+        c.inputs.sides.emplace_back(player, teamOf(state.playerStateOrNull(player)));
+    }
+    if (c.madeFrom == c.inputs) {
+        return;
+    }
+    c.madeFrom = c.inputs;
+    c.assigned.clear();
+    c.own = own;
     // activePlayers is already in side order, so both lists come out sorted.
     std::vector<Player> allied;
     std::vector<Player> opposing;
@@ -119,6 +147,7 @@ QColor TeamColors::ofUnit(const UnitOnBoard& unit) {
 QColor TeamColors::grey() { return kGrey; }
 
 void TeamColors::resetForTesting() {
+    colours().madeFrom.reset();
     colours().assigned.clear();
     colours().teamColor.clear();
     colours().own = Player::player1;

@@ -103,6 +103,34 @@ TEST_F(TeamColorsTest, AlliesOfPlayerOneGetCoolColoursAndTeamsTheColourOfTheirFi
     EXPECT_EQ(TeamColors::ofUnit(leftover), kGrey);
 }
 
+// Assigning again from sides that did not change keeps the colours; a change of the own side
+// alone, of a team id alone or of the sides in the match is seen, and so is a reset.
+TEST_F(TeamColorsTest, AnAssignSeesEveryChangeOfWhatItReads) {
+    const QColor kCyan(0x00, 0xBC, 0xD4);
+    TeamColors::assign(*state);
+    TeamColors::assign(*state);
+    EXPECT_EQ(TeamColors::of(Player::player1), kBlue);
+    EXPECT_EQ(TeamColors::of(Player::player2), kRed);
+
+    TeamColors::assign(*state, Player::player2);
+    EXPECT_EQ(TeamColors::of(Player::player2), kBlue) << "the own side changed";
+    EXPECT_EQ(TeamColors::of(Player::player1), kRed);
+
+    state->player2.teamId = state->player1.teamId;
+    TeamColors::assign(*state, Player::player2);
+    EXPECT_EQ(TeamColors::of(Player::player1), kBlue) << "player2 joined player1's team";
+    EXPECT_EQ(TeamColors::of(Player::player2), kTeal);
+
+    state->addPlayer(Player::player5, side(Player::player5, state->player1.teamId));
+    TeamColors::assign(*state, Player::player2);
+    EXPECT_EQ(TeamColors::of(Player::player5), kCyan) << "a side of the team came in";
+
+    TeamColors::resetForTesting();
+    EXPECT_EQ(TeamColors::of(Player::player5), kRed);
+    TeamColors::assign(*state, Player::player2);
+    EXPECT_EQ(TeamColors::of(Player::player5), kCyan) << "a reset forgets what was assigned";
+}
+
 TEST_F(TeamColorsTest, ASideWithoutAStateOpposes) {
     // Player 5 is in the match but has no state, so its team is unknown.
     state->activePlayerSet.insert(Player::player5);

@@ -135,13 +135,14 @@ UnitOnBoard UnitOnBoard::copyForFog() const {
     const CardStats* s = stats();
     copy.suit = card->suit ? card->suit : (s ? s->suit : std::nullopt);
     copy.zodiacSign = s ? s->zodiacSign : std::nullopt;
-    copy.buffs.clear();
-    copy.debuffs.clear();
-    for (const auto& buff : buffs) {
-        copy.buffs.push_back(buff.copyForFog());
+    // The member-wise copy above copied each buff and debuff already: those copies are made what
+    // BuffDebuffInstance::copyForFog makes of a record (visible to the enemy) in place, instead of
+    // each record being copied a second time.
+    for (auto& buff : copy.buffs) {
+        buff.visibleToEnemy = true;
     }
-    for (const auto& debuff : debuffs) {
-        copy.debuffs.push_back(debuff.copyForFog());
+    for (auto& debuff : copy.debuffs) {
+        debuff.visibleToEnemy = true;
     }
     for (auto& shield : copy.shields) {
         shield = shield.copyForFog();

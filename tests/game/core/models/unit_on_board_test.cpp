@@ -994,6 +994,38 @@ TEST(UnitOnBoardTest, FogCopyIsAnIndependentSnapshot) {
     EXPECT_EQ(copy.feralBehavior, FeralBehavior::passive);
 }
 
+TEST(UnitOnBoardTest, FogCopyRecordsAreTheRecordsOwnFogCopies) {
+    auto unit = plainUnit();
+    auto hidden = modifier("Veil", BuffDebuffType::buff, DurationMode::turnBased, 2);
+    hidden.statModifiers = {{"def", 2}};
+    hidden.grantedAbilities = {"hover"};
+    hidden.sourceCardId = "card_veil";
+    hidden.visibleToEnemy = false;
+    unit.addBuff(hidden);
+    auto shown = modifier("Rally");
+    shown.manifestAtkModifiers = {{"fire", 1}};
+    unit.addBuff(shown);
+    auto curse = modifier("Hex", BuffDebuffType::debuff);
+    curse.statModifiers = {{"atk", -1}};
+    curse.visibleToEnemy = false;
+    unit.addDebuff(curse);
+    unit.shields.push_back(createPermanentShield(4, 1));
+
+    const auto copy = unit.copyForFog();
+    ASSERT_EQ(copy.buffs.size(), 2u);
+    ASSERT_EQ(copy.debuffs.size(), 1u);
+    ASSERT_EQ(copy.shields.size(), 1u);
+    for (std::size_t i = 0; i < copy.buffs.size(); ++i) {
+        EXPECT_EQ(copy.buffs[i].toJson(), unit.buffs[i].copyForFog().toJson()) << "buff " << i;
+    }
+    EXPECT_EQ(copy.debuffs[0].toJson(), unit.debuffs[0].copyForFog().toJson());
+    EXPECT_EQ(copy.shields[0].toJson(), unit.shields[0].copyForFog().toJson());
+    EXPECT_FALSE(unit.buffs[0].visibleToEnemy) << "the live unit's records stay hidden";
+    EXPECT_FALSE(unit.debuffs[0].visibleToEnemy);
+    EXPECT_EQ(copy.buffDefBonus(), 2);
+    EXPECT_EQ(copy.buffAtkBonus(), -1);
+}
+
 // --- Combat conditions ---
 
 TEST(CombatConditionTest, IsMetAgainstADefender) {
