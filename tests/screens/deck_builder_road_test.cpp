@@ -48,6 +48,7 @@
 #include "screens/deck_builder/widgets/dialogs/save_deck_dialog.h"
 #include "screens/my_app.h"
 #include "screens/start_up.h"
+#include "support/coarse_frames.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_match_person.h"
@@ -309,9 +310,16 @@ private:
         if (!atRoutes({"/splash"})) {
             return fail("the program did not open on the splash");
         }
-        step(1600);
-        test::clickWindowAt(&m_window, m_window.rect().center());
-        if (!atRoutes({"/main-menu"})) {
+        // The splash takes a click once it is ready. Its scene is not what the road looks at: it is
+        // passed on coarse frames, each a whole picture of it painted under the sanitizers.
+        bool atMenu = false;
+        {
+            test::CoarseFrames splashFrames(m_clock, test::kSplashFrameMs);
+            step(1600);
+            test::clickWindowAt(&m_window, m_window.rect().center());
+            atMenu = atRoutes({"/main-menu"});
+        }
+        if (!atMenu) {
             return fail("the splash did not give way to the main menu");
         }
         return true;

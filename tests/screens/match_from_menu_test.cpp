@@ -23,6 +23,7 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/my_app.h"
 #include "screens/start_up.h"
+#include "support/coarse_frames.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_match_person.h"
@@ -167,10 +168,16 @@ private:
         if (!stepUntil([&] { return routes() == std::vector<std::string>{"/splash"}; })) {
             return fail("the program did not open on the splash");
         }
-        // The splash takes a click once it is ready.
-        step(1600);
-        test::clickWindowAt(&m_window, m_window.rect().center());
-        if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; })) {
+        // The splash takes a click once it is ready. Its scene is not what the road looks at: it is
+        // passed on coarse frames, each a whole picture of it painted under the sanitizers.
+        bool atMenu = false;
+        {
+            test::CoarseFrames splashFrames(m_clock, test::kSplashFrameMs);
+            step(1600);
+            test::clickWindowAt(&m_window, m_window.rect().center());
+            atMenu = stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; });
+        }
+        if (!atMenu) {
             return fail("the splash did not give way to the main menu");
         }
         m_record.routesAtMenu = routes();

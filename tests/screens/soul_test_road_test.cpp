@@ -20,6 +20,7 @@
 #include "screens/soul/soul_attack_overlay.h"
 #include "screens/start_up.h"
 #include "services/soul_attack_library.h"
+#include "support/coarse_frames.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/test_support.h"
@@ -289,9 +290,16 @@ private:
         if (!stepUntil([&] { return routes() == std::vector<std::string>{"/splash"}; })) {
             return fail("the program did not open on the splash");
         }
-        step(1600);
-        test::clickWindowAt(&m_window, m_window.rect().center());
-        if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; })) {
+        // The splash takes a click once it is ready. Its scene is not what the road looks at: it is
+        // passed on coarse frames, each a whole picture of it painted under the sanitizers.
+        bool atMenu = false;
+        {
+            test::CoarseFrames splashFrames(m_clock, test::kSplashFrameMs);
+            step(1600);
+            test::clickWindowAt(&m_window, m_window.rect().center());
+            atMenu = stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; });
+        }
+        if (!atMenu) {
             return fail("the splash did not give way to the main menu");
         }
         if (!stepUntil([] { return clickableNamed("Soul Attack Test") != nullptr; }) ||

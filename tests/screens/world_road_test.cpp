@@ -45,6 +45,7 @@
 #include "screens/world/world_shop_overlay.h"
 #include "soul_core/soul_result.h"
 #include "soul_core/soul_sim.h"
+#include "support/coarse_frames.h"
 #include "support/loopback_port.h"
 #include "support/manual_clock.h"
 #include "support/scripted_match_person.h"
@@ -599,9 +600,16 @@ private:
             fail("the program did not open on the splash");
             return false;
         }
-        step(1600);
-        test::clickWindowAt(&m_window, m_window.rect().center());
-        if (!stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; })) {
+        // The splash takes a click once it is ready. Its scene is not what the road looks at: it is
+        // passed on coarse frames, each a whole picture of it painted under the sanitizers.
+        bool atMenu = false;
+        {
+            test::CoarseFrames splashFrames(m_clock, test::kSplashFrameMs);
+            step(1600);
+            test::clickWindowAt(&m_window, m_window.rect().center());
+            atMenu = stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; });
+        }
+        if (!atMenu) {
             fail("the splash did not give way to the main menu");
             return false;
         }
