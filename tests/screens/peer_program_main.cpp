@@ -202,17 +202,24 @@ private:
         return done();
     }
     // The same, bounded by the clock on the wall: what the network brings comes in real time.
+    // Here the clock never runs ahead of the wall: it moves a step once the wall has moved as
+    // far. The other program answers in real time, however busy the machine, so a limit of this
+    // program's own on such an answer (a connection's open, ten seconds) must not end sooner on
+    // the wall than it would for a person.
     bool stepUntilWall(const std::function<bool()>& done, int wallMs) {
         QElapsedTimer waited;
         waited.start();
+        int64_t stepped = 0;
         while (waited.elapsed() <= wallMs && !outOfTime()) {
             if (done()) {
                 return true;
             }
-            step();
+            if (waited.elapsed() >= stepped + kPeerStepMs) {
+                step();
+                stepped += kPeerStepMs;
+            }
             // What the other program sends comes as events: the rest sleeps until one brings the
-            // end, 25 ms at most, so the clock moves on at about twice the wall's pace and the
-            // window paints a frame some ten times a second while it waits.
+            // end, 25 ms at most.
             test::waitForEvents(done, std::chrono::milliseconds(kWallRestMs), std::chrono::milliseconds(kWallRestMs));
         }
         return done();
