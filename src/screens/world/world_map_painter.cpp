@@ -101,9 +101,10 @@ void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
     const double wh = zone.worldSize.height();
     // The near corners land thousands of pixels off the view; only what lies within a margin of
     // it can show, and a short outline is far cheaper to stroke and to turn into a clip.
+    const QRectF margin(-8, -8, w + 16, h + 16);
     const QPolygonF outline = frameClipToRect(
         QPolygonF({cam.toScreen({0, 0}), cam.toScreen({ww, 0}), cam.toScreen({ww, wh}), cam.toScreen({0, wh})}),
-        QRectF(-8, -8, w + 16, h + 16));
+        margin);
     // A region clip (whole pixels) instead of an antialiased path clip: the 4-px outline stroked
     // over it covers the stair steps, and whole-pixel spans are far cheaper to fill under.
     // The region of a still view's outline is kept: turning a polygon into a region is costly.
@@ -135,7 +136,15 @@ void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
     if (outline.size() >= 3 && outlineReaches(outline)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor::fromRgba(0x66000000), 4));
-        painter.drawPolygon(outline);
+        // The edges the clip laid along the margin, and the 2 px of stroke on each side of them,
+        // lie out of view: only the world's own edges are stroked.
+        if (const std::optional<std::vector<QPolygonF>> runs = frameOwnEdgeRuns(outline, margin)) {
+            for (const QPolygonF& run : *runs) {
+                painter.drawPolyline(run);
+            }
+        } else {
+            painter.drawPolygon(outline);
+        }
         painter.setPen(Qt::NoPen);
     }
 

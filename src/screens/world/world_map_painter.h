@@ -205,8 +205,9 @@ private:
     std::vector<CachedPicture> m_bands;
     std::map<std::pair<int, int>, std::pair<QImage, QPointF>> m_details;
     // One point of the collision overlay, drawn once for each step within a pixel it starts in.
-    const QImage& overlayDot(int stepX, int stepY);
-    std::vector<QImage> m_dots;
+    // The picture and where in it the point's pixel lies.
+    const std::pair<QImage, QPointF>& overlayDot(int stepX, int stepY);
+    std::vector<std::pair<QImage, QPointF>> m_dots;
     // A figure or a hole drawn once at a scale step, with the point it stands on (or its centre).
     struct ScaledPicture {
         QImage image;

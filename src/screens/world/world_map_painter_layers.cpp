@@ -37,10 +37,14 @@ void WorldMapPainter::blitSky(QPainter& painter, double w, double hz) {
     if (m_sky.key != key) {
         m_sky.key = key;
         m_sky.image = frameLayerImage(w, hz + 2);
-        QPainter layer(&m_sky.image);
-        layer.setRenderHint(QPainter::Antialiasing);
-        layer.setPen(Qt::NoPen);
-        paintSky(layer, w, hz);
+        {
+            QPainter layer(&m_sky.image);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setPen(Qt::NoPen);
+            paintSky(layer, w, hz);
+        }
+        // An opaque sky (its last row ends on a whole pixel) is copied instead of blended.
+        frameDropAlphaIfOpaque(m_sky.image);
     }
     painter.drawImage(QPointF(0, 0), m_sky.image);
 }
@@ -130,7 +134,42 @@ void WorldMapPainter::blitShades(QPainter& painter, double w, double h, double h
         QPainter layer(&m_shades.image);
         paintShades(layer, w, h, hz);
     }
-    painter.drawImage(QPointF(0, 0), m_shades.image);
+    // Between the sky's shade and the floor's, inside the clear disc of the vignette, the picture
+    // holds the tint alone: those spans get the tint as a plain fill, which blends the same but
+    // reads no picture. The rest is copied from the picture.
+    const QImage& shades = m_shades.image;
+    const int width = shades.width();
+    const int firstMiddle = std::clamp(static_cast<int>(std::ceil(hz)) + 1, 0, shades.height());
+    const int endMiddle =
+        std::clamp(static_cast<int>(std::floor(h - kFrameFloorShade)) - 1, firstMiddle, shades.height());
+    const auto copyRows = [&](int top, int bottom, int left, int right) {
+        if (bottom > top && right > left) {
+            painter.drawImage(QPointF(left, top), shades, QRectF(left, top, right - left, bottom - top));
+        }
+    };
+    copyRows(0, firstMiddle, 0, width);
+    // The disc's radius less a margin for the gradient's table of colours, and its centre.
+    const double clear = kFrameVignetteClear * kFrameVignetteReach * w - 3;
+    const QPointF centre(w / 2, h / 2);
+    constexpr int kStrip = 16;
+    for (int top = firstMiddle; top < endMiddle; top += kStrip) {
+        const int bottom = std::min(top + kStrip, endMiddle);
+        // The row of the strip farthest from the centre decides how far the clear span reaches.
+        const double dy = std::max(std::abs(top + 0.5 - centre.y()), std::abs(bottom - 0.5 - centre.y()));
+        int left = width;
+        int right = width;
+        if (dy < clear) {
+            const double half = std::sqrt(clear * clear - dy * dy);
+            left = std::clamp(static_cast<int>(std::ceil(centre.x() - half)), 0, width);
+            right = std::clamp(static_cast<int>(std::floor(centre.x() + half)), left, width);
+        }
+        copyRows(top, bottom, 0, left);
+        if (right > left) {
+            painter.fillRect(QRect(left, top, right - left, bottom - top), QColor::fromRgba(kFrameShadeTint));
+        }
+        copyRows(top, bottom, right, width);
+    }
+    copyRows(endMiddle, shades.height(), 0, width);
 }
 
 const std::pair<QImage, QPointF>& WorldMapPainter::detailPicture(int kind, int step) {
@@ -184,6 +223,11 @@ const std::pair<QImage, QPointF>& WorldMapPainter::detailPicture(int kind, int s
         layer.drawEllipse(made.second, 1.2 * v, 0.65 * v);
         layer.setBrush(QColor::fromRgba(0x22FFFFFF));
         layer.drawEllipse(made.second - QPointF(0, 0.3 * v), 0.95 * v, 0.5 * v);
+    }
+    // A tuft or a pebble is cut down to what it covers (its padding is clear); a patch's disc
+    // fills its square but for the corners, which a cut would keep.
+    if (kind < 2) {
+        frameTrimToCover(made.first, made.second);
     }
     return m_details.emplace(std::make_pair(kind, step), std::move(made)).first->second;
 }
@@ -320,16 +364,16 @@ void WorldMapPainter::paintShades(QPainter& painter, double w, double h, double 
     sky.setColorAt(0, QColor::fromRgba(0x33000000));
     sky.setColorAt(1, QColor::fromRgba(0x00000000));
     painter.fillRect(QRectF(0, 0, w, hz), sky);
-    QLinearGradient floor(0, h - 90, 0, h);
+    QLinearGradient floor(0, h - kFrameFloorShade, 0, h);
     floor.setColorAt(0, QColor::fromRgba(0x00000000));
     floor.setColorAt(1, QColor::fromRgba(0x44000000));
-    painter.fillRect(QRectF(0, h - 90, w, 90), floor);
-    QRadialGradient vignette(QPointF(w / 2, h / 2), 0.75 * w);
+    painter.fillRect(QRectF(0, h - kFrameFloorShade, w, kFrameFloorShade), floor);
+    QRadialGradient vignette(QPointF(w / 2, h / 2), kFrameVignetteReach * w);
     vignette.setColorAt(0, QColor::fromRgba(0x00000000));
-    vignette.setColorAt(0.6, QColor::fromRgba(0x00000000));
+    vignette.setColorAt(kFrameVignetteClear, QColor::fromRgba(0x00000000));
     vignette.setColorAt(1, QColor::fromRgba(0x33000000));
     painter.fillRect(QRectF(0, 0, w, h), vignette);
-    painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(0x110A0600));
+    painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(kFrameShadeTint));
 }
 
 } // namespace zd

@@ -94,19 +94,23 @@ std::vector<QPointF> frameOverlayWorldPoints(const CollisionModel& model) {
 
 } // namespace
 
-const QImage& WorldMapPainter::overlayDot(int stepX, int stepY) {
+const std::pair<QImage, QPointF>& WorldMapPainter::overlayDot(int stepX, int stepY) {
     if (m_dots.empty()) {
         m_dots.resize(static_cast<size_t>(kFrameDotSteps * kFrameDotSteps));
     }
-    QImage& dot = m_dots[static_cast<size_t>(stepY * kFrameDotSteps + stepX)];
-    if (dot.isNull()) {
+    std::pair<QImage, QPointF>& dot = m_dots[static_cast<size_t>(stepY * kFrameDotSteps + stepX)];
+    if (dot.first.isNull()) {
         // A point of the overlay's pen in pixel (4, 4), in the middle of the step the points it
-        // stands for fall in.
-        dot = frameLayerImage(10, 10);
-        QPainter layer(&dot);
-        layer.setRenderHint(QPainter::Antialiasing);
-        layer.setPen(frameOverlayPen());
-        layer.drawPoint(QPointF(4 + (stepX + 0.5) / kFrameDotSteps, 4 + (stepY + 0.5) / kFrameDotSteps));
+        // stands for fall in, cut down to the pixels it covers.
+        dot.first = frameLayerImage(10, 10);
+        dot.second = QPointF(4, 4);
+        {
+            QPainter layer(&dot.first);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setPen(frameOverlayPen());
+            layer.drawPoint(QPointF(4 + (stepX + 0.5) / kFrameDotSteps, 4 + (stepY + 0.5) / kFrameDotSteps));
+        }
+        frameTrimToCover(dot.first, dot.second);
     }
     return dot;
 }
@@ -152,7 +156,8 @@ void WorldMapPainter::paintNav(QPainter& painter, const GroundCam& cam, double w
                 const double y = std::floor(p.y());
                 const int fx = std::clamp(static_cast<int>((p.x() - x) * kFrameDotSteps), 0, kFrameDotSteps - 1);
                 const int fy = std::clamp(static_cast<int>((p.y() - y) * kFrameDotSteps), 0, kFrameDotSteps - 1);
-                run.add(QPointF(x - 4, y - 4), overlayDot(fx, fy));
+                const auto& [dot, pixel] = overlayDot(fx, fy);
+                run.add(QPointF(x, y) - pixel, dot);
             }
             run.flush(painter);
         } else {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,13 @@ namespace zd::world_map_paint {
 constexpr double kFramePatchCell = 260;
 constexpr double kFrameDetailCell = 88;
 constexpr double kFrameBandPeriod = 220;
+// The screen shades: the floor's shade rises this many pixels from the bottom; the vignette
+// reaches this share of the view's width from its centre and is clear within this share of that
+// reach; the tint lies over all of it.
+constexpr double kFrameFloorShade = 90;
+constexpr double kFrameVignetteReach = 0.75;
+constexpr double kFrameVignetteClear = 0.6;
+constexpr QRgb kFrameShadeTint = 0x110A0600;
 
 inline QColor frameMixToBlack(const QColor& color, double amount) {
     return QColor::fromRgbF(static_cast<float>(color.redF() * (1 - amount)),
@@ -64,6 +72,51 @@ inline QPolygonF frameClipToRect(const QPolygonF& polygon, const QRectF& rect) {
     clipEdge([&](QPointF p) { return p.y() - rect.top(); });
     clipEdge([&](QPointF p) { return rect.bottom() - p.y(); });
     return result;
+}
+
+// The runs of an outline clipped by frameClipToRect that are its own edges, leaving out the
+// edges the clip laid along the rectangle's sides (within half a pixel of one); none when no edge
+// lies along a side, so the outline is stroked whole, with a join at every corner.
+inline std::optional<std::vector<QPolygonF>> frameOwnEdgeRuns(const QPolygonF& outline, const QRectF& rect) {
+    const auto alongSide = [&](QPointF a, QPointF b) {
+        const auto near = [](double u, double v) { return std::abs(u - v) <= 0.5; };
+        return (near(a.x(), rect.left()) && near(b.x(), rect.left())) ||
+               (near(a.x(), rect.right()) && near(b.x(), rect.right())) ||
+               (near(a.y(), rect.top()) && near(b.y(), rect.top())) ||
+               (near(a.y(), rect.bottom()) && near(b.y(), rect.bottom()));
+    };
+    const qsizetype n = outline.size();
+    // The walk starts after an edge along a side, so no run is cut in two where the list begins.
+    qsizetype start = -1;
+    for (qsizetype k = 0; k < n && start < 0; ++k) {
+        if (alongSide(outline[k], outline[(k + 1) % n])) {
+            start = (k + 1) % n;
+        }
+    }
+    if (start < 0) {
+        return std::nullopt;
+    }
+    std::vector<QPolygonF> runs;
+    QPolygonF run;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = outline[(start + i) % n];
+        const QPointF b = outline[(start + i + 1) % n];
+        if (alongSide(a, b)) {
+            if (run.size() >= 2) {
+                runs.push_back(run);
+            }
+            run.clear();
+            continue;
+        }
+        if (run.isEmpty()) {
+            run << a;
+        }
+        run << b;
+    }
+    if (run.size() >= 2) {
+        runs.push_back(run);
+    }
+    return runs;
 }
 
 // Whether any point of the segment from a to b lies in the rectangle (Liang and Barsky).
@@ -179,6 +232,44 @@ inline QImage frameLayerImage(double w, double h, QImage::Format format = QImage
 // lines instead of blending them.
 inline QImage::Format frameLayerFormat(bool opaque) {
     return opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+}
+
+// The picture cut down to the pixels it covers, with the point it stands on moved to match: a
+// copy then blends no clear pixels. A picture that covers none comes back null.
+inline void frameTrimToCover(QImage& image, QPointF& anchor) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        image = QImage();
+        return;
+    }
+    if (left > 0 || top > 0 || right < image.width() - 1 || bottom < image.height() - 1) {
+        image = image.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+        anchor -= QPointF(left, top);
+    }
+}
+
+// A picture every pixel of which came out opaque is kept without alpha (see frameLayerFormat).
+inline void frameDropAlphaIfOpaque(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255) {
+                return;
+            }
+        }
+    }
+    image = image.convertToFormat(QImage::Format_RGB32);
 }
 
 inline std::string frameKey(std::initializer_list<double> values) {

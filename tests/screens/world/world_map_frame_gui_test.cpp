@@ -148,6 +148,41 @@ TEST_F(WorldFrameTest, HolesTheOverlayAndThePath) {
     EXPECT_GT(ringColor.blue(), ringColor.red() + 60) << "the blue ring at the target";
 }
 
+// The world's edge is stroked dark along each of its edges in view, also where the view cuts
+// the outline (its near corners lie far outside the view).
+TEST_F(WorldFrameTest, TheWorldsEdgeIsStrokedAlongEachEdgeInView) {
+    useZone(Json{{"worldSize", {{"w", 1600}, {"h", 1300}}}});
+    scene.position = QPointF(260, 420);
+    const QSize size(1000, 800);
+    const QImage image = frame(inputs(), size);
+    save(image, "world_frame_edges");
+    const GroundCam cam = computeGroundCam(QSizeF(size), scene.position);
+    struct Edge {
+        const char* name;
+        QPointF from;
+        QPointF to;
+        // A step on the screen from the edge into the world.
+        QPoint inward;
+    };
+    const Edge edges[] = {{"the left edge", {0, 60}, {0, 900}, {8, 0}}, {"the far edge", {40, 0}, {1500, 0}, {0, 8}}};
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        int inView = 0;
+        int darker = 0;
+        for (int i = 0; i <= 20; ++i) {
+            const QPoint on = cam.toScreen(edge.from + (edge.to - edge.from) * (i / 20.0)).toPoint();
+            const QPoint inside = on + edge.inward;
+            if (!image.rect().adjusted(12, 12, -12, -12).contains(on) || !image.rect().contains(inside)) {
+                continue;
+            }
+            ++inView;
+            darker += image.pixelColor(on).lightness() + 15 < image.pixelColor(inside).lightness() ? 1 : 0;
+        }
+        EXPECT_GE(inView, 5);
+        EXPECT_GE(darker, inView - 1);
+    }
+}
+
 // A harbour under the player's feet: 100-unit cells over the 2000 × 1400 world, the last three
 // rows marked by `sea` except a pier of two columns in the middle.
 Json harbourZone(char sea) {

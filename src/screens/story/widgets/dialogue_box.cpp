@@ -11,6 +11,7 @@
 #include "widgets/ticker.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace zd {
 
@@ -35,17 +37,35 @@ constexpr double kDialogueSpeakerLightness = 0.35;
 constexpr double kDialogueCornerRadius = 12;
 constexpr int kDialogueMarkerSize = 28;
 
-// The continue marker: the down arrow, drawn at the opacity the box gives it.
+// The continue marker's pulse: this many opacities from faint to full and back. Each shows for
+// 1/16 of a half-second sweep (about 31 ms), so the arrow repaints 32 times a second instead of
+// every display frame, in steps of 4 % opacity that the eye cannot tell from a smooth sweep.
+constexpr int kDialogueMarkerLevels = 16;
+
+// The continue marker: the down arrow, drawn at the opacity the box gives it. The arrow is laid
+// out once per size and device pixel ratio and copied at each opacity.
 class DialogueContinueMarker : public OpacityLayer {
 public:
     explicit DialogueContinueMarker(QWidget* parent) : OpacityLayer(0, parent) {}
 
 protected:
     void paintAt(QPainter& painter, double opacity) override {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (m_arrow.size() != pixels || m_arrow.devicePixelRatio() != ratio) {
+            m_arrow = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_arrow.setDevicePixelRatio(ratio);
+            m_arrow.fill(Qt::transparent);
+            QPainter arrow(&m_arrow);
+            MaterialIcons::paint(arrow, MaterialIcons::keyboardArrowDown, rect(), std::min(width(), height()),
+                                 QColor(Qt::white));
+        }
         painter.setOpacity(opacity);
-        MaterialIcons::paint(painter, MaterialIcons::keyboardArrowDown, rect(), std::min(width(), height()),
-                             QColor(Qt::white));
+        painter.drawImage(QPointF(0, 0), m_arrow);
     }
+
+private:
+    QImage m_arrow;
 };
 
 // Leaves out the text's paint where the region asked for holds none of its lines: the continue
@@ -230,8 +250,10 @@ double DialogueBox::markerOpacity() const {
     if (m_isTyping) {
         return 0;
     }
-    // Pulses between a faint and a full arrow.
-    return 0.35 + 0.65 * m_blink->value();
+    // Pulses between a faint and a full arrow, in even steps.
+    const double level =
+        std::min(std::floor(m_blink->value() * kDialogueMarkerLevels), double{kDialogueMarkerLevels - 1});
+    return 0.35 + 0.65 * level / (kDialogueMarkerLevels - 1);
 }
 
 QRect DialogueBox::boxRect() const {
@@ -390,17 +412,23 @@ void DialogueBox::paintEvent(QPaintEvent* event) {
         m_clearOfBorder.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
                                        std::max(0.0, radius - inset));
     }
-    painter.fillPath(m_outline, QColor(0, 0, 0, qRound(255 * 0.85)));
-    // The marker's blink repaints a box well inside the border: the border is stroked only where
-    // the region reaches it.
+    // The marker's blink repaints a box well inside the border, where the box is one flat colour:
+    // such a region is filled as it is, and the outline is filled and stroked only where the
+    // region reaches the border.
+    const QColor ground(0, 0, 0, qRound(255 * 0.85));
     const QRegion& region = event->region();
-    if (!std::all_of(region.begin(), region.end(),
-                     [this](const QRect& part) { return m_clearOfBorder.contains(QRectF(part)); })) {
+    if (std::all_of(region.begin(), region.end(),
+                    [this](const QRect& part) { return m_clearOfBorder.contains(QRectF(part)); })) {
+        for (const QRect& part : region) {
+            painter.fillRect(part, ground);
+        }
+    } else {
+        painter.fillPath(m_outline, ground);
         painter.setPen(QPen(borderColor(), 2));
         painter.drawPath(m_outline);
     }
 
-    if (tag) {
+    if (tag && region.intersects(m_tag->geometry())) {
         const QRectF tagRect = QRectF(m_tag->geometry()).adjusted(1, 1, -1, 0);
         const ShapeKey tagKey{tagRect, radius, true};
         if (!(tagKey == m_tagShapeKey)) {

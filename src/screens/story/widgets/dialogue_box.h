@@ -68,7 +68,8 @@ public:
     QColor tagColor() const;
     QColor borderColor() const;
     bool isTextItalic() const;
-    // The continue marker's opacity now: 0 while typing, pulsing once the text is complete.
+    // The continue marker's opacity now: 0 while typing, pulsing in even steps from faint to full
+    // once the text is complete.
     double markerOpacity() const;
     // The box below the tag, in the widget's coordinates.
     QRect boxRect() const;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,6 +133,34 @@ TEST_F(DialogueBoxTest, TypewriterShowsOneMoreLetterPerTickAndLeavesTypingOneTic
     EXPECT_GT(box->markerOpacity(), 0);
     tick(10);
     EXPECT_EQ(box->displayedText(), QString::fromStdString(text));
+}
+
+// The continue marker pulses in even steps from faint to full and back, so it is repainted only
+// when it shows another opacity: 16 levels each way, however often frames come.
+TEST_F(DialogueBoxTest, TheContinueMarkerPulsesInEvenStepsFromFaintToFullAndBack) {
+    auto box = makeBox(dialogueBeat(BeatType::dialogue, "eris", "At once."));
+    ASSERT_FALSE(box->isTyping());
+    std::vector<double> shown = {box->markerOpacity()};
+    // A second of 10 ms frames: half a second up and half a second down.
+    for (int frame = 0; frame < 100; ++frame) {
+        clock.advance(10);
+        if (box->markerOpacity() != shown.back()) {
+            shown.push_back(box->markerOpacity());
+        }
+    }
+    EXPECT_GE(shown.size(), 29U);
+    EXPECT_LE(shown.size(), 33U);
+    EXPECT_DOUBLE_EQ(*std::min_element(shown.begin(), shown.end()), 0.35);
+    EXPECT_DOUBLE_EQ(*std::max_element(shown.begin(), shown.end()), 1.0);
+    int turns = 0;
+    for (size_t i = 1; i < shown.size(); ++i) {
+        // One level at a time, up or down.
+        EXPECT_NEAR(std::abs(shown[i] - shown[i - 1]), 0.65 / 15, 1e-9) << i;
+        if (i >= 2 && (shown[i] > shown[i - 1]) != (shown[i - 1] > shown[i - 2])) {
+            ++turns;
+        }
+    }
+    EXPECT_GE(turns, 1);
 }
 
 TEST_F(DialogueBoxTest, OnlyTypewriterBeatsWithTextType) {
