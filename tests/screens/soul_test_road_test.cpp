@@ -290,16 +290,11 @@ private:
         if (!stepUntil([&] { return routes() == std::vector<std::string>{"/splash"}; })) {
             return fail("the program did not open on the splash");
         }
-        // The splash takes a click once it is ready. Its scene is not what the road looks at: it is
-        // passed on coarse frames, each a whole picture of it painted under the sanitizers.
-        bool atMenu = false;
-        {
-            test::CoarseFrames splashFrames(m_clock, test::kSplashFrameMs);
-            step(1600);
-            test::clickWindowAt(&m_window, m_window.rect().center());
-            atMenu = stepUntil([&] { return routes() == std::vector<std::string>{"/main-menu"}; });
-        }
-        if (!atMenu) {
+        // The splash takes a click once it is ready.
+        if (!test::passSplash(
+                m_clock, m_window, [&](int ms) { step(ms); },
+                [&](const std::function<bool()>& done) { return stepUntil(done); },
+                [&] { return routes() == std::vector<std::string>{"/main-menu"}; })) {
             return fail("the splash did not give way to the main menu");
         }
         if (!stepUntil([] { return clickableNamed("Soul Attack Test") != nullptr; }) ||

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "support/manual_clock.h"
+#include "support/ui_driver.h"
 #include "widgets/ticker.h"
+
+#include <QWidget>
+
+#include <functional>
 
 namespace zd::test {
 
@@ -34,5 +39,18 @@ private:
 // The frames a road passes the splash on: the splash takes a click 1.5 s into its scene and
 // closes in 0.8 s, so it is ready on the second of them and gone one or two after the click.
 constexpr int kSplashFrameMs = 800;
+
+// A road's way past the splash, once it shows: on coarse frames the road's clock moves until the
+// splash is ready, the window takes a click in its middle, and the road steps until `atMenu`
+// holds (or its own limit ends). Whether it held. The splash's scene is not what a road looks at,
+// and each of its frames is a whole window's picture under the sanitizers.
+inline bool passSplash(ManualClock& clock, QWidget& window, const std::function<void(int)>& step,
+                       const std::function<bool(const std::function<bool()>&)>& stepUntil,
+                       const std::function<bool()>& atMenu) {
+    const CoarseFrames splashFrames(clock, kSplashFrameMs);
+    step(1600);
+    clickWindowAt(&window, window.rect().center());
+    return stepUntil(atMenu);
+}
 
 } // namespace zd::test

@@ -15,6 +15,7 @@
 #include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_modal_panels.h"
 #include "screens/world/world_save_service.h"
+#include "support/paint_regions.h"
 #include "support/test_cards.h"
 #include "support/test_support.h"
 #include "widgets/confirm_dialog.h"
@@ -794,18 +795,6 @@ TEST_F(WorldMapScreenTest, PictureOfTwoZonesWithTheCollisionOverlay) {
 
 // ---- Still frames
 
-// The regions of the paint events a widget receives.
-class PaintRegions : public QObject {
-public:
-    std::vector<QRegion> regions;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            regions.push_back(static_cast<QPaintEvent*>(event)->region());
-        }
-        return false;
-    }
-};
-
 int64_t screenTestArea(const QRegion& region) {
     int64_t area = 0;
     for (const QRect& part : region) {
@@ -854,7 +843,7 @@ TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOve
     open();
     WorldMapView& mapView = *screen->worldView();
     QWidget* view = &mapView;
-    PaintRegions paints;
+    test::PaintRegions paints;
     view->installEventFilter(&paints);
     const QRegion all(view->rect());
     // The whole frame from the same inputs, drawn by a painter of its own.
@@ -931,7 +920,7 @@ TEST_F(WorldMapScreenTest, AStillMapShowsTheDustAPixelAStepAndAWholeFrameWhereIt
     writeZone("meadow", meadow());
     open();
     WorldMapView& mapView = *screen->worldView();
-    PaintRegions paints;
+    test::PaintRegions paints;
     mapView.installEventFilter(&paints);
     const QRegion all(mapView.rect());
     // How far the shown dust lies from the dust as it is, on either axis, the farthest mote.
