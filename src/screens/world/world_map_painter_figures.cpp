@@ -312,22 +312,11 @@ WorldMapPainter::scaledPicture(std::map<std::string, ScaledPicture>& pictures, c
         layer.setPen(Qt::NoPen);
         draw(layer, -QPointF(box.topLeft()));
     }
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
+    const QRect covered = frameCoveredRect(image);
     ScaledPicture made;
-    if (right >= 0) {
+    if (!covered.isEmpty()) {
         // One clear pixel around it, so the smooth shrink fades its edges out as drawing would.
-        const QRect used = QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1);
+        const QRect used = covered.adjusted(-1, -1, 1, 1);
         made.image = image.copy(used);
         made.anchor = -QPointF(box.topLeft()) - QPointF(used.topLeft());
     }

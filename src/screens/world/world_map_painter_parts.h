@@ -234,9 +234,9 @@ inline QImage::Format frameLayerFormat(bool opaque) {
     return opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
 }
 
-// The picture cut down to the pixels it covers, with the point it stands on moved to match: a
-// copy then blends no clear pixels. A picture that covers none comes back null.
-inline void frameTrimToCover(QImage& image, QPointF& anchor) {
+// The smallest rectangle holding every pixel of a 32-bit picture that is not clear; an empty
+// one where all are.
+inline QRect frameCoveredRect(const QImage& image) {
     int left = image.width(), right = -1, top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -249,13 +249,20 @@ inline void frameTrimToCover(QImage& image, QPointF& anchor) {
             }
         }
     }
-    if (right < 0) {
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The picture cut down to the pixels it covers, with the point it stands on moved to match: a
+// copy then blends no clear pixels. A picture that covers none comes back null.
+inline void frameTrimToCover(QImage& image, QPointF& anchor) {
+    const QRect covered = frameCoveredRect(image);
+    if (covered.isEmpty()) {
         image = QImage();
         return;
     }
-    if (left > 0 || top > 0 || right < image.width() - 1 || bottom < image.height() - 1) {
-        image = image.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
-        anchor -= QPointF(left, top);
+    if (covered != image.rect()) {
+        image = image.copy(covered);
+        anchor -= QPointF(covered.topLeft());
     }
 }
 
