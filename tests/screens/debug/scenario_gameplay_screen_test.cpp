@@ -21,6 +21,7 @@
 #include "support/recorded_management_log.h"
 #include "support/saved_avatar.h"
 #include "support/test_cards.h"
+#include "support/settle_loop.h"
 #include "support/test_support.h"
 #include "support/ui_driver.h"
 #include "widgets/material_colors.h"
@@ -133,10 +134,11 @@ protected:
         const UnitOnBoardPtr* unit = game.unitsByCell.get(cell);
         return unit ? *unit : nullptr;
     }
-    // Settles the screen after an action: its posted events, then one short spin.
+    // Settles the screen after an action: its posted events and every step they chain, however
+    // busy the machine (a pass count, not a time, ends it).
     static void settle() {
         QCoreApplication::processEvents();
-        test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        test::settleLoop(200, std::chrono::milliseconds(50));
     }
 
     test::TempDatabase database;
@@ -715,8 +717,11 @@ TEST_F(ScenarioGameplayScreenTest, TheInfoPanelLetsGoOfAUnitOrCardThatLeftPlay) 
     ScenarioGameplayScreen* screen = open(playable("multi_attack_damage_compare"));
     waitForMatch(screen);
     UnifiedGameController* controller = screen->controller();
-    // The match waits for the person's battle turn: nothing moves meanwhile.
-    ASSERT_TRUE(test::spinUntil([&] { return controller->waitingBattleUnit != nullptr; }, std::chrono::seconds(30)));
+    // The match waits for the person's battle turn, settled (the turn's start shown and the acting
+    // unit chosen): nothing moves meanwhile.
+    ASSERT_TRUE(test::spinUntil([&] { return controller->awaitedHumanInput() == AwaitedInput::battleAction; },
+                                std::chrono::seconds(30)));
+    settle();
     GameState& game = *controller->gameManager->gameState;
     auto* panel = screen->findChild<InfoPanelWidget*>();
     ASSERT_NE(panel, nullptr);
