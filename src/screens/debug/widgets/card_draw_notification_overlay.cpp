@@ -138,8 +138,7 @@ CardDrawNotificationOverlay::CardDrawNotificationOverlay(DrawVfxInfo drawInfo, s
     m_timing = drawNotificationTiming(m_info.popupConfig);
     m_message = drawMessage(m_info, m_playerName);
     m_controller = std::make_unique<AnimationClock>(std::chrono::milliseconds(m_timing.totalMs), nullptr, ticker);
-    connect(m_controller.get(), &AnimationClock::changed, this,
-            [this] { update(m_paintedArea.united(_bannerArea())); });
+    connect(m_controller.get(), &AnimationClock::changed, this, [this] { update(); });
     connect(m_controller.get(), &AnimationClock::completed, this, [this] { _completeNotification(); });
     m_controller->forward();
 }
@@ -198,16 +197,7 @@ void CardDrawNotificationOverlay::resizeEvent(QResizeEvent* event) {
     update();
 }
 
-QRect CardDrawNotificationOverlay::_bannerArea() const {
-    if (opacity() <= 0) {
-        return {};
-    }
-    return bannerImageBounds(bannerImageSize(bannerSize(), glowMargin(18), devicePixelRatioF()), bannerRect().center(),
-                             scale());
-}
-
 void CardDrawNotificationOverlay::paintEvent(QPaintEvent*) {
-    m_paintedArea = _bannerArea();
     const double alpha = opacity();
     if (alpha <= 0) {
         return;

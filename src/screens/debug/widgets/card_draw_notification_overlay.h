@@ -110,9 +110,6 @@ protected:
 
 private:
     void _completeNotification();
-    // The pixels the banner covers at the clock's present value (none once faded out); a step
-    // of the clock repaints those and the ones the last paint covered, not the whole overlay.
-    QRect _bannerArea() const;
     QSizeF bannerSize() const;
     void _buildBanner(QPainter& painter) const;
 
@@ -128,7 +125,6 @@ private:
     std::string m_message;
     std::unique_ptr<AnimationClock> m_controller;
     QImage m_image;
-    QRect m_paintedArea;
 };
 
 // Makes the board's card-draw notification layer this banner: the board hands it the pending

@@ -6,7 +6,6 @@
 #include "services/tile_art_manager.h"
 #include "support/fake_audio_engine.h"
 #include "support/manual_clock.h"
-#include "support/paint_regions.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_database.h"
 #include "widgets/ticker.h"
@@ -15,7 +14,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -169,32 +167,6 @@ protected:
     }
     test::ManualClock clock;
 };
-
-TEST_F(DrawOverlayTest, AStepOfTheClockRepaintsTheBannerNotTheWholeOverlay) {
-    auto overlay = make(drawOf(2), {});
-    test::PaintRegions paints;
-    overlay->installEventFilter(&paints);
-    overlay->show();
-    QCoreApplication::processEvents();
-    QRect lastBanner;
-    for (int step = 0; step < 21; ++step) {
-        SCOPED_TRACE(step);
-        paints.regions.clear();
-        clock.advance(100);
-        QCoreApplication::processEvents();
-        const QRegion painted = paints.painted();
-        if (overlay->opacity() > 0) {
-            EXPECT_TRUE(painted.contains(overlay->bannerRect().toAlignedRect()));
-        }
-        if (!lastBanner.isEmpty()) {
-            // Where it was is repainted too: a fading or vanishing banner leaves nothing behind.
-            EXPECT_TRUE(painted.contains(lastBanner));
-        }
-        EXPECT_LT(painted.boundingRect().width(), overlay->width() * 2 / 3);
-        lastBanner = overlay->opacity() > 0 ? overlay->bannerRect().toAlignedRect() : QRect();
-    }
-    EXPECT_TRUE(lastBanner.isEmpty());
-}
 
 TEST_F(DrawOverlayTest, CompletesOnceAtTheEndOnRemovalOrWithAThrowingCallback) {
     int completions = 0;
