@@ -23,17 +23,13 @@ std::unique_ptr<AssetBundle>& globalBundle() {
     return bundle;
 }
 
-bool assetPathEndsWith(const std::string& text, std::string_view end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // A relative path under "assets/" with no empty, "." or ".." step and none of the characters that
 // resolve() reads otherwise ("\\" and ":") or that a file name cannot hold.
 bool isPlainAssetPath(const std::string& path) {
-    return path.rfind("assets/", 0) == 0 && path.find_first_of(std::string_view("\\:\0", 3)) == std::string::npos &&
+    return path.starts_with("assets/") && path.find_first_of(std::string_view("\\:\0", 3)) == std::string::npos &&
            path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
-           path.find("/../") == std::string::npos && !assetPathEndsWith(path, "/") && !assetPathEndsWith(path, "/.") &&
-           !assetPathEndsWith(path, "/..");
+           path.find("/../") == std::string::npos && !path.ends_with("/") && !path.ends_with("/.") &&
+           !path.ends_with("/..");
 }
 
 // Closes the descriptor it holds when it goes.
