@@ -58,6 +58,24 @@ protected:
     }
     UnifiedGameController& match() { return *screen->battleController(); }
     GameState& game() { return *match().gameManager->gameState; }
+    // Plays the battle's opening on the frame clock as the person would, passing each response
+    // window it opens for them, until the match waits for the person's main phase. A dealt hand
+    // can answer the draw phase's end, so the main phase is reached, never set by hand.
+    bool reachPersonsMainPhase() {
+        for (int frame = 0; frame < 3000; ++frame) {
+            switch (match().awaitedHumanInput()) {
+            case AwaitedInput::mainPhase:
+                return true;
+            case AwaitedInput::responseWindow:
+                match().passResponseWindow();
+                break;
+            default:
+                break;
+            }
+            play(10);
+        }
+        return false;
+    }
     bool waitForBeat(const std::string& text) {
         return spinUntil([&] {
             const StoryBeatPtr beat = screen ? screen->storyController().currentBeat() : nullptr;
@@ -323,9 +341,7 @@ TEST_F(StoryBattleTest, EndTurnPulsesForFourSecondsAndPressingItEndsThePulseFirs
     EXPECT_FALSE(glow->currentGlow().has_value());
 
     // The person's main phase: END TURN shows, for player 1 only.
-    game().currentPlayer = Player::player1;
-    game().phase = GamePhase::mainPhase;
-    match().notifyListeners();
+    ASSERT_TRUE(reachPersonsMainPhase());
     ASSERT_TRUE(panel->isEndTurnShown());
     EXPECT_TRUE(panel->endTurnButton()->isEnabled());
     screen->storyController().onHighlight("endTurnButton", std::nullopt, true);
@@ -334,16 +350,11 @@ TEST_F(StoryBattleTest, EndTurnPulsesForFourSecondsAndPressingItEndsThePulseFirs
     panel->endTurnButton()->click();
     EXPECT_FALSE(screen->endTurnHighlighted()) << "off at once";
     EXPECT_FALSE(glow->isPulsing());
-    // The turn loop first plays out the battle's opening (intro, draw phase) on the event loop,
-    // which takes a loaded machine well over the default ten seconds under the sanitizers. The
-    // end is read from the turn manager's word that the main phase was ended (or a later turn),
-    // never from a phase that may come and go between two looks.
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return log.contains("[TurnManager] endMainPhase: completing action completer") || game().turnNumber > turn;
-        },
-        std::chrono::seconds(90)))
-        << "the turn ended";
+    // The end is read from the turn manager's word that the main phase was ended (or a later
+    // turn), never from a phase that may come and go between two looks.
+    ASSERT_TRUE(spinUntil([&] {
+        return log.contains("[TurnManager] endMainPhase: completing action completer") || game().turnNumber > turn;
+    })) << "the turn ended";
 }
 
 TEST_F(StoryBattleTest, ATributeSummonTakesThePanelsPlace) {
@@ -413,9 +424,7 @@ TEST_F(StoryBattleTest, TheBattleViewShowsTheStoryPanelAndItsFadeOutLeavesTheSto
     open("ep_render");
     waitLoaded();
     ASSERT_TRUE(waitForBattleView());
-    game().currentPlayer = Player::player1;
-    game().phase = GamePhase::mainPhase;
-    match().notifyListeners();
+    ASSERT_TRUE(reachPersonsMainPhase());
     // The body's fade-in runs on the frame clock; then the pulse swings up to its brightest.
     play(1200);
     screen->storyController().onHighlight("endTurnButton", std::nullopt, true);

@@ -41,6 +41,8 @@ namespace zd::test {
 class StoryGameplayFixture : public ManualFrames {
 public:
     StoryGameplayFixture() {
+        // Every battle deals and decides from one seed, so a test plays the same match each run.
+        StoryGameplayScreen::setBattleSeedForTesting(kBattleSeed);
         StoryProgressService::resetInstance();
         StoryProgressService::instance().setTimerSource(clock);
         StoryLoaderService::resetForTesting();
@@ -69,7 +71,10 @@ public:
         StoryProgressService::resetInstance();
         StoryLoaderService::resetForTesting();
         SoulAttackLibrary::clearCache();
+        StoryGameplayScreen::setBattleSeedForTesting(std::nullopt);
     }
+
+    static constexpr uint32_t kBattleSeed = 1;
 
     // A standard story battle that starts at once: no mulligan, no placement.
     static constexpr const char* kQuickBattle =
