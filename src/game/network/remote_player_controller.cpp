@@ -317,6 +317,10 @@ QCoro::Task<void> RemotePlayerController::processRemoteMainPhase() {
         }
         _mainPhaseCompleter.reset();
     }
+    if (m_disposed) {
+        // The match closed under the wait: nothing came, so nothing is told.
+        co_return;
+    }
     remoteControllerLog("Remote player main phase complete");
 }
 
@@ -384,6 +388,9 @@ QCoro::Task<void> RemotePlayerController::processRemoteBattleUnit(UnitPtr unit) 
     m_battleTimer.reset();
     _battleCompleter.reset();
     m_handlers.awaitedBattleUnitId.reset();
+    if (m_disposed) {
+        co_return;
+    }
     remoteControllerLog("Battle action received for " + name);
 }
 

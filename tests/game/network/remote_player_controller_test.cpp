@@ -384,6 +384,25 @@ TEST(RemotePlayerControllerTest, DisposeEndsEveryWaitAndDropsWhatWasNotApplied) 
     EXPECT_EQ(bench.state().player1.hand.size(), 1U);
 }
 
+// A closed match's waits end without a word of what never came, now or on a later loop turn.
+TEST(RemotePlayerControllerTest, AWaitThatTheDisposeEndsTellsOfNothingReceived) {
+    for (const bool battle : {false, true}) {
+        SCOPED_TRACE(battle ? "battle turn" : "main phase");
+        RemoteBench bench;
+        bench.twin->place(Player::player1, "p1_unit", "unit", {10, 7});
+        if (battle) {
+            bench.twin->battleTurnOf("p1_unit");
+        }
+        auto turn = battle ? awaitBattleTurn(*bench.remote, bench.unit("p1_unit")) : awaitMainPhase(*bench.remote);
+        LogCapture log;
+        bench.remote->dispose();
+        ASSERT_TRUE(test::spinUntil([&] { return turn->done; }));
+        bench.settle();
+        EXPECT_FALSE(log.contains("Battle action received"));
+        EXPECT_FALSE(log.contains("main phase complete"));
+    }
+}
+
 TEST(RemotePlayerControllerTest, DroppingTheControllerWhileItWaitsTouchesNothingFreed) {
     for (const std::string wait : {"main phase", "battle turn", "slow action"}) {
         SCOPED_TRACE(wait);
