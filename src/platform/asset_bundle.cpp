@@ -3,9 +3,9 @@
 #include "platform/files.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +18,48 @@
 namespace zd {
 
 namespace {
+// Adds every file under the open folder (named by its asset path) to files and closes the folder:
+// hidden ones included, and every link that leads to a file; linked folders are not entered, and
+// a folder that cannot be read adds nothing. Each entry's type comes from the folder's own
+// listing, so a plain file or folder costs no call of its own (the toolkit's walk, which looked
+// every entry up, was some 12 million instructions of each start over the game's 800 files).
+void listFolder(int opened, const std::string& name, std::vector<std::string>& files) {
+    DIR* folder = ::fdopendir(opened);
+    if (folder == nullptr) {
+        ::close(opened);
+        return;
+    }
+    const int folderFd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view leaf(entry->d_name);
+        if (leaf == "." || leaf == "..") {
+            continue;
+        }
+        unsigned char type = entry->d_type;
+        struct stat info {};
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : 0;
+        }
+        std::string path = name + "/" + entry->d_name;
+        if (type == DT_REG) {
+            files.push_back(std::move(path));
+        } else if (type == DT_LNK) {
+            if (::fstatat(folderFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+                files.push_back(std::move(path));
+            }
+        } else if (type == DT_DIR) {
+            const int child = ::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                listFolder(child, path, files);
+            }
+        }
+    }
+    ::closedir(folder);
+}
+
 std::unique_ptr<AssetBundle>& globalBundle() {
     static std::unique_ptr<AssetBundle> bundle;
     return bundle;
@@ -194,10 +236,10 @@ void AssetBundle::refresh() const {
 std::vector<std::string> AssetBundle::list(const std::string& prefix) const {
     if (!m_manifest) {
         auto manifest = std::make_shared<std::vector<std::string>>();
-        const QDir rootDir(QString::fromStdString(m_root));
-        QDirIterator it(rootDir.filePath("assets"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            manifest->push_back(rootDir.relativeFilePath(it.next()).toStdString());
+        const std::string folder = m_root.empty() ? std::string("assets") : m_root + "/assets";
+        const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (opened >= 0) {
+            listFolder(opened, "assets", *manifest);
         }
         std::sort(manifest->begin(), manifest->end());
         m_manifest = std::move(manifest);

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -119,6 +120,37 @@ TEST_F(AssetBundleTest, PlainPathsReadTheFileTheyReach) {
             EXPECT_EQ(error, row.error) << row.path << " from " << reader->root();
         }
     }
+}
+
+// The listing names every file under assets/ as an asset path, whatever the root's spelling and
+// however the folders are reached.
+TEST_F(AssetBundleTest, ListingHoldsEveryFileReachedWithoutEnteringLinkedFolders) {
+    writeFileAtomically(root + "/assets/.hidden/deep/er/note.txt", "x");
+    writeFileAtomically(root + "/assets/cards/tokens/.wisp.json.bak", "x");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/assets/empty/inside")));
+    const QString assets = QString::fromStdString(root + "/assets");
+    ASSERT_TRUE(QFile::link(assets + "/maps/default_pvp.json", assets + "/maps/alias.json"));
+    ASSERT_TRUE(QFile::link(assets + "/maps/gone.json", assets + "/maps/dangling.json"));
+    ASSERT_TRUE(QFile::link(assets + "/cards", assets + "/maps/linked_cards"));
+    const std::vector<std::string> everything = {
+        "assets/.hidden/deep/er/note.txt",    "assets/cards/.card_version",    "assets/cards/major_arcana/fool.json",
+        "assets/cards/tokens/.wisp.json.bak", "assets/cards/tokens/wisp.json", "assets/maps/alias.json",
+        "assets/maps/default_pvp.json",
+    };
+    for (const std::string& spelling : {root, root + "/", root + "/../" + QDir(dir.path()).dirName().toStdString()}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(AssetBundle(spelling).list("assets/"), everything)
+            << "a link to a file is listed; a dangling link and a linked folder's contents are not";
+        EXPECT_EQ(AssetBundle(spelling).list("assets/maps/"),
+                  (std::vector<std::string>{"assets/maps/alias.json", "assets/maps/default_pvp.json"}));
+    }
+
+    QTemporaryDir other;
+    ASSERT_TRUE(QFile::link(assets, other.filePath("assets")));
+    EXPECT_EQ(AssetBundle(other.path().toStdString()).list("assets/"), everything)
+        << "an assets folder that is itself a link is walked";
+    QTemporaryDir bare;
+    EXPECT_TRUE(AssetBundle(bare.path().toStdString()).list("assets/").empty()) << "no assets folder, no files";
 }
 
 TEST_F(AssetBundleTest, ManifestIsKeptUntilRefresh) {
