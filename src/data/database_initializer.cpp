@@ -118,11 +118,13 @@ QCoro::Task<void> DatabaseInitializer::_loadCardsIfNeeded() {
         co_return;
     }
     logInitializer("Loaded " + std::to_string(loaded) + " new cards");
-    const auto problems = co_await loader.validateCards();
+    // The check and the count read the stored rows once: nothing changes the table between them.
+    const std::vector<SqlRow> rows = co_await loader.readAllRows();
+    const auto problems = loader.validateCards(rows);
     if (!problems.empty()) {
         logInitializer("WARNING: Card validation found " + std::to_string(problems.size()) + " errors");
     }
-    const auto stats = co_await loader.getCardStatistics();
+    const auto stats = loader.getCardStatistics(rows);
     logInitializer("Card Statistics:");
     logInitializer("  Total: " + std::to_string(stats.totalCards));
     logInitializer("  By Type: " + formatCounts(stats.byType));

@@ -354,12 +354,20 @@ QCoro::Task<CardModelPtr> CardLoaderService::getCardById(std::string cardId) {
 QCoro::Task<int64_t> CardLoaderService::getCardCount() { co_return co_await m_db.countAvailableCards(); }
 
 QCoro::Task<std::vector<std::string>> CardLoaderService::validateCards() {
+    co_return validateCards(co_await readAllRows());
+}
+
+QCoro::Task<CardStatistics> CardLoaderService::getCardStatistics() {
+    co_return getCardStatistics(co_await readAllRows());
+}
+
+std::vector<std::string> CardLoaderService::validateCards(const std::vector<SqlRow>& rows) {
     logLoader("Validating cards...");
     std::vector<std::string> problems;
     // A stored row the reader refuses (say, a footprint below one cell, stored by an older
     // build) is a problem too, not a card that silently goes missing.
     std::vector<std::string> unreadable;
-    const auto cards = _parseCardRows(co_await readAllRows(), &unreadable);
+    const auto cards = _parseCardRows(rows, &unreadable);
     for (const auto& card : cards) {
         if (card->name.empty()) {
             problems.push_back(card->id + ": Missing name");
@@ -386,12 +394,12 @@ QCoro::Task<std::vector<std::string>> CardLoaderService::validateCards() {
             logLoader("  - " + problem);
         }
     }
-    co_return problems;
+    return problems;
 }
 
-QCoro::Task<CardStatistics> CardLoaderService::getCardStatistics() {
+CardStatistics CardLoaderService::getCardStatistics(const std::vector<SqlRow>& rows) {
     CardStatistics stats;
-    const auto cards = co_await getAllCards();
+    const auto cards = _parseCardRows(rows);
     for (const auto& card : cards) {
         ++stats.totalCards;
         countInto(stats.byType, card->type);
@@ -399,7 +407,7 @@ QCoro::Task<CardStatistics> CardLoaderService::getCardStatistics() {
         countInto(stats.byRarity, card->rarity);
         countInto(stats.byCost, card->cost);
     }
-    co_return stats;
+    return stats;
 }
 
 } // namespace zd

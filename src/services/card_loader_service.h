@@ -54,6 +54,13 @@ public:
     // the card reader refuses ("<id>: Unreadable card: <error>"); nothing is changed.
     QCoro::Task<std::vector<std::string>> validateCards();
     QCoro::Task<CardStatistics> getCardStatistics();
+    // The same two over rows read once (readAllRows), for the check that follows an import:
+    // each reads the rows as cards, taking the ones this loader has read already, and logs as
+    // the others do.
+    std::vector<std::string> validateCards(const std::vector<SqlRow>& rows);
+    CardStatistics getCardStatistics(const std::vector<SqlRow>& rows);
+    // Every stored row; a failure to read is logged and gives none.
+    QCoro::Task<std::vector<SqlRow>> readAllRows();
 
 private:
     // Asset paths of the card files under a folder prefix, sorted.
@@ -82,7 +89,6 @@ private:
     // unreadable ("<id>: Unreadable card: <error>").
     std::vector<CardModelPtr> _parseCardRows(const std::vector<SqlRow>& rows,
                                              std::vector<std::string>* unreadable = nullptr);
-    QCoro::Task<std::vector<SqlRow>> readAllRows();
 
     DatabaseHelper& m_db;
     // Every card text this loader has read as a card, with the card it reads as: a stored row

@@ -202,6 +202,23 @@ TEST_F(CardLoaderTest, TheCardsAnImportReadAreTheOnesItsRowsHold) {
         EXPECT_THAT(problems.back(), HasSubstr("rotten: Unreadable card: ")) << "reading " << reading;
         EXPECT_TRUE(log.contains("[CardLoader] ERROR parsing card rotten: ")) << "reading " << reading;
     }
+
+    // The check after an import reads the rows once for both: the same problems and counts, and
+    // the refused row logged by each, as two readings give.
+    const auto problems = runTask(m_loader.validateCards());
+    const auto stats = runTask(m_loader.getCardStatistics());
+    LogCapture log;
+    const auto rows = runTask(m_loader.readAllRows());
+    EXPECT_EQ(m_loader.validateCards(rows), problems);
+    const auto countedOnce = m_loader.getCardStatistics(rows);
+    EXPECT_EQ(countedOnce.totalCards, stats.totalCards);
+    EXPECT_EQ(formatCounts(countedOnce.byRarity), formatCounts(stats.byRarity));
+    EXPECT_EQ(countedOnce.byCost, stats.byCost);
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.starts_with("[CardLoader] ERROR parsing card rotten: "); }),
+              2);
 }
 
 TEST_F(CardLoaderTest, ValidationReportsAStoredCardTheReaderRefuses) {
