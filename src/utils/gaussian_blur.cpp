@@ -1402,9 +1402,10 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
 
 namespace {
 // The fast path of drawUpscaled into a plain image, the plane's origin at target pixel (ox, oy);
-// with a colour, every pixel of fillArea is written, the colour beneath the plane.
+// with a colour, every pixel of fillArea is written, the colour beneath the plane. With a region
+// (target pixels; no colour then) only the pixels of the region are drawn.
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
-                 const QRgb* colour, const QRect& fillArea);
+                 const QRgb* colour, const QRect& fillArea, const QRegion* within = nullptr);
 } // namespace
 
 void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor) {
@@ -1429,6 +1430,31 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
     }
     upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, nullptr,
                 QRect());
+}
+
+void drawUpscaledWithin(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor,
+                        const QRegion& region) {
+    const QRect part = source & image.rect();
+    if (part.isEmpty() || region.isEmpty()) {
+        return;
+    }
+    QImage* target = plainImageOf(painter);
+    const QTransform transform = painter.combinedTransform();
+    const QPointF origin = transform.map(topLeft);
+    const bool wholePixels = transform.type() <= QTransform::TxTranslate && origin.x() == std::floor(origin.x()) &&
+                             origin.y() == std::floor(origin.y()) && transform.dx() == std::floor(transform.dx()) &&
+                             transform.dy() == std::floor(transform.dy());
+    if (factor < 1 || target == nullptr || !wholePixels || painter.opacity() < 1.0 ||
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        painter.save();
+        painter.setClipRegion(region, Qt::IntersectClip);
+        drawUpscaled(painter, topLeft, image, part, factor);
+        painter.restore();
+        return;
+    }
+    const QRegion onTarget = region.translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+    upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, nullptr,
+                QRect(), &onTarget);
 }
 
 void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
@@ -1545,7 +1571,7 @@ MixedRowLayer mixedRowLayer() {
 }
 
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
-                 const QRgb* colour, const QRect& fillArea) {
+                 const QRgb* colour, const QRect& fillArea, const QRegion* within) {
     QImage* target = &targetImage;
     // With a colour beneath, each row of fillArea is filled just before the plane is laid over
     // it: the same pixels as a fill of the whole area and a blend after it, written in one pass.
@@ -1555,8 +1581,11 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
             std::fill(line + fillArea.left(), line + fillArea.right() + 1, static_cast<uint32_t>(*colour));
         }
     };
-    const QRect drawn =
+    QRect drawn =
         part.isEmpty() ? QRect() : QRect(ox, oy, part.width() * factor, part.height() * factor) & target->rect();
+    if (within != nullptr) {
+        drawn &= within->boundingRect();
+    }
     if (colour != nullptr) {
         const int stop = drawn.isEmpty() ? fillArea.bottom() : std::min(drawn.top() - 1, fillArea.bottom());
         for (int y = fillArea.top(); y <= stop; ++y) {
@@ -1663,6 +1692,9 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
     }
     const MixedRowLayer layRow = mixedRowLayer();
     const uint32_t under = colour != nullptr ? static_cast<uint32_t>(*colour) : 0u;
+    // The region's rectangles come in bands of rows, top to bottom, each band left to right.
+    const QRect* band = within != nullptr ? within->begin() : nullptr;
+    const QRect* const bandsEnd = within != nullptr ? within->end() : nullptr;
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
         int top = 0;
         uint32_t down = 0;
@@ -1683,6 +1715,20 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         const uint32_t wa = useTop ? 256 - down : 0;
         const uint32_t wb = useBottom ? down : 0;
         auto* row = reinterpret_cast<uint32_t*>(target->scanLine(y));
+        if (within != nullptr) {
+            while (band != bandsEnd && band->bottom() < y) {
+                ++band;
+            }
+            for (const QRect* r = band; r != bandsEnd && r->top() <= y; ++r) {
+                const auto first = static_cast<size_t>(std::max(0, r->left() - drawn.left()));
+                const auto stop = static_cast<size_t>(std::max(0, r->right() + 1 - drawn.left()));
+                if (std::max(from, first) < std::min(to, stop)) {
+                    layRow(upper, lower, wa, wb, row + drawn.left(), std::max(from, first), std::min(to, stop),
+                           nullptr);
+                }
+            }
+            continue;
+        }
         const int left = drawn.left() + static_cast<int>(from);
         const int right = drawn.left() + static_cast<int>(to); // one past
         if (colour != nullptr && y >= fillArea.top() && y <= fillArea.bottom() && left >= fillArea.left() &&
