@@ -480,13 +480,26 @@ QImage* plainImageOf(QPainter& painter, bool additiveToo = false) {
 }
 
 // The stack's colour at each step of the distance from the centre, premultiplied and rounded once.
-void buildRingTable(std::vector<RingPlan>& plans, double step, size_t entries, std::vector<uint32_t>& table) {
-    table.resize(entries);
+// Each disc's coverage at each step of the table, entry by entry (entry i's discs in a row).
+void ringCoverages(std::vector<RingPlan>& plans, double step, size_t entries, std::vector<double>& coverages) {
+    coverages.resize(entries * plans.size());
+    auto out = coverages.begin();
     for (size_t i = 0; i < entries; ++i) {
         const double d = static_cast<double>(i) * step;
-        double a = 0, r = 0, g = 0, b = 0;
         for (auto& ring : plans) {
-            const double coverage = coverageAt(ring, d);
+            *out++ = coverageAt(ring, d);
+        }
+    }
+}
+
+void buildRingTable(const std::vector<RingPlan>& plans, const std::vector<double>& coverages, size_t entries,
+                    std::vector<uint32_t>& table) {
+    table.resize(entries);
+    auto coverageOf = coverages.begin();
+    for (size_t i = 0; i < entries; ++i) {
+        double a = 0, r = 0, g = 0, b = 0;
+        for (const auto& ring : plans) {
+            const double coverage = *coverageOf++;
             const double over = std::clamp(ring.alpha * coverage, 0.0, 1.0);
             const double keep = 1.0 - over;
             a = over + a * keep;
@@ -769,6 +782,48 @@ private:
     std::unordered_map<size_t, Entry> m_entries;
 };
 
+// The discs' coverages of the stacks planned lately, by what they follow from (the discs' sizes,
+// blurs and reaches, not their colours): a glow whose colour or strength changes from frame to
+// frame, as a twinkling star's does, keeps its coverages, which cost most of a table.
+class RingCoverageCache {
+public:
+    // The coverages kept under this key, or null.
+    const std::vector<double>* find(const std::vector<double>& key) const {
+        const auto found = m_entries.find(hashOf(key));
+        return found != m_entries.end() && found->second.key == key ? &found->second.coverages : nullptr;
+    }
+    void keep(const std::vector<double>& key, const std::vector<double>& coverages) {
+        // A cache that grows past a scene's glows, or past its share of memory, starts over.
+        if (m_entries.size() >= kCapacity || m_values + coverages.size() > kMostValues) {
+            m_entries.clear();
+            m_values = 0;
+        }
+        Entry& entry = m_entries[hashOf(key)];
+        m_values = m_values - entry.coverages.size() + coverages.size();
+        entry.key = key;
+        entry.coverages = coverages;
+    }
+
+private:
+    static constexpr size_t kCapacity = 2048;
+    static constexpr size_t kMostValues = size_t{1} << 19;
+    struct Entry {
+        std::vector<double> key;
+        std::vector<double> coverages;
+    };
+    static size_t hashOf(const std::vector<double>& key) {
+        uint64_t h = 1099511628211ull;
+        for (const double v : key) {
+            h ^= std::bit_cast<uint64_t>(v);
+            h *= 1469598103934665603ull;
+            h ^= h >> 31;
+        }
+        return static_cast<size_t>(h);
+    }
+    std::unordered_map<size_t, Entry> m_entries;
+    size_t m_values = 0;
+};
+
 // Works out the stack's discs in device pixels, how far they reach and their radial table.
 void planRingTable(std::span<const BlurredRing> rings, double scale, double opacity, RingTable& out) {
     thread_local std::vector<RingPlan> plans;
@@ -813,7 +868,22 @@ void planRingTable(std::span<const BlurredRing> rings, double scale, double opac
 
     const double step = std::max(narrowest, reach / kEntriesAcrossReach);
     const auto entries = static_cast<size_t>(std::ceil(reach / step)) + 2;
-    buildRingTable(plans, step, entries, out.table);
+    thread_local std::vector<double> shape;
+    shape.assign({step, static_cast<double>(entries)});
+    for (const auto& plan : plans) {
+        shape.insert(shape.end(),
+                     {plan.lower ? plan.lower->radiusOverSigma : -1.0, plan.upper ? plan.upper->radiusOverSigma : -1.0,
+                      plan.upperWeight, plan.sigma, plan.crispRadius, plan.crispPeak});
+    }
+    thread_local RingCoverageCache kept;
+    if (const std::vector<double>* coverages = kept.find(shape)) {
+        buildRingTable(plans, *coverages, entries, out.table);
+    } else {
+        thread_local std::vector<double> fresh;
+        ringCoverages(plans, step, entries, fresh);
+        buildRingTable(plans, fresh, entries, out.table);
+        kept.keep(shape, fresh);
+    }
     for (auto& plan : plans) {
         plan.lower.reset();
         plan.upper.reset();

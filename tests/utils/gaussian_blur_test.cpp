@@ -294,6 +294,33 @@ TEST(FillBlurredRings, PaintsTheSameStackTheSameAfterOtherStacks) {
     EXPECT_EQ(moved.image.copy(first.touched.translated(-3, 2)), first.image.copy(first.touched));
 }
 
+TEST(FillBlurredRings, AStackOfNewColoursKeepsItsOwnDiscsAndNoOtherStacks) {
+    // Two stacks alike but for a crisp disc under a pixel wide, whose light follows its area: the
+    // discs' coverages a stack keeps for its next colours must be its own.
+    auto stack = [](double crispRadius, QColor glow, QColor core) {
+        return std::array<BlurredRing, 2>{BlurredRing{9.37, 4.21, glow}, BlurredRing{crispRadius, 0.0, core}};
+    };
+    const QColor glow(0, 200, 255, 90);
+    const QColor core(255, 255, 255, 200);
+    auto paint = [](std::span<const BlurredRing> rings) {
+        QImage image = blankImage(48);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillBlurredRings(painter, {23.5, 22.5}, rings);
+        return image;
+    };
+    const QImage small = paint(stack(0.3, glow, core));
+    const QImage larger = paint(stack(0.45, glow, core));
+    EXPECT_NE(larger, small);
+    EXPECT_GT(qAlpha(larger.pixel(23, 22)), qAlpha(small.pixel(23, 22)));
+    // Other colours and back: the same pictures.
+    const QImage fainter = paint(stack(0.3, QColor(0, 200, 255, 40), QColor(255, 255, 255, 120)));
+    EXPECT_NE(fainter, small);
+    EXPECT_LT(qAlpha(fainter.pixel(23, 22)), qAlpha(small.pixel(23, 22)));
+    EXPECT_EQ(paint(stack(0.45, glow, core)), larger);
+    EXPECT_EQ(paint(stack(0.3, glow, core)), small);
+}
+
 TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(3.0), 1.5); }
 
 struct BlurredArcCase {
