@@ -480,13 +480,26 @@ QImage* plainImageOf(QPainter& painter, bool additiveToo = false) {
 }
 
 // The stack's colour at each step of the distance from the centre, premultiplied and rounded once.
-void buildRingTable(std::vector<RingPlan>& plans, double step, size_t entries, std::vector<uint32_t>& table) {
-    table.resize(entries);
+// Each disc's coverage at each step of the table, entry by entry (entry i's discs in a row).
+void ringCoverages(std::vector<RingPlan>& plans, double step, size_t entries, std::vector<double>& coverages) {
+    coverages.resize(entries * plans.size());
+    auto out = coverages.begin();
     for (size_t i = 0; i < entries; ++i) {
         const double d = static_cast<double>(i) * step;
-        double a = 0, r = 0, g = 0, b = 0;
         for (auto& ring : plans) {
-            const double coverage = coverageAt(ring, d);
+            *out++ = coverageAt(ring, d);
+        }
+    }
+}
+
+void buildRingTable(const std::vector<RingPlan>& plans, const std::vector<double>& coverages, size_t entries,
+                    std::vector<uint32_t>& table) {
+    table.resize(entries);
+    auto coverageOf = coverages.begin();
+    for (size_t i = 0; i < entries; ++i) {
+        double a = 0, r = 0, g = 0, b = 0;
+        for (const auto& ring : plans) {
+            const double coverage = *coverageOf++;
             const double over = std::clamp(ring.alpha * coverage, 0.0, 1.0);
             const double keep = 1.0 - over;
             a = over + a * keep;
@@ -769,6 +782,48 @@ private:
     std::unordered_map<size_t, Entry> m_entries;
 };
 
+// The discs' coverages of the stacks planned lately, by what they follow from (the discs' sizes,
+// blurs and reaches, not their colours): a glow whose colour or strength changes from frame to
+// frame, as a twinkling star's does, keeps its coverages, which cost most of a table.
+class RingCoverageCache {
+public:
+    // The coverages kept under this key, or null.
+    const std::vector<double>* find(const std::vector<double>& key) const {
+        const auto found = m_entries.find(hashOf(key));
+        return found != m_entries.end() && found->second.key == key ? &found->second.coverages : nullptr;
+    }
+    void keep(const std::vector<double>& key, const std::vector<double>& coverages) {
+        // A cache that grows past a scene's glows, or past its share of memory, starts over.
+        if (m_entries.size() >= kCapacity || m_values + coverages.size() > kMostValues) {
+            m_entries.clear();
+            m_values = 0;
+        }
+        Entry& entry = m_entries[hashOf(key)];
+        m_values = m_values - entry.coverages.size() + coverages.size();
+        entry.key = key;
+        entry.coverages = coverages;
+    }
+
+private:
+    static constexpr size_t kCapacity = 2048;
+    static constexpr size_t kMostValues = size_t{1} << 19;
+    struct Entry {
+        std::vector<double> key;
+        std::vector<double> coverages;
+    };
+    static size_t hashOf(const std::vector<double>& key) {
+        uint64_t h = 1099511628211ull;
+        for (const double v : key) {
+            h ^= std::bit_cast<uint64_t>(v);
+            h *= 1469598103934665603ull;
+            h ^= h >> 31;
+        }
+        return static_cast<size_t>(h);
+    }
+    std::unordered_map<size_t, Entry> m_entries;
+    size_t m_values = 0;
+};
+
 // Works out the stack's discs in device pixels, how far they reach and their radial table.
 void planRingTable(std::span<const BlurredRing> rings, double scale, double opacity, RingTable& out) {
     thread_local std::vector<RingPlan> plans;
@@ -813,7 +868,22 @@ void planRingTable(std::span<const BlurredRing> rings, double scale, double opac
 
     const double step = std::max(narrowest, reach / kEntriesAcrossReach);
     const auto entries = static_cast<size_t>(std::ceil(reach / step)) + 2;
-    buildRingTable(plans, step, entries, out.table);
+    thread_local std::vector<double> shape;
+    shape.assign({step, static_cast<double>(entries)});
+    for (const auto& plan : plans) {
+        shape.insert(shape.end(),
+                     {plan.lower ? plan.lower->radiusOverSigma : -1.0, plan.upper ? plan.upper->radiusOverSigma : -1.0,
+                      plan.upperWeight, plan.sigma, plan.crispRadius, plan.crispPeak});
+    }
+    thread_local RingCoverageCache kept;
+    if (const std::vector<double>* coverages = kept.find(shape)) {
+        buildRingTable(plans, *coverages, entries, out.table);
+    } else {
+        thread_local std::vector<double> fresh;
+        ringCoverages(plans, step, entries, fresh);
+        buildRingTable(plans, fresh, entries, out.table);
+        kept.keep(shape, fresh);
+    }
     for (auto& plan : plans) {
         plan.lower.reset();
         plan.upper.reset();
@@ -1402,9 +1472,10 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
 
 namespace {
 // The fast path of drawUpscaled into a plain image, the plane's origin at target pixel (ox, oy);
-// with a colour, every pixel of fillArea is written, the colour beneath the plane.
+// with a colour, every pixel of fillArea is written, the colour beneath the plane. With a region
+// (target pixels; no colour then) only the pixels of the region are drawn.
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
-                 const QRgb* colour, const QRect& fillArea);
+                 const QRgb* colour, const QRect& fillArea, const QRegion* within = nullptr);
 } // namespace
 
 void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor) {
@@ -1429,6 +1500,31 @@ void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const
     }
     upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, nullptr,
                 QRect());
+}
+
+void drawUpscaledWithin(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor,
+                        const QRegion& region) {
+    const QRect part = source & image.rect();
+    if (part.isEmpty() || region.isEmpty()) {
+        return;
+    }
+    QImage* target = plainImageOf(painter);
+    const QTransform transform = painter.combinedTransform();
+    const QPointF origin = transform.map(topLeft);
+    const bool wholePixels = transform.type() <= QTransform::TxTranslate && origin.x() == std::floor(origin.x()) &&
+                             origin.y() == std::floor(origin.y()) && transform.dx() == std::floor(transform.dx()) &&
+                             transform.dy() == std::floor(transform.dy());
+    if (factor < 1 || target == nullptr || !wholePixels || painter.opacity() < 1.0 ||
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        painter.save();
+        painter.setClipRegion(region, Qt::IntersectClip);
+        drawUpscaled(painter, topLeft, image, part, factor);
+        painter.restore();
+        return;
+    }
+    const QRegion onTarget = region.translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+    upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, nullptr,
+                QRect(), &onTarget);
 }
 
 void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
@@ -1545,7 +1641,7 @@ MixedRowLayer mixedRowLayer() {
 }
 
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
-                 const QRgb* colour, const QRect& fillArea) {
+                 const QRgb* colour, const QRect& fillArea, const QRegion* within) {
     QImage* target = &targetImage;
     // With a colour beneath, each row of fillArea is filled just before the plane is laid over
     // it: the same pixels as a fill of the whole area and a blend after it, written in one pass.
@@ -1555,8 +1651,11 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
             std::fill(line + fillArea.left(), line + fillArea.right() + 1, static_cast<uint32_t>(*colour));
         }
     };
-    const QRect drawn =
+    QRect drawn =
         part.isEmpty() ? QRect() : QRect(ox, oy, part.width() * factor, part.height() * factor) & target->rect();
+    if (within != nullptr) {
+        drawn &= within->boundingRect();
+    }
     if (colour != nullptr) {
         const int stop = drawn.isEmpty() ? fillArea.bottom() : std::min(drawn.top() - 1, fillArea.bottom());
         for (int y = fillArea.top(); y <= stop; ++y) {
@@ -1663,6 +1762,9 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
     }
     const MixedRowLayer layRow = mixedRowLayer();
     const uint32_t under = colour != nullptr ? static_cast<uint32_t>(*colour) : 0u;
+    // The region's rectangles come in bands of rows, top to bottom, each band left to right.
+    const QRect* band = within != nullptr ? within->begin() : nullptr;
+    const QRect* const bandsEnd = within != nullptr ? within->end() : nullptr;
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
         int top = 0;
         uint32_t down = 0;
@@ -1683,6 +1785,20 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         const uint32_t wa = useTop ? 256 - down : 0;
         const uint32_t wb = useBottom ? down : 0;
         auto* row = reinterpret_cast<uint32_t*>(target->scanLine(y));
+        if (within != nullptr) {
+            while (band != bandsEnd && band->bottom() < y) {
+                ++band;
+            }
+            for (const QRect* r = band; r != bandsEnd && r->top() <= y; ++r) {
+                const auto first = static_cast<size_t>(std::max(0, r->left() - drawn.left()));
+                const auto stop = static_cast<size_t>(std::max(0, r->right() + 1 - drawn.left()));
+                if (std::max(from, first) < std::min(to, stop)) {
+                    layRow(upper, lower, wa, wb, row + drawn.left(), std::max(from, first), std::min(to, stop),
+                           nullptr);
+                }
+            }
+            continue;
+        }
         const int left = drawn.left() + static_cast<int>(from);
         const int right = drawn.left() + static_cast<int>(to); // one past
         if (colour != nullptr && y >= fillArea.top() && y <= fillArea.bottom() && left >= fillArea.left() &&

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 
 #include <QRect>
 
@@ -84,6 +85,11 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
 // transform that only moves by whole pixels) it blends in one pass of its own; otherwise it is
 // the painter's drawImage.
 void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor);
+
+// drawUpscaled within region (painter units, whole pixels) only: each pixel of the region gets what
+// drawUpscaled gives it, every other pixel is left as it is.
+void drawUpscaledWithin(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor,
+                        const QRegion& region);
 
 // Fills area (painter units) with an opaque colour and draws the image over it as drawUpscaled
 // does. Straight into a plain image (as drawUpscaled's own pass, the area on whole pixels) each

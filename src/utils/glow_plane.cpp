@@ -110,6 +110,15 @@ void GlowPlane::composite(QPainter& painter) const {
     drawUpscaled(painter, QPointF((source.x() - 1) * m_factor, (source.y() - 1) * m_factor), m_image, source, m_factor);
 }
 
+void GlowPlane::compositeWithin(QPainter& painter, const QRegion& region) const {
+    if (m_painted.isEmpty()) {
+        return;
+    }
+    const QRect source = m_painted.adjusted(-1, -1, 1, 1) & m_image.rect();
+    drawUpscaledWithin(painter, QPointF((source.x() - 1) * m_factor, (source.y() - 1) * m_factor), m_image, source,
+                       m_factor, region);
+}
+
 void GlowPlane::compositeOver(QPainter& painter, const QRect& area, QRgb colour) const {
     if (m_painted.isEmpty()) {
         fillUpscaledOver(painter, area, colour, QPointF(), m_image, QRect(), m_factor);

@@ -11,6 +11,7 @@
 #include <span>
 
 class QBrush;
+class QRegion;
 class QPainter;
 
 namespace zd {
@@ -65,6 +66,8 @@ public:
     void composite(QPainter& painter) const;
     // Fills area (painter units) with an opaque colour and composites the plane over it.
     void compositeOver(QPainter& painter, const QRect& area, QRgb colour) const;
+    // composite, within region (painter units, whole pixels) only.
+    void compositeWithin(QPainter& painter, const QRegion& region) const;
 
 private:
     QPainter& painter();

@@ -294,6 +294,33 @@ TEST(FillBlurredRings, PaintsTheSameStackTheSameAfterOtherStacks) {
     EXPECT_EQ(moved.image.copy(first.touched.translated(-3, 2)), first.image.copy(first.touched));
 }
 
+TEST(FillBlurredRings, AStackOfNewColoursKeepsItsOwnDiscsAndNoOtherStacks) {
+    // Two stacks alike but for a crisp disc under a pixel wide, whose light follows its area: the
+    // discs' coverages a stack keeps for its next colours must be its own.
+    auto stack = [](double crispRadius, QColor glow, QColor core) {
+        return std::array<BlurredRing, 2>{BlurredRing{9.37, 4.21, glow}, BlurredRing{crispRadius, 0.0, core}};
+    };
+    const QColor glow(0, 200, 255, 90);
+    const QColor core(255, 255, 255, 200);
+    auto paint = [](std::span<const BlurredRing> rings) {
+        QImage image = blankImage(48);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillBlurredRings(painter, {23.5, 22.5}, rings);
+        return image;
+    };
+    const QImage small = paint(stack(0.3, glow, core));
+    const QImage larger = paint(stack(0.45, glow, core));
+    EXPECT_NE(larger, small);
+    EXPECT_GT(qAlpha(larger.pixel(23, 22)), qAlpha(small.pixel(23, 22)));
+    // Other colours and back: the same pictures.
+    const QImage fainter = paint(stack(0.3, QColor(0, 200, 255, 40), QColor(255, 255, 255, 120)));
+    EXPECT_NE(fainter, small);
+    EXPECT_LT(qAlpha(fainter.pixel(23, 22)), qAlpha(small.pixel(23, 22)));
+    EXPECT_EQ(paint(stack(0.45, glow, core)), larger);
+    EXPECT_EQ(paint(stack(0.3, glow, core)), small);
+}
+
 TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(3.0), 1.5); }
 
 struct BlurredArcCase {
@@ -412,6 +439,81 @@ INSTANTIATE_TEST_SUITE_P(
                       UpscaledOverCase{"movedPainter", {0, 0}, {0, 0, 40, 30}, {7, 5}, false},
                       UpscaledOverCase{"emptyPlane", {8, 4}, {3, 2, 50, 40}, {0, 0}, true}),
     [](const ::testing::TestParamInfo<UpscaledOverCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zd
+
+namespace zd {
+namespace {
+
+struct UpscaledWithinCase {
+    const char* name;
+    QPoint topLeft;   // where the plane's first pixel lands, painter units
+    QPoint translate; // the painter's own offset
+    double opacity;   // below 1 the painter's own drawImage draws, through a clip
+    QRegion region;   // painter units
+};
+
+QRegion twoDiscsAndABar() {
+    // Two discs that overlap, so some rows hold one span and some two, and a bar apart from them.
+    return QRegion(4, 6, 26, 26, QRegion::Ellipse) | QRegion(22, 10, 20, 20, QRegion::Ellipse) | QRegion(46, 2, 5, 40);
+}
+
+class DrawUpscaledWithin : public ::testing::TestWithParam<UpscaledWithinCase> {};
+
+// Each pixel of the region gets what drawUpscaled gives it, once, where discs overlap too; every
+// pixel outside keeps what it held.
+TEST_P(DrawUpscaledWithin, DrawsTheRegionAsDrawUpscaledAndLeavesTheRestAlone) {
+    const UpscaledWithinCase& c = GetParam();
+    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
+    plane.fill(Qt::transparent);
+    for (int y = 1; y < 6; ++y) {
+        for (int x = 1; x < 8; ++x) {
+            const int a = (37 * x + 53 * y) % 256;
+            plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
+        }
+    }
+    QImage before(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            before.setPixel(x, y, qRgba(40 + x, 90 + y, 60, 255));
+        }
+    }
+    auto render = [&](bool within) {
+        QImage target = before.copy();
+        QPainter painter(&target);
+        painter.translate(c.translate);
+        painter.setOpacity(c.opacity);
+        if (within) {
+            drawUpscaledWithin(painter, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+        } else {
+            drawUpscaled(painter, QPointF(c.topLeft), plane, plane.rect(), 5);
+        }
+        return target;
+    };
+    const QImage whole = render(false);
+    const QImage within = render(true);
+    ASSERT_NE(whole, before);
+    int inside = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const bool in = c.region.contains(QPoint(x, y) - c.translate);
+            inside += in && whole.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+            ASSERT_EQ(within.pixel(x, y), in ? whole.pixel(x, y) : before.pixel(x, y)) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(inside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, DrawUpscaledWithin,
+    ::testing::Values(UpscaledWithinCase{"discsOverThePlane", {0, 0}, {0, 0}, 1.0, twoDiscsAndABar()},
+                      UpscaledWithinCase{"planeOverTheEdges", {-12, -9}, {0, 0}, 1.0, twoDiscsAndABar()},
+                      UpscaledWithinCase{
+                          "regionPastTheTarget", {20, 10}, {0, 0}, 1.0, QRegion(30, 20, 60, 60, QRegion::Ellipse)},
+                      UpscaledWithinCase{"movedPainter", {0, 0}, {7, 5}, 1.0, twoDiscsAndABar()},
+                      UpscaledWithinCase{"throughTheClip", {0, 0}, {3, 2}, 0.5, twoDiscsAndABar()}),
+    [](const ::testing::TestParamInfo<UpscaledWithinCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zd

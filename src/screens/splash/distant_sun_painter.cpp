@@ -55,7 +55,8 @@ void DistantSunPainter::paint(QPainter& painter, QSizeF size) const { paintWithG
 void DistantSunPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     const QPointF sun = sunCentre(size);
     const double k = pulse(m_t);
-    const double u = 0.018 * size.width();
+    // Every size of the sun's light is a multiple of its disc's radius.
+    const double u = discRadius(size);
 
     // Outer halo.
     std::array<BlurredRing, 9> halo;

@@ -28,6 +28,8 @@ public:
     // The pulse, 0.8 .. 1.0.
     static double pulse(double t);
     static QPointF sunCentre(QSizeF size);
+    // The radius of the sun's opaque disc.
+    static double discRadius(QSizeF size) { return 0.018 * size.width(); }
     // Where the five lens flares fall; a flare that would fall outside the screen has none.
     static std::array<std::optional<QPointF>, 5> lensFlarePoints(QSizeF size);
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zd {
 
@@ -116,6 +117,65 @@ bool hasGlows(SplashLayer layer) {
     return layer != SplashLayer::starClusters && layer != SplashLayer::starField && layer != SplashLayer::shootingStars;
 }
 
+// The pixels of a frame of `size` whose centres lie within the disc: those its antialiased fill
+// covers by half or more.
+QRegion discPixels(QPointF centre, double radius, QSize size) {
+    std::vector<QRect> rows;
+    const int top = std::max(0, static_cast<int>(std::floor(centre.y() - radius)));
+    const int bottom = std::min(size.height() - 1, static_cast<int>(std::ceil(centre.y() + radius)));
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y + 0.5 - centre.y();
+        if (std::fabs(dy) > radius) {
+            continue;
+        }
+        const double half = std::sqrt(radius * radius - dy * dy);
+        const int left = std::max(0, static_cast<int>(std::ceil(centre.x() - half - 0.5)));
+        const int right = std::min(size.width() - 1, static_cast<int>(std::floor(centre.x() + half - 0.5)));
+        if (left <= right) {
+            rows.emplace_back(left, y, right - left + 1, 1);
+        }
+    }
+    QRegion region;
+    region.setRects(rows.data(), static_cast<int>(rows.size()));
+    return region;
+}
+
+// The discs that the layers between the glows beneath and the front moons fill opaque: the sun's,
+// the far moons' and the planet's. Nothing painted before them shows through them, so over those
+// pixels the front moons' glows may be laid once the planet is drawn, as if they had been laid
+// over those layers.
+// They come in groups of discs that overlap, each group apart from the others: a pass over one
+// group reads the glows only about it.
+std::vector<QRegion> opaqueBeneathFrontGlows(const SpaceScene& scene, QSize size, const SplashSceneTimes& times) {
+    const QSizeF area(size);
+    std::vector<QRegion> discs{
+        discPixels(DistantSunPainter::sunCentre(area), DistantSunPainter::discRadius(area), size),
+        discPixels(PlanetPainter::centre(area), PlanetPainter::radius(area), size)};
+    for (const auto& moon : scene.orbitingMoons) {
+        const auto at = OrbitingMoonsPainter::placementOf(moon, times.orbit, times.twinkle, area);
+        if (at.behindPlanet && at.onScreen) {
+            discs.push_back(discPixels(at.position, at.radius, size));
+        }
+    }
+    std::vector<QRegion> groups;
+    for (QRegion& disc : discs) {
+        if (disc.isEmpty()) {
+            continue;
+        }
+        // Joins every group it overlaps, which may join groups that were apart.
+        for (auto group = groups.begin(); group != groups.end();) {
+            if (group->boundingRect().intersects(disc.boundingRect())) {
+                disc |= *group;
+                group = groups.erase(group);
+            } else {
+                ++group;
+            }
+        }
+        groups.push_back(std::move(disc));
+    }
+    return groups;
+}
+
 } // namespace
 
 SplashSceneRenderer::SplashSceneRenderer() = default;
@@ -203,12 +263,12 @@ void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const Spla
         layer.inputs = inputs;
         layer.valid = true;
         ++layer.paints;
-        belowChanged = belowChanged || (hasGlows(which) && which != SplashLayer::moonsInFront);
+        belowChanged = belowChanged || hasGlows(which);
     }
     if (belowChanged) {
-        // The glows beneath the fine content, composed once at reduced resolution.
+        // The glows, composed once at reduced resolution and laid over the background in one pass.
         m_below.begin(QSizeF(size), GlowPlane::factorFor(QSizeF(size)));
-        for (size_t i = 0; i <= static_cast<size_t>(SplashLayer::planet); ++i) {
+        for (size_t i = 0; i < kSplashLayerCount; ++i) {
             if (hasGlows(static_cast<SplashLayer>(i))) {
                 m_below.add(m_layers[i].glow);
             }
@@ -216,6 +276,7 @@ void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const Spla
         m_below.end();
         m_belowValid = true;
     }
+    m_opaque = opaqueBeneathFrontGlows(scene, size, times);
 }
 
 void SplashSceneRenderer::compositeFine(QPainter& painter, SplashLayer which) const {
@@ -243,12 +304,17 @@ void SplashSceneRenderer::composite(QPainter& painter) const {
     if (m_size.isEmpty()) {
         return;
     }
-    // The background is opaque: the glows beneath are laid over it as it is filled.
+    // The background is opaque: the glows are laid over it as it is filled. The front moons' glows
+    // go with them, beneath the finer content of the layers up to the planet: those are small or
+    // faint, and through them a glow this soft looks the same either side; only where those layers
+    // fill opaque discs is the front moons' glow laid again, over them.
     m_below.compositeOver(painter, QRect(QPoint(0, 0), m_size), kSplashBackground);
     for (size_t i = static_cast<size_t>(SplashLayer::distantSun); i <= static_cast<size_t>(SplashLayer::planet); ++i) {
         compositeFine(painter, static_cast<SplashLayer>(i));
     }
-    m_layers[static_cast<size_t>(SplashLayer::moonsInFront)].glow.composite(painter);
+    for (const QRegion& discs : m_opaque) {
+        m_layers[static_cast<size_t>(SplashLayer::moonsInFront)].glow.compositeWithin(painter, discs);
+    }
     compositeFine(painter, SplashLayer::moonsInFront);
     compositeFine(painter, SplashLayer::shootingStars);
 }

@@ -4,6 +4,7 @@
 #include "utils/glow_plane.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QRgb>
 #include <QSizeF>
 
@@ -45,9 +46,10 @@ inline constexpr size_t kSplashLayerCount = 9;
 // changed. Its finer content is painted straight into the frame while its clocks move (on screen
 // they move on every frame, and a picture of its own would only add a clear and a blend of every
 // pixel it covers); a layer that stands still from one frame to the next is painted once into an
-// image of its own, which later frames composite until it moves again. The glows of the layers up
-// to the planet lie beneath everything finer of those layers, and the front moons' glows beneath
-// the front moons; within a layer everything keeps its order.
+// image of its own, which later frames composite until it moves again. The glows of every layer
+// are laid over the background in one pass, beneath everything finer; the front moons' glows are
+// laid once more over the opaque discs of the layers behind them (the sun, the far moons, the
+// planet), so that those discs do not hide them. Within a layer everything keeps its order.
 class SplashSceneRenderer {
 public:
     SplashSceneRenderer();
@@ -84,8 +86,9 @@ private:
     void compositeFine(QPainter& painter, SplashLayer which) const;
 
     std::array<Layer, kSplashLayerCount> m_layers;
-    GlowPlane m_below; // the glows of the layers up to the planet, composed at reduced resolution
+    GlowPlane m_below; // the glows of every layer, composed at reduced resolution
     bool m_belowValid = false;
+    std::vector<QRegion> m_opaque; // the opaque discs beneath the front moons' glows (see composite)
     QSize m_size;
     const SpaceScene* m_scene = nullptr;
     SplashSceneTimes m_times;

@@ -356,6 +356,33 @@ TEST(SplashSceneRenderer, MovingAndStillFramesShowTheirOwnTimesAndStillLayersPai
     EXPECT_EQ(renderer.paintCount(SplashLayer::nebulae), 4);
 }
 
+TEST(SplashScene, AFrontMoonsGlowLightsThePlanetBeneathIt) {
+    // The front moons' glows are laid with the others beneath the planet; over the planet's opaque
+    // body they must be laid once more, or the body would hide them.
+    const QSizeF size(1280, 720);
+    SpaceScene planetAlone;
+    SpaceScene withMoon;
+    // Straight above the planet's centre, its glow reaching far down over the body.
+    withMoon.orbitingMoons = {moonAt(-kPi / 2)};
+    const auto at = OrbitingMoonsPainter::placementOf(withMoon.orbitingMoons[0], 0.0, 0.5 / 1.3, size);
+    ASSERT_FALSE(at.behindPlanet);
+    ASSERT_DOUBLE_EQ(at.twinkle, 1.0);
+    const QPoint onBody(static_cast<int>(PlanetPainter::centre(size).x()),
+                        static_cast<int>(PlanetPainter::centre(size).y() - 0.9 * PlanetPainter::radius(size)));
+    ASSERT_GT(onBody.y(), at.position.y() + at.radius);
+    auto frame = [&](const SpaceScene& scene) {
+        QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        // The twinkle at which the moon (index 3, start angle -π/2) shines brightest.
+        paintSplashScene(painter, size, scene, {0.4, 0.5 / 1.3, 0.1, 0.6, 0.0});
+        return image;
+    };
+    const QRgb lit = frame(withMoon).pixel(onBody);
+    const QRgb plain = frame(planetAlone).pixel(onBody);
+    // The moon is green: its glow adds green to the body.
+    EXPECT_GT(qGreen(lit), qGreen(plain) + 10);
+}
+
 TEST(SplashScene, ConstellationLinesShowTheirWholeLengthFarFromTheirStars) {
     // Taurus, large in the sky's middle: the middle of its line farthest from every star lies well
     // away from the stars' own glows, so only the line itself lights it.
