@@ -433,7 +433,11 @@ void DeckBuilderScreen::refreshAppBar() {
     static_cast<ElidingLabel*>(m_chipName)->setFullText(name);
     m_chipCount->setText(QString::number(total) + QStringLiteral(" cards"));
     m_chipCount->setMinimumWidth(m_chipCount->sizeHint().width());
-    m_chipCount->setStyleSheet(QStringLiteral("color: %1;").arg(builderCss(deckCardCountColor(total))));
+    const QRgb countColor = deckCardCountColor(total);
+    if (countColor != m_chipCountColor || m_chipCount->styleSheet().isEmpty()) {
+        m_chipCountColor = countColor;
+        m_chipCount->setStyleSheet(QStringLiteral("color: %1;").arg(builderCss(countColor)));
+    }
     const int valid = deck && deck->isValid() ? 1 : 0;
     if (valid != m_chipValid) {
         m_chipValid = valid;
@@ -447,6 +451,12 @@ void DeckBuilderScreen::refreshAppBar() {
     m_actions[4]->setEnabled(canSave);
     // The actions show their labels only where the bar has room for them beside the title's
     // shortest form and the whole chip; else their icons alone (the labels stay as tooltips).
+    // What decides it is the bar's width and the chip's texts: the same again decides the same.
+    const ActionsFit fit{width(), static_cast<ElidingLabel*>(m_chipName)->fullText(), m_chipCount->text()};
+    if (m_actionsFit && *m_actionsFit == fit) {
+        return;
+    }
+    m_actionsFit = fit;
     bool compact = width() < kBuilderCompactActionsBelow;
     const auto showLabels = [this](bool labels) {
         for (size_t i = 0; i < m_actions.size(); ++i) {
