@@ -127,18 +127,28 @@ QSize PanelChip::sizeHint() const { return {QFontMetrics(font()).horizontalAdvan
 
 void PanelChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_color;
-    fill.setAlphaF(m_fillOpacity);
-    QColor border = m_color;
-    border.setAlphaF(m_borderOpacity);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 6, 6);
-    painter.setPen(m_color);
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, m_label);
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(static_cast<std::uint64_t>(m_color.rgba()))
+                                  .add(m_fillOpacity)
+                                  .add(m_borderOpacity)
+                                  .add(static_cast<std::uint64_t>(qHash(m_label)))
+                                  .add(static_cast<std::uint64_t>(qHash(font().key())))
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color;
+        fill.setAlphaF(m_fillOpacity);
+        QColor border = m_color;
+        border.setAlphaF(m_borderOpacity);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box, 6, 6);
+        painter.setPen(m_color);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, m_label);
+    });
 }
 
 PanelBox::PanelBox(QWidget* parent) : QWidget(parent) {}

@@ -4,6 +4,8 @@
 // card files and are shown as typed), Material icons by name, and the rounded boxes the sections
 // are drawn in.
 
+#include "widgets/kept_frame.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRgb>
@@ -79,6 +81,7 @@ private:
     QColor m_color;
     double m_fillOpacity;
     double m_borderOpacity;
+    KeptFrame m_kept;
 };
 
 // A box drawn behind its children: a rounded fill and a border, both changeable in place.
