@@ -173,6 +173,18 @@ void PanelBox::setGlow(QColor glow) {
 
 void PanelBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(static_cast<std::uint64_t>(m_fill.rgba()))
+                                  .add(static_cast<std::uint64_t>(m_border.rgba()))
+                                  .add(static_cast<std::uint64_t>(m_glow.rgba()))
+                                  .add(m_borderWidth)
+                                  .add(m_radius)
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] { paintBox(painter); });
+}
+
+void PanelBox::paintBox(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double inset = m_borderWidth / 2.0;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);

@@ -99,11 +99,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintBox(QPainter& painter);
+
     QColor m_fill;
     QColor m_border;
     QColor m_glow = Qt::transparent;
     double m_borderWidth = 1.0;
     double m_radius = 8.0;
+    KeptFrame m_kept;
 };
 
 // A box holding one row with a drop-down in it (the champion, castle and relic sections). Where
