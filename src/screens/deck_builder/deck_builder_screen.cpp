@@ -10,6 +10,7 @@
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel.h"
+#include "screens/deck_builder/widgets/deck_panel/panel_look.h"
 #include "screens/deck_builder/widgets/dialogs/load_deck_dialog.h"
 #include "screens/deck_builder/widgets/dialogs/save_deck_dialog.h"
 #include "widgets/app_bar_button.h"
@@ -324,7 +325,7 @@ QWidget* DeckBuilderScreen::buildAppBar() {
     bar->addSpacing(8);
 
     for (const BuilderAction& action : kBuilderActions) {
-        auto* button = new QPushButton(action.label, appBar);
+        auto* button = new KeptPushButton(action.label, appBar);
         button->setObjectName(QStringLiteral("DeckBuilderAction"));
         button->setAccessibleName(action.label);
         button->setToolTip(action.label);

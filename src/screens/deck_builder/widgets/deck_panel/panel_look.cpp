@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,8 +54,83 @@ void setPanelIcon(QLabel* label, char16_t glyph, int pixelSize, QRgb color) {
     label->setPixmap(MaterialIcons::icon(glyph, pixelSize, QColor::fromRgba(color)).pixmap(pixelSize, pixelSize));
 }
 
+namespace {
+
+// What every button's look reads besides its own option: its size, state, palette, style sheet and font.
+KeptFrame::Key buttonKey(const QWidget& button, const QStyleOption& option) {
+    KeptFrame::Key key;
+    key.add(button)
+        .add(static_cast<std::uint64_t>(option.state.toInt()))
+        .add(static_cast<std::uint64_t>(option.direction))
+        .add(static_cast<std::uint64_t>(option.palette.cacheKey()))
+        .add(static_cast<std::uint64_t>(qHash(button.styleSheet())))
+        .add(static_cast<std::uint64_t>(qHash(button.font().key())));
+    return key;
+}
+
+bool forgetsKeptFrame(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void KeptPushButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const std::uint64_t key = buttonKey(*this, option)
+                                  .add(static_cast<std::uint64_t>(option.features.toInt()))
+                                  .add(static_cast<std::uint64_t>(qHash(option.text)))
+                                  .add(static_cast<std::uint64_t>(option.icon.cacheKey()))
+                                  .add(static_cast<std::uint64_t>(option.iconSize.width()))
+                                  .add(static_cast<std::uint64_t>(option.iconSize.height()))
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] { style()->drawControl(QStyle::CE_PushButton, &option, &painter, this); });
+}
+
+void KeptPushButton::changeEvent(QEvent* event) {
+    if (forgetsKeptFrame(event)) {
+        m_kept.clear();
+    }
+    QPushButton::changeEvent(event);
+}
+
+void KeptToolButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const std::uint64_t key = buttonKey(*this, option)
+                                  .add(static_cast<std::uint64_t>(option.features.toInt()))
+                                  .add(static_cast<std::uint64_t>(option.subControls.toInt()))
+                                  .add(static_cast<std::uint64_t>(option.activeSubControls.toInt()))
+                                  .add(static_cast<std::uint64_t>(option.toolButtonStyle))
+                                  .add(static_cast<std::uint64_t>(option.arrowType))
+                                  .add(static_cast<std::uint64_t>(qHash(option.text)))
+                                  .add(static_cast<std::uint64_t>(option.icon.cacheKey()))
+                                  .add(static_cast<std::uint64_t>(option.iconSize.width()))
+                                  .add(static_cast<std::uint64_t>(option.iconSize.height()))
+                                  .value();
+    m_kept.paint(painter, rect(), key,
+                 [&] { style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this); });
+}
+
+void KeptToolButton::changeEvent(QEvent* event) {
+    if (forgetsKeptFrame(event)) {
+        m_kept.clear();
+    }
+    QToolButton::changeEvent(event);
+}
+
 QToolButton* panelIconButton(char16_t glyph, int pixelSize, QRgb color, const QString& tooltip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    auto* button = new KeptToolButton(parent);
     button->setIcon(MaterialIcons::icon(glyph, pixelSize, QColor::fromRgba(color)));
     button->setIconSize(QSize(pixelSize, pixelSize));
     button->setToolTip(tooltip);

@@ -8,8 +8,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPushButton>
 #include <QRgb>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
 #include <string_view>
@@ -60,6 +62,36 @@ protected:
 private:
     QString m_text;
     QColor m_color;
+};
+
+// Buttons of the style's own look that keep their last frame: each paints what the style paints
+// for its style option and copies the kept pixels back while that option, its style sheet, its
+// font and the pixels under it stay the same. A change of style, palette, font or enabled state
+// forgets the frame.
+class KeptPushButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    KeptFrame m_kept;
+};
+
+class KeptToolButton : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    KeptFrame m_kept;
 };
 
 // A small rounded chip: its label in the colour, on a fill of the colour at fillOpacity with a
