@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace zd {
 
@@ -258,7 +260,29 @@ void PanelBox::paintEvent(QPaintEvent*) {
                                   .add(m_borderWidth)
                                   .add(m_radius)
                                   .value();
-    m_kept.paint(painter, rect(), key, [&] { paintBox(painter); });
+    // How far in from the edge the rounded outline, the border and the glow reach.
+    const int rim = static_cast<int>(std::ceil(m_radius + std::max(m_borderWidth, 3.0))) + 2;
+    if (m_fill.alpha() < 255 || width() <= 2 * rim || height() <= 2 * rim) {
+        m_kept.paint(painter, rect(), key, [&] { paintBox(painter); });
+        return;
+    }
+    // An opaque box hides what lies under its inside: that is filled as the box's fill leaves it,
+    // and only the rim, where the outline meets the pixels under it, is kept and copied back.
+    painter.fillRect(rect().adjusted(rim, rim, -rim, -rim), m_fill);
+    const QRect rims[] = {
+        QRect(0, 0, width(), rim),
+        QRect(0, height() - rim, width(), rim),
+        QRect(0, rim, rim, height() - 2 * rim),
+        QRect(width() - rim, rim, rim, height() - 2 * rim),
+    };
+    for (size_t i = 0; i < std::size(rims); ++i) {
+        m_rims[i].paint(painter, rims[i], key, [&] {
+            painter.save();
+            painter.setClipRect(rims[i], Qt::IntersectClip);
+            paintBox(painter);
+            painter.restore();
+        });
+    }
 }
 
 void PanelBox::paintBox(QPainter& painter) {

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <array>
 #include <string_view>
 
 class QHBoxLayout;
@@ -138,7 +139,10 @@ private:
     QColor m_glow = Qt::transparent;
     double m_borderWidth = 1.0;
     double m_radius = 8.0;
+    // The whole box's frame where its fill lets what lies under it through; else its rim's four
+    // sides (top, bottom, left, right).
     KeptFrame m_kept;
+    std::array<KeptFrame, 4> m_rims;
 };
 
 // A box holding one row with a drop-down in it (the champion, castle and relic sections). Where
