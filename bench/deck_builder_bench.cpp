@@ -260,6 +260,24 @@ void BM_DeckBuilderScreenNotificationToFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.counters["cards"] = static_cast<double>(screen.controller()->currentDeck()->totalCards());
+    // A look at the frames measured: ZD_BENCH_DECK_PNG=path writes the frame with the copy added
+    // there, and the one without it with ".removed" before the suffix.
+    if (const QString path = qEnvironmentVariable("ZD_BENCH_DECK_PNG"); !path.isEmpty()) {
+        const auto frameWith = [&](bool added, const QString& file) {
+            const bool has = screen.controller()->currentDeck()->totalCards() > 100;
+            if (added && !has) {
+                screen.controller()->addCard(toggled);
+            } else if (!added && has) {
+                screen.controller()->removeCard(toggled->id);
+            }
+            settleLayouts();
+            paint(screen, frame);
+            frame.save(file);
+        };
+        frameWith(true, path);
+        const qsizetype dot = path.lastIndexOf('.');
+        frameWith(false, dot < 0 ? path + QStringLiteral(".removed") : path.left(dot) + ".removed" + path.mid(dot));
+    }
 }
 BENCHMARK(BM_DeckBuilderScreenNotificationToFrame)->Unit(benchmark::kMillisecond);
 

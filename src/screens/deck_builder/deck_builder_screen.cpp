@@ -10,6 +10,7 @@
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel.h"
+#include "screens/deck_builder/widgets/deck_panel/panel_look.h"
 #include "screens/deck_builder/widgets/dialogs/load_deck_dialog.h"
 #include "screens/deck_builder/widgets/dialogs/save_deck_dialog.h"
 #include "widgets/app_bar_button.h"
@@ -324,7 +325,7 @@ QWidget* DeckBuilderScreen::buildAppBar() {
     bar->addSpacing(8);
 
     for (const BuilderAction& action : kBuilderActions) {
-        auto* button = new QPushButton(action.label, appBar);
+        auto* button = new KeptPushButton(action.label, appBar);
         button->setObjectName(QStringLiteral("DeckBuilderAction"));
         button->setAccessibleName(action.label);
         button->setToolTip(action.label);
@@ -433,7 +434,11 @@ void DeckBuilderScreen::refreshAppBar() {
     static_cast<ElidingLabel*>(m_chipName)->setFullText(name);
     m_chipCount->setText(QString::number(total) + QStringLiteral(" cards"));
     m_chipCount->setMinimumWidth(m_chipCount->sizeHint().width());
-    m_chipCount->setStyleSheet(QStringLiteral("color: %1;").arg(builderCss(deckCardCountColor(total))));
+    const QRgb countColor = deckCardCountColor(total);
+    if (countColor != m_chipCountColor || m_chipCount->styleSheet().isEmpty()) {
+        m_chipCountColor = countColor;
+        m_chipCount->setStyleSheet(QStringLiteral("color: %1;").arg(builderCss(countColor)));
+    }
     const int valid = deck && deck->isValid() ? 1 : 0;
     if (valid != m_chipValid) {
         m_chipValid = valid;
@@ -447,6 +452,12 @@ void DeckBuilderScreen::refreshAppBar() {
     m_actions[4]->setEnabled(canSave);
     // The actions show their labels only where the bar has room for them beside the title's
     // shortest form and the whole chip; else their icons alone (the labels stay as tooltips).
+    // What decides it is the bar's width and the chip's texts: the same again decides the same.
+    const ActionsFit fit{width(), static_cast<ElidingLabel*>(m_chipName)->fullText(), m_chipCount->text()};
+    if (m_actionsFit && *m_actionsFit == fit) {
+        return;
+    }
+    m_actionsFit = fit;
     bool compact = width() < kBuilderCompactActionsBelow;
     const auto showLabels = [this](bool labels) {
         for (size_t i = 0; i < m_actions.size(); ++i) {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -110,6 +111,15 @@ private:
     QLabel* m_chipCount = nullptr;
     QLabel* m_chipIcon = nullptr;
     int m_chipValid = -1;
+    QRgb m_chipCountColor = 0;
+    // What the actions' labels were last fitted to: the bar's width and the chip's texts.
+    struct ActionsFit {
+        int width = 0;
+        QString name;
+        QString count;
+        bool operator==(const ActionsFit&) const = default;
+    };
+    std::optional<ActionsFit> m_actionsFit;
     std::vector<QPushButton*> m_actions;
 
     QWidget* m_body = nullptr;

@@ -6,6 +6,7 @@
 #include "screens/deck_builder/widgets/card_browser/sort_button.h"
 #include "screens/deck_builder/widgets/card_browser/sort_keys.h"
 #include "widgets/flow_layout.h"
+#include "widgets/kept_frame.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -94,13 +95,19 @@ protected:
     void paintEvent(QPaintEvent*) override {
         using namespace MaterialColors;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const bool focused = field && field->hasFocus();
-        painter.setPen(QPen(QColor::fromRgba(focused ? blue.primary() : grey.shade(600)), focused ? 2 : 1));
-        painter.setBrush(QColor::fromRgba(grey.shade(800)));
-        const double inset = focused ? 1 : 0.5;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+        m_kept.paint(
+            painter, rect(), KeptFrame::Key().add(*this).add(static_cast<std::uint64_t>(focused)).value(), [&] {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(QColor::fromRgba(focused ? blue.primary() : grey.shade(600)), focused ? 2 : 1));
+                painter.setBrush(QColor::fromRgba(grey.shade(800)));
+                const double inset = focused ? 1 : 0.5;
+                painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+            });
     }
+
+private:
+    KeptFrame m_kept;
 };
 
 } // namespace

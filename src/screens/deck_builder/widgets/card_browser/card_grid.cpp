@@ -8,6 +8,7 @@
 #include "widgets/material_icons.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -23,6 +24,8 @@ namespace {
 constexpr int kLimitSnackBarMs = 1000;
 // The wheel moves the grid by three of these.
 constexpr int kGridScrollStep = 40;
+// The grid's own ground, the screen's: its tiles keep their faces laid on it.
+constexpr QRgb kGridBackdrop = MaterialColors::grey.shade(900);
 
 } // namespace
 
@@ -39,7 +42,10 @@ CardGrid::CardGrid(DeckBuilderController* controller, QWidget* parent) : QAbstra
                        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 110); }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
-    viewport()->setAutoFillBackground(false);
+    QPalette ground = viewport()->palette();
+    ground.setColor(viewport()->backgroundRole(), QColor::fromRgba(kGridBackdrop));
+    viewport()->setPalette(ground);
+    viewport()->setAutoFillBackground(true);
 
     m_empty = new QWidget(this);
     auto* column = new QVBoxLayout(m_empty);
@@ -202,6 +208,7 @@ void CardGrid::placeTiles() {
                 free.pop_back();
             } else {
                 tile = new CardTile(viewport());
+                tile->setBackdrop(QColor::fromRgba(kGridBackdrop));
                 m_tiles.push_back(tile);
             }
         }

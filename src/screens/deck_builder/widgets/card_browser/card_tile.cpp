@@ -43,9 +43,15 @@ QCache<QString, QImage>& tileFaceCache() {
     return cache;
 }
 
-QString tileFaceKey(const CardModel& card, QSize size, qreal deviceScale) {
-    return QString::fromStdString(card.id) + QChar(0x1E) + QString::number(size.width()) + 'x' +
-           QString::number(size.height()) + '@' + QString::number(std::llround(deviceScale * 100));
+bool isOpaqueBackdrop(const QColor& backdrop) { return backdrop.isValid() && backdrop.alpha() == 255; }
+
+QString tileFaceKey(const CardModel& card, QSize size, qreal deviceScale, const QColor& backdrop) {
+    QString key = QString::fromStdString(card.id) + QChar(0x1E) + QString::number(size.width()) + 'x' +
+                  QString::number(size.height()) + '@' + QString::number(std::llround(deviceScale * 100));
+    if (isOpaqueBackdrop(backdrop)) {
+        key += QChar(0x1E) + QString::number(backdrop.rgba(), 16);
+    }
+    return key;
 }
 
 } // namespace
@@ -65,6 +71,13 @@ CardTile::CardTile(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(s
     });
     if (m_inputs.card) {
         setAccessibleName(QString::fromStdString(m_inputs.card->name));
+    }
+}
+
+void CardTile::setBackdrop(QColor backdrop) {
+    if (backdrop != m_backdrop) {
+        m_backdrop = backdrop;
+        update();
     }
 }
 
@@ -98,7 +111,7 @@ const QImage& CardTile::faceImage(qreal deviceScale) const {
     if (!m_inputs.card || width() <= 0 || height() <= 0) {
         return none;
     }
-    const QString key = tileFaceKey(*m_inputs.card, size(), deviceScale);
+    const QString key = tileFaceKey(*m_inputs.card, size(), deviceScale, m_backdrop);
     if (const QImage* kept = tileFaceCache().object(key)) {
         return *kept;
     }
@@ -114,6 +127,19 @@ const QImage& CardTile::faceImage(qreal deviceScale) const {
         GameCardPreview(m_inputs.card, width(), height()).paint(painter);
     }
     ++g_tileFacePaints;
+    if (isOpaqueBackdrop(m_backdrop)) {
+        // The face drawn over the backdrop as the paint would draw it, then kept without its
+        // alpha (every pixel is opaque), so that drawing it is a copy.
+        QImage laid(pixels, QImage::Format_ARGB32_Premultiplied);
+        laid.setDevicePixelRatio(deviceScale);
+        laid.fill(m_backdrop);
+        {
+            QPainter painter(&laid);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.drawImage(QPointF(0, 0), *image);
+        }
+        *image = laid.convertToFormat(QImage::Format_RGB32);
+    }
     const qsizetype cost = image->sizeInBytes();
     QImage* kept = image.get();
     tileFaceCache().insert(key, image.release(), cost);

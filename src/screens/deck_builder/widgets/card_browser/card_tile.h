@@ -22,7 +22,9 @@ namespace zd {
 // knows no controller: every deck builder and the world map's card views use it.
 //
 // Faces are painted once per card, size and pixel density and kept: the face's own painting
-// blurs its text shadows, and a grid shows some thirty of them in a frame.
+// blurs its text shadows, and a grid shows some thirty of them in a frame. A tile told the one
+// opaque colour it stands on keeps its face laid on that colour, opaque, and copies it onto the
+// frame: the pixels the face would give drawn over that colour, without blending them again.
 class CardTile : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,9 @@ public:
     // New inputs; a tile given another card starts unhovered, and it repaints only when what it
     // shows has changed.
     void setInputs(Inputs inputs);
+    // The opaque colour painted under the tile (an invalid or translucent colour for none known).
+    void setBackdrop(QColor backdrop);
+    QColor backdrop() const { return m_backdrop; }
     const Inputs& inputs() const { return m_inputs; }
     const CardModelPtr& card() const { return m_inputs.card; }
 
@@ -77,6 +82,7 @@ private:
     const QImage& faceImage(qreal deviceScale) const;
 
     Inputs m_inputs;
+    QColor m_backdrop;
     bool m_hovered = false;
     // The primary press under way: where it began, and whether it is still a click or a long press.
     Qt::MouseButton m_pressed = Qt::NoButton;

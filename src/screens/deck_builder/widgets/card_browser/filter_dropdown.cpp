@@ -64,8 +64,19 @@ QSize FilterDropdown::sizeHint() const {
 }
 
 void FilterDropdown::paintEvent(QPaintEvent*) {
-    using namespace MaterialColors;
     QPainter painter(this);
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(static_cast<std::uint64_t>(isSet()))
+                                  .add(static_cast<std::uint64_t>(hasFocus()))
+                                  .add(static_cast<std::uint64_t>(qHash(currentText())))
+                                  .add(static_cast<std::uint64_t>(qHash(font().key())))
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] { paintPill(painter); });
+}
+
+void FilterDropdown::paintPill(QPainter& painter) {
+    using namespace MaterialColors;
     painter.setRenderHint(QPainter::Antialiasing);
     const bool set = isSet();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

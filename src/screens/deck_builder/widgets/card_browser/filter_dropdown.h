@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/kept_frame.h"
+
 #include <QComboBox>
 #include <QString>
 #include <QVariant>
@@ -43,7 +45,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintPill(QPainter& painter);
+
     QString m_hint;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

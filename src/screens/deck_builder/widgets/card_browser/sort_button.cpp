@@ -79,8 +79,24 @@ void SortButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void SortButton::paintEvent(QPaintEvent*) {
-    using namespace MaterialColors;
     QPainter painter(this);
+    if (m_ripple->state() == QAbstractAnimation::Running) {
+        // A ripple changes every frame: nothing to keep.
+        paintButton(painter);
+        return;
+    }
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(static_cast<std::uint64_t>(m_selected))
+                                  .add(static_cast<std::uint64_t>(m_ascending))
+                                  .add(static_cast<std::uint64_t>(hasFocus()))
+                                  .add(static_cast<std::uint64_t>(qHash(text())))
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] { paintButton(painter); });
+}
+
+void SortButton::paintButton(QPainter& painter) {
+    using namespace MaterialColors;
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/kept_frame.h"
+
 #include <QAbstractButton>
 #include <QPointF>
 
@@ -28,10 +30,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void paintButton(QPainter& painter);
+
     bool m_selected = false;
     bool m_ascending = true;
     QVariantAnimation* m_ripple;
     QPointF m_rippleCentre;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

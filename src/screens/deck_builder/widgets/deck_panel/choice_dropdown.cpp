@@ -172,14 +172,21 @@ QSize ChoiceDropdown::minimumSizeHint() const { return {80, kChoiceFieldHeight};
 void ChoiceDropdown::paintEvent(QPaintEvent*) {
     using namespace MaterialColors;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter.fillPath(shape, QColor::fromRgba(grey.shade(900)));
-    painter.setPen(QPen(QColor::fromRgba(hasFocus() ? grey.shade(500) : grey.shade(700)), 1));
-    painter.drawPath(shape);
-    const QColor arrow = QColor::fromRgba(m_candidates.empty() ? grey.shade(700) : grey.shade(400));
-    MaterialIcons::paint(painter, MaterialIcons::arrowDropDown, QRectF(width() - 24, 0, 20, height()), 20, arrow);
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(static_cast<std::uint64_t>(hasFocus()))
+                                  .add(static_cast<std::uint64_t>(m_candidates.empty()))
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(shape, QColor::fromRgba(grey.shade(900)));
+        painter.setPen(QPen(QColor::fromRgba(hasFocus() ? grey.shade(500) : grey.shade(700)), 1));
+        painter.drawPath(shape);
+        const QColor arrow = QColor::fromRgba(m_candidates.empty() ? grey.shade(700) : grey.shade(400));
+        MaterialIcons::paint(painter, MaterialIcons::arrowDropDown, QRectF(width() - 24, 0, 20, height()), 20, arrow);
+    });
 }
 
 void ChoiceDropdown::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/card_model.h"
+#include "widgets/kept_frame.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -70,6 +71,7 @@ private:
     QPointer<QWidget> m_popup;
     std::vector<QWidget*> m_popupRows;
     bool m_pressed = false;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

@@ -26,7 +26,7 @@ QString entryCss(QRgb color) {
 }
 
 QToolButton* entryButton(QWidget* parent, const QString& name) {
-    auto* button = new QToolButton(parent);
+    auto* button = new KeptToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "screens/deck_builder/models/deck_builder_texts.h"
 #include "screens/deck_builder/models/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_panel/panel_look.h"
+#include "widgets/kept_frame.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -29,13 +30,18 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = QColor::fromRgba(MaterialColors::red.shade(900));
-        fill.setAlphaF(0.3);
-        painter.setBrush(fill);
-        painter.setPen(QPen(QColor::fromRgba(MaterialColors::red.primary()), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        m_kept.paint(painter, rect(), KeptFrame::Key().add(*this).value(), [&] {
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor fill = QColor::fromRgba(MaterialColors::red.shade(900));
+            fill.setAlphaF(0.3);
+            painter.setBrush(fill);
+            painter.setPen(QPen(QColor::fromRgba(MaterialColors::red.primary()), 1));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        });
     }
+
+private:
+    KeptFrame m_kept;
 };
 
 } // namespace
@@ -95,10 +101,13 @@ void DeckPanelHeader::refresh(const DeckDraft& deck) {
                                    .arg(c.green())
                                    .arg(c.blue()));
     }
-    // Each of these runs the whole validation again, as the header caches nothing.
-    const std::vector<ValidationIssue> errors = deck.errors();
-    const std::vector<ValidationIssue> warnings = deck.warnings();
-    const bool valid = deck.isValid();
+    // One validation pass, split by severity.
+    std::vector<ValidationIssue> errors;
+    std::vector<ValidationIssue> warnings;
+    for (ValidationIssue& issue : deck.validationIssues()) {
+        (issue.severity == ValidationSeverity::error ? errors : warnings).push_back(std::move(issue));
+    }
+    const bool valid = errors.empty();
     if (static_cast<int>(valid) != m_shownValid) {
         m_shownValid = static_cast<int>(valid);
         setPanelIcon(m_validityIcon, valid ? MaterialIcons::checkCircle : MaterialIcons::warning, 16,

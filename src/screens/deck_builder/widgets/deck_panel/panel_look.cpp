@@ -7,10 +7,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace zd {
 
@@ -52,8 +56,83 @@ void setPanelIcon(QLabel* label, char16_t glyph, int pixelSize, QRgb color) {
     label->setPixmap(MaterialIcons::icon(glyph, pixelSize, QColor::fromRgba(color)).pixmap(pixelSize, pixelSize));
 }
 
+namespace {
+
+// What every button's look reads besides its own option: its size, state, palette, style sheet and font.
+KeptFrame::Key buttonKey(const QWidget& button, const QStyleOption& option) {
+    KeptFrame::Key key;
+    key.add(button)
+        .add(static_cast<std::uint64_t>(option.state.toInt()))
+        .add(static_cast<std::uint64_t>(option.direction))
+        .add(static_cast<std::uint64_t>(option.palette.cacheKey()))
+        .add(static_cast<std::uint64_t>(qHash(button.styleSheet())))
+        .add(static_cast<std::uint64_t>(qHash(button.font().key())));
+    return key;
+}
+
+bool forgetsKeptFrame(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void KeptPushButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const std::uint64_t key = buttonKey(*this, option)
+                                  .add(static_cast<std::uint64_t>(option.features.toInt()))
+                                  .add(static_cast<std::uint64_t>(qHash(option.text)))
+                                  .add(static_cast<std::uint64_t>(option.icon.cacheKey()))
+                                  .add(static_cast<std::uint64_t>(option.iconSize.width()))
+                                  .add(static_cast<std::uint64_t>(option.iconSize.height()))
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] { style()->drawControl(QStyle::CE_PushButton, &option, &painter, this); });
+}
+
+void KeptPushButton::changeEvent(QEvent* event) {
+    if (forgetsKeptFrame(event)) {
+        m_kept.clear();
+    }
+    QPushButton::changeEvent(event);
+}
+
+void KeptToolButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const std::uint64_t key = buttonKey(*this, option)
+                                  .add(static_cast<std::uint64_t>(option.features.toInt()))
+                                  .add(static_cast<std::uint64_t>(option.subControls.toInt()))
+                                  .add(static_cast<std::uint64_t>(option.activeSubControls.toInt()))
+                                  .add(static_cast<std::uint64_t>(option.toolButtonStyle))
+                                  .add(static_cast<std::uint64_t>(option.arrowType))
+                                  .add(static_cast<std::uint64_t>(qHash(option.text)))
+                                  .add(static_cast<std::uint64_t>(option.icon.cacheKey()))
+                                  .add(static_cast<std::uint64_t>(option.iconSize.width()))
+                                  .add(static_cast<std::uint64_t>(option.iconSize.height()))
+                                  .value();
+    m_kept.paint(painter, rect(), key,
+                 [&] { style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this); });
+}
+
+void KeptToolButton::changeEvent(QEvent* event) {
+    if (forgetsKeptFrame(event)) {
+        m_kept.clear();
+    }
+    QToolButton::changeEvent(event);
+}
+
 QToolButton* panelIconButton(char16_t glyph, int pixelSize, QRgb color, const QString& tooltip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    auto* button = new KeptToolButton(parent);
     button->setIcon(MaterialIcons::icon(glyph, pixelSize, QColor::fromRgba(color)));
     button->setIconSize(QSize(pixelSize, pixelSize));
     button->setToolTip(tooltip);
@@ -127,18 +206,28 @@ QSize PanelChip::sizeHint() const { return {QFontMetrics(font()).horizontalAdvan
 
 void PanelChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_color;
-    fill.setAlphaF(m_fillOpacity);
-    QColor border = m_color;
-    border.setAlphaF(m_borderOpacity);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 6, 6);
-    painter.setPen(m_color);
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, m_label);
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(static_cast<std::uint64_t>(m_color.rgba()))
+                                  .add(m_fillOpacity)
+                                  .add(m_borderOpacity)
+                                  .add(static_cast<std::uint64_t>(qHash(m_label)))
+                                  .add(static_cast<std::uint64_t>(qHash(font().key())))
+                                  .value();
+    m_kept.paint(painter, rect(), key, [&] {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color;
+        fill.setAlphaF(m_fillOpacity);
+        QColor border = m_color;
+        border.setAlphaF(m_borderOpacity);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box, 6, 6);
+        painter.setPen(m_color);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, m_label);
+    });
 }
 
 PanelBox::PanelBox(QWidget* parent) : QWidget(parent) {}
@@ -163,6 +252,40 @@ void PanelBox::setGlow(QColor glow) {
 
 void PanelBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const std::uint64_t key = KeptFrame::Key()
+                                  .add(*this)
+                                  .add(static_cast<std::uint64_t>(m_fill.rgba()))
+                                  .add(static_cast<std::uint64_t>(m_border.rgba()))
+                                  .add(static_cast<std::uint64_t>(m_glow.rgba()))
+                                  .add(m_borderWidth)
+                                  .add(m_radius)
+                                  .value();
+    // How far in from the edge the rounded outline, the border and the glow reach.
+    const int rim = static_cast<int>(std::ceil(m_radius + std::max(m_borderWidth, 3.0))) + 2;
+    if (m_fill.alpha() < 255 || width() <= 2 * rim || height() <= 2 * rim) {
+        m_kept.paint(painter, rect(), key, [&] { paintBox(painter); });
+        return;
+    }
+    // An opaque box hides what lies under its inside: that is filled as the box's fill leaves it,
+    // and only the rim, where the outline meets the pixels under it, is kept and copied back.
+    painter.fillRect(rect().adjusted(rim, rim, -rim, -rim), m_fill);
+    const QRect rims[] = {
+        QRect(0, 0, width(), rim),
+        QRect(0, height() - rim, width(), rim),
+        QRect(0, rim, rim, height() - 2 * rim),
+        QRect(width() - rim, rim, rim, height() - 2 * rim),
+    };
+    for (size_t i = 0; i < std::size(rims); ++i) {
+        m_rims[i].paint(painter, rims[i], key, [&] {
+            painter.save();
+            painter.setClipRect(rims[i], Qt::IntersectClip);
+            paintBox(painter);
+            painter.restore();
+        });
+    }
+}
+
+void PanelBox::paintBox(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double inset = m_borderWidth / 2.0;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);

@@ -4,12 +4,17 @@
 // card files and are shown as typed), Material icons by name, and the rounded boxes the sections
 // are drawn in.
 
+#include "widgets/kept_frame.h"
+
 #include <QColor>
 #include <QFont>
+#include <QPushButton>
 #include <QRgb>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
+#include <array>
 #include <string_view>
 
 class QHBoxLayout;
@@ -60,6 +65,36 @@ private:
     QColor m_color;
 };
 
+// Buttons of the style's own look that keep their last frame: each paints what the style paints
+// for its style option and copies the kept pixels back while that option, its style sheet, its
+// font and the pixels under it stay the same. A change of style, palette, font or enabled state
+// forgets the frame.
+class KeptPushButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    KeptFrame m_kept;
+};
+
+class KeptToolButton : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    KeptFrame m_kept;
+};
+
 // A small rounded chip: its label in the colour, on a fill of the colour at fillOpacity with a
 // thin border of the colour at borderOpacity.
 class PanelChip : public QWidget {
@@ -79,6 +114,7 @@ private:
     QColor m_color;
     double m_fillOpacity;
     double m_borderOpacity;
+    KeptFrame m_kept;
 };
 
 // A box drawn behind its children: a rounded fill and a border, both changeable in place.
@@ -96,11 +132,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintBox(QPainter& painter);
+
     QColor m_fill;
     QColor m_border;
     QColor m_glow = Qt::transparent;
     double m_borderWidth = 1.0;
     double m_radius = 8.0;
+    // The whole box's frame where its fill lets what lies under it through; else its rim's four
+    // sides (top, bottom, left, right).
+    KeptFrame m_kept;
+    std::array<KeptFrame, 4> m_rims;
 };
 
 // A box holding one row with a drop-down in it (the champion, castle and relic sections). Where

@@ -30,14 +30,18 @@ QSize ViewChip::sizeHint() const {
 
 void ViewChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 9, 9);
-    painter.fillPath(shape, QColor::fromRgba(kViewChipBlue));
-    MaterialIcons::paint(painter, MaterialIcons::visibility, QRectF(6, 3, 12, 12), 12, Qt::white);
-    painter.setPen(Qt::white);
-    painter.setFont(panelFont(kViewChipFontPx, true));
-    painter.drawText(QRectF(21, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("View"));
+    // The chip looks the same at every size it is given.
+    m_kept.paint(painter, rect(), KeptFrame::Key().add(*this).value(), [&] {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 9, 9);
+        painter.fillPath(shape, QColor::fromRgba(kViewChipBlue));
+        MaterialIcons::paint(painter, MaterialIcons::visibility, QRectF(6, 3, 12, 12), 12, Qt::white);
+        painter.setPen(Qt::white);
+        painter.setFont(panelFont(kViewChipFontPx, true));
+        painter.drawText(QRectF(21, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         QStringLiteral("View"));
+    });
 }
 
 void ViewChip::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/kept_frame.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +25,7 @@ protected:
 
 private:
     std::function<void()> m_onPreview;
+    KeptFrame m_kept;
 };
 
 } // namespace zd

@@ -84,6 +84,28 @@ TEST_F(CardGridTest, OnlyTheRowsInViewHaveTilesAndThePoolIsReused) {
     EXPECT_EQ(grid().tileFor(controller->filteredCards().front()->id), nullptr);
 }
 
+// The tiles copy faces laid on the grid's ground: the grid paints that very colour under them.
+TEST_F(CardGridTest, TheTilesStandOnTheColourTheGridPaints) {
+    open(test::deckFixtureCardsUpTo(12));
+    const QImage shot = test::renderWidget(grid());
+    const QRect inView(grid().viewport()->mapTo(&grid(), QPoint(0, 0)), grid().viewport()->size());
+    int looked = 0;
+    ASSERT_FALSE(grid().liveTiles().empty());
+    for (CardTile* t : grid().liveTiles()) {
+        ASSERT_TRUE(t->backdrop().isValid());
+        EXPECT_EQ(t->backdrop().alpha(), 255);
+        // The padding left of each tile and the gap above it show the ground.
+        const QPoint at = t->mapTo(&grid(), QPoint(0, 0));
+        for (const QPoint ground : {at + QPoint(-2, t->height() / 2), at + QPoint(t->width() / 2, -2)}) {
+            if (inView.contains(ground)) {
+                EXPECT_EQ(shot.pixelColor(ground), t->backdrop());
+                ++looked;
+            }
+        }
+    }
+    EXPECT_GT(looked, 0);
+}
+
 TEST_F(CardGridTest, BadgesFollowTheDraftAndTheCardLimit) {
     openTall(test::deckFixtureCards());
     EXPECT_EQ(tile("u_ash_guard").badgeText(), QString()); // not in the deck: no badge

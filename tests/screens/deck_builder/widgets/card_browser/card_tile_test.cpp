@@ -149,6 +149,42 @@ TEST_F(CardTileGestures, HoverShowsTheStripUntilThePointerLeaves) {
     EXPECT_FALSE(tile->isHovered());
 }
 
+// A tile told the colour it stands on copies its face laid on that colour: the frame is the one
+// the face blended over the colour gives, byte for byte, whatever the tile shows on top.
+TEST_F(CardTileGestures, ATileToldItsBackdropPaintsTheSamePixelsAsOneBlendingItsFaceOverIt) {
+    const QColor page(0xFF303030);
+    const struct {
+        const char* look;
+        std::function<void(CardTile&)> set;
+    } looks[] = {
+        {"a badge", [](CardTile&) {}},
+        {"no badge", [](CardTile& t) { t.setInputs({.card = t.card()}); }},
+        {"at the limit", [](CardTile& t) { t.setInputs({.card = t.card(), .copies = 4, .limit = 4}); }},
+        {"hovered",
+         [](CardTile& t) {
+             QEnterEvent enter(QPointF(5, 5), t.mapToGlobal(QPointF(5, 5)), t.mapToGlobal(QPointF(5, 5)));
+             QCoreApplication::sendEvent(&t, &enter);
+         }},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.look);
+        look.set(*tile);
+        tile->setBackdrop(QColor());
+        const QImage blended = test::renderWidget(host);
+        tile->setBackdrop(page);
+        const QImage copied = test::renderWidget(host);
+        EXPECT_EQ(blended, copied);
+        // A colour the face would show through is no backdrop: the face is blended.
+        tile->setBackdrop(QColor(255, 0, 0, 128));
+        EXPECT_EQ(test::renderWidget(host), blended);
+    }
+    // A backdrop other than the one under the tile shows in the face's rounded corners.
+    tile->setBackdrop(QColor(Qt::red));
+    const QColor corner = test::renderWidget(host).pixelColor(tile->pos());
+    EXPECT_GT(corner.red(), 200) << corner.name().toStdString();
+    EXPECT_LT(corner.green(), 40) << corner.name().toStdString();
+}
+
 TEST_F(CardTileGestures, FacesArePaintedOncePerCardAndSize) {
     CardTile::clearFaceCache();
     const int before = CardTile::facePaintCount();

@@ -4,8 +4,14 @@
 #include "screens/deck_builder/widgets/deck_panel/cost_curve.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_card_entry.h"
 #include "screens/deck_builder/widgets/deck_panel/karma_bar.h"
+#include "screens/deck_builder/widgets/deck_panel/panel_look.h"
 
+#include <QPushButton>
 #include <QToolButton>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <memory>
 
@@ -133,6 +139,82 @@ TEST(DeckCardEntryPaint, RepaintsForANewCountOrBackgroundAndOtherwiseShowsTheSam
     const QImage overBlue = paintOver(*row, blue);
     EXPECT_EQ(overBlue, paintOver(*rowWith(3), blue));
     EXPECT_EQ(overBlue.pixel(0, 0), blue);
+}
+
+// The kept widgets paint what their plain forms paint, state after state: a repaint of the same
+// state copies the kept frame, and a new state, style sheet or ground paints afresh.
+TEST(KeptPanelPaint, KeptButtonsAndBoxesPaintWhatTheirPlainFormsPaintInEveryState) {
+    auto paintOver = [](QWidget& widget, QRgb ground) {
+        QImage frame(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(ground);
+        widget.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        return frame;
+    };
+    const QString css = QStringLiteral("QPushButton, QToolButton { color: white; background: #1976D2;"
+                                       " border-radius: 6px; padding: 0 12px; }"
+                                       "QPushButton:disabled, QToolButton:disabled { background: #424242; }");
+    KeptPushButton keptPush(QStringLiteral("SAVE"));
+    QPushButton plainPush(QStringLiteral("SAVE"));
+    KeptToolButton keptTool;
+    QToolButton plainTool;
+    for (QToolButton* tool : {static_cast<QToolButton*>(&keptTool), &plainTool}) {
+        tool->setText(QStringLiteral("x"));
+        tool->setAutoRaise(true);
+    }
+    PanelBox keptBox;
+    keptBox.setLook(QColor(0xFF303030), QColor(255, 255, 255, 20), 1, 8);
+    std::vector<std::pair<QWidget*, QWidget*>> pairs{{&keptPush, &plainPush}, {&keptTool, &plainTool}};
+    for (auto [kept, plain] : pairs) {
+        kept->resize(90, 34);
+        plain->resize(90, 34);
+    }
+    const struct {
+        const char* change;
+        std::function<void(QAbstractButton&)> apply;
+    } changes[] = {
+        {"as made", [](QAbstractButton&) {}},
+        {"a style sheet", [&](QAbstractButton& b) { b.setStyleSheet(css); }},
+        {"another text", [](QAbstractButton& b) { b.setText(QStringLiteral("LOAD")); }},
+        {"disabled", [](QAbstractButton& b) { b.setEnabled(false); }},
+        {"enabled and down",
+         [](QAbstractButton& b) {
+             b.setEnabled(true);
+             b.setDown(true);
+         }},
+        {"another style sheet",
+         [&](QAbstractButton& b) {
+             b.setDown(false);
+             b.setStyleSheet(QString(css).replace(QStringLiteral("#1976D2"), QStringLiteral("#388E3C")));
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        for (auto [kept, plain] : pairs) {
+            change.apply(*static_cast<QAbstractButton*>(kept));
+            change.apply(*static_cast<QAbstractButton*>(plain));
+            const QImage first = paintOver(*kept, 0xFF202020);
+            EXPECT_EQ(first, paintOver(*plain, 0xFF202020));
+            EXPECT_EQ(paintOver(*kept, 0xFF202020), first) << "the kept frame copied back";
+            EXPECT_EQ(paintOver(*kept, 0xFF102040), paintOver(*plain, 0xFF102040)) << "over another ground";
+        }
+    }
+
+    // A box: the same look again copies its frame; a new look or size paints afresh.
+    keptBox.resize(200, 120);
+    const QImage box = paintOver(keptBox, 0xFF202020);
+    EXPECT_EQ(paintOver(keptBox, 0xFF202020), box);
+    keptBox.setLook(QColor(0xFF303030), QColor(0xFFFFB300), 2, 8);
+    keptBox.setGlow(QColor(255, 179, 0, 64));
+    const QImage framed = paintOver(keptBox, 0xFF202020);
+    EXPECT_NE(framed, box);
+    PanelBox fresh;
+    fresh.setLook(QColor(0xFF303030), QColor(0xFFFFB300), 2, 8);
+    fresh.setGlow(QColor(255, 179, 0, 64));
+    fresh.resize(200, 120);
+    EXPECT_EQ(framed, paintOver(fresh, 0xFF202020));
+    keptBox.resize(220, 120);
+    fresh.resize(220, 120);
+    EXPECT_EQ(paintOver(keptBox, 0xFF102040), paintOver(fresh, 0xFF102040));
 }
 
 } // namespace
