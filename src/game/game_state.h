@@ -264,8 +264,8 @@ public:
     // makes out (as snapshots, with the turn and cell of the sighting), reveals the enemy traps
     // its trap detectors reach, then rebuilds the ownerless units' sight. The cells are worked
     // out again only when something they depend on changed (the side's units, their sight, the
-    // terrain and sight blockers, the phase); a remembered unit is copied again only when it
-    // differs from its snapshot.
+    // terrain and sight blockers, the phase); a remembered unit is copied again only when it differs
+    // from its snapshot, into that record when nothing else holds it (a held snapshot never changes).
     void calculateVision(Player player);
     // calculateVision for player1 and then player2, with the ownerless units' sight rebuilt
     // once at the end: the same records as the two calls, for less work.

@@ -138,13 +138,18 @@ bool sameEntries(const StatMap& a, const StatMap& b) {
     return a.size() == b.size() && (a.empty() || sameEntries(a, b));
 }
 
+// Lists of names likewise: most are empty.
+[[gnu::always_inline]] inline bool sameNames(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return a.size() == b.size() && (a.empty() || a == b);
+}
+
 bool sameLayer(const StatLayer& a, const StatLayer& b) {
     return a.hp == b.hp && a.mana == b.mana && a.atk == b.atk && a.def == b.def && a.speed == b.speed &&
            a.move == b.move && a.vision == b.vision && a.stealthVision == b.stealthVision &&
            a.invisibilityVision == b.invisibilityVision && a.healPerTurn == b.healPerTurn &&
            a.damageReduction == b.damageReduction && sameInOrder(a.manifestAtk, b.manifestAtk) &&
            sameInOrder(a.manifestDef, b.manifestDef) && sameInOrder(a.effectiveness, b.effectiveness) &&
-           a.abilities == b.abilities && a.removedAbilities == b.removedAbilities;
+           sameNames(a.abilities, b.abilities) && sameNames(a.removedAbilities, b.removedAbilities);
 }
 
 // copyForFog marks every buff and debuff of the snapshot visible to the enemy.
@@ -159,7 +164,8 @@ bool sameBuff(const BuffDebuffInstance& snapshot, const BuffDebuffInstance& live
            sameInOrder(snapshot.statModifiers, live.statModifiers) &&
            sameInOrder(snapshot.manifestAtkModifiers, live.manifestAtkModifiers) &&
            sameInOrder(snapshot.manifestDefModifiers, live.manifestDefModifiers) &&
-           snapshot.grantedAbilities == live.grantedAbilities && snapshot.removedAbilities == live.removedAbilities &&
+           sameNames(snapshot.grantedAbilities, live.grantedAbilities) &&
+           sameNames(snapshot.removedAbilities, live.removedAbilities) &&
            snapshot.dotDamage == live.dotDamage && snapshot.dotManifest == live.dotManifest &&
            snapshot.combatCondition == live.combatCondition && snapshot.appliedTurn == live.appliedTurn &&
            snapshot.appliedBattlePhase == live.appliedBattlePhase && snapshot.applyVfxId == live.applyVfxId &&
@@ -173,7 +179,7 @@ bool sameShield(const ShieldInstance& a, const ShieldInstance& b) {
            a.appliedBattlePhase == b.appliedBattlePhase && a.sourceCardId == b.sourceCardId &&
            a.displayName == b.displayName && sameInOrder(a.grantedStats, b.grantedStats) &&
            sameInOrder(a.grantedManifestAtk, b.grantedManifestAtk) &&
-           sameInOrder(a.grantedManifestDef, b.grantedManifestDef) && a.grantedAbilities == b.grantedAbilities;
+           sameInOrder(a.grantedManifestDef, b.grantedManifestDef) && sameNames(a.grantedAbilities, b.grantedAbilities);
 }
 
 bool sameItem(const EquippedItem& a, const EquippedItem& b) {
@@ -200,7 +206,7 @@ bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
         snapshot.blocksMovement == live.blocksMovement && snapshot.blocksVision == live.blocksVision &&
         snapshot.width == live.width && snapshot.height == live.height &&
         snapshot.itemBonusesSunPhase() == live.itemBonusesSunPhase();
-    if (!scalars || snapshot.statusEffects != live.statusEffects ||
+    if (!scalars || !sameNames(snapshot.statusEffects, live.statusEffects) ||
         !sameInOrder(snapshot.manifestAtk, live.manifestAtk) || !sameInOrder(snapshot.manifestDef, live.manifestDef) ||
         !sameInOrder(snapshot.effectiveness, live.effectiveness) ||
         !sameInOrder(snapshot.unitCounters, live.unitCounters)) {
@@ -514,13 +520,21 @@ void addSightFrom(const GameState& state, VisionCache& cache, SightSink& seen, c
 
 // What the unit is remembered by: the snapshot vision made of it before while the unit still
 // matches it (a record someone else wrote, or the live unit itself, never counts), else a new
-// copyForFog.
+// copyForFog. A snapshot of vision's own that no longer matches and that nothing but kept holds
+// cannot be seen by anyone: it is made the new copy in place, which saves allocating a unit and
+// its lists anew.
 // kept is the unit's record in lastKnownUnits, null without one.
 UnitOnBoardPtr snapshotOf(VisionCache& cache, const UnitOnBoardPtr* kept, const UnitOnBoard& unit) {
     if (kept != nullptr && *kept && kept->get() != &unit) {
         const auto made = cache.snapshots.find(unit.instanceId);
-        if (made != cache.snapshots.end() && made->second.lock() == *kept && matchesFogCopy(**kept, unit)) {
-            return *kept;
+        if (made != cache.snapshots.end() && made->second.lock() == *kept) {
+            if (matchesFogCopy(**kept, unit)) {
+                return *kept;
+            }
+            if (kept->use_count() == 1) {
+                (*kept)->assignFogCopyOf(unit);
+                return *kept;
+            }
         }
     }
     auto snapshot = std::make_shared<UnitOnBoard>(unit.copyForFog());

@@ -800,6 +800,40 @@ TEST(VisionTest, SightingsAreRecordedInTheOrderTheCellsCameIntoSight) {
 
 // --- Snapshots kept or made anew ---
 
+// The snapshot holds what copyForFog makes of the live unit now.
+void expectFogCopyOf(const UnitOnBoard& snapshot, const UnitOnBoard& live, const char* what) {
+    const UnitOnBoard fresh = live.copyForFog();
+    EXPECT_EQ(snapshot.position, fresh.position) << what;
+    EXPECT_EQ(snapshot.currentHp, fresh.currentHp) << what;
+    EXPECT_EQ(snapshot.statusEffects, fresh.statusEffects) << what;
+    EXPECT_EQ(snapshot.unitCounters, fresh.unitCounters) << what;
+    EXPECT_EQ(snapshot.hasAttacked, fresh.hasAttacked) << what;
+    for (std::size_t index = 0; index < kStatLayerCount; ++index) {
+        const auto id = static_cast<StatLayerId>(index);
+        EXPECT_EQ(snapshot.layer(id), fresh.layer(id)) << what << ": layer " << index;
+    }
+    EXPECT_TRUE(snapshot.layer(StatLayerId::goldScaling).manifestAtk.empty()) << what;
+    EXPECT_FALSE(snapshot.detachedOwner) << what;
+    EXPECT_FALSE(snapshot.detachedTeamId) << what;
+    EXPECT_EQ(snapshot.basicAttackManifests, fresh.basicAttackManifests) << what;
+    ASSERT_EQ(snapshot.buffs.size(), fresh.buffs.size()) << what;
+    for (std::size_t i = 0; i < fresh.buffs.size(); ++i) {
+        EXPECT_EQ(snapshot.buffs[i].id, fresh.buffs[i].id) << what;
+        EXPECT_EQ(snapshot.buffs[i].stacks, fresh.buffs[i].stacks) << what;
+        EXPECT_TRUE(snapshot.buffs[i].visibleToEnemy) << what;
+    }
+    ASSERT_EQ(snapshot.shields.size(), fresh.shields.size()) << what;
+    for (std::size_t i = 0; i < fresh.shields.size(); ++i) {
+        EXPECT_EQ(snapshot.shields[i].id, fresh.shields[i].id) << what;
+        EXPECT_EQ(snapshot.shields[i].currentValue, fresh.shields[i].currentValue) << what;
+    }
+}
+
+BuffDebuffInstance buffNamed(const std::string& name) {
+    return BuffDebuffInstance("buff_" + name, BuffDebuffType::buff, BuffDebuffCategory::physical, name,
+                              DurationMode::turnBased, 1, 0);
+}
+
 // A snapshot stays the same record while the unit matches it and is made anew, with the new
 // values, once the unit changes in anything copyForFog keeps; what copyForFog drops (gold
 // scaling, a detached owner, the buffs' enemy visibility) does not count.
@@ -808,10 +842,6 @@ TEST(VisionTest, ASnapshotIsMadeAnewOnlyWhenTheUnitChanged) {
         const char* what;
         std::function<void(UnitOnBoard&)> change;
         bool newSnapshot;
-    };
-    const auto buffNamed = [](const std::string& name) {
-        return BuffDebuffInstance("buff_" + name, BuffDebuffType::buff, BuffDebuffCategory::physical, name,
-                                  DurationMode::turnBased, 1, 0);
     };
     const Case cases[] = {
         {"nothing", [](UnitOnBoard&) {}, false},
@@ -865,26 +895,71 @@ TEST(VisionTest, ASnapshotIsMadeAnewOnlyWhenTheUnitChanged) {
         EXPECT_EQ(after != before, c.newSnapshot) << c.what;
         EXPECT_EQ(before->currentHp, hpBefore) << c.what << ": a snapshot once made never changes";
         EXPECT_NE(after, enemy) << c.what;
-        // The snapshot holds what copyForFog makes of the unit now.
-        const UnitOnBoard fresh = enemy->copyForFog();
-        EXPECT_EQ(after->currentHp, fresh.currentHp) << c.what;
-        EXPECT_EQ(after->statusEffects, fresh.statusEffects) << c.what;
-        EXPECT_EQ(after->unitCounters, fresh.unitCounters) << c.what;
-        EXPECT_EQ(after->hasAttacked, fresh.hasAttacked) << c.what;
-        EXPECT_EQ(after->layer(StatLayerId::socket), fresh.layer(StatLayerId::socket)) << c.what;
-        EXPECT_EQ(after->layer(StatLayerId::buff), fresh.layer(StatLayerId::buff)) << c.what;
-        EXPECT_TRUE(after->layer(StatLayerId::goldScaling).manifestAtk.empty()) << c.what;
-        EXPECT_FALSE(after->detachedTeamId) << c.what;
-        ASSERT_EQ(after->buffs.size(), fresh.buffs.size()) << c.what;
-        for (std::size_t i = 0; i < fresh.buffs.size(); ++i) {
-            EXPECT_EQ(after->buffs[i].stacks, fresh.buffs[i].stacks) << c.what;
-            EXPECT_TRUE(after->buffs[i].visibleToEnemy) << c.what;
-        }
-        ASSERT_EQ(after->shields.size(), fresh.shields.size()) << c.what;
-        for (std::size_t i = 0; i < fresh.shields.size(); ++i) {
-            EXPECT_EQ(after->shields[i].currentValue, fresh.shields[i].currentValue) << c.what;
-        }
+        expectFogCopyOf(*after, *enemy, c.what);
     }
+}
+
+// While nothing but the memory holds a snapshot, a change of the unit is written into that same
+// record instead of a new one, and the record then holds exactly what a new copyForFog would:
+// what copyForFog drops or resets is dropped or reset again, and lists that shrank shrink.
+TEST(VisionTest, ASnapshotNobodyElseHoldsIsRefreshedInPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(UnitOnBoard&)> change;
+    };
+    const Case cases[] = {
+        {"hit points", [](UnitOnBoard& unit) { unit.currentHp -= 1; }},
+        {"a status", [](UnitOnBoard& unit) { unit.addStatusEffect("berserk"); }},
+        {"a buff more", [](UnitOnBoard& unit) { unit.addBuff(buffNamed("rally")); }},
+        {"a buff fewer", [](UnitOnBoard& unit) { unit.removeBuff("buff_guard"); }},
+        {"a buff's stacks", [](UnitOnBoard& unit) { unit.buffs.front().stacks = 3; }},
+        {"a shield's value", [](UnitOnBoard& unit) { unit.shields.front().currentValue -= 1; }},
+        {"no shield", [](UnitOnBoard& unit) { unit.shields.clear(); }},
+        {"gold scaling with a socket bonus",
+         [](UnitOnBoard& unit) {
+             unit.layer(StatLayerId::goldScaling).manifestAtk["slash"] = 4;
+             unit.layer(StatLayerId::socket).atk = 2;
+         }},
+        {"a detached owner with a hit",
+         [](UnitOnBoard& unit) {
+             unit.detachedOwner = Player::player1;
+             unit.detachedTeamId = 3;
+             unit.currentHp -= 1;
+         }},
+        {"a hidden buff with a hit",
+         [](UnitOnBoard& unit) {
+             unit.buffs.front().visibleToEnemy = false;
+             unit.currentHp -= 1;
+         }},
+    };
+    auto state = openBoard();
+    place(*state, {"viewer", Player::player1, {7, 5}, visionOf(4)});
+    auto enemy = place(*state, {"enemy", Player::player2, {7, 7}, [](CardModel& card) { card.stats->hp = 30; }});
+    enemy->addBuff(buffNamed("guard"));
+    enemy->addBuff(buffNamed("ward"));
+    ShieldInstance shield;
+    shield.id = "shield_1";
+    shield.currentValue = 5;
+    enemy->addShield(shield);
+    state->calculateVision(Player::player1);
+    const UnitOnBoard* record = state->getLastKnownUnitState("enemy").get();
+    ASSERT_NE(record, nullptr);
+    for (const auto& c : cases) {
+        c.change(*enemy);
+        state->calculateVision(Player::player1);
+        const UnitOnBoardPtr snapshot = state->getLastKnownUnitState("enemy");
+        ASSERT_TRUE(snapshot) << c.what;
+        EXPECT_EQ(snapshot.get(), record) << c.what << ": the same record";
+        expectFogCopyOf(*snapshot, *enemy, c.what);
+    }
+    // A snapshot someone holds keeps what it showed; the memory gets a new record.
+    const UnitOnBoardPtr held = state->getLastKnownUnitState("enemy");
+    const int64_t heldHp = held->currentHp;
+    enemy->currentHp -= 1;
+    state->calculateVision(Player::player1);
+    EXPECT_EQ(held->currentHp, heldHp);
+    EXPECT_NE(state->getLastKnownUnitState("enemy"), held);
+    expectFogCopyOf(*state->getLastKnownUnitState("enemy"), *enemy, "after a held snapshot");
 }
 
 TEST(VisionTest, ARecordWrittenByOthersIsReplacedByASnapshot) {

@@ -128,27 +128,36 @@ UnitOnBoard UnitOnBoard::copyForFog() const {
     // Every list, map and record the unit holds is a value, so a member-wise copy is already
     // independent of the live unit; the card is shared, as it is read-only.
     UnitOnBoard copy = *this;
-    copy.detachedOwner.reset();
-    copy.detachedTeamId.reset();
-    copy.layer(StatLayerId::goldScaling).clear();
-    copy.basicAttackManifests = card->effectiveBasicAttackManifests();
+    copy.finishFogCopy();
+    return copy;
+}
+
+void UnitOnBoard::assignFogCopyOf(const UnitOnBoard& live) {
+    *this = live;
+    finishFogCopy();
+}
+
+void UnitOnBoard::finishFogCopy() {
+    detachedOwner.reset();
+    detachedTeamId.reset();
+    layer(StatLayerId::goldScaling).clear();
+    basicAttackManifests = card->effectiveBasicAttackManifests();
     const CardStats* s = stats();
-    copy.suit = card->suit ? card->suit : (s ? s->suit : std::nullopt);
-    copy.zodiacSign = s ? s->zodiacSign : std::nullopt;
-    // The member-wise copy above copied each buff and debuff already: those copies are made what
+    suit = card->suit ? card->suit : (s ? s->suit : std::nullopt);
+    zodiacSign = s ? s->zodiacSign : std::nullopt;
+    // The member-wise copy copied each buff and debuff already: those copies are made what
     // BuffDebuffInstance::copyForFog makes of a record (visible to the enemy) in place, instead of
     // each record being copied a second time.
-    for (auto& buff : copy.buffs) {
+    for (auto& buff : buffs) {
         buff.visibleToEnemy = true;
     }
-    for (auto& debuff : copy.debuffs) {
+    for (auto& debuff : debuffs) {
         debuff.visibleToEnemy = true;
     }
-    for (auto& shield : copy.shields) {
+    for (auto& shield : shields) {
         shield = shield.copyForFog();
     }
-    copy.recalculateBuffDebuffBonuses();
-    return copy;
+    recalculateBuffDebuffBonuses();
 }
 
 // --- Combat conditions against a defender ---

@@ -455,6 +455,9 @@ public:
     // An independent snapshot of the unit as an opponent saw it; no detached owner and no gold
     // scaling until refreshed.
     UnitOnBoard copyForFog() const;
+    // Makes this record what live.copyForFog() gives, keeping the storage this record already
+    // holds (its strings and lists are assigned, not allocated anew). live is another record.
+    void assignFogCopyOf(const UnitOnBoard& live);
 
 private:
     const CardStats* stats() const { return card && card->stats ? &*card->stats : nullptr; }
@@ -473,6 +476,8 @@ private:
     void applyItemStatMap(const Json& map);
     void applyItemStatChanges(const std::vector<std::pair<std::string, int64_t>>& entries);
     bool meetsUnitRestrictions(const CardModel& item) const;
+    // What copyForFog changes in a member-wise copy of the live unit, applied to that copy.
+    void finishFogCopy();
 
     std::array<StatLayer, kStatLayerCount> _layers;
     // The phase of the last item-layer rebuild.
