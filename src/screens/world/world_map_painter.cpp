@@ -140,10 +140,10 @@ void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
         // lie out of view: only the world's own edges are stroked.
         if (const std::optional<std::vector<QPolygonF>> runs = frameOwnEdgeRuns(outline, margin)) {
             for (const QPolygonF& run : *runs) {
-                painter.drawPolyline(run);
+                frameStrokeInBands(painter, run, false);
             }
         } else {
-            painter.drawPolygon(outline);
+            frameStrokeInBands(painter, outline, true);
         }
         painter.setPen(Qt::NoPen);
     }
@@ -178,7 +178,7 @@ void WorldMapPainter::paintAmbient(QPainter& painter, QSizeF size, const QRegion
         }
     }
     if (m_caching) {
-        blitShades(painter, w, h, hz);
+        blitShades(painter, w, h, hz, within);
     } else {
         paintShades(painter, w, h, hz);
     }

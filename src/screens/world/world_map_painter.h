@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -160,9 +161,14 @@ private:
         std::string key;
         QImage image;
     };
+    // Copies a layer's picture onto the painter at the point, through the region if one is given
+    // (the region is then the painter's clip), within the clip the scene keeps to.
+    void copyLayer(QPainter& painter, QPoint at, const QImage& image, const QRegion* through = nullptr);
     void blitSky(QPainter& painter, double w, double hz);
     void blitBands(QPainter& painter, double w, double hz);
-    void blitShades(QPainter& painter, double w, double h, double hz);
+    // The screen shades over the view, or only over the parts of the region.
+    void blitShades(QPainter& painter, double w, double h, double hz, const QRegion* within = nullptr);
+    const QImage& shadesPicture(double w, double h, double hz);
     // The ground inside the world (through its region) and outside it (around that region).
     void blitGroundLayers(QPainter& painter, double w, double h, double hz, const QRegion& inside);
     // A ground detail drawn once per kind and quantised size, with the point it stands on.
@@ -226,6 +232,10 @@ private:
     // Draws the sprite's current frame into the box; false while the image is not decoded.
     static bool drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock);
     const QStaticText& emoteText(const QString& text, int pixelSize);
+    // The shadow under a figure w pixels wide standing on p. Kept as pictures per quarter pixel of
+    // width and of p's place within its pixel, so a copy stands for the smoothed ellipse.
+    void paintShadow(QPainter& painter, QPointF p, double w);
+    std::map<std::tuple<int64_t, int, int>, std::pair<QImage, QPoint>> m_shadows;
 
     // Bubbles are drawn every frame: their text is laid out once per text and pixel size.
     std::map<std::pair<QString, int>, QStaticText> m_emoteTexts;

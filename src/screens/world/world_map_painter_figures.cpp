@@ -128,9 +128,56 @@ bool WorldMapPainter::drawSpriteFrame(QPainter& painter, const QRectF& box, cons
     const QRectF source = SpriteFramePainter(*image, sprite, frame).sourceRect();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(box, *image, source);
+    frameDrawInBands(painter, box, [&] { painter.drawImage(box, *image, source); });
     painter.restore();
     return true;
+}
+
+void WorldMapPainter::paintShadow(QPainter& painter, QPointF p, double w) {
+    const QColor shade = mapPainterArgb(0x44000000);
+    // The width and the ground point's place within its pixel, in quarter pixels.
+    const auto quarter = [](double v) { return static_cast<int64_t>(std::llround(4 * v)); };
+    const int64_t width = quarter(w);
+    if (!m_caching || width <= 0 || w > 2 * kFrameMaxPictureSide || !std::isfinite(p.x()) || !std::isfinite(p.y()) ||
+        std::abs(p.x()) > 1e6 || std::abs(p.y()) > 1e6) {
+        painter.setBrush(shade);
+        painter.drawEllipse(p, 0.55 * w, 0.2 * w);
+        return;
+    }
+    const int64_t qx = quarter(p.x());
+    const int64_t qy = quarter(p.y());
+    // The pixel holding the point, rounded down on both sides of zero.
+    const auto pixelOf = [](int64_t q) { return static_cast<int>(q >= 0 ? q / 4 : (q - 3) / 4); };
+    const QPoint pixel(pixelOf(qx), pixelOf(qy));
+    const int fx = static_cast<int>(qx - 4 * int64_t{pixel.x()});
+    const int fy = static_cast<int>(qy - 4 * int64_t{pixel.y()});
+    const auto key = std::make_tuple(width, fx, fy);
+    auto found = m_shadows.find(key);
+    if (found == m_shadows.end()) {
+        if (m_shadows.size() >= kFrameMaxScaledPictures) {
+            m_shadows.clear();
+        }
+        const double rx = 0.55 * static_cast<double>(width) / 4;
+        const double ry = 0.2 * static_cast<double>(width) / 4;
+        // The ground point's pixel lies at (ox, oy) of the picture, with a pixel to spare round it.
+        const int ox = static_cast<int>(std::ceil(rx)) + 2;
+        const int oy = static_cast<int>(std::ceil(ry)) + 2;
+        QImage image = frameLayerImage(2 * ox + 1, 2 * oy + 1);
+        {
+            QPainter layer(&image);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setPen(Qt::NoPen);
+            layer.setBrush(shade);
+            layer.drawEllipse(QPointF(ox + fx / 4.0, oy + fy / 4.0), rx, ry);
+        }
+        QPointF anchor(ox, oy);
+        frameTrimToCover(image, anchor);
+        found = m_shadows.emplace(key, std::make_pair(std::move(image), anchor.toPoint())).first;
+    }
+    const auto& [image, anchor] = found->second;
+    if (!image.isNull()) {
+        painter.drawImage(pixel - anchor, image);
+    }
 }
 
 void WorldMapPainter::_drawEntity(QPainter& painter, QPointF p, const Entity& e, double scale, QPointF playerPos,
@@ -143,8 +190,7 @@ void WorldMapPainter::_drawEntity(QPainter& painter, QPointF p, const Entity& e,
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mapPainterArgb(0x44000000));
-    painter.drawEllipse(p, 0.55 * w, 0.2 * w);
+    paintShadow(painter, p, w);
     const QRectF body(p.x() - w / 2.0, p.y() - h, w, h);
 
     if (e.sprite && drawSpriteFrame(painter, body, *e.sprite, clock)) {
@@ -330,7 +376,7 @@ void WorldMapPainter::drawScaledPicture(QPainter& painter, const ScaledPicture& 
     }
     const QRectF target(at.x() - picture.anchor.x() * fx, at.y() - picture.anchor.y() * fy, picture.image.width() * fx,
                         picture.image.height() * fy);
-    painter.drawImage(target, picture.image);
+    frameDrawInBands(painter, target, [&] { painter.drawImage(target, picture.image); });
 }
 
 std::vector<WorldMapPainter::PlacedFigure> WorldMapPainter::frameFigures(const GroundCam& cam, double w) const {

@@ -46,7 +46,23 @@ void WorldMapPainter::blitSky(QPainter& painter, double w, double hz) {
         // An opaque sky (its last row ends on a whole pixel) is copied instead of blended.
         frameDropAlphaIfOpaque(m_sky.image);
     }
-    painter.drawImage(QPointF(0, 0), m_sky.image);
+    copyLayer(painter, QPoint(0, 0), m_sky.image);
+}
+
+void WorldMapPainter::copyLayer(QPainter& painter, QPoint at, const QImage& image, const QRegion* through) {
+    if (!m_sceneClip) {
+        if (through != nullptr) {
+            clipScene(painter, *through);
+        }
+        painter.drawImage(at, image);
+        return;
+    }
+    // A part of a kept scene: the few small parts are copied one by one, in bands, under the clip
+    // they fill.
+    const QRegion parts = (through != nullptr ? *through & *m_sceneClip : *m_sceneClip) & QRect(at, image.size());
+    for (const QRect& part : parts) {
+        frameCopyInBands(painter, part.topLeft(), image, part.translated(-at));
+    }
 }
 
 void WorldMapPainter::paintGroundLayer(QPainter& painter, double w, double h, double hz) const {
@@ -89,10 +105,8 @@ void WorldMapPainter::blitGroundLayers(QPainter& painter, double w, double h, do
         m_outsideOf = inside;
         m_outsideRegion = QRegion(below) - inside;
     }
-    clipScene(painter, m_outsideRegion);
-    painter.drawImage(QPointF(0, top), m_outside.image);
-    clipScene(painter, inside);
-    painter.drawImage(QPointF(0, top), m_ground.image);
+    copyLayer(painter, QPoint(0, static_cast<int>(top)), m_outside.image, &m_outsideRegion);
+    copyLayer(painter, QPoint(0, static_cast<int>(top)), m_ground.image, &inside);
 }
 
 void WorldMapPainter::blitBands(QPainter& painter, double w, double hz) {
@@ -122,11 +136,13 @@ void WorldMapPainter::blitBands(QPainter& painter, double w, double hz) {
             layer.fillPath(band, QColor::fromRgba(layers[i].color));
         }
         const double phase = frameFloorMod(-(m_inputs.scene->position.x() * layers[i].parallax), kFrameBandPeriod);
-        painter.drawImage(QPointF(std::round(phase - kFrameBandPeriod), frameBandTop(crest)), strip.image);
+        copyLayer(painter,
+                  QPoint(static_cast<int>(std::round(phase - kFrameBandPeriod)), static_cast<int>(frameBandTop(crest))),
+                  strip.image);
     }
 }
 
-void WorldMapPainter::blitShades(QPainter& painter, double w, double h, double hz) {
+const QImage& WorldMapPainter::shadesPicture(double w, double h, double hz) {
     const std::string key = frameKey({w, h, hz});
     if (m_shades.key != key) {
         m_shades.key = key;
@@ -134,6 +150,22 @@ void WorldMapPainter::blitShades(QPainter& painter, double w, double h, double h
         QPainter layer(&m_shades.image);
         paintShades(layer, w, h, hz);
     }
+    return m_shades.image;
+}
+
+void WorldMapPainter::blitShades(QPainter& painter, double w, double h, double hz, const QRegion* within) {
+    if (within != nullptr) {
+        // A few small parts: each is copied from the picture as it is, in bands.
+        const QImage& picture = shadesPicture(w, h, hz);
+        for (const QRect& part : *within) {
+            const QRect copied = part & picture.rect();
+            if (!copied.isEmpty()) {
+                frameCopyInBands(painter, copied.topLeft(), picture, copied);
+            }
+        }
+        return;
+    }
+    shadesPicture(w, h, hz);
     // Between the sky's shade and the floor's, inside the clear disc of the vignette, the picture
     // holds the tint alone: those spans get the tint as a plain fill, which blends the same but
     // reads no picture. The rest is copied from the picture.

@@ -2,7 +2,7 @@
 
 // What the world map painter's parts share: the sizes of the ground's patches, details and bands,
 // the pictures its layers and figures are kept as, the scale steps of those pictures, and the
-// clipping of the ground to the world's edge. Only the painter's own files include this.
+// clipping of the ground to the world's edge. Only the painter's own files and its tests include this.
 
 #include "screens/world/world_map_painter.h"
 
@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QRectF>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,164 @@ inline bool frameInsideConvex(const QPolygonF& polygon, const QRectF& rect) {
     return true;
 }
 
+// Qt's raster engine hands every blend of 96 spans or more (a fill or copy that reaches that many
+// rows) to its worker threads and waits for them; for the small parts a frame draws, waking them
+// costs far more than the blend. A copy or fill that keeps to bands of this many rows stays on
+// this thread.
+constexpr int kFrameBandRows = 64;
+
+// Copies the part of a picture onto the painter at the point, band by band.
+inline void frameCopyInBands(QPainter& painter, QPoint at, const QImage& image, const QRect& part) {
+    for (int top = part.top(); top <= part.bottom(); top += kFrameBandRows) {
+        const int rows = std::min(kFrameBandRows, part.bottom() + 1 - top);
+        painter.drawImage(at + QPoint(0, top - part.top()), image, QRect(part.left(), top, part.width(), rows));
+    }
+}
+
+// A picture that Qt cannot copy straight (a stretched sheet with alpha not premultiplied, or one
+// under a clip of many parts) is blended span by span, up to three spans a row where its edges
+// fall within pixels.
+constexpr int kFrameSpanBandRows = 24;
+
+// Draws what draw paints inside the box band by band, each band under a clip to its rows and, under
+// a clip of many parts (a kept scene's stale parts), to one part of that clip at a time: the same
+// picture, with every blend kept to this thread.
+inline void frameDrawInBands(QPainter& painter, const QRectF& box, const std::function<void()>& draw) {
+    const QRect reach = box.toAlignedRect();
+    QRegion parts;
+    bool replace = false;
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() > 1) {
+            parts = clip & reach;
+            replace = true;
+        }
+    }
+    if (!replace) {
+        if (reach.height() <= kFrameSpanBandRows) {
+            draw();
+            return;
+        }
+        parts = QRegion(reach);
+    }
+    for (const QRect& part : parts) {
+        for (int top = part.top(); top <= part.bottom(); top += kFrameSpanBandRows) {
+            const QRect band(part.left(), top, part.width(), std::min(kFrameSpanBandRows, part.bottom() + 1 - top));
+            painter.save();
+            // A part of the clip stands for the clip; a band of the box keeps within it.
+            painter.setClipRect(band, replace ? Qt::ReplaceClip : Qt::IntersectClip);
+            draw();
+            painter.restore();
+        }
+    }
+}
+
+// A smoothed stroke blends several spans a row all along it: stroked whole, a long edge is handed
+// to Qt's worker threads a few dozen times. It is stroked band by band instead, each band of this
+// many rows under a clip to its rows, from the part of the line within this many rows of it (past
+// the reach of the pen's caps and joins and of the smoothing), which draws the same pixels.
+constexpr int kFrameStrokeBandRows = 16;
+constexpr double kFrameStrokeBandMargin = 8;
+
+// The runs of a polyline (closed: back to its first point) that lie between two rows.
+inline std::vector<QPolygonF> frameRunsWithinRows(const QPolygonF& line, bool closed, double top, double bottom) {
+    std::vector<QPolygonF> runs;
+    const qsizetype n = line.size();
+    if (n < 2) {
+        return runs;
+    }
+    const auto within = [&](QPointF p) { return p.y() >= top && p.y() <= bottom; };
+    // A closed line is walked from a point outside the rows, so no run is cut where it starts.
+    qsizetype start = 0;
+    if (closed) {
+        start = -1;
+        for (qsizetype k = 0; k < n && start < 0; ++k) {
+            if (!within(line[k])) {
+                start = k;
+            }
+        }
+        if (start < 0) {
+            // Wholly within: the caller strokes it as the polygon it is.
+            runs.push_back(line);
+            return runs;
+        }
+    }
+    const qsizetype edges = closed ? n : n - 1;
+    QPolygonF run;
+    bool joined = false;
+    for (qsizetype i = 0; i < edges; ++i) {
+        const QPointF a = line[(start + i) % n];
+        const QPointF b = line[(start + i + 1) % n];
+        double enter = 0;
+        double leave = 1;
+        if (a.y() == b.y()) {
+            if (!within(a)) {
+                enter = 1;
+                leave = 0;
+            }
+        } else {
+            const double t0 = (top - a.y()) / (b.y() - a.y());
+            const double t1 = (bottom - a.y()) / (b.y() - a.y());
+            enter = std::max(0.0, std::min(t0, t1));
+            leave = std::min(1.0, std::max(t0, t1));
+        }
+        if (enter > leave) {
+            if (run.size() >= 2) {
+                runs.push_back(run);
+            }
+            run.clear();
+            joined = false;
+            continue;
+        }
+        const QPointF from = enter <= 0 ? a : a + (b - a) * enter;
+        const QPointF to = leave >= 1 ? b : a + (b - a) * leave;
+        if (!(joined && enter <= 0)) {
+            if (run.size() >= 2) {
+                runs.push_back(run);
+            }
+            run.clear();
+            run << from;
+        }
+        run << to;
+        joined = leave >= 1;
+    }
+    if (run.size() >= 2) {
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+// Strokes the polyline (closed: as a polygon's outline) with the painter's pen, band by band.
+inline void frameStrokeInBands(QPainter& painter, const QPolygonF& line, bool closed) {
+    const QRectF bounds = line.boundingRect();
+    const double reach = kFrameStrokeBandMargin;
+    if (bounds.height() + 2 * reach <= kFrameStrokeBandRows || !std::isfinite(bounds.height())) {
+        closed ? painter.drawPolygon(line) : painter.drawPolyline(line);
+        return;
+    }
+    const int first = static_cast<int>(std::floor(bounds.top() - reach));
+    const int last = static_cast<int>(std::ceil(bounds.bottom() + reach));
+    const int left = static_cast<int>(std::floor(bounds.left() - reach));
+    const int width = static_cast<int>(std::ceil(bounds.width() + 2 * reach)) + 1;
+    for (int top = first; top < last; top += kFrameStrokeBandRows) {
+        const std::vector<QPolygonF> runs =
+            frameRunsWithinRows(line, closed, top - reach, top + kFrameStrokeBandRows + reach);
+        if (runs.empty()) {
+            continue;
+        }
+        painter.save();
+        painter.setClipRect(QRect(left, top, width, kFrameStrokeBandRows), Qt::IntersectClip);
+        if (closed && runs.size() == 1 && runs.front() == line) {
+            painter.drawPolygon(line);
+        } else {
+            for (const QPolygonF& run : runs) {
+                painter.drawPolyline(run);
+            }
+        }
+        painter.restore();
+    }
+}
+
 // The pictures of one kind of ground detail in a frame, in drawing order, sorted into those
 // wholly inside the world, copied with the clip switched off (Qt's quick copy), and those across
 // its edge, copied through the clip. Pictures of one kind hardly overlap, and where they do both
@@ -199,7 +358,7 @@ public:
             painter.setClipping(false);
         }
         for (const auto& [at, image] : m_inside) {
-            painter.drawImage(at, image);
+            drawOne(painter, at, image);
         }
         if (m_kept) {
             painter.setClipRegion(clip);
@@ -207,13 +366,22 @@ public:
             painter.setClipping(true);
         }
         for (const auto& [at, image] : m_edge) {
-            painter.drawImage(at, image);
+            drawOne(painter, at, image);
         }
         m_inside.clear();
         m_edge.clear();
     }
 
 private:
+    // Under a kept clip, in bands (see frameDrawInBands).
+    void drawOne(QPainter& painter, QPointF at, const QImage& image) const {
+        if (!m_kept) {
+            painter.drawImage(at, image);
+            return;
+        }
+        frameDrawInBands(painter, QRectF(at, QSizeF(image.size())), [&] { painter.drawImage(at, image); });
+    }
+
     const QPolygonF& m_outline;
     std::optional<QRegion> m_kept;
     QRectF m_keptBounds;

@@ -268,9 +268,15 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
             m_painter.paintScene(scene, area);
             m_sceneStale = QRegion();
         }
+        // In bands of few rows: Qt hands a copy of 96 rows or more to its worker threads, and
+        // waking them costs more than a small part's copy.
+        constexpr int kCopyRows = 64;
         for (const QRect& part : event->region()) {
-            painter.drawImage(QRectF(part), m_scene,
-                              QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+            for (int top = part.top(); top <= part.bottom(); top += kCopyRows) {
+                const QRect band(part.left(), top, part.width(), std::min(kCopyRows, part.bottom() + 1 - top));
+                painter.drawImage(QRectF(band), m_scene,
+                                  QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
+            }
         }
         m_painter.paintAmbient(painter, area, &event->region());
         return;

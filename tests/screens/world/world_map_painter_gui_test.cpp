@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "screens/world/world_map_models.h"
+#include "screens/world/world_map_painter_parts.h"
 #include "screens/world/world_sprite_cache.h"
 #include "support/posted_steps.h"
 
@@ -11,10 +12,14 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -346,6 +351,120 @@ TEST(WorldMapPainterTest, ContactSheetOfEveryKind) {
     const QString folder = QCoreApplication::applicationDirPath() + "/test_output/world_map_painter";
     QDir().mkpath(folder);
     EXPECT_TRUE(sheet.save(folder + "/figures.png"));
+}
+
+// The largest difference of any channel between two pictures of one size.
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+QImage paintedOnGrey(const std::function<void(QPainter&)>& draw) {
+    QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x80, 0x90, 0x70));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    return image;
+}
+
+// Drawing in bands keeps each of Qt's blends small; the picture must be the one a single call
+// draws: a stroke within a level of smoothing (the bands' pieces end on other points of the same
+// lines), a copy and a stretched sheet exactly, under no clip and under a clip of many parts.
+TEST(WorldMapPainterTest, BandedDrawingDrawsWhatOneCallDraws) {
+    using namespace world_map_paint;
+    const QPen pen(QColor::fromRgba(0x66000000), 4);
+    struct StrokeCase {
+        std::string what;
+        QPolygonF line;
+        bool closed = false;
+    };
+    const std::vector<StrokeCase> strokes = {
+        {"a steep edge", QPolygonF({QPointF(20.3, 5.7), QPointF(380.2, 390.1)})},
+        {"a run with corners in and between bands",
+         QPolygonF({QPointF(10.5, 390.4), QPointF(60.2, 30.9), QPointF(350.7, 41.3), QPointF(390.1, 395.6)})},
+        {"a tall closed outline",
+         QPolygonF({QPointF(50.5, 20.5), QPointF(330.2, 60.1), QPointF(370.9, 380.4), QPointF(30.3, 350.8)}), true},
+        {"a low closed outline within one band's reach",
+         QPolygonF({QPointF(40.5, 200.5), QPointF(300.2, 204.1), QPointF(310.9, 219.4), QPointF(30.3, 215.8)}), true},
+        {"an edge that leaves the picture", QPolygonF({QPointF(-80.3, -40.2), QPointF(200.7, 460.9)})},
+    };
+    for (const StrokeCase& stroke : strokes) {
+        const auto direct = paintedOnGrey([&](QPainter& painter) {
+            painter.setPen(pen);
+            stroke.closed ? painter.drawPolygon(stroke.line) : painter.drawPolyline(stroke.line);
+        });
+        const auto banded = paintedOnGrey([&](QPainter& painter) {
+            painter.setPen(pen);
+            frameStrokeInBands(painter, stroke.line, stroke.closed);
+        });
+        EXPECT_LE(largestChannelDifference(direct, banded), 2) << stroke.what;
+    }
+
+    // A sheet with its alpha not premultiplied, as the sprite cache decodes one, stretched from one
+    // frame onto a box whose edges fall within pixels.
+    QImage sheet(64, 48, QImage::Format_ARGB32);
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x) {
+            sheet.setPixel(x, y, qRgba(4 * x, 5 * y, 255 - 3 * x, 90 + 3 * y));
+        }
+    }
+    const QRectF box(37.4, 21.7, 150.3, 301.6);
+    const QRectF frame(32, 0, 32, 48);
+    QRegion parts = QRegion(30, 10, 100, 90) + QRegion(140, 40, 60, 200) + QRegion(20, 250, 300, 30);
+    for (const bool clipped : {false, true}) {
+        const auto clip = [&](QPainter& painter) {
+            if (clipped) {
+                painter.setClipRegion(parts);
+            }
+        };
+        const auto direct = paintedOnGrey([&](QPainter& painter) {
+            clip(painter);
+            painter.drawImage(box, sheet, frame);
+        });
+        const auto banded = paintedOnGrey([&](QPainter& painter) {
+            clip(painter);
+            frameDrawInBands(painter, box, [&] { painter.drawImage(box, sheet, frame); });
+        });
+        EXPECT_EQ(direct, banded) << (clipped ? "under a clip of three parts" : "under no clip");
+    }
+
+    const QImage source = paintedOnGrey([&](QPainter& painter) { painter.drawImage(box, sheet, frame); });
+    const QRect part(35, 17, 130, 290);
+    const auto direct = paintedOnGrey([&](QPainter& painter) { painter.drawImage(QPoint(200, 60), source, part); });
+    const auto banded =
+        paintedOnGrey([&](QPainter& painter) { frameCopyInBands(painter, QPoint(200, 60), source, part); });
+    EXPECT_EQ(direct, banded) << "a copy in bands";
+}
+
+// A shadow is copied from a picture kept per quarter pixel; it lands where the smoothed ellipse
+// does, also at points left of and above the picture's origin, where its pixel is found by
+// rounding down.
+TEST(WorldMapPainterTest, AKeptShadowLandsWhereTheDrawnOneDoes) {
+    const Entity person = figure("player");
+    for (const QPointF at : {QPointF(100.37, 150.81), QPointF(-3.3, 60.6), QPointF(30.9, -0.2), QPointF(-0.6, -0.9)}) {
+        const auto drawn = [&](bool caching) {
+            WorldMapPainter mapPainter;
+            mapPainter.setCaching(caching);
+            QImage image = blankFigureImage();
+            QPainter painter(&image);
+            painter.translate(50, 50);
+            mapPainter._drawEntity(painter, at, person, 1.7, kPlayerFar, 0);
+            painter.end();
+            return image;
+        };
+        // The kept ellipse stands up to an eighth of a pixel off the drawn one.
+        EXPECT_LE(largestChannelDifference(drawn(true), drawn(false)), 24) << at.x() << ", " << at.y();
+    }
 }
 
 } // namespace
