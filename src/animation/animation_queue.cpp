@@ -58,16 +58,24 @@ QCoro::Task<void> relayTimeout(Completer<bool> timedOut, Completer<bool> anyDone
 
 } // namespace
 
-AnimationQueue::AnimationQueue() : m_state(std::make_shared<State>()) { m_state->log = &onLog; }
+AnimationQueue::AnimationQueue() : m_state(std::make_shared<State>()) {
+    m_state->log = &onLog;
+    m_state->listening = &listening;
+}
 
 AnimationQueue::~AnimationQueue() {
     // Entries may still end later; their lines then have nowhere to go.
     m_state->alive = false;
     m_state->log = nullptr;
+    m_state->listening = nullptr;
+}
+
+bool AnimationQueue::listens(const State& state) {
+    return state.alive && state.log && *state.log && (!state.listening || !*state.listening || (*state.listening)());
 }
 
 void AnimationQueue::log(const State& state, const std::string& text) {
-    if (state.alive && state.log && *state.log) {
+    if (listens(state)) {
         (*state.log)("[AnimationQueue] " + text);
     }
 }
@@ -76,7 +84,9 @@ AnimationQueue::Handle AnimationQueue::registerAnimation(const std::string& labe
     Handle handle;
     const int64_t id = m_state->nextId++;
     m_state->entries.push_back({id, handle, label});
-    log(*m_state, "Animation registered: " + label + " (active: " + std::to_string(m_state->entries.size()) + ")");
+    if (listens(*m_state)) {
+        log(*m_state, "Animation registered: " + label + " (active: " + std::to_string(m_state->entries.size()) + ")");
+    }
     detach(watch(m_state, id, handle, label), "AnimationQueue");
     return handle;
 }
@@ -91,6 +101,9 @@ QCoro::Task<void> AnimationQueue::watch(std::shared_ptr<State> state, int64_t id
     auto& entries = state->entries;
     entries.erase(std::remove_if(entries.begin(), entries.end(), [id](const Entry& e) { return e.id == id; }),
                   entries.end());
+    if (!listens(*state)) {
+        co_return;
+    }
     const std::string remaining = " (remaining: " + std::to_string(entries.size()) + ")";
     if (error) {
         log(*state, "Animation error: " + label + " - " + describeError(error) + remaining);
@@ -116,14 +129,18 @@ QCoro::Task<void> AnimationQueue::waitForAllAnimations() {
         log(*state, "waitForAllAnimations: No active animations");
         co_return;
     }
-    std::vector<std::string> labels;
     std::vector<Handle> handles;
     for (const auto& entry : state->entries) {
-        labels.push_back(entry.label);
         handles.push_back(entry.handle);
     }
-    log(*state, "waitForAllAnimations: Waiting for " + std::to_string(handles.size()) + " animations...");
-    log(*state, "  Active: " + joined(labels));
+    if (listens(*state)) {
+        log(*state, "waitForAllAnimations: Waiting for " + std::to_string(handles.size()) + " animations...");
+        std::vector<std::string> labels;
+        for (const auto& entry : state->entries) {
+            labels.push_back(entry.label);
+        }
+        log(*state, "  Active: " + joined(labels));
+    }
 
     Completer<std::exception_ptr> settled;
     Completer<bool> timedOut;
@@ -134,11 +151,13 @@ QCoro::Task<void> AnimationQueue::waitForAllAnimations() {
     detach(relayTimeout(timedOut, anyDone), "AnimationQueue");
 
     if (co_await anyDone) {
-        std::vector<std::string> remaining;
-        for (const auto& entry : state->entries) {
-            remaining.push_back(entry.label);
+        if (listens(*state)) {
+            std::vector<std::string> remaining;
+            for (const auto& entry : state->entries) {
+                remaining.push_back(entry.label);
+            }
+            log(*state, "WARNING: Animation wait timed out! Remaining: " + joined(remaining));
         }
-        log(*state, "WARNING: Animation wait timed out! Remaining: " + joined(remaining));
         // A copy: each completion drops its entry from the list.
         const auto open = state->entries;
         for (const auto& entry : open) {
@@ -148,7 +167,9 @@ QCoro::Task<void> AnimationQueue::waitForAllAnimations() {
             }
         }
     } else if (const std::exception_ptr error = co_await settled) {
-        log(*state, "Animation wait error: " + describeError(error));
+        if (listens(*state)) {
+            log(*state, "Animation wait error: " + describeError(error));
+        }
     }
     log(*state, "waitForAllAnimations: Complete");
 }

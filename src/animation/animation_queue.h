@@ -27,6 +27,9 @@ public:
 
     // Lines are tagged "[AnimationQueue] "; without a callback they are dropped.
     std::function<void(const std::string&)> onLog;
+    // Whether the lines given to onLog go anywhere; when set and it says no, no line is built.
+    // Whoever points onLog at a sink that may drop lines (the console) sets it to match.
+    std::function<bool()> listening;
 
     // A new open entry; the caller completes the handle (or fails it) when its animation ends,
     // and the entry is dropped on a later event-loop step. Equal labels are separate entries.
@@ -50,10 +53,13 @@ private:
         std::vector<Entry> entries;
         int64_t nextId = 0;
         std::function<void(const std::string&)>* log = nullptr;
+        std::function<bool()>* listening = nullptr;
         bool alive = true;
     };
 
     static QCoro::Task<void> watch(std::shared_ptr<State> state, int64_t id, Handle handle, std::string label);
+    // Whether a line logged now would reach anyone: callers test it before building one.
+    static bool listens(const State& state);
     static void log(const State& state, const std::string& text);
 
     std::shared_ptr<State> m_state;

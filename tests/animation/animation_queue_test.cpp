@@ -171,5 +171,30 @@ TEST_F(AnimationQueueTest, AFailingAnimationIsLoggedAndForcesNothing) {
     }
 }
 
+// While the sink says it drops every line, the queue gives it none, and registers, completes,
+// fails and times out as it does with lines; once it listens again the lines come back.
+TEST_F(AnimationQueueTest, NoLineGoesOutWhileNoOneListens) {
+    bool listening = false;
+    queue.listening = [&listening] { return listening; };
+    setTimeScale(0.001);
+    auto ok = queue.registerAnimation("ok");
+    auto bad = queue.registerAnimation("bad");
+    auto stuck = queue.registerAnimation("stuck");
+    finishLater(ok);
+    finishLater(bad, std::make_exception_ptr(std::runtime_error("no such frame")));
+    runTask(queue.waitForAllAnimations());
+    settle();
+    EXPECT_TRUE(stuck.isCompleted()) << "the limit still ends a stuck animation";
+    EXPECT_FALSE(queue.hasActiveAnimations());
+    runTask(queue.waitForAllAnimations());
+    EXPECT_TRUE(log.empty()) << log.front();
+
+    listening = true;
+    queue.registerAnimation("again").complete();
+    settle();
+    EXPECT_EQ(log, (std::vector<std::string>{"[AnimationQueue] Animation registered: again (active: 1)",
+                                             "[AnimationQueue] Animation completed: again (remaining: 0)"}));
+}
+
 } // namespace
 } // namespace zd::test

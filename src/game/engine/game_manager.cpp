@@ -118,6 +118,8 @@ GameManager::GameManager() {
     m_vfxController->onLog = console;
     animationHelper = std::make_unique<GameAnimationHelper>(m_vfxController.get());
     animationHelper->onLog = console;
+    // The queue's lines reach the console through the helper: none is built while it drops them.
+    animationHelper->queue().listening = [] { return logListening(); };
     m_animationOrchestrator = std::make_unique<AnimationOrchestrator>(m_vfxController.get(), console);
     AnimationOrchestrator::setCurrent(m_animationOrchestrator.get());
 

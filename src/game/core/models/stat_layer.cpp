@@ -1,5 +1,7 @@
 #include "game/core/models/stat_layer.h"
 
+#include <algorithm>
+
 namespace zd {
 
 void StatLayer::clear() {
@@ -22,26 +24,45 @@ void StatLayer::clear() {
 }
 
 int64_t* StatLayer::statNamed(std::string_view key) {
-    if (key == "atk") {
-        return &atk;
-    }
-    if (key == "def") {
-        return &def;
-    }
-    if (key == "speed") {
-        return &speed;
-    }
-    if (key == "move") {
-        return &move;
-    }
-    if (key == "visionRange") {
-        return &vision;
-    }
-    if (key == "stealthVisionRange") {
-        return &stealthVision;
-    }
-    if (key == "invisibilityVisionRange") {
-        return &invisibilityVision;
+    // Told apart by length first, then by their characters in line: every buff layer rebuild
+    // (each unit of every aura pass) asks this for each stat of each record.
+    const auto is = [key](std::string_view name) { return std::equal(name.begin(), name.end(), key.begin()); };
+    switch (key.size()) {
+    case 3:
+        if (is("atk")) {
+            return &atk;
+        }
+        if (is("def")) {
+            return &def;
+        }
+        break;
+    case 4:
+        if (is("move")) {
+            return &move;
+        }
+        break;
+    case 5:
+        if (is("speed")) {
+            return &speed;
+        }
+        break;
+    case 11:
+        if (is("visionRange")) {
+            return &vision;
+        }
+        break;
+    case 18:
+        if (is("stealthVisionRange")) {
+            return &stealthVision;
+        }
+        break;
+    case 23:
+        if (is("invisibilityVisionRange")) {
+            return &invisibilityVision;
+        }
+        break;
+    default:
+        break;
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -308,10 +309,13 @@ void assignAuraId(std::string& id, const AuraDefinition& aura, const UnitOnBoard
     const std::string_view prefix = aura.idPrefix;
     const std::string_view from = source.instanceId;
     const std::string_view to = target.instanceId;
-    const std::string_view held = id;
-    const bool same = held.size() == prefix.size() + from.size() + 1 + to.size() && held.starts_with(prefix) &&
-                      held.substr(prefix.size(), from.size()) == from && held[prefix.size() + from.size()] == '_' &&
-                      held.ends_with(to);
+    // Compared piece by piece in place: the record almost always holds this very id again.
+    const auto holds = [&id](std::size_t at, std::string_view piece) {
+        return piece.empty() || std::memcmp(id.data() + at, piece.data(), piece.size()) == 0;
+    };
+    const bool same = id.size() == prefix.size() + from.size() + 1 + to.size() && holds(0, prefix) &&
+                      holds(prefix.size(), from) && id[prefix.size() + from.size()] == '_' &&
+                      holds(prefix.size() + from.size() + 1, to);
     if (!same) {
         id.assign(prefix).append(from).append("_").append(to);
     }

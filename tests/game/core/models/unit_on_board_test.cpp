@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace zd {
 namespace {
@@ -673,6 +676,34 @@ TEST(StatLayerTest, SevenStatKeysAndClear) {
     layer.removedAbilities = {"flying"};
     layer.clear();
     EXPECT_EQ(layer, StatLayer{});
+}
+
+// A key of a stat's length that differs from its name in one place, first, inside or last, is no
+// stat; each name gives its own field.
+TEST(StatLayerTest, OnlyTheWholeNameGivesAStat) {
+    StatLayer layer;
+    const std::pair<std::string_view, const int64_t*> named[] = {
+        {"atk", &layer.atk},
+        {"def", &layer.def},
+        {"move", &layer.move},
+        {"speed", &layer.speed},
+        {"visionRange", &layer.vision},
+        {"stealthVisionRange", &layer.stealthVision},
+        {"invisibilityVisionRange", &layer.invisibilityVision},
+    };
+    for (const auto& [name, field] : named) {
+        EXPECT_EQ(layer.statNamed(name), field) << name;
+        for (std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+            std::string nearMiss(name);
+            nearMiss[at] = nearMiss[at] == 'x' ? 'y' : 'x';
+            EXPECT_EQ(layer.statNamed(nearMiss), nullptr) << nearMiss;
+        }
+        EXPECT_EQ(layer.statNamed(std::string(name) + "s"), nullptr) << name << " and one more letter";
+        EXPECT_EQ(layer.statNamed(name.substr(0, name.size() - 1)), nullptr) << name << " less its last letter";
+    }
+    for (std::string_view other : {"", "hp", "mana", "atkk", "vision", "defense"}) {
+        EXPECT_EQ(layer.statNamed(other), nullptr) << other;
+    }
 }
 
 // --- Buffs and debuffs ---

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -224,6 +225,24 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
         }
     }
     expectAsFirstPass("records changed by hand", 2, 3);
+
+    // An id of its own length that is off in one place: in the aura's part, at the end of the
+    // source's id, in place of the "_" between the two ids, or at the end of the target's id.
+    for (std::size_t place = 0; place < 4; ++place) {
+        for (auto& unit : units) {
+            for (auto* list : {&unit.buffs, &unit.debuffs}) {
+                for (auto& record : *list) {
+                    const std::size_t size = record.id.size();
+                    const std::size_t target = unit.instanceId.size();
+                    ASSERT_GT(size, target + 2) << record.id;
+                    const std::size_t at =
+                        std::array{std::size_t{0}, size - target - 2, size - target - 1, size - 1}[place];
+                    record.id[at] = record.id[at] == '#' ? '%' : '#';
+                }
+            }
+        }
+        expectAsFirstPass("an id off in place " + std::to_string(place), 2, 3);
+    }
 
     // Aura records taken off by someone else (a dispel): the pass left in place has fewer to write
     // over than it applies, and gives back the rest.
