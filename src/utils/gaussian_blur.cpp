@@ -741,13 +741,24 @@ struct RingTable {
     std::vector<uint32_t> table;
 };
 
+// The hash the kept stacks are looked up by: of the values the stack follows from, bit for bit.
+size_t valuesHash(const std::vector<double>& key) {
+    uint64_t h = 1469598103934665603ull;
+    for (const double v : key) {
+        h ^= std::bit_cast<uint64_t>(v);
+        h *= 1099511628211ull;
+        h ^= h >> 29;
+    }
+    return static_cast<size_t>(h);
+}
+
 // The tables of the stacks painted lately, by what they follow from: a scene paints the same
 // glows frame after frame, and a table costs more than a small glow's pixels.
 class RingTableCache {
 public:
     // The kept table of this key, or a fresh one, not yet planned, kept under it.
     RingTable& find(const std::vector<double>& key) {
-        const size_t hash = hashOf(key);
+        const size_t hash = valuesHash(key);
         auto found = m_entries.find(hash);
         if (found != m_entries.end() && found->second.key == key) {
             return found->second.table;
@@ -770,15 +781,6 @@ private:
         std::vector<double> key;
         RingTable table;
     };
-    static size_t hashOf(const std::vector<double>& key) {
-        uint64_t h = 1469598103934665603ull;
-        for (const double v : key) {
-            h ^= std::bit_cast<uint64_t>(v);
-            h *= 1099511628211ull;
-            h ^= h >> 29;
-        }
-        return static_cast<size_t>(h);
-    }
     std::unordered_map<size_t, Entry> m_entries;
 };
 
@@ -789,7 +791,7 @@ class RingCoverageCache {
 public:
     // The coverages kept under this key, or null.
     const std::vector<double>* find(const std::vector<double>& key) const {
-        const auto found = m_entries.find(hashOf(key));
+        const auto found = m_entries.find(valuesHash(key));
         return found != m_entries.end() && found->second.key == key ? &found->second.coverages : nullptr;
     }
     void keep(const std::vector<double>& key, const std::vector<double>& coverages) {
@@ -798,7 +800,7 @@ public:
             m_entries.clear();
             m_values = 0;
         }
-        Entry& entry = m_entries[hashOf(key)];
+        Entry& entry = m_entries[valuesHash(key)];
         m_values = m_values - entry.coverages.size() + coverages.size();
         entry.key = key;
         entry.coverages = coverages;
@@ -811,15 +813,6 @@ private:
         std::vector<double> key;
         std::vector<double> coverages;
     };
-    static size_t hashOf(const std::vector<double>& key) {
-        uint64_t h = 1099511628211ull;
-        for (const double v : key) {
-            h ^= std::bit_cast<uint64_t>(v);
-            h *= 1469598103934665603ull;
-            h ^= h >> 31;
-        }
-        return static_cast<size_t>(h);
-    }
     std::unordered_map<size_t, Entry> m_entries;
     size_t m_values = 0;
 };
