@@ -59,10 +59,7 @@ void WorldMapPainter::copyLayer(QPainter& painter, QPoint at, const QImage& imag
     }
     // A part of a kept scene: the few small parts are copied one by one, in bands, under the clip
     // they fill.
-    const QRegion parts = (through != nullptr ? *through & *m_sceneClip : *m_sceneClip) & QRect(at, image.size());
-    for (const QRect& part : parts) {
-        frameCopyInBands(painter, part.topLeft(), image, part.translated(-at));
-    }
+    frameCopyRegionInBands(painter, at, image, through != nullptr ? *through & *m_sceneClip : *m_sceneClip);
 }
 
 void WorldMapPainter::paintGroundLayer(QPainter& painter, double w, double h, double hz) const {
@@ -156,13 +153,7 @@ const QImage& WorldMapPainter::shadesPicture(double w, double h, double hz) {
 void WorldMapPainter::blitShades(QPainter& painter, double w, double h, double hz, const QRegion* within) {
     if (within != nullptr) {
         // A few small parts: each is copied from the picture as it is, in bands.
-        const QImage& picture = shadesPicture(w, h, hz);
-        for (const QRect& part : *within) {
-            const QRect copied = part & picture.rect();
-            if (!copied.isEmpty()) {
-                frameCopyInBands(painter, copied.topLeft(), picture, copied);
-            }
-        }
+        frameCopyRegionInBands(painter, QPoint(0, 0), shadesPicture(w, h, hz), *within);
         return;
     }
     shadesPicture(w, h, hz);

@@ -184,6 +184,14 @@ inline void frameCopyInBands(QPainter& painter, QPoint at, const QImage& image, 
     }
 }
 
+// Copies what of the picture, placed at the point, lies within the region, each of its parts band
+// by band.
+inline void frameCopyRegionInBands(QPainter& painter, QPoint at, const QImage& image, const QRegion& region) {
+    for (const QRect& part : region& QRect(at, image.size())) {
+        frameCopyInBands(painter, part.topLeft(), image, part.translated(-at));
+    }
+}
+
 // A picture that Qt cannot copy straight (a stretched sheet with alpha not premultiplied, or one
 // under a clip of many parts) is blended span by span, up to three spans a row where its edges
 // fall within pixels.
