@@ -58,15 +58,21 @@ void setPanelIcon(QLabel* label, char16_t glyph, int pixelSize, QRgb color) {
 
 namespace {
 
-// What every button's look reads besides its own option: its size, state, palette, style sheet and font.
-KeptFrame::Key buttonKey(const QWidget& button, const QStyleOption& option) {
+// What every button's look reads: its size, state, palette, style sheet and font, and its
+// option's features, text and icon.
+template <typename ButtonOption> KeptFrame::Key buttonKey(const QWidget& button, const ButtonOption& option) {
     KeptFrame::Key key;
     key.add(button)
         .add(static_cast<std::uint64_t>(option.state.toInt()))
         .add(static_cast<std::uint64_t>(option.direction))
         .add(static_cast<std::uint64_t>(option.palette.cacheKey()))
         .add(static_cast<std::uint64_t>(qHash(button.styleSheet())))
-        .add(static_cast<std::uint64_t>(qHash(button.font().key())));
+        .add(static_cast<std::uint64_t>(qHash(button.font().key())))
+        .add(static_cast<std::uint64_t>(option.features.toInt()))
+        .add(static_cast<std::uint64_t>(qHash(option.text)))
+        .add(static_cast<std::uint64_t>(option.icon.cacheKey()))
+        .add(static_cast<std::uint64_t>(option.iconSize.width()))
+        .add(static_cast<std::uint64_t>(option.iconSize.height()));
     return key;
 }
 
@@ -88,13 +94,7 @@ void KeptPushButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const std::uint64_t key = buttonKey(*this, option)
-                                  .add(static_cast<std::uint64_t>(option.features.toInt()))
-                                  .add(static_cast<std::uint64_t>(qHash(option.text)))
-                                  .add(static_cast<std::uint64_t>(option.icon.cacheKey()))
-                                  .add(static_cast<std::uint64_t>(option.iconSize.width()))
-                                  .add(static_cast<std::uint64_t>(option.iconSize.height()))
-                                  .value();
+    const std::uint64_t key = buttonKey(*this, option).value();
     m_kept.paint(painter, rect(), key, [&] { style()->drawControl(QStyle::CE_PushButton, &option, &painter, this); });
 }
 
@@ -110,15 +110,10 @@ void KeptToolButton::paintEvent(QPaintEvent*) {
     QStyleOptionToolButton option;
     initStyleOption(&option);
     const std::uint64_t key = buttonKey(*this, option)
-                                  .add(static_cast<std::uint64_t>(option.features.toInt()))
                                   .add(static_cast<std::uint64_t>(option.subControls.toInt()))
                                   .add(static_cast<std::uint64_t>(option.activeSubControls.toInt()))
                                   .add(static_cast<std::uint64_t>(option.toolButtonStyle))
                                   .add(static_cast<std::uint64_t>(option.arrowType))
-                                  .add(static_cast<std::uint64_t>(qHash(option.text)))
-                                  .add(static_cast<std::uint64_t>(option.icon.cacheKey()))
-                                  .add(static_cast<std::uint64_t>(option.iconSize.width()))
-                                  .add(static_cast<std::uint64_t>(option.iconSize.height()))
                                   .value();
     m_kept.paint(painter, rect(), key,
                  [&] { style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this); });
