@@ -12,6 +12,7 @@
 // never changed. The first program runs once per process and starts the second as a process of
 // its own; the tests read what both recorded.
 
+#include "data/database_helper.h"
 #include "game/core/models/game_enums.h"
 #include "game/engine/game_manager.h"
 #include "game/game_state.h"
@@ -21,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "screens/avatar_builder/services/avatar_service.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/my_app.h"
@@ -43,6 +45,7 @@
 #include "screens/world/world_modal_panels.h"
 #include "screens/world/world_save_service.h"
 #include "screens/world/world_shop_overlay.h"
+#include "services/story_progress_service.h"
 #include "soul_core/soul_result.h"
 #include "soul_core/soul_sim.h"
 #include "support/coarse_frames.h"
@@ -1560,13 +1563,37 @@ private:
     std::set<QString> m_snacks;
 };
 
+// A run's data folder, as a program of its own starts on it: the stores that read the folder
+// (the preferences and the database) and the services that keep what they read from those at
+// start-up open afresh on it. An earlier run of the process would otherwise hand its world to the
+// next through the stores it left open on its own folder: after the day, the duel's run found the
+// day's saved world (so no arrival event) and the day's database (so Brannoc's offer opened no
+// match). Once the run is over the process's folder is the one it had before, never the person's
+// own data folder.
+class WorldRoadDataFolder {
+public:
+    explicit WorldRoadDataFolder(const QString& folder) : m_before(localDataFolder()) {
+        setLocalDataFolderOverride(folder.toStdString());
+        Preferences::resetInstance();
+        DatabaseHelper::resetForTesting();
+        StoryProgressService::resetInstance();
+        AvatarService::resetInstance();
+    }
+    ~WorldRoadDataFolder() { setLocalDataFolderOverride(m_before); }
+    WorldRoadDataFolder(const WorldRoadDataFolder&) = delete;
+    WorldRoadDataFolder& operator=(const WorldRoadDataFolder&) = delete;
+
+private:
+    std::string m_before;
+};
+
 const WorldRoadRecord& worldRoad() {
     static WorldRoadRecord record;
     static bool ran = false;
     if (!ran) {
         ran = true;
         static QTemporaryDir folder;
-        setLocalDataFolderOverride(folder.path().toStdString());
+        const WorldRoadDataFolder data(folder.path());
         DebugGameplayScreen::setSeedForTesting(kWorldRoadMatchSeed);
         {
             WorldRoadRun run(false, record);
@@ -1587,7 +1614,7 @@ const WorldRoadRecord& worldDuelRoad() {
     if (!ran) {
         ran = true;
         static QTemporaryDir folder;
-        setLocalDataFolderOverride(folder.path().toStdString());
+        const WorldRoadDataFolder data(folder.path());
         DebugGameplayScreen::setSeedForTesting(kWorldRoadMatchSeed);
         {
             WorldRoadRun run(false, record);
@@ -1596,7 +1623,6 @@ const WorldRoadRecord& worldDuelRoad() {
             run.run();
         }
         DebugGameplayScreen::setSeedForTesting(std::nullopt);
-        setLocalDataFolderOverride(std::nullopt);
         const test::MatchPlayRecord& match = record.duelMatch;
         std::printf("[WorldMapDuelRoad] %.1f s on the wall, the match %.1f s to turn %lld: %s, %d cast, %d attacks, "
                     "%d story clicks, digest=%016llx\n",
@@ -1919,14 +1945,13 @@ TEST(WorldMapRealWindow, GrabsTheCommonsWithMirelaInView) {
         GTEST_SKIP() << "set ZD_REAL_WINDOW_SHOT (scripts/world-shot.sh does)";
     }
     QTemporaryDir folder;
-    setLocalDataFolderOverride(folder.path().toStdString());
     WorldRoadRecord record;
     {
+        const WorldRoadDataFolder data(folder.path());
         WorldRoadRun run(false, record);
         run.grabScreenAtMirela(QSize(1920, 1080), file);
         run.run();
     }
-    setLocalDataFolderOverride(std::nullopt);
     EXPECT_EQ(record.failure.rfind("stopped at Mirela's line", 0), 0u) << record.failure;
     const QImage shot(file);
     ASSERT_FALSE(shot.isNull());

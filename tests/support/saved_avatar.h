@@ -61,22 +61,57 @@ inline bool waitForMatchInView(QWidget& window) {
     });
 }
 
+// The card's portrait frame in the window's coordinates; empty while the card shows no portrait.
+inline QRect portraitFrameInWindow(QWidget& window, PlayerInfoCard& card) {
+    const PlayerPortraitFrame* frame = card.portraitFrame();
+    if (frame == nullptr) {
+        return {};
+    }
+    return frame->frameRect().toRect().translated(frame->mapTo(&window, QPoint(0, 0)));
+}
+
+// Whether nothing lies over the card's portrait in the window: each point of a grid across the
+// frame reaches the card. What a running match puts over its panels for a while takes the
+// pointer where it lies (a gambit's dialog, a played card's announcement with its dimmed
+// backdrop, the result banner), so a grab taken while one stands there shows the portrait
+// hidden or darkened, not as the card draws it.
+inline bool portraitUncovered(QWidget& window, PlayerInfoCard& card) {
+    const QRect frame = portraitFrameInWindow(window, card);
+    if (frame.isEmpty()) {
+        return false;
+    }
+    for (int row = 1; row <= 3; ++row) {
+        for (int col = 1; col <= 3; ++col) {
+            const QPoint point(frame.left() + frame.width() * col / 4, frame.top() + frame.height() * row / 4);
+            QWidget* hit = window.childAt(point);
+            if (hit != &card && !card.isAncestorOf(hit)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The local avatar of the host's player panel: on the card of the local side (the other card,
 // when it is the foe's, shows none), loaded, and its hair's red inside the card's portrait frame
-// of the window's picture, which is saved under shot.
+// of the window's picture, which is saved under shot. The picture is taken in the event-loop
+// step in which the avatar is loaded and nothing lies over the portrait (a match that plays on
+// by itself announces its cards and gambits over the panels now and then); the check's state
+// and the picture are one frame.
 inline void expectLocalAvatarOn(QWidget& window, bool onFoeCard, const std::string& shot) {
     PlayerPanelColumn* column = window.findChild<PlayerPanelColumn*>();
     ASSERT_NE(column, nullptr) << "no player panel";
-    PlayerInfoCard* card = onFoeCard ? column->foeCard() : column->allyCard();
+    QPointer<PlayerInfoCard> card = onFoeCard ? column->foeCard() : column->allyCard();
     ASSERT_NE(card, nullptr);
     QPointer<AvatarRenderer> avatar = card->findChild<AvatarRenderer*>("LocalAvatar");
     ASSERT_TRUE(avatar) << "the local card shows no avatar";
-    ASSERT_TRUE(spinUntil([&] { return avatar && !avatar->isLoading(); }));
+    ASSERT_TRUE(spinUntil([&] { return card && avatar && !avatar->isLoading() && portraitUncovered(window, *card); }))
+        << (avatar && !avatar->isLoading() ? "something stayed over the local card's portrait"
+                                           : "the local avatar never finished loading");
     const QImage image = renderWidget(window);
     saveShot(image, shot);
-    ASSERT_NE(card->portraitFrame(), nullptr);
-    const QRect frame =
-        card->portraitFrame()->frameRect().toRect().translated(card->portraitFrame()->mapTo(&window, QPoint(0, 0)));
+    const QRect frame = portraitFrameInWindow(window, *card);
+    ASSERT_FALSE(frame.isEmpty());
     EXPECT_GT(countPixels(image, frame, SavedAvatar::isEmber), 20) << "the hair inside the local card's frame";
 }
 
