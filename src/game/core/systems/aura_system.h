@@ -178,6 +178,21 @@ private:
     std::size_t m_sweepAt = kFirstSweep;
     // One entry per unit of the running recalculation's list; kept between passes for its storage.
     std::vector<RecycledRecords> m_recycled;
+    // The auras of each unit of the running recalculation's list, read once as it starts (null
+    // for a unit without any); kept between passes for its storage.
+    std::vector<const CardAuras*> m_passAuras;
+    // The card found at each place of the last list and its kept auras; the card is watched, not
+    // held.
+    struct ReadAuras {
+        const CardModel* address = nullptr;
+        std::weak_ptr<const CardModel> card;
+        const CardAuras* auras = nullptr;
+    };
+    std::vector<ReadAuras> m_readAuras;
+    // While the auras of the list's sources are applied: the list, and the place of the source
+    // whose turn it is.
+    const std::vector<UnitOnBoard*>* m_passUnits = nullptr;
+    std::size_t m_passSource = 0;
 };
 
 } // namespace zd
