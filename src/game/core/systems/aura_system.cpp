@@ -310,27 +310,22 @@ void assignText(std::optional<std::string>& to, const std::string& from) {
     }
 }
 
-// The record id: the aura's prefix, the source id, "_" and the target id.
-void assignAuraId(std::string& id, const AuraDefinition& aura, const UnitOnBoard& source, const UnitOnBoard& target) {
-    const std::string_view prefix = aura.idPrefix;
-    const std::string_view from = source.instanceId;
+// The record id: the head (the aura's prefix, the source id and "_", the same for every target of
+// one source's aura) and the target id.
+void assignAuraId(std::string& id, std::string_view head, const UnitOnBoard& target) {
     const std::string_view to = target.instanceId;
-    // Compared piece by piece in place: the record almost always holds this very id again.
-    const auto holds = [&id](std::size_t at, std::string_view piece) {
-        return piece.empty() || std::memcmp(id.data() + at, piece.data(), piece.size()) == 0;
-    };
-    const bool same = id.size() == prefix.size() + from.size() + 1 + to.size() && holds(0, prefix) &&
-                      holds(prefix.size(), from) && id[prefix.size() + from.size()] == '_' &&
-                      holds(prefix.size() + from.size() + 1, to);
+    // Compared in place: the record almost always holds this very id again.
+    const bool same = id.size() == head.size() + to.size() && std::memcmp(id.data(), head.data(), head.size()) == 0 &&
+                      (to.empty() || std::memcmp(id.data() + head.size(), to.data(), to.size()) == 0);
     if (!same) {
-        id.assign(prefix).append(from).append("_").append(to);
+        id.assign(head).append(to);
     }
 }
 
 void fillAuraRecord(BuffDebuffInstance& record, const UnitOnBoard& source, const CardAuras& auras,
-                    const AuraDefinition& aura, const UnitOnBoard& target, int64_t battlePhaseNumber,
-                    int64_t turnNumber) {
-    assignAuraId(record.id, aura, source, target);
+                    const AuraDefinition& aura, std::string_view idHead, const UnitOnBoard& target,
+                    int64_t battlePhaseNumber, int64_t turnNumber) {
+    assignAuraId(record.id, idHead, target);
     record.type = aura.isDebuff ? BuffDebuffType::debuff : BuffDebuffType::buff;
     record.category = aura.category;
     assignText(record.name, aura.name);
@@ -437,8 +432,8 @@ std::vector<UnitOnBoard*> AuraSystem::getAuraTargets(const UnitOnBoard& source, 
 }
 
 void AuraSystem::_applyAura(const UnitOnBoard& source, const CardAuras& auras, const AuraDefinition& aura,
-                            UnitOnBoard& target, RecycledRecords* recycled, int64_t battlePhaseNumber,
-                            int64_t turnNumber) {
+                            std::string_view idHead, UnitOnBoard& target, RecycledRecords* recycled,
+                            int64_t battlePhaseNumber, int64_t turnNumber) {
     if (aura.kind == AuraKind::heal) {
         target.layer(StatLayerId::aura).healPerTurn += aura.amount;
     } else if (aura.kind == AuraKind::damageReduction) {
@@ -459,7 +454,7 @@ void AuraSystem::_applyAura(const UnitOnBoard& source, const CardAuras& auras, c
         record = &list.emplace_back(std::string(), BuffDebuffType::buff, aura.category, std::string(),
                                     DurationMode::permanent, turnNumber, battlePhaseNumber);
     }
-    fillAuraRecord(*record, source, auras, aura, target, battlePhaseNumber, turnNumber);
+    fillAuraRecord(*record, source, auras, aura, idHead, target, battlePhaseNumber, turnNumber);
 }
 
 AuraSystem::RecycledRecords* AuraSystem::_recycledFor(std::size_t index, const UnitOnBoard& unit) {
@@ -504,10 +499,12 @@ void AuraSystem::_processAurasFromUnit(const UnitOnBoard& source, const std::vec
     }
     const CardAuras& auras = read ? *m_passAuras[m_passSource] : aurasOf(source.card);
     for (const AuraDefinition& aura : auras.auras) {
+        m_idHead.assign(aura.idPrefix).append(source.instanceId).append("_");
         for (std::size_t i = 0; i < units.size(); ++i) {
             UnitOnBoard* target = units[i];
             if (target != nullptr && reaches(aura.targets, source, *target, aura.range)) {
-                _applyAura(source, auras, aura, *target, _recycledFor(i, *target), battlePhaseNumber, turnNumber);
+                _applyAura(source, auras, aura, m_idHead, *target, _recycledFor(i, *target), battlePhaseNumber,
+                           turnNumber);
             }
         }
     }

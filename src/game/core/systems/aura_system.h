@@ -158,10 +158,12 @@ private:
     };
 
     // Adds the record of one aura to one target, written over one of the target's recycled
-    // records when it has one left; its buff layer is rebuilt later.
+    // records when it has one left; its buff layer is rebuilt later. idHead is the start of the
+    // record's id that all targets of the source's aura share: the aura's prefix, the source's
+    // id and "_".
     static void _applyAura(const UnitOnBoard& source, const CardAuras& auras, const AuraDefinition& aura,
-                           UnitOnBoard& target, RecycledRecords* recycled, int64_t battlePhaseNumber,
-                           int64_t turnNumber);
+                           std::string_view idHead, UnitOnBoard& target, RecycledRecords* recycled,
+                           int64_t battlePhaseNumber, int64_t turnNumber);
 
     void _recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
     // The recycled records of the unit (looked for at that place of the running recalculation's
@@ -193,6 +195,8 @@ private:
     // whose turn it is.
     const std::vector<UnitOnBoard*>* m_passUnits = nullptr;
     std::size_t m_passSource = 0;
+    // The id head of the aura being applied; kept between passes for its storage.
+    std::string m_idHead;
 };
 
 } // namespace zd
