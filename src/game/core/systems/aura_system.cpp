@@ -114,7 +114,12 @@ bool reaches(AuraTargetRule rule, const UnitOnBoard& source, const UnitOnBoard& 
     // another side are not.
     const bool sameOwner = unit.owner == source.owner;
     auto notSource = [&] { return unit.instanceId != source.instanceId; };
-    auto within = [&](int64_t limit) { return source.position.chebyshevDistanceTo(unit.position) <= limit; };
+    // The Chebyshev distance, worked out in line: asked of every unit for every aura on each pass.
+    auto within = [&](int64_t limit) {
+        const int rows = std::abs(source.position.row - unit.position.row);
+        const int cols = std::abs(source.position.col - unit.position.col);
+        return std::max(rows, cols) <= limit;
+    };
     switch (rule) {
     case AuraTargetRule::alliesInRange:
         return sameOwner && within(range) && notSource();
@@ -279,9 +284,10 @@ bool sameInOrder(const StatMap& a, const StatMap& b) {
            });
 }
 
-// An equal map in the same order is left as it is, so that its entries are not built again.
-void assignStats(StatMap& to, const StatMap& from) {
-    if (!sameInOrder(to, from)) {
+// An equal map in the same order is left as it is, so that its entries are not built again. Most
+// maps of a record are empty and stay so: that case is answered in line.
+[[gnu::always_inline]] inline void assignStats(StatMap& to, const StatMap& from) {
+    if ((!to.empty() || !from.empty()) && !sameInOrder(to, from)) {
         to = from;
     }
 }
@@ -304,27 +310,22 @@ void assignText(std::optional<std::string>& to, const std::string& from) {
     }
 }
 
-// The record id: the aura's prefix, the source id, "_" and the target id.
-void assignAuraId(std::string& id, const AuraDefinition& aura, const UnitOnBoard& source, const UnitOnBoard& target) {
-    const std::string_view prefix = aura.idPrefix;
-    const std::string_view from = source.instanceId;
+// The record id: the head (the aura's prefix, the source id and "_", the same for every target of
+// one source's aura) and the target id.
+void assignAuraId(std::string& id, std::string_view head, const UnitOnBoard& target) {
     const std::string_view to = target.instanceId;
-    // Compared piece by piece in place: the record almost always holds this very id again.
-    const auto holds = [&id](std::size_t at, std::string_view piece) {
-        return piece.empty() || std::memcmp(id.data() + at, piece.data(), piece.size()) == 0;
-    };
-    const bool same = id.size() == prefix.size() + from.size() + 1 + to.size() && holds(0, prefix) &&
-                      holds(prefix.size(), from) && id[prefix.size() + from.size()] == '_' &&
-                      holds(prefix.size() + from.size() + 1, to);
+    // Compared in place: the record almost always holds this very id again.
+    const bool same = id.size() == head.size() + to.size() && std::memcmp(id.data(), head.data(), head.size()) == 0 &&
+                      (to.empty() || std::memcmp(id.data() + head.size(), to.data(), to.size()) == 0);
     if (!same) {
-        id.assign(prefix).append(from).append("_").append(to);
+        id.assign(head).append(to);
     }
 }
 
 void fillAuraRecord(BuffDebuffInstance& record, const UnitOnBoard& source, const CardAuras& auras,
-                    const AuraDefinition& aura, const UnitOnBoard& target, int64_t battlePhaseNumber,
-                    int64_t turnNumber) {
-    assignAuraId(record.id, aura, source, target);
+                    const AuraDefinition& aura, std::string_view idHead, const UnitOnBoard& target,
+                    int64_t battlePhaseNumber, int64_t turnNumber) {
+    assignAuraId(record.id, idHead, target);
     record.type = aura.isDebuff ? BuffDebuffType::debuff : BuffDebuffType::buff;
     record.category = aura.category;
     assignText(record.name, aura.name);
@@ -431,8 +432,8 @@ std::vector<UnitOnBoard*> AuraSystem::getAuraTargets(const UnitOnBoard& source, 
 }
 
 void AuraSystem::_applyAura(const UnitOnBoard& source, const CardAuras& auras, const AuraDefinition& aura,
-                            UnitOnBoard& target, RecycledRecords* recycled, int64_t battlePhaseNumber,
-                            int64_t turnNumber) {
+                            std::string_view idHead, UnitOnBoard& target, RecycledRecords* recycled,
+                            int64_t battlePhaseNumber, int64_t turnNumber) {
     if (aura.kind == AuraKind::heal) {
         target.layer(StatLayerId::aura).healPerTurn += aura.amount;
     } else if (aura.kind == AuraKind::damageReduction) {
@@ -453,7 +454,7 @@ void AuraSystem::_applyAura(const UnitOnBoard& source, const CardAuras& auras, c
         record = &list.emplace_back(std::string(), BuffDebuffType::buff, aura.category, std::string(),
                                     DurationMode::permanent, turnNumber, battlePhaseNumber);
     }
-    fillAuraRecord(*record, source, auras, aura, target, battlePhaseNumber, turnNumber);
+    fillAuraRecord(*record, source, auras, aura, idHead, target, battlePhaseNumber, turnNumber);
 }
 
 AuraSystem::RecycledRecords* AuraSystem::_recycledFor(std::size_t index, const UnitOnBoard& unit) {
@@ -491,12 +492,19 @@ void AuraSystem::_releaseRecycled() {
 
 void AuraSystem::_processAurasFromUnit(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
                                        int64_t battlePhaseNumber, int64_t turnNumber) {
-    const CardAuras& auras = aurasOf(source.card);
+    // The running pass read every unit's auras once; any other call reads them here.
+    const bool read = &units == m_passUnits && m_passSource < units.size() && units[m_passSource] == &source;
+    if (read && m_passAuras[m_passSource] == nullptr) {
+        return;
+    }
+    const CardAuras& auras = read ? *m_passAuras[m_passSource] : aurasOf(source.card);
     for (const AuraDefinition& aura : auras.auras) {
+        m_idHead.assign(aura.idPrefix).append(source.instanceId).append("_");
         for (std::size_t i = 0; i < units.size(); ++i) {
             UnitOnBoard* target = units[i];
             if (target != nullptr && reaches(aura.targets, source, *target, aura.range)) {
-                _applyAura(source, auras, aura, *target, _recycledFor(i, *target), battlePhaseNumber, turnNumber);
+                _applyAura(source, auras, aura, m_idHead, *target, _recycledFor(i, *target), battlePhaseNumber,
+                           turnNumber);
             }
         }
     }
@@ -505,11 +513,32 @@ void AuraSystem::_processAurasFromUnit(const UnitOnBoard& source, const std::vec
 void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber) {
     // With nothing to apply and nothing of an earlier recalculation to take off, the pass would
     // change nothing. Once the last source has left, one more pass runs and takes its bonuses off.
-    const auto isSource = [this](const UnitOnBoard* unit) { return unit && !aurasOf(unit->card).auras.empty(); };
+    // Each unit's auras are read once here, for the sources' turn below as well. A unit that holds
+    // the card the last pass found at its place needs no look-up: while that card lives, no other
+    // card can have its address, and its kept auras stay.
+    m_passAuras.assign(units.size(), nullptr);
+    if (m_readAuras.size() < units.size()) {
+        m_readAuras.resize(units.size());
+    }
+    bool anySource = false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (units[i] == nullptr) {
+            continue;
+        }
+        const CardModelPtr& card = units[i]->card;
+        ReadAuras& read = m_readAuras[i];
+        if (read.auras == nullptr || read.address != card.get() || read.card.expired()) {
+            read.auras = &aurasOf(card);
+            read.address = card.get();
+            read.card = card;
+        }
+        if (!read.auras->auras.empty()) {
+            m_passAuras[i] = read.auras;
+            anySource = true;
+        }
+    }
     const auto carriesBonuses = [](const UnitOnBoard* unit) { return unit && carriesAuraBonuses(*unit); };
-    // Sources are looked for from the end: the walls and castles placed first are seldom one.
-    if (std::none_of(units.rbegin(), units.rend(), isSource) &&
-        std::none_of(units.begin(), units.end(), carriesBonuses)) {
+    if (!anySource && std::none_of(units.begin(), units.end(), carriesBonuses)) {
         return;
     }
     // Every unit is cleared before any aura is applied, so no source sees a stale bonus. What
@@ -526,9 +555,10 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
         }
         RecycledRecords& entry = m_recycled[i];
         unit->layer(StatLayerId::aura).clear();
-        entry.buffs.next = takeAuraRecords(unit->buffs, entry.buffs.taken);
+        // Most debuff lists and many buff lists are empty.
+        entry.buffs.next = unit->buffs.empty() ? 0 : takeAuraRecords(unit->buffs, entry.buffs.taken);
         entry.buffs.staleEnd = unit->buffs.size();
-        entry.debuffs.next = takeAuraRecords(unit->debuffs, entry.debuffs.taken);
+        entry.debuffs.next = unit->debuffs.empty() ? 0 : takeAuraRecords(unit->debuffs, entry.debuffs.taken);
         entry.debuffs.staleEnd = unit->debuffs.size();
         const bool leftInPlace = entry.buffs.next < entry.buffs.staleEnd || entry.debuffs.next < entry.debuffs.staleEnd;
         if (leftInPlace && std::find(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(i), unit) !=
@@ -541,11 +571,14 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
         }
         entry.unit = unit;
     }
-    for (UnitOnBoard* unit : units) {
-        if (unit != nullptr) {
-            _processAurasFromUnit(*unit, units, battlePhaseNumber, turnNumber);
+    m_passUnits = &units;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (units[i] != nullptr) {
+            m_passSource = i;
+            _processAurasFromUnit(*units[i], units, battlePhaseNumber, turnNumber);
         }
     }
+    m_passUnits = nullptr;
     _releaseRecycled();
     for (UnitOnBoard* unit : units) {
         if (unit != nullptr) {
@@ -576,6 +609,7 @@ void AuraSystem::recalculateAuras(const std::vector<UnitOnBoard*>& units, int64_
     }
     // The turn goes on with whatever auras were applied; the layers at least agree with the
     // lists the units hold.
+    m_passUnits = nullptr;
     try {
         _releaseRecycled();
         logLine("[AuraSystem] Aura recalculation failed: " + failure);

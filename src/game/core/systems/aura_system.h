@@ -158,10 +158,12 @@ private:
     };
 
     // Adds the record of one aura to one target, written over one of the target's recycled
-    // records when it has one left; its buff layer is rebuilt later.
+    // records when it has one left; its buff layer is rebuilt later. idHead is the start of the
+    // record's id that all targets of the source's aura share: the aura's prefix, the source's
+    // id and "_".
     static void _applyAura(const UnitOnBoard& source, const CardAuras& auras, const AuraDefinition& aura,
-                           UnitOnBoard& target, RecycledRecords* recycled, int64_t battlePhaseNumber,
-                           int64_t turnNumber);
+                           std::string_view idHead, UnitOnBoard& target, RecycledRecords* recycled,
+                           int64_t battlePhaseNumber, int64_t turnNumber);
 
     void _recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
     // The recycled records of the unit (looked for at that place of the running recalculation's
@@ -178,6 +180,23 @@ private:
     std::size_t m_sweepAt = kFirstSweep;
     // One entry per unit of the running recalculation's list; kept between passes for its storage.
     std::vector<RecycledRecords> m_recycled;
+    // The auras of each unit of the running recalculation's list, read once as it starts (null
+    // for a unit without any); kept between passes for its storage.
+    std::vector<const CardAuras*> m_passAuras;
+    // The card found at each place of the last list and its kept auras; the card is watched, not
+    // held.
+    struct ReadAuras {
+        const CardModel* address = nullptr;
+        std::weak_ptr<const CardModel> card;
+        const CardAuras* auras = nullptr;
+    };
+    std::vector<ReadAuras> m_readAuras;
+    // While the auras of the list's sources are applied: the list, and the place of the source
+    // whose turn it is.
+    const std::vector<UnitOnBoard*>* m_passUnits = nullptr;
+    std::size_t m_passSource = 0;
+    // The id head of the aura being applied; kept between passes for its storage.
+    std::string m_idHead;
 };
 
 } // namespace zd
