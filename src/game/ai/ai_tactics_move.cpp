@@ -148,8 +148,8 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     ctx.turn = state.turnNumber;
     ctx.champion = isChampion(unit);
     if (unit.card) {
-        ctx.role = AICardEvaluator::getRole(*unit.card);
-        ctx.style = AICardEvaluator::getMovementStyle(*unit.card);
+        ctx.role = AICardEvaluator::getRole(unit.card);
+        ctx.style = AICardEvaluator::getMovementStyle(unit.card);
     }
 
     const auto rememberedCell = [&state](const UnitOnBoard& seen) {
