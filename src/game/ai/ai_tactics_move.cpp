@@ -32,7 +32,8 @@ double euclidean(double row, double col, const Position& cell) {
 struct EnemyRecord {
     // Where the computer believes it stands (now, or when last seen).
     Position position;
-    // The game state's last known cell of it, else its own: the stealth distance's reference.
+    // The game state's last known cell of it, else its own: the stealth distance's reference,
+    // worked out only when the moving unit has stealth.
     Position remembered;
     double confidence = 0.0;
     bool visible = false;
@@ -194,6 +195,7 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         }
     });
 
+    ctx.stealth = unit.hasStealth();
     double weightSum = 0.0;
     double rowSum = 0.0;
     double colSum = 0.0;
@@ -204,7 +206,10 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         const UnitOnBoard& enemy = *memory.unit;
         EnemyRecord record;
         record.position = memory.position;
-        record.remembered = rememberedCell(enemy);
+        // Only the stealth terms read it, for a moving unit with stealth.
+        if (ctx.stealth) {
+            record.remembered = rememberedCell(enemy);
+        }
         record.confidence = memory.confidence;
         record.visible = memory.isVisible;
         record.mobile = !isBuilding(enemy);
@@ -285,7 +290,6 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     ctx.ownReach = unit.attackRange + unit.effectiveMoveWithItems();
     ctx.flying = unit.hasStatus("flying");
     ctx.waterlogged = unit.hasStatus("waterlogged");
-    ctx.stealth = unit.hasStealth();
     if (const AIUnitGoal* goal = goals.getGoal(unit.instanceId)) {
         ctx.advancingGoal = goal->stealthPhase == StealthApproachPhase::advancing;
         ctx.goalTarget = goal->targetPosition;
@@ -481,7 +485,9 @@ template <typename Score> void scoreSafety(const MoveContext& ctx, const Positio
     const int64_t ownRange = ctx.ownRange;
     const int64_t ownReach = ctx.ownReach;
     for (const EnemyRecord& enemy : ctx.enemies) {
-        stealthDistance = std::min(stealthDistance, chebyshev(p, enemy.remembered));
+        if (ctx.stealth) {
+            stealthDistance = std::min(stealthDistance, chebyshev(p, enemy.remembered));
+        }
         if (!enemy.canAttack) {
             continue;
         }
