@@ -293,7 +293,12 @@ QCoro::Task<void> AIController::_tryActivatedAbilities(PlayerState&) {
         const std::vector<std::shared_ptr<UnitOnBoard>> units = state.getPlayerUnits(aiPlayer);
         _log([&] { return "Checking " + std::to_string(units.size()) + " units for activated abilities"; });
         for (const auto& unit : units) {
-            co_await _useAbilitiesOf(unit, guard);
+            // Most units have none: their turn here costs the one look.
+            std::vector<ActivatedAbility> abilities = gameManager.getUnitActivatedAbilities(unit);
+            if (abilities.empty()) {
+                continue;
+            }
+            co_await _useAbilitiesOf(unit, std::move(abilities), guard);
             if (!_alive(guard, this)) {
                 co_return;
             }
@@ -306,11 +311,8 @@ QCoro::Task<void> AIController::_tryActivatedAbilities(PlayerState&) {
     }
 }
 
-QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit, LifeGuard guard) {
-    const std::vector<ActivatedAbility> abilities = gameManager.getUnitActivatedAbilities(unit);
-    if (abilities.empty()) {
-        co_return;
-    }
+QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit,
+                                                std::vector<ActivatedAbility> abilities, LifeGuard guard) {
     const std::string name = unit->card ? unit->card->name : unit->instanceId;
     _log([&] { return name + " has " + std::to_string(abilities.size()) + " activated abilities"; });
     const std::vector<const CardEffect*> effects = activatedEffectsOf(*unit);

@@ -33,6 +33,7 @@ class PlayerState;
 class SocketedCard;
 struct StartActivationOptions;
 class UnitOnBoard;
+struct ActivatedAbility;
 struct BattleAbility;
 
 // The computer player of one side of a match. It holds no game state of its own: every action
@@ -269,8 +270,9 @@ protected:
 private:
     // The turn after the re-entrancy check: heatmap, header, steps, closing pause.
     QCoro::Task<void> _playTurn();
-    // The abilities of one unit, by index.
-    QCoro::Task<void> _useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit, LifeGuard guard);
+    // The abilities of one unit, by index: those the engine lists for it, not none.
+    QCoro::Task<void> _useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit, std::vector<ActivatedAbility> abilities,
+                                      LifeGuard guard);
 
     AIPersonalityPtr m_personality;
     bool m_isProcessing = false;
