@@ -39,6 +39,8 @@ struct EnemyRecord {
     bool visible = false;
     // A unit or champion; buildings do not draw units forward.
     bool mobile = false;
+    // Whether it can attack at all: asked only of an enemy in sight or a sure one of a moving
+    // champion, the only ones the danger terms count (false for the others).
     bool canAttack = false;
     int64_t range = 0;
     // Its range plus its move: how far it threatens within one turn. Worked out for a moving
@@ -213,11 +215,13 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         record.confidence = memory.confidence;
         record.visible = memory.isVisible;
         record.mobile = !isBuilding(enemy);
-        record.canAttack = enemy.canDeclareAttacks();
         record.range = enemy.attackRange;
         // The reach and the damage are read only by the danger terms that use them (a shooter in
-        // sight, or any sure enemy of a champion), so they are worked out for those alone.
+        // sight, or any sure enemy of a champion), so they are worked out for those alone; every
+        // danger term is of an enemy in sight or of a sure one of a champion, so whether it can
+        // attack at all is asked of those only.
         const bool threatensChampion = ctx.champion && record.confidence >= 0.5;
+        record.canAttack = (record.visible || threatensChampion) && enemy.canDeclareAttacks();
         if (threatensChampion) {
             record.reach = enemy.attackRange + enemy.effectiveMoveWithItems();
         }
