@@ -191,6 +191,8 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
             ctx.ownCastleAt = own->castleUnit->position;
         }
     }
+    // Room for every unit at once: the lists are built for every unit the computer moves.
+    ctx.ownOthers.reserve(state.unitsById.size());
     state.forEachPlayerUnit(player, [&](const UnitPtr& other) {
         if (other.get() != &unit && other->instanceId != unit.instanceId && other->currentHp > 0) {
             ctx.ownOthers.push_back({other->position, isBuilding(*other)});
@@ -201,7 +203,9 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     double weightSum = 0.0;
     double rowSum = 0.0;
     double colSum = 0.0;
-    for (const AIUnitMemory& memory : state.getKnownEnemyUnitsForAI(player)) {
+    const std::vector<AIUnitMemory> known = state.getKnownEnemyUnitsForAI(player);
+    ctx.enemies.reserve(known.size());
+    for (const AIUnitMemory& memory : known) {
         if (!memory.unit || memory.unit->currentHp < 1) {
             continue;
         }
