@@ -55,9 +55,12 @@ AIController::AIController(Player player, GameManager& manager, SeededRandom ran
     if (m_personality) {
         this->config = m_personality->toAIConfig();
     }
-    _log("Created AIController for " + qualifiedPlayer(aiPlayer) + " with mode: " + qualifiedMode(this->config.mode));
+    _log([&] {
+        return "Created AIController for " + qualifiedPlayer(aiPlayer) +
+               " with mode: " + qualifiedMode(this->config.mode);
+    });
     if (m_personality) {
-        _log("  Personality: " + nameAndId(*m_personality));
+        _log([&] { return "  Personality: " + nameAndId(*m_personality); });
     }
 }
 
@@ -81,7 +84,7 @@ void AIController::setPersonality(AIPersonalityPtr personality) {
     m_personality = std::move(personality);
     if (m_personality) {
         config = m_personality->toAIConfig();
-        _log("Personality set to: " + nameAndId(*m_personality));
+        _log([&] { return "Personality set to: " + nameAndId(*m_personality); });
     }
 }
 
@@ -202,10 +205,12 @@ QCoro::Task<void> AIController::_playTurn() {
                                    own->maxFlow, toString(config.mode), aiPlayer, turn,
                                    static_cast<int64_t>(state->getPlayerUnits(aiPlayer).size()));
     if (m_personality) {
-        _log("Personality: " + m_personality->character.name);
-        _log("  Aggression: " + formatNumber(m_personality->strategy.aggressionLevel));
-        _log("  Champion Priority: " + formatNumber(m_personality->targeting.championPriority));
-        _log("  Timing: " + std::string(toString(m_personality->timing.getPhaseForTurn(turn))) + " game");
+        _log([&] { return "Personality: " + m_personality->character.name; });
+        _log([&] { return "  Aggression: " + formatNumber(m_personality->strategy.aggressionLevel); });
+        _log([&] { return "  Champion Priority: " + formatNumber(m_personality->targeting.championPriority); });
+        _log([&] {
+            return "  Timing: " + std::string(toString(m_personality->timing.getPhaseForTurn(turn))) + " game";
+        });
     }
 
     if (config.mode == AIMode::skip) {
@@ -286,9 +291,14 @@ QCoro::Task<void> AIController::_tryActivatedAbilities(PlayerState&) {
             co_return;
         }
         const std::vector<std::shared_ptr<UnitOnBoard>> units = state.getPlayerUnits(aiPlayer);
-        _log("Checking " + std::to_string(units.size()) + " units for activated abilities");
+        _log([&] { return "Checking " + std::to_string(units.size()) + " units for activated abilities"; });
         for (const auto& unit : units) {
-            co_await _useAbilitiesOf(unit, guard);
+            // Most units have none: their turn here costs the one look.
+            std::vector<ActivatedAbility> abilities = gameManager.getUnitActivatedAbilities(unit);
+            if (abilities.empty()) {
+                continue;
+            }
+            co_await _useAbilitiesOf(unit, std::move(abilities), guard);
             if (!_alive(guard, this)) {
                 co_return;
             }
@@ -301,13 +311,10 @@ QCoro::Task<void> AIController::_tryActivatedAbilities(PlayerState&) {
     }
 }
 
-QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit, LifeGuard guard) {
-    const std::vector<ActivatedAbility> abilities = gameManager.getUnitActivatedAbilities(unit);
-    if (abilities.empty()) {
-        co_return;
-    }
+QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit,
+                                                std::vector<ActivatedAbility> abilities, LifeGuard guard) {
     const std::string name = unit->card ? unit->card->name : unit->instanceId;
-    _log(name + " has " + std::to_string(abilities.size()) + " activated abilities");
+    _log([&] { return name + " has " + std::to_string(abilities.size()) + " activated abilities"; });
     const std::vector<const CardEffect*> effects = activatedEffectsOf(*unit);
 
     for (std::size_t index = 0; index < abilities.size(); ++index) {
@@ -318,16 +325,16 @@ QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> uni
         const AbilityCheckResult check =
             gameManager.activatedAbilitySystem.canUseAbility(*unit, slot, state, state.phase);
         if (!check.canUse) {
-            _log(prefix + " (" + ability.effect + ") cannot be used: " + check.reason.value_or(""));
+            _log([&] { return prefix + " (" + ability.effect + ") cannot be used: " + check.reason.value_or(""); });
             continue;
         }
         if (index >= effects.size()) {
-            _log(prefix + " has no matching CardEffect, skipping");
+            _log([&] { return prefix + " has no matching CardEffect, skipping"; });
             continue;
         }
         const double score = AIEffectEvaluator::scoreActivatedAbility(ability, aiPlayer, *effects[index], goalManager,
                                                                       &personality(), state, *unit);
-        _log(prefix + " (" + ability.effect + ") score: " + formatNumber(score));
+        _log([&] { return prefix + " (" + ability.effect + ") score: " + formatNumber(score); });
         if (score <= 0) {
             _log("  -> Not worth using");
             continue;
@@ -338,18 +345,18 @@ QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> uni
             const PlayerState* own = _ownState();
             const std::size_t handSize = own ? own->hand.size() : 0;
             if (handSize < kMinHandForDiscard) {
-                _log("  -> Would discard, but hand too small (" + std::to_string(handSize) + ")");
+                _log([&] { return "  -> Would discard, but hand too small (" + std::to_string(handSize) + ")"; });
                 continue;
             }
             discard = _selectDiscardForAbility(own->hand);
-            _log("  -> Discarding " + (discard ? discard->name : std::string()) + " for cost");
+            _log([&] { return "  -> Discarding " + (discard ? discard->name : std::string()) + " for cost"; });
         }
 
         co_await _delay(config.stepDelayMs / 2);
         if (!_alive(guard, this)) {
             co_return;
         }
-        _log("  -> USING activated ability: " + ability.effect);
+        _log([&] { return "  -> USING activated ability: " + ability.effect; });
 
         std::optional<Position> placement;
         std::optional<std::string> refusal;
@@ -360,13 +367,13 @@ QCoro::Task<void> AIController::_useAbilitiesOf(std::shared_ptr<UnitOnBoard> uni
                 continue;
             }
             placement = _selectBestTokenPlacement(placements);
-            _log("  -> Selected placement: " + placement->toString());
+            _log([&] { return "  -> Selected placement: " + placement->toString(); });
             refusal = gameManager.useActivatedAbilityWithPlacement(unit, slot, *placement, discard);
         } else {
             refusal = gameManager.useActivatedAbility(unit, slot, discard);
         }
         if (refusal) {
-            _log("  -> Failed: " + *refusal);
+            _log([&] { return "  -> Failed: " + *refusal; });
             continue;
         }
         _log("  -> SUCCESS! Activated ability used");

@@ -33,6 +33,7 @@ class PlayerState;
 class SocketedCard;
 struct StartActivationOptions;
 class UnitOnBoard;
+struct ActivatedAbility;
 struct BattleAbility;
 
 // The computer player of one side of a match. It holds no game state of its own: every action
@@ -254,8 +255,9 @@ protected:
     // After half a step's pause, logs "<moving> from <cell> to <cell>", moves the unit and, when
     // the move was taken, logs the success line (if any) and hands the move on; a refusal is
     // logged after the failed prefix. True when the unit moved; the caller checks _alive() after it.
-    QCoro::Task<bool> _stepBattleUnit(std::shared_ptr<UnitOnBoard> unit, Position cell, std::string moving,
-                                      std::string failed, std::optional<std::string> succeeded);
+    // The three texts are literals of the callers, so they outlive the step.
+    QCoro::Task<bool> _stepBattleUnit(std::shared_ptr<UnitOnBoard> unit, Position cell, std::string_view moving,
+                                      std::string_view failed, std::optional<std::string_view> succeeded);
     // The move handed on as a message, when messages are wanted.
     void _sendMove(const UnitOnBoard& unit, const Position& cell);
     QCoro::Task<void> _waitForAnimations();
@@ -268,8 +270,9 @@ protected:
 private:
     // The turn after the re-entrancy check: heatmap, header, steps, closing pause.
     QCoro::Task<void> _playTurn();
-    // The abilities of one unit, by index.
-    QCoro::Task<void> _useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit, LifeGuard guard);
+    // The abilities of one unit, by index: those the engine lists for it, not none.
+    QCoro::Task<void> _useAbilitiesOf(std::shared_ptr<UnitOnBoard> unit, std::vector<ActivatedAbility> abilities,
+                                      LifeGuard guard);
 
     AIPersonalityPtr m_personality;
     bool m_isProcessing = false;

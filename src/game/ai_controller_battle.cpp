@@ -104,7 +104,7 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
     }
     const std::string name = nameOf(*unit);
     _log(kRule);
-    _log("BATTLE PHASE - " + name + "'s turn");
+    _log([&] { return "BATTLE PHASE - " + name + "'s turn"; });
     _log(kRule);
 
     if (config.mode == AIMode::skip) {
@@ -151,18 +151,18 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
     const ThreatHeatmap* heatmap = threatHeatmap ? &*threatHeatmap : nullptr;
 
     // --- Units that only look after allies: the ability, else a careful move; never an attack ---
-    if (AITactics::isAllyFocusedSupport(card)) {
+    if (AITactics::isAllyFocusedSupport(unit->card)) {
         _log("Ally-focused support unit - checking for battle ability first");
         if (const CardEffect* effect = usableAbility(*unit)) {
             const double score = scoreAbility(*unit, *effect);
-            _log("Support unit ability score: " + formatNumber(score));
+            _log([&] { return "Support unit ability score: " + formatNumber(score); });
             if (score > 0) {
                 const bool used = co_await _useBattleAbilityAI(unit);
                 if (!_alive(guard, this)) {
                     co_return;
                 }
                 if (used) {
-                    _log(name + " used battle ability - turn complete");
+                    _log([&] { return name + " used battle ability - turn complete"; });
                     co_return;
                 }
             }
@@ -181,7 +181,7 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
                 }
             }
         }
-        _log(name + "'s turn complete (ally-focused support)");
+        _log([&] { return name + "'s turn complete (ally-focused support)"; });
         co_return;
     }
 
@@ -192,7 +192,9 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
         for (const UnitPtr& target : gameManager.getValidAttackTargets(unit)) {
             bestAttack = std::max(bestAttack, attackEstimate(*unit, *target));
         }
-        _log("Battle ability score: " + formatNumber(score) + " vs best attack: " + std::to_string(bestAttack));
+        _log([&] {
+            return "Battle ability score: " + formatNumber(score) + " vs best attack: " + std::to_string(bestAttack);
+        });
         if (score > static_cast<double>(bestAttack) && score > 0) {
             const bool used = co_await _useBattleAbilityAI(unit);
             if (!_alive(guard, this)) {
@@ -202,9 +204,9 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
                 AIUnitGoal* goal = goalManager.getGoal(unit->instanceId);
                 if (goal && goal->stealthPhase == StealthApproachPhase::activateStealth) {
                     goal->advanceStealthPhase();
-                    _log(name + " stealth goal → advancing phase");
+                    _log([&] { return name + " stealth goal → advancing phase"; });
                 }
-                _log(name + " used battle ability - turn complete");
+                _log([&] { return name + " used battle ability - turn complete"; });
                 co_return;
             }
         }
@@ -227,7 +229,7 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
     // --- The attack, and a step back out of reach after it ---
     {
         const std::vector<UnitPtr> targets = gameManager.getValidAttackTargets(unit);
-        _log("Attack targets in range: " + std::to_string(targets.size()));
+        _log([&] { return "Attack targets in range: " + std::to_string(targets.size()); });
         if (!targets.empty() && canStillAttack(*unit)) {
             const AttackChoice choice = AITactics::chooseBestAttackWithManifest(*unit, shaped, targets, cornered(unit));
             if (choice.target) {
@@ -235,27 +237,27 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
                 if (!_alive(guard, this)) {
                     co_return;
                 }
-                _log("ATTACKING " + nameOf(*choice.target) + manifestSuffix(choice.manifest));
+                _log([&] { return "ATTACKING " + nameOf(*choice.target) + manifestSuffix(choice.manifest); });
                 const std::optional<std::string> refusal =
                     co_await _attackWithBattleUnit(unit, choice.target, choice.manifest);
                 if (!_alive(guard, this)) {
                     co_return;
                 }
                 if (refusal) {
-                    _log("Attack failed: " + *refusal);
+                    _log([&] { return "Attack failed: " + *refusal; });
                 } else {
                     if (gameManager.gameState->isGameOver()) {
                         _log("Attack ended the game!");
                         co_return;
                     }
                     if (canStillMove(*unit) && _shouldDisengageAfterAttack(*unit)) {
-                        _log(name + " attempting hit-and-run disengage...");
+                        _log([&] { return name + " attempting hit-and-run disengage..."; });
                         co_await _tryDisengageMove(unit);
                         if (!_alive(guard, this)) {
                             co_return;
                         }
                     }
-                    _log(name + "'s turn complete (attacked)");
+                    _log([&] { return name + "'s turn complete (attacked)"; });
                     co_return;
                 }
             }
@@ -265,7 +267,7 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
     // --- The move, and an attack from the new cell ---
     if (canStillMove(*unit)) {
         const std::vector<Position> candidates = gameManager.getValidMovePositions(unit);
-        _log("Valid move positions: " + std::to_string(candidates.size()));
+        _log([&] { return "Valid move positions: " + std::to_string(candidates.size()); });
         if (!candidates.empty()) {
             const GameState& state = *gameManager.gameState;
             const StrategicStance stance = AITactics::evaluateStrategicStance(aiPlayer, shaped, state);
@@ -274,7 +276,7 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
                 if (random.nextDouble() < 0.6) {
                     cell =
                         candidates[static_cast<std::size_t>(random.nextInt(static_cast<int64_t>(candidates.size())))];
-                    _log("Random move: " + cell->toString());
+                    _log([&] { return "Random move: " + cell->toString(); });
                 }
             } else {
                 cell = AITactics::chooseBestMovePosition(aiPlayer, goalManager, heatmap, shaped, candidates, stance,
@@ -298,22 +300,24 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
                             co_return;
                         }
                         const std::vector<UnitPtr> targets = gameManager.getValidAttackTargets(unit);
-                        _log("Attack targets after move: " + std::to_string(targets.size()));
+                        _log([&] { return "Attack targets after move: " + std::to_string(targets.size()); });
                         if (targets.empty()) {
                             _log("No attack targets after move - turn ends");
                         } else {
                             const AttackChoice choice =
                                 AITactics::chooseBestAttackWithManifest(*unit, shaped, targets, cornered(unit));
                             if (choice.target) {
-                                _log("ATTACKING " + nameOf(*choice.target) + " after move" +
-                                     manifestSuffix(choice.manifest));
+                                _log([&] {
+                                    return "ATTACKING " + nameOf(*choice.target) + " after move" +
+                                           manifestSuffix(choice.manifest);
+                                });
                                 const std::optional<std::string> failed =
                                     co_await _attackWithBattleUnit(unit, choice.target, choice.manifest);
                                 if (!_alive(guard, this)) {
                                     co_return;
                                 }
                                 if (failed) {
-                                    _log("Attack failed: " + *failed);
+                                    _log([&] { return "Attack failed: " + *failed; });
                                 } else if (gameManager.gameState->isGameOver()) {
                                     _log("Attack ended the game!");
                                     co_return;
@@ -325,7 +329,7 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
             }
         }
     }
-    _log(name + "'s turn complete");
+    _log([&] { return name + "'s turn complete"; });
 }
 
 // --- Acting ---
@@ -340,20 +344,21 @@ QCoro::Task<std::optional<std::string>> AIController::_moveBattleUnit(std::share
     co_return gameManager.moveUnit(std::move(unit), cell);
 }
 
-QCoro::Task<bool> AIController::_stepBattleUnit(std::shared_ptr<UnitOnBoard> unit, Position cell, std::string moving,
-                                                std::string failed, std::optional<std::string> succeeded) {
+QCoro::Task<bool> AIController::_stepBattleUnit(std::shared_ptr<UnitOnBoard> unit, Position cell,
+                                                std::string_view moving, std::string_view failed,
+                                                std::optional<std::string_view> succeeded) {
     const LifeGuard guard = m_life.guard();
     co_await _delay(config.stepDelayMs / 2);
     if (!_alive(guard, this)) {
         co_return false;
     }
-    _log(moving + " from " + unit->position.toString() + " to " + cell.toString());
+    _log([&] { return std::string(moving) + " from " + unit->position.toString() + " to " + cell.toString(); });
     const std::optional<std::string> refusal = co_await _moveBattleUnit(unit, cell);
     if (!_alive(guard, this)) {
         co_return false;
     }
     if (refusal) {
-        _log(failed + *refusal);
+        _log([&] { return std::string(failed) + *refusal; });
         co_return false;
     }
     if (succeeded) {
@@ -379,7 +384,7 @@ QCoro::Task<std::optional<std::string>> AIController::_attackWithBattleUnit(std:
     }
     _log("Attack successful!");
     if (goalManager.removeGoal(unit->instanceId)) {
-        _log(nameOf(*unit) + " stealth approach goal completed → cleared");
+        _log([&] { return nameOf(*unit) + " stealth approach goal completed → cleared"; });
     }
     if (onAction) {
         onAction(GameActionMessage::attack(unit->instanceId, target->instanceId, manifest));
@@ -416,7 +421,7 @@ QCoro::Task<bool> AIController::_useBattleAbilityAI(std::shared_ptr<UnitOnBoard>
                 co_return false;
             }
             discard = _selectDiscardForAbility(own->hand);
-            _log("  Discarding " + (discard ? discard->name : std::string()) + " for ability cost");
+            _log([&] { return "  Discarding " + (discard ? discard->name : std::string()) + " for ability cost"; });
         }
 
         std::optional<Position> cell;
@@ -426,8 +431,10 @@ QCoro::Task<bool> AIController::_useBattleAbilityAI(std::shared_ptr<UnitOnBoard>
             if (target) {
                 const std::string printed =
                     target->card && target->card->stats ? std::to_string(target->card->stats->hp) : "?";
-                _log("  Heal target: " + nameOf(*target) + " (" + std::to_string(target->currentHp) + "/" + printed +
-                     " HP)");
+                _log([&] {
+                    return "  Heal target: " + nameOf(*target) + " (" + std::to_string(target->currentHp) + "/" +
+                           printed + " HP)";
+                });
                 cell = target->position;
                 if (ability->isVariableCost) {
                     // Pay for what the target is missing, no more than the Flow at hand.
@@ -439,25 +446,28 @@ QCoro::Task<bool> AIController::_useBattleAbilityAI(std::shared_ptr<UnitOnBoard>
                     const auto needed =
                         static_cast<int64_t>(std::ceil(static_cast<double>(missing) / static_cast<double>(perFlow)));
                     chosenCost = std::min(within(own->currentFlow), within(needed));
-                    _log("  Variable cost: " + std::to_string(*chosenCost) + " Flow -> Heal " +
-                         std::to_string(perFlow * *chosenCost) + " HP (missing " + std::to_string(missing) + " HP)");
+                    _log([&] {
+                        return "  Variable cost: " + std::to_string(*chosenCost) + " Flow -> Heal " +
+                               std::to_string(perFlow * *chosenCost) + " HP (missing " + std::to_string(missing) +
+                               " HP)";
+                    });
                 }
             }
         } else if (kind == "apply_debuff") {
             if (const UnitPtr target = _selectBestDebuffTarget(gameManager.getBattleAbilityTargets(*unit))) {
-                _log("  Debuff target: " + nameOf(*target));
+                _log([&] { return "  Debuff target: " + nameOf(*target); });
                 cell = target->position;
             }
         } else if (kind == "summon_token") {
             const std::vector<Position> placements = gameManager.getBattleAbilityPlacements(*unit);
             if (!placements.empty()) {
                 cell = placements.front();
-                _log("  Summon position: " + cell->toString());
+                _log([&] { return "  Summon position: " + cell->toString(); });
             }
         } else if (kind == "line_aoe_damage") {
             cell = _selectBestLineAoeDirection(*unit, *ability);
             if (cell) {
-                _log("  Flame Wave direction: " + cell->toString());
+                _log([&] { return "  Flame Wave direction: " + cell->toString(); });
             }
         } else {
             const std::vector<UnitPtr> targets = gameManager.getBattleAbilityTargets(*unit);
@@ -477,14 +487,14 @@ QCoro::Task<bool> AIController::_useBattleAbilityAI(std::shared_ptr<UnitOnBoard>
         if (!_alive(guard, this)) {
             co_return false;
         }
-        _log("  USING BATTLE ABILITY: " + kind + (cell ? " at " + cell->toString() : std::string()));
+        _log([&] { return "  USING BATTLE ABILITY: " + kind + (cell ? " at " + cell->toString() : std::string()); });
         const std::optional<std::string> refusal =
             co_await gameManager.useBattleAbility(unit, discard, cell, chosenCost);
         if (!_alive(guard, this)) {
             co_return false;
         }
         if (refusal) {
-            _log("  Battle ability failed: " + *refusal);
+            _log([&] { return "  Battle ability failed: " + *refusal; });
             co_return false;
         }
         _log("  Battle ability used successfully!");
@@ -603,7 +613,7 @@ std::optional<Position> AIController::_selectBestLineAoeDirection(const UnitOnBo
 // --- Hit and run ---
 
 bool AIController::_shouldDisengageAfterAttack(const UnitOnBoard& unit) const {
-    if (!unit.card || AICardEvaluator::getMovementStyle(*unit.card) != AIMovementStyle::flanking || isChampion(unit) ||
+    if (!unit.card || AICardEvaluator::getMovementStyle(unit.card) != AIMovementStyle::flanking || isChampion(unit) ||
         unit.effectiveMoveWithItems() <= 2) {
         return false;
     }
@@ -625,14 +635,18 @@ bool AIController::_shouldDisengageAfterAttack(const UnitOnBoard& unit) const {
     const int64_t maxHp = cardHpOr(unit, 10);
     const double threatRatio = static_cast<double>(threat) / static_cast<double>(maxHp);
     if (threatRatio > 0.25) {
-        _log("Disengage check: adjacent threat " + std::to_string(threat) + " / " + std::to_string(maxHp) +
-             " HP = " + std::to_string(static_cast<int64_t>(threatRatio * 100)) + "% — retreating");
+        _log([&] {
+            return "Disengage check: adjacent threat " + std::to_string(threat) + " / " + std::to_string(maxHp) +
+                   " HP = " + std::to_string(static_cast<int64_t>(threatRatio * 100)) + "% — retreating";
+        });
         return true;
     }
     const double healthRatio = static_cast<double>(unit.currentHp) / static_cast<double>(maxHp);
     if (healthRatio < 0.5) {
-        _log("Disengage check: low HP (" + std::to_string(static_cast<int64_t>(healthRatio * 100)) + "%) with " +
-             std::to_string(adjacent) + " adjacent enemies — retreating");
+        _log([&] {
+            return "Disengage check: low HP (" + std::to_string(static_cast<int64_t>(healthRatio * 100)) + "%) with " +
+                   std::to_string(adjacent) + " adjacent enemies — retreating";
+        });
         return true;
     }
     return false;

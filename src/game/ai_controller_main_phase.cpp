@@ -219,7 +219,9 @@ QCoro::Task<void> AIController::_tryDemolishWalls() {
             continue;
         }
         const std::string name = unitName(*unit);
-        _log("[AI] Unit " + name + " at " + unit->position.toString() + " is trapped in deployment zone");
+        _log([&] {
+            return "[AI] Unit " + name + " at " + unit->position.toString() + " is trapped in deployment zone";
+        });
 
         // The own walls around the unit, then those of the wall row in front of the zone; the
         // nearest to the gap's column fall first.
@@ -258,7 +260,7 @@ QCoro::Task<void> AIController::_tryDemolishWalls() {
             if (gameManager.demolishWall(wall)) {
                 continue;
             }
-            _log("[AI] Demolished wall at " + cell.toString() + " to free trapped unit " + name);
+            _log([&] { return "[AI] Demolished wall at " + cell.toString() + " to free trapped unit " + name; });
             if (onAction) {
                 onAction(GameActionMessage({.action = std::string(action_kind::demolishWall),
                                             .position = messagePosition(cell.row, cell.col),
@@ -284,7 +286,7 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
                 candidates.push_back(card);
             }
         }
-        _log("Unit cards in hand: " + std::to_string(candidates.size()));
+        _log([&] { return "Unit cards in hand: " + std::to_string(candidates.size()); });
         if (candidates.empty()) {
             _log("No unit cards to summon");
             co_return;
@@ -293,8 +295,10 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
         const EconomyConfig& economy = shape.economy;
 
         if (economy.saveForBigUnits && own.currentFlow < economy.maxFlowToHold) {
-            _log("Saving flow for big units (current: " + std::to_string(own.currentFlow) +
-                 ", threshold: " + std::to_string(economy.maxFlowToHold) + ")");
+            _log([&] {
+                return "Saving flow for big units (current: " + std::to_string(own.currentFlow) +
+                       ", threshold: " + std::to_string(economy.maxFlowToHold) + ")";
+            });
             const GameState& state = *gameManager.gameState;
             const bool bigAffordable = std::any_of(candidates.begin(), candidates.end(), [&](const CardModelPtr& card) {
                 return card->cost > 3 && state.getEffectiveCost(*card, aiPlayer) <= own.currentFlow;
@@ -313,16 +317,19 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
         }
 
         for (const CardModelPtr& card : candidates) {
-            _log("Considering " + card->name + " (cost: " + std::to_string(card->cost) + ")...");
+            _log([&] { return "Considering " + card->name + " (cost: " + std::to_string(card->cost) + ")..."; });
             if (unitsSummonedThisTurn >= config.maxUnitsPerTurn) {
-                _log("  -> Max units per turn reached (" + std::to_string(config.maxUnitsPerTurn) + ")");
+                _log(
+                    [&] { return "  -> Max units per turn reached (" + std::to_string(config.maxUnitsPerTurn) + ")"; });
                 break;
             }
             const GameState& state = *gameManager.gameState;
             const int64_t cost = state.getEffectiveCost(*card, aiPlayer);
             const int64_t flow = own.currentFlow;
             if (flow < cost) {
-                _log("  -> Cannot afford (need " + std::to_string(cost) + ", have " + std::to_string(flow) + ")");
+                _log([&] {
+                    return "  -> Cannot afford (need " + std::to_string(cost) + ", have " + std::to_string(flow) + ")";
+                });
                 continue;
             }
             // Past the first summon of the turn, a cheap unit that would leave much Flow unspent
@@ -330,8 +337,10 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
             if (unitsSummonedThisTurn > 0 && own.maxFlow > 0) {
                 const double remaining = static_cast<double>(flow - cost) / static_cast<double>(own.maxFlow);
                 if (remaining > 1.0 - economy.flowEfficiencyTarget) {
-                    _log("  -> Would leave too much flow (efficiency target: " +
-                         formatNumber(economy.flowEfficiencyTarget) + ")");
+                    _log([&] {
+                        return "  -> Would leave too much flow (efficiency target: " +
+                               formatNumber(economy.flowEfficiencyTarget) + ")";
+                    });
                     continue;
                 }
             }
@@ -342,14 +351,16 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
                 const OrderedHashSet<Position> restricted =
                     AITactics::getBuilderPlacementPositions(aiPlayer, state, card->material, terrain);
                 cells.assign(restricted.begin(), restricted.end());
-                _log("  -> Terrain-restricted positions (" + joined(terrain, ",") +
-                     "): " + std::to_string(cells.size()));
+                _log([&] {
+                    return "  -> Terrain-restricted positions (" + joined(terrain, ",") +
+                           "): " + std::to_string(cells.size());
+                });
             } else {
                 const int64_t height = card->stats ? card->stats->height : 1;
                 const int64_t width = card->stats ? card->stats->width : 1;
                 cells = AITactics::getValidSummonPositions(state, aiPlayer, height, width);
             }
-            _log("  -> Valid positions: " + std::to_string(cells.size()));
+            _log([&] { return "  -> Valid positions: " + std::to_string(cells.size()); });
             if (cells.empty()) {
                 _log("  -> No valid positions available");
                 continue;
@@ -358,11 +369,11 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
             std::optional<Position> cell;
             if (config.mode == AIMode::random) {
                 cell = cells[static_cast<std::size_t>(random.nextInt(static_cast<int64_t>(cells.size())))];
-                _log("  -> Random position: " + cell->toString());
+                _log([&] { return "  -> Random position: " + cell->toString(); });
             } else {
                 cell = AITactics::chooseBestSummonPosition(aiPlayer, *card, threatHeatmap ? &*threatHeatmap : nullptr,
                                                            storedPersonality().get(), cells, state);
-                _log("  -> Best position: " + (cell ? cell->toString() : std::string("null")));
+                _log([&] { return "  -> Best position: " + (cell ? cell->toString() : std::string("null")); });
             }
             if (!cell) {
                 continue;
@@ -372,7 +383,7 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
             if (!_alive(guard, this)) {
                 co_return;
             }
-            _log("  -> SUMMONING " + card->name + " at " + cell->toString());
+            _log([&] { return "  -> SUMMONING " + card->name + " at " + cell->toString(); });
             const int64_t handIndex = handIndexOf(own, card);
             try {
                 const bool resolved = co_await _startAndResolveActivation(
@@ -384,8 +395,10 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
                     continue;
                 }
                 ++unitsSummonedThisTurn;
-                _log("  -> SUCCESS! Summoned " + std::to_string(unitsSummonedThisTurn) + "/" +
-                     std::to_string(config.maxUnitsPerTurn));
+                _log([&] {
+                    return "  -> SUCCESS! Summoned " + std::to_string(unitsSummonedThisTurn) + "/" +
+                           std::to_string(config.maxUnitsPerTurn);
+                });
                 if (onAction) {
                     onAction(GameActionMessage({.action = std::string(action_kind::summon),
                                                 .cardIndex = handIndex,
@@ -399,7 +412,9 @@ QCoro::Task<void> AIController::_trySummonUnits(PlayerState& own) {
                 _logError("Exception during summon of " + card->name, error);
             }
         }
-        _log("Summon phase complete. Units summoned this turn: " + std::to_string(unitsSummonedThisTurn));
+        _log([&] {
+            return "Summon phase complete. Units summoned this turn: " + std::to_string(unitsSummonedThisTurn);
+        });
     } catch (const std::exception& error) {
         if (guard.isAlive()) {
             _logError("Exception during summon phase", error);
@@ -412,7 +427,7 @@ QCoro::Task<bool> AIController::_startAndResolveActivation(CardModelPtr card, St
                                                            const std::string& startedLine) {
     const LifeGuard guard = m_life.guard();
     if (auto refusal = gameManager.startCardActivation(card, std::move(options))) {
-        _log(failedLine + *refusal);
+        _log([&] { return failedLine + *refusal; });
         co_return false;
     }
     _log(startedLine);
@@ -425,7 +440,7 @@ QCoro::Task<bool> AIController::_startAndResolveActivation(CardModelPtr card, St
         co_return false;
     }
     if (auto refusal = gameManager.resolveCurrentActivation()) {
-        _log("  -> Resolution failed: " + *refusal);
+        _log([&] { return "  -> Resolution failed: " + *refusal; });
         co_return false;
     }
     co_return true;
@@ -446,8 +461,9 @@ void AIController::_orderSummonCandidates(std::vector<CardModelPtr>& candidates)
         const auto found = synergies.find(card.id);
         return found == synergies.end() ? 0.0 : found->second;
     };
-    const auto scoreOf = [&](const CardModel& card) {
-        const AIRole role = AICardEvaluator::getRole(card);
+    const auto scoreOf = [&](const CardModelPtr& held) {
+        const CardModel& card = *held;
+        const AIRole role = AICardEvaluator::getRole(held);
         double roleBonus = 0.0;
         if (preferences.isPreferredRole(role)) {
             roleBonus = 2.0;
@@ -461,7 +477,7 @@ void AIController::_orderSummonCandidates(std::vector<CardModelPtr>& candidates)
     std::vector<std::pair<CardModelPtr, double>> scored;
     scored.reserve(candidates.size());
     for (const CardModelPtr& card : candidates) {
-        scored.emplace_back(card, scoreOf(*card));
+        scored.emplace_back(card, scoreOf(card));
     }
     // Scores within 0.1 of each other count as equal and leave the choice to the cost.
     const auto comesBefore = [cheapFirst](const std::pair<CardModelPtr, double>& a,
@@ -520,7 +536,7 @@ QCoro::Task<void> AIController::_tryPlayItems(PlayerState& own) {
                 candidates.push_back(card);
             }
         }
-        _log("Item cards in hand: " + std::to_string(candidates.size()));
+        _log([&] { return "Item cards in hand: " + std::to_string(candidates.size()); });
         if (candidates.empty()) {
             _log("No items to play");
             co_return;
@@ -533,7 +549,7 @@ QCoro::Task<void> AIController::_tryPlayItems(PlayerState& own) {
             _log("No units with empty item slots");
             co_return;
         }
-        _log("Units with empty item slots: " + std::to_string(withRoom));
+        _log([&] { return "Units with empty item slots: " + std::to_string(withRoom); });
 
         // The bolder the personality, the likelier it plays an item it can.
         const double chance = personality().strategy.aggressionLevel * 0.3 + 0.5;
@@ -547,12 +563,16 @@ QCoro::Task<void> AIController::_tryPlayItems(PlayerState& own) {
             const int64_t effective = state.getEffectiveCost(*card, aiPlayer);
             const int64_t equipCost = card->item_config ? card->item_config->equip_cost : 0;
             const int64_t total = effective + equipCost;
-            _log("Considering " + card->name + " (cost: " + std::to_string(card->cost) +
-                 ", effective: " + std::to_string(effective) + " + equip: " + std::to_string(equipCost) + " = " +
-                 std::to_string(total) + ")...");
+            _log([&] {
+                return "Considering " + card->name + " (cost: " + std::to_string(card->cost) +
+                       ", effective: " + std::to_string(effective) + " + equip: " + std::to_string(equipCost) + " = " +
+                       std::to_string(total) + ")...";
+            });
             if (own.currentFlow < total) {
-                _log("  -> Cannot afford (need " + std::to_string(total) + ", have " + std::to_string(own.currentFlow) +
-                     ")");
+                _log([&] {
+                    return "  -> Cannot afford (need " + std::to_string(total) + ", have " +
+                           std::to_string(own.currentFlow) + ")";
+                });
                 continue;
             }
             const std::vector<UnitPtr> targets = gameManager.itemSystemExecutor
@@ -567,13 +587,15 @@ QCoro::Task<void> AIController::_tryPlayItems(PlayerState& own) {
                 _log("  -> No suitable target selected");
                 continue;
             }
-            _log("  -> Selected target: " + unitName(*target));
+            _log([&] { return "  -> Selected target: " + unitName(*target); });
             const double roll = random.nextDouble();
             if (roll > chance) {
-                _log("  -> Decided not to play (" + formatNumber(roll) + " > " + formatNumber(chance) + ")");
+                _log([&] {
+                    return "  -> Decided not to play (" + formatNumber(roll) + " > " + formatNumber(chance) + ")";
+                });
                 continue;
             }
-            _log("  -> EQUIPPING " + card->name + " to " + unitName(*target));
+            _log([&] { return "  -> EQUIPPING " + card->name + " to " + unitName(*target); });
             try {
                 co_await _delay(config.stepDelayMs);
                 if (!_alive(guard, this)) {
@@ -603,7 +625,7 @@ QCoro::Task<void> AIController::_tryPlayItems(PlayerState& own) {
                 _logError("Exception during item equip of " + card->name, error);
             }
         }
-        _log("Item phase complete. Items played: " + std::to_string(played));
+        _log([&] { return "Item phase complete. Items played: " + std::to_string(played); });
     } catch (const std::exception& error) {
         if (guard.isAlive()) {
             _logError("Exception during item phase", error);
@@ -623,7 +645,7 @@ std::shared_ptr<UnitOnBoard> AIController::_selectItemTarget(const CardModel& it
     for (const UnitPtr& unit : targets) {
         const CardStats* stats = unit->card && unit->card->stats ? &*unit->card->stats : nullptr;
         double score = stats && stats->isHeroUnit ? 15.0 : 10.0;
-        const AIRole role = unit->card ? AICardEvaluator::getRole(*unit->card) : AIRole::attacker;
+        const AIRole role = unit->card ? AICardEvaluator::getRole(unit->card) : AIRole::attacker;
         if (kinds.weapon && (role == AIRole::attacker || role == AIRole::finisher)) {
             score += 8;
         }
@@ -656,7 +678,7 @@ std::shared_ptr<UnitOnBoard> AIController::_selectItemTarget(const CardModel& it
     for (const auto& [unit, score] : scored) {
         parts.push_back(unitName(*unit) + "=" + formatFixed(score, 1));
     }
-    _log("  -> Target scores: " + joined(parts, ", "));
+    _log([&] { return "  -> Target scores: " + joined(parts, ", "); });
     return scored.front().first;
 }
 
@@ -674,7 +696,7 @@ QCoro::Task<void> AIController::_tryPlaceTraps(PlayerState& own) {
         _log("No trap cards in hand");
         co_return;
     }
-    _log("Trap cards in hand: " + std::to_string(candidates.size()));
+    _log([&] { return "Trap cards in hand: " + std::to_string(candidates.size()); });
 
     int placed = 0;
     for (const CardModelPtr& card : candidates) {
@@ -684,8 +706,10 @@ QCoro::Task<void> AIController::_tryPlaceTraps(PlayerState& own) {
         const GameState& state = *gameManager.gameState;
         const int64_t cost = state.getEffectiveCost(*card, aiPlayer);
         if (own.currentFlow < cost) {
-            _log("Cannot afford trap " + card->name + " (cost: " + std::to_string(cost) +
-                 ", flow: " + std::to_string(own.currentFlow) + ")");
+            _log([&] {
+                return "Cannot afford trap " + card->name + " (cost: " + std::to_string(cost) +
+                       ", flow: " + std::to_string(own.currentFlow) + ")";
+            });
             continue;
         }
         const int bound = state.boardSquareSize();
@@ -693,12 +717,12 @@ QCoro::Task<void> AIController::_tryPlaceTraps(PlayerState& own) {
             getValidTrapPositions(allowedTrapTiles(*card), state.unitsByCell, state.phase, aiPlayer, state.tiles);
         std::erase_if(positions, [bound](const Position& cell) { return !insideBoard(cell, bound); });
         if (positions.empty()) {
-            _log("No valid positions for trap " + card->name);
+            _log([&] { return "No valid positions for trap " + card->name; });
             continue;
         }
         const std::optional<Position> cell = _chooseBestTrapPosition(positions, *card);
         if (!cell) {
-            _log("No suitable position found for trap " + card->name);
+            _log([&] { return "No suitable position found for trap " + card->name; });
             continue;
         }
         co_await _delay(config.stepDelayMs / 2);
@@ -707,11 +731,13 @@ QCoro::Task<void> AIController::_tryPlaceTraps(PlayerState& own) {
         }
         const int64_t handIndex = handIndexOf(own, card);
         if (auto refusal = gameManager.placeTrap(card, *cell)) {
-            _log("Failed to place trap " + card->name + ": " + *refusal);
+            _log([&] { return "Failed to place trap " + card->name + ": " + *refusal; });
             continue;
         }
-        _log("Placed trap " + card->name + " at (" + std::to_string(cell->row) + ", " + std::to_string(cell->col) +
-             ")");
+        _log([&] {
+            return "Placed trap " + card->name + " at (" + std::to_string(cell->row) + ", " +
+                   std::to_string(cell->col) + ")";
+        });
         if (onAction) {
             onAction(GameActionMessage({.action = std::string(action_kind::placeTrap),
                                         .cardIndex = handIndex,

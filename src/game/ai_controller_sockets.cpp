@@ -79,10 +79,12 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
                 others.push_back(card);
             }
         }
-        _log("Socket cards in hand: " + std::to_string(socketCards.size()));
-        _log("Other socketable cards: " + std::to_string(others.size()));
-        _log("Empty socket slots: " + std::to_string(own.emptySocketCount()));
-        _log("Hand size: " + std::to_string(own.hand.size()) + "/" + std::to_string(PlayerState::handLimit));
+        _log([&] { return "Socket cards in hand: " + std::to_string(socketCards.size()); });
+        _log([&] { return "Other socketable cards: " + std::to_string(others.size()); });
+        _log([&] { return "Empty socket slots: " + std::to_string(own.emptySocketCount()); });
+        _log([&] {
+            return "Hand size: " + std::to_string(own.hand.size()) + "/" + std::to_string(PlayerState::handLimit);
+        });
         const std::size_t handSize = own.hand.size();
         const bool overLimit = handSize >= kOverHandLimit;
         const bool nearLimit = !overLimit && handSize >= kNearHandLimit;
@@ -101,7 +103,7 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
             _log("Sorted socket cards by AI value:");
             socketCards.clear();
             for (const auto& [card, value] : valued) {
-                _log("  " + card->name + ": " + formatFixed(value, 1));
+                _log([&] { return "  " + card->name + ": " + formatFixed(value, 1); });
                 socketCards.push_back(card);
             }
         }
@@ -138,8 +140,10 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
             if (own.emptySocketCount() == 0) {
                 break;
             }
-            _log("Considering socketing " + card->name + " (zerith_socket, cost: " + std::to_string(card->cost) +
-                 ")...");
+            _log([&] {
+                return "Considering socketing " + card->name + " (zerith_socket, cost: " + std::to_string(card->cost) +
+                       ")...";
+            });
             double chance = 0.3;
             if (overLimit) {
                 _log("  -> Over hand limit, must socket");
@@ -154,8 +158,10 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
                 chance += 0.3;
                 if (const auto condition = _getCardTriggerCondition(*card)) {
                     const double relevance = _evaluateTriggerRelevance(*condition);
-                    _log("  -> Trigger type \"" + *condition + "\" bonus: +" +
-                         std::to_string(static_cast<int64_t>(relevance * 100)) + "%");
+                    _log([&] {
+                        return "  -> Trigger type \"" + *condition + "\" bonus: +" +
+                               std::to_string(static_cast<int64_t>(relevance * 100)) + "%";
+                    });
                     chance += relevance;
                 }
             } else if (continuous) {
@@ -169,7 +175,9 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
             }
             const double roll = random.nextDouble();
             if (roll > chance) {
-                _log("  -> Decided not to socket (" + formatNumber(roll) + " > " + formatNumber(chance) + ")");
+                _log([&] {
+                    return "  -> Decided not to socket (" + formatNumber(roll) + " > " + formatNumber(chance) + ")";
+                });
                 continue;
             }
             co_await _delay(config.stepDelayMs / 2);
@@ -182,8 +190,10 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
                 _log("  -> Socket failed");
                 continue;
             }
-            _log("  -> SOCKETED " + card->name + " in slot " + std::to_string(*slot) +
-                 (continuous ? " (face-up/ACTIVATE)" : ""));
+            _log([&] {
+                return "  -> SOCKETED " + card->name + " in slot " + std::to_string(*slot) +
+                       (continuous ? " (face-up/ACTIVATE)" : "");
+            });
             announce(card, handIndex, *slot, continuous);
         }
 
@@ -206,7 +216,7 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
                 if (own.emptySocketCount() == 0 || own.hand.size() < kOverHandLimit) {
                     break;
                 }
-                _log("Socketing " + card->name + " for hand management...");
+                _log([&] { return "Socketing " + card->name + " for hand management..."; });
                 co_await _delay(config.stepDelayMs / 3);
                 if (!_alive(guard, this)) {
                     co_return;
@@ -217,8 +227,10 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
                 if (!slot) {
                     continue;
                 }
-                _log("  -> SOCKETED " + card->name + " in slot " + std::to_string(*slot) + " (hand management)" +
-                     (faceUp ? " (face-up/ACTIVATE)" : ""));
+                _log([&] {
+                    return "  -> SOCKETED " + card->name + " in slot " + std::to_string(*slot) + " (hand management)" +
+                           (faceUp ? " (face-up/ACTIVATE)" : "");
+                });
                 announce(card, handIndex, *slot, faceUp);
             }
         }
@@ -227,8 +239,10 @@ QCoro::Task<void> AIController::_trySocketCards(PlayerState& own) {
         if (!_alive(guard, this)) {
             co_return;
         }
-        _log("Socket phase complete. Sockets occupied: " + std::to_string(own.occupiedSocketCount()) + "/" +
-             std::to_string(PlayerState::socketSlotCount));
+        _log([&] {
+            return "Socket phase complete. Sockets occupied: " + std::to_string(own.occupiedSocketCount()) + "/" +
+                   std::to_string(PlayerState::socketSlotCount);
+        });
     } catch (const std::exception& error) {
         if (guard.isAlive()) {
             _logError("Exception during socket phase", error);
@@ -331,7 +345,7 @@ QCoro::Task<void> AIController::_manageSocketTriggers(PlayerState& own) {
     if (triggers.empty()) {
         co_return;
     }
-    _log("Managing " + std::to_string(triggers.size()) + " socket triggers...");
+    _log([&] { return "Managing " + std::to_string(triggers.size()) + " socket triggers..."; });
     for (SocketedCard* socketed : triggers) {
         const std::optional<std::string> condition = _getCardTriggerCondition(*socketed->card);
         if (!condition) {
@@ -340,11 +354,13 @@ QCoro::Task<void> AIController::_manageSocketTriggers(PlayerState& own) {
         const bool wanted = _shouldEnableTrigger(*socketed, *condition);
         const std::string& name = socketed->card->name;
         if (wanted == socketed->isEnabled) {
-            _log("  " + name + ": keeping " + (wanted ? "enabled" : "disabled"));
+            _log([&] { return "  " + name + ": keeping " + (wanted ? "enabled" : "disabled"); });
             continue;
         }
-        _log("  " + name + ": " + (socketed->isEnabled ? "disabling" : "enabling") + " (was " +
-             flagText(socketed->isEnabled) + ")");
+        _log([&] {
+            return "  " + name + ": " + (socketed->isEnabled ? "disabling" : "enabling") + " (was " +
+                   flagText(socketed->isEnabled) + ")";
+        });
         socketed->toggleEnabled();
     }
     co_return;

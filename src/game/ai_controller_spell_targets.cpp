@@ -343,12 +343,16 @@ std::optional<Position> AIController::_selectMeteorTarget(const CardModel& card)
         }
     }
     if (best && bestScore >= kMeteorThreshold) {
-        _log("  -> Best meteor target: " + best->toString() + " (score: " + std::to_string(bestScore) + ")");
+        _log([&] {
+            return "  -> Best meteor target: " + best->toString() + " (score: " + std::to_string(bestScore) + ")";
+        });
         return best;
     }
-    _log("  -> Best meteor score " + std::to_string(bestScore) + " at " +
-         (best ? best->toString() : std::string("null")) + " — below threshold " + std::to_string(kMeteorThreshold) +
-         ", holding");
+    _log([&] {
+        return "  -> Best meteor score " + std::to_string(bestScore) + " at " +
+               (best ? best->toString() : std::string("null")) + " — below threshold " +
+               std::to_string(kMeteorThreshold) + ", holding";
+    });
     return std::nullopt;
 }
 
@@ -376,21 +380,26 @@ AIController::_selectDualZerithSocketTargets() const {
     if (const PlayerState* side = state.playerStateOrNull(opponent)) {
         for (const SocketedCard* socketed : side->getSocketedCards()) {
             const int64_t score = _scoreSocket(*socketed, state.turnNumber) + kOpponentSocketBonus;
-            _log("  Dual socket candidate: opponent slot " + std::to_string(socketed->slotIndex) + " " +
-                 socketed->card->name + " score=" + std::to_string(score));
+            _log([&] {
+                return "  Dual socket candidate: opponent slot " + std::to_string(socketed->slotIndex) + " " +
+                       socketed->card->name + " score=" + std::to_string(score);
+            });
             candidates.push_back({{opponent, socketed->slotIndex}, score});
         }
     }
     if (const PlayerState* side = state.playerStateOrNull(aiPlayer)) {
         for (const SocketedCard* socketed : side->getSocketedCards()) {
             const int64_t score = _scoreSocket(*socketed, state.turnNumber);
-            _log("  Dual socket candidate: own slot " + std::to_string(socketed->slotIndex) + " " +
-                 socketed->card->name + " score=" + std::to_string(score));
+            _log([&] {
+                return "  Dual socket candidate: own slot " + std::to_string(socketed->slotIndex) + " " +
+                       socketed->card->name + " score=" + std::to_string(score);
+            });
             candidates.push_back({{aiPlayer, socketed->slotIndex}, score});
         }
     }
     if (candidates.size() < 2) {
-        _log("  Not enough sockets to target (need 2, found " + std::to_string(candidates.size()) + ")");
+        _log(
+            [&] { return "  Not enough sockets to target (need 2, found " + std::to_string(candidates.size()) + ")"; });
         return std::nullopt;
     }
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -409,8 +418,10 @@ std::optional<AIController::SocketTarget> AIController::_selectZerithSocketTarge
                 continue;
             }
             const int64_t score = _scoreSocket(*socketed, state.turnNumber);
-            _log("  Socket target candidate: slot " + std::to_string(socketed->slotIndex) + " " + socketed->card->name +
-                 " score=" + std::to_string(score));
+            _log([&] {
+                return "  Socket target candidate: slot " + std::to_string(socketed->slotIndex) + " " +
+                       socketed->card->name + " score=" + std::to_string(score);
+            });
             if (score > bestScore) {
                 bestScore = score;
                 best = SocketTarget{opponent, socketed->slotIndex};
@@ -439,7 +450,7 @@ AIController::_selectSwapTargets() const {
         }
     }
     if (count < 2) {
-        _log("  Swap: Not enough valid units (" + std::to_string(count) + ")");
+        _log([&] { return "  Swap: Not enough valid units (" + std::to_string(count) + ")"; });
         return std::nullopt;
     }
     std::vector<UnitPtr> enemies = state.getVisibleEnemyUnits(aiPlayer);
@@ -484,8 +495,10 @@ AIController::_selectSwapTargets() const {
             if (threatOf(*mine) < 3 && threat < 3) {
                 score -= 20;
             }
-            _log("  Swap candidate: " + targetUnitName(*mine) + " <-> " + targetUnitName(*theirs) +
-                 " score=" + std::to_string(score));
+            _log([&] {
+                return "  Swap candidate: " + targetUnitName(*mine) + " <-> " + targetUnitName(*theirs) +
+                       " score=" + std::to_string(score);
+            });
             if (score > bestScore) {
                 bestScore = score;
                 best = std::make_pair(mine, theirs);
@@ -495,8 +508,10 @@ AIController::_selectSwapTargets() const {
     if (best && bestScore >= kSwapThreshold) {
         return best;
     }
-    _log("  Swap: Best score " + std::to_string(bestScore) + " below threshold " + std::to_string(kSwapThreshold) +
-         " — not worth casting");
+    _log([&] {
+        return "  Swap: Best score " + std::to_string(bestScore) + " below threshold " +
+               std::to_string(kSwapThreshold) + " — not worth casting";
+    });
     return std::nullopt;
 }
 

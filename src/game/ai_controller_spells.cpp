@@ -84,7 +84,7 @@ QCoro::Task<void> AIController::_tryCastSpells(PlayerState& own) {
                 candidates.push_back(card);
             }
         }
-        _log("Spell cards in hand: " + std::to_string(candidates.size()));
+        _log([&] { return "Spell cards in hand: " + std::to_string(candidates.size()); });
         if (candidates.empty()) {
             _log("No spells to cast");
             co_return;
@@ -110,14 +110,17 @@ QCoro::Task<void> AIController::_tryCastSpells(PlayerState& own) {
 
         for (const CardModelPtr& card : candidates) {
             const GameState& state = *gameManager.gameState;
-            const AIRole role = AICardEvaluator::getRole(*card);
+            const AIRole role = AICardEvaluator::getRole(card);
             const int64_t priority = AICardEvaluator::getPriority(*card);
             const AICastTiming timing = AICardEvaluator::getCastTiming(*card);
             const int64_t effective = state.getEffectiveCost(*card, aiPlayer);
-            _log("Considering " + card->name + " (cost: " + std::to_string(card->cost) +
-                 ", effective: " + std::to_string(effective) + ", role: " + std::string(AIRoleExtension::name(role)) +
-                 ", priority: " + std::to_string(priority) +
-                 ", timing: " + std::string(AICastTimingExtension::name(timing)) + ")...");
+            _log([&] {
+                return "Considering " + card->name + " (cost: " + std::to_string(card->cost) +
+                       ", effective: " + std::to_string(effective) +
+                       ", role: " + std::string(AIRoleExtension::name(role)) +
+                       ", priority: " + std::to_string(priority) +
+                       ", timing: " + std::string(AICastTimingExtension::name(timing)) + ")...";
+            });
             if (own.currentFlow < effective) {
                 _log("  -> Cannot afford");
                 continue;
@@ -147,7 +150,9 @@ QCoro::Task<void> AIController::_tryCastSpells(PlayerState& own) {
             if (config.mode == AIMode::basic) {
                 const double aggression = shape.strategy.aggressionLevel;
                 if (isOffensive(role) && aggression < kMinOffensiveAggression) {
-                    _log("  -> Offensive spell but aggression too low (" + formatNumber(aggression) + ")");
+                    _log([&] {
+                        return "  -> Offensive spell but aggression too low (" + formatNumber(aggression) + ")";
+                    });
                     continue;
                 }
                 if (role == AIRole::support && !hasEffectNamed(*card, "summon_structure") &&
@@ -168,11 +173,11 @@ QCoro::Task<void> AIController::_tryCastSpells(PlayerState& own) {
                                   kBaseCastChance;
             const double roll = random.nextDouble();
             if (roll > chance) {
-                _log("  -> Roll failed (" + formatNumber(roll) + " > " + formatNumber(chance) + ")");
+                _log([&] { return "  -> Roll failed (" + formatNumber(roll) + " > " + formatNumber(chance) + ")"; });
                 continue;
             }
 
-            _log("  -> CASTING " + card->name);
+            _log([&] { return "  -> CASTING " + card->name; });
             co_await _delay(config.stepDelayMs);
             if (!_alive(guard, this)) {
                 co_return;
@@ -221,7 +226,7 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
             }
         }
         if (static_cast<int64_t>(others.size()) < count) {
-            _log("  -> Not enough cards to discard for " + name);
+            _log([&] { return "  -> Not enough cards to discard for " + name; });
             co_return false;
         }
         std::stable_sort(others.begin(), others.end(), [&own](int64_t a, int64_t b) {
@@ -238,7 +243,9 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
             _log("  -> No valid swap pair found");
             co_return false;
         }
-        _log("  -> Swap targets: " + spellUnitName(*pair->first) + " <-> " + spellUnitName(*pair->second));
+        _log([&] {
+            return "  -> Swap targets: " + spellUnitName(*pair->first) + " <-> " + spellUnitName(*pair->second);
+        });
         options.withTargetUnit(pair->first).withSwapTargetUnit(pair->second);
         targets.targetUnitId = pair->first->instanceId;
         targets.targetUnitId2 = pair->second->instanceId;
@@ -251,8 +258,10 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
                         : "  -> No valid zerith socket target found");
             co_return false;
         }
-        _log(std::string(faceUp ? "  -> Selected face-up socket target: " : "  -> Selected socket target: ") +
-             socketText(socket->owner, socket->slot));
+        _log([&] {
+            return std::string(faceUp ? "  -> Selected face-up socket target: " : "  -> Selected socket target: ") +
+                   socketText(socket->owner, socket->slot);
+        });
         options.withTargetSocket(socket->owner, socket->slot);
         targets.targetSocketOwner = ownerName(socket->owner);
         targets.targetSocketSlot = socket->slot;
@@ -264,8 +273,10 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
             _log("  -> No valid dual socket targets found");
             co_return false;
         }
-        _log("  -> Selected dual socket targets: " + socketText(sockets->first.owner, sockets->first.slot) + ", " +
-             socketText(sockets->second.owner, sockets->second.slot));
+        _log([&] {
+            return "  -> Selected dual socket targets: " + socketText(sockets->first.owner, sockets->first.slot) +
+                   ", " + socketText(sockets->second.owner, sockets->second.slot);
+        });
         options.withTargetSocket(sockets->first.owner, sockets->first.slot)
             .withTargetSocket2(sockets->second.owner, sockets->second.slot);
         targets.targetSocketOwner = ownerName(sockets->first.owner);
@@ -281,7 +292,9 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
                         : "  -> No valid placement position found");
             co_return false;
         }
-        _log(std::string(strike ? "  -> Meteor target: " : "  -> Placement position: ") + cell->toString());
+        _log([&] {
+            return std::string(strike ? "  -> Meteor target: " : "  -> Placement position: ") + cell->toString();
+        });
         options.withTargetPosition(*cell);
         targets.targetRow = cell->row;
         targets.targetCol = cell->col;
@@ -293,7 +306,9 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
                 _log("  -> No valid target found for targeted spell");
                 co_return false;
             }
-            _log("  -> Selected target: " + spellUnitName(*target) + " at " + target->position.toString());
+            _log([&] {
+                return "  -> Selected target: " + spellUnitName(*target) + " at " + target->position.toString();
+            });
             options.withTargetUnit(target);
             targets.targetUnitId = target->instanceId;
         }
@@ -302,7 +317,7 @@ QCoro::Task<bool> AIController::_castSpellByKind(CardModelPtr card, PlayerState&
 
     // The choice stays inside what the side may aim at: a peer refuses anything else.
     if (const std::optional<std::string> refusal = gameManager.checkCardTargets(*card, options, aiPlayer)) {
-        _log("  -> Target not allowed: " + *refusal);
+        _log([&] { return "  -> Target not allowed: " + *refusal; });
         co_return false;
     }
     // Named: the awaited call keeps references to them.
@@ -342,7 +357,7 @@ std::shared_ptr<UnitOnBoard> AIController::_selectSpellTarget(const CardModel& s
     std::vector<UnitPtr> candidates;
     if (isOneOf(kind, {"target_unit", "target_enemy_unit", "enemy_unit"})) {
         candidates = state.getVisibleEnemyUnits(aiPlayer);
-        _log("  -> Visible enemy targets for spell: " + std::to_string(candidates.size()));
+        _log([&] { return "  -> Visible enemy targets for spell: " + std::to_string(candidates.size()); });
     } else if (isOneOf(kind, {"target_ally", "ally_unit"})) {
         // Only units that fight: a building or a wall gains nothing from a support spell.
         candidates = state.getPlayerUnits(aiPlayer);
@@ -425,8 +440,10 @@ std::shared_ptr<UnitOnBoard> AIController::_chooseSpellDamageTarget(const std::v
     const auto champion = std::find_if(candidates.begin(), candidates.end(),
                                        [](const UnitPtr& unit) { return unit->category == UnitCategory::champion; });
     if (champion != candidates.end()) {
-        _log("  -> Spell target: Champion (highest priority, " + std::to_string(perceivedDamage(**champion)) +
-             " perceived dmg)");
+        _log([&] {
+            return "  -> Spell target: Champion (highest priority, " + std::to_string(perceivedDamage(**champion)) +
+                   " perceived dmg)";
+        });
         return *champion;
     }
     if (shape.targeting.castlePriority >= 0.5) {
@@ -447,8 +464,10 @@ std::shared_ptr<UnitOnBoard> AIController::_chooseSpellDamageTarget(const std::v
         std::stable_sort(killable.begin(), killable.end(),
                          [](const UnitPtr& a, const UnitPtr& b) { return spellThreatOf(*a) > spellThreatOf(*b); });
         const UnitPtr& chosen = killable.front();
-        _log("  -> Spell target: Killable " + spellUnitName(*chosen) + " (" + std::to_string(perceivedDamage(*chosen)) +
-             " dmg vs " + std::to_string(chosen->currentHp) + " HP)");
+        _log([&] {
+            return "  -> Spell target: Killable " + spellUnitName(*chosen) + " (" +
+                   std::to_string(perceivedDamage(*chosen)) + " dmg vs " + std::to_string(chosen->currentHp) + " HP)";
+        });
         return chosen;
     }
     // No kill: none of them is at 0 hit points or below here.
@@ -460,8 +479,10 @@ std::shared_ptr<UnitOnBoard> AIController::_chooseSpellDamageTarget(const std::v
     std::stable_sort(ranked.begin(), ranked.end(),
                      [&](const UnitPtr& a, const UnitPtr& b) { return efficiency(*a) > efficiency(*b); });
     const UnitPtr& chosen = ranked.front();
-    _log("  -> Spell target: Best efficiency " + spellUnitName(*chosen) + " (" +
-         std::to_string(perceivedDamage(*chosen)) + " perceived dmg)");
+    _log([&] {
+        return "  -> Spell target: Best efficiency " + spellUnitName(*chosen) + " (" +
+               std::to_string(perceivedDamage(*chosen)) + " perceived dmg)";
+    });
     return chosen;
 }
 
@@ -470,15 +491,17 @@ std::shared_ptr<UnitOnBoard> AIController::_selectKarmicBalanceTarget() const {
     const int64_t p1 = calculateKarmaScore(state.player1.discardPile);
     const int64_t p2 = calculateKarmaScore(state.player2.discardPile);
     const int64_t remainder = p1 + p2;
-    _log("  -> Karmic Balance: p1=" + std::to_string(p1) + ", p2=" + std::to_string(p2) +
-         ", remainder=" + std::to_string(remainder));
+    _log([&] {
+        return "  -> Karmic Balance: p1=" + std::to_string(p1) + ", p2=" + std::to_string(p2) +
+               ", remainder=" + std::to_string(remainder);
+    });
     if (remainder == 0) {
         _log("  -> Karmic Balance: remainder=0, would fizzle, skip");
         return nullptr;
     }
     const int64_t magnitude = std::abs(remainder);
     if (magnitude == 1) {
-        _log("  -> Karmic Balance: |remainder|=" + std::to_string(magnitude) + " < 2, too low value");
+        _log([&] { return "  -> Karmic Balance: |remainder|=" + std::to_string(magnitude) + " < 2, too low value"; });
         return nullptr;
     }
     const auto byThreat = [](const UnitPtr& a, const UnitPtr& b) { return spellThreatOf(*a) > spellThreatOf(*b); };
@@ -494,11 +517,11 @@ std::shared_ptr<UnitOnBoard> AIController::_selectKarmicBalanceTarget() const {
                      [magnitude](const UnitPtr& unit) { return unit->currentHp <= magnitude; });
         if (!killable.empty()) {
             std::stable_sort(killable.begin(), killable.end(), byThreat);
-            _log("  -> Karmic Balance: damage target (killable) " + spellUnitName(*killable.front()));
+            _log([&] { return "  -> Karmic Balance: damage target (killable) " + spellUnitName(*killable.front()); });
             return killable.front();
         }
         std::stable_sort(candidates.begin(), candidates.end(), byThreat);
-        _log("  -> Karmic Balance: damage target (threat) " + spellUnitName(*candidates.front()));
+        _log([&] { return "  -> Karmic Balance: damage target (threat) " + spellUnitName(*candidates.front()); });
         return candidates.front();
     }
     std::vector<UnitPtr> candidates = state.getPlayerUnits(aiPlayer);
@@ -513,8 +536,10 @@ std::shared_ptr<UnitOnBoard> AIController::_selectKarmicBalanceTarget() const {
         return a->maxHp() - a->currentHp > b->maxHp() - b->currentHp;
     });
     const UnitPtr& chosen = candidates.front();
-    _log("  -> Karmic Balance: heal target " + spellUnitName(*chosen) + " (missing " +
-         std::to_string(chosen->maxHp() - chosen->currentHp) + " HP)");
+    _log([&] {
+        return "  -> Karmic Balance: heal target " + spellUnitName(*chosen) + " (missing " +
+               std::to_string(chosen->maxHp() - chosen->currentHp) + " HP)";
+    });
     return chosen;
 }
 

@@ -1076,42 +1076,45 @@ double GameState::getFoggedUnitConfidence(const std::string& instanceId, Player 
 
 std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) const {
     std::vector<AIUnitMemory> known;
-    // A unit is listed at most once, in sight or remembered.
+    // A unit is listed at most once, in sight or remembered: first the units in sight, as
+    // getVisibleEnemyUnits lists them, then the remembered ones in the same order of the units.
+    // Asked for every move the computer weighs, so each side's units are walked once, the units
+    // in sight go straight into the list and the others wait for the look at the memory.
     known.reserve(unitsById.size());
-    for (auto& unit : getVisibleEnemyUnits(player)) {
-        const Position cell = unit->position;
-        known.push_back({std::move(unit), true, cell, 1.0});
-    }
-    // Asked for every move the computer weighs: each record is looked up once per unit.
+    std::vector<const UnitOnBoardPtr*> unseen;
+    unseen.reserve(unitsById.size());
+    const CellSet* seen = visiblePositions.get(player);
+    const auto sortUnit = [&](const UnitOnBoardPtr& unit) {
+        if (seen != nullptr && seen->contains(unit->position) && !isUnitConcealed(*unit, player)) {
+            known.push_back({unit, true, unit->position, 1.0});
+        } else if (unit->currentHp > 0) {
+            unseen.push_back(&unit);
+        }
+    };
+    forEachPlayerUnit(opponentOf(player), sortUnit);
+    forEachPlayerUnit(std::nullopt, [&](const UnitOnBoardPtr& unit) {
+        if (unit->currentHp > 0) {
+            sortUnit(unit);
+        }
+    });
     const auto* seenBySide = lastSeenTurns.get(player);
     if (seenBySide == nullptr) {
         return known;
     }
-    const std::size_t visibleCount = known.size();
-    const auto addRemembered = [&](const UnitOnBoardPtr& unit) {
-        if (unit->currentHp <= 0) {
-            return;
-        }
-        // The units in sight are entries of the same index, so the same id is the same unit.
-        const bool alreadyVisible =
-            std::any_of(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(visibleCount),
-                        [&](const AIUnitMemory& entry) { return entry.unit.get() == unit.get(); });
-        if (alreadyVisible) {
-            return;
-        }
-        const int64_t* seenTurn = seenBySide->get(unit->instanceId);
+    // Each remembered unit's records are looked up once.
+    for (const UnitOnBoardPtr* unit : unseen) {
+        const std::string& id = (*unit)->instanceId;
+        const int64_t* seenTurn = seenBySide->get(id);
         if (seenTurn == nullptr) {
-            return;
+            continue;
         }
-        const UnitOnBoardPtr* snapshot = lastKnownUnits.get(unit->instanceId);
-        const Position* lastCell = lastKnownPositions.get(unit->instanceId);
+        const UnitOnBoardPtr* snapshot = lastKnownUnits.get(id);
+        const Position* lastCell = lastKnownPositions.get(id);
         if (snapshot == nullptr || !*snapshot || lastCell == nullptr) {
-            return;
+            continue;
         }
         known.push_back({*snapshot, false, *lastCell, confidenceAfter(turnNumber - *seenTurn)});
-    };
-    forEachPlayerUnit(opponentOf(player), addRemembered);
-    forEachPlayerUnit(std::nullopt, addRemembered);
+    }
     return known;
 }
 

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 namespace zd {
 
@@ -101,6 +104,42 @@ int64_t stealthDetection(const UnitOnBoard& unit) {
     return base + unit.itemStealthVisionBonus() + unit.shieldStealthVisionBonus() + unit.buffStealthVisionBonus();
 }
 
+// The role and movement style worked out for one card record, each when first asked for.
+struct KnownCard {
+    std::weak_ptr<const CardModel> card;
+    std::optional<AIRole> role;
+    std::optional<AIMovementStyle> style;
+};
+
+struct KnownCards {
+    std::unordered_map<const CardModel*, KnownCard> byAddress;
+    // The size at which the entries of ended records are swept out before the next one goes in.
+    std::size_t sweepAt = 64;
+};
+
+KnownCards& knownCards() {
+    static KnownCards known;
+    return known;
+}
+
+// The entry of a living card record. A live entry is this record's: its address cannot belong to
+// another card while it lives; an entry left by an ended record at the same address starts over.
+KnownCard& knownCard(const CardModelPtr& card) {
+    KnownCards& known = knownCards();
+    const auto found = known.byAddress.find(card.get());
+    if (found != known.byAddress.end()) {
+        if (found->second.card.expired()) {
+            found->second = KnownCard{card, std::nullopt, std::nullopt};
+        }
+        return found->second;
+    }
+    if (known.byAddress.size() >= known.sweepAt) {
+        std::erase_if(known.byAddress, [](const auto& entry) { return entry.second.card.expired(); });
+        known.sweepAt = std::max<std::size_t>(64, 2 * known.byAddress.size());
+    }
+    return known.byAddress.emplace(card.get(), KnownCard{card, std::nullopt, std::nullopt}).first->second;
+}
+
 } // namespace
 
 template <typename Build> void AICardEvaluator::_logTrace(Build&& build) {
@@ -116,6 +155,17 @@ AIRole AICardEvaluator::getRole(const CardModel& card) {
         return role;
     }
     return _inferRole(card);
+}
+
+AIRole AICardEvaluator::getRole(const CardModelPtr& card) {
+    if constexpr (AIDecisionLogger::verboseEnabled) {
+        return getRole(*card);
+    }
+    KnownCard& known = knownCard(card);
+    if (!known.role) {
+        known.role = getRole(*card);
+    }
+    return *known.role;
 }
 
 AIRole AICardEvaluator::_inferRole(const CardModel& card) {
@@ -233,6 +283,17 @@ AIMovementStyle AICardEvaluator::getMovementStyle(const CardModel& card) {
         return style;
     }
     return _inferMovementStyle(card);
+}
+
+AIMovementStyle AICardEvaluator::getMovementStyle(const CardModelPtr& card) {
+    if constexpr (AIDecisionLogger::verboseEnabled) {
+        return getMovementStyle(*card);
+    }
+    KnownCard& known = knownCard(card);
+    if (!known.style) {
+        known.style = getMovementStyle(*card);
+    }
+    return *known.style;
 }
 
 AIMovementStyle AICardEvaluator::_inferMovementStyle(const CardModel& card) {

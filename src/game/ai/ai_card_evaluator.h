@@ -4,7 +4,8 @@
 // threatening and how valuable it is, what a damage spell is worth against a target, whether its
 // play conditions hold, when to cast it and how well it fits the cards already in play. Each
 // answer comes from the card's "ai_tags" when they give it, else from fixed rules over the card's
-// type, stats, rarity, cost and effects. Static and pure: nothing is cached, nothing is random.
+// type, stats, rarity, cost and effects. Static and pure: nothing is random, and only the role and
+// movement style of a card held by pointer are kept, for as long as that card record lives.
 // The reasons go to the decision log at the verbose level, so they cost nothing at the fixed one.
 
 #include "game/core/models/game_enums.h"
@@ -31,6 +32,11 @@ public:
     static AIRole getRole(const CardModel& card);
     // The "movement" tag (an unknown name is aggressive), else by role.
     static AIMovementStyle getMovementStyle(const CardModel& card);
+    // The same two answers for a card record (not null), worked out once for each record: the
+    // card behind a CardModelPtr never changes while it lives. Asked for every unit the computer
+    // moves and every card it weighs. Where verbose lines print, every call gives its reasons.
+    static AIRole getRole(const CardModelPtr& card);
+    static AIMovementStyle getMovementStyle(const CardModelPtr& card);
     // The "target_preference" tag entries, else by role; most preferred first.
     static std::vector<AITargetPreference> getTargetPreferences(const CardModel& card);
     // 1 to 10: the "threat_level" tag clamped, else from a base of 5 (8 for Major Arcana).

@@ -127,7 +127,11 @@ void AIDecisionLogger::logTurnEnd() {
     printLine(kRule);
 }
 
-void AIDecisionLogger::logPhaseStart(std::string_view name) { printLine("--- " + std::string(name) + " Start ---"); }
+void AIDecisionLogger::logPhaseStart(std::string_view name) {
+    if (listening()) {
+        printLine("--- " + std::string(name) + " Start ---");
+    }
+}
 
 void AIDecisionLogger::logPhaseEnd() { printLine("--- Main Phase Actions Complete ---"); }
 

@@ -102,10 +102,10 @@ StrategicStance AITactics::evaluateStrategicStance(Player player, const AIPerson
     }
 }
 
-bool AITactics::isAllyFocusedSupport(const CardModel& card) {
-    if (AICardEvaluator::getRole(card) != AIRole::support) {
-        return false;
-    }
+namespace {
+
+// The card's target preferences name an allied unit or champion and none of the enemy kinds.
+bool prefersAlliesOnly(const CardModel& card) {
     const auto preferences = AICardEvaluator::getTargetPreferences(card);
     const auto prefers = [&preferences](AITargetPreference preference) {
         return std::find(preferences.begin(), preferences.end(), preference) != preferences.end();
@@ -114,6 +114,23 @@ bool AITactics::isAllyFocusedSupport(const CardModel& card) {
            !prefers(AITargetPreference::champion) && !prefers(AITargetPreference::castle) &&
            !prefers(AITargetPreference::unit) && !prefers(AITargetPreference::building);
 }
+
+} // namespace
+
+bool AITactics::isAllyFocusedSupport(const CardModel& card) {
+    if (AICardEvaluator::getRole(card) != AIRole::support) {
+        return false;
+    }
+    return prefersAlliesOnly(card);
+}
+
+bool AITactics::isAllyFocusedSupport(const CardModelPtr& card) {
+    if (AICardEvaluator::getRole(card) != AIRole::support) {
+        return false;
+    }
+    return prefersAlliesOnly(*card);
+}
+
 
 OrderedHashSet<Position>
 AITactics::getBuilderPlacementPositions(Player player, const GameState& state,

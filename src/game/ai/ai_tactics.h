@@ -18,6 +18,7 @@ class GameState;
 class ThreatHeatmap;
 class UnitOnBoard;
 struct CardModel;
+using CardModelPtr = std::shared_ptr<const CardModel>;
 
 // The target of a computer unit's attack and the damage type it attacks with; no target means
 // it does not attack, no manifest that the engine picks the damage type.
@@ -41,6 +42,8 @@ public:
     // A support card that only looks after allies: it prefers an allied unit or champion and
     // none of the enemy kinds. Such units spend their battle turn on their ability, never attacking.
     static bool isAllyFocusedSupport(const CardModel& card);
+    // The same for a card record (not null), its role read once for the record.
+    static bool isAllyFocusedSupport(const CardModelPtr& card);
 
     // The cells orthogonally next to the player's builders whose "passive" "builder" effect lists
     // the material under "materials", in the order the builders were placed: on the board square,

@@ -163,7 +163,7 @@ ScoreBreakdown AITactics::scoreAttackTarget(const UnitOnBoard& attacker, const A
     const TargetingConfig& targeting = personality.targeting;
     const RiskToleranceConfig& risk = personality.riskTolerance;
     const double protection = personality.strategy.championProtection;
-    const AIRole role = attacker.card ? AICardEvaluator::getRole(*attacker.card) : AIRole::attacker;
+    const AIRole role = attacker.card ? AICardEvaluator::getRole(attacker.card) : AIRole::attacker;
     const int64_t threat = target.card ? AICardEvaluator::getThreatLevel(*target.card) : 1;
 
     // The forecast of the attack the engine would resolve: the hit, the kill, and the counter,
@@ -219,7 +219,7 @@ ScoreBreakdown AITactics::scoreAttackTarget(const UnitOnBoard& attacker, const A
     if (threat > 6 && role == AIRole::control) {
         score.add("control_high_threat", 10.0);
     }
-    if (target.card && AICardEvaluator::getRole(*target.card) == AIRole::support && !isChampion(target) &&
+    if (target.card && AICardEvaluator::getRole(target.card) == AIRole::support && !isChampion(target) &&
         !isBuilding(target)) {
         score.add("target_support", 8.0);
     }

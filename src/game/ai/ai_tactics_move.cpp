@@ -32,12 +32,15 @@ double euclidean(double row, double col, const Position& cell) {
 struct EnemyRecord {
     // Where the computer believes it stands (now, or when last seen).
     Position position;
-    // The game state's last known cell of it, else its own: the stealth distance's reference.
+    // The game state's last known cell of it, else its own: the stealth distance's reference,
+    // worked out only when the moving unit has stealth.
     Position remembered;
     double confidence = 0.0;
     bool visible = false;
     // A unit or champion; buildings do not draw units forward.
     bool mobile = false;
+    // Whether it can attack at all: asked only of an enemy in sight or a sure one of a moving
+    // champion, the only ones the danger terms count (false for the others).
     bool canAttack = false;
     int64_t range = 0;
     // Its range plus its move: how far it threatens within one turn. Worked out for a moving
@@ -148,8 +151,8 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     ctx.turn = state.turnNumber;
     ctx.champion = isChampion(unit);
     if (unit.card) {
-        ctx.role = AICardEvaluator::getRole(*unit.card);
-        ctx.style = AICardEvaluator::getMovementStyle(*unit.card);
+        ctx.role = AICardEvaluator::getRole(unit.card);
+        ctx.style = AICardEvaluator::getMovementStyle(unit.card);
     }
 
     const auto rememberedCell = [&state](const UnitOnBoard& seen) {
@@ -188,31 +191,41 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
             ctx.ownCastleAt = own->castleUnit->position;
         }
     }
+    // Room for every unit at once: the lists are built for every unit the computer moves.
+    ctx.ownOthers.reserve(state.unitsById.size());
     state.forEachPlayerUnit(player, [&](const UnitPtr& other) {
         if (other.get() != &unit && other->instanceId != unit.instanceId && other->currentHp > 0) {
             ctx.ownOthers.push_back({other->position, isBuilding(*other)});
         }
     });
 
+    ctx.stealth = unit.hasStealth();
     double weightSum = 0.0;
     double rowSum = 0.0;
     double colSum = 0.0;
-    for (const AIUnitMemory& memory : state.getKnownEnemyUnitsForAI(player)) {
+    const std::vector<AIUnitMemory> known = state.getKnownEnemyUnitsForAI(player);
+    ctx.enemies.reserve(known.size());
+    for (const AIUnitMemory& memory : known) {
         if (!memory.unit || memory.unit->currentHp < 1) {
             continue;
         }
         const UnitOnBoard& enemy = *memory.unit;
         EnemyRecord record;
         record.position = memory.position;
-        record.remembered = rememberedCell(enemy);
+        // Only the stealth terms read it, for a moving unit with stealth.
+        if (ctx.stealth) {
+            record.remembered = rememberedCell(enemy);
+        }
         record.confidence = memory.confidence;
         record.visible = memory.isVisible;
         record.mobile = !isBuilding(enemy);
-        record.canAttack = enemy.canDeclareAttacks();
         record.range = enemy.attackRange;
         // The reach and the damage are read only by the danger terms that use them (a shooter in
-        // sight, or any sure enemy of a champion), so they are worked out for those alone.
+        // sight, or any sure enemy of a champion), so they are worked out for those alone; every
+        // danger term is of an enemy in sight or of a sure one of a champion, so whether it can
+        // attack at all is asked of those only.
         const bool threatensChampion = ctx.champion && record.confidence >= 0.5;
+        record.canAttack = (record.visible || threatensChampion) && enemy.canDeclareAttacks();
         if (threatensChampion) {
             record.reach = enemy.attackRange + enemy.effectiveMoveWithItems();
         }
@@ -285,7 +298,6 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     ctx.ownReach = unit.attackRange + unit.effectiveMoveWithItems();
     ctx.flying = unit.hasStatus("flying");
     ctx.waterlogged = unit.hasStatus("waterlogged");
-    ctx.stealth = unit.hasStealth();
     if (const AIUnitGoal* goal = goals.getGoal(unit.instanceId)) {
         ctx.advancingGoal = goal->stealthPhase == StealthApproachPhase::advancing;
         ctx.goalTarget = goal->targetPosition;
@@ -481,7 +493,9 @@ template <typename Score> void scoreSafety(const MoveContext& ctx, const Positio
     const int64_t ownRange = ctx.ownRange;
     const int64_t ownReach = ctx.ownReach;
     for (const EnemyRecord& enemy : ctx.enemies) {
-        stealthDistance = std::min(stealthDistance, chebyshev(p, enemy.remembered));
+        if (ctx.stealth) {
+            stealthDistance = std::min(stealthDistance, chebyshev(p, enemy.remembered));
+        }
         if (!enemy.canAttack) {
             continue;
         }

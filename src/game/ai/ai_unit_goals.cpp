@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
 namespace zd {
@@ -56,9 +56,16 @@ Player opponentOfSide(Player player) { return player == Player::player1 ? Player
 // several cells), in board order.
 std::vector<UnitPtr> livingUnitsOf(const GameState& state, Player side) {
     std::vector<UnitPtr> units;
-    std::unordered_set<std::string> seen;
     for (const auto& [cell, unit] : state.unitsByCell) {
-        if (unit && unit->owner == side && unit->currentHp > 0 && seen.insert(unit->instanceId).second) {
+        if (!unit || unit->owner != side || unit->currentHp <= 0) {
+            continue;
+        }
+        // A side has a few dozen units at most: the list itself tells an id already taken, the
+        // cells of one unit by their shared record before any id is compared.
+        const bool listed = std::any_of(units.begin(), units.end(), [&unit](const UnitPtr& taken) {
+            return taken == unit || taken->instanceId == unit->instanceId;
+        });
+        if (!listed) {
             units.push_back(unit);
         }
     }

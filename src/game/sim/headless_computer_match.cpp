@@ -95,6 +95,31 @@ std::string actionLine(const GameAction& action) {
 
 bool hasText(std::string_view line, std::string_view fragment) { return line.find(fragment) != std::string::npos; }
 
+// Whether the line holds one of the texts of a fault anywhere in it. Every line of a match comes
+// here, so the bracketed texts are tried only where the line has a '[', and the two waits only
+// when it says "timed out", which both end with.
+bool isFaultLine(std::string_view line) {
+    constexpr std::string_view kBracketed[] = {"[Async] ", "[AIController] ERROR: ", "[AIController] Exception: "};
+    constexpr std::string_view kTimeouts[] = {"waitForDisplayComplete timed out", "Animation wait timed out"};
+    for (std::size_t at = line.find('['); at != std::string_view::npos; at = line.find('[', at + 1)) {
+        const std::string_view rest = line.substr(at);
+        for (const std::string_view fault : kBracketed) {
+            if (rest.starts_with(fault)) {
+                return true;
+            }
+        }
+    }
+    if (!hasText(line, "timed out")) {
+        return false;
+    }
+    for (const std::string_view fault : kTimeouts) {
+        if (hasText(line, fault)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 HeadlessComputerMatch::HeadlessComputerMatch(const HeadlessCardSet& cards, HeadlessMatchOptions options)
@@ -310,13 +335,8 @@ void HeadlessComputerMatch::_drainLog() {
 }
 
 void HeadlessComputerMatch::_readLine(const std::string& line) {
-    constexpr std::string_view kFaults[] = {"waitForDisplayComplete timed out", "Animation wait timed out", "[Async] ",
-                                            "[AIController] ERROR: ", "[AIController] Exception: "};
-    for (const std::string_view fault : kFaults) {
-        if (hasText(line, fault)) {
-            m_result.faults.push_back(line);
-            break;
-        }
+    if (isFaultLine(line)) {
+        m_result.faults.push_back(line);
     }
     if (line.starts_with("[Async] turnProcessing failed")) {
         stop("the turn loop failed: " + line);

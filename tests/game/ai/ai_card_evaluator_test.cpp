@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,34 @@ TEST(AICardEvaluator, MovementStyleFromTagOrByRole) {
     for (const auto& c : cases) {
         EXPECT_EQ(AICardEvaluator::getMovementStyle(*cardFromJson(c.card)), c.style) << c.card;
     }
+}
+
+// A card record keeps its role and movement style while it lives; a new record at the address of
+// an ended one is worked out afresh. The aliasing pointers put two records at one address in turn.
+TEST(AICardEvaluator, KeptRoleAndMovementStyleBelongToTheLivingCardRecord) {
+    const char* attacker = R"({"type": "unit", "stats": {"hp": 3, "atk": 4}})";
+    const char* healer = R"({"type": "unit", "stats": {"hp": 4, "atk": 3, "def": 3},
+        "effects": [{"trigger": "on_turn_start", "effect": "restore_hp_aura"}]})";
+    const char* tagged = R"({"type": "unit", "stats": {"hp": 3, "def": 4},
+        "ai_tags": {"role": "finisher", "movement": "flanking"}})";
+    for (const char* json : {attacker, healer, tagged}) {
+        const CardModelPtr card = cardFromJson(json);
+        for (int ask = 0; ask < 2; ++ask) {
+            EXPECT_EQ(AICardEvaluator::getRole(card), AICardEvaluator::getRole(*card)) << json;
+            EXPECT_EQ(AICardEvaluator::getMovementStyle(card), AICardEvaluator::getMovementStyle(*card)) << json;
+        }
+    }
+
+    const auto record = std::make_shared<CardModel>(*cardFromJson(attacker));
+    {
+        const CardModelPtr first(std::make_shared<int>(0), record.get());
+        ASSERT_EQ(AICardEvaluator::getRole(first), AIRole::attacker);
+        ASSERT_EQ(AICardEvaluator::getMovementStyle(first), AIMovementStyle::aggressive);
+    }
+    *record = *cardFromJson(healer);
+    const CardModelPtr second(std::make_shared<int>(0), record.get());
+    EXPECT_EQ(AICardEvaluator::getRole(second), AIRole::support);
+    EXPECT_EQ(AICardEvaluator::getMovementStyle(second), AIMovementStyle::defensive);
 }
 
 TEST(AICardEvaluator, TargetPreferencesFromTagOrByRole) {

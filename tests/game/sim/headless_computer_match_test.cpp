@@ -142,6 +142,38 @@ TEST(ComputerMatches, AMatchNoSideCanEndIsStoppedAtTheTurnGuard) {
     EXPECT_TRUE(quiet.contains("[TurnManager] Turn processing interrupted"));
 }
 
+// A fault is any line holding one of its texts, wherever in the line; the near misses are none.
+TEST(ComputerMatches, FaultsAreTheLinesThatHoldAFaultText) {
+    const std::vector<std::string> faults = {
+        "[Async] detached step failed: boom",
+        "[Board] seen [AIController] ERROR: in the middle",
+        "[[AIController] Exception: after a second bracket",
+        "[AIController] Exception: bad value",
+        "[Chain] waitForDisplayComplete timed out after 5000 ms",
+        "Animation wait timed out",
+    };
+    const std::vector<std::string> others = {
+        "[Async]no space",
+        "[AIController] Error: not the fault's case",
+        "[Queue] a wait timed out",
+        "waitForDisplayComplete timed ou",
+        "Animation wait timed",
+        "no bracket and no wait at all",
+    };
+    LogCapture quiet;
+    HeadlessMatchOptions options = computerMatch(kHandful[0]);
+    options.computerMode = AIMode::passive;
+    options.maxTurns = 2;
+    options.onMatchInitialized = [&](GameManager&) {
+        for (std::size_t i = 0; i < faults.size(); ++i) {
+            logLine(others[i]);
+            logLine(faults[i]);
+        }
+    };
+    const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), options);
+    EXPECT_EQ(result.faults, faults);
+}
+
 TEST(ComputerMatches, AnUnknownPersonalityIsRefusedBeforeTheMatch) {
     LogCapture quiet;
     HeadlessMatchOptions options = computerMatch(kHandful[0]);
