@@ -473,6 +473,11 @@ constexpr size_t kFrameMaxScaledPictures = 384;
 // are drawn as they are: their pictures would be huge.
 constexpr double kFrameMaxPictureSide = 400;
 
+// Past this many stretched drawings kept (see WorldMapPainter::m_stretched), or this many pixels
+// of them, the set starts over.
+constexpr size_t kFrameMaxStretchedDrawings = 1024;
+constexpr int64_t kFrameMaxStretchedPixels = 4'000'000;
+
 inline int frameScaleStep(double scale) { return static_cast<int>(std::ceil(16 * std::log2(scale) - 1e-9)); }
 
 inline double frameStepScale(int step) { return std::exp2(step / 16.0); }
