@@ -75,6 +75,11 @@ bool WorldMapPainter::outlineReaches(const QPolygonF& outline) const {
 }
 
 void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
+    paintSceneGround(painter, size);
+    paintSceneFigures(painter, size);
+}
+
+void WorldMapPainter::paintSceneGround(QPainter& painter, QSizeF size) {
     if (!m_inputs.zone || m_inputs.scene == nullptr) {
         return;
     }
@@ -147,8 +152,22 @@ void WorldMapPainter::paintScene(QPainter& painter, QSizeF size) {
         }
         painter.setPen(Qt::NoPen);
     }
+    painter.restore();
+    m_sceneClip.reset();
+}
 
-    paintFigures(painter, cam, w);
+void WorldMapPainter::paintSceneFigures(QPainter& painter, QSizeF size) {
+    if (!m_inputs.zone || m_inputs.scene == nullptr) {
+        return;
+    }
+    const GroundCam cam = computeGroundCam(size, m_inputs.scene->position);
+    m_sceneClip = painter.hasClipping() ? std::optional<QRegion>(painter.clipRegion()) : std::nullopt;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::NoBrush);
+    paintFigures(painter, cam, size.width());
     painter.restore();
     m_sceneClip.reset();
 }
@@ -197,10 +216,11 @@ QRegion WorldMapPainter::clockChanges(double before, double after) const {
             changed += (look == SpriteLook::Image ? drawn.imageBounds : drawn.bounds).toAlignedRect();
         }
     }
-    if (before != after && !m_ripples.isEmpty()) {
-        changed += m_ripples.toAlignedRect();
-    }
-    return changed;
+    return changed + groundClockChanges(before, after);
+}
+
+QRegion WorldMapPainter::groundClockChanges(double before, double after) const {
+    return before != after && !m_ripples.isEmpty() ? QRegion(m_ripples.toAlignedRect()) : QRegion();
 }
 
 } // namespace zd

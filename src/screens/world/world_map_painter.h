@@ -113,6 +113,12 @@ public:
     // The scene under the dust: from the sky to the figures. Under a clip set on the painter
     // every layer keeps to that clip, so a part of a kept picture of the scene can be drawn anew.
     void paintScene(QPainter& painter, QSizeF size);
+    // The scene in its two passes, which paintScene runs one after the other: the ground (the sky,
+    // the bands, the ground and its details, the water, the holes, the overlay and the world's
+    // edge), then the figures over it. A part of a kept scene where only figures changed is the
+    // kept ground copied back with the figures drawn over it under a clip to that part.
+    void paintSceneGround(QPainter& painter, QSizeF size);
+    void paintSceneFigures(QPainter& painter, QSizeF size);
     // The dust and the screen-wide shades over the scene; with a region, only that part of them
     // is asked for (the painter keeps to it) and motes wholly outside it are left out.
     void paintAmbient(QPainter& painter, QSizeF size, const QRegion* within = nullptr);
@@ -120,6 +126,8 @@ public:
     // the next (seconds): a sprite that turns to another frame or still waits for its image, and
     // the water's ripples. Empty when the same scene drawn at both times is the same picture.
     QRegion clockChanges(double before, double after) const;
+    // The part of clockChanges that lies in the ground under the figures: the water's ripples.
+    QRegion groundClockChanges(double before, double after) const;
     // Pictures that change only with the view size, the palette or the day fraction (the sky,
     // each band's strip, the ground inside and outside the world, the screen shades), the small
     // ground details, the overlay's points, and objects and holes per step of scale are drawn
@@ -214,16 +222,26 @@ private:
     // The picture and where in it the point's pixel lies.
     const std::pair<QImage, QPointF>& overlayDot(int stepX, int stepY);
     std::vector<std::pair<QImage, QPointF>> m_dots;
-    // A figure or a hole drawn once at a scale step, with the point it stands on (or its centre).
+    // A figure or a hole drawn once at a scale step, with the point it stands on (or its centre),
+    // and a number no other picture of the painter's has.
     struct ScaledPicture {
         QImage image;
         QPointF anchor;
+        uint64_t id = 0;
     };
     static const ScaledPicture& scaledPicture(std::map<std::string, ScaledPicture>& pictures, const std::string& key,
                                               const std::function<void(QPainter&, QPointF)>& draw,
                                               const QRectF& bounds);
     // The picture shrunk by the factors about its anchor, which lands on the point.
-    static void drawScaledPicture(QPainter& painter, const ScaledPicture& picture, QPointF at, double fx, double fy);
+    void drawScaledPicture(QPainter& painter, const ScaledPicture& picture, QPointF at, double fx, double fy);
+    // The stretched drawings of the pictures, kept by the picture and the box it was stretched
+    // onto, placed within its first pixel (its place within that pixel and its size, compared
+    // exactly): a box met again is copied from its drawing, which is the very picture the stretch
+    // draws. A box is drawn directly the first time it is met and kept from the second on, so a
+    // walk, which meets new boxes every frame, draws no picture it never copies. A null drawing:
+    // the box was met once.
+    std::map<std::tuple<uint64_t, double, double, double, double>, QImage> m_stretched;
+    int64_t m_stretchedPixels = 0;
     std::map<std::string, ScaledPicture> m_figures;
     std::map<std::string, ScaledPicture> m_holes;
     // The collision overlay's world points, sampled once per zone.

@@ -359,7 +359,9 @@ WorldMapPainter::scaledPicture(std::map<std::string, ScaledPicture>& pictures, c
         draw(layer, -QPointF(box.topLeft()));
     }
     const QRect covered = frameCoveredRect(image);
+    static uint64_t lastId = 0;
     ScaledPicture made;
+    made.id = ++lastId;
     if (!covered.isEmpty()) {
         // One clear pixel around it, so the smooth shrink fades its edges out as drawing would.
         const QRect used = covered.adjusted(-1, -1, 1, 1);
@@ -376,6 +378,35 @@ void WorldMapPainter::drawScaledPicture(QPainter& painter, const ScaledPicture& 
     }
     const QRectF target(at.x() - picture.anchor.x() * fx, at.y() - picture.anchor.y() * fy, picture.image.width() * fx,
                         picture.image.height() * fy);
+    // A stretch is the same picture wherever its box lies within whole pixels of a plain view
+    // (one whole pixel a unit): the kept drawing stands for it, moved by those pixels.
+    const bool keepable = painter.transform().type() == QTransform::TxNone && painter.opacity() == 1 &&
+                          painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                          std::abs(target.x()) < 1e6 && std::abs(target.y()) < 1e6 && std::isfinite(target.width()) &&
+                          std::isfinite(target.height());
+    if (keepable) {
+        const QPointF pixel(std::floor(target.x()), std::floor(target.y()));
+        const QRectF within(target.topLeft() - pixel, target.size());
+        if (m_stretched.size() >= kFrameMaxStretchedDrawings || m_stretchedPixels >= kFrameMaxStretchedPixels) {
+            m_stretched.clear();
+            m_stretchedPixels = 0;
+        }
+        const auto [found, first] =
+            m_stretched.try_emplace({picture.id, within.x(), within.y(), within.width(), within.height()});
+        QImage& drawn = found->second;
+        if (!first) {
+            if (drawn.isNull()) {
+                drawn = frameLayerImage(within.right() + 1, within.bottom() + 1);
+                m_stretchedPixels += static_cast<int64_t>(drawn.width()) * drawn.height();
+                QPainter layer(&drawn);
+                layer.setRenderHints(painter.renderHints());
+                frameDrawInBands(layer, within, [&] { layer.drawImage(within, picture.image); });
+            }
+            const QRectF copy(pixel, QSizeF(drawn.size()));
+            frameDrawInBands(painter, copy, [&] { painter.drawImage(pixel, drawn); });
+            return;
+        }
+    }
     frameDrawInBands(painter, target, [&] { painter.drawImage(target, picture.image); });
 }
 

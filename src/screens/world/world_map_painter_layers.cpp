@@ -125,17 +125,41 @@ void WorldMapPainter::blitBands(QPainter& painter, double w, double hz) {
             layer.translate(0, -frameBandTop(crest));
             QPainterPath band;
             band.moveTo(0, base);
-            for (double x = 0; x < across; x += 110) {
-                band.quadTo(x + 55, crest - 6, x + 110, crest + 6);
+            for (double x = 0; x < across; x += kFrameBandWave) {
+                band.quadTo(x + kFrameBandWave / 2.0, crest - 6, x + kFrameBandWave, crest + 6);
             }
             band.lineTo(across, base);
             band.closeSubpath();
             layer.fillPath(band, QColor::fromRgba(layers[i].color));
         }
         const double phase = frameFloorMod(-(m_inputs.scene->position.x() * layers[i].parallax), kFrameBandPeriod);
-        copyLayer(painter,
-                  QPoint(static_cast<int>(std::round(phase - kFrameBandPeriod)), static_cast<int>(frameBandTop(crest))),
-                  strip.image);
+        const QPoint at(static_cast<int>(std::round(phase - kFrameBandPeriod)), static_cast<int>(frameBandTop(crest)));
+        // The rows between the waves' troughs and the band's base are the band's colour alone
+        // from the end of the strip's first wave, which rises from the base, to past the view's
+        // right side (the strip reaches a period past it): an opaque band fills them instead of
+        // copying them, the same pixels with none read.
+        const int solidTop = static_cast<int>(std::ceil(crest + 6)) + 1;
+        const int solidEnd = static_cast<int>(std::floor(base));
+        const int solidLeft = at.x() + kFrameBandWave + 2;
+        const QColor colour = QColor::fromRgba(layers[i].color);
+        if (m_sceneClip || colour.alpha() != 255 || solidEnd <= solidTop) {
+            copyLayer(painter, at, strip.image);
+            continue;
+        }
+        const auto copyRows = [&](int first, int end, int width) {
+            const int last = std::min(end, at.y() + strip.image.height());
+            if (last > first && width > 0) {
+                painter.drawImage(QPoint(at.x(), first), strip.image, QRect(0, first - at.y(), width, last - first));
+            }
+        };
+        copyRows(at.y(), solidTop, strip.image.width());
+        copyRows(solidTop, solidEnd, solidLeft - at.x());
+        const int left = std::max(0, solidLeft);
+        const int right = static_cast<int>(std::ceil(w));
+        if (right > left) {
+            painter.fillRect(QRect(left, solidTop, right - left, solidEnd - solidTop), colour);
+        }
+        copyRows(solidEnd, at.y() + strip.image.height(), strip.image.width());
     }
 }
 
@@ -294,8 +318,8 @@ void WorldMapPainter::paintBands(QPainter& painter, double w, double hz) const {
         const double base = hz + 8.0 * static_cast<double>(i);
         QPainterPath band;
         band.moveTo(x0, base);
-        for (double x = x0; x < w + kFrameBandPeriod; x += 110) {
-            band.quadTo(x + 55, crest - 6, x + 110, crest + 6);
+        for (double x = x0; x < w + kFrameBandPeriod; x += kFrameBandWave) {
+            band.quadTo(x + kFrameBandWave / 2.0, crest - 6, x + kFrameBandWave, crest + 6);
         }
         band.lineTo(w + kFrameBandPeriod, base);
         band.closeSubpath();

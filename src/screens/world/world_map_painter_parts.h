@@ -27,6 +27,8 @@ namespace zd::world_map_paint {
 constexpr double kFramePatchCell = 260;
 constexpr double kFrameDetailCell = 88;
 constexpr double kFrameBandPeriod = 220;
+// A band's waves are this many pixels long; the strip's first rises from the band's base.
+constexpr int kFrameBandWave = 110;
 // The screen shades: the floor's shade rises this many pixels from the bottom; the vignette
 // reaches this share of the view's width from its centre and is clear within this share of that
 // reach; the tint lies over all of it.
@@ -145,30 +147,52 @@ inline bool frameSegmentMeetsRect(QPointF a, QPointF b, const QRectF& rect) {
     return enter <= leave;
 }
 
-// Whether the rectangle lies wholly inside the convex polygon.
-inline bool frameInsideConvex(const QPolygonF& polygon, const QRectF& rect) {
-    if (polygon.size() < 3) {
-        return false;
-    }
-    double area = 0;
-    for (qsizetype k = 0; k < polygon.size(); ++k) {
-        const QPointF a = polygon[k];
-        const QPointF b = polygon[(k + 1) % polygon.size()];
-        area += a.x() * b.y() - b.x() * a.y();
-    }
-    const double turn = area < 0 ? -1 : 1;
-    for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+// Whether rectangles lie wholly inside a convex polygon: each edge's direction is worked out once,
+// then a rectangle is inside when all four corners lie on the inner side of every edge.
+class FrameConvexTest {
+public:
+    explicit FrameConvexTest(const QPolygonF& polygon) {
+        if (polygon.size() < 3) {
+            return;
+        }
+        double area = 0;
         for (qsizetype k = 0; k < polygon.size(); ++k) {
             const QPointF a = polygon[k];
             const QPointF b = polygon[(k + 1) % polygon.size()];
-            const double cross = (b.x() - a.x()) * (corner.y() - a.y()) - (b.y() - a.y()) * (corner.x() - a.x());
-            if (cross * turn < 0) {
-                return false;
-            }
+            area += a.x() * b.y() - b.x() * a.y();
+        }
+        const double turn = area < 0 ? -1 : 1;
+        m_edges.reserve(static_cast<size_t>(polygon.size()));
+        for (qsizetype k = 0; k < polygon.size(); ++k) {
+            const QPointF a = polygon[k];
+            const QPointF b = polygon[(k + 1) % polygon.size()];
+            m_edges.push_back({a, (b - a) * turn});
         }
     }
-    return true;
-}
+    bool contains(const QRectF& rect) const {
+        if (m_edges.empty()) {
+            return false;
+        }
+        const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()};
+        for (const Edge& edge : m_edges) {
+            for (const QPointF& corner : corners) {
+                const QPointF to = corner - edge.from;
+                if (edge.along.x() * to.y() - edge.along.y() * to.x() < 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Edge {
+        QPointF from;
+        // The edge, turned so that the inside lies to its left.
+        QPointF along;
+    };
+    std::vector<Edge> m_edges;
+};
 
 // Qt's raster engine hands every blend of 96 spans or more (a fill or copy that reaches that many
 // rows) to its worker threads and waits for them; for the small parts a frame draws, waking them
@@ -345,7 +369,7 @@ public:
     // Under a kept clip (a part of a kept scene drawn anew), pictures outside it are left out and
     // those inside the world keep to that clip alone.
     explicit FrameGroundRun(const QPolygonF& outline, const std::optional<QRegion>& kept = std::nullopt)
-        : m_outline(outline), m_kept(kept) {
+        : m_inWorld(outline), m_kept(kept) {
         if (m_kept) {
             m_keptBounds = QRectF(m_kept->boundingRect());
         }
@@ -355,7 +379,7 @@ public:
         if (m_kept && !box.intersects(m_keptBounds)) {
             return;
         }
-        (frameInsideConvex(m_outline, box) ? m_inside : m_edge).emplace_back(at, image);
+        (m_inWorld.contains(box) ? m_inside : m_edge).emplace_back(at, image);
     }
     void flush(QPainter& painter) {
         QRegion clip;
@@ -390,7 +414,7 @@ private:
         frameDrawInBands(painter, QRectF(at, QSizeF(image.size())), [&] { painter.drawImage(at, image); });
     }
 
-    const QPolygonF& m_outline;
+    FrameConvexTest m_inWorld;
     std::optional<QRegion> m_kept;
     QRectF m_keptBounds;
     std::vector<std::pair<QPointF, QImage>> m_inside;
@@ -472,6 +496,11 @@ constexpr size_t kFrameMaxScaledPictures = 384;
 // Holes nearer the eye than this many pixels of half-axis, and figures that reach twice as far,
 // are drawn as they are: their pictures would be huge.
 constexpr double kFrameMaxPictureSide = 400;
+
+// Past this many stretched drawings kept (see WorldMapPainter::m_stretched), or this many pixels
+// of them, the set starts over.
+constexpr size_t kFrameMaxStretchedDrawings = 1024;
+constexpr int64_t kFrameMaxStretchedPixels = 4'000'000;
 
 inline int frameScaleStep(double scale) { return static_cast<int>(std::ceil(16 * std::log2(scale) - 1e-9)); }
 

@@ -182,6 +182,7 @@ void WorldMapView::sceneChanged() {
     m_sceneKept = false;
     m_keepScene = false;
     m_sceneStale = QRegion();
+    m_groundStale = QRegion();
     update();
 }
 
@@ -194,6 +195,7 @@ void WorldMapView::ambientMoved(double clockBefore, double clockAfter) {
     }
     QRegion changed = m_painter.clockChanges(clockBefore, clockAfter);
     m_sceneStale += changed;
+    m_groundStale += m_painter.groundClockChanges(clockBefore, clockAfter);
     if (dustMovedAStep()) {
         QRegion motes = moteBoxes(m_hub._dust);
         changed += m_shownMotes | motes;
@@ -243,6 +245,24 @@ QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
     return boxes.empty() ? QRegion() : std::move(boxes.front());
 }
 
+namespace {
+
+// Copies the parts of the region (in the view's pixels) from a picture of the view at the ratio,
+// in bands of few rows: Qt hands a copy of 96 rows or more to its worker threads, and waking them
+// costs more than a small part's copy.
+void worldViewCopyInBands(QPainter& painter, const QImage& picture, const QRegion& region, qreal ratio) {
+    constexpr int kCopyRows = 64;
+    for (const QRect& part : region) {
+        for (int top = part.top(); top <= part.bottom(); top += kCopyRows) {
+            const QRect band(part.left(), top, part.width(), std::min(kCopyRows, part.bottom() + 1 - top));
+            painter.drawImage(QRectF(band), picture,
+                              QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
+        }
+    }
+}
+
+} // namespace
+
 void WorldMapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!m_hub._zone) {
@@ -262,36 +282,51 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
     const QSize pixels = (area * ratio).toSize();
     if (!whole && m_sceneKept && m_scene.size() == pixels) {
         // A part of a still view: the kept scene, brought up to date, under the dust and shades.
-        if (!m_sceneStale.isEmpty()) {
-            QPainter scene(&m_scene);
-            scene.setClipRegion(m_sceneStale);
-            m_painter.paintScene(scene, area);
-            m_sceneStale = QRegion();
-        }
-        // In bands of few rows: Qt hands a copy of 96 rows or more to its worker threads, and
-        // waking them costs more than a small part's copy.
-        constexpr int kCopyRows = 64;
-        for (const QRect& part : event->region()) {
-            for (int top = part.top(); top <= part.bottom(); top += kCopyRows) {
-                const QRect band(part.left(), top, part.width(), std::min(kCopyRows, part.bottom() + 1 - top));
-                painter.drawImage(QRectF(band), m_scene,
-                                  QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
-            }
-        }
+        refreshKeptScene(area, ratio);
+        worldViewCopyInBands(painter, m_scene, event->region(), ratio);
         m_painter.paintAmbient(painter, area, &event->region());
         return;
     }
     m_painter.paint(painter, area);
     m_sceneKept = false;
     m_sceneStale = QRegion();
+    m_groundStale = QRegion();
     if (m_keepScene) {
         m_keepScene = false;
-        m_scene = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_ground = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_ground.setDevicePixelRatio(ratio);
+        {
+            QPainter ground(&m_ground);
+            m_painter.paintSceneGround(ground, area);
+        }
+        m_scene = m_ground.copy();
         m_scene.setDevicePixelRatio(ratio);
         QPainter scene(&m_scene);
-        m_painter.paintScene(scene, area);
+        m_painter.paintSceneFigures(scene, area);
         m_sceneKept = true;
     }
+}
+
+void WorldMapView::refreshKeptScene(QSizeF area, qreal ratio) {
+    if (m_sceneStale.isEmpty()) {
+        return;
+    }
+    if (!m_groundStale.isEmpty()) {
+        QPainter ground(&m_ground);
+        ground.setClipRegion(m_groundStale);
+        m_painter.paintSceneGround(ground, area);
+        m_groundStale = QRegion();
+    }
+    // The ground replaces what the stale parts held; the figures that reach into them are drawn
+    // over it, under a clip to them, as the whole scene draws them.
+    const QRegion stale = m_sceneStale & QRect(QPoint(0, 0), area.toSize());
+    QPainter scene(&m_scene);
+    scene.setCompositionMode(QPainter::CompositionMode_Source);
+    worldViewCopyInBands(scene, m_ground, stale, ratio);
+    scene.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    scene.setClipRegion(stale);
+    m_painter.paintSceneFigures(scene, area);
+    m_sceneStale = QRegion();
 }
 
 void WorldMapView::resizeEvent(QResizeEvent* event) {

@@ -126,6 +126,12 @@ private:
     // The next whole frame keeps its scene.
     bool m_keepScene = false;
     QRegion m_sceneStale;
+    // The kept scene's ground, under its figures, and its parts the clock changed (the water's
+    // ripples). A stale part of the scene is its ground copied back with the figures over it.
+    QImage m_ground;
+    QRegion m_groundStale;
+    // Brings the kept scene up to date: its stale parts drawn anew.
+    void refreshKeptScene(QSizeF area, qreal ratio);
     // Whether any motes moved far enough since they were last shown.
     bool dustMovedAStep() const;
     // The dust as the view shows it, and the boxes it covers; the state's own until a whole frame

@@ -363,6 +363,63 @@ TEST_F(WorldFrameTest, AFrameDependsOnlyOnItsInputsNotOnEarlierFrames) {
     }
 }
 
+// A frame takes quicker ways where nothing clips it (the bands' plain rows filled, the shades'
+// clear middle filled, kept stretched drawings copied, the ground's details copied with the clip
+// off); the frame drawn under a clip of the whole view, as a kept scene's stale part is drawn, is
+// the same picture to the last bit. Painted twice, so the second frame copies what the first kept.
+TEST_F(WorldFrameTest, AFrameUnderAClipOfTheWholeViewIsTheFrameDrawnWithoutOne) {
+    useZone(Json{{"worldSize", {{"w", 1600}, {"h", 1300}}},
+                 {"backgroundLayers", Json::array({{{"color", "#FF506070"}, {"parallax", 0.3}},
+                                                   {{"color", "#C0405848"}, {"parallax", 0.55}},
+                                                   {{"color", "#FF2E4A3A"}, {"parallax", 0.7}}})},
+                 {"props", Json::array({{{"x", 980}, {"y", 820}, {"kind", "tree"}},
+                                        {{"x", 1250}, {"y", 700}, {"kind", "bush"}},
+                                        {{"x", 600}, {"y", 950}, {"kind", "house"}, {"w", 160}}})},
+                 {"interactables", Json::array({{{"x", 1060}, {"y", 930}, {"kind", "crystal"}}})},
+                 {"holes", Json::array({{{"x", 900}, {"y", 600}}})},
+                 {"colliders", Json::array({Json::array({{1100, 850}, {1250, 850}, {1250, 950}, {1100, 950}})})}});
+    showCollision = true;
+    scene.position = QPointF(1033.7, 912.4);
+    for (int i = 0; i < 5; ++i) {
+        dust.push_back({QPointF(90.5 + 190 * i, 130.25 + 120 * i), {}, 1.5 + i});
+    }
+    for (const QSize size : {QSize(1000, 800), QSize(1001, 717)}) {
+        WorldMapPainter whole;
+        WorldMapPainter clipped;
+        whole.setInputs(inputs());
+        clipped.setInputs(inputs());
+        for (int pass = 0; pass < 2; ++pass) {
+            QImage plain(size, QImage::Format_ARGB32_Premultiplied);
+            plain.fill(Qt::black);
+            {
+                QPainter canvas(&plain);
+                whole.paint(canvas, QSizeF(size));
+            }
+            QImage underClip(size, QImage::Format_ARGB32_Premultiplied);
+            underClip.fill(Qt::black);
+            {
+                QPainter canvas(&underClip);
+                const QRegion all(underClip.rect());
+                canvas.setClipRegion(all);
+                clipped.paintScene(canvas, QSizeF(size));
+                clipped.paintAmbient(canvas, QSizeF(size), &all);
+            }
+            int differing = 0;
+            QPoint first;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (plain.pixel(x, y) != underClip.pixel(x, y) && differing++ == 0) {
+                        first = QPoint(x, y);
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0) << size.width() << " pass " << pass << ": first at " << first.x() << ", "
+                                    << first.y() << std::hex << " " << plain.pixel(first) << " against "
+                                    << underClip.pixel(first);
+        }
+    }
+}
+
 TEST_F(WorldFrameTest, FiguresAndHolesTooNearTheEyeAreLeftOut) {
     useZone(Json{{"props", Json::array({{{"x", 1000}, {"y", 900 + 1055}},
                                         {{"x", 1000}, {"y", 900 + 1020}},
