@@ -1466,7 +1466,7 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
 namespace {
 // The fast path of drawUpscaled into a plain image, the plane's origin at target pixel (ox, oy);
 // with a colour, every pixel of fillArea is written, the colour beneath the plane. With a region
-// (target pixels; no colour then) only the pixels of the region are drawn.
+// (target pixels, within fillArea when there is a colour) only the pixels of the region are drawn.
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
                  const QRgb* colour, const QRect& fillArea, const QRegion* within = nullptr);
 } // namespace
@@ -1520,8 +1520,10 @@ void drawUpscaledWithin(QPainter& painter, QPointF topLeft, const QImage& image,
                 QRect(), &onTarget);
 }
 
-void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
-                      const QRect& source, int factor) {
+namespace {
+// fillUpscaledOver, within region (painter units) and area when there is a region.
+void fillUpscaledOverIn(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                        const QRect& source, int factor, const QRegion* region) {
     const QRect part = source & image.rect();
     QImage* target = plainImageOf(painter);
     const QTransform transform = painter.combinedTransform();
@@ -1529,18 +1531,44 @@ void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF
     const QPointF corner = transform.map(QPointF(area.topLeft()));
     auto whole = [](QPointF p) { return p.x() == std::floor(p.x()) && p.y() == std::floor(p.y()); };
     if (qAlpha(colour) != 255 || factor < 1 || target == nullptr || transform.type() > QTransform::TxTranslate ||
-        !whole(origin) || !whole(corner) || painter.opacity() < 1.0 ||
-        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        !whole(origin) || !whole(corner) || !whole(QPointF(transform.dx(), transform.dy())) ||
+        painter.opacity() < 1.0 || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        painter.save();
+        if (region != nullptr) {
+            painter.setClipRegion(*region & area, Qt::IntersectClip);
+        }
         painter.fillRect(area, QColor::fromRgba(colour));
         if (!part.isEmpty()) {
             drawUpscaled(painter, topLeft, image, part, factor);
         }
+        painter.restore();
         return;
     }
     const QRect fill =
         area.translated(static_cast<int>(corner.x()) - area.x(), static_cast<int>(corner.y()) - area.y());
+    if (region == nullptr) {
+        upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, &colour,
+                    fill & target->rect());
+        return;
+    }
+    const QRegion onTarget =
+        region->translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy())) & (fill & target->rect());
+    if (onTarget.isEmpty()) {
+        return;
+    }
     upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, &colour,
-                fill & target->rect());
+                fill & target->rect(), &onTarget);
+}
+} // namespace
+
+void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                      const QRect& source, int factor) {
+    fillUpscaledOverIn(painter, area, colour, topLeft, image, source, factor, nullptr);
+}
+
+void fillUpscaledOverWithin(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                            const QRect& source, int factor, const QRegion& region) {
+    fillUpscaledOverIn(painter, area, colour, topLeft, image, source, factor, &region);
 }
 
 namespace {
@@ -1636,12 +1664,31 @@ MixedRowLayer mixedRowLayer() {
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
                  const QRgb* colour, const QRect& fillArea, const QRegion* within) {
     QImage* target = &targetImage;
-    // With a colour beneath, each row of fillArea is filled just before the plane is laid over
-    // it: the same pixels as a fill of the whole area and a blend after it, written in one pass.
+    // The region's rectangles on row y: they come in bands of rows, top to bottom, each band left
+    // to right.
+    auto regionRow = [within](int y) {
+        const QRect* first = std::partition_point(within->begin(), within->end(),
+                                                  [y](const QRect& r) { return r.bottom() < y; });
+        const QRect* last = first;
+        while (last != within->end() && last->top() <= y) {
+            ++last;
+        }
+        return std::span<const QRect>(first, last);
+    };
+    // With a colour beneath, each row of fillArea (of the region, when there is one) is filled
+    // just before the plane is laid over it: the same pixels as a fill of the whole area and a
+    // blend after it, written in one pass.
     auto fillRow = [&](int y) {
-        if (colour != nullptr && y >= fillArea.top() && y <= fillArea.bottom()) {
-            auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y));
+        if (colour == nullptr || y < fillArea.top() || y > fillArea.bottom()) {
+            return;
+        }
+        auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y));
+        if (within == nullptr) {
             std::fill(line + fillArea.left(), line + fillArea.right() + 1, static_cast<uint32_t>(*colour));
+            return;
+        }
+        for (const QRect& r : regionRow(y)) {
+            std::fill(line + r.left(), line + r.right() + 1, static_cast<uint32_t>(*colour));
         }
     };
     QRect drawn =
@@ -1649,7 +1696,19 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
     if (within != nullptr) {
         drawn &= within->boundingRect();
     }
-    if (colour != nullptr) {
+    if (within != nullptr && colour != nullptr) {
+        // Only the region's rows are filled, above and below the plane as over it.
+        const QRect bounds = within->boundingRect();
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            if (drawn.isEmpty() || y < drawn.top() || y > drawn.bottom()) {
+                fillRow(y);
+            }
+        }
+        if (drawn.isEmpty()) {
+            return;
+        }
+    }
+    if (colour != nullptr && within == nullptr) {
         const int stop = drawn.isEmpty() ? fillArea.bottom() : std::min(drawn.top() - 1, fillArea.bottom());
         for (int y = fillArea.top(); y <= stop; ++y) {
             fillRow(y);
@@ -1785,10 +1844,22 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
             for (const QRect* r = band; r != bandsEnd && r->top() <= y; ++r) {
                 const auto first = static_cast<size_t>(std::max(0, r->left() - drawn.left()));
                 const auto stop = static_cast<size_t>(std::max(0, r->right() + 1 - drawn.left()));
-                if (std::max(from, first) < std::min(to, stop)) {
-                    layRow(upper, lower, wa, wb, row + drawn.left(), std::max(from, first), std::min(to, stop),
-                           nullptr);
+                const size_t mixFrom = std::max(from, first);
+                const size_t mixTo = std::min(to, stop);
+                if (colour == nullptr) {
+                    if (mixFrom < mixTo) {
+                        layRow(upper, lower, wa, wb, row + drawn.left(), mixFrom, mixTo, nullptr);
+                    }
+                    continue;
                 }
+                // The colour beneath the mix as it is written, and alone either side of it.
+                if (mixFrom >= mixTo) {
+                    std::fill(row + r->left(), row + r->right() + 1, under);
+                    continue;
+                }
+                std::fill(row + r->left(), row + drawn.left() + static_cast<int>(mixFrom), under);
+                std::fill(row + drawn.left() + static_cast<int>(mixTo), row + r->right() + 1, under);
+                layRow(upper, lower, wa, wb, row + drawn.left(), mixFrom, mixTo, &under);
             }
             continue;
         }

@@ -66,6 +66,9 @@ public:
     void composite(QPainter& painter) const;
     // Fills area (painter units) with an opaque colour and composites the plane over it.
     void compositeOver(QPainter& painter, const QRect& area, QRgb colour) const;
+    // compositeOver within region (painter units, whole pixels) and area only; every other pixel is
+    // left as it is.
+    void compositeOverWithin(QPainter& painter, const QRect& area, QRgb colour, const QRegion& region) const;
     // composite, within region (painter units, whole pixels) only.
     void compositeWithin(QPainter& painter, const QRegion& region) const;
 
