@@ -1467,8 +1467,9 @@ namespace {
 // The fast path of drawUpscaled into a plain image, the plane's origin at target pixel (ox, oy);
 // with a colour, every pixel of fillArea is written, the colour beneath the plane. With a region
 // (target pixels, within fillArea when there is a colour) only the pixels of the region are drawn.
+// An opaque image (every alpha 255) is written over the target without a blend.
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
-                 const QRgb* colour, const QRect& fillArea, const QRegion* within = nullptr);
+                 const QRgb* colour, const QRect& fillArea, const QRegion* within = nullptr, bool opaque = false);
 } // namespace
 
 void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor) {
@@ -1566,6 +1567,45 @@ void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF
     fillUpscaledOverIn(painter, area, colour, topLeft, image, source, factor, nullptr);
 }
 
+void fillLaidUpscaledWithin(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                            const QRect& source, int factor, const QRegion& region) {
+    const QRect part = source & image.rect();
+    QImage* target = plainImageOf(painter);
+    const QTransform transform = painter.combinedTransform();
+    const QPointF origin = transform.map(topLeft);
+    const QPointF corner = transform.map(QPointF(area.topLeft()));
+    auto whole = [](QPointF p) { return p.x() == std::floor(p.x()) && p.y() == std::floor(p.y()); };
+    if (part.isEmpty() || qAlpha(colour) != 255 || factor < 1 || target == nullptr ||
+        transform.type() > QTransform::TxTranslate || !whole(origin) || !whole(corner) ||
+        !whole(QPointF(transform.dx(), transform.dy())) || painter.opacity() < 1.0 ||
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        fillUpscaledOverWithin(painter, area, colour, topLeft, image, source, factor, region);
+        return;
+    }
+    // The part laid over the colour, opaque. The scaled read of a row reads one pixel past the
+    // last it weighs (with a weight of 0): a column more of the colour keeps that read in the row.
+    thread_local QImage laid;
+    if (laid.width() < part.width() + 1 || laid.height() < part.height()) {
+        laid = QImage(std::max(laid.width(), part.width() + 1), std::max(laid.height(), part.height()),
+                      QImage::Format_ARGB32_Premultiplied);
+    }
+    for (int y = 0; y < part.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(laid.scanLine(y));
+        std::fill(row, row + part.width() + 1, static_cast<uint32_t>(colour));
+        blendRow(reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + y)) + part.left(), row,
+                 static_cast<size_t>(part.width()));
+    }
+    const QRect fill =
+        area.translated(static_cast<int>(corner.x()) - area.x(), static_cast<int>(corner.y()) - area.y());
+    const QRegion onTarget =
+        region.translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy())) & (fill & target->rect());
+    if (onTarget.isEmpty()) {
+        return;
+    }
+    upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), laid,
+                QRect(0, 0, part.width(), part.height()), factor, &colour, fill & target->rect(), &onTarget, true);
+}
+
 void fillUpscaledOverWithin(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
                             const QRect& source, int factor, const QRegion& region) {
     fillUpscaledOverIn(painter, area, colour, topLeft, image, source, factor, &region);
@@ -1648,8 +1688,47 @@ __attribute__((target("avx2"))) void layMixedRowAvx2(const uint32_t* upper, cons
 }
 #endif
 
+// The two rows mixed as layMixedRow mixes them, written over the line without reading it: the
+// mix of two opaque rows is opaque and would cover the line whole.
+void copyMixedRow(const uint32_t* upper, const uint32_t* lower, uint32_t wa, uint32_t wb, uint32_t* line, size_t from,
+                  size_t to, const uint32_t*) {
+    if (from < to) {
+        mixRows(upper + from, lower + from, wa, wb, line + from, to - from);
+    }
+}
+
+#if defined(ZD_ROWS_AVX2)
+// copyMixedRow eight pixels at a time, with the mix of layMixedRowAvx2.
+__attribute__((target("avx2"))) void copyMixedRowAvx2(const uint32_t* upper, const uint32_t* lower, uint32_t wa,
+                                                      uint32_t wb, uint32_t* line, size_t from, size_t to,
+                                                      const uint32_t*) {
+    size_t x = from;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
+    const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
+    for (; x + 8 <= to; x += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+        const __m256i low = mixAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weightA, weightB);
+        const __m256i high = mixAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weightA, weightB);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x), _mm256_packus_epi16(low, high));
+    }
+    copyMixedRow(upper, lower, wa, wb, line, x, to, nullptr);
+}
+#endif
+
 using MixedRowLayer = void (*)(const uint32_t*, const uint32_t*, uint32_t, uint32_t, uint32_t*, size_t, size_t,
                                const uint32_t*);
+
+// The widest form of copyMixedRow that this processor runs.
+MixedRowLayer mixedRowCopier() {
+#if defined(ZD_ROWS_AVX2)
+    static const MixedRowLayer chosen = __builtin_cpu_supports("avx2") ? copyMixedRowAvx2 : copyMixedRow;
+    return chosen;
+#else
+    return copyMixedRow;
+#endif
+}
 
 // The widest form of layMixedRow that this processor runs.
 MixedRowLayer mixedRowLayer() {
@@ -1662,7 +1741,7 @@ MixedRowLayer mixedRowLayer() {
 }
 
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
-                 const QRgb* colour, const QRect& fillArea, const QRegion* within) {
+                 const QRgb* colour, const QRect& fillArea, const QRegion* within, bool opaque) {
     QImage* target = &targetImage;
     // The region's rectangles on row y: they come in bands of rows, top to bottom, each band left
     // to right.
@@ -1812,7 +1891,7 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         }
         std::fill(out + std::max(first, stop), out + drawnWidth, 0u);
     }
-    const MixedRowLayer layRow = mixedRowLayer();
+    const MixedRowLayer layRow = opaque ? mixedRowCopier() : mixedRowLayer();
     const uint32_t under = colour != nullptr ? static_cast<uint32_t>(*colour) : 0u;
     // The region's rectangles come in bands of rows, top to bottom, each band left to right.
     const QRect* band = within != nullptr ? within->begin() : nullptr;

@@ -135,7 +135,7 @@ void GlowPlane::compositeOverWithin(QPainter& painter, const QRect& area, QRgb c
         return;
     }
     const QRect source = m_painted.adjusted(-1, -1, 1, 1) & m_image.rect();
-    fillUpscaledOverWithin(painter, area, colour, QPointF((source.x() - 1) * m_factor, (source.y() - 1) * m_factor),
+    fillLaidUpscaledWithin(painter, area, colour, QPointF((source.x() - 1) * m_factor, (source.y() - 1) * m_factor),
                            m_image, source, m_factor, region);
 }
 

@@ -600,5 +600,62 @@ INSTANTIATE_TEST_SUITE_P(
                                areaWithoutTwoDiscs({0, 0, 64, 48})}),
     [](const ::testing::TestParamInfo<UpscaledOverWithinCase>& info) { return std::string(info.param.name); });
 
+// Laid over the colour first and then scaled, the region's pixels come within two steps of the
+// scaled plane laid over the colour (the two round at different points: a step of the colour's
+// share where the alpha rounds apart, and a step of the mix), through the painter's own drawing
+// too; every other pixel keeps what it held.
+TEST_P(FillUpscaledOverWithin, LaidFirstComesWithinTwoStepsOfTheRegionAndLeavesTheRestAlone) {
+    const UpscaledOverWithinCase& c = GetParam();
+    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
+    plane.fill(Qt::transparent);
+    for (int y = 1; y < 6; ++y) {
+        for (int x = 2; x < 8; ++x) {
+            const int a = (37 * x + 53 * y) % 256;
+            plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
+        }
+    }
+    QImage before(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            before.setPixel(x, y, qRgba(40 + x, 90 + y, 60, 255));
+        }
+    }
+    const QRgb colour = 0xFF102030;
+    auto render = [&](bool laid) {
+        QImage target = before.copy();
+        QPainter painter(&target);
+        painter.translate(c.translate);
+        painter.setOpacity(c.opacity);
+        if (laid) {
+            fillLaidUpscaledWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+        } else {
+            fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+        }
+        return target;
+    };
+    const QImage over = render(false);
+    const QImage laid = render(true);
+    const QRegion written = c.region & c.area;
+    int lit = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb p = laid.pixel(x, y);
+            const QRgb q = over.pixel(x, y);
+            if (!written.contains(QPoint(x, y) - c.translate)) {
+                ASSERT_EQ(p, before.pixel(x, y)) << x << ", " << y;
+                continue;
+            }
+            lit += q != colour ? 1 : 0;
+            ASSERT_LE(std::max({std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}),
+                      2)
+                << x << ", " << y;
+        }
+    }
+    if (c.name != std::string("planeApartFromTheRegion")) {
+        EXPECT_GT(lit, 0);
+    }
+}
+
 } // namespace
 } // namespace zd
