@@ -1552,8 +1552,8 @@ void fillUpscaledOverIn(QPainter& painter, const QRect& area, QRgb colour, QPoin
                     fill & target->rect());
         return;
     }
-    const QRegion onTarget =
-        region->translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy())) & (fill & target->rect());
+    const QRegion onTarget = region->translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy())) &
+                             (fill & target->rect());
     if (onTarget.isEmpty()) {
         return;
     }
@@ -1746,8 +1746,8 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
     // The region's rectangles on row y: they come in bands of rows, top to bottom, each band left
     // to right.
     auto regionRow = [within](int y) {
-        const QRect* first = std::partition_point(within->begin(), within->end(),
-                                                  [y](const QRect& r) { return r.bottom() < y; });
+        const QRect* first =
+            std::partition_point(within->begin(), within->end(), [y](const QRect& r) { return r.bottom() < y; });
         const QRect* last = first;
         while (last != within->end() && last->top() <= y) {
             ++last;

@@ -586,18 +586,22 @@ QRegion areaWithoutTwoDiscs(const QRect& area) {
 INSTANTIATE_TEST_SUITE_P(
     Regions, FillUpscaledOverWithin,
     ::testing::Values(
-        UpscaledOverWithinCase{"holesOverThePlane", {0, 0}, {0, 0, 64, 48}, {0, 0}, 1.0,
-                               areaWithoutTwoDiscs({0, 0, 64, 48})},
-        UpscaledOverWithinCase{"planeOverTheEdges", {-12, -9}, {0, 0, 64, 48}, {0, 0}, 1.0,
-                               areaWithoutTwoDiscs({0, 0, 64, 48})},
-        UpscaledOverWithinCase{"planeApartFromTheRegion", {40, 2}, {0, 0, 64, 48}, {0, 0}, 1.0,
-                               QRegion(0, 20, 30, 28, QRegion::Ellipse)},
-        UpscaledOverWithinCase{"regionPastTheArea", {4, 3}, {10, 6, 40, 30}, {0, 0}, 1.0,
+        UpscaledOverWithinCase{
+            "holesOverThePlane", {0, 0}, {0, 0, 64, 48}, {0, 0}, 1.0, areaWithoutTwoDiscs({0, 0, 64, 48})},
+        UpscaledOverWithinCase{
+            "planeOverTheEdges", {-12, -9}, {0, 0, 64, 48}, {0, 0}, 1.0, areaWithoutTwoDiscs({0, 0, 64, 48})},
+        UpscaledOverWithinCase{
+            "planeApartFromTheRegion", {40, 2}, {0, 0, 64, 48}, {0, 0}, 1.0, QRegion(0, 20, 30, 28, QRegion::Ellipse)},
+        UpscaledOverWithinCase{"regionPastTheArea",
+                               {4, 3},
+                               {10, 6, 40, 30},
+                               {0, 0},
+                               1.0,
                                QRegion(0, 0, 64, 48) - QRegion(20, 12, 16, 16, QRegion::Ellipse)},
-        UpscaledOverWithinCase{"movedPainter", {0, 0}, {0, 0, 50, 40}, {7, 5}, 1.0,
-                               areaWithoutTwoDiscs({0, 0, 50, 40})},
-        UpscaledOverWithinCase{"throughTheClip", {0, 0}, {0, 0, 64, 48}, {3, 2}, 0.5,
-                               areaWithoutTwoDiscs({0, 0, 64, 48})}),
+        UpscaledOverWithinCase{
+            "movedPainter", {0, 0}, {0, 0, 50, 40}, {7, 5}, 1.0, areaWithoutTwoDiscs({0, 0, 50, 40})},
+        UpscaledOverWithinCase{
+            "throughTheClip", {0, 0}, {0, 0, 64, 48}, {3, 2}, 0.5, areaWithoutTwoDiscs({0, 0, 64, 48})}),
     [](const ::testing::TestParamInfo<UpscaledOverWithinCase>& info) { return std::string(info.param.name); });
 
 // Laid over the colour first and then scaled, the region's pixels come within two steps of the
