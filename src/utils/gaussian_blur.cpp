@@ -684,50 +684,67 @@ __attribute__((target("avx2"))) inline __m256i mixAvx2Cut(__m256i a, __m256i b, 
         8);
 }
 
+// The pixels x .. x + 7 of blendRingSpanAvx2, or those of them that the lanes of mask hold (all
+// when it is null): only those are read and written.
+__attribute__((target("avx2"))) inline void blendRingEightAvx2(const int* table, uint32_t* line, int x, int origin,
+                                                               float dx, __m256 across, __m256 scale, __m256 last,
+                                                               const __m256i* mask) {
+    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m256 fraction = _mm256_set1_ps(256.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128 low = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - origin)), steps);
+    const __m128 high = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x + 4 - origin)), steps);
+    const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+    const __m256 at =
+        _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(d, d), across)), scale), last);
+    const __m256i i = _mm256_cvttps_epi32(at);
+    const __m256i w = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(at, _mm256_cvtepi32_ps(i)), fraction));
+    const __m256i near = _mm256_i32gather_epi32(table, i, 4);
+    const __m256i far = _mm256_i32gather_epi32(table + 1, i, 4);
+    // Each pixel's weight over its four channels.
+    const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const __m256i wLow = _mm256_unpacklo_epi32(w16, w16);
+    const __m256i wHigh = _mm256_unpackhi_epi32(w16, w16);
+    const __m256i srcLow = mixAvx2Weighted(_mm256_unpacklo_epi8(near, zero), _mm256_unpacklo_epi8(far, zero), wLow);
+    const __m256i srcHigh = mixAvx2Weighted(_mm256_unpackhi_epi8(near, zero), _mm256_unpackhi_epi8(far, zero), wHigh);
+    const __m256i packed = _mm256_packus_epi16(srcLow, srcHigh);
+    // Pixels whose alpha rounds to nothing leave the target as it is.
+    const __m256i alphas = _mm256_srli_epi32(packed, 24);
+    if (_mm256_testz_si256(alphas, alphas) != 0) {
+        return;
+    }
+    auto* out = reinterpret_cast<int*>(line + x);
+    const __m256i dst =
+        mask != nullptr ? _mm256_maskload_epi32(out, *mask) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), srcLow),
+                                             keepAvx2(_mm256_unpackhi_epi8(dst, zero), srcHigh));
+    const __m256i blended = _mm256_add_epi8(kept, packed);
+    if (mask != nullptr) {
+        _mm256_maskstore_epi32(out, *mask, blended);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blended);
+    }
+}
+
 // blendRingSpan eight pixels at a time: each half of the eight the same arithmetic as the four at
-// a time there, so the same pixels.
+// a time there, so the same pixels. The last group of fewer than eight reads and writes only its
+// own pixels; each of them is placed from the group's first pixel, as the four at a time are,
+// where the one by one places it on its own (its distance may come out a rounding apart).
 __attribute__((target("avx2"))) void blendRingSpanAvx2(const uint32_t* entry, uint32_t* line, int origin, int from,
                                                        int to, float dx, float rowSquared, float toIndex,
                                                        float lastIndex) {
-    int x = from;
-    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
     const __m256 across = _mm256_set1_ps(rowSquared);
     const __m256 scale = _mm256_set1_ps(toIndex);
     const __m256 last = _mm256_set1_ps(lastIndex);
-    const __m256 fraction = _mm256_set1_ps(256.0f);
-    const __m256i zero = _mm256_setzero_si256();
     const auto* table = reinterpret_cast<const int*>(entry);
+    int x = from;
     for (; x + 8 <= to + 1; x += 8) {
-        const __m128 low = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - origin)), steps);
-        const __m128 high = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x + 4 - origin)), steps);
-        const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-        const __m256 at =
-            _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(d, d), across)), scale), last);
-        const __m256i i = _mm256_cvttps_epi32(at);
-        const __m256i w = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(at, _mm256_cvtepi32_ps(i)), fraction));
-        const __m256i near = _mm256_i32gather_epi32(table, i, 4);
-        const __m256i far = _mm256_i32gather_epi32(table + 1, i, 4);
-        // Each pixel's weight over its four channels.
-        const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-        const __m256i wLow = _mm256_unpacklo_epi32(w16, w16);
-        const __m256i wHigh = _mm256_unpackhi_epi32(w16, w16);
-        const __m256i srcLow = mixAvx2Weighted(_mm256_unpacklo_epi8(near, zero), _mm256_unpacklo_epi8(far, zero), wLow);
-        const __m256i srcHigh =
-            mixAvx2Weighted(_mm256_unpackhi_epi8(near, zero), _mm256_unpackhi_epi8(far, zero), wHigh);
-        const __m256i packed = _mm256_packus_epi16(srcLow, srcHigh);
-        // Pixels whose alpha rounds to nothing leave the target as it is.
-        const __m256i alphas = _mm256_srli_epi32(packed, 24);
-        if (_mm256_testz_si256(alphas, alphas) != 0) {
-            continue;
-        }
-        auto* out = reinterpret_cast<__m256i*>(line + x);
-        const __m256i dst = _mm256_loadu_si256(out);
-        const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), srcLow),
-                                                 keepAvx2(_mm256_unpackhi_epi8(dst, zero), srcHigh));
-        _mm256_storeu_si256(out, _mm256_add_epi8(kept, packed));
+        blendRingEightAvx2(table, line, x, origin, dx, across, scale, last, nullptr);
     }
     if (x <= to) {
-        blendRingSpan(entry, line, origin, x, to, dx, rowSquared, toIndex, lastIndex);
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(to + 1 - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        blendRingEightAvx2(table, line, x, origin, dx, across, scale, last, &mask);
     }
 }
 #endif

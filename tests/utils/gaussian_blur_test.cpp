@@ -294,6 +294,29 @@ TEST(FillBlurredRings, PaintsTheSameStackTheSameAfterOtherStacks) {
     EXPECT_EQ(moved.image.copy(first.touched.translated(-3, 2)), first.image.copy(first.touched));
 }
 
+TEST(FillBlurredRings, AStackCutByTheRightEdgeKeepsEveryPixelLeftOfIt) {
+    // Rows are laid eight pixels at a time; the right edge cuts each row's last group after one to
+    // eight pixels as the image grows by a pixel. Every column the image holds gets what a wider
+    // image gets there, the last column too; nothing is painted outside the image.
+    const std::array<BlurredRing, 2> glow{BlurredRing{6.0, 2.5, QColor(255, 180, 40, 220)},
+                                          BlurredRing{2.0, 0.0, QColor(255, 255, 255, 255)}};
+    const QPointF centre(20.3, 20.6);
+    auto paint = [&](int width) {
+        QImage image(width, 41, QImage::Format_ARGB32_Premultiplied);
+        image.fill(qRgba(10, 20, 30, 255));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillBlurredRings(painter, centre, glow);
+        return image;
+    };
+    const QImage wide = paint(64);
+    for (int width = 15; width <= 23; ++width) {
+        const QImage cut = paint(width);
+        EXPECT_EQ(cut, wide.copy(0, 0, width, wide.height())) << "width " << width;
+        EXPECT_NE(cut.pixel(width - 1, 20), qRgba(10, 20, 30, 255)) << "width " << width;
+    }
+}
+
 TEST(FillBlurredRings, AStackOfNewColoursKeepsItsOwnDiscsAndNoOtherStacks) {
     // Two stacks alike but for a crisp disc under a pixel wide, whose light follows its area: the
     // discs' coverages a stack keeps for its next colours must be its own.
