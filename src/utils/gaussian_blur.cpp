@@ -684,50 +684,67 @@ __attribute__((target("avx2"))) inline __m256i mixAvx2Cut(__m256i a, __m256i b, 
         8);
 }
 
+// The pixels x .. x + 7 of blendRingSpanAvx2, or those of them that the lanes of mask hold (all
+// when it is null): only those are read and written.
+__attribute__((target("avx2"))) inline void blendRingEightAvx2(const int* table, uint32_t* line, int x, int origin,
+                                                               float dx, __m256 across, __m256 scale, __m256 last,
+                                                               const __m256i* mask) {
+    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m256 fraction = _mm256_set1_ps(256.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128 low = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - origin)), steps);
+    const __m128 high = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x + 4 - origin)), steps);
+    const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+    const __m256 at =
+        _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(d, d), across)), scale), last);
+    const __m256i i = _mm256_cvttps_epi32(at);
+    const __m256i w = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(at, _mm256_cvtepi32_ps(i)), fraction));
+    const __m256i near = _mm256_i32gather_epi32(table, i, 4);
+    const __m256i far = _mm256_i32gather_epi32(table + 1, i, 4);
+    // Each pixel's weight over its four channels.
+    const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const __m256i wLow = _mm256_unpacklo_epi32(w16, w16);
+    const __m256i wHigh = _mm256_unpackhi_epi32(w16, w16);
+    const __m256i srcLow = mixAvx2Weighted(_mm256_unpacklo_epi8(near, zero), _mm256_unpacklo_epi8(far, zero), wLow);
+    const __m256i srcHigh = mixAvx2Weighted(_mm256_unpackhi_epi8(near, zero), _mm256_unpackhi_epi8(far, zero), wHigh);
+    const __m256i packed = _mm256_packus_epi16(srcLow, srcHigh);
+    // Pixels whose alpha rounds to nothing leave the target as it is.
+    const __m256i alphas = _mm256_srli_epi32(packed, 24);
+    if (_mm256_testz_si256(alphas, alphas) != 0) {
+        return;
+    }
+    auto* out = reinterpret_cast<int*>(line + x);
+    const __m256i dst =
+        mask != nullptr ? _mm256_maskload_epi32(out, *mask) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), srcLow),
+                                             keepAvx2(_mm256_unpackhi_epi8(dst, zero), srcHigh));
+    const __m256i blended = _mm256_add_epi8(kept, packed);
+    if (mask != nullptr) {
+        _mm256_maskstore_epi32(out, *mask, blended);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blended);
+    }
+}
+
 // blendRingSpan eight pixels at a time: each half of the eight the same arithmetic as the four at
-// a time there, so the same pixels.
+// a time there, so the same pixels. The last group of fewer than eight reads and writes only its
+// own pixels; each of them is placed from the group's first pixel, as the four at a time are,
+// where the one by one places it on its own (its distance may come out a rounding apart).
 __attribute__((target("avx2"))) void blendRingSpanAvx2(const uint32_t* entry, uint32_t* line, int origin, int from,
                                                        int to, float dx, float rowSquared, float toIndex,
                                                        float lastIndex) {
-    int x = from;
-    const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
     const __m256 across = _mm256_set1_ps(rowSquared);
     const __m256 scale = _mm256_set1_ps(toIndex);
     const __m256 last = _mm256_set1_ps(lastIndex);
-    const __m256 fraction = _mm256_set1_ps(256.0f);
-    const __m256i zero = _mm256_setzero_si256();
     const auto* table = reinterpret_cast<const int*>(entry);
+    int x = from;
     for (; x + 8 <= to + 1; x += 8) {
-        const __m128 low = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x - origin)), steps);
-        const __m128 high = _mm_add_ps(_mm_set1_ps(dx + static_cast<float>(x + 4 - origin)), steps);
-        const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-        const __m256 at =
-            _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(d, d), across)), scale), last);
-        const __m256i i = _mm256_cvttps_epi32(at);
-        const __m256i w = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(at, _mm256_cvtepi32_ps(i)), fraction));
-        const __m256i near = _mm256_i32gather_epi32(table, i, 4);
-        const __m256i far = _mm256_i32gather_epi32(table + 1, i, 4);
-        // Each pixel's weight over its four channels.
-        const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-        const __m256i wLow = _mm256_unpacklo_epi32(w16, w16);
-        const __m256i wHigh = _mm256_unpackhi_epi32(w16, w16);
-        const __m256i srcLow = mixAvx2Weighted(_mm256_unpacklo_epi8(near, zero), _mm256_unpacklo_epi8(far, zero), wLow);
-        const __m256i srcHigh =
-            mixAvx2Weighted(_mm256_unpackhi_epi8(near, zero), _mm256_unpackhi_epi8(far, zero), wHigh);
-        const __m256i packed = _mm256_packus_epi16(srcLow, srcHigh);
-        // Pixels whose alpha rounds to nothing leave the target as it is.
-        const __m256i alphas = _mm256_srli_epi32(packed, 24);
-        if (_mm256_testz_si256(alphas, alphas) != 0) {
-            continue;
-        }
-        auto* out = reinterpret_cast<__m256i*>(line + x);
-        const __m256i dst = _mm256_loadu_si256(out);
-        const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), srcLow),
-                                                 keepAvx2(_mm256_unpackhi_epi8(dst, zero), srcHigh));
-        _mm256_storeu_si256(out, _mm256_add_epi8(kept, packed));
+        blendRingEightAvx2(table, line, x, origin, dx, across, scale, last, nullptr);
     }
     if (x <= to) {
-        blendRingSpan(entry, line, origin, x, to, dx, rowSquared, toIndex, lastIndex);
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(to + 1 - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        blendRingEightAvx2(table, line, x, origin, dx, across, scale, last, &mask);
     }
 }
 #endif
@@ -1466,9 +1483,10 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
 namespace {
 // The fast path of drawUpscaled into a plain image, the plane's origin at target pixel (ox, oy);
 // with a colour, every pixel of fillArea is written, the colour beneath the plane. With a region
-// (target pixels; no colour then) only the pixels of the region are drawn.
+// (target pixels, within fillArea when there is a colour) only the pixels of the region are drawn.
+// An opaque image (every alpha 255) is written over the target without a blend.
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
-                 const QRgb* colour, const QRect& fillArea, const QRegion* within = nullptr);
+                 const QRgb* colour, const QRect& fillArea, const QRegion* within = nullptr, bool opaque = false);
 } // namespace
 
 void drawUpscaled(QPainter& painter, QPointF topLeft, const QImage& image, const QRect& source, int factor) {
@@ -1520,8 +1538,10 @@ void drawUpscaledWithin(QPainter& painter, QPointF topLeft, const QImage& image,
                 QRect(), &onTarget);
 }
 
-void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
-                      const QRect& source, int factor) {
+namespace {
+// fillUpscaledOver, within region (painter units) and area when there is a region.
+void fillUpscaledOverIn(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                        const QRect& source, int factor, const QRegion* region) {
     const QRect part = source & image.rect();
     QImage* target = plainImageOf(painter);
     const QTransform transform = painter.combinedTransform();
@@ -1529,18 +1549,83 @@ void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF
     const QPointF corner = transform.map(QPointF(area.topLeft()));
     auto whole = [](QPointF p) { return p.x() == std::floor(p.x()) && p.y() == std::floor(p.y()); };
     if (qAlpha(colour) != 255 || factor < 1 || target == nullptr || transform.type() > QTransform::TxTranslate ||
-        !whole(origin) || !whole(corner) || painter.opacity() < 1.0 ||
-        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        !whole(origin) || !whole(corner) || !whole(QPointF(transform.dx(), transform.dy())) ||
+        painter.opacity() < 1.0 || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        painter.save();
+        if (region != nullptr) {
+            painter.setClipRegion(*region & area, Qt::IntersectClip);
+        }
         painter.fillRect(area, QColor::fromRgba(colour));
         if (!part.isEmpty()) {
             drawUpscaled(painter, topLeft, image, part, factor);
         }
+        painter.restore();
         return;
     }
     const QRect fill =
         area.translated(static_cast<int>(corner.x()) - area.x(), static_cast<int>(corner.y()) - area.y());
+    if (region == nullptr) {
+        upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, &colour,
+                    fill & target->rect());
+        return;
+    }
+    const QRegion onTarget = region->translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy())) &
+                             (fill & target->rect());
+    if (onTarget.isEmpty()) {
+        return;
+    }
     upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), image, part, factor, &colour,
-                fill & target->rect());
+                fill & target->rect(), &onTarget);
+}
+} // namespace
+
+void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                      const QRect& source, int factor) {
+    fillUpscaledOverIn(painter, area, colour, topLeft, image, source, factor, nullptr);
+}
+
+void fillLaidUpscaledWithin(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                            const QRect& source, int factor, const QRegion& region) {
+    const QRect part = source & image.rect();
+    QImage* target = plainImageOf(painter);
+    const QTransform transform = painter.combinedTransform();
+    const QPointF origin = transform.map(topLeft);
+    const QPointF corner = transform.map(QPointF(area.topLeft()));
+    auto whole = [](QPointF p) { return p.x() == std::floor(p.x()) && p.y() == std::floor(p.y()); };
+    if (part.isEmpty() || qAlpha(colour) != 255 || factor < 1 || target == nullptr ||
+        transform.type() > QTransform::TxTranslate || !whole(origin) || !whole(corner) ||
+        !whole(QPointF(transform.dx(), transform.dy())) || painter.opacity() < 1.0 ||
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        fillUpscaledOverWithin(painter, area, colour, topLeft, image, source, factor, region);
+        return;
+    }
+    // The part laid over the colour, opaque. The scaled read of a row reads one pixel past the
+    // last it weighs (with a weight of 0): a column more of the colour keeps that read in the row.
+    thread_local QImage laid;
+    if (laid.width() < part.width() + 1 || laid.height() < part.height()) {
+        laid = QImage(std::max(laid.width(), part.width() + 1), std::max(laid.height(), part.height()),
+                      QImage::Format_ARGB32_Premultiplied);
+    }
+    for (int y = 0; y < part.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(laid.scanLine(y));
+        std::fill(row, row + part.width() + 1, static_cast<uint32_t>(colour));
+        blendRow(reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + y)) + part.left(), row,
+                 static_cast<size_t>(part.width()));
+    }
+    const QRect fill =
+        area.translated(static_cast<int>(corner.x()) - area.x(), static_cast<int>(corner.y()) - area.y());
+    const QRegion onTarget =
+        region.translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy())) & (fill & target->rect());
+    if (onTarget.isEmpty()) {
+        return;
+    }
+    upscaleOnto(*target, static_cast<int>(origin.x()), static_cast<int>(origin.y()), laid,
+                QRect(0, 0, part.width(), part.height()), factor, &colour, fill & target->rect(), &onTarget, true);
+}
+
+void fillUpscaledOverWithin(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                            const QRect& source, int factor, const QRegion& region) {
+    fillUpscaledOverIn(painter, area, colour, topLeft, image, source, factor, &region);
 }
 
 namespace {
@@ -1620,8 +1705,47 @@ __attribute__((target("avx2"))) void layMixedRowAvx2(const uint32_t* upper, cons
 }
 #endif
 
+// The two rows mixed as layMixedRow mixes them, written over the line without reading it: the
+// mix of two opaque rows is opaque and would cover the line whole.
+void copyMixedRow(const uint32_t* upper, const uint32_t* lower, uint32_t wa, uint32_t wb, uint32_t* line, size_t from,
+                  size_t to, const uint32_t*) {
+    if (from < to) {
+        mixRows(upper + from, lower + from, wa, wb, line + from, to - from);
+    }
+}
+
+#if defined(ZD_ROWS_AVX2)
+// copyMixedRow eight pixels at a time, with the mix of layMixedRowAvx2.
+__attribute__((target("avx2"))) void copyMixedRowAvx2(const uint32_t* upper, const uint32_t* lower, uint32_t wa,
+                                                      uint32_t wb, uint32_t* line, size_t from, size_t to,
+                                                      const uint32_t*) {
+    size_t x = from;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
+    const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
+    for (; x + 8 <= to; x += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+        const __m256i low = mixAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weightA, weightB);
+        const __m256i high = mixAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weightA, weightB);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x), _mm256_packus_epi16(low, high));
+    }
+    copyMixedRow(upper, lower, wa, wb, line, x, to, nullptr);
+}
+#endif
+
 using MixedRowLayer = void (*)(const uint32_t*, const uint32_t*, uint32_t, uint32_t, uint32_t*, size_t, size_t,
                                const uint32_t*);
+
+// The widest form of copyMixedRow that this processor runs.
+MixedRowLayer mixedRowCopier() {
+#if defined(ZD_ROWS_AVX2)
+    static const MixedRowLayer chosen = __builtin_cpu_supports("avx2") ? copyMixedRowAvx2 : copyMixedRow;
+    return chosen;
+#else
+    return copyMixedRow;
+#endif
+}
 
 // The widest form of layMixedRow that this processor runs.
 MixedRowLayer mixedRowLayer() {
@@ -1634,14 +1758,33 @@ MixedRowLayer mixedRowLayer() {
 }
 
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
-                 const QRgb* colour, const QRect& fillArea, const QRegion* within) {
+                 const QRgb* colour, const QRect& fillArea, const QRegion* within, bool opaque) {
     QImage* target = &targetImage;
-    // With a colour beneath, each row of fillArea is filled just before the plane is laid over
-    // it: the same pixels as a fill of the whole area and a blend after it, written in one pass.
+    // The region's rectangles on row y: they come in bands of rows, top to bottom, each band left
+    // to right.
+    auto regionRow = [within](int y) {
+        const QRect* first =
+            std::partition_point(within->begin(), within->end(), [y](const QRect& r) { return r.bottom() < y; });
+        const QRect* last = first;
+        while (last != within->end() && last->top() <= y) {
+            ++last;
+        }
+        return std::span<const QRect>(first, last);
+    };
+    // With a colour beneath, each row of fillArea (of the region, when there is one) is filled
+    // just before the plane is laid over it: the same pixels as a fill of the whole area and a
+    // blend after it, written in one pass.
     auto fillRow = [&](int y) {
-        if (colour != nullptr && y >= fillArea.top() && y <= fillArea.bottom()) {
-            auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y));
+        if (colour == nullptr || y < fillArea.top() || y > fillArea.bottom()) {
+            return;
+        }
+        auto* line = reinterpret_cast<uint32_t*>(target->scanLine(y));
+        if (within == nullptr) {
             std::fill(line + fillArea.left(), line + fillArea.right() + 1, static_cast<uint32_t>(*colour));
+            return;
+        }
+        for (const QRect& r : regionRow(y)) {
+            std::fill(line + r.left(), line + r.right() + 1, static_cast<uint32_t>(*colour));
         }
     };
     QRect drawn =
@@ -1649,7 +1792,19 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
     if (within != nullptr) {
         drawn &= within->boundingRect();
     }
-    if (colour != nullptr) {
+    if (within != nullptr && colour != nullptr) {
+        // Only the region's rows are filled, above and below the plane as over it.
+        const QRect bounds = within->boundingRect();
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            if (drawn.isEmpty() || y < drawn.top() || y > drawn.bottom()) {
+                fillRow(y);
+            }
+        }
+        if (drawn.isEmpty()) {
+            return;
+        }
+    }
+    if (colour != nullptr && within == nullptr) {
         const int stop = drawn.isEmpty() ? fillArea.bottom() : std::min(drawn.top() - 1, fillArea.bottom());
         for (int y = fillArea.top(); y <= stop; ++y) {
             fillRow(y);
@@ -1753,7 +1908,7 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         }
         std::fill(out + std::max(first, stop), out + drawnWidth, 0u);
     }
-    const MixedRowLayer layRow = mixedRowLayer();
+    const MixedRowLayer layRow = opaque ? mixedRowCopier() : mixedRowLayer();
     const uint32_t under = colour != nullptr ? static_cast<uint32_t>(*colour) : 0u;
     // The region's rectangles come in bands of rows, top to bottom, each band left to right.
     const QRect* band = within != nullptr ? within->begin() : nullptr;
@@ -1785,10 +1940,22 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
             for (const QRect* r = band; r != bandsEnd && r->top() <= y; ++r) {
                 const auto first = static_cast<size_t>(std::max(0, r->left() - drawn.left()));
                 const auto stop = static_cast<size_t>(std::max(0, r->right() + 1 - drawn.left()));
-                if (std::max(from, first) < std::min(to, stop)) {
-                    layRow(upper, lower, wa, wb, row + drawn.left(), std::max(from, first), std::min(to, stop),
-                           nullptr);
+                const size_t mixFrom = std::max(from, first);
+                const size_t mixTo = std::min(to, stop);
+                if (colour == nullptr) {
+                    if (mixFrom < mixTo) {
+                        layRow(upper, lower, wa, wb, row + drawn.left(), mixFrom, mixTo, nullptr);
+                    }
+                    continue;
                 }
+                // The colour beneath the mix as it is written, and alone either side of it.
+                if (mixFrom >= mixTo) {
+                    std::fill(row + r->left(), row + r->right() + 1, under);
+                    continue;
+                }
+                std::fill(row + r->left(), row + drawn.left() + static_cast<int>(mixFrom), under);
+                std::fill(row + drawn.left() + static_cast<int>(mixTo), row + r->right() + 1, under);
+                layRow(upper, lower, wa, wb, row + drawn.left(), mixFrom, mixTo, &under);
             }
             continue;
         }

@@ -96,6 +96,15 @@ void drawUpscaledWithin(QPainter& painter, QPointF topLeft, const QImage& image,
 // target pixel is written once, without reading what was there.
 void fillUpscaledOver(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
                       const QRect& source, int factor);
+// fillUpscaledOver within region (painter units, whole pixels) only: each pixel of the region that
+// lies in area gets what fillUpscaledOver gives it, every other pixel is left as it is.
+void fillUpscaledOverWithin(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                            const QRect& source, int factor, const QRegion& region);
+// fillUpscaledOverWithin with the image laid over the colour at its own resolution first: the
+// opaque result is scaled up and written over each target pixel without a blend. It rounds at
+// other points than the scaled image laid over the colour, and comes within two steps of it.
+void fillLaidUpscaledWithin(QPainter& painter, const QRect& area, QRgb colour, QPointF topLeft, const QImage& image,
+                            const QRect& source, int factor, const QRegion& region);
 
 // Strokes an arc of the circle about centre of radius `radius`, from the angle `from` over `sweep`
 // (radians, growing towards +y as on screen), with a pen of width `width` and round caps, through

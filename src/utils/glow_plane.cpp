@@ -129,4 +129,14 @@ void GlowPlane::compositeOver(QPainter& painter, const QRect& area, QRgb colour)
                      source, m_factor);
 }
 
+void GlowPlane::compositeOverWithin(QPainter& painter, const QRect& area, QRgb colour, const QRegion& region) const {
+    if (m_painted.isEmpty()) {
+        fillUpscaledOverWithin(painter, area, colour, QPointF(), m_image, QRect(), m_factor, region);
+        return;
+    }
+    const QRect source = m_painted.adjusted(-1, -1, 1, 1) & m_image.rect();
+    fillLaidUpscaledWithin(painter, area, colour, QPointF((source.x() - 1) * m_factor, (source.y() - 1) * m_factor),
+                           m_image, source, m_factor, region);
+}
+
 } // namespace zd

@@ -66,6 +66,10 @@ public:
     void composite(QPainter& painter) const;
     // Fills area (painter units) with an opaque colour and composites the plane over it.
     void compositeOver(QPainter& painter, const QRect& area, QRgb colour) const;
+    // compositeOver within region (painter units, whole pixels) and area only; every other pixel is
+    // left as it is. The plane is laid over the colour before it is scaled up (fillLaidUpscaledWithin):
+    // each pixel is written once, within two steps of compositeOver's.
+    void compositeOverWithin(QPainter& painter, const QRect& area, QRgb colour, const QRegion& region) const;
     // composite, within region (painter units, whole pixels) only.
     void compositeWithin(QPainter& painter, const QRegion& region) const;
 

@@ -294,6 +294,29 @@ TEST(FillBlurredRings, PaintsTheSameStackTheSameAfterOtherStacks) {
     EXPECT_EQ(moved.image.copy(first.touched.translated(-3, 2)), first.image.copy(first.touched));
 }
 
+TEST(FillBlurredRings, AStackCutByTheRightEdgeKeepsEveryPixelLeftOfIt) {
+    // Rows are laid eight pixels at a time; the right edge cuts each row's last group after one to
+    // eight pixels as the image grows by a pixel. Every column the image holds gets what a wider
+    // image gets there, the last column too; nothing is painted outside the image.
+    const std::array<BlurredRing, 2> glow{BlurredRing{6.0, 2.5, QColor(255, 180, 40, 220)},
+                                          BlurredRing{2.0, 0.0, QColor(255, 255, 255, 255)}};
+    const QPointF centre(20.3, 20.6);
+    auto paint = [&](int width) {
+        QImage image(width, 41, QImage::Format_ARGB32_Premultiplied);
+        image.fill(qRgba(10, 20, 30, 255));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillBlurredRings(painter, centre, glow);
+        return image;
+    };
+    const QImage wide = paint(64);
+    for (int width = 15; width <= 23; ++width) {
+        const QImage cut = paint(width);
+        EXPECT_EQ(cut, wide.copy(0, 0, width, wide.height())) << "width " << width;
+        EXPECT_NE(cut.pixel(width - 1, 20), qRgba(10, 20, 30, 255)) << "width " << width;
+    }
+}
+
 TEST(FillBlurredRings, AStackOfNewColoursKeepsItsOwnDiscsAndNoOtherStacks) {
     // Two stacks alike but for a crisp disc under a pixel wide, whose light follows its area: the
     // discs' coverages a stack keeps for its next colours must be its own.
@@ -514,6 +537,152 @@ INSTANTIATE_TEST_SUITE_P(
                       UpscaledWithinCase{"movedPainter", {0, 0}, {7, 5}, 1.0, twoDiscsAndABar()},
                       UpscaledWithinCase{"throughTheClip", {0, 0}, {3, 2}, 0.5, twoDiscsAndABar()}),
     [](const ::testing::TestParamInfo<UpscaledWithinCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zd
+
+namespace zd {
+namespace {
+
+struct UpscaledOverWithinCase {
+    const char* name;
+    QPoint topLeft;   // where the plane's first pixel lands, painter units
+    QRect area;       // the area filled with the colour, painter units
+    QPoint translate; // the painter's own offset
+    double opacity;   // below 1 the painter's own fill and drawImage draw, through a clip
+    QRegion region;   // painter units
+};
+
+class FillUpscaledOverWithin : public ::testing::TestWithParam<UpscaledOverWithinCase> {};
+
+// Each pixel of the region within the area gets what fillUpscaledOver gives it, colour and plane,
+// where the plane is empty too; every other pixel keeps what it held.
+TEST_P(FillUpscaledOverWithin, WritesTheRegionAsFillUpscaledOverAndLeavesTheRestAlone) {
+    const UpscaledOverWithinCase& c = GetParam();
+    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
+    plane.fill(Qt::transparent);
+    for (int y = 1; y < 6; ++y) {
+        for (int x = 2; x < 8; ++x) {
+            const int a = (37 * x + 53 * y) % 256;
+            plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
+        }
+    }
+    QImage before(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            before.setPixel(x, y, qRgba(40 + x, 90 + y, 60, 255));
+        }
+    }
+    const QRgb colour = 0xFF102030;
+    auto render = [&](bool within) {
+        QImage target = before.copy();
+        QPainter painter(&target);
+        painter.translate(c.translate);
+        painter.setOpacity(c.opacity);
+        if (within) {
+            fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+        } else {
+            fillUpscaledOver(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5);
+        }
+        return target;
+    };
+    const QImage whole = render(false);
+    const QImage within = render(true);
+    const QRegion written = c.region & c.area;
+    int inside = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const bool in = written.contains(QPoint(x, y) - c.translate);
+            inside += in ? 1 : 0;
+            ASSERT_EQ(within.pixel(x, y), in ? whole.pixel(x, y) : before.pixel(x, y)) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(inside, 0);
+}
+
+QRegion areaWithoutTwoDiscs(const QRect& area) {
+    // As the splash scene leaves out the insides of its opaque discs: rows with one, two and three
+    // spans, and a disc that reaches past the area's edge.
+    return QRegion(area) - QRegion(4, 6, 26, 26, QRegion::Ellipse) - QRegion(40, 30, 30, 30, QRegion::Ellipse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, FillUpscaledOverWithin,
+    ::testing::Values(
+        UpscaledOverWithinCase{
+            "holesOverThePlane", {0, 0}, {0, 0, 64, 48}, {0, 0}, 1.0, areaWithoutTwoDiscs({0, 0, 64, 48})},
+        UpscaledOverWithinCase{
+            "planeOverTheEdges", {-12, -9}, {0, 0, 64, 48}, {0, 0}, 1.0, areaWithoutTwoDiscs({0, 0, 64, 48})},
+        UpscaledOverWithinCase{
+            "planeApartFromTheRegion", {40, 2}, {0, 0, 64, 48}, {0, 0}, 1.0, QRegion(0, 20, 30, 28, QRegion::Ellipse)},
+        UpscaledOverWithinCase{"regionPastTheArea",
+                               {4, 3},
+                               {10, 6, 40, 30},
+                               {0, 0},
+                               1.0,
+                               QRegion(0, 0, 64, 48) - QRegion(20, 12, 16, 16, QRegion::Ellipse)},
+        UpscaledOverWithinCase{
+            "movedPainter", {0, 0}, {0, 0, 50, 40}, {7, 5}, 1.0, areaWithoutTwoDiscs({0, 0, 50, 40})},
+        UpscaledOverWithinCase{
+            "throughTheClip", {0, 0}, {0, 0, 64, 48}, {3, 2}, 0.5, areaWithoutTwoDiscs({0, 0, 64, 48})}),
+    [](const ::testing::TestParamInfo<UpscaledOverWithinCase>& info) { return std::string(info.param.name); });
+
+// Laid over the colour first and then scaled, the region's pixels come within two steps of the
+// scaled plane laid over the colour (the two round at different points: a step of the colour's
+// share where the alpha rounds apart, and a step of the mix), through the painter's own drawing
+// too; every other pixel keeps what it held.
+TEST_P(FillUpscaledOverWithin, LaidFirstComesWithinTwoStepsOfTheRegionAndLeavesTheRestAlone) {
+    const UpscaledOverWithinCase& c = GetParam();
+    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
+    plane.fill(Qt::transparent);
+    for (int y = 1; y < 6; ++y) {
+        for (int x = 2; x < 8; ++x) {
+            const int a = (37 * x + 53 * y) % 256;
+            plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
+        }
+    }
+    QImage before(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            before.setPixel(x, y, qRgba(40 + x, 90 + y, 60, 255));
+        }
+    }
+    const QRgb colour = 0xFF102030;
+    auto render = [&](bool laid) {
+        QImage target = before.copy();
+        QPainter painter(&target);
+        painter.translate(c.translate);
+        painter.setOpacity(c.opacity);
+        if (laid) {
+            fillLaidUpscaledWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+        } else {
+            fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+        }
+        return target;
+    };
+    const QImage over = render(false);
+    const QImage laid = render(true);
+    const QRegion written = c.region & c.area;
+    int lit = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb p = laid.pixel(x, y);
+            const QRgb q = over.pixel(x, y);
+            if (!written.contains(QPoint(x, y) - c.translate)) {
+                ASSERT_EQ(p, before.pixel(x, y)) << x << ", " << y;
+                continue;
+            }
+            lit += q != colour ? 1 : 0;
+            ASSERT_LE(std::max({std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}),
+                      2)
+                << x << ", " << y;
+        }
+    }
+    if (c.name != std::string("planeApartFromTheRegion")) {
+        EXPECT_GT(lit, 0);
+    }
+}
 
 } // namespace
 } // namespace zd

@@ -40,7 +40,7 @@ int PlanetPainter::visibleBandCount(QSizeF size) {
 void PlanetPainter::paint(QPainter& painter, QSizeF size) const { paintWithGlowPlane(*this, painter, size); }
 
 void PlanetPainter::paint(SplashCanvas& canvas, QSizeF size) const {
-    const double l = light(m_q);
+    const double l = m_light;
     const QPointF p = centre(size);
     const double r = radius(size);
     const QColor c1 = mixColors(0xFF2D1B4E, 0xFFF3E5F5, l);

@@ -34,7 +34,8 @@ std::array<double, 2> inputsOf(SplashLayer layer, const SplashSceneTimes& times)
     case SplashLayer::moonsInFront:
         return {times.orbit, times.twinkle};
     case SplashLayer::planet:
-        return {times.planet, 0.0};
+        // Its light moves so slowly that it stands at one step of it for several frames in a row.
+        return {PlanetPainter::steppedLight(times.planet), 0.0};
     case SplashLayer::shootingStars:
         return {times.shootingStar, 0.0};
     }
@@ -63,7 +64,7 @@ void paintLayerOn(SplashLayer layer, SplashCanvas& canvas, QSizeF size, const Sp
         OrbitingMoonsPainter(scene.orbitingMoons, times.orbit, times.twinkle, true).paint(canvas, size);
         break;
     case SplashLayer::planet:
-        PlanetPainter(times.planet).paint(canvas, size);
+        PlanetPainter::withLight(PlanetPainter::steppedLight(times.planet)).paint(canvas, size);
         break;
     case SplashLayer::moonsInFront:
         OrbitingMoonsPainter(scene.orbitingMoons, times.orbit, times.twinkle, false).paint(canvas, size);
@@ -112,6 +113,10 @@ void toDisjointTiles(const std::vector<QRect>& touched, QRect bounds, std::vecto
         }
     }
 }
+
+// A layer whose clock values come in steps (the planet's light) stands still for several frames
+// after each change: it goes into its kept picture at once instead of into the frame.
+bool comesInSteps(SplashLayer layer) { return layer == SplashLayer::planet; }
 
 bool hasGlows(SplashLayer layer) {
     return layer != SplashLayer::starClusters && layer != SplashLayer::starField && layer != SplashLayer::shootingStars;
@@ -174,6 +179,58 @@ std::vector<QRegion> opaqueBeneathFrontGlows(const SpaceScene& scene, QSize size
         groups.push_back(std::move(disc));
     }
     return groups;
+}
+
+// The pixels of a frame of `size` that no opaque disc painted over the background fills whole. The
+// discs are the sun's, every moon's but Dysnomia's (its dark body is a ring of a glow) and the
+// planet's; a disc's fill covers every pixel whose centre lies half a pixel inside its rim, and a
+// pixel more is left to spare. One row of rectangles per row of the frame.
+QRegion uncoveredPixels(const SpaceScene& scene, QSize size, const SplashSceneTimes& times) {
+    const QSizeF area(size);
+    constexpr double kInset = 1.5;
+    struct Disc {
+        QPointF centre;
+        double radius;
+    };
+    std::vector<Disc> discs{{DistantSunPainter::sunCentre(area), DistantSunPainter::discRadius(area) - kInset},
+                            {PlanetPainter::centre(area), PlanetPainter::radius(area) - kInset}};
+    for (const auto& moon : scene.orbitingMoons) {
+        const auto at = OrbitingMoonsPainter::placementOf(moon, times.orbit, times.twinkle, area);
+        if (at.onScreen && moon.index != kDysnomiaIndex) {
+            discs.push_back({at.position, at.radius - kInset});
+        }
+    }
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> covered; // pixel columns, first .. last
+    for (int y = 0; y < size.height(); ++y) {
+        covered.clear();
+        for (const Disc& disc : discs) {
+            const double dy = y + 0.5 - disc.centre.y();
+            if (!(disc.radius > 0.0) || std::fabs(dy) > disc.radius) {
+                continue;
+            }
+            const double half = std::sqrt(disc.radius * disc.radius - dy * dy);
+            const int left = std::max(0, static_cast<int>(std::ceil(disc.centre.x() - half - 0.5)));
+            const int right = std::min(size.width() - 1, static_cast<int>(std::floor(disc.centre.x() + half - 0.5)));
+            if (left <= right) {
+                covered.emplace_back(left, right);
+            }
+        }
+        std::sort(covered.begin(), covered.end());
+        int x = 0;
+        for (const auto& [left, right] : covered) {
+            if (left > x) {
+                rects.emplace_back(x, y, left - x, 1);
+            }
+            x = std::max(x, right + 1);
+        }
+        if (x < size.width()) {
+            rects.emplace_back(x, y, size.width() - x, 1);
+        }
+    }
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
 }
 
 } // namespace
@@ -258,8 +315,12 @@ void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const Spla
             continue;
         }
         paintGlow(layer, which, scene, times);
-        // The nebulae are glows alone; every other layer's finer content goes straight into the frame.
-        layer.direct = which != SplashLayer::nebulae;
+        // The nebulae are glows alone; every other layer's finer content goes straight into the
+        // frame, or into its kept picture when it comes in steps.
+        layer.direct = which != SplashLayer::nebulae && !comesInSteps(which);
+        if (comesInSteps(which)) {
+            paintFine(layer, which, scene, times);
+        }
         layer.inputs = inputs;
         layer.valid = true;
         ++layer.paints;
@@ -277,6 +338,7 @@ void SplashSceneRenderer::update(const SpaceScene& scene, QSize size, const Spla
         m_belowValid = true;
     }
     m_opaque = opaqueBeneathFrontGlows(scene, size, times);
+    m_uncovered = uncoveredPixels(scene, size, times);
 }
 
 void SplashSceneRenderer::compositeFine(QPainter& painter, SplashLayer which) const {
@@ -308,7 +370,9 @@ void SplashSceneRenderer::composite(QPainter& painter) const {
     // go with them, beneath the finer content of the layers up to the planet: those are small or
     // faint, and through them a glow this soft looks the same either side; only where those layers
     // fill opaque discs is the front moons' glow laid again, over them.
-    m_below.compositeOver(painter, QRect(QPoint(0, 0), m_size), kSplashBackground);
+    // Where opaque discs cover the frame whole, nothing beneath them shows: the background and the
+    // glows are laid everywhere else.
+    m_below.compositeOverWithin(painter, QRect(QPoint(0, 0), m_size), kSplashBackground, m_uncovered);
     for (size_t i = static_cast<size_t>(SplashLayer::distantSun); i <= static_cast<size_t>(SplashLayer::planet); ++i) {
         compositeFine(painter, static_cast<SplashLayer>(i));
     }

@@ -46,10 +46,13 @@ inline constexpr size_t kSplashLayerCount = 9;
 // changed. Its finer content is painted straight into the frame while its clocks move (on screen
 // they move on every frame, and a picture of its own would only add a clear and a blend of every
 // pixel it covers); a layer that stands still from one frame to the next is painted once into an
-// image of its own, which later frames composite until it moves again. The glows of every layer
-// are laid over the background in one pass, beneath everything finer; the front moons' glows are
-// laid once more over the opaque discs of the layers behind them (the sun, the far moons, the
-// planet), so that those discs do not hide them. Within a layer everything keeps its order.
+// image of its own, which later frames composite until it moves again; the planet, whose light is
+// shown in steps too fine to see, goes into its image at once on each step. The glows of every
+// layer are laid over the background in one pass, beneath everything finer, except beneath the
+// insides of the opaque discs (the sun, the moons, the planet), which hide them; the front moons'
+// glows are laid once more over the opaque discs of the layers behind them (the sun, the far
+// moons, the planet), so that those discs do not hide them. Within a layer everything keeps its
+// order.
 class SplashSceneRenderer {
 public:
     SplashSceneRenderer();
@@ -89,6 +92,7 @@ private:
     GlowPlane m_below; // the glows of every layer, composed at reduced resolution
     bool m_belowValid = false;
     std::vector<QRegion> m_opaque; // the opaque discs beneath the front moons' glows (see composite)
+    QRegion m_uncovered;           // the pixels of the frame that no opaque disc fills whole
     QSize m_size;
     const SpaceScene* m_scene = nullptr;
     SplashSceneTimes m_times;

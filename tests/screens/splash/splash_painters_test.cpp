@@ -350,10 +350,42 @@ TEST(SplashSceneRenderer, MovingAndStillFramesShowTheirOwnTimesAndStillLayersPai
     }
     // Per layer: a paint for each change of times (a, b, a, b) and one more for each of the two
     // stands (a, a and b, b; a, a): the third frame of a and every frame after a stand paint nothing.
-    EXPECT_EQ(renderer.paintCount(SplashLayer::planet), 4 + 3);
     EXPECT_EQ(renderer.paintCount(SplashLayer::starField), 4 + 3);
+    // The planet's light comes in steps: each change goes into its kept picture at once, so a stand
+    // paints nothing more.
+    EXPECT_EQ(renderer.paintCount(SplashLayer::planet), 4);
     // The nebulae are glows alone: nothing more to paint while they stand.
     EXPECT_EQ(renderer.paintCount(SplashLayer::nebulae), 4);
+}
+
+TEST(SplashSceneRenderer, AFrameShowsNothingOfWhatItsImageHeldBefore) {
+    // The background is laid only where no opaque disc fills the frame whole; a pixel of a disc's
+    // rim, or of a disc that is not opaque, left out would show what the image held before.
+    SeededUniformSource source{SeededRandom(7)};
+    const SpaceScene scene = generateSpaceObjects(source);
+    const QSize size(640, 360);
+    const SplashSceneTimes a{0.4, 0.3, 0.3, 0.6, 0.05};
+    const SplashSceneTimes b{0.45, 0.7, 0.35, 0.62, 0.06};
+    auto frames = [&](QRgb held) {
+        SplashSceneRenderer renderer;
+        std::vector<QImage> shown;
+        // Moving on, standing still (the kept pictures) and moving again.
+        for (const SplashSceneTimes* times : {&a, &a, &b}) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(held);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.paint(painter, size, scene, *times);
+            painter.end();
+            shown.push_back(image);
+        }
+        return shown;
+    };
+    const std::vector<QImage> overMagenta = frames(0xFFFF00FF);
+    const std::vector<QImage> overGreen = frames(0xFF00FF00);
+    for (size_t i = 0; i < overMagenta.size(); ++i) {
+        EXPECT_EQ(largestDifference(overMagenta[i], overGreen[i]), 0) << "frame " << i;
+    }
 }
 
 TEST(SplashScene, AFrontMoonsGlowLightsThePlanetBeneathIt) {
