@@ -80,7 +80,8 @@ struct TextKeyIndex {
         hash ^= hash >> 32;
         hash *= 0xD6E8FEB86659FD93ULL;
         hash ^= hash >> 32;
-        return hash | 1;
+        // The top bit marks a slot in use; the low bits, which pick the slot, keep their spread.
+        return hash | (uint64_t{1} << 63);
     }
 
     template <typename Entry> class Table {

@@ -75,7 +75,8 @@ TEST(OrderedHashMapTest, EqualityIgnoresOrder) {
 // behave exactly like the map on the plain hash table, key for key and in the same order, through
 // growth, clashing slots, erasures that move later slots back (round the end of the table too),
 // copies and clearing. The keys mix every length the hash reads differently, texts that differ
-// in one character only, and the empty text.
+// in one character only, and the empty text; the fewest keys keep the table small and half full,
+// where runs of slots wrap round its end.
 TEST(OrderedHashMapTest, TextKeysFollowThePlainHashTableThroughEveryChange) {
     using Plain =
         OrderedHashMap<std::string, int, std::hash<std::string>, std::equal_to<std::string>, HashKeyIndex<std::string>>;
@@ -86,7 +87,7 @@ TEST(OrderedHashMapTest, TextKeysFollowThePlainHashTableThroughEveryChange) {
         return left == right;
     };
     std::mt19937 random(11);
-    for (const int keyCount : {40, 1500}) {
+    for (const int keyCount : {8, 12, 40, 1500}) {
         std::vector<std::string> keys{"", "a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi"};
         for (int i = 0; static_cast<int>(keys.size()) < keyCount; ++i) {
             keys.push_back("player" + std::to_string(i % 2 + 1) + "_unit_" + std::to_string(i));
