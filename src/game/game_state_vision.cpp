@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -134,13 +134,23 @@ bool sameEntries(const StatMap& a, const StatMap& b) {
 
 // Most maps compared are empty: that case is answered without a call (a snapshot check makes
 // some twenty-five of these, so the compiler is told not to call this either).
+// Emptiness is told from the two ends alone; a size takes a division by the entry's size.
 [[gnu::always_inline]] inline bool sameInOrder(const StatMap& a, const StatMap& b) {
-    return a.size() == b.size() && (a.empty() || sameEntries(a, b));
+    return a.empty() ? b.empty() : a.size() == b.size() && sameEntries(a, b);
 }
 
 // Lists of names likewise: most are empty.
 [[gnu::always_inline]] inline bool sameNames(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return a.size() == b.size() && (a.empty() || a == b);
+    return a.empty() ? b.empty() : a == b;
+}
+
+// Texts likewise, compared in place instead of through a call: a buff holds some ten of them,
+// short and nearly always equal.
+[[gnu::always_inline]] inline bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || std::char_traits<char>::compare(a.data(), b.data(), a.size()) == 0);
+}
+[[gnu::always_inline]] inline bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }
 
 bool sameLayer(const StatLayer& a, const StatLayer& b) {
@@ -154,10 +164,10 @@ bool sameLayer(const StatLayer& a, const StatLayer& b) {
 
 // copyForFog marks every buff and debuff of the snapshot visible to the enemy.
 bool sameBuff(const BuffDebuffInstance& snapshot, const BuffDebuffInstance& live) {
-    return snapshot.visibleToEnemy && snapshot.id == live.id && snapshot.type == live.type &&
-           snapshot.category == live.category && snapshot.name == live.name &&
-           snapshot.description == live.description && snapshot.sourceCardId == live.sourceCardId &&
-           snapshot.sourceName == live.sourceName && snapshot.iconId == live.iconId &&
+    return snapshot.visibleToEnemy && sameText(snapshot.id, live.id) && snapshot.type == live.type &&
+           snapshot.category == live.category && sameText(snapshot.name, live.name) &&
+           sameText(snapshot.description, live.description) && sameText(snapshot.sourceCardId, live.sourceCardId) &&
+           sameText(snapshot.sourceName, live.sourceName) && sameText(snapshot.iconId, live.iconId) &&
            snapshot.durationMode == live.durationMode && snapshot.remainingDuration == live.remainingDuration &&
            snapshot.maxDuration == live.maxDuration && snapshot.stacks == live.stacks &&
            snapshot.maxStacks == live.maxStacks && snapshot.canBeDispelled == live.canBeDispelled &&
@@ -165,12 +175,11 @@ bool sameBuff(const BuffDebuffInstance& snapshot, const BuffDebuffInstance& live
            sameInOrder(snapshot.manifestAtkModifiers, live.manifestAtkModifiers) &&
            sameInOrder(snapshot.manifestDefModifiers, live.manifestDefModifiers) &&
            sameNames(snapshot.grantedAbilities, live.grantedAbilities) &&
-           sameNames(snapshot.removedAbilities, live.removedAbilities) &&
-           snapshot.dotDamage == live.dotDamage && snapshot.dotManifest == live.dotManifest &&
-           snapshot.combatCondition == live.combatCondition && snapshot.appliedTurn == live.appliedTurn &&
-           snapshot.appliedBattlePhase == live.appliedBattlePhase && snapshot.applyVfxId == live.applyVfxId &&
-           snapshot.tickVfxId == live.tickVfxId && snapshot.expireVfxId == live.expireVfxId &&
-           snapshot.onExpireEffect == live.onExpireEffect;
+           sameNames(snapshot.removedAbilities, live.removedAbilities) && snapshot.dotDamage == live.dotDamage &&
+           sameText(snapshot.dotManifest, live.dotManifest) && snapshot.combatCondition == live.combatCondition &&
+           snapshot.appliedTurn == live.appliedTurn && snapshot.appliedBattlePhase == live.appliedBattlePhase &&
+           sameText(snapshot.applyVfxId, live.applyVfxId) && sameText(snapshot.tickVfxId, live.tickVfxId) &&
+           sameText(snapshot.expireVfxId, live.expireVfxId) && sameText(snapshot.onExpireEffect, live.onExpireEffect);
 }
 
 bool sameShield(const ShieldInstance& a, const ShieldInstance& b) {
@@ -188,13 +197,13 @@ bool sameItem(const EquippedItem& a, const EquippedItem& b) {
 }
 
 template <typename T, typename Same> bool sameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+    return a.empty() ? b.empty() : a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
 // Whether copyForFog of live would give a unit equal to the snapshot.
 bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
     const bool scalars =
-        snapshot.card == live.card && snapshot.instanceId == live.instanceId && snapshot.owner == live.owner &&
+        snapshot.card == live.card && sameText(snapshot.instanceId, live.instanceId) && snapshot.owner == live.owner &&
         !snapshot.detachedOwner && !snapshot.detachedTeamId && snapshot.position == live.position &&
         snapshot.category == live.category && snapshot.zIndex == live.zIndex && snapshot.currentHp == live.currentHp &&
         snapshot.currentMana == live.currentMana && snapshot.speed == live.speed && snapshot.move == live.move &&
@@ -361,9 +370,9 @@ public:
     };
     std::vector<std::vector<SightFromOrigin>> sightFrom;
     std::array<SideRecord, 8> sides;
-    // The snapshot vision last made of each unit, to tell its own snapshots from records
-    // written by anyone else.
-    std::unordered_map<std::string, std::weak_ptr<UnitOnBoard>> snapshots;
+    // Names this cache in the snapshots it makes (SnapshotDeleter), to tell its own snapshots from
+    // records written by anyone else.
+    const uint64_t serial = nextSerial();
 
     std::vector<int64_t> inputs;
     CellSet sight;
@@ -384,6 +393,11 @@ public:
         return cell.row >= 0 && cell.col >= 0 && cell.row < side && cell.col < side;
     }
     int indexOf(const Position& cell) const { return cell.row * side + cell.col; }
+
+    static uint64_t nextSerial() {
+        static std::atomic<uint64_t> last{0};
+        return ++last;
+    }
 
     const uint8_t* blockedFor(int64_t highVision) {
         for (const auto& [height, flags] : blocked) {
@@ -518,28 +532,37 @@ void addSightFrom(const GameState& state, VisionCache& cache, SightSink& seen, c
     known.push_back({reach, highVision, std::move(cells)});
 }
 
-// What the unit is remembered by: the snapshot vision made of it before while the unit still
+// Vision makes its snapshots with this deleter, which names the cache that made them: a record is
+// one of vision's own exactly when its control block holds this deleter with the cache's serial.
+// A copy someone made of a snapshot, a record made by make_shared and the live unit carry none,
+// so telling them apart costs no look-up by id.
+struct SnapshotDeleter {
+    uint64_t maker = 0;
+    void operator()(UnitOnBoard* unit) const { delete unit; }
+};
+
+bool isOwnSnapshotOf(const VisionCache& cache, const UnitOnBoardPtr& record, const UnitOnBoard& unit) {
+    const auto* deleter = std::get_deleter<SnapshotDeleter>(record);
+    return deleter != nullptr && deleter->maker == cache.serial && record->instanceId == unit.instanceId;
+}
+
+// What the unit is remembered by: a snapshot vision made of it before while the unit still
 // matches it (a record someone else wrote, or the live unit itself, never counts), else a new
 // copyForFog. A snapshot of vision's own that no longer matches and that nothing but kept holds
 // cannot be seen by anyone: it is made the new copy in place, which saves allocating a unit and
 // its lists anew.
 // kept is the unit's record in lastKnownUnits, null without one.
-UnitOnBoardPtr snapshotOf(VisionCache& cache, const UnitOnBoardPtr* kept, const UnitOnBoard& unit) {
-    if (kept != nullptr && *kept && kept->get() != &unit) {
-        const auto made = cache.snapshots.find(unit.instanceId);
-        if (made != cache.snapshots.end() && made->second.lock() == *kept) {
-            if (matchesFogCopy(**kept, unit)) {
-                return *kept;
-            }
-            if (kept->use_count() == 1) {
-                (*kept)->assignFogCopyOf(unit);
-                return *kept;
-            }
+UnitOnBoardPtr snapshotOf(const VisionCache& cache, const UnitOnBoardPtr* kept, const UnitOnBoard& unit) {
+    if (kept != nullptr && *kept && kept->get() != &unit && isOwnSnapshotOf(cache, *kept, unit)) {
+        if (matchesFogCopy(**kept, unit)) {
+            return *kept;
+        }
+        if (kept->use_count() == 1) {
+            (*kept)->assignFogCopyOf(unit);
+            return *kept;
         }
     }
-    auto snapshot = std::make_shared<UnitOnBoard>(unit.copyForFog());
-    cache.snapshots.insert_or_assign(unit.instanceId, snapshot);
-    return snapshot;
+    return UnitOnBoardPtr(new UnitOnBoard(unit.copyForFog()), SnapshotDeleter{cache.serial});
 }
 
 bool isBushCell(const GameState& state, const VisionCache& cache, const Position& cell) {

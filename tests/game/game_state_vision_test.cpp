@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -975,6 +976,44 @@ TEST(VisionTest, ARecordWrittenByOthersIsReplacedByASnapshot) {
     state->lastKnownUnits.insert_or_assign("enemy", enemy);
     state->calculateVision(Player::player1);
     EXPECT_NE(state->getLastKnownUnitState("enemy"), enemy);
+}
+
+// Only a snapshot this match's vision made of this very unit counts as its own and is kept while
+// the unit matches it: an equal record made by another match's vision, or a copy of one of its
+// own snapshots, is a record someone else wrote and gives way to a new snapshot.
+TEST(VisionTest, OnlyItsOwnSnapshotOfTheUnitIsKept) {
+    auto state = openBoard();
+    place(*state, {"viewer", Player::player1, {7, 5}, visionOf(4)});
+    auto enemy = place(*state, {"enemy", Player::player2, {7, 7}});
+    state->calculateVision(Player::player1);
+    const UnitOnBoardPtr own = state->getLastKnownUnitState("enemy");
+    ASSERT_TRUE(own);
+    state->calculateVision(Player::player1);
+    EXPECT_EQ(state->getLastKnownUnitState("enemy").get(), own.get()) << "its own, kept while the unit matches it";
+
+    // Another match that sees the same unit, card and all.
+    auto elsewhere = openBoard();
+    place(*elsewhere, {"viewer", Player::player1, {7, 5}, visionOf(4)});
+    ASSERT_TRUE(elsewhere->placeUnit(std::make_shared<UnitOnBoard>(*enemy), enemy->position));
+    elsewhere->calculateVision(Player::player1);
+
+    struct Case {
+        const char* what;
+        UnitOnBoardPtr record;
+    };
+    const Case cases[] = {
+        {"another match's snapshot of the unit", elsewhere->getLastKnownUnitState("enemy")},
+        {"a copy of its own snapshot", std::make_shared<UnitOnBoard>(*own)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.record) << c.what;
+        ASSERT_NE(c.record.get(), enemy.get()) << c.what;
+        state->lastKnownUnits.insert_or_assign("enemy", c.record);
+        state->calculateVision(Player::player1);
+        const UnitOnBoardPtr now = state->getLastKnownUnitState("enemy");
+        EXPECT_NE(now.get(), c.record.get()) << c.what;
+        expectFogCopyOf(*now, *enemy, c.what);
+    }
 }
 
 } // namespace

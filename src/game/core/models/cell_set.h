@@ -29,13 +29,16 @@ public:
         }
     }
 
-    // Empties the set and gives it slots for the square 0..boardSize-1. Only the slots of the
-    // cells held are cleared when the size stays, so emptying costs what the set holds.
+    // Empties the set and gives it slots for the square 0..boardSize-1. When the size stays, a
+    // set holding a good share of the square (a side's sight) has every slot cleared at once,
+    // which is a few wide stores, and a set of a few cells only the slots of the cells held.
     void reset(int boardSize) {
         const int side = std::max(boardSize, 0);
         if (side != m_side) {
             m_side = side;
             m_slots.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+        } else if (m_order.size() * kCellsPerSlotClear >= m_slots.size()) {
+            std::fill(m_slots.begin(), m_slots.end(), 0);
         } else {
             for (const auto& cell : m_order) {
                 if (inSquare(cell)) {
@@ -107,6 +110,9 @@ public:
     }
 
 private:
+    // Past one held cell in this many slots, clearing them all beats clearing them one by one.
+    static constexpr std::size_t kCellsPerSlotClear = 64;
+
     // Kept out of line, so that the common lookup of a cell of the square stays small enough to
     // be inlined where vision asks it for every unit.
     [[gnu::noinline]] int indexOutsideSquare(const Position& cell) const {

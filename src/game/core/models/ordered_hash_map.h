@@ -1,12 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <list>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace zd {
 
@@ -29,14 +36,168 @@ template <typename K, typename Hash = std::hash<K>, typename KeyEqual = std::equ
     };
 };
 
+// How an OrderedHashMap keyed by text finds the entry of a key: by an open table of slots, each
+// holding the key's hash and the entry (a list iterator, whose key the entry itself holds), probed
+// one slot after another and kept at most half full. Units, snapshots and sightings are looked up
+// by their ids many times a move; a slot costs neither a node nor a second copy of the key, and
+// a look-up hashes the id a word at a time and compares it only where the hashes agree. Which
+// table finds an entry never changes the order the map walks in.
+struct TextKeyIndex {
+    // A 64-bit hash of the text, never 0 (0 marks a free slot); the same on every run.
+    static uint64_t hashOf(std::string_view text) {
+        constexpr uint64_t kStep = 0x9E3779B97F4A7C15ULL;
+        constexpr uint64_t kMix = 0xBF58476D1CE4E5B9ULL;
+        const char* at = text.data();
+        std::size_t left = text.size();
+        uint64_t hash = kStep ^ (static_cast<uint64_t>(left) * kMix);
+        const auto word = [](const char* from) {
+            uint64_t value = 0;
+            std::memcpy(&value, from, sizeof value);
+            return value;
+        };
+        const auto add = [&hash](uint64_t value) {
+            hash = (hash ^ value) * kMix;
+            hash ^= hash >> 29;
+        };
+        if (left >= 8) {
+            while (left > 8) {
+                add(word(at));
+                at += 8;
+                left -= 8;
+            }
+            // The last word ends where the text ends, overlapping the one before.
+            add(word(text.data() + text.size() - 8));
+        } else if (left >= 4) {
+            uint32_t first = 0;
+            uint32_t last = 0;
+            std::memcpy(&first, at, sizeof first);
+            std::memcpy(&last, at + left - 4, sizeof last);
+            add((static_cast<uint64_t>(first) << 32) | last);
+        } else if (left > 0) {
+            const auto byte = [at](std::size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(at[i])); };
+            add((byte(0) << 16) | (byte(left / 2) << 8) | byte(left - 1));
+        }
+        hash ^= hash >> 32;
+        hash *= 0xD6E8FEB86659FD93ULL;
+        hash ^= hash >> 32;
+        // The top bit marks a slot in use; the low bits, which pick the slot, keep their spread.
+        return hash | (uint64_t{1} << 63);
+    }
+
+    template <typename Entry> class Table {
+    public:
+        Entry* find(const std::string& key) {
+            if (m_slots.empty()) {
+                return nullptr;
+            }
+            const uint64_t hash = hashOf(key);
+            for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+                Slot& slot = m_slots[at];
+                if (slot.hash == 0) {
+                    return nullptr;
+                }
+                if (slot.hash == hash && sameKey(slot.entry->first, key)) {
+                    return &slot.entry;
+                }
+            }
+        }
+        // The key is not in the table yet.
+        void emplace(const std::string& key, Entry entry) {
+            if ((m_count + 1) * 2 > m_slots.size()) {
+                grow(m_slots.empty() ? kFirstCapacity : m_slots.size() * 2);
+            }
+            place(hashOf(key), entry);
+            ++m_count;
+        }
+        void erase(const std::string& key) {
+            if (m_slots.empty()) {
+                return;
+            }
+            const uint64_t hash = hashOf(key);
+            std::size_t hole = hash & mask();
+            while (m_slots[hole].hash != hash || !sameKey(m_slots[hole].entry->first, key)) {
+                if (m_slots[hole].hash == 0) {
+                    return;
+                }
+                hole = (hole + 1) & mask();
+            }
+            // The slots after the hole that could sit in it move back, so that no probe meets a
+            // free slot before its key.
+            for (std::size_t next = (hole + 1) & mask(); m_slots[next].hash != 0; next = (next + 1) & mask()) {
+                const std::size_t home = m_slots[next].hash & mask();
+                const bool movesBack = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+                if (movesBack) {
+                    m_slots[hole] = m_slots[next];
+                    hole = next;
+                }
+            }
+            m_slots[hole] = Slot{};
+            --m_count;
+        }
+        void clear() {
+            std::fill(m_slots.begin(), m_slots.end(), Slot{});
+            m_count = 0;
+        }
+        void reserve(std::size_t count) {
+            std::size_t capacity = m_slots.empty() ? kFirstCapacity : m_slots.size();
+            while (capacity < count * 2) {
+                capacity *= 2;
+            }
+            if (capacity > m_slots.size()) {
+                grow(capacity);
+            }
+        }
+
+    private:
+        static constexpr std::size_t kFirstCapacity = 16;
+        struct Slot {
+            uint64_t hash = 0;
+            Entry entry{};
+        };
+
+        static bool sameKey(const std::string& a, const std::string& b) {
+            return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+        }
+        std::size_t mask() const { return m_slots.size() - 1; }
+        void place(uint64_t hash, Entry entry) {
+            std::size_t at = hash & mask();
+            while (m_slots[at].hash != 0) {
+                at = (at + 1) & mask();
+            }
+            m_slots[at] = Slot{hash, entry};
+        }
+        void grow(std::size_t capacity) {
+            std::vector<Slot> old(capacity);
+            old.swap(m_slots);
+            for (const Slot& slot : old) {
+                if (slot.hash != 0) {
+                    place(slot.hash, slot.entry);
+                }
+            }
+        }
+
+        std::vector<Slot> m_slots;
+        std::size_t m_count = 0;
+    };
+};
+
+// The index an OrderedHashMap uses unless given one: TextKeyIndex for text keys with the plain
+// hash and equality, HashKeyIndex for every other key.
+template <typename K, typename Hash, typename KeyEqual> struct DefaultKeyIndex {
+    using type = HashKeyIndex<K, Hash, KeyEqual>;
+};
+template <> struct DefaultKeyIndex<std::string, std::hash<std::string>, std::equal_to<std::string>> {
+    using type = TextKeyIndex;
+};
+
 // A hash map that iterates in insertion order. Board cells, units by cell and the like are
 // walked in the order they were entered, and both sides of a networked match must walk them
 // the same way, so a plain unordered_map will not do. Assigning to a key that is already
 // present keeps the key's original place; erasing and re-inserting moves it to the end.
-// The index says how a key's entry is found (HashKeyIndex unless given); it never changes the
+// The index says how a key's entry is found (DefaultKeyIndex unless given); it never changes the
 // order.
 template <typename K, typename V, typename Hash = std::hash<K>, typename KeyEqual = std::equal_to<K>,
-          typename Index = HashKeyIndex<K, Hash, KeyEqual>>
+          typename Index = typename DefaultKeyIndex<K, Hash, KeyEqual>::type>
 class OrderedHashMap {
 public:
     using key_type = K;

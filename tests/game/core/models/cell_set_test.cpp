@@ -69,5 +69,32 @@ TEST(CellSetTest, ResetEmptiesForTheSameOrAnotherSquare) {
     EXPECT_NE(set, other);
 }
 
+// Emptying a set of the same square clears either the slots of the cells held or every slot,
+// by how much of the square the set holds: after either, no cell of before is held and the order
+// starts again from 0.
+TEST(CellSetTest, ResetForgetsEveryCellWhateverShareOfTheSquareItHeld) {
+    for (const int held : {1, 3, 4, 5, 60, 225}) {
+        CellSet set;
+        set.reset(15);
+        std::vector<Position> cells;
+        for (int i = 0; i < held; ++i) {
+            // Spread over the square, not only its first rows.
+            cells.emplace_back((i * 7) % 15, (i * 11 + i / 15) % 15);
+        }
+        for (const auto& cell : cells) {
+            set.insert(cell);
+        }
+        set.insert({20, 20});
+        set.reset(15);
+        EXPECT_TRUE(set.empty()) << held << " cells";
+        for (const auto& cell : cells) {
+            ASSERT_FALSE(set.contains(cell)) << held << " cells: " << cell.row << ", " << cell.col;
+        }
+        EXPECT_FALSE(set.contains({20, 20})) << held << " cells";
+        EXPECT_TRUE(set.insert(cells.back())) << held << " cells";
+        EXPECT_EQ(set.indexOf(cells.back()), 0) << held << " cells";
+    }
+}
+
 } // namespace
 } // namespace zd

@@ -71,6 +71,84 @@ TEST(OrderedHashMapTest, EqualityIgnoresOrder) {
 
 // The stat map is a flat stand-in for an OrderedHashMap of the same keys: every step of each
 // script leaves both with the same entries in the same order and the same answers.
+// Maps keyed by text find their entries through their own open table (TextKeyIndex); they must
+// behave exactly like the map on the plain hash table, key for key and in the same order, through
+// growth, clashing slots, erasures that move later slots back (round the end of the table too),
+// copies and clearing. The keys mix every length the hash reads differently, texts that differ
+// in one character only, and the empty text; the fewest keys keep the table small and half full,
+// where runs of slots wrap round its end.
+TEST(OrderedHashMapTest, TextKeysFollowThePlainHashTableThroughEveryChange) {
+    using Plain =
+        OrderedHashMap<std::string, int, std::hash<std::string>, std::equal_to<std::string>, HashKeyIndex<std::string>>;
+    using Text = OrderedHashMap<std::string, int>;
+    const auto sameContents = [](const Plain& a, const Text& b) {
+        std::vector<std::pair<std::string, int>> left(a.begin(), a.end());
+        std::vector<std::pair<std::string, int>> right(b.begin(), b.end());
+        return left == right;
+    };
+    std::mt19937 random(11);
+    for (const int keyCount : {8, 12, 40, 1500}) {
+        std::vector<std::string> keys{"", "a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi"};
+        for (int i = 0; static_cast<int>(keys.size()) < keyCount; ++i) {
+            keys.push_back("player" + std::to_string(i % 2 + 1) + "_unit_" + std::to_string(i));
+            keys.push_back(std::string(static_cast<std::size_t>(i % 40), 'x') + std::to_string(i));
+        }
+        Plain plain;
+        Text text;
+        for (int step = 0; step < 20000; ++step) {
+            const std::string& key = keys[random() % keys.size()];
+            switch (random() % 6) {
+            case 0:
+            case 1:
+                plain.insert_or_assign(key, step);
+                text.insert_or_assign(key, step);
+                break;
+            case 2:
+                EXPECT_EQ(plain.insert(key, step).second, text.insert(key, step).second);
+                break;
+            case 3:
+                ASSERT_EQ(plain.erase(key), text.erase(key)) << key;
+                break;
+            case 4:
+                plain[key] += 1;
+                text[key] += 1;
+                break;
+            default:
+                if (!text.empty()) {
+                    // The entry's own key names it: the look-up key dies with the entry.
+                    plain.erase(plain.begin()->first);
+                    text.erase(text.begin()->first);
+                }
+                break;
+            }
+            const int* want = plain.get(key);
+            const int* got = text.get(key);
+            ASSERT_EQ(want == nullptr, got == nullptr) << keyCount << " keys, step " << step << ": " << key;
+            if (want != nullptr) {
+                ASSERT_EQ(*want, *got) << key;
+            }
+        }
+        ASSERT_EQ(plain.size(), text.size());
+        EXPECT_TRUE(sameContents(plain, text)) << keyCount << " keys";
+        for (const auto& key : keys) {
+            ASSERT_EQ(plain.contains(key), text.contains(key)) << keyCount << " keys: " << key;
+        }
+
+        // A copy finds every entry of its own; clearing it leaves the original whole.
+        Text copy = text;
+        for (const auto& [key, value] : text) {
+            ASSERT_NE(copy.get(key), nullptr) << key;
+            EXPECT_NE(copy.find(key), text.find(key));
+        }
+        copy.clear();
+        EXPECT_FALSE(copy.contains(keys.front()));
+        EXPECT_TRUE(copy.insert("again", 1).second);
+        EXPECT_EQ(copy.at("again"), 1);
+        EXPECT_TRUE(sameContents(plain, text));
+        EXPECT_THROW(text.at("never a key"), std::out_of_range);
+    }
+}
+
 TEST(StatMapTest, FollowsOrderedHashMapStepByStep) {
     enum class Op { assign, insert, add, erase, clear };
     struct Step {
