@@ -30,6 +30,31 @@ double alphaSum(const QImage& image) {
     return sum;
 }
 
+// A small glow plane: transparent, with alphas of many levels in rows 1-5 from the given column
+// to column 7 (none at all from column 8).
+QImage glowPlaneSample(int firstColumn) {
+    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
+    plane.fill(Qt::transparent);
+    for (int y = 1; y < 6; ++y) {
+        for (int x = firstColumn; x < 8; ++x) {
+            const int a = (37 * x + 53 * y) % 256;
+            plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
+        }
+    }
+    return plane;
+}
+
+// An opaque 64 x 48 ground whose every pixel differs from its neighbours.
+QImage gradedGround() {
+    QImage ground(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < ground.height(); ++y) {
+        for (int x = 0; x < ground.width(); ++x) {
+            ground.setPixel(x, y, qRgba(40 + x, 90 + y, 60, 255));
+        }
+    }
+    return ground;
+}
+
 QImage blankImage(int side) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -423,16 +448,7 @@ class FillUpscaledOver : public ::testing::TestWithParam<UpscaledOverCase> {};
 // as a fill and a separate drawUpscaled, wherever the plane and the area lie.
 TEST_P(FillUpscaledOver, WritesWhatAFillAndADrawOverItWrite) {
     const UpscaledOverCase& c = GetParam();
-    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
-    plane.fill(Qt::transparent);
-    if (!c.emptyPlane) {
-        for (int y = 1; y < 6; ++y) {
-            for (int x = 2; x < 8; ++x) {
-                const int a = (37 * x + 53 * y) % 256;
-                plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
-            }
-        }
-    }
+    const QImage plane = c.emptyPlane ? glowPlaneSample(8) : glowPlaneSample(2);
     const QRgb colour = 0xFF102030;
     auto render = [&](bool together) {
         QImage target(64, 48, QImage::Format_ARGB32_Premultiplied);
@@ -488,20 +504,8 @@ class DrawUpscaledWithin : public ::testing::TestWithParam<UpscaledWithinCase> {
 // pixel outside keeps what it held.
 TEST_P(DrawUpscaledWithin, DrawsTheRegionAsDrawUpscaledAndLeavesTheRestAlone) {
     const UpscaledWithinCase& c = GetParam();
-    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
-    plane.fill(Qt::transparent);
-    for (int y = 1; y < 6; ++y) {
-        for (int x = 1; x < 8; ++x) {
-            const int a = (37 * x + 53 * y) % 256;
-            plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
-        }
-    }
-    QImage before(64, 48, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            before.setPixel(x, y, qRgba(40 + x, 90 + y, 60, 255));
-        }
-    }
+    const QImage plane = glowPlaneSample(1);
+    const QImage before = gradedGround();
     auto render = [&](bool within) {
         QImage target = before.copy();
         QPainter painter(&target);
@@ -559,20 +563,8 @@ class FillUpscaledOverWithin : public ::testing::TestWithParam<UpscaledOverWithi
 // where the plane is empty too; every other pixel keeps what it held.
 TEST_P(FillUpscaledOverWithin, WritesTheRegionAsFillUpscaledOverAndLeavesTheRestAlone) {
     const UpscaledOverWithinCase& c = GetParam();
-    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
-    plane.fill(Qt::transparent);
-    for (int y = 1; y < 6; ++y) {
-        for (int x = 2; x < 8; ++x) {
-            const int a = (37 * x + 53 * y) % 256;
-            plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
-        }
-    }
-    QImage before(64, 48, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            before.setPixel(x, y, qRgba(40 + x, 90 + y, 60, 255));
-        }
-    }
+    const QImage plane = glowPlaneSample(2);
+    const QImage before = gradedGround();
     const QRgb colour = 0xFF102030;
     auto render = [&](bool within) {
         QImage target = before.copy();
@@ -633,20 +625,8 @@ INSTANTIATE_TEST_SUITE_P(
 // too; every other pixel keeps what it held.
 TEST_P(FillUpscaledOverWithin, LaidFirstComesWithinTwoStepsOfTheRegionAndLeavesTheRestAlone) {
     const UpscaledOverWithinCase& c = GetParam();
-    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
-    plane.fill(Qt::transparent);
-    for (int y = 1; y < 6; ++y) {
-        for (int x = 2; x < 8; ++x) {
-            const int a = (37 * x + 53 * y) % 256;
-            plane.setPixel(x, y, qRgba(a * 3 / 4, a / 2, a / 5, a));
-        }
-    }
-    QImage before(64, 48, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            before.setPixel(x, y, qRgba(40 + x, 90 + y, 60, 255));
-        }
-    }
+    const QImage plane = glowPlaneSample(2);
+    const QImage before = gradedGround();
     const QRgb colour = 0xFF102030;
     auto render = [&](bool laid) {
         QImage target = before.copy();
