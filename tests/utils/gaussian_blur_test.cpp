@@ -559,6 +559,16 @@ struct UpscaledOverWithinCase {
 
 class FillUpscaledOverWithin : public ::testing::TestWithParam<UpscaledOverWithinCase> {};
 
+// The ground with draw's painting over it, through a painter moved and faded as the case asks.
+template <typename Draw> QImage paintedOver(const QImage& ground, const UpscaledOverWithinCase& c, Draw draw) {
+    QImage target = ground.copy();
+    QPainter painter(&target);
+    painter.translate(c.translate);
+    painter.setOpacity(c.opacity);
+    draw(painter);
+    return target;
+}
+
 // Each pixel of the region within the area gets what fillUpscaledOver gives it, colour and plane,
 // where the plane is empty too; every other pixel keeps what it held.
 TEST_P(FillUpscaledOverWithin, WritesTheRegionAsFillUpscaledOverAndLeavesTheRestAlone) {
@@ -567,16 +577,13 @@ TEST_P(FillUpscaledOverWithin, WritesTheRegionAsFillUpscaledOverAndLeavesTheRest
     const QImage before = gradedGround();
     const QRgb colour = 0xFF102030;
     auto render = [&](bool within) {
-        QImage target = before.copy();
-        QPainter painter(&target);
-        painter.translate(c.translate);
-        painter.setOpacity(c.opacity);
-        if (within) {
-            fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
-        } else {
-            fillUpscaledOver(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5);
-        }
-        return target;
+        return paintedOver(before, c, [&](QPainter& painter) {
+            if (within) {
+                fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+            } else {
+                fillUpscaledOver(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5);
+            }
+        });
     };
     const QImage whole = render(false);
     const QImage within = render(true);
@@ -629,16 +636,13 @@ TEST_P(FillUpscaledOverWithin, LaidFirstComesWithinTwoStepsOfTheRegionAndLeavesT
     const QImage before = gradedGround();
     const QRgb colour = 0xFF102030;
     auto render = [&](bool laid) {
-        QImage target = before.copy();
-        QPainter painter(&target);
-        painter.translate(c.translate);
-        painter.setOpacity(c.opacity);
-        if (laid) {
-            fillLaidUpscaledWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
-        } else {
-            fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
-        }
-        return target;
+        return paintedOver(before, c, [&](QPainter& painter) {
+            if (laid) {
+                fillLaidUpscaledWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+            } else {
+                fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+            }
+        });
     };
     const QImage over = render(false);
     const QImage laid = render(true);
