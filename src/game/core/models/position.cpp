@@ -8,10 +8,6 @@ namespace zd {
 
 int Position::distanceTo(const Position& other) const { return std::abs(row - other.row) + std::abs(col - other.col); }
 
-int Position::chebyshevDistanceTo(const Position& other) const {
-    return std::max(std::abs(row - other.row), std::abs(col - other.col));
-}
-
 int Position::attackDistanceTo(const Position& other) const {
     const int dr = std::abs(row - other.row);
     const int dc = std::abs(col - other.col);

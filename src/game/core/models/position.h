@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -21,7 +23,10 @@ struct Position {
 
     // Manhattan distance.
     int distanceTo(const Position& other) const;
-    int chebyshevDistanceTo(const Position& other) const;
+    // In line: the aura pass asks it of every unit for every aura on each pass.
+    int chebyshevDistanceTo(const Position& other) const {
+        return std::max(std::abs(row - other.row), std::abs(col - other.col));
+    }
     // Straight steps count 1 and each diagonal step 2, so this always equals distanceTo.
     int attackDistanceTo(const Position& other) const;
     // One of the eight surrounding cells (never the cell itself).

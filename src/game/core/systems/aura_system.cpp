@@ -114,12 +114,7 @@ bool reaches(AuraTargetRule rule, const UnitOnBoard& source, const UnitOnBoard& 
     // another side are not.
     const bool sameOwner = unit.owner == source.owner;
     auto notSource = [&] { return unit.instanceId != source.instanceId; };
-    // The Chebyshev distance, worked out in line: asked of every unit for every aura on each pass.
-    auto within = [&](int64_t limit) {
-        const int rows = std::abs(source.position.row - unit.position.row);
-        const int cols = std::abs(source.position.col - unit.position.col);
-        return std::max(rows, cols) <= limit;
-    };
+    auto within = [&](int64_t limit) { return source.position.chebyshevDistanceTo(unit.position) <= limit; };
     switch (rule) {
     case AuraTargetRule::alliesInRange:
         return sameOwner && within(range) && notSource();
