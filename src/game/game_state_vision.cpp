@@ -13,6 +13,7 @@
 #include "game/game_state.h"
 
 #include "game/core/systems/line_of_sight.h"
+#include "game/fog_snapshot.h"
 #include "game/day_night_cycle.h"
 
 #include <algorithm>
@@ -115,7 +116,8 @@ bool invisibilityRevealedTo(const GameState& state, const UnitOnBoard& unit, std
 // reset in the snapshot, and the ones it derives from the card follow from the card being the
 // same (cards are shared read-only records). The buff layer is rebuilt from the buffs and
 // debuffs, so equal buffs and debuffs give an equal layer. A field added to one of these
-// records has to be compared here too; the sizes below fail to build until it is.
+// records has to be compared here too; the sizes below fail to build until it is. (The unit's
+// bookkeeping of which list stamps its buff layer was built from is no value of the unit.)
 static_assert(sizeof(void*) != 8 || sizeof(StatLayer) == 208,
               "a field was added to StatLayer: compare it in sameLayer, then update this size");
 static_assert(sizeof(void*) != 8 || sizeof(BuffDebuffInstance) == 904,
@@ -124,8 +126,8 @@ static_assert(sizeof(void*) != 8 || sizeof(ShieldInstance) == 288,
               "a field was added to ShieldInstance: compare it in sameShield, then update this size");
 static_assert(sizeof(void*) != 8 || sizeof(EquippedItem) == 56,
               "a field was added to EquippedItem: compare it in sameItem, then update this size");
-static_assert(sizeof(void*) != 8 || sizeof(UnitOnBoard) == 2280,
-              "a field was added to UnitOnBoard: compare it in matchesFogCopy, then update this size");
+static_assert(sizeof(void*) != 8 || sizeof(UnitOnBoard) == 2312,
+              "a field was added to UnitOnBoard: compare it in matchesFogCopyWith, then update this size");
 
 bool sameEntries(const StatMap& a, const StatMap& b) {
     return std::equal(a.begin(), a.end(), b.begin(),
@@ -200,8 +202,20 @@ template <typename T, typename Same> bool sameList(const std::vector<T>& a, cons
     return a.empty() ? b.empty() : a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
-// Whether copyForFog of live would give a unit equal to the snapshot.
-bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
+// A snapshot's list of the live list's stamp holds the very records of the live list (copyForFog
+// leaves a list whose records are all visible as it is, and so keeps its stamp), and then only
+// their visibility is left to ask; any other list is compared record by record.
+bool sameRecords(const BuffDebuffList& snapshot, const BuffDebuffList& live) {
+    if (snapshot.stamp() == live.stamp()) {
+        return std::all_of(snapshot.begin(), snapshot.end(),
+                           [](const BuffDebuffInstance& record) { return record.visibleToEnemy; });
+    }
+    return sameList(snapshot.items(), live.items(), sameBuff);
+}
+
+// Whether copyForFog of live would give a unit equal to the snapshot; the lists compared record
+// by record, or first by their stamps when byStamps.
+bool matchesFogCopyWith(const UnitOnBoard& snapshot, const UnitOnBoard& live, bool byStamps) {
     const bool scalars =
         snapshot.card == live.card && sameText(snapshot.instanceId, live.instanceId) && snapshot.owner == live.owner &&
         !snapshot.detachedOwner && !snapshot.detachedTeamId && snapshot.position == live.position &&
@@ -226,8 +240,11 @@ bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
                     [](const auto& a, const auto& b) { return a.first == b.first && sameItem(a.second, b.second); })) {
         return false;
     }
-    if (!sameList(snapshot.buffs, live.buffs, sameBuff) || !sameList(snapshot.debuffs, live.debuffs, sameBuff) ||
-        !sameList(snapshot.shields, live.shields, sameShield)) {
+    const bool sameBuffs = byStamps
+                               ? sameRecords(snapshot.buffs, live.buffs) && sameRecords(snapshot.debuffs, live.debuffs)
+                               : sameList(snapshot.buffs.items(), live.buffs.items(), sameBuff) &&
+                                     sameList(snapshot.debuffs.items(), live.debuffs.items(), sameBuff);
+    if (!sameBuffs || !sameList(snapshot.shields, live.shields, sameShield)) {
         return false;
     }
     static const StatLayer cleared;
@@ -243,6 +260,18 @@ bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
     }
     return true;
 }
+
+} // namespace
+
+bool matchesFogCopy(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
+    return matchesFogCopyWith(snapshot, live, true);
+}
+
+bool matchesFogCopyRecordByRecord(const UnitOnBoard& snapshot, const UnitOnBoard& live) {
+    return matchesFogCopyWith(snapshot, live, false);
+}
+
+namespace {
 
 // --- The sight grid ---
 

@@ -2,6 +2,8 @@
 
 #include "game/core/systems/line_of_sight.h"
 #include "game/engine/game_manager.h"
+#include "game/engine/turn_manager.h"
+#include "game/fog_snapshot.h"
 #include "game/sim/headless_match.h"
 #include "game/test_board.h"
 #include "models/shipped_card_set.h"
@@ -766,6 +768,95 @@ TEST(VisionInSeededMatches, AfterEveryActionTheRebuildMatchesThePlainRules) {
     }
 }
 
+// The seeded matches of each driver the check below plays; for a longer run by hand, raise these.
+constexpr uint32_t kRandomMatchesForSnapshots = 8;
+constexpr uint32_t kComputerMatchesForSnapshots = 2;
+
+// Every remembered unit against the live unit of its id, by both checks; the first pair on which
+// they differ is kept with the place it was found at.
+struct SnapshotCheckReference {
+    std::string failure;
+    int64_t pairs = 0;
+    // Pairs whose lists held the live lists' stamps, which the first check answers without
+    // comparing their records.
+    int64_t byStamps = 0;
+
+    void check(const GameState& state, const std::string& where) {
+        for (const auto& [id, snapshot] : state.lastKnownUnits) {
+            const UnitOnBoardPtr* live = state.unitsById.get(id);
+            if (!failure.empty() || live == nullptr || !*live || !snapshot || snapshot == *live) {
+                continue;
+            }
+            ++pairs;
+            if (snapshot->buffs.stamp() == (*live)->buffs.stamp() &&
+                snapshot->debuffs.stamp() == (*live)->debuffs.stamp()) {
+                ++byStamps;
+            }
+            const bool quick = matchesFogCopy(*snapshot, **live);
+            const bool full = matchesFogCopyRecordByRecord(*snapshot, **live);
+            if (quick != full) {
+                failure =
+                    where + ": " + id + (quick ? " matched by its stamps only" : " matched record by record only");
+            }
+        }
+    }
+};
+
+// A remembered unit whose lists hold the live lists' stamps is taken to hold their very records:
+// after every action of seeded random matches, and after every aura pass and unit leaving the
+// board of seeded computer matches (whose sides look at the board all the time), each remembered
+// unit gets the answer the record-by-record comparison gives.
+TEST(VisionInSeededMatches, TheSnapshotCheckByStampsAnswersAsTheFullComparison) {
+    for (uint32_t seed = 1; seed <= kRandomMatchesForSnapshots; ++seed) {
+        LogCapture quiet;
+        HeadlessMatchOptions options;
+        options.seed = seed;
+        SnapshotCheckReference reference;
+        int64_t action = 0;
+        options.afterEachAction = [&](GameManager& manager) {
+            ++action;
+            if (manager.gameState) {
+                manager.gameState->calculateVisionForBothSides();
+                reference.check(*manager.gameState,
+                                "seed " + std::to_string(seed) + ", action " + std::to_string(action));
+            }
+        };
+        const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), options);
+        ASSERT_TRUE(reference.failure.empty()) << reference.failure;
+        EXPECT_FALSE(result.error) << "seed " << seed << ": " << result.error.value_or("");
+        EXPECT_GT(reference.byStamps, 0) << "seed " << seed;
+    }
+    for (uint32_t seed = 1; seed <= kComputerMatchesForSnapshots; ++seed) {
+        LogCapture quiet;
+        HeadlessMatchOptions options = HeadlessMatchOptions::computer(seed);
+        options.keepLogs = false;
+        SnapshotCheckReference reference;
+        int64_t step = 0;
+        options.onMatchInitialized = [&](GameManager& manager) {
+            ASSERT_NE(manager.gameState, nullptr);
+            ASSERT_NE(manager.turnManager, nullptr);
+            const auto checked = [&reference, &step, &manager, seed](std::function<void()> inner) {
+                return [&reference, &step, &manager, seed, inner = std::move(inner)]() {
+                    if (inner) {
+                        inner();
+                    }
+                    ++step;
+                    if (manager.gameState) {
+                        reference.check(*manager.gameState,
+                                        "seed " + std::to_string(seed) + ", step " + std::to_string(step));
+                    }
+                };
+            };
+            manager.turnManager->onRecalculateAuras = checked(manager.turnManager->onRecalculateAuras);
+            manager.gameState->onUnitLeftBoard = checked(manager.gameState->onUnitLeftBoard);
+        };
+        const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), options);
+        ASSERT_TRUE(reference.failure.empty()) << reference.failure;
+        EXPECT_TRUE(result.finished) << "seed " << seed << ": " << result.error.value_or("");
+        EXPECT_GT(reference.pairs, 0) << "seed " << seed;
+    }
+}
+
 // The enemies a side makes out are remembered in the order their cells came into sight, and
 // each building once per cell of it that is in sight.
 TEST(VisionTest, SightingsAreRecordedInTheOrderTheCellsCameIntoSight) {
@@ -860,7 +951,7 @@ TEST(VisionTest, ASnapshotIsMadeAnewOnlyWhenTheUnitChanged) {
          },
          true},
         {"a buff", [&](UnitOnBoard& unit) { unit.addBuff(buffNamed("rally")); }, true},
-        {"a buff's stacks", [](UnitOnBoard& unit) { unit.buffs.front().stacks = 3; }, true},
+        {"a buff's stacks", [](UnitOnBoard& unit) { unit.buffs.edit().front().stacks = 3; }, true},
         {"a shield",
          [](UnitOnBoard& unit) {
              ShieldInstance shield;
@@ -873,7 +964,8 @@ TEST(VisionTest, ASnapshotIsMadeAnewOnlyWhenTheUnitChanged) {
         {"gold scaling", [](UnitOnBoard& unit) { unit.layer(StatLayerId::goldScaling).manifestAtk["slash"] = 4; },
          false},
         {"a detached owner", [](UnitOnBoard& unit) { unit.detachedTeamId = 3; }, false},
-        {"a buff hidden from the enemy", [](UnitOnBoard& unit) { unit.buffs.front().visibleToEnemy = false; }, false},
+        {"a buff hidden from the enemy", [](UnitOnBoard& unit) { unit.buffs.edit().front().visibleToEnemy = false; },
+         false},
     };
     auto state = openBoard();
     place(*state, {"viewer", Player::player1, {7, 5}, visionOf(4)});
@@ -913,7 +1005,7 @@ TEST(VisionTest, ASnapshotNobodyElseHoldsIsRefreshedInPlace) {
         {"a status", [](UnitOnBoard& unit) { unit.addStatusEffect("berserk"); }},
         {"a buff more", [](UnitOnBoard& unit) { unit.addBuff(buffNamed("rally")); }},
         {"a buff fewer", [](UnitOnBoard& unit) { unit.removeBuff("buff_guard"); }},
-        {"a buff's stacks", [](UnitOnBoard& unit) { unit.buffs.front().stacks = 3; }},
+        {"a buff's stacks", [](UnitOnBoard& unit) { unit.buffs.edit().front().stacks = 3; }},
         {"a shield's value", [](UnitOnBoard& unit) { unit.shields.front().currentValue -= 1; }},
         {"no shield", [](UnitOnBoard& unit) { unit.shields.clear(); }},
         {"gold scaling with a socket bonus",
@@ -929,7 +1021,7 @@ TEST(VisionTest, ASnapshotNobodyElseHoldsIsRefreshedInPlace) {
          }},
         {"a hidden buff with a hit",
          [](UnitOnBoard& unit) {
-             unit.buffs.front().visibleToEnemy = false;
+             unit.buffs.edit().front().visibleToEnemy = false;
              unit.currentHp -= 1;
          }},
     };

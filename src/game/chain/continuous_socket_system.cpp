@@ -252,16 +252,11 @@ void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const std::set<std::string>&
     for (PlayerState* side : {&gameState->player1, &gameState->player2}) {
         // Only the units' buff lists change, so the side's units are walked in place.
         gameState->forEachPlayerUnit(side->player, [&](const std::shared_ptr<UnitOnBoard>& unit) {
-            auto& buffs = unit->buffs;
             // Unit auras (source id "aura:...") belong to the aura rules and are left alone.
-            buffs.erase(std::remove_if(buffs.begin(), buffs.end(),
-                                       [&](const BuffDebuffInstance& buff) {
-                                           const bool unitAura =
-                                               buff.sourceCardId && buff.sourceCardId->rfind("aura:", 0) == 0;
-                                           return buff.id.rfind("aura_", 0) == 0 && !unitAura &&
-                                                  !currentAuraIds.contains(buff.id);
-                                       }),
-                        buffs.end());
+            unit->buffs.eraseIf([&](const BuffDebuffInstance& buff) {
+                const bool unitAura = buff.sourceCardId && buff.sourceCardId->rfind("aura:", 0) == 0;
+                return buff.id.rfind("aura_", 0) == 0 && !unitAura && !currentAuraIds.contains(buff.id);
+            });
         });
     }
 }

@@ -287,9 +287,8 @@ void ItemSystemExecutor::executeItemEquipEffects(const CardModelPtr& card, const
 }
 
 void ItemSystemExecutor::_executeItemUnequipEffects(const CardModelPtr& card, UnitOnBoard& unit) {
-    const std::size_t before = unit.buffs.size();
-    std::erase_if(unit.buffs, [&](const BuffDebuffInstance& buff) { return buff.sourceCardId == card->id; });
-    const std::size_t removed = before - unit.buffs.size();
+    const std::size_t removed =
+        unit.buffs.eraseIf([&](const BuffDebuffInstance& buff) { return buff.sourceCardId == card->id; });
     if (removed > 0) {
         unit.recalculateBuffDebuffBonuses();
         _log("[ItemEffect] removed " + numberText(static_cast<int64_t>(removed)) + " buff(s) from " + unitName(unit) +

@@ -32,7 +32,7 @@ TEST_F(ResolverBuffsTest, ApplyBuffBuildsTheRecordAndMergesASecondOfTheSameName)
     EXPECT_EQ(*data<std::string>(first, "buffId"), buff.id);
     EXPECT_EQ(target->effectiveAtkWithItems(), 2);
 
-    target->buffs.front().remainingDuration = 1;
+    target->buffs.edit().front().remainingDuration = 1;
     EffectResolutionResult second = run({.action = "apply_buff", .value = value, .target = target, .card = card});
     ASSERT_EQ(target->buffs.size(), 1u);
     EXPECT_EQ(target->buffs.front().stacks, 2);

@@ -72,7 +72,7 @@ TEST_F(BuffDebuffTest, ModesCategoriesAbilitiesAndStacking) {
                          {"stats", {{"slashAtk", 1}}}};
     castOn({effect("apply_buff", config)}, target);
     EXPECT_EQ(state->messages, Lines{"  → Applied Valor to Target (+1 Slash ATK) [hover] for 3 battle based"});
-    target->buffs[0].remainingDuration = 1;
+    target->buffs.edit()[0].remainingDuration = 1;
     castOn({effect("apply_buff", config)}, target);
     ASSERT_EQ(target->buffs.size(), 1u);
     EXPECT_EQ(target->buffs[0].stacks, 2);

@@ -147,16 +147,24 @@ void UnitOnBoard::finishFogCopy() {
     zodiacSign = s ? s->zodiacSign : std::nullopt;
     // The member-wise copy copied each buff and debuff already: those copies are made what
     // BuffDebuffInstance::copyForFog makes of a record (visible to the enemy) in place, instead of
-    // each record being copied a second time.
-    for (auto& buff : buffs) {
-        buff.visibleToEnemy = true;
-    }
-    for (auto& debuff : debuffs) {
-        debuff.visibleToEnemy = true;
-    }
+    // each record being copied a second time. A list whose records are all visible already is
+    // left as it is, and so keeps the live list's stamp: the snapshot check then knows the two
+    // lists equal without comparing them.
+    const auto showAll = [](BuffDebuffList& list) {
+        const auto hidden = [](const BuffDebuffInstance& record) { return !record.visibleToEnemy; };
+        if (std::any_of(list.begin(), list.end(), hidden)) {
+            for (auto& record : list.edit()) {
+                record.visibleToEnemy = true;
+            }
+        }
+    };
+    showAll(buffs);
+    showAll(debuffs);
     for (auto& shield : shields) {
         shield = shield.copyForFog();
     }
+    // Visibility is no part of the buff layer: a layer the live unit built from these lists is
+    // kept.
     recalculateBuffDebuffBonuses();
 }
 

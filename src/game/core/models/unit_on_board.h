@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/models/buff_debuff_instance.h"
+#include "game/core/models/buff_debuff_list.h"
 #include "game/core/models/equipped_item.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
@@ -129,9 +130,10 @@ public:
     // index without an entry is an empty slot.
     OrderedHashMap<int64_t, EquippedItem> equippedItems;
 
-    // Active buffs and debuffs in the order they were added.
-    std::vector<BuffDebuffInstance> buffs;
-    std::vector<BuffDebuffInstance> debuffs;
+    // Active buffs and debuffs in the order they were added; each change gives its list a new
+    // stamp (BuffDebuffList).
+    BuffDebuffList buffs;
+    BuffDebuffList debuffs;
 
     // Extra attacks granted this turn.
     int64_t bonusAttacks = 0;
@@ -148,9 +150,16 @@ public:
     // One layer per source. The continuous socket effects write the socket layer, the aura
     // system the aura layer, on-kill growth, level-up and summon hit points the permanent layer
     // (never reset); applyEquipmentMods only ever adds to the equipment layer. The item, shield,
-    // buff and gold-scaling layers are rebuilt here from their sources.
+    // buff and gold-scaling layers are rebuilt here from their sources. The buff layer is only
+    // ever written by its rebuild: a reference to it taken here counts as a write, after which the
+    // next rebuild runs whatever the lists' stamps (so keep such a reference for the change at hand).
     const StatLayer& layer(StatLayerId id) const { return _layers[static_cast<std::size_t>(id)]; }
-    StatLayer& layer(StatLayerId id) { return _layers[static_cast<std::size_t>(id)]; }
+    StatLayer& layer(StatLayerId id) {
+        if (id == StatLayerId::buff) {
+            _buffLayerFrom = kBuffLayerWritten;
+        }
+        return _layers[static_cast<std::size_t>(id)];
+    }
 
     // The layers' values under their own names; write them through layer().
     int64_t socketAtkBonus() const { return layer(StatLayerId::socket).atk; }
@@ -297,7 +306,14 @@ public:
 
     // --- Layer rebuilds ---
 
+    // Rebuilds the buff layer from the buffs and debuffs; a layer already built from the lists as
+    // they are (their stamps have not moved since, and nobody wrote the layer) is left as it is.
     void recalculateBuffDebuffBonuses();
+    // Whether the buff layer is what a rebuild from the lists as they are would give, as far as
+    // the stamps tell (false means a rebuild is due, not that its values differ).
+    bool buffLayerIsCurrent() const {
+        return _buffLayerFrom.buffs == buffs.stamp() && _buffLayerFrom.debuffs == debuffs.stamp();
+    }
     // Zeroes the aura integers, drops the buffs and debuffs auras applied (source id beginning
     // "aura:") and rebuilds the buff layer.
     void clearAuraBonuses();
@@ -309,8 +325,8 @@ public:
     // Stacks onto an instance of the same name (keeping that one's id, source and modifiers)
     // or appends; returns the instance now on the unit. The reference lasts until the list
     // changes again.
-    BuffDebuffInstance& addBuff(BuffDebuffInstance buff);
-    BuffDebuffInstance& addDebuff(BuffDebuffInstance debuff);
+    const BuffDebuffInstance& addBuff(BuffDebuffInstance buff);
+    const BuffDebuffInstance& addDebuff(BuffDebuffInstance debuff);
     std::optional<BuffDebuffInstance> removeBuff(const std::string& id);
     std::optional<BuffDebuffInstance> removeDebuff(const std::string& id);
     // Removes every buff of that name and the first status of that name; the count of buffs.
@@ -480,10 +496,20 @@ private:
     void finishFogCopy();
 
     std::array<StatLayer, kStatLayerCount> _layers;
+    // The stamps of the lists the buff layer was last built from; kBuffLayerWritten once the layer
+    // was handed out for writing. A new unit's empty layer is what its empty lists give.
+    struct BuffLayerSource {
+        uint64_t buffs = 0;
+        uint64_t debuffs = 0;
+    };
+    static constexpr BuffLayerSource kBuffLayerWritten{~uint64_t{0}, ~uint64_t{0}};
+    BuffLayerSource _buffLayerFrom;
     // The phase of the last item-layer rebuild.
     bool _itemSunPhase = true;
-    // Removes the buffs, then the debuffs, for which test holds; their ids.
-    std::vector<std::string> expireWhere(const std::function<bool(BuffDebuffInstance&)>& test);
+    // Removes the buffs, then the debuffs, for which test holds; their ids. touches tells the
+    // records the test may change or remove: a list without one is neither tested nor written.
+    std::vector<std::string> expireWhere(const std::function<bool(BuffDebuffInstance&)>& test,
+                                         bool (*touches)(const BuffDebuffInstance&));
 };
 
 // The kinds of unit the rules and the computer opponent tell apart most often.

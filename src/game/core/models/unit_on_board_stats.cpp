@@ -81,7 +81,10 @@ int64_t UnitOnBoard::effectiveMoveWithItems() const {
 // --- Layer rebuilds ---
 
 void UnitOnBoard::recalculateBuffDebuffBonuses() {
-    StatLayer& bonus = layer(StatLayerId::buff);
+    if (buffLayerIsCurrent()) {
+        return;
+    }
+    StatLayer& bonus = _layers[static_cast<std::size_t>(StatLayerId::buff)];
     bonus.clear();
 
     // The modifiers times the stacks, as the instance's effective maps give them, added straight
@@ -115,6 +118,7 @@ void UnitOnBoard::recalculateBuffDebuffBonuses() {
     for (const auto& debuff : debuffs) {
         apply(debuff);
     }
+    _buffLayerFrom = {buffs.stamp(), debuffs.stamp()};
 }
 
 void UnitOnBoard::clearAuraBonuses() {
@@ -122,8 +126,8 @@ void UnitOnBoard::clearAuraBonuses() {
     auto fromAura = [](const BuffDebuffInstance& instance) {
         return instance.sourceCardId && instance.sourceCardId->rfind("aura:", 0) == 0;
     };
-    std::erase_if(buffs, fromAura);
-    std::erase_if(debuffs, fromAura);
+    buffs.eraseIf(fromAura);
+    debuffs.eraseIf(fromAura);
     recalculateBuffDebuffBonuses();
 }
 

@@ -30,11 +30,12 @@ bool eraseFirst(std::vector<std::string>& list, const std::string& name) {
     return true;
 }
 
-BuffDebuffInstance& stackOrAppend(std::vector<BuffDebuffInstance>& list, BuffDebuffInstance incoming) {
-    for (auto& existing : list) {
-        if (existing.name != incoming.name) {
+const BuffDebuffInstance& stackOrAppend(BuffDebuffList& list, BuffDebuffInstance incoming) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].name != incoming.name) {
             continue;
         }
+        BuffDebuffInstance& existing = list.edit()[i];
         if (!existing.maxStacks || *existing.maxStacks > 1) {
             existing.addStacks(incoming.stacks);
         }
@@ -45,13 +46,15 @@ BuffDebuffInstance& stackOrAppend(std::vector<BuffDebuffInstance>& list, BuffDeb
     return list.back();
 }
 
-std::optional<BuffDebuffInstance> takeById(std::vector<BuffDebuffInstance>& list, const std::string& id) {
-    auto it = std::find_if(list.begin(), list.end(), [&id](const BuffDebuffInstance& b) { return b.id == id; });
+std::optional<BuffDebuffInstance> takeById(BuffDebuffList& list, const std::string& id) {
+    const auto it = std::find_if(list.begin(), list.end(), [&id](const BuffDebuffInstance& b) { return b.id == id; });
     if (it == list.end()) {
         return std::nullopt;
     }
-    BuffDebuffInstance removed = std::move(*it);
-    list.erase(it);
+    std::vector<BuffDebuffInstance>& items = list.edit();
+    const auto place = items.begin() + (it - list.begin());
+    BuffDebuffInstance removed = std::move(*place);
+    items.erase(place);
     return removed;
 }
 
@@ -73,6 +76,20 @@ bool expiresAtEndOfTurn(BuffDebuffInstance& instance) {
     return false;
 }
 
+// The records each expiry test (tickTurn, countsDownInBattle, expiresAtEndOfTurn) may change or
+// remove; a list holding none of them is left as it is, and keeps its stamp.
+bool countsDownEachTurn(const BuffDebuffInstance& instance) {
+    return (instance.durationMode == DurationMode::turnBased || instance.durationMode == DurationMode::stacking) &&
+           instance.remainingDuration && *instance.remainingDuration > 0;
+}
+
+bool countsDownEachBattle(const BuffDebuffInstance& instance) {
+    return instance.durationMode == DurationMode::battleBased && instance.remainingDuration &&
+           *instance.remainingDuration > 0;
+}
+
+bool mayEndWithTheTurn(const BuffDebuffInstance& instance) { return instance.durationMode != DurationMode::permanent; }
+
 bool countsDownInBattle(BuffDebuffInstance& instance) {
     if (instance.durationMode != DurationMode::battleBased || !instance.remainingDuration ||
         *instance.remainingDuration <= 0) {
@@ -86,18 +103,16 @@ bool countsDownInBattle(BuffDebuffInstance& instance) {
 
 // --- Buffs, debuffs and statuses ---
 
-BuffDebuffInstance& UnitOnBoard::addBuff(BuffDebuffInstance buff) {
-    BuffDebuffInstance* result = &stackOrAppend(buffs, std::move(buff));
-    const std::size_t index = static_cast<std::size_t>(result - buffs.data());
+const BuffDebuffInstance& UnitOnBoard::addBuff(BuffDebuffInstance buff) {
+    const BuffDebuffInstance& result = stackOrAppend(buffs, std::move(buff));
     recalculateBuffDebuffBonuses();
-    return buffs[index];
+    return result;
 }
 
-BuffDebuffInstance& UnitOnBoard::addDebuff(BuffDebuffInstance debuff) {
-    BuffDebuffInstance* result = &stackOrAppend(debuffs, std::move(debuff));
-    const std::size_t index = static_cast<std::size_t>(result - debuffs.data());
+const BuffDebuffInstance& UnitOnBoard::addDebuff(BuffDebuffInstance debuff) {
+    const BuffDebuffInstance& result = stackOrAppend(debuffs, std::move(debuff));
     recalculateBuffDebuffBonuses();
-    return debuffs[index];
+    return result;
 }
 
 std::optional<BuffDebuffInstance> UnitOnBoard::removeBuff(const std::string& id) {
@@ -117,7 +132,7 @@ std::optional<BuffDebuffInstance> UnitOnBoard::removeDebuff(const std::string& i
 }
 
 int64_t UnitOnBoard::removeBuffsByName(const std::string& name) {
-    const auto removed = std::erase_if(buffs, [&name](const BuffDebuffInstance& b) { return b.name == name; });
+    const auto removed = buffs.eraseIf([&name](const BuffDebuffInstance& b) { return b.name == name; });
     eraseFirst(statusEffects, name);
     if (removed > 0) {
         recalculateBuffDebuffBonuses();
@@ -131,19 +146,24 @@ bool UnitOnBoard::hasDebuffNamed(const std::string& name) const {
 
 namespace {
 
-// Removes the marked instances; their ids in list order.
-std::vector<std::string> removeMarked(std::vector<BuffDebuffInstance>& list, const std::vector<bool>& expired) {
+// Removes the marked instances; their ids in list order. A list with nothing marked is left as it
+// is.
+std::vector<std::string> removeMarked(BuffDebuffList& list, const std::vector<bool>& expired) {
     std::vector<std::string> ids;
+    if (std::find(expired.begin(), expired.end(), true) == expired.end()) {
+        return ids;
+    }
+    std::vector<BuffDebuffInstance>& items = list.edit();
     std::vector<BuffDebuffInstance> kept;
-    kept.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
         if (expired[i]) {
-            ids.push_back(list[i].id);
+            ids.push_back(items[i].id);
         } else {
-            kept.push_back(std::move(list[i]));
+            kept.push_back(std::move(items[i]));
         }
     }
-    list = std::move(kept);
+    items = std::move(kept);
     return ids;
 }
 
@@ -205,11 +225,17 @@ std::vector<std::string> UnitOnBoard::cleanseDebuffs(BuffDebuffCategory category
 
 namespace {
 
-std::vector<bool> markEach(std::vector<BuffDebuffInstance>& list,
-                           const std::function<bool(BuffDebuffInstance&)>& test) {
+// The test may change the records it looks at (a count going down): a list with a record it may
+// touch is written, any other is left as it is.
+std::vector<bool> markEach(BuffDebuffList& list, const std::function<bool(BuffDebuffInstance&)>& test,
+                           bool (*touches)(const BuffDebuffInstance&)) {
     std::vector<bool> marked(list.size(), false);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        marked[i] = test(list[i]);
+    if (std::none_of(list.begin(), list.end(), touches)) {
+        return marked;
+    }
+    std::vector<BuffDebuffInstance>& items = list.edit();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        marked[i] = test(items[i]);
     }
     return marked;
 }
@@ -225,9 +251,10 @@ bool removesInvisibleRecord(const std::vector<BuffDebuffInstance>& list, const s
 
 } // namespace
 
-std::vector<std::string> UnitOnBoard::expireWhere(const std::function<bool(BuffDebuffInstance&)>& test) {
-    auto buffMarks = markEach(buffs, test);
-    auto debuffMarks = markEach(debuffs, test);
+std::vector<std::string> UnitOnBoard::expireWhere(const std::function<bool(BuffDebuffInstance&)>& test,
+                                                  bool (*touches)(const BuffDebuffInstance&)) {
+    auto buffMarks = markEach(buffs, test, touches);
+    auto debuffMarks = markEach(debuffs, test, touches);
     // The "Invisible" status ends with the record that came with it.
     const bool endsInvisibility = removesInvisibleRecord(buffs, buffMarks);
     const bool freesTheUnit = marksRecordNamed(debuffs, debuffMarks, kStatusImmobilized);
@@ -245,12 +272,16 @@ std::vector<std::string> UnitOnBoard::expireWhere(const std::function<bool(BuffD
 }
 
 std::vector<std::string> UnitOnBoard::tickBuffsDebuffsTurn() {
-    return expireWhere([](BuffDebuffInstance& instance) { return instance.tickTurn(); });
+    return expireWhere([](BuffDebuffInstance& instance) { return instance.tickTurn(); }, countsDownEachTurn);
 }
 
-std::vector<std::string> UnitOnBoard::tickBuffsDebuffsBattlePhase() { return expireWhere(countsDownInBattle); }
+std::vector<std::string> UnitOnBoard::tickBuffsDebuffsBattlePhase() {
+    return expireWhere(countsDownInBattle, countsDownEachBattle);
+}
 
-std::vector<std::string> UnitOnBoard::expireEndOfTurnBuffs() { return expireWhere(expiresAtEndOfTurn); }
+std::vector<std::string> UnitOnBoard::expireEndOfTurnBuffs() {
+    return expireWhere(expiresAtEndOfTurn, mayEndWithTheTurn);
+}
 
 void UnitOnBoard::addStatusEffect(const std::string& name) { appendUnique(statusEffects, name); }
 

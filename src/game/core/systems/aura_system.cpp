@@ -109,35 +109,83 @@ std::optional<AuraKind> auraKindFromName(std::string_view name) {
 }
 
 // Whether the rule takes unit as a target of source's aura.
-bool reaches(AuraTargetRule rule, const UnitOnBoard& source, const UnitOnBoard& unit, int64_t range) {
+template <AuraTargetRule rule>
+[[gnu::always_inline]] inline bool reachesUnder(const UnitOnBoard& source, const UnitOnBoard& unit, int64_t range) {
     // Allies share the owning side exactly: two ownerless units are allies, team-mates on
     // another side are not.
     const bool sameOwner = unit.owner == source.owner;
     auto notSource = [&] { return unit.instanceId != source.instanceId; };
     auto within = [&](int64_t limit) { return source.position.chebyshevDistanceTo(unit.position) <= limit; };
-    switch (rule) {
-    case AuraTargetRule::alliesInRange:
+    using enum AuraTargetRule;
+    if constexpr (rule == alliesInRange) {
         return sameOwner && within(range) && notSource();
-    case AuraTargetRule::alliesWithinTwo:
+    } else if constexpr (rule == alliesWithinTwo) {
         return sameOwner && within(2) && notSource();
-    case AuraTargetRule::adjacentUnits:
+    } else if constexpr (rule == adjacentUnits) {
         return within(1) && notSource();
-    case AuraTargetRule::allAllies:
+    } else if constexpr (rule == allAllies) {
         return sameOwner && notSource();
-    case AuraTargetRule::allAlliesIncludingSelf:
+    } else if constexpr (rule == allAlliesIncludingSelf) {
         return sameOwner;
-    case AuraTargetRule::allNonStructureAllies:
+    } else if constexpr (rule == allNonStructureAllies) {
         return sameOwner && notSource() && unit.isNonStructure();
-    case AuraTargetRule::allWhiteUnits:
+    } else if constexpr (rule == allWhiteUnits) {
         return sameOwner && unit.card->karma == "white";
-    case AuraTargetRule::allBlackUnits:
+    } else if constexpr (rule == allBlackUnits) {
         return sameOwner && unit.card->karma == "black";
-    case AuraTargetRule::allEnemies:
+    } else if constexpr (rule == allEnemies) {
         return !sameOwner;
-    case AuraTargetRule::adjacentEnemies:
+    } else {
+        static_assert(rule == adjacentEnemies);
         return !sameOwner && within(1);
     }
-    return false;
+}
+
+// Calls body with the rule as a constant of its type.
+template <typename Body> void withRule(AuraTargetRule rule, Body body) {
+    using enum AuraTargetRule;
+    switch (rule) {
+    case alliesInRange:
+        return body.template operator()<alliesInRange>();
+    case alliesWithinTwo:
+        return body.template operator()<alliesWithinTwo>();
+    case adjacentUnits:
+        return body.template operator()<adjacentUnits>();
+    case allAllies:
+        return body.template operator()<allAllies>();
+    case allAlliesIncludingSelf:
+        return body.template operator()<allAlliesIncludingSelf>();
+    case allNonStructureAllies:
+        return body.template operator()<allNonStructureAllies>();
+    case allWhiteUnits:
+        return body.template operator()<allWhiteUnits>();
+    case allBlackUnits:
+        return body.template operator()<allBlackUnits>();
+    case allEnemies:
+        return body.template operator()<allEnemies>();
+    case adjacentEnemies:
+        return body.template operator()<adjacentEnemies>();
+    }
+}
+
+bool reaches(AuraTargetRule rule, const UnitOnBoard& source, const UnitOnBoard& unit, int64_t range) {
+    bool result = false;
+    withRule(rule, [&]<AuraTargetRule R>() { result = reachesUnder<R>(source, unit, range); });
+    return result;
+}
+
+// Calls hit with the place of each unit of the list the rule takes as a target of source's aura,
+// in list order; the rule is looked at once, not for every unit.
+template <typename Hit>
+void forEachReached(AuraTargetRule rule, const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
+                    int64_t range, Hit hit) {
+    withRule(rule, [&]<AuraTargetRule R>() {
+        for (std::size_t j = 0; j < units.size(); ++j) {
+            if (units[j] != nullptr && reachesUnder<R>(source, *units[j], range)) {
+                hit(j);
+            }
+        }
+    });
 }
 
 // One aura effect as a definition; nothing for an aura that gives nothing or reaches no one.
@@ -253,11 +301,13 @@ bool carriesAuraBonuses(const UnitOnBoard& unit) {
 // Makes the list's aura records recyclable, keeping the order of the others: left in place when
 // they all come after the others, else moved to the end of taken in their list order. The list's
 // records from the returned place on are the recyclable ones left in place.
-std::size_t takeAuraRecords(std::vector<BuffDebuffInstance>& list, std::vector<BuffDebuffInstance>& taken) {
-    const auto first = std::find_if(list.begin(), list.end(), isAuraRecord);
-    if (std::all_of(first, list.end(), isAuraRecord)) {
-        return static_cast<std::size_t>(first - list.begin());
+std::size_t takeAuraRecords(BuffDebuffList& records, std::vector<BuffDebuffInstance>& taken) {
+    const auto firstRead = std::find_if(records.begin(), records.end(), isAuraRecord);
+    if (std::all_of(firstRead, records.end(), isAuraRecord)) {
+        return static_cast<std::size_t>(firstRead - records.begin());
     }
+    std::vector<BuffDebuffInstance>& list = records.edit();
+    const auto first = list.begin() + (firstRead - records.begin());
     auto kept = first;
     for (auto it = first; it != list.end(); ++it) {
         if (isAuraRecord(*it)) {
@@ -389,15 +439,15 @@ CardAuras CardAuras::read(const CardModel& card) {
     return result;
 }
 
-const CardAuras& AuraSystem::aurasOf(const CardModelPtr& card) {
-    static const CardAuras none;
+const AuraSystem::CachedAuras& AuraSystem::_cachedAurasOf(const CardModelPtr& card) {
+    static const CachedAuras none{{}, std::make_shared<const CardAuras>(), 0};
     if (!card) {
         return none;
     }
     auto it = m_cardAuras.find(card.get());
     // A live entry is this card's: its address cannot belong to another card while it lives.
     if (it != m_cardAuras.end() && !it->second.card.expired()) {
-        return *it->second.auras;
+        return it->second;
     }
     if (it == m_cardAuras.end() && m_cardAuras.size() >= m_sweepAt) {
         std::erase_if(m_cardAuras, [](const auto& entry) { return entry.second.card.expired(); });
@@ -406,8 +456,11 @@ const CardAuras& AuraSystem::aurasOf(const CardModelPtr& card) {
     CachedAuras& entry = m_cardAuras[card.get()];
     entry.card = card;
     entry.auras = std::make_shared<const CardAuras>(CardAuras::read(*card));
-    return *entry.auras;
+    entry.serial = ++m_lastSerial;
+    return entry;
 }
+
+const CardAuras& AuraSystem::aurasOf(const CardModelPtr& card) { return *_cachedAurasOf(card).auras; }
 
 std::vector<UnitOnBoard*> AuraSystem::getAuraTargets(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
                                                      const std::string& targetType, int64_t range) {
@@ -435,7 +488,7 @@ void AuraSystem::_applyAura(const UnitOnBoard& source, const CardAuras& auras, c
         target.layer(StatLayerId::aura).damageReduction += aura.amount;
     }
     // Appended as they are, never merged by name: two sources give two records that add up.
-    std::vector<BuffDebuffInstance>& list = aura.isDebuff ? target.debuffs : target.buffs;
+    std::vector<BuffDebuffInstance>& list = (aura.isDebuff ? target.debuffs : target.buffs).edit();
     RecycledList* spare = nullptr;
     if (recycled != nullptr) {
         spare = aura.isDebuff ? &recycled->debuffs : &recycled->buffs;
@@ -465,9 +518,10 @@ AuraSystem::RecycledRecords* AuraSystem::_recycledFor(std::size_t index, const U
 }
 
 void AuraSystem::_releaseRecycled() {
-    const auto release = [](std::vector<BuffDebuffInstance>& list, RecycledList& spare) {
+    const auto release = [](BuffDebuffList& records, RecycledList& spare) {
         // Nothing was appended to a list while records of its own were left to write over.
         if (spare.next < spare.staleEnd) {
+            std::vector<BuffDebuffInstance>& list = records.edit();
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(spare.next),
                        list.begin() + static_cast<std::ptrdiff_t>(spare.staleEnd));
         }
@@ -493,6 +547,25 @@ void AuraSystem::_processAurasFromUnit(const UnitOnBoard& source, const std::vec
         return;
     }
     const CardAuras& auras = read ? *m_passAuras[m_passSource] : aurasOf(source.card);
+    if (read) {
+        // The pass found whom each aura reaches; only the units it writes again are given them.
+        const auto [first, last] = m_hitsOf[m_passSource];
+        const AuraDefinition* headOf = nullptr;
+        for (std::size_t h = first; h < last; ++h) {
+            const Hit hit = m_hits[h];
+            if (m_rewrite[hit.target] == 0) {
+                continue;
+            }
+            const AuraDefinition& aura = auras.auras[hit.aura];
+            if (headOf != &aura) {
+                m_idHead.assign(aura.idPrefix).append(source.instanceId).append("_");
+                headOf = &aura;
+            }
+            _applyAura(source, auras, aura, m_idHead, *units[hit.target], _recycledFor(hit.target, *units[hit.target]),
+                       battlePhaseNumber, turnNumber);
+        }
+        return;
+    }
     for (const AuraDefinition& aura : auras.auras) {
         m_idHead.assign(aura.idPrefix).append(source.instanceId).append("_");
         for (std::size_t i = 0; i < units.size(); ++i) {
@@ -523,7 +596,9 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
         const CardModelPtr& card = units[i]->card;
         ReadAuras& read = m_readAuras[i];
         if (read.auras == nullptr || read.address != card.get() || read.card.expired()) {
-            read.auras = &aurasOf(card);
+            const CachedAuras& cached = _cachedAurasOf(card);
+            read.auras = cached.auras.get();
+            read.serial = cached.serial;
             read.address = card.get();
             read.card = card;
         }
@@ -536,16 +611,18 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
     if (!anySource && std::none_of(units.begin(), units.end(), carriesBonuses)) {
         return;
     }
-    // Every unit is cleared before any aura is applied, so no source sees a stale bonus. What
-    // clearAuraBonuses does, less the rebuild of the buff layer, which is done once at the end;
-    // the records taken off are kept for the ones applied again. Every entry was released at the
-    // end of the last pass.
+    _findReach(units);
+    const bool remember = _chooseRewrites(units, battlePhaseNumber, turnNumber);
+    // Every unit written again is cleared before any aura is applied, so no source sees a stale
+    // bonus. What clearAuraBonuses does, less the rebuild of the buff layer, which is done once at
+    // the end; the records taken off are kept for the ones applied again. Every entry was released
+    // at the end of the last pass.
     if (m_recycled.size() < units.size()) {
         m_recycled.resize(units.size());
     }
     for (std::size_t i = 0; i < units.size(); ++i) {
         UnitOnBoard* unit = units[i];
-        if (unit == nullptr) {
+        if (unit == nullptr || m_rewrite[i] == 0) {
             continue;
         }
         RecycledRecords& entry = m_recycled[i];
@@ -575,11 +652,168 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
     }
     m_passUnits = nullptr;
     _releaseRecycled();
+    // A unit left as it was keeps a buff layer built from its lists as they are.
     for (UnitOnBoard* unit : units) {
         if (unit != nullptr) {
             unit->recalculateBuffDebuffBonuses();
         }
     }
+    if (remember) {
+        _rememberPass(units, battlePhaseNumber, turnNumber);
+    } else {
+        _forgetPasses();
+    }
+}
+
+void AuraSystem::_findReach(const std::vector<UnitOnBoard*>& units) {
+    const std::size_t count = units.size();
+    if (m_next.size() < count) {
+        m_next.resize(count);
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        m_next[j].unit = units[j];
+        m_next[j].reachedBy.clear();
+    }
+    m_hits.clear();
+    m_hitsOf.assign(count, {0, 0});
+    m_sourceCount = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (units[i] == nullptr || m_passAuras[i] == nullptr) {
+            continue;
+        }
+        const UnitOnBoard& source = *units[i];
+        const std::size_t slot = m_sourceCount++;
+        if (m_sources.size() < m_sourceCount) {
+            m_sources.resize(m_sourceCount);
+        }
+        if (m_sourceChanged.size() < m_sourceCount) {
+            m_sourceChanged.resize(m_sourceCount);
+        }
+        SourceKey& key = m_sources[slot];
+        key.aurasSerial = m_readAuras[i].serial;
+        if (key.instanceId != source.instanceId) {
+            key.instanceId = source.instanceId;
+        }
+        m_sourceChanged[slot] = slot >= m_lastSourceCount || m_lastSources[slot].aurasSerial != key.aurasSerial ||
+                                m_lastSources[slot].instanceId != key.instanceId;
+        const std::vector<AuraDefinition>& auras = m_passAuras[i]->auras;
+        m_hitsOf[i].first = m_hits.size();
+        for (std::size_t a = 0; a < auras.size(); ++a) {
+            const AuraDefinition& aura = auras[a];
+            const uint64_t entry = uint64_t{slot} << 32 | a;
+            forEachReached(aura.targets, source, units, aura.range, [&](std::size_t j) {
+                m_hits.push_back({static_cast<uint32_t>(a), static_cast<uint32_t>(j)});
+                m_next[j].reachedBy.push_back(entry);
+            });
+        }
+        m_hitsOf[i].second = m_hits.size();
+    }
+}
+
+namespace {
+
+// Whether the aura layer holds the two integers and nothing else, as a pass leaves it.
+bool auraLayerHolds(const StatLayer& layer, int64_t healPerTurn, int64_t damageReduction) {
+    return layer.healPerTurn == healPerTurn && layer.damageReduction == damageReduction && layer.hp == 0 &&
+           layer.mana == 0 && layer.atk == 0 && layer.def == 0 && layer.speed == 0 && layer.move == 0 &&
+           layer.vision == 0 && layer.stealthVision == 0 && layer.invisibilityVision == 0 &&
+           layer.manifestAtk.empty() && layer.manifestDef.empty() && layer.effectiveness.empty() &&
+           layer.abilities.empty() && layer.removedAbilities.empty();
+}
+
+} // namespace
+
+bool AuraSystem::_chooseRewrites(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber,
+                                 int64_t turnNumber) {
+    const std::size_t count = units.size();
+    m_rewrite.assign(count, 1);
+    ++m_passSerial;
+    bool listedOnce = true;
+    for (std::size_t j = 0; j < count; ++j) {
+        const UnitOnBoard* unit = units[j];
+        if (unit == nullptr) {
+            continue;
+        }
+        LeftOnUnit* left = nullptr;
+        if (m_leftValid) {
+            if (j < m_leftCount && m_left[j].unit == unit) {
+                left = &m_left[j];
+            } else {
+                for (std::size_t k = 0; k < m_leftCount; ++k) {
+                    if (m_left[k].unit == unit) {
+                        left = &m_left[k];
+                        break;
+                    }
+                }
+            }
+        }
+        if (left == nullptr) {
+            // A unit the last pass did not meet: no entry of its to tell that it is listed twice.
+            if (std::count(units.begin(), units.end(), unit) > 1) {
+                listedOnce = false;
+            }
+            continue;
+        }
+        if (left->claimedBy == m_passSerial) {
+            listedOnce = false;
+            continue;
+        }
+        left->claimedBy = m_passSerial;
+        // The records of the auras that reach the unit name it and carry the two numbers; a unit
+        // no aura reaches holds none.
+        const std::vector<uint64_t>& reachedBy = m_next[j].reachedBy;
+        const auto sourceChanged = [this](uint64_t entry) {
+            return m_sourceChanged[static_cast<std::size_t>(entry >> 32)] != 0;
+        };
+        const bool sameRecords =
+            reachedBy == left->reachedBy &&
+            (reachedBy.empty() ||
+             (left->battlePhaseNumber == battlePhaseNumber && left->turnNumber == turnNumber &&
+              unit->instanceId == left->instanceId && std::none_of(reachedBy.begin(), reachedBy.end(), sourceChanged)));
+        const bool unchanged = unit->buffs.stamp() == left->buffsStamp &&
+                               unit->debuffs.stamp() == left->debuffsStamp && sameRecords &&
+                               auraLayerHolds(unit->layer(StatLayerId::aura), left->healPerTurn, left->damageReduction);
+        m_rewrite[j] = unchanged ? 0 : 1;
+    }
+    if (!listedOnce) {
+        m_rewrite.assign(count, 1);
+    }
+    return listedOnce;
+}
+
+void AuraSystem::_rememberPass(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber,
+                               int64_t turnNumber) {
+    const std::size_t count = units.size();
+    for (std::size_t j = 0; j < count; ++j) {
+        LeftOnUnit& left = m_next[j];
+        const UnitOnBoard* unit = units[j];
+        left.claimedBy = 0;
+        if (unit == nullptr) {
+            continue;
+        }
+        left.buffsStamp = unit->buffs.stamp();
+        left.debuffsStamp = unit->debuffs.stamp();
+        const StatLayer& aura = unit->layer(StatLayerId::aura);
+        left.healPerTurn = aura.healPerTurn;
+        left.damageReduction = aura.damageReduction;
+        left.battlePhaseNumber = battlePhaseNumber;
+        left.turnNumber = turnNumber;
+        // Asked only of a unit some aura reaches.
+        if (!left.reachedBy.empty() && left.instanceId != unit->instanceId) {
+            left.instanceId = unit->instanceId;
+        }
+    }
+    std::swap(m_left, m_next);
+    m_leftCount = count;
+    m_leftValid = true;
+    std::swap(m_lastSources, m_sources);
+    m_lastSourceCount = m_sourceCount;
+}
+
+void AuraSystem::_forgetPasses() {
+    m_leftValid = false;
+    m_leftCount = 0;
+    m_lastSourceCount = 0;
 }
 
 void AuraSystem::recalculateAuras(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber,
@@ -603,8 +837,9 @@ void AuraSystem::recalculateAuras(const std::vector<UnitOnBoard*>& units, int64_
         failure = "unknown error";
     }
     // The turn goes on with whatever auras were applied; the layers at least agree with the
-    // lists the units hold.
+    // lists the units hold. The next pass trusts nothing of this one.
     m_passUnits = nullptr;
+    _forgetPasses();
     try {
         _releaseRecycled();
         logLine("[AuraSystem] Aura recalculation failed: " + failure);

@@ -93,6 +93,13 @@ struct CardAuras {
 // recalculation with no aura source among the units and no aura bonus left on any of them
 // would change nothing and is skipped.
 //
+// A recalculation writes again only the units whose aura records could come out otherwise: a
+// unit whose buff and debuff lists still hold the stamps the last pass left them at, whose aura
+// layer still holds what that pass put there, and which the same auras of the same sources (the
+// same card's auras, the same instance id, at the same place among the sources) reach in the same
+// order is left as it is, for applying them again would write the very records it holds (with
+// the same applied turn and battle phase). Which auras reach a unit is worked out on every pass.
+//
 // Each card's effects are read into its auras once, on the first recalculation that meets the
 // card, and kept while the card lives; a unit given another card is read from that card. One
 // per match.
@@ -127,7 +134,8 @@ public:
 
 protected:
     // The auras of one source unit onto their targets; called for every unit of a recalculation
-    // that runs. The targets' buff layers are rebuilt once all sources are done.
+    // that runs, which applies them to the units it writes again only. The targets' buff layers
+    // are rebuilt once all sources are done.
     virtual void _processAurasFromUnit(const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
                                        int64_t battlePhaseNumber, int64_t turnNumber);
 
@@ -136,7 +144,10 @@ private:
         // Whether the entry is still the card's: a card that died may leave its address to another.
         std::weak_ptr<const CardModel> card;
         std::shared_ptr<const CardAuras> auras;
+        // Given anew each time a card is read, never twice: the same serial means the same auras.
+        uint64_t serial = 0;
     };
+    const CachedAuras& _cachedAurasOf(const CardModelPtr& card);
 
     // The aura records a running recalculation took off one list of one unit. The records it
     // applies to that list again are written over them in order, so a board that did not change
@@ -166,6 +177,15 @@ private:
                            int64_t battlePhaseNumber, int64_t turnNumber);
 
     void _recalculate(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
+    // Which aura of which source reaches which unit, for every source of the list.
+    void _findReach(const std::vector<UnitOnBoard*>& units);
+    // Which units the pass writes again (m_rewrite); false when the list holds a unit twice, for
+    // which every unit is written again and nothing is remembered for the next pass.
+    bool _chooseRewrites(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
+    // What the pass left on each unit of the list, for the next one.
+    void _rememberPass(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
+    // Nothing of the last pass is trusted any more.
+    void _forgetPasses();
     // The recycled records of the unit (looked for at that place of the running recalculation's
     // list first); null for a unit outside it or outside a recalculation.
     RecycledRecords* _recycledFor(std::size_t index, const UnitOnBoard& unit);
@@ -189,8 +209,62 @@ private:
         const CardModel* address = nullptr;
         std::weak_ptr<const CardModel> card;
         const CardAuras* auras = nullptr;
+        uint64_t serial = 0;
     };
     std::vector<ReadAuras> m_readAuras;
+    uint64_t m_lastSerial = 0;
+
+    // One source of a pass, as far as its records tell: the serial of its card's auras and its
+    // instance id (the source's place and side only decide whom it reaches).
+    struct SourceKey {
+        uint64_t aurasSerial = 0;
+        std::string instanceId;
+    };
+    // The sources of the running pass in list order, and those of the last pass; storage kept.
+    std::vector<SourceKey> m_sources;
+    std::size_t m_sourceCount = 0;
+    std::vector<SourceKey> m_lastSources;
+    std::size_t m_lastSourceCount = 0;
+    // Per source of the running pass: whether it is another than the one at its place among the
+    // last pass's sources.
+    std::vector<uint8_t> m_sourceChanged;
+
+    // One aura of a source reaching a unit: the aura's place in the card's auras and the unit's
+    // place in the list.
+    struct Hit {
+        uint32_t aura = 0;
+        uint32_t target = 0;
+    };
+    // Every aura reaching a unit in the running pass, source by source; each list place's range
+    // of it (empty for a unit without auras).
+    std::vector<Hit> m_hits;
+    std::vector<std::pair<std::size_t, std::size_t>> m_hitsOf;
+
+    // What a pass left on one unit of its list: the unit, its lists' stamps and its aura layer
+    // after the pass, the numbers stamped on the records, its instance id, and the auras that
+    // reached it in the order applied (the source's place among the sources in the high half,
+    // the aura's place in its card's auras in the low half).
+    struct LeftOnUnit {
+        const UnitOnBoard* unit = nullptr;
+        uint64_t buffsStamp = 0;
+        uint64_t debuffsStamp = 0;
+        int64_t healPerTurn = 0;
+        int64_t damageReduction = 0;
+        int64_t battlePhaseNumber = 0;
+        int64_t turnNumber = 0;
+        std::string instanceId;
+        std::vector<uint64_t> reachedBy;
+        // The pass that matched the entry to a unit of its list.
+        uint64_t claimedBy = 0;
+    };
+    // By place in the list: the last pass's (valid while m_leftValid) and the running pass's.
+    std::vector<LeftOnUnit> m_left;
+    std::size_t m_leftCount = 0;
+    bool m_leftValid = false;
+    std::vector<LeftOnUnit> m_next;
+    uint64_t m_passSerial = 0;
+    // By place in the list: whether the running pass writes the unit again.
+    std::vector<uint8_t> m_rewrite;
     // While the auras of the list's sources are applied: the list, and the place of the source
     // whose turn it is.
     const std::vector<UnitOnBoard*>* m_passUnits = nullptr;

@@ -47,7 +47,7 @@ BuffDebuffInstance sourcedBuff(const UnitOnBoard& unit, std::string id, std::str
 
 // Takes every buff with the record's id off the unit, then adds the record.
 void replaceBuff(UnitOnBoard& unit, const BuffDebuffInstance& record) {
-    std::erase_if(unit.buffs, [&record](const BuffDebuffInstance& buff) { return buff.id == record.id; });
+    unit.buffs.eraseIf([&record](const BuffDebuffInstance& buff) { return buff.id == record.id; });
     unit.addBuff(record);
 }
 

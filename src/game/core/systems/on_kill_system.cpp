@@ -341,10 +341,11 @@ OnKillSystem::ApplyBuffInfo OnKillSystem::_applyBuffFromEffect(UnitOnBoard& kill
 
     const std::string& killerName = cardName(killer);
     if (refreshes) {
-        for (auto& existing : killer.buffs) {
-            if (existing.name != name) {
+        for (std::size_t i = 0; i < killer.buffs.size(); ++i) {
+            if (killer.buffs[i].name != name) {
                 continue;
             }
+            BuffDebuffInstance& existing = killer.buffs.edit()[i];
             existing.refreshDuration();
             const std::string existingId = existing.id;
             killer.recalculateBuffDebuffBonuses();

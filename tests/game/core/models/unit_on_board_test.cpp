@@ -726,7 +726,7 @@ TEST(UnitOnBoardTest, SameNameBuffsStackOntoTheFirstInstance) {
     EXPECT_EQ(stacked.id, firstId);
     EXPECT_EQ(unit.buffAtkBonus(), 2);
 
-    unit.buffs[0].remainingDuration = 1;
+    unit.buffs.edit()[0].remainingDuration = 1;
     unit.addBuff(rally());
     unit.addBuff(rally());
     EXPECT_EQ(unit.buffs.size(), 1u);
@@ -738,7 +738,7 @@ TEST(UnitOnBoardTest, SameNameBuffsStackOntoTheFirstInstance) {
     single.maxDuration = 3;
     single.maxStacks = 1;
     unit.addBuff(single);
-    unit.buffs[1].remainingDuration = 1;
+    unit.buffs.edit()[1].remainingDuration = 1;
     auto again = single;
     again.id = generateBuffDebuffId();
     auto& refreshed = unit.addBuff(again);
@@ -1000,7 +1000,7 @@ TEST(UnitOnBoardTest, FogCopyIsAnIndependentSnapshot) {
 
     auto copy = unit.copyForFog();
     unit.currentHp = 10;
-    unit.buffs[0].stacks = 3;
+    unit.buffs.edit()[0].stacks = 3;
     unit.recalculateBuffDebuffBonuses();
     unit.shields[0].currentValue = 1;
     unit.statusEffects.push_back("flying");

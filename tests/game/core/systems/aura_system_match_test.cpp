@@ -85,8 +85,11 @@ std::vector<std::string> auraState(const std::vector<const UnitOnBoard*>& units)
 
 // Holds the match's aura pass to a first pass of a new aura system over copies of the same
 // units with every aura record taken off: whatever the match's pass kept from the passes before
-// (records written over, the auras read per pass), it must leave what that one leaves. The first
-// difference found is kept with the place it was found at.
+// (records written over, the auras read per pass, the units it left alone because nothing they
+// hold or meet changed since it last wrote them, the buff layers it did not rebuild because their
+// lists had not changed), it must leave what that one leaves. The copies' lists are given new
+// stamps, so that their buff layers are rebuilt from scratch as well. The first difference found
+// is kept with the place it was found at.
 struct PassReference {
     std::string failure;
     int64_t checks = 0;
@@ -105,6 +108,8 @@ struct PassReference {
         std::vector<UnitOnBoard*> fresh;
         std::vector<const UnitOnBoard*> freshView;
         for (UnitOnBoard& copy : copies) {
+            copy.buffs.edit();
+            copy.debuffs.edit();
             copy.clearAuraBonuses();
             fresh.push_back(&copy);
             freshView.push_back(&copy);

@@ -194,7 +194,7 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
     // Every field of every aura record changed by hand; the pass sets each one again.
     for (auto& unit : units) {
         for (auto* list : {&unit.buffs, &unit.debuffs}) {
-            for (auto& record : *list) {
+            for (auto& record : list->edit()) {
                 record.id = "changed";
                 record.type = record.type == BuffDebuffType::buff ? BuffDebuffType::debuff : BuffDebuffType::buff;
                 record.category = BuffDebuffCategory::disease;
@@ -231,7 +231,7 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
     for (std::size_t place = 0; place < 4; ++place) {
         for (auto& unit : units) {
             for (auto* list : {&unit.buffs, &unit.debuffs}) {
-                for (auto& record : *list) {
+                for (auto& record : list->edit()) {
                     const std::size_t size = record.id.size();
                     const std::size_t target = unit.instanceId.size();
                     ASSERT_GT(size, target + 2) << record.id;
@@ -248,7 +248,8 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
     // over than it applies, and gives back the rest.
     ASSERT_GE(units[4].buffs.size(), 2u);
     ASSERT_FALSE(units[4].debuffs.empty());
-    units[4].buffs.erase(units[4].buffs.begin());
+    std::vector<BuffDebuffInstance>& soldierBuffs = units[4].buffs.edit();
+    soldierBuffs.erase(soldierBuffs.begin());
     units[4].debuffs.clear();
     expectAsFirstPass("aura records taken off", 2, 3);
 
@@ -264,6 +265,29 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
     expectAsFirstPass("the soldier out of range", 4, 4);
     units[4].position = Position(5, 4);
     expectAsFirstPass("the soldier back in range", 5, 5);
+
+    // What a pass that finds a unit as the last one left it would leave alone, each changed.
+    units[0].instanceId = "captain_9";
+    expectAsFirstPass("a source of another id", 5, 5);
+    units[4].instanceId = "nearer";
+    expectAsFirstPass("a target of another id", 5, 5);
+    units[4].layer(StatLayerId::aura).healPerTurn = 9;
+    units[5].layer(StatLayerId::aura).manifestAtk.insert_or_assign("fire", 1);
+    expectAsFirstPass("aura layers written by hand", 5, 5);
+    std::swap(units[4], units[5]);
+    expectAsFirstPass("two units that changed places in the list", 5, 5);
+    std::swap(units[4], units[5]);
+    expectAsFirstPass("the two back in their places", 5, 5);
+    units[3].card = unitCard("cleric", "Cleric", {aura("aura_heal", 4, "all_allies")});
+    expectAsFirstPass("a source given a card of the same id", 5, 5);
+    units.push_back(soldier("extra", Player::player2, Position(7, 7)));
+    expectAsFirstPass("a unit more", 5, 5);
+    units[6] = units[4];
+    units[6].instanceId = "twin";
+    units[6].owner = Player::player2;
+    expectAsFirstPass("a unit written over by a copy of another", 5, 5);
+    units.pop_back();
+    expectAsFirstPass("the copy gone", 5, 5);
 
     // The same unit twice in a list gets every record twice, as a list without repeats would.
     std::vector<UnitOnBoard*> twice = pointersTo(units);

@@ -279,7 +279,7 @@ TEST(OnKillSystemTest, ApplyBuffDefaultsRefreshAndMerge) {
         auto killer = killerWith({effectOf("on_kill", "apply_buff", value)});
         f.system.processOnKillEffects(killer, victimWorth(0), 1);
         ASSERT_EQ(killer.buffs.size(), 1u);
-        killer.buffs[0].remainingDuration = 1;
+        killer.buffs.edit()[0].remainingDuration = 1;
         const auto result = f.system.processOnKillEffects(killer, victimWorth(0), 2);
         ASSERT_EQ(killer.buffs.size(), 1u);
         EXPECT_EQ(killer.buffs[0].remainingDuration, 3);
