@@ -13,8 +13,8 @@
 #include "game/game_state.h"
 
 #include "game/core/systems/line_of_sight.h"
-#include "game/fog_snapshot.h"
 #include "game/day_night_cycle.h"
+#include "game/fog_snapshot.h"
 
 #include <algorithm>
 #include <array>

@@ -770,8 +770,8 @@ bool AuraSystem::_chooseRewrites(const std::vector<UnitOnBoard*>& units, int64_t
             (reachedBy.empty() ||
              (left->battlePhaseNumber == battlePhaseNumber && left->turnNumber == turnNumber &&
               unit->instanceId == left->instanceId && std::none_of(reachedBy.begin(), reachedBy.end(), sourceChanged)));
-        const bool unchanged = unit->buffs.stamp() == left->buffsStamp &&
-                               unit->debuffs.stamp() == left->debuffsStamp && sameRecords &&
+        const bool unchanged = unit->buffs.stamp() == left->buffsStamp && unit->debuffs.stamp() == left->debuffsStamp &&
+                               sameRecords &&
                                auraLayerHolds(unit->layer(StatLayerId::aura), left->healPerTurn, left->damageReduction);
         m_rewrite[j] = unchanged ? 0 : 1;
     }
@@ -781,8 +781,7 @@ bool AuraSystem::_chooseRewrites(const std::vector<UnitOnBoard*>& units, int64_t
     return listedOnce;
 }
 
-void AuraSystem::_rememberPass(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber,
-                               int64_t turnNumber) {
+void AuraSystem::_rememberPass(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber) {
     const std::size_t count = units.size();
     for (std::size_t j = 0; j < count; ++j) {
         LeftOnUnit& left = m_next[j];
