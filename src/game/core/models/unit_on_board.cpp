@@ -163,7 +163,7 @@ void UnitOnBoard::finishFogCopy() {
     for (auto& shield : shields) {
         shield = shield.copyForFog();
     }
-    // Visibility is no part of the buff layer: a layer the live unit built from these lists is
+    // Visibility does not enter the buff layer: a layer the live unit built from these lists is
     // kept.
     recalculateBuffDebuffBonuses();
 }

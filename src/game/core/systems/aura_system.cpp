@@ -176,9 +176,9 @@ bool reaches(AuraTargetRule rule, const UnitOnBoard& source, const UnitOnBoard& 
 
 // Calls hit with the place of each unit of the list the rule takes as a target of source's aura,
 // in list order; the rule is looked at once, not for every unit.
-template <typename Hit>
+template <typename OnHit>
 void forEachReached(AuraTargetRule rule, const UnitOnBoard& source, const std::vector<UnitOnBoard*>& units,
-                    int64_t range, Hit hit) {
+                    int64_t range, OnHit hit) {
     withRule(rule, [&]<AuraTargetRule R>() {
         for (std::size_t j = 0; j < units.size(); ++j) {
             if (units[j] != nullptr && reachesUnder<R>(source, *units[j], range)) {
