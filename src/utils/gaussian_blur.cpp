@@ -961,6 +961,10 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
 #else
     const auto blendSpan = blendRingSpan;
 #endif
+    // The rows' addresses from the image's first: a scan line asked for by row checks every time
+    // whether the image is shared.
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         const double dySquared = dy * dy;
@@ -971,7 +975,7 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         const double half = std::sqrt(reachSquared - dySquared);
         const int from = std::max(x0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(x1, static_cast<int>(std::ceil(c.x() + half)));
-        auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
+        auto* line = reinterpret_cast<uint32_t*>(bits + stride * y);
         blendSpan(entry, line, from, from, to, static_cast<float>(from + 0.5 - c.x()), static_cast<float>(dySquared),
                   toIndex, lastIndex);
     }
@@ -1388,6 +1392,8 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
 #if defined(ZD_ROWS_AVX2)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
 #endif
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         if (dy * dy > outer) {
@@ -1396,7 +1402,7 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
         const double half = std::sqrt(outer - dy * dy);
         const int from = std::max(0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(image->width() - 1, static_cast<int>(std::ceil(c.x() + half)));
-        auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
+        auto* line = reinterpret_cast<uint32_t*>(bits + stride * y);
         // What stays the same along the row: its squared distances across from both centres.
         const auto discSquared = static_cast<float>(dy * dy);
         const auto gy = static_cast<float>(y + 0.5 - g.y());
@@ -1877,7 +1883,11 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
     // mix over the target in one pass, skipping what is empty in both.
     thread_local std::vector<uint32_t> across;
     thread_local std::vector<std::pair<size_t, size_t>> acrossSpans; // target columns [first, end)
-    across.resize(drawnWidth * static_cast<size_t>(height) + 4);
+    // Every row read below is written first, so the buffer only ever grows: a call that follows a
+    // smaller one would otherwise clear what it gained, a megabyte for a frame's background.
+    if (const size_t needed = drawnWidth * static_cast<size_t>(height) + 4; across.size() < needed) {
+        across.resize(needed);
+    }
     acrossSpans.assign(static_cast<size_t>(height), {0, 0});
     for (int r = firstRow; r <= lastRow; ++r) {
         const auto [lo, hi] = spans[static_cast<size_t>(r)];
