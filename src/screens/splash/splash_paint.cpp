@@ -77,13 +77,16 @@ void strokePath(QPainter& painter, const QPainterPath& path, double width, const
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     };
+    const double half = width / 2.0;
     if (!(blur > 0.0)) {
-        painter.save();
-        stroke(painter);
-        painter.restore();
+        const QRectF reach = path.boundingRect().adjusted(-half, -half, half, half);
+        drawInBands(painter, painter.combinedTransform().mapRect(reach).toAlignedRect().adjusted(-1, -1, 1, 1), [&] {
+            painter.save();
+            stroke(painter);
+            painter.restore();
+        });
         return;
     }
-    const double half = width / 2.0;
     paintBlurred(painter, blur, path.boundingRect().adjusted(-half, -half, half, half), stroke);
 }
 
