@@ -699,8 +699,16 @@ __attribute__((target("avx2"))) inline void blendRingEightAvx2(const int* table,
         _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(d, d), across)), scale), last);
     const __m256i i = _mm256_cvttps_epi32(at);
     const __m256i w = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(at, _mm256_cvtepi32_ps(i)), fraction));
-    const __m256i near = _mm256_i32gather_epi32(table, i, 4);
-    const __m256i far = _mm256_i32gather_epi32(table + 1, i, 4);
+    // Each pixel's two neighbouring entries in one read of eight bytes: pixels 0 .. 3 from the low
+    // half of i and 4 .. 7 from the high, entries side by side, then parted into the nearer and
+    // the farther of each pair and put back in the pixels' order.
+    const auto* pairs = reinterpret_cast<const long long*>(table);
+    const __m256 low4 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(i), 4));
+    const __m256 high4 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(i, 1), 4));
+    const __m256i near = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(low4, high4, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i far = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(low4, high4, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0));
     // Each pixel's weight over its four channels.
     const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
     const __m256i wLow = _mm256_unpacklo_epi32(w16, w16);
@@ -961,6 +969,10 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
 #else
     const auto blendSpan = blendRingSpan;
 #endif
+    // The rows' addresses from the image's first: a scan line asked for by row checks every time
+    // whether the image is shared.
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         const double dySquared = dy * dy;
@@ -971,7 +983,7 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
         const double half = std::sqrt(reachSquared - dySquared);
         const int from = std::max(x0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(x1, static_cast<int>(std::ceil(c.x() + half)));
-        auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
+        auto* line = reinterpret_cast<uint32_t*>(bits + stride * y);
         blendSpan(entry, line, from, from, to, static_cast<float>(from + 0.5 - c.x()), static_cast<float>(dySquared),
                   toIndex, lastIndex);
     }
@@ -1388,6 +1400,8 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
 #if defined(ZD_ROWS_AVX2)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
 #endif
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - c.y();
         if (dy * dy > outer) {
@@ -1396,7 +1410,7 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, QPointF 
         const double half = std::sqrt(outer - dy * dy);
         const int from = std::max(0, static_cast<int>(std::floor(c.x() - half)));
         const int to = std::min(image->width() - 1, static_cast<int>(std::ceil(c.x() + half)));
-        auto* line = reinterpret_cast<uint32_t*>(image->scanLine(y));
+        auto* line = reinterpret_cast<uint32_t*>(bits + stride * y);
         // What stays the same along the row: its squared distances across from both centres.
         const auto discSquared = static_cast<float>(dy * dy);
         const auto gy = static_cast<float>(y + 0.5 - g.y());
@@ -1757,6 +1771,38 @@ MixedRowLayer mixedRowLayer() {
 #endif
 }
 
+#if defined(ZD_ROWS_AVX2)
+// A source row read across into out[from .. to), as mixPair reads each column: the columns come in
+// runs that read the same two pixels (runEnd[x]: one past the run of x). Per channel a run's mix by
+// w is (256 × first + 128 + w × (second - first)) >> 8, first × (256 - w) + second × w + 128 over
+// 256 exactly (the sum lies within 16 bits, so lanes that wrap leave it whole): one multiply a
+// channel, four columns at a time from their weights (weights: four lanes a column).
+__attribute__((target("avx2"))) void readAcrossAvx2(const uint32_t* source, const int32_t* column,
+                                                    const uint32_t* runEnd, const uint16_t* weights, uint32_t* out,
+                                                    size_t from, size_t to) {
+    const __m256i rounding = _mm256_set1_epi16(128);
+    size_t x = from;
+    while (x < to) {
+        const auto i = static_cast<size_t>(column[x]);
+        const size_t end = std::min<size_t>(runEnd[x], to);
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(source[i])));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(source[i + 1])));
+        const __m256i base = _mm256_add_epi16(_mm256_slli_epi16(a, 8), rounding);
+        const __m256i delta = _mm256_sub_epi16(b, a);
+        for (; x + 4 <= end; x += 4) {
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x * 4));
+            const __m256i mixed = _mm256_srli_epi16(_mm256_add_epi16(base, _mm256_mullo_epi16(delta, w)), 8);
+            // Columns x, x + 1 in the low lane and x + 2, x + 3 in the high one, packed side by side.
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed, mixed), _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
+        }
+        for (; x < end; ++x) {
+            out[x] = mixPair(source, i, weights[x * 4]);
+        }
+    }
+}
+#endif
+
 void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const QRect& part, int factor,
                  const QRgb* colour, const QRect& fillArea, const QRegion* within, bool opaque) {
     QImage* target = &targetImage;
@@ -1877,8 +1923,32 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
     // mix over the target in one pass, skipping what is empty in both.
     thread_local std::vector<uint32_t> across;
     thread_local std::vector<std::pair<size_t, size_t>> acrossSpans; // target columns [first, end)
-    across.resize(drawnWidth * static_cast<size_t>(height) + 4);
+    // Every row read below is written first, so the buffer only ever grows: a call that follows a
+    // smaller one would otherwise clear what it gained, a megabyte for a frame's background.
+    if (const size_t needed = drawnWidth * static_cast<size_t>(height) + 4; across.size() < needed) {
+        across.resize(needed);
+    }
     acrossSpans.assign(static_cast<size_t>(height), {0, 0});
+    // The first target column that reads the part's last pixel with a weight of 0 (every one after
+    // it does too).
+    const auto lastMixed = static_cast<size_t>(
+        std::lower_bound(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(drawnWidth), width - 1) -
+        column.begin());
+#if defined(ZD_ROWS_AVX2)
+    // The columns' runs and weights, for every row alike.
+    static const bool acrossAvx2 = __builtin_cpu_supports("avx2");
+    thread_local std::vector<uint32_t> runEnd;
+    thread_local std::vector<uint16_t> weights;
+    if (acrossAvx2) {
+        runEnd.resize(drawnWidth + 1);
+        weights.resize(drawnWidth * 4 + 16);
+        for (size_t x = drawnWidth; x-- > 0;) {
+            runEnd[x] = x + 1 < drawnWidth && column[x + 1] == column[x] ? runEnd[x + 1] : static_cast<uint32_t>(x + 1);
+            std::fill_n(weights.begin() + static_cast<std::ptrdiff_t>(x * 4), 4,
+                        static_cast<uint16_t>(columnWeight[x]));
+        }
+    }
+#endif
     for (int r = firstRow; r <= lastRow; ++r) {
         const auto [lo, hi] = spans[static_cast<size_t>(r)];
         if (lo > hi) {
@@ -1893,9 +1963,19 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
         const auto* source = reinterpret_cast<const uint32_t*>(image.constScanLine(part.top() + r)) + part.left();
         uint32_t* out = across.data() + drawnWidth * static_cast<size_t>(r);
         std::fill(out, out + first, 0u);
+        // A mix reads the pixel after the one it starts from, even at a weight of 0; the columns that
+        // read the part's last pixel alone take it as it is, so no read goes past the part's row
+        // (past the image itself, on its last row).
+        const size_t mixStop = std::min(stop, lastMixed);
         size_t x = first;
+#if defined(ZD_ROWS_AVX2)
+        if (acrossAvx2 && x < mixStop) {
+            readAcrossAvx2(source, column.data(), runEnd.data(), weights.data(), out, x, mixStop);
+            x = mixStop;
+        }
+#endif
 #if defined(__SSE2__)
-        for (; x + 4 <= stop; x += 4) {
+        for (; x + 4 <= mixStop; x += 4) {
             __m128i low;
             __m128i high;
             mixPairs(source, column.data() + x,
@@ -1903,8 +1983,11 @@ void upscaleOnto(QImage& targetImage, int ox, int oy, const QImage& image, const
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
         }
 #endif
-        for (; x < stop; ++x) {
+        for (; x < mixStop; ++x) {
             out[x] = mixPair(source, static_cast<size_t>(column[x]), columnWeight[x]);
+        }
+        for (; x < stop; ++x) {
+            out[x] = source[width - 1];
         }
         std::fill(out + std::max(first, stop), out + drawnWidth, 0u);
     }

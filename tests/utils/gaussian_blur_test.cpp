@@ -485,6 +485,56 @@ INSTANTIATE_TEST_SUITE_P(
 namespace zd {
 namespace {
 
+// Straight into an image the plane is scaled up by our own pass; the painter's smooth drawImage
+// of the same plane over the same box is the read it stands for. Rows of columns that read the
+// same two pixels come four to a step and then one by one, so factors that are and are not a
+// multiple of four, a plane cut by the target's edges and one whose paint reaches its last column
+// and row (whose columns and rows past the centre read that pixel alone) all meet the painter's.
+TEST(DrawUpscaled, ReadsThePlaneAsThePaintersSmoothDrawImage) {
+    // Translucent and opaque pixels whose channels rise and fall across and down.
+    QImage plane(11, 8, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < plane.height(); ++y) {
+        for (int x = 0; x < plane.width(); ++x) {
+            const int a = x % 3 == 0 ? 255 : 60 + (41 * x + 67 * y) % 196;
+            plane.setPixel(x, y,
+                           qRgba((97 * x + 31 * y) % 256 * a / 255, (53 * x * y + 200) % 256 * a / 255,
+                                 (255 - 29 * (x + 2 * y) % 256) * a / 255, a));
+        }
+    }
+    for (const int factor : {5, 8}) {
+        for (const QPoint topLeft : {QPoint(3, 2), QPoint(-17, -9), QPoint(40, 30)}) {
+            auto render = [&](bool ours) {
+                QImage target(96, 72, QImage::Format_ARGB32_Premultiplied);
+                target.fill(Qt::transparent);
+                QPainter painter(&target);
+                if (ours) {
+                    drawUpscaled(painter, QPointF(topLeft), plane, plane.rect(), factor);
+                } else {
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                    painter.drawImage(QRectF(QPointF(topLeft), QSizeF(plane.size() * factor)), plane);
+                }
+                return target;
+            };
+            const QImage ours = render(true);
+            const QImage painters = render(false);
+            int worst = 0;
+            int drawn = 0;
+            for (int y = 0; y < ours.height(); ++y) {
+                for (int x = 0; x < ours.width(); ++x) {
+                    const QRgb p = ours.pixel(x, y);
+                    const QRgb q = painters.pixel(x, y);
+                    drawn += q != 0 ? 1 : 0;
+                    worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                      std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+                }
+            }
+            EXPECT_GT(drawn, 0) << factor << " at " << topLeft.x() << ", " << topLeft.y();
+            // The painter keeps fewer bits of its weights: a few steps apart at most.
+            EXPECT_LE(worst, 3) << factor << " at " << topLeft.x() << ", " << topLeft.y();
+        }
+    }
+}
+
 struct UpscaledWithinCase {
     const char* name;
     QPoint topLeft;   // where the plane's first pixel lands, painter units
@@ -665,6 +715,39 @@ TEST_P(FillUpscaledOverWithin, LaidFirstComesWithinTwoStepsOfTheRegionAndLeavesT
     }
     if (c.name != std::string("planeApartFromTheRegion")) {
         EXPECT_GT(lit, 0);
+    }
+}
+
+// An opaque plane laid over the colour is the plane itself: scaled up, each pixel of the region is
+// then what the plane scaled over the colour gives it, to the step, however its rows are mixed.
+TEST_P(FillUpscaledOverWithin, AnOpaquePlaneLaidFirstIsThePlaneScaledOverTheColour) {
+    const UpscaledOverWithinCase& c = GetParam();
+    // Channels that rise and fall from pixel to pixel and from row to row.
+    QImage plane(9, 7, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < plane.height(); ++y) {
+        for (int x = 0; x < plane.width(); ++x) {
+            plane.setPixel(x, y,
+                           qRgba((97 * x + 31 * y) % 256, (53 * x * y + 200) % 256, 255 - 29 * (x + 2 * y) % 256, 255));
+        }
+    }
+    const QImage before = gradedGround();
+    const QRgb colour = 0xFF102030;
+    auto render = [&](bool laid) {
+        return paintedOver(before, c, [&](QPainter& painter) {
+            if (laid) {
+                fillLaidUpscaledWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+            } else {
+                fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+            }
+        });
+    };
+    const QImage over = render(false);
+    const QImage laid = render(true);
+    ASSERT_NE(over, before);
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            ASSERT_EQ(laid.pixel(x, y), over.pixel(x, y)) << x << ", " << y;
+        }
     }
 }
 

@@ -125,7 +125,10 @@ void ConstellationPainter::paintConstellation(SplashCanvas& canvas, QSizeF size,
             QPen pen(colorAt(color, alpha), 0.6);
             pen.setCapStyle(Qt::RoundCap);
             painter->setPen(pen);
-            painter->drawLine(points[static_cast<size_t>(line.from)], points[static_cast<size_t>(line.to)]);
+            const QPointF a = points[static_cast<size_t>(line.from)];
+            const QPointF b = points[static_cast<size_t>(line.to)];
+            const QRect box = painter->combinedTransform().mapRect(QRectF(a, b).normalized()).toAlignedRect();
+            drawInBands(*painter, box.adjusted(-2, -2, 2, 2), [&] { painter->drawLine(a, b); });
         }
         painter->restore();
     }

@@ -106,7 +106,9 @@ void DistantSunPainter::paint(SplashCanvas& canvas, QSizeF size) const {
                      rayWidth);
             pen.setCapStyle(Qt::RoundCap);
             p.setPen(pen);
-            p.drawLine(sun, end);
+            const QRectF reach = QRectF(sun, end).normalized().adjusted(-rayWidth, -rayWidth, rayWidth, rayWidth);
+            drawInBands(p, p.combinedTransform().mapRect(reach).toAlignedRect().adjusted(-1, -1, 1, 1),
+                        [&] { p.drawLine(sun, end); });
         }
     });
 

@@ -28,6 +28,10 @@ constexpr double kLayoutPixelSize = 200.0;
 
 constexpr double kScreenMargin = 50.0;
 
+// From this radius (device pixels) on, the face (0.95 of the radius) ends more than a pixel and a
+// half inside the rim of the moon's disc, where the disc is opaque whatever its antialiasing.
+constexpr double kOpaqueFaceRadius = 30.0;
+
 // A numeral laid out once at the layout size: each character's outline from its own pen
 // position, the characters' pen positions without spacing, and the line's height.
 struct NumeralLayout {
@@ -259,29 +263,36 @@ void OrbitingMoonsPainter::paintNumeral(QPainter& painter, const std::string& nu
     const QImage& face = numeralFace(numeral, color, keptRadius, scale);
     const double fit = deviceRadius / keptRadius;
     const QPointF at = toDevice.map(centre);
+    const QRectF target(at.x() - face.width() * fit / 2.0, at.y() - face.height() * fit / 2.0, face.width() * fit,
+                        face.height() * fit);
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(painter.opacity() * h);
-    painter.drawImage(QRectF(at.x() - face.width() * fit / 2.0, at.y() - face.height() * fit / 2.0, face.width() * fit,
-                             face.height() * fit),
-                      face);
+    drawInBands(painter, target.toAlignedRect(), [&] { painter.drawImage(target, face); });
     painter.restore();
 
+    // A tint over the rim of the face, on the face alone.
+    const QRectF box(centre.x() - 0.95 * radius, centre.y() - 0.95 * radius, 1.9 * radius, 1.9 * radius);
+    const QRadialGradient tint = alignedRadialGradient(box, {0, 0}, 0.5,
+                                                       {{0.0, QColor(Qt::transparent)},
+                                                        {0.65, QColor(Qt::transparent)},
+                                                        {0.88, colorAt(color, 0.07 * h)},
+                                                        {1.0, colorAt(color, 0.18 * h)}});
+    if (deviceRadius >= kOpaqueFaceRadius && painter.opacity() >= 1.0 &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        // The moon's disc is opaque a pixel inside its rim, and so is all the face then: laid only
+        // where there is paint, the tint is laid over all of it.
+        fillDisc(painter, centre, 0.95 * radius, tint);
+        return;
+    }
     painter.save();
     QPainterPath circle;
     circle.addEllipse(centre, 0.95 * radius, 0.95 * radius);
     painter.setClipPath(circle, Qt::IntersectClip);
-
-    // A tint over the rim of the face.
-    const QRectF box(centre.x() - 0.95 * radius, centre.y() - 0.95 * radius, 1.9 * radius, 1.9 * radius);
     painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(alignedRadialGradient(box, {0, 0}, 0.5,
-                                           {{0.0, QColor(Qt::transparent)},
-                                            {0.65, QColor(Qt::transparent)},
-                                            {0.88, colorAt(color, 0.07 * h)},
-                                            {1.0, colorAt(color, 0.18 * h)}}));
+    painter.setBrush(tint);
     painter.drawEllipse(centre, 0.95 * radius, 0.95 * radius);
     painter.restore();
 }

@@ -49,6 +49,26 @@ QLinearGradient leftToRightGradient(QPointF a, QPointF b, const QGradientStops& 
     return gradient;
 }
 
+void drawInBands(QPainter& painter, const QRect& deviceBox, const std::function<void()>& draw) {
+    // Up to three spans a row (a partly covered pixel each side of the covered ones): a band stays
+    // below the hundred or so spans from which Qt shares a fill out.
+    constexpr int kBandRows = 24;
+    const QTransform toDevice = painter.combinedTransform();
+    // A band is a rectangle in the painter's coordinates only while they are moved and scaled.
+    if (deviceBox.height() <= kBandRows || toDevice.type() > QTransform::TxScale) {
+        draw();
+        return;
+    }
+    const QTransform fromDevice = toDevice.inverted();
+    for (int top = deviceBox.top(); top <= deviceBox.bottom(); top += kBandRows) {
+        const QRect band(deviceBox.left(), top, deviceBox.width(), std::min(kBandRows, deviceBox.bottom() + 1 - top));
+        painter.save();
+        painter.setClipRect(fromDevice.mapRect(QRectF(band)), Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
+}
+
 void strokePath(QPainter& painter, const QPainterPath& path, double width, const QBrush& brush, double blur) {
     auto stroke = [&](QPainter& p) {
         QPen pen(brush, width);
@@ -57,13 +77,16 @@ void strokePath(QPainter& painter, const QPainterPath& path, double width, const
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     };
+    const double half = width / 2.0;
     if (!(blur > 0.0)) {
-        painter.save();
-        stroke(painter);
-        painter.restore();
+        const QRectF reach = path.boundingRect().adjusted(-half, -half, half, half);
+        drawInBands(painter, painter.combinedTransform().mapRect(reach).toAlignedRect().adjusted(-1, -1, 1, 1), [&] {
+            painter.save();
+            stroke(painter);
+            painter.restore();
+        });
         return;
     }
-    const double half = width / 2.0;
     paintBlurred(painter, blur, path.boundingRect().adjusted(-half, -half, half, half), stroke);
 }
 

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QRgb>
 
+#include <functional>
+
 #include <numbers>
 
 class QBrush;
@@ -47,6 +49,14 @@ void fillDisc(QPainter& painter, QPointF centre, double radius, const QRadialGra
 // The linear gradient over the rectangle spanned by two points, from the middle of its left edge
 // to the middle of its right edge.
 QLinearGradient leftToRightGradient(QPointF a, QPointF b, const QGradientStops& stops);
+
+// Runs draw once for each band of a few rows of the device rectangle `deviceBox`, with the painter
+// clipped to the band (within any clip it has): the picture of one run of draw over the box, but
+// for a step or two where a band's edge crosses the rim of a stroke. Qt hands a fill of many spans
+// to its thread pool, and on a busy or a single core the hand-over costs more than the fill; a
+// band's fill is small enough to stay on this thread. Under a transform that turns or shears, draw
+// runs once.
+void drawInBands(QPainter& painter, const QRect& deviceBox, const std::function<void()>& draw);
 
 // Strokes a path with round caps in brush, through a Gaussian of standard deviation blur when it
 // is above 0.

@@ -5,13 +5,16 @@
 #include "screens/splash/orbiting_moons_painter.h"
 #include "screens/splash/planet_painter.h"
 #include "screens/splash/shooting_star_painter.h"
+#include "screens/splash/splash_paint.h"
 #include "screens/splash/splash_scene_painter.h"
 #include "screens/splash/star_cluster_painter.h"
 #include "screens/splash/star_field_painter.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +52,70 @@ bool blank(const QImage& image) {
         }
     }
     return true;
+}
+
+// Drawn band by band, a stroke, a gradient stroke and a smoothly scaled, faded image come out as
+// drawn at once (within the steps Qt's rasterizer takes where a band's edge crosses a stroke's
+// rim), through a moved and scaled painter too, and the painter keeps its own state and clip.
+TEST(DrawInBands, GivesThePictureDrawnAtOnceAndLeavesThePainterAsItWas) {
+    QImage face(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            face.setPixel(x, y, qRgba(6 * x, 8 * y, 200, 255));
+        }
+    }
+    auto draw = [&](QPainter& p) {
+        p.setPen(QPen(QColor(255, 220, 120, 200), 0.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5.3, 3.7), QPointF(61.2, 117.9));
+        QLinearGradient fade(QPointF(70, 10), QPointF(20, 110));
+        fade.setColorAt(0.0, QColor(255, 255, 255, 230));
+        fade.setColorAt(1.0, QColor(Qt::transparent));
+        p.setPen(QPen(QBrush(fade), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(70, 10), QPointF(20, 110));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(0.6);
+        p.drawImage(QRectF(12.4, 20.6, 51.3, 77.9), face);
+    };
+    for (const bool moved : {false, true}) {
+        auto paint = [&](bool inBands) {
+            return render(QSize(90, 130), [&](QPainter& p, QSizeF) {
+                p.setClipRect(QRect(2, 1, 84, 126));
+                if (moved) {
+                    p.translate(3.5, -2.0);
+                    p.scale(1.1, 1.05);
+                }
+                const QRect box = p.combinedTransform().mapRect(QRectF(0, 0, 80, 125)).toAlignedRect();
+                const QTransform before = p.transform();
+                if (inBands) {
+                    drawInBands(p, box, [&] {
+                        p.save();
+                        draw(p);
+                        p.restore();
+                    });
+                } else {
+                    p.save();
+                    draw(p);
+                    p.restore();
+                }
+                EXPECT_EQ(p.transform(), before);
+                p.resetTransform();
+                EXPECT_EQ(p.clipBoundingRect(), QRectF(2, 1, 84, 126));
+            });
+        };
+        const QImage once = paint(false);
+        const QImage banded = paint(true);
+        ASSERT_FALSE(blank(once));
+        int worst = 0;
+        for (int y = 0; y < once.height(); ++y) {
+            for (int x = 0; x < once.width(); ++x) {
+                const QRgb a = once.pixel(x, y);
+                const QRgb b = banded.pixel(x, y);
+                worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        EXPECT_LE(worst, 2) << (moved ? "moved" : "still");
+    }
 }
 
 TEST(NebulaPainter, GlowsAroundItsCentreAndSizesByTheWidthAlone) {
