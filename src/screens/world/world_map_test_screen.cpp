@@ -186,17 +186,23 @@ void WorldMapView::sceneChanged() {
     update();
 }
 
-void WorldMapView::ambientMoved(double clockBefore, double clockAfter) {
+void WorldMapView::ambientMoved(double clockBefore, double clockAfter, bool pacedFrame) {
     if (!m_sceneKept) {
         // The first still frame is drawn whole and keeps its scene for the frames after it.
         m_keepScene = true;
         update();
         return;
     }
-    QRegion changed = m_painter.clockChanges(clockBefore, clockAfter);
+    const QRegion ripples = m_painter.groundClockChanges(clockBefore, clockAfter);
+    const bool dustStep = dustMovedAStep();
+    QRegion changed;
+    if (pacedFrame || dustStep || !ripples.isEmpty()) {
+        changed = m_painter.clockChanges(m_spritesClock, clockAfter) + ripples;
+        m_spritesClock = clockAfter;
+    }
     m_sceneStale += changed;
-    m_groundStale += m_painter.groundClockChanges(clockBefore, clockAfter);
-    if (dustMovedAStep()) {
+    m_groundStale += ripples;
+    if (dustStep) {
         QRegion motes = moteBoxes(m_hub._dust);
         changed += m_shownMotes | motes;
         m_shownDust = m_hub._dust;
@@ -288,6 +294,7 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
         return;
     }
     m_painter.paint(painter, area);
+    m_spritesClock = m_hub._scene.clock;
     m_sceneKept = false;
     m_sceneStale = QRegion();
     m_groundStale = QRegion();
@@ -482,7 +489,7 @@ void WorldMapTestScreen::onFrame(int64_t frameTimeUs) {
     m_hub->_onTick(std::chrono::microseconds(frameTimeUs - m_startUs));
     if (m_hub->_tick != tickBefore && m_view != nullptr) {
         if (sceneLook() == lookBefore) {
-            m_view->ambientMoved(clockBefore, m_hub->_scene.clock);
+            m_view->ambientMoved(clockBefore, m_hub->_scene.clock, Ticker::instance().isPacedFrame());
         } else {
             m_view->sceneChanged();
         }
