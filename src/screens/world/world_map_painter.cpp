@@ -208,7 +208,12 @@ QRegion WorldMapPainter::clockChanges(double before, double after) const {
     QRegion changed;
     for (const DrawnSprite& drawn : m_drawnSprites) {
         const int64_t frame = drawn.sprite.frameAt(after);
-        const SpriteLook look = spriteLook(drawn.sprite, frame);
+        // A decoded picture stays in the sprite cache and a failed one is never tried again: only
+        // a picture still on its way, or another picture of a frame list, can look otherwise.
+        const SpriteLook look =
+            drawn.look != SpriteLook::StandInWhileDecoding && spritePicture(drawn.sprite, frame) == drawn.picture
+                ? drawn.look
+                : spriteLook(drawn.sprite, frame).look;
         if (look != drawn.look) {
             changed += drawn.bounds.toAlignedRect();
         } else if (frame != drawn.sprite.frameAt(before)) {
