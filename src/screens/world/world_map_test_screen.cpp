@@ -122,16 +122,29 @@ QSize WorldMapHint::sizeHint() const {
 }
 
 void WorldMapHint::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QFont face = textFont();
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio || m_pictureText != m_text ||
+        m_pictureFont != face) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        m_pictureText = m_text;
+        m_pictureFont = face;
+        QPainter picture(&m_picture);
+        picture.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = std::min<double>(kRadius, box.height() / 2);
+        QPainterPath shape;
+        shape.addRoundedRect(box, radius, radius);
+        picture.fillPath(shape, QColor(0, 0, 0, qRound(255 * 0.54)));
+        picture.setFont(face);
+        picture.setPen(QColor(255, 255, 255, qRound(255 * 0.7)));
+        picture.drawText(rect().adjusted(kPadX, 0, -kPadX, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = std::min<double>(kRadius, box.height() / 2);
-    QPainterPath shape;
-    shape.addRoundedRect(box, radius, radius);
-    painter.fillPath(shape, QColor(0, 0, 0, qRound(255 * 0.54)));
-    painter.setFont(textFont());
-    painter.setPen(QColor(255, 255, 255, qRound(255 * 0.7)));
-    painter.drawText(rect().adjusted(kPadX, 0, -kPadX, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    painter.drawImage(QPointF(0, 0), m_picture);
 }
 
 // ---- WorldMapView

@@ -75,6 +75,11 @@ protected:
 private:
     QFont textFont() const;
     QString m_text;
+    // The hint as drawn, kept for the text, size, pixel ratio and font it was drawn for: the map
+    // under it repaints often, and the hint over it is copied instead of laid out anew.
+    QImage m_picture;
+    QString m_pictureText;
+    QFont m_pictureFont;
 };
 
 // The world painter's frame of the map's state, repainted on every frame; a press released where
