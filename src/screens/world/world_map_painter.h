@@ -268,7 +268,11 @@ private:
     // The shadow under a figure w pixels wide standing on p. Kept as pictures per quarter pixel of
     // width and of p's place within its pixel, so a copy stands for the smoothed ellipse.
     void paintShadow(QPainter& painter, QPointF p, double w);
-    std::map<std::tuple<int64_t, int, int>, std::pair<QImage, QPoint>> m_shadows;
+    // A smoothed ellipse of the colour round p, copied from a picture kept per size, colour and
+    // p's place within its pixel in quarter pixels; false (nothing drawn) when pictures are off or
+    // p lies far out.
+    bool paintKeptEllipse(QPainter& painter, QPointF p, double rx, double ry, QRgb colour);
+    std::map<std::tuple<double, double, QRgb, int, int>, std::pair<QImage, QPoint>> m_ellipses;
 
     // Bubbles are drawn every frame: their text is laid out once per text and pixel size.
     std::map<std::pair<QString, int>, QStaticText> m_emoteTexts;

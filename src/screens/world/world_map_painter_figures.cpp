@@ -134,15 +134,23 @@ void WorldMapPainter::drawSpriteFrame(QPainter& painter, const QRectF& box, cons
 
 void WorldMapPainter::paintShadow(QPainter& painter, QPointF p, double w) {
     const QColor shade = mapPainterArgb(0x44000000);
-    // The width and the ground point's place within its pixel, in quarter pixels.
-    const auto quarter = [](double v) { return static_cast<int64_t>(std::llround(4 * v)); };
-    const int64_t width = quarter(w);
-    if (!m_caching || width <= 0 || w > 2 * kFrameMaxPictureSide || !std::isfinite(p.x()) || !std::isfinite(p.y()) ||
-        std::abs(p.x()) > 1e6 || std::abs(p.y()) > 1e6) {
+    // The width in quarter pixels.
+    const auto width = static_cast<int64_t>(std::llround(4 * w));
+    if (width <= 0 || w > 2 * kFrameMaxPictureSide ||
+        !paintKeptEllipse(painter, p, 0.55 * static_cast<double>(width) / 4, 0.2 * static_cast<double>(width) / 4,
+                          shade.rgba())) {
         painter.setBrush(shade);
         painter.drawEllipse(p, 0.55 * w, 0.2 * w);
-        return;
     }
+}
+
+bool WorldMapPainter::paintKeptEllipse(QPainter& painter, QPointF p, double rx, double ry, QRgb colour) {
+    if (!m_caching || !(rx > 0) || !(ry > 0) || !std::isfinite(p.x()) || !std::isfinite(p.y()) ||
+        std::abs(p.x()) > 1e6 || std::abs(p.y()) > 1e6) {
+        return false;
+    }
+    // The centre's place within its pixel, in quarter pixels.
+    const auto quarter = [](double v) { return static_cast<int64_t>(std::llround(4 * v)); };
     const int64_t qx = quarter(p.x());
     const int64_t qy = quarter(p.y());
     // The pixel holding the point, rounded down on both sides of zero.
@@ -150,15 +158,13 @@ void WorldMapPainter::paintShadow(QPainter& painter, QPointF p, double w) {
     const QPoint pixel(pixelOf(qx), pixelOf(qy));
     const int fx = static_cast<int>(qx - 4 * int64_t{pixel.x()});
     const int fy = static_cast<int>(qy - 4 * int64_t{pixel.y()});
-    const auto key = std::make_tuple(width, fx, fy);
-    auto found = m_shadows.find(key);
-    if (found == m_shadows.end()) {
-        if (m_shadows.size() >= kFrameMaxScaledPictures) {
-            m_shadows.clear();
+    const auto key = std::make_tuple(rx, ry, colour, fx, fy);
+    auto found = m_ellipses.find(key);
+    if (found == m_ellipses.end()) {
+        if (m_ellipses.size() >= kFrameMaxScaledPictures) {
+            m_ellipses.clear();
         }
-        const double rx = 0.55 * static_cast<double>(width) / 4;
-        const double ry = 0.2 * static_cast<double>(width) / 4;
-        // The ground point's pixel lies at (ox, oy) of the picture, with a pixel to spare round it.
+        // The centre's pixel lies at (ox, oy) of the picture, with a pixel to spare round it.
         const int ox = static_cast<int>(std::ceil(rx)) + 2;
         const int oy = static_cast<int>(std::ceil(ry)) + 2;
         QImage image = frameLayerImage(2 * ox + 1, 2 * oy + 1);
@@ -166,17 +172,18 @@ void WorldMapPainter::paintShadow(QPainter& painter, QPointF p, double w) {
             QPainter layer(&image);
             layer.setRenderHint(QPainter::Antialiasing);
             layer.setPen(Qt::NoPen);
-            layer.setBrush(shade);
+            layer.setBrush(QColor::fromRgba(colour));
             layer.drawEllipse(QPointF(ox + fx / 4.0, oy + fy / 4.0), rx, ry);
         }
         QPointF anchor(ox, oy);
         frameTrimToCover(image, anchor);
-        found = m_shadows.emplace(key, std::make_pair(std::move(image), anchor.toPoint())).first;
+        found = m_ellipses.emplace(key, std::make_pair(std::move(image), anchor.toPoint())).first;
     }
     const auto& [image, anchor] = found->second;
     if (!image.isNull()) {
         painter.drawImage(pixel - anchor, image);
     }
+    return true;
 }
 
 void WorldMapPainter::_drawEntity(QPainter& painter, QPointF p, const Entity& e, double scale, QPointF playerPos,
