@@ -103,6 +103,7 @@ void Ticker::setFrameIntervalMs(int ms) {
 void Ticker::useTimeSource(TimerSource& timers, std::function<int64_t()> nowMs) {
     m_timers = &timers;
     m_nowMs = std::move(nowMs);
+    m_lastFrameUs.reset();
     rebuildTimer();
 }
 
@@ -110,6 +111,7 @@ void Ticker::useRealTime() {
     m_timers = nullptr;
     m_nowMs = nullptr;
     m_frameIntervalMs = displayFrameIntervalMs();
+    m_lastFrameUs.reset();
     rebuildTimer();
 }
 
@@ -134,6 +136,11 @@ void Ticker::updateTimer() {
 
 void Ticker::frame() {
     const int64_t now = nowUs();
+    // Stretches of two frame intervals from the start of the time line; a frame that finds the
+    // time line gone back (a new time source) starts afresh.
+    const int64_t stretch = 2 * int64_t{m_frameIntervalMs} * 1000;
+    m_pacedFrame = !m_lastFrameUs || now < *m_lastFrameUs || now / stretch != *m_lastFrameUs / stretch;
+    m_lastFrameUs = now;
     // A listener may subscribe or cancel others while the frame goes round: those cancelled
     // before their turn are not called, those added wait for the next frame.
     std::vector<std::pair<uint64_t, std::shared_ptr<FrameCallback>>> listeners(m_listeners.begin(), m_listeners.end());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace zd {
 
@@ -52,6 +53,14 @@ public:
     int frameIntervalMs() const { return m_frameIntervalMs; }
     void setFrameIntervalMs(int ms);
 
+    // Whether the frame going round (or the last one) is a paced frame: the first frame in its
+    // stretch of two frame intervals on the ticker's time line, about every other frame. A still
+    // picture's own small changes that may show a frame late (a sprite's next picture, a
+    // pulsing marker's next step) wait for a paced frame, so that the changes of several
+    // pictures land in one repaint instead of each in a frame of its own. Every change waits at
+    // most a frame, and what a paced frame shows is the state at its own time.
+    bool isPacedFrame() const { return m_pacedFrame; }
+
     // Takes frames and time from a manual time source (tests): timers from `timers`, the time in
     // milliseconds from `nowMs`. The current listeners stay.
     void useTimeSource(TimerSource& timers, std::function<int64_t()> nowMs);
@@ -74,6 +83,9 @@ private:
     TimerSource* m_timers = nullptr; // null: the real, precise frame timer
     std::function<int64_t()> m_nowMs;
     std::unique_ptr<Timer> m_timer;
+    // The time of the last frame on the time line (none before the first) and whether it was paced.
+    std::optional<int64_t> m_lastFrameUs;
+    bool m_pacedFrame = true;
 };
 
 } // namespace zd

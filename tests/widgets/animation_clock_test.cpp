@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -53,6 +54,41 @@ TEST_F(ManualTicker, AListenerCancelledDuringAFrameIsNotCalled) {
     EXPECT_EQ(firstCalls, 2);
     EXPECT_EQ(secondCalls, 0);
     EXPECT_EQ(ticker().listenerCount(), 1);
+}
+
+// Paced frames are the first frame of each two-interval stretch of the time line: every other
+// frame while frames come on time, the first after a pause, and the first on a new time line.
+TEST_F(ManualTicker, PacedFramesAreTheFirstOfEachStretchOfTwoIntervals) {
+    std::vector<std::pair<int64_t, bool>> frames;
+    auto listen = [&] {
+        return ticker().subscribe([&](int64_t us) { frames.emplace_back(us, ticker().isPacedFrame()); });
+    };
+    {
+        auto subscription = listen();
+        clock.advance(60);
+    }
+    EXPECT_EQ(frames, (std::vector<std::pair<int64_t, bool>>{
+                          {10000, true}, {20000, true}, {30000, false}, {40000, true}, {50000, false}, {60000, true}}));
+    // Nothing listens for 35 ms: the frames start again at 105 ms, in a stretch of their own.
+    frames.clear();
+    clock.advance(35);
+    {
+        auto subscription = listen();
+        clock.advance(30);
+    }
+    EXPECT_EQ(frames, (std::vector<std::pair<int64_t, bool>>{{105000, true}, {115000, false}, {125000, true}}));
+    // A new time line whose time lies before the last frame's starts afresh.
+    test::ManualClock other;
+    ticker().useTimeSource(other, [&] { return other.now(); });
+    ticker().setFrameIntervalMs(10);
+    frames.clear();
+    {
+        auto subscription = listen();
+        other.advance(20);
+    }
+    EXPECT_EQ(frames, (std::vector<std::pair<int64_t, bool>>{{10000, true}, {20000, true}}));
+    // Back on the fixture's clock before the other one goes.
+    ticker().useTimeSource(clock, [this] { return clock.now(); });
 }
 
 TEST_F(ManualTicker, ARunOnceClimbsToOneThenStopsAndFallsSilent) {

@@ -184,7 +184,8 @@ void WorldMapPainter::paintAmbient(QPainter& painter, QSizeF size, const QRegion
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setPen(Qt::NoPen);
     if (m_inputs.dust != nullptr) {
-        painter.setBrush(QColor::fromRgba(0x55FFFFFF));
+        constexpr QRgb kMote = 0x55FFFFFF;
+        painter.setBrush(QColor::fromRgba(kMote));
         for (const Dust& mote : *m_inputs.dust) {
             // A pixel more on each side for the smoothed rim.
             const double reach = mote.radius + 1;
@@ -193,7 +194,12 @@ void WorldMapPainter::paintAmbient(QPainter& painter, QSizeF size, const QRegion
                                         .toAlignedRect())) {
                 continue;
             }
-            painter.drawEllipse(mote.position, mote.radius, mote.radius);
+            // A mote is a picture copied within a quarter pixel of its place: the motes change
+            // their places every frame, and a smoothed disc drawn anew costs a path's filling.
+            if (mote.radius > kFrameMaxPictureSide ||
+                !paintKeptEllipse(painter, mote.position, mote.radius, mote.radius, kMote)) {
+                painter.drawEllipse(mote.position, mote.radius, mote.radius);
+            }
         }
     }
     if (m_caching) {
@@ -208,7 +214,12 @@ QRegion WorldMapPainter::clockChanges(double before, double after) const {
     QRegion changed;
     for (const DrawnSprite& drawn : m_drawnSprites) {
         const int64_t frame = drawn.sprite.frameAt(after);
-        const SpriteLook look = spriteLook(drawn.sprite, frame);
+        // A decoded picture stays in the sprite cache and a failed one is never tried again: only
+        // a picture still on its way, or another picture of a frame list, can look otherwise.
+        const SpriteLook look =
+            drawn.look != SpriteLook::StandInWhileDecoding && spritePicture(drawn.sprite, frame) == drawn.picture
+                ? drawn.look
+                : spriteLook(drawn.sprite, frame).look;
         if (look != drawn.look) {
             changed += drawn.bounds.toAlignedRect();
         } else if (frame != drawn.sprite.frameAt(before)) {

@@ -196,16 +196,26 @@ private:
     // How a sprite's frame is drawn: from its image, or by the stand-in shape while the image
     // is decoded or for good (no image to show, or one that cannot be decoded).
     enum class SpriteLook { Image, StandInWhileDecoding, StandIn };
-    static SpriteLook spriteLook(const SpriteAnim& sprite, int64_t frame);
+    // How a sprite's frame is drawn, with the decoded picture it is drawn from (the sprite
+    // cache's own, good for the frame being painted) when it is drawn from one.
+    struct SpriteFrameLook {
+        SpriteLook look = SpriteLook::StandIn;
+        const QImage* image = nullptr;
+    };
+    static SpriteFrameLook spriteLook(const SpriteAnim& sprite, int64_t frame);
     // The asset path of a sprite's frame, if it has one.
-    static std::optional<std::string> spritePath(const SpriteAnim& sprite, int64_t frame);
+    static const std::string* spritePath(const SpriteAnim& sprite, int64_t frame);
+    // Which of a sprite's pictures a frame is drawn from: the entry of its frame list, or its
+    // sheet (0).
+    static int64_t spritePicture(const SpriteAnim& sprite, int64_t frame);
     // The sprites of the last scene: where each can draw (any look, and from its image: the
-    // shadow and the picture) and how its frame was drawn.
+    // shadow and the picture), how its frame was drawn and from which of its pictures.
     struct DrawnSprite {
         QRectF bounds;
         QRectF imageBounds;
         SpriteAnim sprite;
         SpriteLook look = SpriteLook::StandIn;
+        int64_t picture = 0;
     };
     std::vector<DrawnSprite> m_drawnSprites;
     // What the last scene's water ripples covered, in the view's pixels.
@@ -247,13 +257,22 @@ private:
     // The collision overlay's world points, sampled once per zone.
     std::shared_ptr<const Zone> m_overlayZone;
     std::vector<QPointF> m_overlayPoints;
-    // Draws the sprite's current frame into the box; false while the image is not decoded.
-    static bool drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock);
+    // One figure as _drawEntity draws it, the sprite's frame (if it has a sprite) drawn from the
+    // decoded picture given, or as its shape when none is given.
+    void drawFigure(QPainter& painter, QPointF p, const Entity& e, double scale, QPointF playerPos, int64_t spriteFrame,
+                    const QImage* spriteImage);
+    // Draws a frame of the sprite into the box from its decoded picture.
+    static void drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, int64_t frame,
+                                const QImage& image);
     const QStaticText& emoteText(const QString& text, int pixelSize);
     // The shadow under a figure w pixels wide standing on p. Kept as pictures per quarter pixel of
     // width and of p's place within its pixel, so a copy stands for the smoothed ellipse.
     void paintShadow(QPainter& painter, QPointF p, double w);
-    std::map<std::tuple<int64_t, int, int>, std::pair<QImage, QPoint>> m_shadows;
+    // A smoothed ellipse of the colour round p, copied from a picture kept per size, colour and
+    // p's place within its pixel in quarter pixels; false (nothing drawn) when pictures are off or
+    // p lies far out.
+    bool paintKeptEllipse(QPainter& painter, QPointF p, double rx, double ry, QRgb colour);
+    std::map<std::tuple<double, double, QRgb, int, int>, std::pair<QImage, QPoint>> m_ellipses;
 
     // Bubbles are drawn every frame: their text is laid out once per text and pixel size.
     std::map<std::pair<QString, int>, QStaticText> m_emoteTexts;

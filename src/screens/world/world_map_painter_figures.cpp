@@ -94,56 +94,63 @@ void paintMapGhost(QPainter& painter, QPointF p, const QRectF& body, const QColo
 
 } // namespace
 
-std::optional<std::string> WorldMapPainter::spritePath(const SpriteAnim& sprite, int64_t frame) {
+const std::string* WorldMapPainter::spritePath(const SpriteAnim& sprite, int64_t frame) {
     if (sprite.isFrameList()) {
         // A frame list never falls back to its sheet.
-        const auto last = static_cast<int64_t>(sprite.framePaths->size()) - 1;
-        return (*sprite.framePaths)[static_cast<size_t>(std::clamp<int64_t>(frame, 0, last))];
+        return &(*sprite.framePaths)[static_cast<size_t>(spritePicture(sprite, frame))];
     }
-    return sprite.sheet;
+    return sprite.sheet ? &*sprite.sheet : nullptr;
 }
 
-WorldMapPainter::SpriteLook WorldMapPainter::spriteLook(const SpriteAnim& sprite, int64_t frame) {
-    const std::optional<std::string> path = spritePath(sprite, frame);
-    if (!path) {
-        return SpriteLook::StandIn;
+int64_t WorldMapPainter::spritePicture(const SpriteAnim& sprite, int64_t frame) {
+    if (!sprite.isFrameList()) {
+        return 0;
     }
-    const std::optional<QImage> image = worldSpriteCache().imageFor(*path);
-    if (image && !image->isNull()) {
-        return SpriteLook::Image;
-    }
-    return worldSpriteCache().hasFailed(*path) || image ? SpriteLook::StandIn : SpriteLook::StandInWhileDecoding;
+    return std::clamp<int64_t>(frame, 0, static_cast<int64_t>(sprite.framePaths->size()) - 1);
 }
 
-bool WorldMapPainter::drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, double clock) {
-    const int64_t frame = sprite.frameAt(clock);
-    const std::optional<std::string> path = spritePath(sprite, frame);
-    if (!path) {
-        return false;
+WorldMapPainter::SpriteFrameLook WorldMapPainter::spriteLook(const SpriteAnim& sprite, int64_t frame) {
+    const std::string* path = spritePath(sprite, frame);
+    if (path == nullptr) {
+        return {SpriteLook::StandIn, nullptr};
     }
-    const std::optional<QImage> image = worldSpriteCache().imageFor(*path);
-    if (!image || image->isNull()) {
-        return false;
+    const QImage* image = worldSpriteCache().decoded(*path);
+    if (image != nullptr && !image->isNull()) {
+        return {SpriteLook::Image, image};
     }
-    const QRectF source = SpriteFramePainter(*image, sprite, frame).sourceRect();
+    return {worldSpriteCache().hasFailed(*path) || image != nullptr ? SpriteLook::StandIn
+                                                                    : SpriteLook::StandInWhileDecoding,
+            nullptr};
+}
+
+void WorldMapPainter::drawSpriteFrame(QPainter& painter, const QRectF& box, const SpriteAnim& sprite, int64_t frame,
+                                      const QImage& image) {
+    const QRectF source = SpriteFramePainter(image, sprite, frame).sourceRect();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    frameDrawInBands(painter, box, [&] { painter.drawImage(box, *image, source); });
+    frameDrawInBands(painter, box, [&] { painter.drawImage(box, image, source); });
     painter.restore();
-    return true;
 }
 
 void WorldMapPainter::paintShadow(QPainter& painter, QPointF p, double w) {
     const QColor shade = mapPainterArgb(0x44000000);
-    // The width and the ground point's place within its pixel, in quarter pixels.
-    const auto quarter = [](double v) { return static_cast<int64_t>(std::llround(4 * v)); };
-    const int64_t width = quarter(w);
-    if (!m_caching || width <= 0 || w > 2 * kFrameMaxPictureSide || !std::isfinite(p.x()) || !std::isfinite(p.y()) ||
-        std::abs(p.x()) > 1e6 || std::abs(p.y()) > 1e6) {
+    // The width in quarter pixels.
+    const auto width = static_cast<int64_t>(std::llround(4 * w));
+    if (width <= 0 || w > 2 * kFrameMaxPictureSide ||
+        !paintKeptEllipse(painter, p, 0.55 * static_cast<double>(width) / 4, 0.2 * static_cast<double>(width) / 4,
+                          shade.rgba())) {
         painter.setBrush(shade);
         painter.drawEllipse(p, 0.55 * w, 0.2 * w);
-        return;
     }
+}
+
+bool WorldMapPainter::paintKeptEllipse(QPainter& painter, QPointF p, double rx, double ry, QRgb colour) {
+    if (!m_caching || !(rx > 0) || !(ry > 0) || !std::isfinite(p.x()) || !std::isfinite(p.y()) ||
+        std::abs(p.x()) > 1e6 || std::abs(p.y()) > 1e6) {
+        return false;
+    }
+    // The centre's place within its pixel, in quarter pixels.
+    const auto quarter = [](double v) { return static_cast<int64_t>(std::llround(4 * v)); };
     const int64_t qx = quarter(p.x());
     const int64_t qy = quarter(p.y());
     // The pixel holding the point, rounded down on both sides of zero.
@@ -151,15 +158,13 @@ void WorldMapPainter::paintShadow(QPainter& painter, QPointF p, double w) {
     const QPoint pixel(pixelOf(qx), pixelOf(qy));
     const int fx = static_cast<int>(qx - 4 * int64_t{pixel.x()});
     const int fy = static_cast<int>(qy - 4 * int64_t{pixel.y()});
-    const auto key = std::make_tuple(width, fx, fy);
-    auto found = m_shadows.find(key);
-    if (found == m_shadows.end()) {
-        if (m_shadows.size() >= kFrameMaxScaledPictures) {
-            m_shadows.clear();
+    const auto key = std::make_tuple(rx, ry, colour, fx, fy);
+    auto found = m_ellipses.find(key);
+    if (found == m_ellipses.end()) {
+        if (m_ellipses.size() >= kFrameMaxScaledPictures) {
+            m_ellipses.clear();
         }
-        const double rx = 0.55 * static_cast<double>(width) / 4;
-        const double ry = 0.2 * static_cast<double>(width) / 4;
-        // The ground point's pixel lies at (ox, oy) of the picture, with a pixel to spare round it.
+        // The centre's pixel lies at (ox, oy) of the picture, with a pixel to spare round it.
         const int ox = static_cast<int>(std::ceil(rx)) + 2;
         const int oy = static_cast<int>(std::ceil(ry)) + 2;
         QImage image = frameLayerImage(2 * ox + 1, 2 * oy + 1);
@@ -167,21 +172,28 @@ void WorldMapPainter::paintShadow(QPainter& painter, QPointF p, double w) {
             QPainter layer(&image);
             layer.setRenderHint(QPainter::Antialiasing);
             layer.setPen(Qt::NoPen);
-            layer.setBrush(shade);
+            layer.setBrush(QColor::fromRgba(colour));
             layer.drawEllipse(QPointF(ox + fx / 4.0, oy + fy / 4.0), rx, ry);
         }
         QPointF anchor(ox, oy);
         frameTrimToCover(image, anchor);
-        found = m_shadows.emplace(key, std::make_pair(std::move(image), anchor.toPoint())).first;
+        found = m_ellipses.emplace(key, std::make_pair(std::move(image), anchor.toPoint())).first;
     }
     const auto& [image, anchor] = found->second;
     if (!image.isNull()) {
         painter.drawImage(pixel - anchor, image);
     }
+    return true;
 }
 
 void WorldMapPainter::_drawEntity(QPainter& painter, QPointF p, const Entity& e, double scale, QPointF playerPos,
                                   double clock) {
+    const int64_t frame = e.sprite ? e.sprite->frameAt(clock) : 0;
+    drawFigure(painter, p, e, scale, playerPos, frame, e.sprite ? spriteLook(*e.sprite, frame).image : nullptr);
+}
+
+void WorldMapPainter::drawFigure(QPainter& painter, QPointF p, const Entity& e, double scale, QPointF playerPos,
+                                 int64_t spriteFrame, const QImage* spriteImage) {
     if (isTransparentObject(e.kind)) {
         return;
     }
@@ -193,7 +205,8 @@ void WorldMapPainter::_drawEntity(QPainter& painter, QPointF p, const Entity& e,
     paintShadow(painter, p, w);
     const QRectF body(p.x() - w / 2.0, p.y() - h, w, h);
 
-    if (e.sprite && drawSpriteFrame(painter, body, *e.sprite, clock)) {
+    if (e.sprite && spriteImage != nullptr) {
+        drawSpriteFrame(painter, body, *e.sprite, spriteFrame, *spriteImage);
         painter.restore();
         return;
     }
@@ -293,14 +306,19 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
             m_boxes[e.boxId] = QRectF(placed.at.x() - bw / 2, placed.at.y() - bh, bw, bh);
         }
         const QRectF reach = frameFigureBounds(e, placed.scale).translated(placed.at);
+        // A sprite's frame is looked up once, for the record of the scene and the picture drawn.
+        int64_t spriteFrame = 0;
+        SpriteFrameLook spriteFrameLook;
         if (e.sprite) {
+            spriteFrame = e.sprite->frameAt(m_inputs.scene->clock);
+            spriteFrameLook = spriteLook(*e.sprite, spriteFrame);
             // The shadow under the picture and the picture's box, with two pixels for smoothing.
             const double bw = e.w * placed.scale;
             const double bh = e.h * placed.scale;
             const double top = placed.at.y() - std::max(bh, 0.2 * bw) - 2;
             const QRectF image(placed.at.x() - 0.55 * bw - 2, top, 1.1 * bw + 4, placed.at.y() + 0.2 * bw + 2 - top);
             m_drawnSprites.push_back(
-                {reach, image, *e.sprite, spriteLook(*e.sprite, e.sprite->frameAt(m_inputs.scene->clock))});
+                {reach, image, *e.sprite, spriteFrameLook.look, spritePicture(*e.sprite, spriteFrame)});
         }
         // A part of a kept scene draws only the figures that can reach into it (with room to spare):
         // the parts a clock turns lie apart, one per sprite, so each is asked on its own.
@@ -318,7 +336,7 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
         const QRectF bounds = frameFigureBounds(e, frameStepScale(frameScaleStep(placed.scale)));
         if (!m_caching || !shaped || placed.scale < kFrameMinPictureScale ||
             std::max(bounds.width(), bounds.height()) > 2 * kFrameMaxPictureSide) {
-            _drawEntity(painter, placed.at, e, placed.scale, playerPos, m_inputs.scene->clock);
+            drawFigure(painter, placed.at, e, placed.scale, playerPos, spriteFrame, spriteFrameLook.image);
             continue;
         }
         const bool near = mapPainterNear(playerPos, e.pos);

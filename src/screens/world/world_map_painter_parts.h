@@ -14,6 +14,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -479,10 +480,14 @@ inline void frameDropAlphaIfOpaque(QImage& image) {
     image = image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The values in their shortest exact text, one after another: equal keys for equal values.
 inline std::string frameKey(std::initializer_list<double> values) {
     std::string key;
+    key.reserve(values.size() * 12);
     for (const double value : values) {
-        key += std::to_string(value);
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value);
+        key.append(text, written.ptr);
         key += ',';
     }
     return key;

@@ -122,16 +122,29 @@ QSize WorldMapHint::sizeHint() const {
 }
 
 void WorldMapHint::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QFont face = textFont();
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio || m_pictureText != m_text ||
+        m_pictureFont != face) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        m_pictureText = m_text;
+        m_pictureFont = face;
+        QPainter picture(&m_picture);
+        picture.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = std::min<double>(kRadius, box.height() / 2);
+        QPainterPath shape;
+        shape.addRoundedRect(box, radius, radius);
+        picture.fillPath(shape, QColor(0, 0, 0, qRound(255 * 0.54)));
+        picture.setFont(face);
+        picture.setPen(QColor(255, 255, 255, qRound(255 * 0.7)));
+        picture.drawText(rect().adjusted(kPadX, 0, -kPadX, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = std::min<double>(kRadius, box.height() / 2);
-    QPainterPath shape;
-    shape.addRoundedRect(box, radius, radius);
-    painter.fillPath(shape, QColor(0, 0, 0, qRound(255 * 0.54)));
-    painter.setFont(textFont());
-    painter.setPen(QColor(255, 255, 255, qRound(255 * 0.7)));
-    painter.drawText(rect().adjusted(kPadX, 0, -kPadX, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    painter.drawImage(QPointF(0, 0), m_picture);
 }
 
 // ---- WorldMapView
@@ -186,17 +199,23 @@ void WorldMapView::sceneChanged() {
     update();
 }
 
-void WorldMapView::ambientMoved(double clockBefore, double clockAfter) {
+void WorldMapView::ambientMoved(double clockBefore, double clockAfter, bool pacedFrame) {
     if (!m_sceneKept) {
         // The first still frame is drawn whole and keeps its scene for the frames after it.
         m_keepScene = true;
         update();
         return;
     }
-    QRegion changed = m_painter.clockChanges(clockBefore, clockAfter);
+    const QRegion ripples = m_painter.groundClockChanges(clockBefore, clockAfter);
+    const bool dustStep = dustMovedAStep();
+    QRegion changed;
+    if (pacedFrame || dustStep || !ripples.isEmpty()) {
+        changed = m_painter.clockChanges(m_spritesClock, clockAfter) + ripples;
+        m_spritesClock = clockAfter;
+    }
     m_sceneStale += changed;
-    m_groundStale += m_painter.groundClockChanges(clockBefore, clockAfter);
-    if (dustMovedAStep()) {
+    m_groundStale += ripples;
+    if (dustStep) {
         QRegion motes = moteBoxes(m_hub._dust);
         changed += m_shownMotes | motes;
         m_shownDust = m_hub._dust;
@@ -288,6 +307,7 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
         return;
     }
     m_painter.paint(painter, area);
+    m_spritesClock = m_hub._scene.clock;
     m_sceneKept = false;
     m_sceneStale = QRegion();
     m_groundStale = QRegion();
@@ -482,7 +502,7 @@ void WorldMapTestScreen::onFrame(int64_t frameTimeUs) {
     m_hub->_onTick(std::chrono::microseconds(frameTimeUs - m_startUs));
     if (m_hub->_tick != tickBefore && m_view != nullptr) {
         if (sceneLook() == lookBefore) {
-            m_view->ambientMoved(clockBefore, m_hub->_scene.clock);
+            m_view->ambientMoved(clockBefore, m_hub->_scene.clock, Ticker::instance().isPacedFrame());
         } else {
             m_view->sceneChanged();
         }

@@ -75,6 +75,11 @@ protected:
 private:
     QFont textFont() const;
     QString m_text;
+    // The hint as drawn, kept for the text, size, pixel ratio and font it was drawn for: the map
+    // under it repaints often, and the hint over it is copied instead of laid out anew.
+    QImage m_picture;
+    QString m_pictureText;
+    QFont m_pictureFont;
 };
 
 // The world painter's frame of the map's state, repainted on every frame; a press released where
@@ -91,8 +96,10 @@ public:
     void sceneChanged();
     // Only the dust moved and the clock from one frame time to the next (seconds): the next frame
     // draws only what the clock changed in the scene, over the scene kept from an earlier frame,
-    // and the dust where it is shown anew.
-    void ambientMoved(double clockBefore, double clockAfter);
+    // and the dust where it is shown anew. The water's ripples and the dust's steps are shown on
+    // the frame they fall on; the sprites' next pictures wait for a paced frame (see
+    // Ticker::isPacedFrame) or a frame that repaints the view for the ripples or the dust.
+    void ambientMoved(double clockBefore, double clockAfter, bool pacedFrame);
     // Whether a picture of the scene is kept for such frames.
     bool keepsScene() const { return m_sceneKept; }
     // The dust is shown anew once a mote has moved this many pixels from where it is shown (or
@@ -126,6 +133,8 @@ private:
     // The next whole frame keeps its scene.
     bool m_keepScene = false;
     QRegion m_sceneStale;
+    // The clock the kept scene's sprites show, unless they were drawn anew since.
+    double m_spritesClock = 0;
     // The kept scene's ground, under its figures, and its parts the clock changed (the water's
     // ripples). A stale part of the scene is its ground copied back with the figures over it.
     QImage m_ground;

@@ -58,9 +58,14 @@ WorldSpriteCache::WorldSpriteCache() : m_state(std::make_shared<State>()) {}
 WorldSpriteCache::~WorldSpriteCache() = default;
 
 std::optional<QImage> WorldSpriteCache::imageFor(const std::string& path) {
+    const QImage* image = decoded(path);
+    return image != nullptr ? std::optional<QImage>(*image) : std::nullopt;
+}
+
+const QImage* WorldSpriteCache::decoded(const std::string& path) {
     const auto found = m_state->images.find(path);
     if (found != m_state->images.end()) {
-        return found->second;
+        return &found->second;
     }
     if (!m_state->failed.contains(path) && !m_state->pending.contains(path)) {
         // Marked before the decode starts, so a path is decoded once however many ask for it.
@@ -71,7 +76,7 @@ std::optional<QImage> WorldSpriteCache::imageFor(const std::string& path) {
             }
         });
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void WorldSpriteCache::decode(const std::shared_ptr<State>& state, const std::string& path) {

@@ -29,6 +29,9 @@ public:
     // The image of the asset path when it is decoded; otherwise nothing (and the first request
     // starts the decode).
     std::optional<QImage> imageFor(const std::string& path);
+    // The same without a copy: the cache's own image, which stays as long as the cache does, or
+    // none while it is not decoded (and the first request starts the decode).
+    const QImage* decoded(const std::string& path);
 
     bool isPending(const std::string& path) const { return m_state->pending.contains(path); }
     bool hasFailed(const std::string& path) const { return m_state->failed.contains(path); }

@@ -329,6 +329,55 @@ TEST_F(WorldFrameTest, AFrameOfKeptPicturesMatchesTheDirectDrawing) {
     }
 }
 
+// A mote is copied from a picture kept per quarter pixel of its place: it lands where the smoothed
+// disc drawn anew does, also left of and above the view's origin, and stays inside the box a still
+// view repaints for it (its radius and a pixel on each side).
+TEST_F(WorldFrameTest, AKeptMoteLandsWhereTheDrawnOneDoesInsideItsBox) {
+    useZone(Json::object());
+    const struct {
+        QPointF at;
+        double radius;
+    } motes[] = {{{100.37, 150.81}, 0.8}, {{-0.6, 40.9}, 1.4}, {{63.5, -1.2}, 2.0}, {{12.12, 12.88}, 2.0}};
+    for (const auto& mote : motes) {
+        const auto ambient = [&](bool caching, bool withMote) {
+            dust.clear();
+            if (withMote) {
+                dust.push_back({mote.at, {}, mote.radius});
+            }
+            QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0x5C, 0x7A, 0x48));
+            QPainter painter(&image);
+            WorldMapPainter painterOfFrame;
+            painterOfFrame.setCaching(caching);
+            painterOfFrame.setInputs(inputs());
+            painterOfFrame.paintAmbient(painter, QSizeF(image.size()));
+            return image;
+        };
+        const QImage kept = ambient(true, true);
+        const QImage drawn = ambient(false, true);
+        const QImage bare = ambient(true, false);
+        const double reach = mote.radius + 1;
+        const QRect box = QRectF(mote.at.x() - reach, mote.at.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+        int largest = 0;
+        int shown = 0;
+        for (int y = 0; y < kept.height(); ++y) {
+            for (int x = 0; x < kept.width(); ++x) {
+                const QColor a = kept.pixelColor(x, y);
+                const QColor b = drawn.pixelColor(x, y);
+                largest = std::max({largest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                    std::abs(a.blue() - b.blue())});
+                if (kept.pixel(x, y) != bare.pixel(x, y)) {
+                    ++shown;
+                    EXPECT_TRUE(box.contains(x, y)) << mote.at.x() << ", " << mote.at.y() << " at " << x << ", " << y;
+                }
+            }
+        }
+        // The kept disc stands up to an eighth of a pixel off the drawn one.
+        EXPECT_LE(largest, 24) << mote.at.x() << ", " << mote.at.y();
+        EXPECT_GT(shown, 0) << mote.at.x() << ", " << mote.at.y();
+    }
+}
+
 TEST_F(WorldFrameTest, AFrameDependsOnlyOnItsInputsNotOnEarlierFrames) {
     useZone(Json{{"backgroundLayers", Json::array({{{"color", "#FF506070"}, {"parallax", 0.4}}})},
                  {"props", Json::array({{{"x", 980}, {"y", 820}, {"kind", "tree"}}, {{"x", 1150}, {"y", 700}}})},

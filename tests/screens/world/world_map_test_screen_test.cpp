@@ -75,6 +75,38 @@ protected:
     void writePerson(const std::string& id, const Json& person) {
         assets.write(std::string("assets/npcs/") + id + ".json", person.dump());
     }
+    // A meadow with a tree and a banner of four frames of frameMs each in its own colour, its sheet
+    // written to the assets.
+    Json bannerMeadow(int frameMs) {
+        QImage sheet(64, 32, QImage::Format_ARGB32);
+        const QRgb colours[] = {0xFFD03030, 0xFF30D030, 0xFF3030D0, 0xFFD0D030};
+        for (int frame = 0; frame < 4; ++frame) {
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    sheet.setPixel(frame * 16 + x, y, colours[frame]);
+                }
+            }
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(sheet.save(&buffer, "PNG"));
+        assets.write("assets/world/sprites/still_banner.png", png.toStdString());
+        Json zone = meadow();
+        zone["props"] = Json::array({{{"x", 900}, {"y", 700}, {"kind", "tree"}, {"w", 80}},
+                                     {{"x", 1080},
+                                      {"y", 800},
+                                      {"kind", "banner"},
+                                      {"w", 32},
+                                      {"h", 64},
+                                      {"sprite",
+                                       {{"sheet", "assets/world/sprites/still_banner.png"},
+                                        {"frames", 4},
+                                        {"cols", 4},
+                                        {"frameMs", frameMs},
+                                        {"loop", true}}}}});
+        return zone;
+    }
 
     // The map pushed over a first page in a shown, active window, up to its first frame.
     void open(QSize size = {1280, 720}) {
@@ -806,33 +838,7 @@ int64_t screenTestArea(const QRegion& region) {
 TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOverTheSceneItKeeps) {
     // A meadow with a tree, a banner of four frames of 200 ms each in its own colour, and a pond
     // in front of the player.
-    QImage sheet(64, 32, QImage::Format_ARGB32);
-    const QRgb colours[] = {0xFFD03030, 0xFF30D030, 0xFF3030D0, 0xFFD0D030};
-    for (int frame = 0; frame < 4; ++frame) {
-        for (int y = 0; y < 32; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                sheet.setPixel(frame * 16 + x, y, colours[frame]);
-            }
-        }
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(sheet.save(&buffer, "PNG"));
-    assets.write("assets/world/sprites/still_banner.png", png.toStdString());
-    Json zone = meadow();
-    zone["props"] = Json::array({{{"x", 900}, {"y", 700}, {"kind", "tree"}, {"w", 80}},
-                                 {{"x", 1080},
-                                  {"y", 800},
-                                  {"kind", "banner"},
-                                  {"w", 32},
-                                  {"h", 64},
-                                  {"sprite",
-                                   {{"sheet", "assets/world/sprites/still_banner.png"},
-                                    {"frames", 4},
-                                    {"cols", 4},
-                                    {"frameMs", 200},
-                                    {"loop", true}}}}});
+    Json zone = bannerMeadow(200);
     Json grid = Json::array();
     for (int row = 0; row < 28; ++row) {
         grid.push_back(row >= 19 && row <= 21 ? std::string(14, '0') + std::string(12, '~') + std::string(14, '0')
@@ -914,6 +920,60 @@ TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOve
     ASSERT_FALSE(paints.regions.empty());
     EXPECT_EQ(paints.regions.back(), all);
     view->removeEventFilter(&paints);
+}
+
+// Without water or dust, a still map takes the banner's next pictures on paced frames only: the
+// frames between paint nothing, and each paced frame shows the very picture a whole frame draws,
+// so a picture shows at most a frame late.
+TEST_F(WorldMapScreenTest, AStillMapTakesItsSpritesNextPicturesOnPacedFrames) {
+    // Frames of 30 ms: the banner turns on paced frames and on the frames between alike.
+    writeZone("meadow", bannerMeadow(30));
+    open();
+    hub()._dust.clear();
+    WorldMapView& mapView = *screen->worldView();
+    frames(3);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(mapView.keepsScene());
+    test::PaintRegions paints;
+    mapView.installEventFilter(&paints);
+    const QRegion all(mapView.rect());
+    int turnsOnPacedFrames = 0;
+    int turnsBetween = 0;
+    for (int i = 0; i < 60; ++i) {
+        const double clockBefore = hub()._scene.clock;
+        paints.regions.clear();
+        frames(1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(mapView.keepsScene()) << "frame " << i;
+        const bool turned =
+            std::lround(std::floor(hub()._scene.clock * 1000 / 30)) != std::lround(std::floor(clockBefore * 1000 / 30));
+        if (!Ticker::instance().isPacedFrame()) {
+            EXPECT_TRUE(paints.regions.empty()) << "frame " << i;
+            turnsBetween += turned ? 1 : 0;
+            continue;
+        }
+        turnsOnPacedFrames += turned ? 1 : 0;
+        for (const QRegion& region : paints.regions) {
+            EXPECT_NE(region, all) << "frame " << i;
+        }
+        // What the view shows over its kept scene, against a whole frame from the same inputs.
+        QImage shown(mapView.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        mapView.render(&shown, QPoint(), all - QRegion(0, 0, 1, 1), {});
+        WorldMapPainter painter;
+        painter.setInputs(mapView.frameInputs());
+        QImage whole(mapView.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter canvas(&whole);
+            painter.paint(canvas, QSizeF(mapView.size()));
+        }
+        shown.setPixel(0, 0, whole.pixel(0, 0));
+        ASSERT_EQ(shown, whole) << "frame " << i;
+    }
+    EXPECT_GT(turnsOnPacedFrames, 3);
+    EXPECT_GT(turnsBetween, 3);
+    mapView.removeEventFilter(&paints);
 }
 
 TEST_F(WorldMapScreenTest, AStillMapShowsTheDustAPixelAStepAndAWholeFrameWhereItIs) {

@@ -38,8 +38,9 @@ constexpr double kDialogueCornerRadius = 12;
 constexpr int kDialogueMarkerSize = 28;
 
 // The continue marker's pulse: this many opacities from faint to full and back. Each shows for
-// 1/16 of a half-second sweep (about 31 ms), so the arrow repaints 32 times a second instead of
-// every display frame, in steps of 4 % opacity that the eye cannot tell from a smooth sweep.
+// 1/16 of a half-second sweep (about 31 ms), so the arrow repaints at most 32 times a second, on
+// paced frames, instead of every display frame, in steps of 4 % opacity that the eye cannot tell
+// from a smooth sweep.
 constexpr int kDialogueMarkerLevels = 16;
 
 // The continue marker: the down arrow, drawn at the opacity the box gives it. The arrow is laid
@@ -179,10 +180,15 @@ DialogueBox::DialogueBox(StoryBeatPtr beat, std::function<void()> onComplete, Js
     m_marker = new DialogueContinueMarker(this);
     m_marker->setObjectName(QStringLiteral("dialogueContinueMarker"));
 
-    m_blink =
-        new AnimationClock(std::chrono::milliseconds(500), this, ticker != nullptr ? *ticker : Ticker::instance());
-    connect(m_blink, &AnimationClock::changed, this,
-            [this] { static_cast<DialogueContinueMarker*>(m_marker)->setOpacity(markerOpacity()); });
+    Ticker& frames = ticker != nullptr ? *ticker : Ticker::instance();
+    m_blink = new AnimationClock(std::chrono::milliseconds(500), this, frames);
+    // The pulse takes its next step on a paced frame, in the repaint the scene behind the box
+    // takes its own clock's changes in.
+    connect(m_blink, &AnimationClock::changed, this, [this, ticker = &frames] {
+        if (ticker->isPacedFrame()) {
+            static_cast<DialogueContinueMarker*>(m_marker)->setOpacity(markerOpacity());
+        }
+    });
     m_blink->repeat(true);
 
     applyLook();

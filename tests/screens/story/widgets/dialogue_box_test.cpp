@@ -1,5 +1,7 @@
 #include "screens/story/widgets/dialogue_box.h"
 
+#include "widgets/opacity_layer.h"
+#include "widgets/ticker.h"
 #include "widgets/widget_test_support.h"
 
 #include <QApplication>
@@ -161,6 +163,33 @@ TEST_F(DialogueBoxTest, TheContinueMarkerPulsesInEvenStepsFromFaintToFullAndBack
         }
     }
     EXPECT_GE(turns, 1);
+}
+
+// The marker shows its pulse's next step on a paced frame, the repaint the scene behind it takes
+// its own clock's changes in, at the level of that frame: every level still shows on the way.
+TEST_F(DialogueBoxTest, TheContinueMarkerTakesItsStepsOnPacedFrames) {
+    auto box = makeBox(dialogueBeat(BeatType::dialogue, "eris", "At once."));
+    ASSERT_FALSE(box->isTyping());
+    const auto* marker = box->findChild<OpacityLayer*>("dialogueContinueMarker");
+    ASSERT_NE(marker, nullptr);
+    std::vector<double> shown = {marker->opacity()};
+    int stepsOnPacedFrames = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        clock.advance(10);
+        const bool paced = Ticker::instance().isPacedFrame();
+        if (paced) {
+            EXPECT_DOUBLE_EQ(marker->opacity(), box->markerOpacity()) << frame;
+        }
+        if (marker->opacity() != shown.back()) {
+            EXPECT_TRUE(paced) << frame;
+            stepsOnPacedFrames += paced ? 1 : 0;
+            shown.push_back(marker->opacity());
+        }
+    }
+    EXPECT_GE(stepsOnPacedFrames, 29);
+    for (size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_NEAR(std::abs(shown[i] - shown[i - 1]), 0.65 / 15, 1e-9) << i;
+    }
 }
 
 TEST_F(DialogueBoxTest, OnlyTypewriterBeatsWithTextType) {
