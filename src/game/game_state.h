@@ -97,10 +97,19 @@ public:
     QPointer<GameActionLog> structuredLog;
     // Counts the changes of the board that a move search reads: units placed, moved or taken off,
     // owners lost or regained, tile upgrades built or destroyed. Code that changes any of these
-    // without the operations below calls noteBoardChange(). The searches made since the last
-    // change are kept in reachabilityCache (see Pathfinder::reachable).
+    // without the operations below calls noteBoardChange() (noteTerrainChange() for a tile). The
+    // searches made since the last change are kept in reachabilityCache (see Pathfinder::reachable).
     uint64_t boardRevision = 0;
     void noteBoardChange() { ++boardRevision; }
+    // Counts the changes of the tiles themselves: a tile's type changed, a tile upgrade built or
+    // destroyed, a tile added or taken away. Code that changes a tile calls noteTerrainChange(),
+    // which counts it as a change of the board as well. Vision reads the tiles again only after
+    // this count moved (see prepareVisionTerrain).
+    uint64_t terrainRevision = 0;
+    void noteTerrainChange() {
+        ++terrainRevision;
+        noteBoardChange();
+    }
     // Run at once after a unit has left the board (removed, returned to its owner's hand, a wall
     // demolished, a side's units despawned), so what the units on the board give each other,
     // auras above all, never counts a unit that is gone. The match engine installs it; empty
@@ -264,8 +273,10 @@ public:
     // makes out (as snapshots, with the turn and cell of the sighting), reveals the enemy traps
     // its trap detectors reach, then rebuilds the ownerless units' sight. The cells are worked
     // out again only when something they depend on changed (the side's units, their sight, the
-    // terrain and sight blockers, the phase); a remembered unit is copied again only when it differs
-    // from its snapshot, into that record when nothing else holds it (a held snapshot never changes).
+    // terrain and sight blockers, the phase), and then only from the first unit whose sight
+    // changed; the tiles are read again only after noteTerrainChange(). A remembered unit is
+    // copied again only when it differs from its snapshot, into that record when nothing else
+    // holds it (a held snapshot never changes).
     void calculateVision(Player player);
     // calculateVision for player1 and then player2, with the ownerless units' sight rebuilt
     // once at the end: the same records as the two calls, for less work.

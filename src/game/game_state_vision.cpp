@@ -3,10 +3,12 @@
 // questions the rules, the computer opponent and the board ask about all of it.
 //
 // Vision is rebuilt after every move, summon, attack and spell, so the rebuild works on flat
-// grids of the board square: one sight grid a rebuild (what each cell does to sight), the walk
-// of each line of sight recorded once per offset and replayed, what a viewer sees from a cell
-// kept as a mask of the square until the grid changes, a side's cells worked out again only
-// when something they depend on changed, and a remembered unit copied again only when it no
+// grids of the board square: one sight grid a rebuild (what each cell does to sight), with the
+// tiles' part of it read again only after a change of the tiles was counted
+// (GameState::noteTerrainChange), the walk of each line of sight recorded once per offset and
+// replayed, what a viewer sees from a cell kept as a mask of the square until the grid changes,
+// a side's cells worked out again only when something they depend on changed and then only from
+// the first of its units whose sight changed, and a remembered unit copied again only when it no
 // longer matches its snapshot. The records it leaves are those of the plain per-cell rules
 // (line_of_sight.h), cell for cell and in the same order.
 
@@ -57,7 +59,7 @@ bool hasTrapDetection(const UnitOnBoard& unit) {
     if (!unit.card) {
         return false;
     }
-    // Asked for every unit of both sides on each rebuild: views test the length first.
+    // Asked of each card that comes to a place among a side's units: views test the length first.
     static constexpr std::string_view kTrapDetection = "trap_detection";
     return std::any_of(unit.card->effects.begin(), unit.card->effects.end(), [](const CardEffect& effect) {
         return std::string_view(effect.trigger) == kTrapDetection || std::string_view(effect.effect) == kTrapDetection;
@@ -285,10 +287,6 @@ struct SightGrid {
     std::vector<uint8_t> flags;
     std::vector<int64_t> blockerHighVision;
 
-    void clear(std::size_t cells) {
-        flags.assign(cells, 0);
-        blockerHighVision.assign(cells, 0);
-    }
     bool operator==(const SightGrid&) const = default;
 
     bool blocks(std::size_t cell, int64_t highVision) const {
@@ -371,6 +369,11 @@ public:
         std::vector<int64_t> inputs;
         std::vector<Position> cells;
         std::vector<Position> bushCells;
+        // Per unit, in the order of inputs: how many cells the side saw once that unit had
+        // looked out (the bush patches come after the last), and those cells of the square as
+        // the bits of a SightSink, a run of words a unit.
+        std::vector<std::size_t> cellsAfter;
+        std::vector<uint64_t> bitsAfter;
     };
     struct Sighting {
         int order;
@@ -381,6 +384,13 @@ public:
     int side = -1;
     SightGrid terrain;
     SightGrid nextTerrain;
+    // What the tiles alone make of the grid's flags (kTile and kBush), read while the state's
+    // terrain revision, the number of tiles and the side of the square were these.
+    std::vector<uint8_t> tileFlags;
+    bool tilesRead = false;
+    uint64_t tilesRevision = 0;
+    std::size_t tileCount = 0;
+    int tilesSide = -1;
     // Bumped whenever the sight grid changes.
     uint64_t terrainVersion = 0;
     // Per high vision of a viewer: a flag a cell, for the current grid.
@@ -417,6 +427,15 @@ public:
     };
     std::vector<Met> met;
     std::vector<const UnitOnBoard*> neutrals;
+    // Per side and per place in the order of its units: the card of the unit last met there and
+    // whether it detects traps. Units keep their places from one rebuild to the next, so a
+    // card's effects are read again only where another card stands now (cards are read-only
+    // records, and holding one keeps its address from being given to another).
+    struct Detection {
+        CardModelPtr card;
+        bool detects = false;
+    };
+    std::array<std::vector<Detection>, 8> detection;
 
     bool inSquare(const Position& cell) const {
         return cell.row >= 0 && cell.col >= 0 && cell.row < side && cell.col < side;
@@ -467,6 +486,10 @@ public:
             }
         }
     }
+    // A sink whose bits already hold the cells of the square that the set holds.
+    struct BitsHeld {};
+    SightSink(CellSet& cells, std::vector<uint64_t>& bits, int side, BitsHeld)
+        : m_cells(cells), m_bits(bits), m_side(side) {}
     static std::size_t wordsFor(int side) {
         return (static_cast<std::size_t>(side) * static_cast<std::size_t>(side) + 63) / 64;
     }
@@ -638,25 +661,88 @@ void expandBushVision(const GameState& state, VisionCache& cache, const std::vec
     }
 }
 
+// Reveals every enemy trap on a cell the side sees within the vision range of one of its trap
+// detectors; units are the side's units in their order.
+void revealTrapsInReach(GameState& state, VisionCache& cache, Player player,
+                        const std::vector<const UnitOnBoard*>& units) {
+    auto& detection = cache.detection[static_cast<std::size_t>(player)];
+    detection.resize(units.size());
+    bool anyDetector = false;
+    for (std::size_t place = 0; place < units.size(); ++place) {
+        VisionCache::Detection& known = detection[place];
+        if (known.card != units[place]->card || !known.card) {
+            known = {units[place]->card, hasTrapDetection(*units[place])};
+        }
+        anyDetector = anyDetector || known.detects;
+    }
+    if (!anyDetector) {
+        return;
+    }
+    static const CellSet none;
+    const CellSet* recorded = state.visiblePositions.get(player);
+    const CellSet& seen = recorded != nullptr ? *recorded : none;
+    // Revealing is the same whichever detector reaches a cell first, so each cell in reach is
+    // dealt with at once.
+    const auto reveal = [&state, player](const Position& cell) {
+        Tile* tile = state.getTile(cell);
+        if (tile == nullptr) {
+            return;
+        }
+        for (auto& trap : tile->traps) {
+            if (trap.owner != player && !trap.isRevealed) {
+                trap.isRevealed = true;
+            }
+        }
+    };
+    for (std::size_t place = 0; place < units.size(); ++place) {
+        if (!detection[place].detects) {
+            continue;
+        }
+        const UnitOnBoard* unit = units[place];
+        const int64_t range = unit->effectiveVisionWithItems();
+        const auto footprint = unit->getOccupiedPositions();
+        for (const auto& cell : seen) {
+            const bool inReach = std::any_of(footprint.begin(), footprint.end(),
+                                             [&](const Position& own) { return chebyshev(own, cell) <= range; });
+            if (inReach) {
+                reveal(cell);
+            }
+        }
+    }
+}
+
 } // namespace
 
 void GameState::prepareVisionTerrain() {
     VisionCache& cache = visionCache();
     const int side = std::max(boardSquareSize(), 0);
-    SightGrid& next = cache.nextTerrain;
-    next.clear(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
     const auto slotOf = [side](const Position& cell) -> std::ptrdiff_t {
         if (cell.row < 0 || cell.col < 0 || cell.row >= side || cell.col >= side) {
             return -1;
         }
         return static_cast<std::ptrdiff_t>(cell.row) * side + cell.col;
     };
-    for (const auto& [cell, tile] : tiles) {
-        if (const auto slot = slotOf(cell); slot >= 0) {
-            next.flags[static_cast<std::size_t>(slot)] =
-                SightGrid::kTile | (tile.blocksVision() ? SightGrid::kBush : uint8_t{0});
+    // The tiles change far more seldom than vision is rebuilt, and each of their writers counts
+    // its change in terrainRevision: they are read again only when that count, their number or
+    // the square moved.
+    if (!cache.tilesRead || cache.tilesRevision != terrainRevision || cache.tileCount != tiles.size() ||
+        cache.tilesSide != side) {
+        cache.tileFlags.assign(cells, 0);
+        for (const auto& [cell, tile] : tiles) {
+            if (const auto slot = slotOf(cell); slot >= 0) {
+                cache.tileFlags[static_cast<std::size_t>(slot)] =
+                    SightGrid::kTile | (tile.blocksVision() ? SightGrid::kBush : uint8_t{0});
+            }
         }
+        cache.tilesRead = true;
+        cache.tilesRevision = terrainRevision;
+        cache.tileCount = tiles.size();
+        cache.tilesSide = side;
     }
+    SightGrid& next = cache.nextTerrain;
+    next.flags = cache.tileFlags;
+    next.blockerHighVision.assign(cells, 0);
     for (const auto& [cell, unit] : unitsByCell) {
         const auto slot = slotOf(cell);
         if (slot >= 0 && unit && unit->blocksVision) {
@@ -706,27 +792,53 @@ void GameState::calculateSideVision(Player player) {
     VisionCache::SideRecord& record = cache.sides[static_cast<std::size_t>(player)];
     CellSet& seen = visiblePositions[player];
     CellSet& bushSight = bushVisiblePositions[player];
-    const bool unchanged = record.valid && record.terrainVersion == cache.terrainVersion && record.inputs == inputs &&
-                           seen.cells() == record.cells && bushSight.cells() == record.bushCells;
+    // The cells as the side's last rebuild left them, on the same grid and untouched since.
+    const bool intact = record.valid && record.terrainVersion == cache.terrainVersion && seen.cells() == record.cells;
+    const bool unchanged = intact && record.inputs == inputs && bushSight.cells() == record.bushCells;
     if (!unchanged) {
-        seen.reset(side);
-        bushSight.reset(side);
-        if (setup) {
-            for (const auto& cell : getSetupPhaseVisibility(player, side, [this](int row, int col, Player owner) {
-                     return isInStartingBase(row, col, owner);
-                 })) {
-                seen.insert(cell);
+        // The units look out one after the other, each adding what the ones before it left
+        // unseen, so up to the first unit whose row changed they add what they added last time:
+        // those cells are kept and only the rest is worked out again.
+        std::size_t keptUnits = 0;
+        if (intact && std::equal(inputs.begin(), inputs.begin() + kHeader, record.inputs.begin())) {
+            const std::size_t rows = std::min(units.size(), record.cellsAfter.size());
+            const auto rowAt = [](const std::vector<int64_t>& list, std::size_t row) {
+                return list.begin() + static_cast<std::ptrdiff_t>(kHeader + row * kPerUnit);
+            };
+            while (keptUnits < rows && std::equal(rowAt(inputs, keptUnits), rowAt(inputs, keptUnits + 1),
+                                                  rowAt(record.inputs, keptUnits))) {
+                ++keptUnits;
             }
         }
-        SightSink sink(seen, cache.sinkBits, side);
+        bushSight.reset(side);
+        const std::size_t words = SightSink::wordsFor(side);
+        auto& bits = cache.sinkBits;
+        if (keptUnits > 0) {
+            seen.truncate(record.cellsAfter[keptUnits - 1]);
+            const auto kept = record.bitsAfter.begin() + static_cast<std::ptrdiff_t>((keptUnits - 1) * words);
+            bits.assign(kept, kept + static_cast<std::ptrdiff_t>(words));
+        } else {
+            seen.reset(side);
+            if (setup) {
+                for (const auto& cell : getSetupPhaseVisibility(player, side, [this](int row, int col, Player owner) {
+                         return isInStartingBase(row, col, owner);
+                     })) {
+                    seen.insert(cell);
+                }
+            }
+        }
+        record.cellsAfter.resize(keptUnits);
+        record.bitsAfter.resize(keptUnits * words);
+        SightSink sink =
+            keptUnits > 0 ? SightSink(seen, bits, side, SightSink::BitsHeld{}) : SightSink(seen, bits, side);
         // A unit looking out from past the edge of the square depends on tiles the grid does
-        // not hold, so its side is always worked out again.
+        // not hold, so its side is always worked out again (the kept units were all on it).
         bool onSquare = true;
-        std::size_t at = kHeader;
-        for (const UnitOnBoard* unit : units) {
+        for (std::size_t index = keptUnits; index < units.size(); ++index) {
+            const UnitOnBoard* unit = units[index];
+            const std::size_t at = kHeader + index * kPerUnit;
             const int range = static_cast<int>(inputs[at + 4]);
             const int64_t highVision = inputs[at + 5];
-            at += kPerUnit;
             const auto lookOutFrom = [&](const Position& cell) {
                 onSquare = onSquare && cache.inSquare(cell);
                 addSightFrom(*this, cache, sink, cell, range, highVision);
@@ -738,6 +850,8 @@ void GameState::calculateSideVision(Player player) {
                     lookOutFrom(cell);
                 }
             }
+            record.cellsAfter.push_back(seen.size());
+            record.bitsAfter.insert(record.bitsAfter.end(), bits.begin(), bits.end());
         }
         expandBushVision(*this, cache, units, seen, bushSight);
         record.valid = onSquare;
@@ -811,10 +925,11 @@ void GameState::calculateSideVision(Player player) {
     met.clear();
 }
 
+// The traps are revealed with the side's units that calculateSideVision has just walked.
 void GameState::calculateVision(Player player) {
     prepareVisionTerrain();
     calculateSideVision(player);
-    calculateTrapVisibility(player);
+    revealTrapsInReach(*this, *m_visionCache, player, m_visionCache->sideUnits);
     refreshNeutralVision();
 }
 
@@ -822,7 +937,7 @@ void GameState::calculateVisionForBothSides() {
     prepareVisionTerrain();
     for (const Player player : {Player::player1, Player::player2}) {
         calculateSideVision(player);
-        calculateTrapVisibility(player);
+        revealTrapsInReach(*this, *m_visionCache, player, m_visionCache->sideUnits);
     }
     refreshNeutralVision();
 }
@@ -878,39 +993,11 @@ void GameState::refreshNeutralVision() {
 }
 
 void GameState::calculateTrapVisibility(Player player) {
-    if (!anyPlayerUnit(player, hasTrapDetection)) {
-        return;
-    }
-    static const CellSet none;
-    const CellSet* recorded = visiblePositions.get(player);
-    const CellSet& seen = recorded != nullptr ? *recorded : none;
-    // Revealing is the same whichever detector reaches a cell first, so each cell in reach is
-    // dealt with at once.
-    const auto reveal = [this, player](const Position& cell) {
-        Tile* tile = getTile(cell);
-        if (tile == nullptr) {
-            return;
-        }
-        for (auto& trap : tile->traps) {
-            if (trap.owner != player && !trap.isRevealed) {
-                trap.isRevealed = true;
-            }
-        }
-    };
-    forEachPlayerUnit(player, [&](const UnitOnBoardPtr& unit) {
-        if (!hasTrapDetection(*unit)) {
-            return;
-        }
-        const int64_t range = unit->effectiveVisionWithItems();
-        const auto footprint = unit->getOccupiedPositions();
-        for (const auto& cell : seen) {
-            const bool inReach = std::any_of(footprint.begin(), footprint.end(),
-                                             [&](const Position& own) { return chebyshev(own, cell) <= range; });
-            if (inReach) {
-                reveal(cell);
-            }
-        }
-    });
+    VisionCache& cache = visionCache();
+    auto& units = cache.sideUnits;
+    units.clear();
+    forEachPlayerUnit(player, [&units](const UnitOnBoardPtr& unit) { units.push_back(unit.get()); });
+    revealTrapsInReach(*this, cache, player, units);
 }
 
 OrderedHashSet<Position> GameState::getVisiblePositions(Player player) const {

@@ -613,9 +613,10 @@ std::vector<Position> listOf(const OrderedHashSet<Position>& cells) { return {ce
 
 // Random boards with bushes, missing tiles, sight-blocking units of several heights and units of
 // several sizes at the edges, changed step by step (moves, a unit pushed past the edge, bushes
-// cut and grown, night, setup, vision bonuses, hand-written records, units removed); after every
-// rebuild each side's cells, in order, its bush cells and the ownerless units' sight are those
-// of the plain rules. Board 34 is past the size whose lines are recorded, so it walks them.
+// cut and grown, tiles turned into bushes and back, night, setup, vision bonuses, hand-written
+// records, units removed and placed); after every rebuild each side's cells, in order, its bush
+// cells and the ownerless units' sight are those of the plain rules. Board 34 is past the size
+// whose lines are recorded, so it walks them.
 TEST(VisionTest, EveryRebuildMatchesThePlainRulesCellForCell) {
     for (const int size : {15, 9, 34}) {
         for (uint32_t seed = 1; seed <= 12; ++seed) {
@@ -634,7 +635,9 @@ TEST(VisionTest, EveryRebuildMatchesThePlainRulesCellForCell) {
             auto state = makeState(rows);
             std::vector<UnitOnBoardPtr> units;
             const std::optional<Player> owners[] = {Player::player1, Player::player2, std::nullopt};
-            for (int i = 0; i < 14; ++i) {
+            int made = 0;
+            const auto placeAnother = [&] {
+                const int i = made++;
                 const bool blocker = roll(4) == 0;
                 const int side = roll(5) == 0 ? 2 + roll(2) : 1;
                 auto card = std::make_shared<CardModel>(*test::plainCard("unit_card"));
@@ -651,11 +654,14 @@ TEST(VisionTest, EveryRebuildMatchesThePlainRulesCellForCell) {
                 if (state->placeUnit(unit, cell)) {
                     units.push_back(unit);
                 }
+            };
+            while (made < 14) {
+                placeAnother();
             }
             ASSERT_FALSE(units.empty());
             for (int step = 0; step < 30; ++step) {
                 const UnitOnBoardPtr unit = units[static_cast<std::size_t>(roll(static_cast<int>(units.size())))];
-                switch (roll(9)) {
+                switch (roll(11)) {
                 case 0:
                     state->relocateUnit(unit, {roll(size), roll(size)});
                     break;
@@ -665,6 +671,7 @@ TEST(VisionTest, EveryRebuildMatchesThePlainRulesCellForCell) {
                 case 2:
                     if (Tile* tile = state->getTile({roll(size), roll(size)})) {
                         tile->upgrade = tile->upgrade ? std::nullopt : std::optional(TileUpgrade::bush());
+                        state->noteTerrainChange();
                     }
                     break;
                 case 3:
@@ -684,6 +691,15 @@ TEST(VisionTest, EveryRebuildMatchesThePlainRulesCellForCell) {
                     if (units.size() > 4) {
                         state->removeUnit(unit);
                         units.erase(std::find(units.begin(), units.end(), unit));
+                    }
+                    break;
+                case 8:
+                    placeAnother(); // last in the order of the units
+                    break;
+                case 9:
+                    if (Tile* tile = state->getTile({roll(size), roll(size)})) {
+                        tile->type = tile->type == TileType::bush ? TileType::grass : TileType::bush;
+                        state->noteTerrainChange();
                     }
                     break;
                 default:

@@ -403,7 +403,7 @@ QCoro::Task<void> BattleActionExecutor::executeAutoNovaAction(UnitPtr unit) {
         if (tile && tile->upgrade && tile->upgrade->takeDamage(1)) {
             m_state.messages.push_back(kArrow + tile->upgrade->displayName() + " destroyed by fire nova!");
             tile->upgrade.reset();
-            m_state.noteBoardChange();
+            m_state.noteTerrainChange();
         }
     }
     for (const auto& target : destroyed) {

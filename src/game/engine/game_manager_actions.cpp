@@ -322,7 +322,7 @@ QCoro::Task<std::optional<std::string>> GameManager::attackTileUpgrade(std::shar
         }
         addMessage(state, name + " destroyed the " + upgrade.displayName() + " at " + position.toString() + "!");
         tile->upgrade.reset();
-        state.noteBoardChange();
+        state.noteTerrainChange();
         state.calculateVisionForBothSides();
     } else {
         addMessage(state, name + " attacked " + upgrade.displayName() + " at " + position.toString() + " (" +

@@ -258,7 +258,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
         m_state.messages.push_back(kSpellArrow + report);
         if (gone) {
             tile->upgrade.reset();
-            m_state.noteBoardChange();
+            m_state.noteTerrainChange();
         }
     }
 
@@ -292,7 +292,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
         if (Tile* tile = m_state.getTile(cell); tile && tile->upgrade && tile->upgrade->takeDamage(splash)) {
             m_state.messages.push_back(kSpellArrow + tile->upgrade->displayName() + " destroyed by meteor splash!");
             tile->upgrade.reset();
-            m_state.noteBoardChange();
+            m_state.noteTerrainChange();
         }
     }
 

@@ -275,7 +275,7 @@ void SpecialSpellEffects::_executePlaceTileUpgradeEffect(const CardEffect& effec
     }
     const std::string name = upgrade->displayName();
     tile->upgrade = std::move(*upgrade);
-    m_state.noteBoardChange();
+    m_state.noteTerrainChange();
     _playVfx(effect, "summon_structure", cell);
     _recomputeVision();
     _log("[SpellEffect] place_tile_upgrade: Placed " + name + " at " + cell.toString());

@@ -438,7 +438,7 @@ QCoro::Task<void> UnifiedGameController::applyScenario(ScenarioDefinitionPtr sce
             tile->type = change.tileType;
         }
     }
-    gameState.noteBoardChange();
+    gameState.noteTerrainChange();
 
     // The champions, their stored equipment and start values, and the castles.
     const bool enemyPresent = !scenario->noEnemyAtStart;

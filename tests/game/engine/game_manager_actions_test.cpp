@@ -519,6 +519,24 @@ TEST(GameManagerTileUpgrades, HitsThenDestroysABush) {
     EXPECT_EQ(match.effects, std::vector<std::string>{"unit_death@Position(2, 3)"});
 }
 
+// Once the bush is cut down the side sees past its cell at once, though its vision was built
+// with the bush standing.
+TEST(GameManagerTileUpgrades, TheCellBehindADestroyedBushComesIntoSight) {
+    ActionMatch match(bushBoard());
+    auto cutter = match.unit("cutter", Player::player1, {2, 4}, [](CardModel& c) {
+        fighter(c);
+        c.stats->visionRange = 3;
+    });
+    match.acting(cutter);
+    match.state->calculateVisionForBothSides();
+    ASSERT_TRUE(match.state->isVisibleTo({2, 3}, Player::player1));
+    ASSERT_FALSE(match.state->isVisibleTo({2, 2}, Player::player1)) << "behind the bush";
+    match.state->getTile({2, 3})->upgrade->hp = 1;
+    EXPECT_EQ(runTask(match.manager.attackTileUpgrade(cutter, {2, 3})), std::nullopt);
+    ASSERT_FALSE(match.state->getTile({2, 3})->upgrade.has_value());
+    EXPECT_TRUE(match.state->isVisibleTo({2, 2}, Player::player1));
+}
+
 TEST(GameManagerTileUpgrades, RefusalsChangeNothing) {
     struct Case {
         const char* name;

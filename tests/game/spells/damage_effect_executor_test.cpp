@@ -182,6 +182,30 @@ TEST_F(DamageEffectExecutorTest, TheMeteorSettingsAndTheBoardEdge) {
 
 // A main-phase spell that fells a champion ends the match there and then, with its result, and
 // one that fells both champions ends it as a draw instead of letting play go on.
+// A bush the meteor burns down, at its centre or by its splash, stops sight no more: the
+// rebuild after the spell sees past the cell, though vision was built with the bush standing.
+TEST_F(DamageEffectExecutorTest, ABushTheMeteorBurnsDownNoLongerHidesWhatLiesBehindIt) {
+    const struct {
+        int row;
+        int centreCol;
+        const char* what;
+    } falls[] = {{2, 4, "on the bush"}, {11, 5, "next to the bush"}};
+    for (const auto& fall : falls) {
+        unit(std::string("Viewer ") + fall.what, Player::player1, {fall.row, 2}, 10,
+             [](CardModel& card) { card.stats->visionRange = 4; });
+        state->getTile({fall.row, 4})->upgrade = TileUpgrade::bush();
+        state->getTile({fall.row, 4})->upgrade->hp = 1;
+        state->noteTerrainChange();
+        state->calculateVisionForBothSides();
+        ASSERT_TRUE(state->isVisibleTo({fall.row, 4}, Player::player1)) << fall.what;
+        ASSERT_FALSE(state->isVisibleTo({fall.row, 6}, Player::player1)) << "behind the bush, " << fall.what;
+        cast(spellCard({{{"trigger", "on_play"}, {"effect", "damage_tile_area"}}}),
+             CardActivationTargets{}.withTargetPosition({fall.row, fall.centreCol}));
+        EXPECT_FALSE(state->getTile({fall.row, 4})->upgrade.has_value()) << fall.what;
+        EXPECT_TRUE(state->isVisibleTo({fall.row, 6}, Player::player1)) << fall.what;
+    }
+}
+
 TEST_F(DamageEffectExecutorTest, AMeteorThatFellsAChampionEndsTheMatchWithItsResult) {
     struct Case {
         const char* name;

@@ -99,7 +99,7 @@ struct HiddenSubject {
                                      }});
         if (hiding == Hiding::bush) {
             game->getTile(subjectCell)->upgrade = TileUpgrade::bush();
-            game->noteBoardChange();
+            game->noteTerrainChange();
         }
         subject = test::place(*game, {"subject", ownerOf(side), subjectCell, [hiding](CardModel& card) {
                                           card.stats->stealth = hiding == Hiding::stealth;

@@ -50,6 +50,18 @@ public:
     }
     // Empties the set; its square stays.
     void clear() { reset(m_side); }
+    // Keeps the first count cells in the order and drops the rest (nothing when it holds fewer).
+    void truncate(size_type count) {
+        if (count >= m_order.size()) {
+            return;
+        }
+        for (auto cell = m_order.begin() + static_cast<std::ptrdiff_t>(count); cell != m_order.end(); ++cell) {
+            if (inSquare(*cell)) {
+                m_slots[slotOf(*cell)] = 0;
+            }
+        }
+        m_order.resize(count);
+    }
 
     // Appends a cell that is not there yet; true when it was added.
     bool insert(const Position& cell) {
