@@ -127,13 +127,14 @@ public:
     OrderedHashMap<Position, PathResult> getReachablePositions(const UnitOnBoard& unit) const;
 
 private:
-    // The breadth-first search itself, without the cache.
-    Reachability searchReachable(const UnitOnBoard& unit) const;
+    // The breadth-first search itself, without the cache; key holds what it reads of the unit.
+    Reachability searchReachable(const UnitOnBoard& unit, const ReachabilityCache::Key& key) const;
     ReachabilityCache::Key cacheKey(const UnitOnBoard& unit) const;
 
-    // Whether the unit anchored at cell could pass over every cell of its footprint there.
-    bool _canPassThrough(const UnitOnBoard& unit, const Position& cell) const;
-    bool _canPassThroughTile(const UnitOnBoard& unit, const Position& cell) const;
+    // Whether the unit anchored at cell could pass over every cell of its footprint there; flier
+    // is whether the unit flies, asked once by the search instead of at every unit it meets.
+    bool _canPassThrough(const UnitOnBoard& unit, bool flier, const Position& cell) const;
+    bool _canPassThroughTile(const UnitOnBoard& unit, bool flier, const Position& cell) const;
     // Whether the unit may stop with its anchor on cell.
     bool _canEndAt(const UnitOnBoard& unit, const Position& cell) const;
     bool _isOnBoard(const Position& cell) const;
@@ -141,9 +142,9 @@ private:
     int boardSize() const;
     const UnitOnBoard* unitAt(const Position& cell) const;
     bool isWaterForMovement(const Position& cell) const;
-    // With a movement terrain list, whether the cell's tile is one of its kinds and carries no
-    // wood bridge; always true without a list.
-    bool terrainAllows(const UnitOnBoard& unit, const Position& cell) const;
+    // With a movement terrain list (the unit's, read once by the search), whether the cell's tile
+    // is one of its kinds and carries no wood bridge; always true without a list.
+    bool terrainAllows(const std::optional<std::vector<std::string>>& terrain, const Position& cell) const;
 
     const GameState& m_state;
     // The cells of the units the sighted search's side cannot make out, in board order.
