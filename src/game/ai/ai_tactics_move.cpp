@@ -450,10 +450,11 @@ template <typename Score> void scorePursuit(const MoveContext& ctx, const Positi
         manhattan(p, ctx.enemyChampionAt) < manhattan(c, ctx.enemyChampionAt)) {
         score.add("flanking_approach", positioning.flankingBonus * 8.0 * ctx.confE);
     }
+    // Only whether more than one own unit stands next to the cell counts: the count stops there.
     int neighbours = 0;
     for (const OwnRecord& own : ctx.ownOthers) {
-        if (manhattan(p, own.position) <= 1) {
-            ++neighbours;
+        if (manhattan(p, own.position) <= 1 && ++neighbours > 1) {
+            break;
         }
     }
     if (neighbours > 1) {
