@@ -158,11 +158,16 @@ bool AIController::_canReachPosition(const Position& from, const Position& goal,
         return static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(bound) +
                static_cast<std::size_t>(cell.col);
     };
-    std::vector<uint8_t> visited(static_cast<std::size_t>(bound) * static_cast<std::size_t>(bound), 0);
+    // The flags and the queue are kept from one walk to the next (a walk runs to its end before
+    // another starts), so a walk allocates nothing once the first has made room.
+    thread_local std::vector<uint8_t> visited;
+    thread_local std::vector<Position> queue;
+    visited.assign(static_cast<std::size_t>(bound) * static_cast<std::size_t>(bound), 0);
     if (insideBoard(from, bound)) {
         visited[slotOf(from)] = 1;
     }
-    std::vector<Position> queue{from};
+    queue.clear();
+    queue.push_back(from);
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const Position current = queue[head];
         for (const auto& [dr, dc] : kNeighbours) {

@@ -328,6 +328,9 @@ public:
     double getFoggedUnitConfidence(const std::string& instanceId, Player player) const;
     // The enemies in sight (live), then the living ones seen before (their snapshots).
     std::vector<AIUnitMemory> getKnownEnemyUnitsForAI(Player player) const;
+    // The same list into a caller's buffer (cleared first), holding no unit: for callers that
+    // read it at once, before the state changes, and ask for it often.
+    void collectKnownEnemyUnitsForAI(Player player, std::vector<AIUnitSighting>& into) const;
 
     // --- Game over ---
 

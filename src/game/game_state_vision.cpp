@@ -1213,32 +1213,44 @@ double GameState::getFoggedUnitConfidence(const std::string& instanceId, Player 
     return seen ? confidenceAfter(turnNumber - *seen) : 0.0;
 }
 
-std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) const {
-    std::vector<AIUnitMemory> known;
-    // A unit is listed at most once, in sight or remembered: first the units in sight, as
-    // getVisibleEnemyUnits lists them, then the remembered ones in the same order of the units.
-    // Asked for every move the computer weighs, so each side's units are walked once, the units
-    // in sight go straight into the list and the others wait for the look at the memory.
-    known.reserve(unitsById.size());
-    std::vector<const UnitOnBoardPtr*> unseen;
-    unseen.reserve(unitsById.size());
-    const CellSet* seen = visiblePositions.get(player);
+namespace {
+
+// Hands add(unit, visible, cell, confidence) each unit the computer of the side knows of, in the
+// order getKnownEnemyUnitsForAI lists them: a unit is listed at most once, in sight or
+// remembered; first the units in sight, as getVisibleEnemyUnits lists them, then the remembered
+// ones in the same order of the units. Asked for every move the computer weighs, so each side's
+// units are walked once, the units in sight go straight to add and the others wait for the look
+// at the memory.
+template <typename Add> void walkKnownEnemyUnits(const GameState& state, Player player, Add&& add) {
+    // The units out of sight, and the living ownerless units, which follow the enemy's: kept from
+    // one walk to the next, as add only fills its caller's list.
+    thread_local std::vector<const UnitOnBoardPtr*> unseen;
+    thread_local std::vector<const UnitOnBoardPtr*> ownerless;
+    unseen.clear();
+    ownerless.clear();
+    const CellSet* seen = state.visiblePositions.get(player);
     const auto sortUnit = [&](const UnitOnBoardPtr& unit) {
-        if (seen != nullptr && seen->contains(unit->position) && !isUnitConcealed(*unit, player)) {
-            known.push_back({unit, true, unit->position, 1.0});
+        if (seen != nullptr && seen->contains(unit->position) && !state.isUnitConcealed(*unit, player)) {
+            add(unit, true, unit->position, 1.0);
         } else if (unit->currentHp > 0) {
             unseen.push_back(&unit);
         }
     };
-    forEachPlayerUnit(opponentOf(player), sortUnit);
-    forEachPlayerUnit(std::nullopt, [&](const UnitOnBoardPtr& unit) {
-        if (unit->currentHp > 0) {
+    // One walk of the units: the enemy's are sorted at once, the ownerless ones after them.
+    const std::optional<Player> enemy = opponentOf(player);
+    for (const auto& [id, unit] : state.unitsById) {
+        if (unit->owner == enemy) {
             sortUnit(unit);
+        } else if (!unit->owner && unit->currentHp > 0) {
+            ownerless.push_back(&unit);
         }
-    });
-    const auto* seenBySide = lastSeenTurns.get(player);
+    }
+    for (const UnitOnBoardPtr* unit : ownerless) {
+        sortUnit(*unit);
+    }
+    const auto* seenBySide = state.lastSeenTurns.get(player);
     if (seenBySide == nullptr) {
-        return known;
+        return;
     }
     // Each remembered unit's records are looked up once.
     for (const UnitOnBoardPtr* unit : unseen) {
@@ -1247,14 +1259,33 @@ std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) cons
         if (seenTurn == nullptr) {
             continue;
         }
-        const UnitOnBoardPtr* snapshot = lastKnownUnits.get(id);
-        const Position* lastCell = lastKnownPositions.get(id);
+        const UnitOnBoardPtr* snapshot = state.lastKnownUnits.get(id);
+        const Position* lastCell = state.lastKnownPositions.get(id);
         if (snapshot == nullptr || !*snapshot || lastCell == nullptr) {
             continue;
         }
-        known.push_back({*snapshot, false, *lastCell, confidenceAfter(turnNumber - *seenTurn)});
+        add(*snapshot, false, *lastCell, confidenceAfter(state.turnNumber - *seenTurn));
     }
+}
+
+} // namespace
+
+std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) const {
+    std::vector<AIUnitMemory> known;
+    known.reserve(unitsById.size());
+    walkKnownEnemyUnits(*this, player,
+                        [&known](const UnitOnBoardPtr& unit, bool visible, const Position& cell, double confidence) {
+                            known.push_back({unit, visible, cell, confidence});
+                        });
     return known;
+}
+
+void GameState::collectKnownEnemyUnitsForAI(Player player, std::vector<AIUnitSighting>& into) const {
+    into.clear();
+    walkKnownEnemyUnits(*this, player,
+                        [&into](const UnitOnBoardPtr& unit, bool visible, const Position& cell, double confidence) {
+                            into.push_back({unit.get(), visible, cell, confidence});
+                        });
 }
 
 } // namespace zd

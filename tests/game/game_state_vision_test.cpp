@@ -534,6 +534,49 @@ TEST(VisionTest, KnownEnemiesForTheComputerListTheSeenThenTheRemembered) {
     EXPECT_DOUBLE_EQ(known[2].confidence, 0.7);
 }
 
+// Ownerless units come after the enemy's, in sight and remembered alike, wherever they stand in
+// the order of the units; the list into a caller's buffer is the same list.
+TEST(VisionTest, KnownEnemiesListTheOwnerlessAfterTheEnemyInBothForms) {
+    auto state = openBoard();
+    auto wanderer = place(*state, {"wanderer", std::nullopt, {3, 2}});
+    auto straggler = place(*state, {"straggler", std::nullopt, {1, 3}});
+    place(*state, {"viewer", Player::player2, {2, 2}, visionOf(3)});
+    auto runner = place(*state, {"runner", Player::player1, {2, 4}});
+    auto guard = place(*state, {"guard", Player::player1, {1, 1}});
+    place(*state, {"own", Player::player2, {4, 2}});
+    auto beast = place(*state, {"beast", std::nullopt, {4, 4}});
+    state->turnNumber = 2;
+    state->calculateVision(Player::player2);
+
+    ASSERT_TRUE(state->moveUnit(straggler, {12, 2}));
+    ASSERT_TRUE(state->moveUnit(runner, {2, 9}));
+    state->turnNumber = 3;
+    state->calculateVision(Player::player2);
+
+    const auto known = state->getKnownEnemyUnitsForAI(Player::player2);
+    std::vector<std::string> order;
+    for (const auto& memory : known) {
+        order.push_back(memory.unit->instanceId + (memory.isVisible ? " seen" : " remembered"));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"guard seen", "wanderer seen", "beast seen", "runner remembered",
+                                               "straggler remembered"}));
+    EXPECT_EQ(known[1].unit, wanderer);
+    EXPECT_EQ(known[4].position, Position(1, 3)) << "where it was last seen";
+
+    // A buffer that held another list before.
+    std::vector<AIUnitSighting> sightings(7, AIUnitSighting{beast.get(), true, {0, 0}, 0.5});
+    state->collectKnownEnemyUnitsForAI(Player::player2, sightings);
+    ASSERT_EQ(sightings.size(), known.size());
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_EQ(sightings[i].unit, known[i].unit.get());
+        EXPECT_EQ(sightings[i].isVisible, known[i].isVisible);
+        EXPECT_EQ(sightings[i].position, known[i].position);
+        EXPECT_DOUBLE_EQ(sightings[i].confidence, known[i].confidence);
+    }
+    EXPECT_EQ(guard.get(), sightings[0].unit);
+}
+
 // --- The rebuild against the plain rules ---
 
 // What the side sees by the plain per-cell rules of line_of_sight.h, with no grid and nothing

@@ -193,8 +193,12 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     }
     // Room for every unit at once: the lists are built for every unit the computer moves.
     ctx.ownOthers.reserve(state.unitsById.size());
+    // The units are kept by their ids, one unit an id: when the moving unit is the one kept under
+    // its id, no other unit carries that id, and only the unit itself needs leaving out.
+    const UnitPtr* kept = state.unitsById.get(unit.instanceId);
+    const bool idsDiffer = kept != nullptr && kept->get() == &unit;
     state.forEachPlayerUnit(player, [&](const UnitPtr& other) {
-        if (other.get() != &unit && other->instanceId != unit.instanceId && other->currentHp > 0) {
+        if (other.get() != &unit && (idsDiffer || other->instanceId != unit.instanceId) && other->currentHp > 0) {
             ctx.ownOthers.push_back({other->position, isBuilding(*other)});
         }
     });
@@ -203,9 +207,12 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     double weightSum = 0.0;
     double rowSum = 0.0;
     double colSum = 0.0;
-    const std::vector<AIUnitMemory> known = state.getKnownEnemyUnitsForAI(player);
+    // Read at once, before anything changes: the list holds no unit, and its room is kept from
+    // one decision to the next.
+    thread_local std::vector<AIUnitSighting> known;
+    state.collectKnownEnemyUnitsForAI(player, known);
     ctx.enemies.reserve(known.size());
-    for (const AIUnitMemory& memory : known) {
+    for (const AIUnitSighting& memory : known) {
         if (!memory.unit || memory.unit->currentHp < 1) {
             continue;
         }
@@ -443,10 +450,11 @@ template <typename Score> void scorePursuit(const MoveContext& ctx, const Positi
         manhattan(p, ctx.enemyChampionAt) < manhattan(c, ctx.enemyChampionAt)) {
         score.add("flanking_approach", positioning.flankingBonus * 8.0 * ctx.confE);
     }
+    // Only whether more than one own unit stands next to the cell counts: the count stops there.
     int neighbours = 0;
     for (const OwnRecord& own : ctx.ownOthers) {
-        if (manhattan(p, own.position) <= 1) {
-            ++neighbours;
+        if (manhattan(p, own.position) <= 1 && ++neighbours > 1) {
+            break;
         }
     }
     if (neighbours > 1) {

@@ -168,8 +168,11 @@ std::optional<Position> AITactics::chooseBestSummonPosition(Player player, const
             knownTarget(state.getVisibleEnemyChampion(player), state.getLastKnownEnemyChampion(player), state, player);
         const KnownTarget castle =
             knownTarget(state.getVisibleEnemyCastle(player), state.getLastKnownEnemyCastle(player), state, player);
-        const std::vector<AIUnitMemory> enemies = state.getKnownEnemyUnitsForAI(player);
-        const bool enemyUnitsKnown = std::any_of(enemies.begin(), enemies.end(), [](const AIUnitMemory& memory) {
+        // Read only within this call, while the state stays as it is: the list holds no unit, and
+        // its room is kept from one call to the next.
+        thread_local std::vector<AIUnitSighting> enemies;
+        state.collectKnownEnemyUnitsForAI(player, enemies);
+        const bool enemyUnitsKnown = std::any_of(enemies.begin(), enemies.end(), [](const AIUnitSighting& memory) {
             return memory.unit && memory.unit->category == UnitCategory::unit && memory.unit->currentHp > 0;
         });
         const PlayerState* own = state.playerStateOrNull(player);
@@ -199,7 +202,7 @@ std::optional<Position> AITactics::chooseBestSummonPosition(Player player, const
             if (enemyUnitsKnown) {
                 // The nearest known enemy, farther the less sure its position is.
                 double nearest = 99.0;
-                for (const AIUnitMemory& memory : enemies) {
+                for (const AIUnitSighting& memory : enemies) {
                     if (!memory.unit || memory.unit->category != UnitCategory::unit || memory.unit->currentHp <= 0) {
                         continue;
                     }

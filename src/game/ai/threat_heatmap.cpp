@@ -39,9 +39,11 @@ ThreatHeatmap ThreatHeatmap::compute(int boardSize, Player player, const AIPerso
                                      const GameState& state) {
     ThreatHeatmap heatmap;
     heatmap.m_size = std::max(boardSize, 0);
-    const std::vector<AIUnitMemory> known = state.getKnownEnemyUnitsForAI(player);
+    // Read only within this call, while the state stays as it is: the list holds no unit.
+    std::vector<AIUnitSighting> known;
+    state.collectKnownEnemyUnitsForAI(player, known);
 
-    for (const AIUnitMemory& memory : known) {
+    for (const AIUnitSighting& memory : known) {
         const UnitOnBoard& unit = *memory.unit;
         if (unit.currentHp <= 0 || (unit.category == UnitCategory::building && !unit.canDeclareAttacks())) {
             continue;
@@ -59,7 +61,7 @@ ThreatHeatmap ThreatHeatmap::compute(int boardSize, Player player, const AIPerso
     if (stealthWeight <= 0 && invisibilityWeight <= 0) {
         return heatmap;
     }
-    for (const AIUnitMemory& memory : known) {
+    for (const AIUnitSighting& memory : known) {
         const UnitOnBoard& unit = *memory.unit;
         if (unit.currentHp <= 0 || !isHidden(unit)) {
             continue;

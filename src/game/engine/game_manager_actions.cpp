@@ -195,12 +195,20 @@ GameManager::getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker)
         return ownSight != nullptr ? ownSight->contains(cell) : neutralSight != nullptr && neutralSight->contains(cell);
     };
     const bool sparesAllies = answersToOwner(*attacker);
+    // A unit of the attacker's own side is its ally exactly when that side has a state
+    // (GameState::unitsAllied), the same for every unit of the side: asked once.
+    const bool ownSideAllied = sparesAllies && state.playerStateOrNull(attacker->owner) != nullptr;
     for (const auto& [id, candidate] : state.unitsById) {
-        if (!candidate || candidate->currentHp < 1 || !seen(candidate->position) ||
-            candidate->instanceId == attacker->instanceId) {
+        // The attacker is the unit kept under its id (checked above) and the ids are the keys of
+        // the units, one unit an id: the attacker is told from the others by its address.
+        if (!candidate || candidate.get() == attacker.get() || candidate->currentHp < 1) {
             continue;
         }
-        if (sparesAllies && state.unitsAllied(*attacker, *candidate)) {
+        const bool ownSide = candidate->owner == attacker->owner;
+        if ((sparesAllies && ownSide && ownSideAllied) || !seen(candidate->position)) {
+            continue;
+        }
+        if (sparesAllies && !ownSide && state.unitsAllied(*attacker, *candidate)) {
             continue;
         }
         // A unit the attacker's side cannot make out on a seen cell (stealth, invisibility, a

@@ -46,6 +46,72 @@ template <typename V> const UnitOnBoard* unitFrom(const V* stored) {
     }
 }
 
+// The tables of a route search over the board square, kept from one search to the next so that a
+// search neither allocates them nor clears them: an entry counts only when it carries the stamp
+// of the search that runs, else it reads as never reached. The engine runs on one thread, and a
+// search calls nothing that searches again, so one set of tables serves every search.
+struct RouteTables {
+    struct Entry {
+        uint32_t stamp = 0;
+        // The lowest cost the state was queued at; -1: never.
+        int32_t best = -1;
+        bool closed = false;
+    };
+    // Every node the search made, in the order it made them; a node knows the node it came from.
+    struct Node {
+        Position position;
+        int32_t parent = -1;
+        int32_t g = 0;
+        int32_t h = 0;
+        bool inWater = false;
+    };
+
+    std::vector<Entry> entries;
+    uint32_t stamp = 0;
+    std::vector<Node> nodes;
+    std::vector<int32_t> open;
+
+    // Starts a search over the given number of states.
+    void begin(std::size_t states) {
+        if (entries.size() < states) {
+            entries.resize(states);
+        }
+        if (++stamp == 0) {
+            // After four billion searches the stamps start over from a cleared table.
+            for (Entry& entry : entries) {
+                entry.stamp = 0;
+            }
+            stamp = 1;
+        }
+        nodes.clear();
+        open.clear();
+    }
+    Entry& at(std::size_t index) {
+        Entry& entry = entries[index];
+        if (entry.stamp != stamp) {
+            entry = {stamp, -1, false};
+        }
+        return entry;
+    }
+};
+
+RouteTables& routeTables() {
+    thread_local RouteTables tables;
+    return tables;
+}
+
+// The working tables of a reachability search, kept the same way.
+struct ReachTables {
+    std::vector<uint8_t> kind;
+    std::vector<int32_t> best;
+    std::vector<std::pair<int32_t, bool>> queue;
+};
+
+ReachTables& reachTables() {
+    thread_local ReachTables tables;
+    return tables;
+}
+
 } // namespace
 
 Pathfinder::Pathfinder(const GameState& state, Player sightOf) : m_state(state) {
@@ -71,8 +137,7 @@ bool Pathfinder::isWaterForMovement(const Position& cell) const {
     return tile != nullptr && tile->isWaterForMovement();
 }
 
-bool Pathfinder::terrainAllows(const UnitOnBoard& unit, const Position& cell) const {
-    const auto terrain = unit.movementTerrain();
+bool Pathfinder::terrainAllows(const std::optional<std::vector<std::string>>& terrain, const Position& cell) const {
     if (!terrain) {
         return true;
     }
@@ -94,7 +159,7 @@ bool Pathfinder::_isFootprintOnBoard(const Position& anchor, int64_t width, int6
     return std::all_of(cells.begin(), cells.end(), [this](const Position& cell) { return _isOnBoard(cell); });
 }
 
-bool Pathfinder::_canPassThroughTile(const UnitOnBoard& unit, const Position& cell) const {
+bool Pathfinder::_canPassThroughTile(const UnitOnBoard& unit, bool flier, const Position& cell) const {
     if (!_isOnBoard(cell)) {
         return false;
     }
@@ -103,22 +168,22 @@ bool Pathfinder::_canPassThroughTile(const UnitOnBoard& unit, const Position& ce
         return false;
     }
     const UnitOnBoard* other = unitAt(cell);
-    if (other == nullptr || other->instanceId == unit.instanceId) {
+    if (other == nullptr || other == &unit || other->instanceId == unit.instanceId) {
         return true;
     }
-    if (isFlier(unit)) {
+    if (flier) {
         return !isFlier(*other);
     }
     return !other->blocksMovement && other->owner == unit.owner && !isImmobileStructure(*other);
 }
 
-bool Pathfinder::_canPassThrough(const UnitOnBoard& unit, const Position& cell) const {
+bool Pathfinder::_canPassThrough(const UnitOnBoard& unit, bool flier, const Position& cell) const {
     if (isSingleCell(unit)) {
-        return _canPassThroughTile(unit, cell);
+        return _canPassThroughTile(unit, flier, cell);
     }
     const auto cells = footprintOf(unit, cell);
     return std::all_of(cells.begin(), cells.end(),
-                       [&](const Position& each) { return _canPassThroughTile(unit, each); });
+                       [&](const Position& each) { return _canPassThroughTile(unit, flier, each); });
 }
 
 bool Pathfinder::_canEndAt(const UnitOnBoard& unit, const Position& cell) const {
@@ -141,26 +206,36 @@ PathResult Pathfinder::findPath(const UnitOnBoard& unit, const Position& target)
     if (target == unit.position) {
         return PathResult::alreadyThere();
     }
-    if (!_isFootprintOnBoard(target, unit.width, unit.height)) {
-        return PathResult::unreachable();
-    }
-    const auto targetCells = footprintOf(unit, target);
-    for (const auto& cell : targetCells) {
+    // What the search reads of the unit, asked once.
+    const bool flier = isFlier(unit);
+    const std::optional<std::vector<std::string>> terrain = unit.movementTerrain();
+    const auto mayEndOn = [&](const Position& cell) {
         const Tile* tile = m_state.tiles.get(cell);
         if (tile == nullptr || !tile->canBeEntered()) {
-            return PathResult::unreachable();
+            return false;
         }
         const UnitOnBoard* other = unitAt(cell);
-        if (other != nullptr && (isSingleCell(unit) || other->instanceId != unit.instanceId)) {
+        if (other != nullptr && (isSingleCell(unit) || (other != &unit && other->instanceId != unit.instanceId))) {
+            return false;
+        }
+        return terrainAllows(terrain, cell);
+    };
+    if (isSingleCell(unit)) {
+        if (!_isOnBoard(target) || !mayEndOn(target)) {
             return PathResult::unreachable();
         }
-        if (!terrainAllows(unit, cell)) {
+    } else {
+        if (!_isFootprintOnBoard(target, unit.width, unit.height)) {
+            return PathResult::unreachable();
+        }
+        const auto targetCells = footprintOf(unit, target);
+        if (!std::all_of(targetCells.begin(), targetCells.end(), mayEndOn)) {
             return PathResult::unreachable();
         }
     }
 
-    const bool mayCrossWater = isFlier(unit) || unit.hasWaterMovement();
-    const auto manhattan = [&](const Position& from) { return static_cast<int64_t>(from.distanceTo(target)); };
+    const bool mayCrossWater = flier || unit.hasWaterMovement();
+    const auto manhattan = [&](const Position& from) { return static_cast<int32_t>(from.distanceTo(target)); };
 
     // The search states (a cell on land or in water) of the board square in flat tables; a start
     // off the board has no entry, and no step leads back onto it.
@@ -171,28 +246,15 @@ PathResult Pathfinder::findPath(const UnitOnBoard& unit, const Position& target)
         }
         return (static_cast<std::ptrdiff_t>(cell.row) * size + cell.col) * 2 + (inWater ? 1 : 0);
     };
-    const auto states = static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 2;
-    // The lowest cost each state was queued at (-1: never) and whether it has been expanded.
-    std::vector<int64_t> best(states, -1);
-    std::vector<uint8_t> closed(states, 0);
-
-    // Every node the search made, in the order it made them; a node knows the node it came from.
-    struct Node {
-        Position position;
-        int32_t parent = -1;
-        int64_t g = 0;
-        int64_t h = 0;
-        bool inWater = false;
-    };
-    std::vector<Node> nodes;
-    nodes.reserve(64);
+    RouteTables& tables = routeTables();
+    tables.begin(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 2);
+    std::vector<RouteTables::Node>& nodes = tables.nodes;
     // The open list: lower f first; at equal f a node on land before one in water; among nodes
     // that tie on both, the one made first.
-    std::vector<int32_t> open;
-    open.reserve(64);
+    std::vector<int32_t>& open = tables.open;
     const auto comesAfter = [&nodes](int32_t a, int32_t b) {
-        const Node& x = nodes[static_cast<std::size_t>(a)];
-        const Node& y = nodes[static_cast<std::size_t>(b)];
+        const RouteTables::Node& x = nodes[static_cast<std::size_t>(a)];
+        const RouteTables::Node& y = nodes[static_cast<std::size_t>(b)];
         if (x.g + x.h != y.g + y.h) {
             return x.g + x.h > y.g + y.h;
         }
@@ -201,15 +263,15 @@ PathResult Pathfinder::findPath(const UnitOnBoard& unit, const Position& target)
         }
         return a > b;
     };
-    const auto addOpen = [&](const Node& node) {
+    const auto addOpen = [&](const RouteTables::Node& node) {
         nodes.push_back(node);
         open.push_back(static_cast<int32_t>(nodes.size() - 1));
         std::push_heap(open.begin(), open.end(), comesAfter);
     };
 
-    const Node start{unit.position, -1, 0, manhattan(unit.position), isWaterForMovement(unit.position)};
+    const RouteTables::Node start{unit.position, -1, 0, manhattan(unit.position), isWaterForMovement(unit.position)};
     if (const auto index = stateIndex(start.position, start.inWater); index >= 0) {
-        best[static_cast<std::size_t>(index)] = 0;
+        tables.at(static_cast<std::size_t>(index)).best = 0;
     }
     addOpen(start);
 
@@ -217,26 +279,30 @@ PathResult Pathfinder::findPath(const UnitOnBoard& unit, const Position& target)
         std::pop_heap(open.begin(), open.end(), comesAfter);
         const int32_t currentIndex = open.back();
         open.pop_back();
-        const Node current = nodes[static_cast<std::size_t>(currentIndex)];
+        const RouteTables::Node current = nodes[static_cast<std::size_t>(currentIndex)];
         if (current.position == target) {
+            // Each node is one step further than the node it came from, so the route fills from
+            // its end.
             PathResult result;
             result.found = true;
             result.cost = current.g;
-            for (int32_t at = currentIndex; at >= 0; at = nodes[static_cast<std::size_t>(at)].parent) {
-                result.path.push_back(nodes[static_cast<std::size_t>(at)].position);
+            result.path.resize(static_cast<std::size_t>(current.g) + 1);
+            std::size_t slot = result.path.size();
+            for (int32_t at = currentIndex; at >= 0 && slot > 0; at = nodes[static_cast<std::size_t>(at)].parent) {
+                result.path[--slot] = nodes[static_cast<std::size_t>(at)].position;
             }
-            std::reverse(result.path.begin(), result.path.end());
             return result;
         }
         if (const auto index = stateIndex(current.position, current.inWater); index >= 0) {
-            if (closed[static_cast<std::size_t>(index)] != 0) {
+            RouteTables::Entry& entry = tables.at(static_cast<std::size_t>(index));
+            if (entry.closed) {
                 continue;
             }
-            closed[static_cast<std::size_t>(index)] = 1;
+            entry.closed = true;
         }
         for (const auto& step : kSteps) {
             const Position next = stepFrom(current.position, step);
-            if (!_canPassThrough(unit, next) || !terrainAllows(unit, next)) {
+            if (!_canPassThrough(unit, flier, next) || !terrainAllows(terrain, next)) {
                 continue;
             }
             const bool nextInWater = isWaterForMovement(next);
@@ -248,15 +314,15 @@ PathResult Pathfinder::findPath(const UnitOnBoard& unit, const Position& target)
                 }
             }
             // A cell a unit may pass through is on the board, so it has an entry.
-            const auto index = static_cast<std::size_t>(stateIndex(next, nextInWater));
-            if (closed[index] != 0) {
+            RouteTables::Entry& entry = tables.at(static_cast<std::size_t>(stateIndex(next, nextInWater)));
+            if (entry.closed) {
                 continue;
             }
-            const int64_t g = current.g + 1;
-            if (best[index] >= 0 && g >= best[index]) {
+            const int32_t g = current.g + 1;
+            if (entry.best >= 0 && g >= entry.best) {
                 continue;
             }
-            best[index] = g;
+            entry.best = g;
             addOpen({next, currentIndex, g, manhattan(next), nextInWater});
         }
     }
@@ -356,7 +422,7 @@ std::shared_ptr<const Reachability> Pathfinder::reachable(const UnitOnBoard& uni
     if (auto known = cache.find(m_state.boardRevision, key)) {
         return known;
     }
-    auto result = std::make_shared<const Reachability>(searchReachable(unit));
+    auto result = std::make_shared<const Reachability>(searchReachable(unit, key));
     cache.store(m_state.boardRevision, std::move(key), result);
     return result;
 }
@@ -365,10 +431,11 @@ OrderedHashMap<Position, PathResult> Pathfinder::getReachablePositions(const Uni
     return reachable(unit)->toMap();
 }
 
-Reachability Pathfinder::searchReachable(const UnitOnBoard& unit) const {
+Reachability Pathfinder::searchReachable(const UnitOnBoard& unit, const ReachabilityCache::Key& key) const {
     Reachability result;
-    const int64_t budget = unit.effectiveMoveWithItems();
-    const bool mayCrossWater = isFlier(unit) || unit.hasWaterMovement();
+    const int64_t budget = key.budget;
+    const bool flier = key.flier;
+    const bool mayCrossWater = flier || key.swimmer;
     if (budget < 1) {
         return result;
     }
@@ -388,24 +455,28 @@ Reachability Pathfinder::searchReachable(const UnitOnBoard& unit) const {
         return static_cast<std::size_t>((cell.row - top) * cols + (cell.col - left));
     };
 
-    // What each anchor cell is for this unit, worked out once however many neighbours ask.
+    // What each anchor cell is for this unit, worked out once however many neighbours ask. The
+    // tables are kept from one search to the next (see RouteTables).
     enum : uint8_t { unknown, closed, land, water };
-    std::vector<uint8_t> kind(static_cast<std::size_t>(rows * cols), unknown);
+    ReachTables& tables = reachTables();
+    std::vector<uint8_t>& kind = tables.kind;
+    kind.assign(static_cast<std::size_t>(rows * cols), unknown);
     const auto kindOf = [&](const Position& cell) -> uint8_t {
         if (!_isOnBoard(cell) || !inTables(cell)) {
             return closed;
         }
         uint8_t& known = kind[cellIndex(cell)];
         if (known == unknown) {
-            known = !_canPassThrough(unit, cell) || !terrainAllows(unit, cell) ? closed
-                    : isWaterForMovement(cell)                                 ? water
-                                                                               : land;
+            known = !_canPassThrough(unit, flier, cell) || !terrainAllows(key.terrain, cell) ? closed
+                    : isWaterForMovement(cell)                                               ? water
+                                                                                             : land;
         }
         return known;
     };
     // The cost each cell was first reached at; land and water are separate search states, but a
     // cell is always the one or the other, so one entry a cell holds both.
-    std::vector<int32_t> best(kind.size(), -1);
+    std::vector<int32_t>& best = tables.best;
+    best.assign(kind.size(), -1);
 
     const bool startInWater = isWaterForMovement(unit.position);
     if (_isOnBoard(unit.position) && inTables(unit.position)) {
@@ -417,8 +488,8 @@ Reachability Pathfinder::searchReachable(const UnitOnBoard& unit) const {
     result.m_cellSteps.reserve(kind.size());
     result.m_steps.push_back({unit.position, -1, 0});
     // The steps a search goes on from, in the order they were found.
-    std::vector<std::pair<int32_t, bool>> queue;
-    queue.reserve(kind.size() + 1);
+    std::vector<std::pair<int32_t, bool>>& queue = tables.queue;
+    queue.clear();
     queue.emplace_back(0, startInWater);
 
     for (std::size_t next = 0; next < queue.size(); ++next) {

@@ -127,23 +127,27 @@ public:
     OrderedHashMap<Position, PathResult> getReachablePositions(const UnitOnBoard& unit) const;
 
 private:
-    // The breadth-first search itself, without the cache.
-    Reachability searchReachable(const UnitOnBoard& unit) const;
+    // The breadth-first search itself, without the cache; key holds what it reads of the unit.
+    Reachability searchReachable(const UnitOnBoard& unit, const ReachabilityCache::Key& key) const;
     ReachabilityCache::Key cacheKey(const UnitOnBoard& unit) const;
 
-    // Whether the unit anchored at cell could pass over every cell of its footprint there.
-    bool _canPassThrough(const UnitOnBoard& unit, const Position& cell) const;
-    bool _canPassThroughTile(const UnitOnBoard& unit, const Position& cell) const;
+    // The tests the searches make at every cell they look at: inline, and defined in
+    // pathfinder.cpp, the only place that calls them, so that they are worked out in line there.
+
+    // Whether the unit anchored at cell could pass over every cell of its footprint there; flier
+    // is whether the unit flies, asked once by the search instead of at every unit it meets.
+    inline bool _canPassThrough(const UnitOnBoard& unit, bool flier, const Position& cell) const;
+    inline bool _canPassThroughTile(const UnitOnBoard& unit, bool flier, const Position& cell) const;
     // Whether the unit may stop with its anchor on cell.
-    bool _canEndAt(const UnitOnBoard& unit, const Position& cell) const;
-    bool _isOnBoard(const Position& cell) const;
+    inline bool _canEndAt(const UnitOnBoard& unit, const Position& cell) const;
+    inline bool _isOnBoard(const Position& cell) const;
     bool _isFootprintOnBoard(const Position& anchor, int64_t width, int64_t height) const;
-    int boardSize() const;
-    const UnitOnBoard* unitAt(const Position& cell) const;
-    bool isWaterForMovement(const Position& cell) const;
-    // With a movement terrain list, whether the cell's tile is one of its kinds and carries no
-    // wood bridge; always true without a list.
-    bool terrainAllows(const UnitOnBoard& unit, const Position& cell) const;
+    inline int boardSize() const;
+    inline const UnitOnBoard* unitAt(const Position& cell) const;
+    inline bool isWaterForMovement(const Position& cell) const;
+    // With a movement terrain list (the unit's, read once by the search), whether the cell's tile
+    // is one of its kinds and carries no wood bridge; always true without a list.
+    inline bool terrainAllows(const std::optional<std::vector<std::string>>& terrain, const Position& cell) const;
 
     const GameState& m_state;
     // The cells of the units the sighted search's side cannot make out, in board order.

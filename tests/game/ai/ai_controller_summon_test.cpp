@@ -507,6 +507,8 @@ TEST(AIControllerWalls, ReachabilityStepsOverWhatDoesNotBlockAndStaysOnTheBoard)
          1,
          1,
          false},
+        // A larger board between two small ones: each walk starts from clean flags of its own board.
+        {"across a larger board", open(9), {{7, 7}, {7, 8}, {8, 7}}, {0, 0}, {8, 8}, 1, 1, false},
         {"a one-cell gap for a small unit", open(5), {{2, 0}, {2, 1}, {2, 3}, {2, 4}}, {4, 2}, {0, 2}, 1, 1, true},
         {"but not for a big one", open(5), {{2, 0}, {2, 1}, {2, 3}, {2, 4}}, {3, 2}, {0, 2}, 2, 2, false},
         // Along the last column a 2 x 2 footprint would hang off the board.

@@ -383,6 +383,29 @@ TEST(GameManagerAttackQueries, TargetsAreVisibleEnemiesInReach) {
     }
 }
 
+// The attacker's own units, another side on its team and ownerless units that kept its team are
+// spared; everyone else in reach and sight is a target, in the order of the units.
+TEST(GameManagerAttackQueries, AlliesAreSparedBySideAndByTeam) {
+    ActionMatch match;
+    auto stray = match.unit("stray", std::nullopt, {5, 4});
+    auto archer = match.unit("archer", Player::player1, {4, 4}, [](CardModel& c) {
+        fighter(c);
+        c.stats->visionRange = 3;
+    });
+    match.unit("own", Player::player1, {4, 3});
+    auto enemy = match.unit("enemy", Player::player2, {4, 5});
+    auto deserter = match.unit("deserter", std::nullopt, {3, 4});
+    match.acting(archer);
+    const int64_t ownTeam = match.state->playerStateOrNull(Player::player1)->teamId;
+
+    EXPECT_EQ(match.manager.getValidAttackTargets(archer), (std::vector<UnitPtr>{stray, enemy, deserter}));
+    deserter->detachedTeamId = ownTeam;
+    EXPECT_EQ(match.manager.getValidAttackTargets(archer), (std::vector<UnitPtr>{stray, enemy}))
+        << "an ownerless unit that kept the archer's team";
+    match.state->playerStateOrNull(Player::player2)->teamId = ownTeam;
+    EXPECT_EQ(match.manager.getValidAttackTargets(archer), std::vector<UnitPtr>{stray}) << "a side on the same team";
+}
+
 TEST(GameManagerAttackQueries, FeralAndNeutralAttackers) {
     ActionMatch match;
     auto wolf = match.unit("wolf", Player::player1, {4, 4}, [](CardModel& c) { fighter(c); });

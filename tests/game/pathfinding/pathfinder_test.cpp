@@ -120,6 +120,56 @@ TEST(PathfinderTest, AmongRoutesOfEqualCostTheSameOneIsAlwaysTaken) {
     }
 }
 
+// The searches keep their working tables from one search to the next: whatever boards were
+// searched before, in whatever order, a search gives the answer it gives on its own.
+TEST(PathfinderTest, ASearchKeepsNothingOfTheSearchesBeforeIt) {
+    std::vector<std::string> walled(15, std::string(15, '.'));
+    walled[5] = "...#########...";
+    struct Query {
+        const char* what;
+        std::unique_ptr<GameState> state;
+        UnitOnBoardPtr walker;
+        Position target;
+    };
+    std::vector<Query> queries;
+    const auto add = [&queries](const char* what, std::unique_ptr<GameState> state, Position from, Position target,
+                                int64_t move = 3) {
+        auto walker = place(*state, {"walker", Player::player1, from, moveOf(move)});
+        queries.push_back({what, std::move(state), std::move(walker), target});
+    };
+    // A search that reaches every cell it can and then fails, on the largest board.
+    add("a walled-off target", makeState(corridor()), {7, 0}, {3, 3});
+    add("round a wall", makeState(walled), {7, 7}, {3, 7}, 6);
+    add("a small board", openBoard(5), {4, 4}, {0, 0});
+    add("a large board", openBoard(21), {20, 0}, {0, 20}, 4);
+    add("across a river", makeState(riverBoard()), {6, 3}, {8, 3});
+
+    struct Answer {
+        PathResult route;
+        std::vector<Position> reachable;
+    };
+    const auto ask = [](Query& query) {
+        // Each time a search of its own, not the one the state keeps.
+        query.state->reachabilityCache.reset();
+        return Answer{Pathfinder(*query.state).findPath(*query.walker, query.target),
+                      Pathfinder(*query.state).reachable(*query.walker)->cells()};
+    };
+    std::vector<Answer> alone;
+    for (Query& query : queries) {
+        alone.push_back(ask(query));
+    }
+    EXPECT_FALSE(alone[0].route.found);
+    EXPECT_TRUE(alone[1].route.found);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t k = queries.size(); k-- > 0;) {
+            SCOPED_TRACE(queries[k].what);
+            const Answer again = ask(queries[k]);
+            EXPECT_EQ(again.route, alone[k].route);
+            EXPECT_EQ(again.reachable, alone[k].reachable);
+        }
+    }
+}
+
 TEST(PathfinderTest, TargetsOffTheBoardBlockedOrTakenAreUnreachable) {
     std::vector<std::string> rows(15, std::string(15, '.'));
     rows[3][3] = '#';

@@ -19,4 +19,14 @@ struct AIUnitMemory {
     double confidence = 0.0;
 };
 
+// The same as AIUnitMemory without a hold on the unit, for a caller that reads the list at once:
+// the unit (live or snapshot) stays owned by the game state, so the entry is good only while the
+// state is not changed.
+struct AIUnitSighting {
+    const UnitOnBoard* unit = nullptr;
+    bool isVisible = false;
+    Position position;
+    double confidence = 0.0;
+};
+
 } // namespace zd
