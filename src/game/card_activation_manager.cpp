@@ -75,7 +75,8 @@ QCoro::Task<void> CardActivationManager::waitForDisplayComplete() {
     }
     Completer<bool> shown;
     handshake->waiters.push_back(shown);
-    runAfter(_displayTimeoutMs, [shown]() mutable { shown.complete(false); });
+    // Owned by the wait: a display shown in time calls the time-out off when the wait ends.
+    const OneShotTimer timeOut(_displayTimeoutMs, [shown]() mutable { shown.complete(false); });
     const bool inTime = co_await shown;
     if (!inTime) {
         logLine("[CardActivationManager] waitForDisplayComplete timed out after 5s");

@@ -98,6 +98,65 @@ void runAfter(int64_t ms, std::function<void()> fn) {
     QTimer::singleShot(std::chrono::milliseconds(ms), QCoreApplication::instance(), std::move(fn));
 }
 
+namespace {
+int g_activeOneShots = 0;
+} // namespace
+
+// The timer and its callback; it counts itself while it is armed.
+class OneShotTimer::Clock {
+public:
+    Clock(int64_t ms, std::function<void()> fn) : m_fn(std::move(fn)) {
+        m_timer.setSingleShot(true);
+        // The kind QTimer::singleShot picks: precise below two seconds, coarse (up to 5 % early
+        // or late) from there on.
+        m_timer.setTimerType(ms >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this]() {
+            disarm();
+            // Taken out first: the callback may destroy the timer that runs it.
+            std::function<void()> fn = std::move(m_fn);
+            fn();
+        });
+        m_timer.start(std::chrono::milliseconds(ms));
+        m_armed = true;
+        ++g_activeOneShots;
+    }
+    ~Clock() { disarm(); }
+
+    void disarm() {
+        m_timer.stop();
+        if (m_armed) {
+            m_armed = false;
+            --g_activeOneShots;
+        }
+    }
+    bool armed() const { return m_armed; }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_fn;
+    bool m_armed = false;
+};
+
+OneShotTimer::OneShotTimer(int64_t ms, std::function<void()> fn) {
+    if (ms <= 0) {
+        postToLoop(std::move(fn));
+        return;
+    }
+    m_clock = std::make_unique<Clock>(ms, std::move(fn));
+}
+
+OneShotTimer::~OneShotTimer() = default;
+
+void OneShotTimer::stop() {
+    if (m_clock) {
+        m_clock->disarm();
+    }
+}
+
+bool OneShotTimer::isActive() const { return m_clock && m_clock->armed(); }
+
+int OneShotTimer::activeCount() { return g_activeOneShots; }
+
 void setTimeScale(double scale) { g_timeScale = scale < 0 ? 0 : scale; }
 
 double timeScale() { return g_timeScale; }

@@ -27,6 +27,30 @@ inline void microtask(std::function<void()> fn) { postToLoop(std::move(fn)); }
 // Arms a one-shot timer of real time (no time scale).
 void runAfter(int64_t ms, std::function<void()> fn);
 
+// A one-shot timer of real time (no time scale) that can be called off: stopped, or destroyed
+// before it fires, it leaves the loop's timers at once. A wait that has a time-out owns one, so
+// a wait that ends early leaves no timer behind for the rest of its time-out (the loop's timers
+// are kept in one sorted list, so every timer left there makes each later one dearer). With
+// ms <= 0 fn runs on a later step, as runAfter does.
+class OneShotTimer {
+public:
+    OneShotTimer(int64_t ms, std::function<void()> fn);
+    ~OneShotTimer();
+    OneShotTimer(const OneShotTimer&) = delete;
+    OneShotTimer& operator=(const OneShotTimer&) = delete;
+
+    // Calls the timer off when it has not fired yet.
+    void stop();
+    // Started, and neither fired nor stopped.
+    bool isActive() const;
+    // How many such timers of the process are active now.
+    static int activeCount();
+
+private:
+    class Clock;
+    std::unique_ptr<Clock> m_clock;
+};
+
 // co_await yieldNow(): the coroutine continues on a later step.
 struct LaterStep {
     bool await_ready() const noexcept { return false; }

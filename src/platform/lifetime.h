@@ -79,7 +79,8 @@ private:
 // checks its guard when it resumes.
 QCoro::Task<void> pause(int64_t ms, LifeGuard guard);
 
-// Runs fn after ms of real time, unless the life has ended by then; its timer stops with the life.
+// Runs fn after ms of real time, unless the life has ended by then (the timer itself still waits
+// out its time in the loop; a wait that is called off early owns a OneShotTimer instead).
 void runAfter(int64_t ms, std::function<void()> fn, const LifeGuard& guard);
 
 } // namespace zd

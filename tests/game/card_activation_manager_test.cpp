@@ -129,17 +129,21 @@ TEST(CardActivationManagerTest, WaitEndsWhenTheScreenSignals) {
     manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
     EXPECT_TRUE(manager.isDisplayPending());
 
+    const int timersBefore = OneShotTimer::activeCount();
     bool first = false;
     bool second = false;
     auto waiterA = waitAndMark(&manager, &first);
     auto waiterB = waitAndMark(&manager, &second);
-    // Still waiting a few steps later.
+    // Still waiting a few steps later, each wait with its time-out armed.
     test::spinUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_FALSE(first);
+    EXPECT_EQ(OneShotTimer::activeCount(), timersBefore + 2);
 
     manager.signalDisplayComplete();
     EXPECT_TRUE(test::spinUntil([&] { return first && second; }, std::chrono::seconds(2)));
     EXPECT_FALSE(log.contains("timed out"));
+    // A display shown in time leaves no time-out waiting out its five seconds.
+    EXPECT_EQ(OneShotTimer::activeCount(), timersBefore);
 }
 
 TEST(CardActivationManagerTest, UnsignalledWaitTimesOutWithOneLogLine) {
@@ -170,11 +174,13 @@ TEST(CardActivationManagerTest, ResetEndsAPendingWaitAtOnceAndKeepsTheHooks) {
     manager.startActivation(Player::player2, test::namedCard("a"), CardActivationType::spell);
     manager.startActivation(Player::player2, test::namedCard("b"), CardActivationType::spell);
 
+    const int timersBefore = OneShotTimer::activeCount();
     bool finished = false;
     auto waiter = waitAndMark(&manager, &finished);
     manager.reset();
-    // The default 5 s time-out is in force: the wait ends long before it.
+    // The default 5 s time-out is in force: the wait ends long before it, and calls it off.
     EXPECT_TRUE(test::spinUntil([&] { return finished; }, std::chrono::seconds(2)));
+    EXPECT_EQ(OneShotTimer::activeCount(), timersBefore);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(manager.currentActivation(), nullptr);
     EXPECT_TRUE(manager.pendingQueue().empty());

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace zd {
@@ -201,6 +203,66 @@ TEST(Pause, ScaledPauseWaitsForRealTime) {
     // Only a lower bound: a busy machine may wait longer, never shorter.
     EXPECT_GE(clock.elapsed(), 40);
     setTimeScale(0);
+}
+
+TEST(OneShotTimer, FiresOnceAfterItsTimeAndIsCountedOnlyWhileArmed) {
+    const int before = OneShotTimer::activeCount();
+    int fired = 0;
+    QElapsedTimer clock;
+    clock.start();
+    OneShotTimer timer(30, [&fired] { ++fired; });
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(OneShotTimer::activeCount(), before + 1);
+    ASSERT_TRUE(test::spinUntil([&] { return fired > 0; }, std::chrono::seconds(5)));
+    EXPECT_GE(clock.elapsed(), 30);
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_EQ(OneShotTimer::activeCount(), before);
+    // Stopping a timer that has fired changes nothing, and it never fires again.
+    timer.stop();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(60));
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(OneShotTimer::activeCount(), before);
+}
+
+TEST(OneShotTimer, CalledOffByStopOrByItsEndItLeavesAtOnceAndNeverRuns) {
+    const int before = OneShotTimer::activeCount();
+    bool stoppedRan = false;
+    bool droppedRan = false;
+    OneShotTimer stopped(20, [&stoppedRan] { stoppedRan = true; });
+    {
+        const OneShotTimer dropped(20, [&droppedRan] { droppedRan = true; });
+        EXPECT_EQ(OneShotTimer::activeCount(), before + 2);
+    }
+    EXPECT_EQ(OneShotTimer::activeCount(), before + 1);
+    stopped.stop();
+    EXPECT_FALSE(stopped.isActive());
+    EXPECT_EQ(OneShotTimer::activeCount(), before);
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(60));
+    EXPECT_FALSE(stoppedRan);
+    EXPECT_FALSE(droppedRan);
+}
+
+TEST(OneShotTimer, ACallbackMayEndItsOwnTimer) {
+    std::optional<OneShotTimer> timer;
+    bool ran = false;
+    timer.emplace(5, [&] {
+        timer.reset();
+        ran = true;
+    });
+    ASSERT_TRUE(test::spinUntil([&] { return ran; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(timer.has_value());
+}
+
+TEST(OneShotTimer, WithoutATimeItRunsOnALaterStepAndArmsNothing) {
+    const int before = OneShotTimer::activeCount();
+    std::vector<std::string> events;
+    postToLoop([&events] { events.push_back("posted first"); });
+    const OneShotTimer now(0, [&events] { events.push_back("timer"); });
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(now.isActive());
+    EXPECT_EQ(OneShotTimer::activeCount(), before);
+    ASSERT_TRUE(test::spinUntil([&] { return events.size() == 2; }, std::chrono::seconds(2)));
+    EXPECT_EQ(events, (std::vector<std::string>{"posted first", "timer"}));
 }
 
 QCoro::Task<int> delayedValue(Completer<int> gate) { co_return co_await gate; }

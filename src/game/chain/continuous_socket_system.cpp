@@ -12,14 +12,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace zd {
 namespace {
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
 
 std::optional<int64_t> wholeNumber(const std::optional<Json>& value) {
     if (!value || !value->is_number_integer()) {
@@ -47,6 +46,8 @@ void ContinuousSocketSystem::_log(const std::string& line) const {
         onLog("[ContinuousSocketSystem] " + line);
     }
 }
+
+bool ContinuousSocketSystem::_logging() const { return onLog && (!listening || listening()); }
 
 PlayerState* ContinuousSocketSystem::_sideOf(Player player) const {
     return gameState ? gameState->playerStateOrNull(player) : nullptr;
@@ -147,18 +148,24 @@ std::vector<SocketAbilityGrant> ContinuousSocketSystem::getActiveAbilityGrants(P
 void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketStatModifier& modifier) const {
     const std::string& stat = modifier.stat;
     const int64_t amount = modifier.amount;
-    const std::string source = " to " + unit.card->name + " from socket " + modifier.sourceId;
+    // "Applied <stat><kind> +<amount> to <unit> from socket <id>"
+    const auto applied = [&](std::string_view what, std::string_view kind) {
+        if (_logging()) {
+            _log("Applied " + std::string(what) + std::string(kind) + " +" + formatNumber(amount) + " to " +
+                 unit.card->name + " from socket " + modifier.sourceId);
+        }
+    };
     StatLayer& bonus = unit.layer(StatLayerId::socket);
     if (endsWith(stat, "Atk")) {
-        const std::string type = stat.substr(0, stat.size() - 3);
+        const std::string_view type = std::string_view(stat).substr(0, stat.size() - 3);
         bonus.manifestAtk[type] += amount;
-        _log("Applied " + type + " ATK +" + formatNumber(amount) + source);
+        applied(type, " ATK");
         return;
     }
     if (endsWith(stat, "Def") && stat.size() > 3) {
-        const std::string type = stat.substr(0, stat.size() - 3);
+        const std::string_view type = std::string_view(stat).substr(0, stat.size() - 3);
         bonus.manifestDef[type] += amount;
-        _log("Applied " + type + " DEF +" + formatNumber(amount) + source);
+        applied(type, " DEF");
         return;
     }
     const std::string lower = lowerCase(stat);
@@ -173,7 +180,7 @@ void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketS
     } else if (lower == "speed") {
         bonus.speed += amount;
     }
-    _log("Applied " + stat + " +" + formatNumber(amount) + source);
+    applied(stat, "");
 }
 
 void ContinuousSocketSystem::applyPassiveModifiers() {

@@ -49,6 +49,9 @@ public:
     GameState* gameState = nullptr;
     // Console lines, each beginning "[ContinuousSocketSystem] ".
     std::function<void(const std::string&)> onLog;
+    // Whether onLog's lines go anywhere now; unset, every line is built. The bonuses are laid
+    // again at every change of the board, so their lines are built only while someone hears.
+    std::function<bool()> listening;
 
     void setGameState(GameState* state) { gameState = state; }
 
@@ -70,6 +73,7 @@ private:
     void _cleanupStaleAuraBuffs(const std::set<std::string>& currentAuraIds);
     void _processStartOfTurnEffect(const SocketedCard& socket, const CardEffect& effect, PlayerState& side);
     void _log(const std::string& line) const;
+    bool _logging() const;
     PlayerState* _sideOf(Player player) const;
 };
 

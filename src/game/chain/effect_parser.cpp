@@ -30,8 +30,10 @@ std::unordered_map<const CardModel*, CachedCard>& parseCache() {
 }
 
 // A kept entry belongs to the given record only while that record is alive: a new card built
-// at a freed card's address finds the old entry expired.
-bool isCurrentFor(const CachedCard& entry, const CardModelPtr& card) { return entry.card.lock() == card; }
+// at a freed card's address finds the old entry expired. The entry is found by the record's
+// address, and two live records never share one, so an entry that has not expired is the
+// record's own: no reference is taken to tell (a lookup runs for every unit at every event).
+bool isCurrentFor(const CachedCard& entry) { return !entry.card.expired(); }
 
 void dropExpired(std::unordered_map<const CardModel*, CachedCard>& cache) {
     std::erase_if(cache, [](const auto& item) { return item.second.card.expired(); });
@@ -136,7 +138,7 @@ ActivatableEffectPtr EffectParser::parseCardEffect(const CardEffect& effect, Pla
 const std::vector<ActivatableEffect>& EffectParser::_parsedEffects(const CardModelPtr& card) {
     auto& cache = parseCache();
     auto found = cache.find(card.get());
-    if (found == cache.end() || !isCurrentFor(found->second, card)) {
+    if (found == cache.end() || !isCurrentFor(found->second)) {
         dropExpired(cache);
         CachedCard entry;
         entry.card = card;

@@ -127,6 +127,7 @@ GameManager::GameManager() {
     m_chainController = std::make_unique<ChainController>();
     continuousSocketSystem = std::make_unique<ContinuousSocketSystem>();
     continuousSocketSystem->onLog = console;
+    continuousSocketSystem->listening = [] { return logListening(); };
     m_chainController->effectResolver.hitsplatController = m_hitsplatController.get();
     m_chainController->effectResolver.vfxController = m_vfxController.get();
     m_chainController->vfxController = m_vfxController.get();

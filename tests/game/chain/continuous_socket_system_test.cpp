@@ -142,6 +142,37 @@ TEST_F(ContinuousSocketSystemTest, ManifestMapsStructuresAndUnusableValues) {
     EXPECT_EQ(auraCount(*wall), 0);
 }
 
+TEST_F(ContinuousSocketSystemTest, EachBonusIsToldOnceAndOnlyBuiltWhileSomeoneListens) {
+    socket(Player::player1, 0, "Forge",
+           {passive("modify_manifest_stats", "all_friendly_units", Json{{"fireAtk", 2}, {"slashDef", 1}}),
+            passive("modify_stat", "all_friendly_units", 3, "atk")});
+    auto fighter = unit("fighter", Player::player1, Position(3, 3));
+    const std::vector<std::string> told = {
+        "[ContinuousSocketSystem] Applied fire ATK +2 to fighter_card from socket Forge_socket_0_1",
+        "[ContinuousSocketSystem] Applied slash DEF +1 to fighter_card from socket Forge_socket_0_1",
+        "[ContinuousSocketSystem] Applied atk +3 to fighter_card from socket Forge_socket_0_1"};
+
+    bool hearing = true;
+    system.listening = [&hearing] { return hearing; };
+    system.applyPassiveModifiers();
+    EXPECT_EQ(lines, told);
+
+    // Unheard, the same pass lays the same bonuses and tells nothing.
+    lines.clear();
+    hearing = false;
+    system.applyPassiveModifiers();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(fighter->socketManifestAtkBonus().at("fire"), 2);
+    EXPECT_EQ(fighter->socketManifestDefBonus().at("slash"), 1);
+    EXPECT_EQ(fighter->socketAtkBonus(), 3);
+    EXPECT_EQ(auraCount(*fighter), 1);
+
+    // Without a listening hook every line is told.
+    system.listening = nullptr;
+    system.applyPassiveModifiers();
+    EXPECT_EQ(lines, told);
+}
+
 TEST_F(ContinuousSocketSystemTest, AnEmptiedSocketLosesItsBonusAndAuraButUnitAurasStay) {
     socket(Player::player1, 0, "Banner", {passive("modify_stat", std::nullopt, 2, "move")});
     auto own = unit("own", Player::player1, Position(3, 3));

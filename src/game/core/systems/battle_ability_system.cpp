@@ -303,7 +303,11 @@ std::optional<BattleAbility> BattleAbilitySystem::getBattleAbility(const UnitOnB
     return std::nullopt;
 }
 
-bool BattleAbilitySystem::hasBattleAbility(const UnitOnBoard& unit) { return getBattleAbility(unit).has_value(); }
+bool BattleAbilitySystem::hasBattleAbility(const UnitOnBoard& unit) {
+    // Asked of every unit as its turn is weighed: the ability is looked for, not read.
+    return unit.card && std::any_of(unit.card->effects.begin(), unit.card->effects.end(),
+                                    [](const CardEffect& effect) { return effect.trigger == "battle_ability"; });
+}
 
 BattleAbilityCheckResult BattleAbilitySystem::canUseBattleAbility(const UnitOnBoard& unit, const GameState& state) {
     const auto ability = getBattleAbility(unit);

@@ -166,10 +166,15 @@ bool GameStartSystem::_checkTileCondition(const CardEffect& effect, const Positi
 
 UnitTurnStartResult GameStartSystem::processUnitTurnStartEffects(const UnitsByCell& unitsByCell, Player player,
                                                                  const std::string& playerName, const TileMap& tiles) {
-    // Each unit once, in the order its first cell is met, with every cell it covers.
+    const auto givesFlow = [](const CardEffect& effect) {
+        return effect.trigger == "on_turn_start" && effect.effect == "flow_gain";
+    };
+    // Each unit that can gain its side flow once, in the order its first cell is met, with every
+    // cell it covers (the others, most of the board, are passed over before anything is gathered).
     std::vector<std::pair<std::shared_ptr<UnitOnBoard>, std::vector<Position>>> owned;
     for (const auto& [cell, unit] : unitsByCell) {
-        if (!unit || unit->owner != player) {
+        if (!unit || unit->owner != player ||
+            std::none_of(unit->card->effects.begin(), unit->card->effects.end(), givesFlow)) {
             continue;
         }
         auto known = std::find_if(owned.begin(), owned.end(),
@@ -184,7 +189,7 @@ UnitTurnStartResult GameStartSystem::processUnitTurnStartEffects(const UnitsByCe
     UnitTurnStartResult result;
     for (const auto& [unit, cells] : owned) {
         for (const auto& effect : unit->card->effects) {
-            if (effect.trigger != "on_turn_start" || effect.effect != "flow_gain") {
+            if (!givesFlow(effect)) {
                 continue;
             }
             const bool holds = std::any_of(cells.begin(), cells.end(), [&](const Position& cell) {

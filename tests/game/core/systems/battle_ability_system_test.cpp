@@ -233,9 +233,17 @@ TEST(BattleAbilityTest, TheFirstBattleAbilityOfTheCardIsTheUnitsAbility) {
     card->effects = {passive, battleAbility("line_aoe_damage"), battleAbility("heal_target")};
     auto twin = match.add(card, Player::player1, Position(0, 0));
     EXPECT_EQ(BattleAbilitySystem::getBattleAbility(*twin)->effect, "line_aoe_damage");
+    EXPECT_TRUE(BattleAbilitySystem::hasBattleAbility(*twin));
 
     auto none = match.add("Plain", Player::player1, Position(6, 6));
     EXPECT_FALSE(BattleAbilitySystem::hasBattleAbility(*none));
+    // Only the trigger makes an ability: an effect merely named like one does not.
+    auto namedOnly = unitCard("Pretender");
+    CardEffect named;
+    named.trigger = "passive";
+    named.effect = "battle_ability";
+    namedOnly->effects = {named};
+    EXPECT_FALSE(BattleAbilitySystem::hasBattleAbility(*match.add(namedOnly, Player::player1, Position(5, 6))));
     EXPECT_EQ(BattleAbilitySystem::canUseBattleAbility(*none, *match.state).reason, "Unit has no battle ability");
     EXPECT_EQ(BattleAbilitySystem::useBattleAbility(*none, *match.state, {}, std::nullopt, {}).message,
               "Unit has no battle ability");

@@ -163,7 +163,11 @@ TEST(GameStartSystemTest, UnitFlowGainHonoursTheTileCondition) {
     auto walker = unitOf(unitCard("w", "Walker", {flowGain(Json::array({"water"}))}), "w", Player::player1, {2, 2});
     auto anywhere = unitOf(unitCard("a", "Anywhere", {flowGain(Json("water"), 2)}), "a", Player::player1, {3, 3});
     auto foe = unitOf(unitCard("f", "Foe", {flowGain()}), "f", Player::player2, {4, 4});
-    for (const auto& unit : {swimmer, walker, anywhere, foe}) {
+    // Own units met first whose turn-start effects give no flow, or whose flow comes otherwise.
+    auto healer =
+        unitOf(unitCard("h", "Healer", {effectOf("on_turn_start", "heal_self", 2)}), "h", Player::player1, {0, 0});
+    auto spring = unitOf(unitCard("p", "Spring", {effectOf("passive", "flow_gain", 5)}), "p", Player::player1, {0, 4});
+    for (const auto& unit : {healer, spring, swimmer, walker, anywhere, foe}) {
         put(cells, unit);
     }
 
