@@ -479,27 +479,78 @@ QImage* plainImageOf(QPainter& painter, bool additiveToo = false) {
     return image;
 }
 
-// The stack's colour at each step of the distance from the centre, premultiplied and rounded once.
-// Each disc's coverage at each step of the table, entry by entry (entry i's discs in a row).
+// Each disc's coverage at each step of the table, disc by disc (disc k's entries in a row).
 void ringCoverages(std::vector<RingPlan>& plans, double step, size_t entries, std::vector<double>& coverages) {
     coverages.resize(entries * plans.size());
     auto out = coverages.begin();
-    for (size_t i = 0; i < entries; ++i) {
-        const double d = static_cast<double>(i) * step;
-        for (auto& ring : plans) {
-            *out++ = coverageAt(ring, d);
+    for (auto& ring : plans) {
+        for (size_t i = 0; i < entries; ++i) {
+            *out++ = coverageAt(ring, static_cast<double>(i) * step);
         }
     }
 }
 
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#define ZD_TABLE_AVX2 1
+// Four values of 0 .. 1 as 0 .. 255, clamped and cut as buildRingTable's channels are.
+__attribute__((target("avx2"))) inline __m128i tableChannels(__m256d v) {
+    const __m256d full = _mm256_set1_pd(255.0);
+    const __m256d rounded = _mm256_add_pd(_mm256_mul_pd(v, full), _mm256_set1_pd(0.5));
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(rounded, _mm256_setzero_pd()), full));
+}
+
+// buildRingTable's entries four at a time, lane by lane the same arithmetic as one by one (so the
+// same entries), up to the last whole group of four; returns the first entry it left.
+__attribute__((target("avx2"))) size_t buildRingEntriesAvx2(const std::vector<RingPlan>& plans,
+                                                            const double* coverages, size_t entries,
+                                                            uint32_t* table) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    size_t i = 0;
+    for (; i + 4 <= entries; i += 4) {
+        __m256d a = zero;
+        __m256d r = zero;
+        __m256d g = zero;
+        __m256d b = zero;
+        size_t at = i;
+        for (const auto& ring : plans) {
+            const __m256d lit = _mm256_mul_pd(_mm256_set1_pd(ring.alpha), _mm256_loadu_pd(coverages + at));
+            const __m256d over = _mm256_min_pd(_mm256_max_pd(lit, zero), one);
+            const __m256d keep = _mm256_sub_pd(one, over);
+            a = _mm256_add_pd(over, _mm256_mul_pd(a, keep));
+            r = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ring.red), over), _mm256_mul_pd(r, keep));
+            g = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ring.green), over), _mm256_mul_pd(g, keep));
+            b = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ring.blue), over), _mm256_mul_pd(b, keep));
+            at += entries;
+        }
+        const __m128i pa = tableChannels(a);
+        const __m128i high =
+            _mm_or_si128(_mm_slli_epi32(pa, 24), _mm_slli_epi32(_mm_min_epi32(tableChannels(r), pa), 16));
+        const __m128i low =
+            _mm_or_si128(_mm_slli_epi32(_mm_min_epi32(tableChannels(g), pa), 8), _mm_min_epi32(tableChannels(b), pa));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(table + i), _mm_or_si128(high, low));
+    }
+    return i;
+}
+#endif
+
+// The stack's colour at each step of the distance from the centre, premultiplied and rounded once.
 void buildRingTable(const std::vector<RingPlan>& plans, const std::vector<double>& coverages, size_t entries,
                     std::vector<uint32_t>& table) {
     table.resize(entries);
-    auto coverageOf = coverages.begin();
-    for (size_t i = 0; i < entries; ++i) {
+    size_t first = 0;
+#if defined(ZD_TABLE_AVX2)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        first = buildRingEntriesAvx2(plans, coverages.data(), entries, table.data());
+    }
+#endif
+    for (size_t i = first; i < entries; ++i) {
         double a = 0, r = 0, g = 0, b = 0;
+        size_t at = i;
         for (const auto& ring : plans) {
-            const double coverage = *coverageOf++;
+            const double coverage = coverages[at];
+            at += entries;
             const double over = std::clamp(ring.alpha * coverage, 0.0, 1.0);
             const double keep = 1.0 - over;
             a = over + a * keep;

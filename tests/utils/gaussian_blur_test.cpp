@@ -369,6 +369,52 @@ TEST(FillBlurredRings, AStackOfNewColoursKeepsItsOwnDiscsAndNoOtherStacks) {
     EXPECT_EQ(paint(stack(0.3, glow, core)), small);
 }
 
+TEST(FillBlurredRings, AStackIsItsDiscsLaidOneOverAnother) {
+    // The stack's table lays each disc over those under it at each distance; laid one by one, each
+    // disc rounds to 8 bits on its own, so the two agree within a step a disc. The discs differ in
+    // size, blur and colour, so a disc read with another's coverage or colour shows, and their
+    // tables are of several lengths.
+    const std::array<std::array<BlurredRing, 3>, 4> stacks{{
+        {BlurredRing{9.0, 4.0, QColor(0, 200, 255, 90)}, BlurredRing{5.0, 1.5, QColor(255, 120, 30, 160)},
+         BlurredRing{2.0, 0.0, QColor(255, 255, 255, 230)}},
+        {BlurredRing{3.0, 6.0, QColor(255, 40, 90, 200)}, BlurredRing{7.5, 0.8, QColor(20, 255, 60, 70)},
+         BlurredRing{0.4, 0.0, QColor(255, 255, 200, 255)}},
+        {BlurredRing{12.0, 2.2, QColor(90, 90, 255, 140)}, BlurredRing{1.0, 3.3, QColor(255, 255, 0, 255)},
+         BlurredRing{6.0, 0.0, QColor(200, 0, 200, 40)}},
+        {BlurredRing{4.4, 1.1, QColor(255, 255, 255, 120)}, BlurredRing{8.8, 5.5, QColor(0, 80, 40, 220)},
+         BlurredRing{1.7, 0.6, QColor(255, 0, 0, 180)}},
+    }};
+    const QPointF centre(31.4, 30.7);
+    for (size_t s = 0; s < stacks.size(); ++s) {
+        const auto& rings = stacks[s];
+        auto paint = [&](auto draw) {
+            QImage image(64, 62, QImage::Format_ARGB32_Premultiplied);
+            image.fill(qRgba(12, 30, 50, 255));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            draw(painter);
+            return image;
+        };
+        const QImage stacked = paint([&](QPainter& painter) { fillBlurredRings(painter, centre, rings); });
+        const QImage oneByOne = paint([&](QPainter& painter) {
+            for (const auto& ring : rings) {
+                fillBlurredRings(painter, centre, std::span(&ring, 1));
+            }
+        });
+        int worst = 0;
+        for (int y = 0; y < stacked.height(); ++y) {
+            for (int x = 0; x < stacked.width(); ++x) {
+                const QRgb a = stacked.pixel(x, y);
+                const QRgb b = oneByOne.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        EXPECT_LE(worst, 3) << "stack " << s;
+        EXPECT_NE(stacked.pixel(31, 30), qRgba(12, 30, 50, 255)) << "stack " << s;
+    }
+}
+
 TEST(BlurRadius, IsTwoStandardDeviations) { EXPECT_DOUBLE_EQ(sigmaForBlurRadius(3.0), 1.5); }
 
 struct BlurredArcCase {
