@@ -8,6 +8,7 @@
 #include "game/test_board.h"
 #include "models/shipped_card_set.h"
 #include "platform/log.h"
+#include "support/after_aura_passes.h"
 
 #include <gtest/gtest.h>
 
@@ -890,24 +891,12 @@ TEST(VisionInSeededMatches, TheSnapshotCheckByStampsAnswersAsTheFullComparison) 
         HeadlessMatchOptions options = HeadlessMatchOptions::computer(seed);
         options.keepLogs = false;
         SnapshotCheckReference reference;
-        int64_t step = 0;
         options.onMatchInitialized = [&](GameManager& manager) {
             ASSERT_NE(manager.gameState, nullptr);
             ASSERT_NE(manager.turnManager, nullptr);
-            const auto checked = [&reference, &step, &manager, seed](std::function<void()> inner) {
-                return [&reference, &step, &manager, seed, inner = std::move(inner)]() {
-                    if (inner) {
-                        inner();
-                    }
-                    ++step;
-                    if (manager.gameState) {
-                        reference.check(*manager.gameState,
-                                        "seed " + std::to_string(seed) + ", step " + std::to_string(step));
-                    }
-                };
-            };
-            manager.turnManager->onRecalculateAuras = checked(manager.turnManager->onRecalculateAuras);
-            manager.gameState->onUnitLeftBoard = checked(manager.gameState->onUnitLeftBoard);
+            test::checkAfterEveryAuraPass(manager, [&reference, seed](GameState& state, int64_t step) {
+                reference.check(state, "seed " + std::to_string(seed) + ", step " + std::to_string(step));
+            });
         };
         const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), options);
         ASSERT_TRUE(reference.failure.empty()) << reference.failure;

@@ -665,6 +665,19 @@ template <typename Draw> QImage paintedOver(const QImage& ground, const Upscaled
     return target;
 }
 
+// The case's plane scaled five times over the colour within its region: laid first (as the first
+// layer, each pixel written without a blend) or blended over what the ground holds.
+QImage upscaledOverWithin(const QImage& ground, const UpscaledOverWithinCase& c, const QImage& plane, QRgb colour,
+                          bool laid) {
+    return paintedOver(ground, c, [&](QPainter& painter) {
+        if (laid) {
+            fillLaidUpscaledWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+        } else {
+            fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
+        }
+    });
+}
+
 // Each pixel of the region within the area gets what fillUpscaledOver gives it, colour and plane,
 // where the plane is empty too; every other pixel keeps what it held.
 TEST_P(FillUpscaledOverWithin, WritesTheRegionAsFillUpscaledOverAndLeavesTheRestAlone) {
@@ -731,17 +744,8 @@ TEST_P(FillUpscaledOverWithin, LaidFirstComesWithinTwoStepsOfTheRegionAndLeavesT
     const QImage plane = glowPlaneSample(2);
     const QImage before = gradedGround();
     const QRgb colour = 0xFF102030;
-    auto render = [&](bool laid) {
-        return paintedOver(before, c, [&](QPainter& painter) {
-            if (laid) {
-                fillLaidUpscaledWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
-            } else {
-                fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
-            }
-        });
-    };
-    const QImage over = render(false);
-    const QImage laid = render(true);
+    const QImage over = upscaledOverWithin(before, c, plane, colour, false);
+    const QImage laid = upscaledOverWithin(before, c, plane, colour, true);
     const QRegion written = c.region & c.area;
     int lit = 0;
     for (int y = 0; y < before.height(); ++y) {
@@ -778,17 +782,8 @@ TEST_P(FillUpscaledOverWithin, AnOpaquePlaneLaidFirstIsThePlaneScaledOverTheColo
     }
     const QImage before = gradedGround();
     const QRgb colour = 0xFF102030;
-    auto render = [&](bool laid) {
-        return paintedOver(before, c, [&](QPainter& painter) {
-            if (laid) {
-                fillLaidUpscaledWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
-            } else {
-                fillUpscaledOverWithin(painter, c.area, colour, QPointF(c.topLeft), plane, plane.rect(), 5, c.region);
-            }
-        });
-    };
-    const QImage over = render(false);
-    const QImage laid = render(true);
+    const QImage over = upscaledOverWithin(before, c, plane, colour, false);
+    const QImage laid = upscaledOverWithin(before, c, plane, colour, true);
     ASSERT_NE(over, before);
     for (int y = 0; y < before.height(); ++y) {
         for (int x = 0; x < before.width(); ++x) {

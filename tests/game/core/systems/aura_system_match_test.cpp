@@ -7,6 +7,7 @@
 #include "models/shipped_card_set.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
+#include "support/after_aura_passes.h"
 
 #include <gtest/gtest.h>
 
@@ -165,24 +166,12 @@ TEST(AuraPassInSeededMatches, TheComputerMatchesPassesLeaveWhatAFirstPassLeaves)
         HeadlessMatchOptions options = HeadlessMatchOptions::computer(seed);
         options.keepLogs = false;
         PassReference reference;
-        int64_t pass = 0;
         options.onMatchInitialized = [&](GameManager& manager) {
             ASSERT_NE(manager.gameState, nullptr);
             ASSERT_NE(manager.turnManager, nullptr);
-            const auto checked = [&reference, &pass, &manager, seed](std::function<void()> inner) {
-                return [&reference, &pass, &manager, seed, inner = std::move(inner)]() {
-                    if (inner) {
-                        inner();
-                    }
-                    ++pass;
-                    if (manager.gameState) {
-                        reference.check(*manager.gameState,
-                                        "seed " + std::to_string(seed) + ", pass " + std::to_string(pass));
-                    }
-                };
-            };
-            manager.turnManager->onRecalculateAuras = checked(manager.turnManager->onRecalculateAuras);
-            manager.gameState->onUnitLeftBoard = checked(manager.gameState->onUnitLeftBoard);
+            test::checkAfterEveryAuraPass(manager, [&reference, seed](GameState& state, int64_t pass) {
+                reference.check(state, "seed " + std::to_string(seed) + ", pass " + std::to_string(pass));
+            });
         };
         const HeadlessMatchResult result = runHeadlessMatch(test::shippedHeadlessCards(), options);
         ASSERT_TRUE(reference.failure.empty()) << reference.failure;
