@@ -712,7 +712,10 @@ void AuraSystem::_findReach(const std::vector<UnitOnBoard*>& units) {
 
 namespace {
 
-// Whether the aura layer holds the two integers and nothing else, as a pass leaves it.
+// Whether the aura layer holds the two integers and nothing else, as a pass leaves it. Field by
+// field on purpose: comparing with a layer built to hold the two costs a few hundred instructions
+// a unit and pass (its containers made, compared and destroyed). A field added to StatLayer is
+// added here too, or a stray value in it would let the pass leave the unit alone.
 bool auraLayerHolds(const StatLayer& layer, int64_t healPerTurn, int64_t damageReduction) {
     return layer.healPerTurn == healPerTurn && layer.damageReduction == damageReduction && layer.hp == 0 &&
            layer.mana == 0 && layer.atk == 0 && layer.def == 0 && layer.speed == 0 && layer.move == 0 &&
