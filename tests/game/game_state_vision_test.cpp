@@ -938,6 +938,50 @@ TEST(VisionTest, SightingsAreRecordedInTheOrderTheCellsCameIntoSight) {
     EXPECT_EQ(keepCells, (std::vector<Position>{{3, 3}, {3, 4}, {4, 3}, {4, 4}}));
 }
 
+// Two units on the board under one id (a record left behind under the id of a unit placed anew)
+// are remembered once: the first of them the side makes out in the order of its cells gives the
+// snapshot, its cell and its turn, and a unit hidden from the side leaves no record for the
+// other to share.
+TEST(VisionTest, UnitsOfOneIdShareTheSightingOfTheFirstMadeOut) {
+    struct Case {
+        const char* what;
+        bool firstHidden;
+        Position remembered;
+    };
+    const Case cases[] = {
+        {"both made out", false, {6, 7}},
+        {"the first hidden", true, {8, 7}},
+    };
+    for (const auto& c : cases) {
+        auto state = openBoard();
+        place(*state, {"viewer", Player::player1, {7, 4}, visionOf(4)});
+        // Seen first: its row comes into sight before the twin's.
+        auto first = place(
+            *state, {"enemy", Player::player2, {6, 7}, [&c](CardModel& card) { card.stats->stealth = c.firstHidden; }});
+        first->currentHp = 4;
+        auto twin =
+            std::make_shared<UnitOnBoard>(test::plainCard("twin_card"), "enemy", Player::player2, Position(8, 7));
+        twin->currentHp = 2;
+        state->unitsByCell.insert_or_assign(twin->position, twin);
+        state->turnNumber = 3;
+        state->calculateVision(Player::player1);
+        ASSERT_EQ(state->isUnitConcealed(*first, Player::player1), c.firstHidden) << c.what;
+
+        ASSERT_EQ(state->lastKnownUnits.size(), 1u) << c.what;
+        const UnitOnBoardPtr snapshot = state->getLastKnownUnitState("enemy");
+        ASSERT_TRUE(snapshot) << c.what;
+        EXPECT_EQ(snapshot->position, c.remembered) << c.what;
+        EXPECT_EQ(snapshot->currentHp, c.firstHidden ? 2 : 4) << c.what;
+        EXPECT_EQ(state->lastKnownPositions.at("enemy"), c.remembered) << c.what;
+        EXPECT_EQ(state->getUnitLastSeenTurn("enemy", Player::player1), 3) << c.what;
+
+        // Seen again unchanged, the record stays; the twin still shares it.
+        state->calculateVision(Player::player1);
+        EXPECT_EQ(state->getLastKnownUnitState("enemy"), snapshot) << c.what;
+        EXPECT_EQ(state->lastKnownPositions.at("enemy"), c.remembered) << c.what;
+    }
+}
+
 // --- Snapshots kept or made anew ---
 
 // The snapshot holds what copyForFog makes of the live unit now.
