@@ -24,10 +24,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -424,6 +426,8 @@ public:
         const UnitOnBoard* unit;
         bool concealed;
         UnitOnBoardPtr snapshot;
+        // The record of the unit's id in lastKnownUnits once the unit was given its snapshot.
+        const UnitOnBoardPtr* remembered;
     };
     std::vector<Met> met;
     std::vector<const UnitOnBoard*> neutrals;
@@ -617,6 +621,14 @@ UnitOnBoardPtr snapshotOf(const VisionCache& cache, const UnitOnBoardPtr* kept, 
     return UnitOnBoardPtr(new UnitOnBoard(unit.copyForFog()), SnapshotDeleter{cache.serial});
 }
 
+// Whether two lists hold the same cells in the same order, compared as one block of memory: a
+// side's cells are compared with those its last rebuild left on every rebuild, some hundreds of
+// them, and a cell is two integers with nothing between them.
+static_assert(std::has_unique_object_representations_v<Position>);
+bool sameCellsInOrder(const std::vector<Position>& a, const std::vector<Position>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Position)) == 0);
+}
+
 bool isBushCell(const GameState& state, const VisionCache& cache, const Position& cell) {
     if (cache.inSquare(cell)) {
         return (cache.terrain.flags[static_cast<std::size_t>(cache.indexOf(cell))] & SightGrid::kBush) != 0;
@@ -793,8 +805,9 @@ void GameState::calculateSideVision(Player player) {
     CellSet& seen = visiblePositions[player];
     CellSet& bushSight = bushVisiblePositions[player];
     // The cells as the side's last rebuild left them, on the same grid and untouched since.
-    const bool intact = record.valid && record.terrainVersion == cache.terrainVersion && seen.cells() == record.cells;
-    const bool unchanged = intact && record.inputs == inputs && bushSight.cells() == record.bushCells;
+    const bool intact =
+        record.valid && record.terrainVersion == cache.terrainVersion && sameCellsInOrder(seen.cells(), record.cells);
+    const bool unchanged = intact && record.inputs == inputs && sameCellsInOrder(bushSight.cells(), record.bushCells);
     if (!unchanged) {
         // The units look out one after the other, each adding what the ones before it left
         // unseen, so up to the first unit whose row changed they add what they added last time:
@@ -892,24 +905,28 @@ void GameState::calculateSideVision(Player player) {
         }
         auto entry = std::find_if(met.begin(), met.end(), [&](const auto& e) { return e.unit == &unit; });
         if (entry == met.end()) {
-            met.push_back({&unit, isUnitConcealed(unit, player), nullptr});
+            met.push_back({&unit, isUnitConcealed(unit, player), nullptr, nullptr});
             entry = std::prev(met.end());
             if (!entry->concealed) {
-                // A unit of an id already sighted in this rebuild shares that sighting.
-                const auto same = std::find_if(met.begin(), entry, [&](const auto& e) {
-                    return e.snapshot && e.unit->instanceId == unit.instanceId;
+                // A unit of an id already sighted in this rebuild shares that sighting. Each unit
+                // sighted holds its id's record in the memory by then, and a record keeps its
+                // place while the memory only grows, so the same id is told by the same record.
+                UnitOnBoardPtr* kept = lastKnownUnits.get(unit.instanceId);
+                const auto same = kept == nullptr ? entry : std::find_if(met.begin(), entry, [kept](const auto& e) {
+                    return e.remembered == kept;
                 });
                 if (same != entry) {
                     entry->snapshot = same->snapshot;
+                    entry->remembered = kept;
                 } else {
                     // Kept in place: assigning a present key keeps its place in the map.
-                    UnitOnBoardPtr* kept = lastKnownUnits.get(unit.instanceId);
                     entry->snapshot = snapshotOf(cache, kept, unit);
                     if (kept == nullptr) {
-                        lastKnownUnits.insert_or_assign(unit.instanceId, entry->snapshot);
+                        kept = &lastKnownUnits.insert_or_assign(unit.instanceId, entry->snapshot).first->second;
                     } else if (*kept != entry->snapshot) {
                         *kept = entry->snapshot;
                     }
+                    entry->remembered = kept;
                     if (seenTurns == nullptr) {
                         seenTurns = &lastSeenTurns[player];
                     }

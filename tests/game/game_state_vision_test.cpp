@@ -938,6 +938,50 @@ TEST(VisionTest, SightingsAreRecordedInTheOrderTheCellsCameIntoSight) {
     EXPECT_EQ(keepCells, (std::vector<Position>{{3, 3}, {3, 4}, {4, 3}, {4, 4}}));
 }
 
+// Two units on the board under one id (a record left behind under the id of a unit placed anew)
+// are remembered once: the first of them the side makes out in the order of its cells gives the
+// snapshot, its cell and its turn, and a unit hidden from the side leaves no record for the
+// other to share.
+TEST(VisionTest, UnitsOfOneIdShareTheSightingOfTheFirstMadeOut) {
+    struct Case {
+        const char* what;
+        bool firstHidden;
+        Position remembered;
+    };
+    const Case cases[] = {
+        {"both made out", false, {6, 7}},
+        {"the first hidden", true, {8, 7}},
+    };
+    for (const auto& c : cases) {
+        auto state = openBoard();
+        place(*state, {"viewer", Player::player1, {7, 4}, visionOf(4)});
+        // Seen first: its row comes into sight before the twin's.
+        auto first = place(
+            *state, {"enemy", Player::player2, {6, 7}, [&c](CardModel& card) { card.stats->stealth = c.firstHidden; }});
+        first->currentHp = 4;
+        auto twin =
+            std::make_shared<UnitOnBoard>(test::plainCard("twin_card"), "enemy", Player::player2, Position(8, 7));
+        twin->currentHp = 2;
+        state->unitsByCell.insert_or_assign(twin->position, twin);
+        state->turnNumber = 3;
+        state->calculateVision(Player::player1);
+        ASSERT_EQ(state->isUnitConcealed(*first, Player::player1), c.firstHidden) << c.what;
+
+        ASSERT_EQ(state->lastKnownUnits.size(), 1u) << c.what;
+        const UnitOnBoardPtr snapshot = state->getLastKnownUnitState("enemy");
+        ASSERT_TRUE(snapshot) << c.what;
+        EXPECT_EQ(snapshot->position, c.remembered) << c.what;
+        EXPECT_EQ(snapshot->currentHp, c.firstHidden ? 2 : 4) << c.what;
+        EXPECT_EQ(state->lastKnownPositions.at("enemy"), c.remembered) << c.what;
+        EXPECT_EQ(state->getUnitLastSeenTurn("enemy", Player::player1), 3) << c.what;
+
+        // Seen again unchanged, the record stays; the twin still shares it.
+        state->calculateVision(Player::player1);
+        EXPECT_EQ(state->getLastKnownUnitState("enemy"), snapshot) << c.what;
+        EXPECT_EQ(state->lastKnownPositions.at("enemy"), c.remembered) << c.what;
+    }
+}
+
 // --- Snapshots kept or made anew ---
 
 // The snapshot holds what copyForFog makes of the live unit now.
@@ -1101,6 +1145,108 @@ TEST(VisionTest, ASnapshotNobodyElseHoldsIsRefreshedInPlace) {
     EXPECT_EQ(held->currentHp, heldHp);
     EXPECT_NE(state->getLastKnownUnitState("enemy"), held);
     expectFogCopyOf(*state->getLastKnownUnitState("enemy"), *enemy, "after a held snapshot");
+}
+
+// A record refreshed from the live unit holds what a new copyForFog of it holds, whatever the
+// record held before: a list or map emptied on either side, a buff list of the live stamp kept
+// while one edited on the record is not, a card given anew, and what copyForFog drops or
+// derives from the card.
+TEST(VisionTest, ARefreshedRecordHoldsWhatANewCopyWould) {
+    struct Case {
+        const char* what;
+        std::function<void(UnitOnBoard&)> changeLive;
+        std::function<void(UnitOnBoard&)> changeRecord;
+    };
+    const auto none = [](UnitOnBoard&) {};
+    const Case cases[] = {
+        {"nothing", none, none},
+        {"hit points and cell",
+         [](UnitOnBoard& unit) {
+             unit.currentHp -= 2;
+             unit.position = Position(3, 4);
+         },
+         none},
+        {"statuses, counters and shields emptied",
+         [](UnitOnBoard& unit) {
+             unit.statusEffects.clear();
+             unit.unitCounters = StatMap();
+             unit.shields.clear();
+         },
+         none},
+        {"statuses, counters and shields given",
+         [](UnitOnBoard& unit) {
+             unit.addStatusEffect("berserk");
+             unit.unitCounters.insert_or_assign("kills", 2);
+             ShieldInstance shield;
+             shield.id = "shield_2";
+             shield.currentValue = 3;
+             unit.addShield(shield);
+         },
+         [](UnitOnBoard& record) {
+             record.statusEffects.clear();
+             record.unitCounters = StatMap();
+             record.shields.clear();
+         }},
+        {"the buffs emptied", [](UnitOnBoard& unit) { unit.buffs.clear(); }, none},
+        {"a debuff more", [](UnitOnBoard& unit) { unit.addDebuff(buffNamed("slow")); }, none},
+        {"the record's buffs edited", none, [](UnitOnBoard& record) { record.buffs.edit().front().stacks = 7; }},
+        {"the record's debuffs emptied", none, [](UnitOnBoard& record) { record.debuffs.clear(); }},
+        {"a buff hidden from the enemy", [](UnitOnBoard& unit) { unit.buffs.edit().back().visibleToEnemy = false; },
+         none},
+        {"a layer's lists emptied",
+         [](UnitOnBoard& unit) {
+             unit.layer(StatLayerId::socket).abilities.clear();
+             unit.layer(StatLayerId::aura).manifestAtk = StatMap();
+         },
+         none},
+        {"a layer's lists given on the record only", none,
+         [](UnitOnBoard& record) {
+             record.layer(StatLayerId::item).removedAbilities.push_back("flying");
+             record.layer(StatLayerId::shield).effectiveness.insert_or_assign("fire", 2);
+         }},
+        {"gold scaling and a detached owner",
+         [](UnitOnBoard& unit) {
+             unit.layer(StatLayerId::goldScaling).manifestAtk.insert_or_assign("slash", 3);
+             unit.detachedOwner = Player::player1;
+         },
+         none},
+        {"another card and id",
+         [](UnitOnBoard& unit) {
+             auto card = std::make_shared<CardModel>(*test::plainCard("other_card"));
+             card->suit = "cups";
+             unit.card = card;
+             unit.instanceId = "enemy_again";
+         },
+         [](UnitOnBoard& record) { record.basicAttackManifests.push_back("stab"); }},
+    };
+    for (const auto& c : cases) {
+        auto state = openBoard();
+        auto enemy = place(*state, {"enemy", Player::player2, {7, 7}, [](CardModel& card) { card.stats->hp = 30; }});
+        enemy->addStatusEffect("waterlogged");
+        enemy->unitCounters.insert_or_assign("stealth_buildup", 1);
+        enemy->addBuff(buffNamed("guard"));
+        enemy->addBuff(buffNamed("ward"));
+        enemy->addDebuff(buffNamed("weak"));
+        enemy->layer(StatLayerId::socket).abilities.push_back("hover");
+        enemy->layer(StatLayerId::aura).manifestAtk.insert_or_assign("fire", 1);
+        ShieldInstance shield;
+        shield.id = "shield_1";
+        shield.currentValue = 5;
+        enemy->addShield(shield);
+        UnitOnBoard record = enemy->copyForFog();
+        c.changeLive(*enemy);
+        c.changeRecord(record);
+        record.assignFogCopyOf(*enemy);
+        EXPECT_TRUE(matchesFogCopyRecordByRecord(record, *enemy)) << c.what;
+        expectFogCopyOf(record, *enemy, c.what);
+        const UnitOnBoard fresh = enemy->copyForFog();
+        EXPECT_EQ(record.instanceId, fresh.instanceId) << c.what;
+        EXPECT_EQ(record.card, fresh.card) << c.what;
+        EXPECT_EQ(record.suit, fresh.suit) << c.what;
+        EXPECT_EQ(record.zodiacSign, fresh.zodiacSign) << c.what;
+        EXPECT_EQ(record.debuffs.size(), fresh.debuffs.size()) << c.what;
+        EXPECT_TRUE(record.buffLayerIsCurrent()) << c.what;
+    }
 }
 
 TEST(VisionTest, ARecordWrittenByOthersIsReplacedByASnapshot) {

@@ -132,8 +132,99 @@ UnitOnBoard UnitOnBoard::copyForFog() const {
     return copy;
 }
 
+namespace {
+
+// A list or map of the record made what it is in live. Most of a unit's lists and maps are empty
+// on both sides, and such a pair is left as it is instead of assigned through a call.
+template <typename Container> void assignUnlessBothEmpty(Container& to, const Container& from) {
+    if (!(to.empty() && from.empty())) {
+        to = from;
+    }
+}
+
+// A layer made what it is in live, in the terms of assignUnlessBothEmpty. The size below fails to
+// build until a field added to StatLayer is assigned here too.
+static_assert(sizeof(void*) != 8 || sizeof(StatLayer) == 208,
+              "a field was added to StatLayer: assign it in assignLayer, then update this size");
+void assignLayer(StatLayer& to, const StatLayer& from) {
+    to.hp = from.hp;
+    to.mana = from.mana;
+    to.atk = from.atk;
+    to.def = from.def;
+    to.speed = from.speed;
+    to.move = from.move;
+    to.vision = from.vision;
+    to.stealthVision = from.stealthVision;
+    to.invisibilityVision = from.invisibilityVision;
+    to.healPerTurn = from.healPerTurn;
+    to.damageReduction = from.damageReduction;
+    assignUnlessBothEmpty(to.manifestAtk, from.manifestAtk);
+    assignUnlessBothEmpty(to.manifestDef, from.manifestDef);
+    assignUnlessBothEmpty(to.effectiveness, from.effectiveness);
+    assignUnlessBothEmpty(to.abilities, from.abilities);
+    assignUnlessBothEmpty(to.removedAbilities, from.removedAbilities);
+}
+
+} // namespace
+
+// A snapshot is refreshed whenever the unit it shows changed, mostly in a few values (hit
+// points, cell, per-turn flags) while its lists stay as they were, so the record is assigned
+// member by member instead of as a whole: a list or map empty on both sides is left alone, a
+// buff or debuff list holding the live list's stamp already holds its very records
+// (BuffDebuffList), and what finishFogCopy writes anew (the detached owner, the gold-scaling
+// layer, the card's attack manifests, suit and sign) is not copied first. The size below fails to
+// build until a field added to the unit is assigned here too.
+static_assert(sizeof(void*) != 8 || sizeof(UnitOnBoard) == 2312,
+              "a field was added to UnitOnBoard: assign it in assignFogCopyOf, then update this size");
 void UnitOnBoard::assignFogCopyOf(const UnitOnBoard& live) {
-    *this = live;
+    if (instanceId != live.instanceId) {
+        instanceId = live.instanceId;
+    }
+    card = live.card;
+    owner = live.owner;
+    position = live.position;
+    category = live.category;
+    zIndex = live.zIndex;
+    currentHp = live.currentHp;
+    currentMana = live.currentMana;
+    speed = live.speed;
+    move = live.move;
+    attackRange = live.attackRange;
+    visionRange = live.visionRange;
+    atk = live.atk;
+    def = live.def;
+    assignUnlessBothEmpty(manifestAtk, live.manifestAtk);
+    assignUnlessBothEmpty(manifestDef, live.manifestDef);
+    assignUnlessBothEmpty(effectiveness, live.effectiveness);
+    level = live.level;
+    exp = live.exp;
+    hasMoved = live.hasMoved;
+    hasAttacked = live.hasAttacked;
+    isTapped = live.isTapped;
+    hasLeftBoard = live.hasLeftBoard;
+    assignUnlessBothEmpty(statusEffects, live.statusEffects);
+    feralBehavior = live.feralBehavior;
+    assignUnlessBothEmpty(unitCounters, live.unitCounters);
+    assignUnlessBothEmpty(equippedItems, live.equippedItems);
+    if (buffs.stamp() != live.buffs.stamp()) {
+        buffs = live.buffs;
+    }
+    if (debuffs.stamp() != live.debuffs.stamp()) {
+        debuffs = live.debuffs;
+    }
+    bonusAttacks = live.bonusAttacks;
+    blocksMovement = live.blocksMovement;
+    blocksVision = live.blocksVision;
+    width = live.width;
+    height = live.height;
+    assignUnlessBothEmpty(shields, live.shields);
+    for (std::size_t index = 0; index < kStatLayerCount; ++index) {
+        if (static_cast<StatLayerId>(index) != StatLayerId::goldScaling) {
+            assignLayer(_layers[index], live._layers[index]);
+        }
+    }
+    _buffLayerFrom = live._buffLayerFrom;
+    _itemSunPhase = live._itemSunPhase;
     finishFogCopy();
 }
 
