@@ -76,7 +76,7 @@ int64_t attackEstimate(const UnitOnBoard& unit, const UnitOnBoard& target) {
         return 100;
     }
     const int64_t damage = std::max<int64_t>(1, std::min(unit.atk - target.def, unit.atk));
-    const int64_t threat = target.card ? AICardEvaluator::getThreatLevel(*target.card) : 1;
+    const int64_t threat = target.card ? AICardEvaluator::getThreatLevel(target.card) : 1;
     return (damage < target.currentHp ? 20 : 45) + 3 * threat;
 }
 
@@ -590,7 +590,7 @@ std::shared_ptr<UnitOnBoard> AIController::_selectBestDebuffTarget(const std::ve
         if (isChampion(*target)) {
             return target;
         }
-        const int64_t threat = target->card ? AICardEvaluator::getThreatLevel(*target->card) : 1;
+        const int64_t threat = target->card ? AICardEvaluator::getThreatLevel(target->card) : 1;
         if (!best || threat > highest) {
             best = target;
             highest = threat;
