@@ -198,7 +198,10 @@ QCoro::Task<void> AIController::_playTurn() {
     if (state == nullptr || own == nullptr) {
         throw std::runtime_error("Game not initialized");
     }
-    threatHeatmap = ThreatHeatmap::compute(state->boardSquareSize(), aiPlayer, personality(), *state);
+    if (!threatHeatmap) {
+        threatHeatmap.emplace();
+    }
+    threatHeatmap->recompute(state->boardSquareSize(), aiPlayer, personality(), *state);
 
     const int64_t turn = state->turnNumber;
     AIDecisionLogger::logTurnStart(own->currentFlow, state->cycleNumber(), static_cast<int64_t>(own->hand.size()),

@@ -34,6 +34,7 @@ class SocketedCard;
 struct StartActivationOptions;
 class UnitOnBoard;
 struct ActivatedAbility;
+struct AttackChoice;
 struct BattleAbility;
 
 // The computer player of one side of a match. It holds no game state of its own: every action
@@ -226,6 +227,26 @@ protected:
     // --- The battle turn (ai_controller_battle.cpp) ---
     // The turn of processBattleUnit inside its guard.
     QCoro::Task<void> _playBattleUnit(std::shared_ptr<UnitOnBoard> unit);
+    // The unit's role, movement, preferences and cell, as the turn starts.
+    void _logBattleUnitStart(const UnitOnBoard& unit) const;
+    // The battle ability when the unit may use it now: its card effect, else null.
+    const CardEffect* _usableBattleAbility(const UnitOnBoard& acting) const;
+    double _scoreBattleAbility(const UnitOnBoard& acting, const CardEffect& effect, const AIPersonality* shaped) const;
+    // The most an attack on a target in reach is worth, to weigh the battle ability against; 0 without one.
+    int64_t _bestAttackEstimate(const std::shared_ptr<UnitOnBoard>& unit) const;
+    // Whether a champion is cornered: neither staying nor any cell it may still move to keeps it
+    // out of lethal reach. Never for another unit.
+    bool _championCornered(const std::shared_ptr<UnitOnBoard>& acting) const;
+    // The attack from where the unit stands (before its move: none when it may no longer
+    // attack; after it: the caller checked), with its log lines; no target without one worth it.
+    AttackChoice _chooseBattleAttack(const std::shared_ptr<UnitOnBoard>& unit, const AIPersonality* shaped,
+                                     bool afterMove) const;
+    // The cell the unit moves to, none when it stays; anyCell tells whether it had a cell to go to.
+    std::optional<Position> _chooseBattleMove(const std::shared_ptr<UnitOnBoard>& unit, const AIPersonality* shaped,
+                                              const ThreatHeatmap* heatmap, bool& anyCell);
+    // The careful move of a unit that only looks after allies; none when it stays.
+    std::optional<Position> _chooseSupportMove(const std::shared_ptr<UnitOnBoard>& unit, const AIPersonality* shaped,
+                                               const ThreatHeatmap* heatmap) const;
     // Chooses the battle ability's target, cell, discard and Flow and uses it; true only when
     // the match carried it out. Never fails.
     virtual QCoro::Task<bool> _useBattleAbilityAI(std::shared_ptr<UnitOnBoard> unit);

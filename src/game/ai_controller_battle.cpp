@@ -76,7 +76,7 @@ int64_t attackEstimate(const UnitOnBoard& unit, const UnitOnBoard& target) {
         return 100;
     }
     const int64_t damage = std::max<int64_t>(1, std::min(unit.atk - target.def, unit.atk));
-    const int64_t threat = target.card ? AICardEvaluator::getThreatLevel(*target.card) : 1;
+    const int64_t threat = target.card ? AICardEvaluator::getThreatLevel(target.card) : 1;
     return (damage < target.currentHp ? 20 : 45) + 3 * threat;
 }
 
@@ -97,6 +97,117 @@ QCoro::Task<void> AIController::processBattleUnit(std::shared_ptr<UnitOnBoard> u
     }
 }
 
+// --- What the battle turn weighs ---
+// Worked out in plain functions rather than in the turn itself: what a coroutine holds lives in
+// its frame, and the turn's frame, made for every unit on every turn, stays small enough for the
+// allocator's quick path.
+
+const CardEffect* AIController::_usableBattleAbility(const UnitOnBoard& acting) const {
+    if (!BattleAbilitySystem::hasBattleAbility(acting) || !canStillAttack(acting) ||
+        !gameManager.canUseBattleAbility(acting).canUse) {
+        return nullptr;
+    }
+    return battleAbilityEffectOf(acting);
+}
+
+double AIController::_scoreBattleAbility(const UnitOnBoard& acting, const CardEffect& effect,
+                                         const AIPersonality* shaped) const {
+    return AIEffectEvaluator::scoreBattleAbility(gameManager.getBattleAbilityTargets(acting), aiPlayer, effect,
+                                                 goalManager, shaped, gameManager.getBattleAbilityPlacements(acting),
+                                                 *gameManager.gameState, acting);
+}
+
+bool AIController::_championCornered(const std::shared_ptr<UnitOnBoard>& acting) const {
+    // A champion trades itself for its target only when neither staying nor any cell it may still
+    // move to keeps it out of lethal reach.
+    if (!isChampion(*acting)) {
+        return false;
+    }
+    std::vector<Position> cells{acting->position};
+    if (canStillMove(*acting)) {
+        const std::vector<Position> moves = gameManager.getValidMovePositions(acting);
+        cells.insert(cells.end(), moves.begin(), moves.end());
+    }
+    return !AITactics::championCanStayAlive(aiPlayer, *gameManager.gameState, *acting, cells);
+}
+
+AttackChoice AIController::_chooseBattleAttack(const std::shared_ptr<UnitOnBoard>& unit, const AIPersonality* shaped,
+                                               bool afterMove) const {
+    const std::vector<UnitPtr> targets = gameManager.getValidAttackTargets(unit);
+    if (afterMove) {
+        _log([&] { return "Attack targets after move: " + std::to_string(targets.size()); });
+        if (targets.empty()) {
+            _log("No attack targets after move - turn ends");
+            return {};
+        }
+    } else {
+        _log([&] { return "Attack targets in range: " + std::to_string(targets.size()); });
+        if (targets.empty() || !canStillAttack(*unit)) {
+            return {};
+        }
+    }
+    return AITactics::chooseBestAttackWithManifest(*unit, shaped, targets, _championCornered(unit));
+}
+
+std::optional<Position> AIController::_chooseBattleMove(const std::shared_ptr<UnitOnBoard>& unit,
+                                                        const AIPersonality* shaped, const ThreatHeatmap* heatmap,
+                                                        bool& anyCell) {
+    const std::vector<Position> candidates = gameManager.getValidMovePositions(unit);
+    _log([&] { return "Valid move positions: " + std::to_string(candidates.size()); });
+    anyCell = !candidates.empty();
+    if (!anyCell) {
+        return std::nullopt;
+    }
+    const GameState& state = *gameManager.gameState;
+    const StrategicStance stance = AITactics::evaluateStrategicStance(aiPlayer, shaped, state);
+    std::optional<Position> cell;
+    if (config.mode == AIMode::random) {
+        if (random.nextDouble() < 0.6) {
+            cell = candidates[static_cast<std::size_t>(random.nextInt(static_cast<int64_t>(candidates.size())))];
+            _log([&] { return "Random move: " + cell->toString(); });
+        }
+    } else {
+        cell =
+            AITactics::chooseBestMovePosition(aiPlayer, goalManager, heatmap, shaped, candidates, stance, state, *unit);
+    }
+    return cell;
+}
+
+std::optional<Position> AIController::_chooseSupportMove(const std::shared_ptr<UnitOnBoard>& unit,
+                                                         const AIPersonality* shaped,
+                                                         const ThreatHeatmap* heatmap) const {
+    if (!canStillMove(*unit)) {
+        return std::nullopt;
+    }
+    const std::vector<Position> candidates = gameManager.getValidMovePositions(unit);
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    return AITactics::chooseBestMovePosition(aiPlayer, goalManager, heatmap, shaped, candidates,
+                                             StrategicStance::defensive, *gameManager.gameState, *unit);
+}
+
+int64_t AIController::_bestAttackEstimate(const std::shared_ptr<UnitOnBoard>& unit) const {
+    int64_t bestAttack = 0;
+    for (const UnitPtr& target : gameManager.getValidAttackTargets(unit)) {
+        bestAttack = std::max(bestAttack, attackEstimate(*unit, *target));
+    }
+    return bestAttack;
+}
+
+void AIController::_logBattleUnitStart(const UnitOnBoard& unit) const {
+    const CardModel& card = *unit.card;
+    _log([&card] {
+        return "Unit role: " + std::string(AIRoleExtension::name(AICardEvaluator::getRole(card))) +
+               ", movement: " + std::string(AIMovementStyleExtension::name(AICardEvaluator::getMovementStyle(card)));
+    });
+    _log([&card] { return "Preferences: " + preferenceList(AICardEvaluator::getTargetPreferences(card)); });
+    _log([&unit] {
+        return "Position: " + unit.position.toString() + ", canMove: " + boolText(unit.canMove()) +
+               ", canAttack: " + boolText(canStillAttack(unit));
+    });
+}
+
 QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> unit) {
     const LifeGuard guard = m_life.guard();
     if (!unit || !unit->card) {
@@ -107,14 +218,10 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
     _log([&] { return "BATTLE PHASE - " + name + "'s turn"; });
     _log(kRule);
 
-    if (config.mode == AIMode::skip) {
-        _log("Skip mode - passing");
-        co_await _delay(config.stepDelayMs / 2);
-        co_return;
-    }
-    if (config.mode == AIMode::passive) {
-        _log("Passive mode - waiting");
-        co_await _delay(config.stepDelayMs);
+    if (config.mode == AIMode::skip || config.mode == AIMode::passive) {
+        const bool skipping = config.mode == AIMode::skip;
+        _log(skipping ? "Skip mode - passing" : "Passive mode - waiting");
+        co_await _delay(skipping ? config.stepDelayMs / 2 : config.stepDelayMs);
         co_return;
     }
     if (!gameManager.gameState) {
@@ -123,85 +230,36 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
     // Held for the whole turn: a personality set meanwhile cannot pull it away.
     const AIPersonalityPtr held = m_personality;
     const AIPersonality* shaped = held ? held.get() : &AIPersonality::sharedDefault();
-    const CardModel& card = *unit->card;
-
-    _log([&card] {
-        return "Unit role: " + std::string(AIRoleExtension::name(AICardEvaluator::getRole(card))) +
-               ", movement: " + std::string(AIMovementStyleExtension::name(AICardEvaluator::getMovementStyle(card)));
-    });
-    _log([&card] { return "Preferences: " + preferenceList(AICardEvaluator::getTargetPreferences(card)); });
-    _log([&unit] {
-        return "Position: " + unit->position.toString() + ", canMove: " + boolText(unit->canMove()) +
-               ", canAttack: " + boolText(canStillAttack(*unit));
-    });
-
-    // The battle ability when the unit may use it now: its card effect, else null.
-    const auto usableAbility = [this](const UnitOnBoard& acting) -> const CardEffect* {
-        if (!BattleAbilitySystem::hasBattleAbility(acting) || !canStillAttack(acting) ||
-            !gameManager.canUseBattleAbility(acting).canUse) {
-            return nullptr;
-        }
-        return battleAbilityEffectOf(acting);
-    };
-    const auto scoreAbility = [this, shaped](const UnitOnBoard& acting, const CardEffect& effect) {
-        return AIEffectEvaluator::scoreBattleAbility(
-            gameManager.getBattleAbilityTargets(acting), aiPlayer, effect, goalManager, shaped,
-            gameManager.getBattleAbilityPlacements(acting), *gameManager.gameState, acting);
-    };
+    _logBattleUnitStart(*unit);
     const ThreatHeatmap* heatmap = threatHeatmap ? &*threatHeatmap : nullptr;
 
-    // --- Units that only look after allies: the ability, else a careful move; never an attack ---
-    if (AITactics::isAllyFocusedSupport(unit->card)) {
+    // --- The battle ability: for a unit that only looks after allies whenever it is worth
+    // anything, for any other when it is worth more than the best attack in reach ---
+    const bool allyFocused = AITactics::isAllyFocusedSupport(unit->card);
+    if (allyFocused) {
         _log("Ally-focused support unit - checking for battle ability first");
-        if (const CardEffect* effect = usableAbility(*unit)) {
-            const double score = scoreAbility(*unit, *effect);
-            _log([&] { return "Support unit ability score: " + formatNumber(score); });
-            if (score > 0) {
-                const bool used = co_await _useBattleAbilityAI(unit);
-                if (!_alive(guard, this)) {
-                    co_return;
-                }
-                if (used) {
-                    _log([&] { return name + " used battle ability - turn complete"; });
-                    co_return;
-                }
-            }
-        }
-        if (canStillMove(*unit)) {
-            const std::vector<Position> candidates = gameManager.getValidMovePositions(unit);
-            if (!candidates.empty()) {
-                const std::optional<Position> cell =
-                    AITactics::chooseBestMovePosition(aiPlayer, goalManager, heatmap, shaped, candidates,
-                                                      StrategicStance::defensive, *gameManager.gameState, *unit);
-                if (cell) {
-                    co_await _stepBattleUnit(unit, *cell, "MOVING defensively", "Move failed: ", std::nullopt);
-                    if (!_alive(guard, this)) {
-                        co_return;
-                    }
-                }
-            }
-        }
-        _log([&] { return name + "'s turn complete (ally-focused support)"; });
-        co_return;
     }
-
-    // --- The battle ability, when it is worth more than the best attack in reach ---
-    if (const CardEffect* effect = usableAbility(*unit)) {
-        const double score = scoreAbility(*unit, *effect);
-        int64_t bestAttack = 0;
-        for (const UnitPtr& target : gameManager.getValidAttackTargets(unit)) {
-            bestAttack = std::max(bestAttack, attackEstimate(*unit, *target));
+    if (const CardEffect* effect = _usableBattleAbility(*unit)) {
+        const double score = _scoreBattleAbility(*unit, *effect, shaped);
+        bool worthIt = false;
+        if (allyFocused) {
+            _log([&] { return "Support unit ability score: " + formatNumber(score); });
+            worthIt = score > 0;
+        } else {
+            const int64_t bestAttack = _bestAttackEstimate(unit);
+            _log([&] {
+                return "Battle ability score: " + formatNumber(score) +
+                       " vs best attack: " + std::to_string(bestAttack);
+            });
+            worthIt = score > static_cast<double>(bestAttack) && score > 0;
         }
-        _log([&] {
-            return "Battle ability score: " + formatNumber(score) + " vs best attack: " + std::to_string(bestAttack);
-        });
-        if (score > static_cast<double>(bestAttack) && score > 0) {
+        if (worthIt) {
             const bool used = co_await _useBattleAbilityAI(unit);
             if (!_alive(guard, this)) {
                 co_return;
             }
             if (used) {
-                AIUnitGoal* goal = goalManager.getGoal(unit->instanceId);
+                AIUnitGoal* goal = allyFocused ? nullptr : goalManager.getGoal(unit->instanceId);
                 if (goal && goal->stealthPhase == StealthApproachPhase::activateStealth) {
                     goal->advanceStealthPhase();
                     _log([&] { return name + " stealth goal → advancing phase"; });
@@ -212,124 +270,96 @@ QCoro::Task<void> AIController::_playBattleUnit(std::shared_ptr<UnitOnBoard> uni
         }
     }
 
-    // A champion trades itself for its target only when neither staying nor any cell it may still
-    // move to keeps it out of lethal reach.
-    const auto cornered = [this](const std::shared_ptr<UnitOnBoard>& acting) {
-        if (!isChampion(*acting)) {
-            return false;
-        }
-        std::vector<Position> cells{acting->position};
-        if (canStillMove(*acting)) {
-            const std::vector<Position> moves = gameManager.getValidMovePositions(acting);
-            cells.insert(cells.end(), moves.begin(), moves.end());
-        }
-        return !AITactics::championCanStayAlive(aiPlayer, *gameManager.gameState, *acting, cells);
-    };
-
-    // --- The attack, and a step back out of reach after it ---
-    {
-        const std::vector<UnitPtr> targets = gameManager.getValidAttackTargets(unit);
-        _log([&] { return "Attack targets in range: " + std::to_string(targets.size()); });
-        if (!targets.empty() && canStillAttack(*unit)) {
-            const AttackChoice choice = AITactics::chooseBestAttackWithManifest(*unit, shaped, targets, cornered(unit));
-            if (choice.target) {
-                co_await _delay(config.stepDelayMs);
-                if (!_alive(guard, this)) {
-                    co_return;
-                }
-                _log([&] { return "ATTACKING " + nameOf(*choice.target) + manifestSuffix(choice.manifest); });
-                const std::optional<std::string> refusal =
-                    co_await _attackWithBattleUnit(unit, choice.target, choice.manifest);
-                if (!_alive(guard, this)) {
-                    co_return;
-                }
-                if (refusal) {
-                    _log([&] { return "Attack failed: " + *refusal; });
-                } else {
-                    if (gameManager.gameState->isGameOver()) {
-                        _log("Attack ended the game!");
-                        co_return;
-                    }
-                    if (canStillMove(*unit) && _shouldDisengageAfterAttack(*unit)) {
-                        _log([&] { return name + " attempting hit-and-run disengage..."; });
-                        co_await _tryDisengageMove(unit);
-                        if (!_alive(guard, this)) {
-                            co_return;
-                        }
-                    }
-                    _log([&] { return name + "'s turn complete (attacked)"; });
-                    co_return;
-                }
+    // The cell the unit moves to: for a unit that only looks after allies a careful one (it never
+    // attacks), for any other one after the attack, if it did not attack.
+    std::optional<Position> cell;
+    // One choice and one refusal serve the attack before the move and the one after it.
+    AttackChoice choice;
+    std::optional<std::string> refusal;
+    if (allyFocused) {
+        cell = _chooseSupportMove(unit, shaped, heatmap);
+    } else {
+        // --- The attack, and a step back out of reach after it ---
+        choice = _chooseBattleAttack(unit, shaped, false);
+        if (choice.target) {
+            co_await _delay(config.stepDelayMs);
+            if (!_alive(guard, this)) {
+                co_return;
             }
-        }
-    }
-
-    // --- The move, and an attack from the new cell ---
-    if (canStillMove(*unit)) {
-        const std::vector<Position> candidates = gameManager.getValidMovePositions(unit);
-        _log([&] { return "Valid move positions: " + std::to_string(candidates.size()); });
-        if (!candidates.empty()) {
-            const GameState& state = *gameManager.gameState;
-            const StrategicStance stance = AITactics::evaluateStrategicStance(aiPlayer, shaped, state);
-            std::optional<Position> cell;
-            if (config.mode == AIMode::random) {
-                if (random.nextDouble() < 0.6) {
-                    cell =
-                        candidates[static_cast<std::size_t>(random.nextInt(static_cast<int64_t>(candidates.size())))];
-                    _log([&] { return "Random move: " + cell->toString(); });
-                }
-            } else {
-                cell = AITactics::chooseBestMovePosition(aiPlayer, goalManager, heatmap, shaped, candidates, stance,
-                                                         state, *unit);
+            _log([&] { return "ATTACKING " + nameOf(*choice.target) + manifestSuffix(choice.manifest); });
+            refusal = co_await _attackWithBattleUnit(unit, choice.target, choice.manifest);
+            if (!_alive(guard, this)) {
+                co_return;
             }
-            if (!cell) {
-                _log("Decided not to move");
+            if (refusal) {
+                _log([&] { return "Attack failed: " + *refusal; });
             } else {
-                const bool moved = co_await _stepBattleUnit(unit, *cell, "MOVING", "Move failed: ", "Move successful!");
-                if (!_alive(guard, this)) {
+                if (gameManager.gameState->isGameOver()) {
+                    _log("Attack ended the game!");
                     co_return;
                 }
-                if (moved) {
-                    co_await _waitForAnimations();
+                if (canStillMove(*unit) && _shouldDisengageAfterAttack(*unit)) {
+                    _log([&] { return name + " attempting hit-and-run disengage..."; });
+                    co_await _tryDisengageMove(unit);
                     if (!_alive(guard, this)) {
                         co_return;
                     }
-                    if (canStillAttack(*unit)) {
-                        co_await _delay(config.stepDelayMs / 2);
-                        if (!_alive(guard, this)) {
-                            co_return;
-                        }
-                        const std::vector<UnitPtr> targets = gameManager.getValidAttackTargets(unit);
-                        _log([&] { return "Attack targets after move: " + std::to_string(targets.size()); });
-                        if (targets.empty()) {
-                            _log("No attack targets after move - turn ends");
-                        } else {
-                            const AttackChoice choice =
-                                AITactics::chooseBestAttackWithManifest(*unit, shaped, targets, cornered(unit));
-                            if (choice.target) {
-                                _log([&] {
-                                    return "ATTACKING " + nameOf(*choice.target) + " after move" +
-                                           manifestSuffix(choice.manifest);
-                                });
-                                const std::optional<std::string> failed =
-                                    co_await _attackWithBattleUnit(unit, choice.target, choice.manifest);
-                                if (!_alive(guard, this)) {
-                                    co_return;
-                                }
-                                if (failed) {
-                                    _log([&] { return "Attack failed: " + *failed; });
-                                } else if (gameManager.gameState->isGameOver()) {
-                                    _log("Attack ended the game!");
-                                    co_return;
-                                }
-                            }
-                        }
+                }
+                _log([&] { return name + "'s turn complete (attacked)"; });
+                co_return;
+            }
+        }
+        if (canStillMove(*unit)) {
+            bool anyCell = false;
+            cell = _chooseBattleMove(unit, shaped, heatmap, anyCell);
+            if (anyCell && !cell) {
+                _log("Decided not to move");
+            }
+        }
+    }
+
+    // --- The move, and for a unit that may attack an attack from the new cell ---
+    if (cell) {
+        const bool moved = co_await _stepBattleUnit(
+            unit, *cell, allyFocused ? "MOVING defensively" : "MOVING",
+            "Move failed: ", allyFocused ? std::nullopt : std::optional<std::string_view>("Move successful!"));
+        if (!_alive(guard, this)) {
+            co_return;
+        }
+        if (moved && !allyFocused) {
+            co_await _waitForAnimations();
+            if (!_alive(guard, this)) {
+                co_return;
+            }
+            if (canStillAttack(*unit)) {
+                co_await _delay(config.stepDelayMs / 2);
+                if (!_alive(guard, this)) {
+                    co_return;
+                }
+                choice = _chooseBattleAttack(unit, shaped, true);
+                if (choice.target) {
+                    _log([&] {
+                        return "ATTACKING " + nameOf(*choice.target) + " after move" + manifestSuffix(choice.manifest);
+                    });
+                    refusal = co_await _attackWithBattleUnit(unit, choice.target, choice.manifest);
+                    if (!_alive(guard, this)) {
+                        co_return;
+                    }
+                    if (refusal) {
+                        _log([&] { return "Attack failed: " + *refusal; });
+                    } else if (gameManager.gameState->isGameOver()) {
+                        _log("Attack ended the game!");
+                        co_return;
                     }
                 }
             }
         }
     }
-    _log([&] { return name + "'s turn complete"; });
+    if (allyFocused) {
+        _log([&] { return name + "'s turn complete (ally-focused support)"; });
+    } else {
+        _log([&] { return name + "'s turn complete"; });
+    }
 }
 
 // --- Acting ---
@@ -560,7 +590,7 @@ std::shared_ptr<UnitOnBoard> AIController::_selectBestDebuffTarget(const std::ve
         if (isChampion(*target)) {
             return target;
         }
-        const int64_t threat = target->card ? AICardEvaluator::getThreatLevel(*target->card) : 1;
+        const int64_t threat = target->card ? AICardEvaluator::getThreatLevel(target->card) : 1;
         if (!best || threat > highest) {
             best = target;
             highest = threat;

@@ -48,7 +48,7 @@ bool isStructureCard(const UnitOnBoard& unit) {
     return unit.card && unit.card->stats && unit.card->stats->is_structure;
 }
 
-int64_t threatOf(const UnitOnBoard& unit) { return unit.card ? AICardEvaluator::getThreatLevel(*unit.card) : 0; }
+int64_t threatOf(const UnitOnBoard& unit) { return unit.card ? AICardEvaluator::getThreatLevel(unit.card) : 0; }
 
 bool isWaterTile(const Tile* tile) {
     return tile &&

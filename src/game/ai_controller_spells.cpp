@@ -40,7 +40,7 @@ std::string spellUnitName(const UnitOnBoard& unit) { return unit.card ? unit.car
 
 int64_t printedHp(const UnitOnBoard& unit) { return unit.card && unit.card->stats ? unit.card->stats->hp : 10; }
 
-int64_t spellThreatOf(const UnitOnBoard& unit) { return unit.card ? AICardEvaluator::getThreatLevel(*unit.card) : 0; }
+int64_t spellThreatOf(const UnitOnBoard& unit) { return unit.card ? AICardEvaluator::getThreatLevel(unit.card) : 0; }
 
 bool hasEffectNamed(const CardModel& card, std::string_view name) {
     return std::any_of(card.effects.begin(), card.effects.end(),

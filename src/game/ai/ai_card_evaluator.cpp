@@ -104,11 +104,12 @@ int64_t stealthDetection(const UnitOnBoard& unit) {
     return base + unit.itemStealthVisionBonus() + unit.shieldStealthVisionBonus() + unit.buffStealthVisionBonus();
 }
 
-// The role and movement style worked out for one card record, each when first asked for.
+// The role, movement style and threat level worked out for one card record, each when first asked for.
 struct KnownCard {
     std::weak_ptr<const CardModel> card;
     std::optional<AIRole> role;
     std::optional<AIMovementStyle> style;
+    std::optional<int64_t> threat;
 };
 
 struct KnownCards {
@@ -129,7 +130,7 @@ KnownCard& knownCard(const CardModelPtr& card) {
     const auto found = known.byAddress.find(card.get());
     if (found != known.byAddress.end()) {
         if (found->second.card.expired()) {
-            found->second = KnownCard{card, std::nullopt, std::nullopt};
+            found->second = KnownCard{card, std::nullopt, std::nullopt, std::nullopt};
         }
         return found->second;
     }
@@ -137,7 +138,7 @@ KnownCard& knownCard(const CardModelPtr& card) {
         std::erase_if(known.byAddress, [](const auto& entry) { return entry.second.card.expired(); });
         known.sweepAt = std::max<std::size_t>(64, 2 * known.byAddress.size());
     }
-    return known.byAddress.emplace(card.get(), KnownCard{card, std::nullopt, std::nullopt}).first->second;
+    return known.byAddress.emplace(card.get(), KnownCard{card, std::nullopt, std::nullopt, std::nullopt}).first->second;
 }
 
 } // namespace
@@ -393,6 +394,17 @@ int64_t AICardEvaluator::getThreatLevel(const CardModel& card) {
     return _inferThreatLevel(card);
 }
 
+int64_t AICardEvaluator::getThreatLevel(const CardModelPtr& card) {
+    if constexpr (AIDecisionLogger::verboseEnabled) {
+        return getThreatLevel(*card);
+    }
+    KnownCard& known = knownCard(card);
+    if (!known.threat) {
+        known.threat = getThreatLevel(*card);
+    }
+    return *known.threat;
+}
+
 int64_t AICardEvaluator::_inferThreatLevel(const CardModel& card) {
     Factors factors;
     int64_t threat = 5;
@@ -432,6 +444,13 @@ bool AICardEvaluator::getMustRemove(const CardModel& card) {
         return true;
     }
     return false;
+}
+
+bool AICardEvaluator::getMustRemove(const CardModelPtr& card) {
+    if constexpr (AIDecisionLogger::verboseEnabled) {
+        return getMustRemove(*card);
+    }
+    return (card->ai_tags && card->ai_tags->must_remove.value_or(false)) || getThreatLevel(card) >= 9;
 }
 
 int64_t AICardEvaluator::getPriority(const CardModel& card) {

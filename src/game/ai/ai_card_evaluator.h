@@ -41,8 +41,13 @@ public:
     static std::vector<AITargetPreference> getTargetPreferences(const CardModel& card);
     // 1 to 10: the "threat_level" tag clamped, else from a base of 5 (8 for Major Arcana).
     static int64_t getThreatLevel(const CardModel& card);
+    // The same for a card record (not null), worked out once for the record like its role: asked
+    // for every target the computer weighs.
+    static int64_t getThreatLevel(const CardModelPtr& card);
     // The "must_remove" tag when true, else a threat level of 9 or more.
     static bool getMustRemove(const CardModel& card);
+    // The same for a card record (not null), its threat level read once for the record.
+    static bool getMustRemove(const CardModelPtr& card);
     // 1 to 10: the "priority" tag clamped, else from rarity, cost, stat efficiency, stealth and
     // detection.
     static int64_t getPriority(const CardModel& card);

@@ -204,7 +204,7 @@ double AIEffectEvaluator::_scoreDamageAbility(const std::vector<std::shared_ptr<
         } else if (target->isCastle()) {
             score = personality.targeting.castlePriority * 60.0;
         } else {
-            score = static_cast<double>(AICardEvaluator::getThreatLevel(*target->card)) * 3.0 + 15.0;
+            score = static_cast<double>(AICardEvaluator::getThreatLevel(target->card)) * 3.0 + 15.0;
         }
         best = std::max(best, score);
     }
@@ -242,7 +242,7 @@ double AIEffectEvaluator::_scoreDebuffAbility(const CardEffect& effect,
         if (champion && target->position.distanceTo(champion->position) <= 2) {
             score += 30.0;
         }
-        score += static_cast<double>(AICardEvaluator::getThreatLevel(*target->card)) * 2.0;
+        score += static_cast<double>(AICardEvaluator::getThreatLevel(target->card)) * 2.0;
         best = std::max(best, score);
     }
     return best;

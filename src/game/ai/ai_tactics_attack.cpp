@@ -24,7 +24,7 @@ bool prefers(const std::vector<AITargetPreference>& preferences, AITargetPrefere
 // A unit no personality leaves standing: one to remove at once, very threatening or hitting hard.
 bool isDangerous(const UnitOnBoard& unit) {
     return (unit.card &&
-            (AICardEvaluator::getMustRemove(*unit.card) || AICardEvaluator::getThreatLevel(*unit.card) > 7)) ||
+            (AICardEvaluator::getMustRemove(unit.card) || AICardEvaluator::getThreatLevel(unit.card) > 7)) ||
            unit.atk > 5;
 }
 
@@ -164,7 +164,7 @@ ScoreBreakdown AITactics::scoreAttackTarget(const UnitOnBoard& attacker, const A
     const RiskToleranceConfig& risk = personality.riskTolerance;
     const double protection = personality.strategy.championProtection;
     const AIRole role = attacker.card ? AICardEvaluator::getRole(attacker.card) : AIRole::attacker;
-    const int64_t threat = target.card ? AICardEvaluator::getThreatLevel(*target.card) : 1;
+    const int64_t threat = target.card ? AICardEvaluator::getThreatLevel(target.card) : 1;
 
     // The forecast of the attack the engine would resolve: the hit, the kill, and the counter,
     // which lands on a killed target too unless the attacker strikes first.
@@ -193,7 +193,7 @@ ScoreBreakdown AITactics::scoreAttackTarget(const UnitOnBoard& attacker, const A
         score.add("kill_value", static_cast<double>(cost) * 2.0 * targeting.killSecureBonus);
     }
     score.add("threat_level", static_cast<double>(threat) * 3.0 * targeting.highThreatBonus);
-    if (target.card && AICardEvaluator::getMustRemove(*target.card)) {
+    if (target.card && AICardEvaluator::getMustRemove(target.card)) {
         score.add("must_remove", 50.0);
     }
     if (ratio < 0.5) {

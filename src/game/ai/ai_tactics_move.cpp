@@ -39,8 +39,9 @@ struct EnemyRecord {
     bool visible = false;
     // A unit or champion; buildings do not draw units forward.
     bool mobile = false;
-    // Whether it can attack at all: asked only of an enemy in sight or a sure one of a moving
-    // champion, the only ones the danger terms count (false for the others).
+    // Whether it can attack at all: asked only of an enemy a danger term counts (false for the
+    // others, which no danger term reads): one in sight that shoots, or any in sight of a moving
+    // unit that shoots itself (the kiting terms), or a sure one of a moving champion.
     bool canAttack = false;
     int64_t range = 0;
     // Its range plus its move: how far it threatens within one turn. Worked out for a moving
@@ -57,8 +58,39 @@ struct OwnRecord {
     bool building = false;
 };
 
+// A list's room kept for the next context once a context is done with it: a context is made for
+// every unit the computer moves. A context made while another lives finds no room kept and makes
+// its own.
+template <typename T> std::vector<T>& keptRoom() {
+    thread_local std::vector<T> room;
+    return room;
+}
+
+template <typename T> std::vector<T> takeKeptRoom() {
+    std::vector<T> list;
+    list.swap(keptRoom<T>());
+    list.clear();
+    return list;
+}
+
+template <typename T> void keepRoom(std::vector<T>& list) {
+    std::vector<T>& room = keptRoom<T>();
+    if (list.capacity() > room.capacity()) {
+        list.clear();
+        room.swap(list);
+    }
+}
+
 // The values of one call that every candidate shares.
 struct MoveContext {
+    MoveContext() = default;
+    MoveContext(MoveContext&&) = default;
+    MoveContext& operator=(MoveContext&&) = delete;
+    ~MoveContext() {
+        keepRoom(enemies);
+        keepRoom(ownOthers);
+    }
+
     Player player = Player::player1;
     const AIPersonality* personality = nullptr;
     const GameState* state = nullptr;
@@ -84,8 +116,10 @@ struct MoveContext {
     bool ownCastleAlive = false;
     Position ownCastleAt;
 
-    std::vector<EnemyRecord> enemies;
-    std::vector<OwnRecord> ownOthers;
+    std::vector<EnemyRecord> enemies = takeKeptRoom<EnemyRecord>();
+    // The other living own units that can stand within two steps of a candidate: no term reads a
+    // farther one.
+    std::vector<OwnRecord> ownOthers = takeKeptRoom<OwnRecord>();
     bool anyMobileEnemy = false;
     double enemyCentreRow = 7.0;
     double enemyCentreCol = 7.0;
@@ -140,7 +174,7 @@ bool strikerRole(AIRole role) { return role == AIRole::attacker || role == AIRol
 
 MoveContext deriveContext(Player player, const AIGoalManager& goals, const ThreatHeatmap* heatmap,
                           const AIPersonality& personality, StrategicStance stance, const GameState& state,
-                          const UnitOnBoard& unit) {
+                          const UnitOnBoard& unit, const std::vector<Position>& candidates) {
     MoveContext ctx;
     ctx.player = player;
     ctx.personality = &personality;
@@ -193,12 +227,20 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
     }
     // Room for every unit at once: the lists are built for every unit the computer moves.
     ctx.ownOthers.reserve(state.unitsById.size());
+    // The own units count only within two steps of a candidate (the crowding and the champion's
+    // escort terms), so those farther than that from every candidate are left out: a unit more
+    // than two steps beyond the farthest candidate from the current cell is one of them.
+    int farthest = 0;
+    for (const Position& cell : candidates) {
+        farthest = std::max(farthest, manhattan(unit.position, cell));
+    }
     // The units are kept by their ids, one unit an id: when the moving unit is the one kept under
     // its id, no other unit carries that id, and only the unit itself needs leaving out.
     const UnitPtr* kept = state.unitsById.get(unit.instanceId);
     const bool idsDiffer = kept != nullptr && kept->get() == &unit;
     state.forEachPlayerUnit(player, [&](const UnitPtr& other) {
-        if (other.get() != &unit && (idsDiffer || other->instanceId != unit.instanceId) && other->currentHp > 0) {
+        if (other.get() != &unit && manhattan(unit.position, other->position) <= farthest + 2 &&
+            (idsDiffer || other->instanceId != unit.instanceId) && other->currentHp > 0) {
             ctx.ownOthers.push_back({other->position, isBuilding(*other)});
         }
     });
@@ -232,7 +274,10 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         // danger term is of an enemy in sight or of a sure one of a champion, so whether it can
         // attack at all is asked of those only.
         const bool threatensChampion = ctx.champion && record.confidence >= 0.5;
-        record.canAttack = (record.visible || threatensChampion) && enemy.canDeclareAttacks();
+        // A melee enemy in sight counts only in the kiting terms, which a moving unit of range 1
+        // or less never reads.
+        const bool counted = threatensChampion || (record.visible && (record.range > 1 || unit.attackRange > 1));
+        record.canAttack = counted && enemy.canDeclareAttacks();
         if (threatensChampion) {
             record.reach = enemy.attackRange + enemy.effectiveMoveWithItems();
         }
@@ -688,7 +733,7 @@ std::vector<ScoredOption> AITactics::scoreMovePositions(Player player, const AIG
     if (candidates.empty()) {
         return options;
     }
-    const MoveContext ctx = deriveContext(player, goals, heatmap, personality, stance, state, unit);
+    const MoveContext ctx = deriveContext(player, goals, heatmap, personality, stance, state, unit, candidates);
     if (holdsItsCell(ctx)) {
         return options;
     }
@@ -758,7 +803,7 @@ AITactics::chooseBestMovePosition(Player player, const AIGoalManager& goals, con
             AIDecisionLogger::logPositionScores(&options[*best], "MOVE " + unitCardName(unit), ranked);
             bestScore = options[*best].score;
         } else {
-            const MoveContext ctx = deriveContext(player, goals, heatmap, shaped, stance, state, unit);
+            const MoveContext ctx = deriveContext(player, goals, heatmap, shaped, stance, state, unit, candidates);
             const auto scored = bestMovePosition(ctx, candidates);
             if (!scored) {
                 return std::nullopt;

@@ -56,18 +56,29 @@ Player opponentOfSide(Player player) { return player == Player::player1 ? Player
 // several cells), in board order.
 std::vector<UnitPtr> livingUnitsOf(const GameState& state, Player side) {
     std::vector<UnitPtr> units;
+    // Whether a unit not kept under its id in unitsById was listed: until one is, no listed unit
+    // shares an id with a unit that is kept under its own.
+    bool strayListed = false;
     for (const auto& [cell, unit] : state.unitsByCell) {
         if (!unit || unit->owner != side || unit->currentHp <= 0) {
             continue;
         }
-        // A side has a few dozen units at most: the list itself tells an id already taken, the
-        // cells of one unit by their shared record before any id is compared.
-        const bool listed = std::any_of(units.begin(), units.end(), [&unit](const UnitPtr& taken) {
-            return taken == unit || taken->instanceId == unit->instanceId;
-        });
-        if (!listed) {
-            units.push_back(unit);
+        // A side has a few dozen units at most: the list itself tells the cells of one unit by
+        // their shared record.
+        if (std::any_of(units.begin(), units.end(), [&unit](const UnitPtr& taken) { return taken == unit; })) {
+            continue;
         }
+        // unitsById keeps one unit an id: two units kept under their own ids never share one, so
+        // ids are compared only around a unit that is not kept so.
+        const UnitPtr* kept = state.unitsById.get(unit->instanceId);
+        const bool stray = kept == nullptr || *kept != unit;
+        if ((stray || strayListed) && std::any_of(units.begin(), units.end(), [&unit](const UnitPtr& taken) {
+                return taken->instanceId == unit->instanceId;
+            })) {
+            continue;
+        }
+        strayListed = strayListed || stray;
+        units.push_back(unit);
     }
     return units;
 }

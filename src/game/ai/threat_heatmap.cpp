@@ -38,9 +38,17 @@ double ThreatHeatmap::estimateDamage(const UnitOnBoard& unit) {
 ThreatHeatmap ThreatHeatmap::compute(int boardSize, Player player, const AIPersonality& personality,
                                      const GameState& state) {
     ThreatHeatmap heatmap;
-    heatmap.m_size = std::max(boardSize, 0);
-    // Read only within this call, while the state stays as it is: the list holds no unit.
-    std::vector<AIUnitSighting> known;
+    heatmap.recompute(boardSize, player, personality, state);
+    return heatmap;
+}
+
+void ThreatHeatmap::recompute(int boardSize, Player player, const AIPersonality& personality, const GameState& state) {
+    m_size = std::max(boardSize, 0);
+    m_threat.filled = false;
+    m_suspicion.filled = false;
+    // Read only within this call, while the state stays as it is: the list holds no unit, and its
+    // room is kept from one turn to the next.
+    thread_local std::vector<AIUnitSighting> known;
     state.collectKnownEnemyUnitsForAI(player, known);
 
     for (const AIUnitSighting& memory : known) {
@@ -53,13 +61,13 @@ ThreatHeatmap ThreatHeatmap::compute(int boardSize, Player player, const AIPerso
         if (reach <= 0 || damage <= 0) {
             continue;
         }
-        heatmap._spread(heatmap.m_threat, memory.position, reach, damage * memory.confidence);
+        _spread(m_threat, memory.position, reach, damage * memory.confidence);
     }
 
     const double stealthWeight = personality.territory.stealthAwareness;
     const double invisibilityWeight = personality.territory.invisibilityAwareness;
     if (stealthWeight <= 0 && invisibilityWeight <= 0) {
-        return heatmap;
+        return;
     }
     for (const AIUnitSighting& memory : known) {
         const UnitOnBoard& unit = *memory.unit;
@@ -72,26 +80,28 @@ ThreatHeatmap ThreatHeatmap::compute(int boardSize, Player player, const AIPerso
             continue;
         }
         const double weight = unit.hasStatus("Invisible") ? invisibilityWeight : stealthWeight;
-        heatmap._spread(heatmap.m_suspicion, memory.position, reach, damage * memory.confidence * weight);
+        _spread(m_suspicion, memory.position, reach, damage * memory.confidence * weight);
     }
-    return heatmap;
 }
 
-double ThreatHeatmap::_read(const std::vector<double>& values, const Position& cell) const {
-    if (values.empty() || cell.row < 0 || cell.col < 0 || cell.row >= m_size || cell.col >= m_size) {
+double ThreatHeatmap::_read(const Layer& layer, const Position& cell) const {
+    if (!layer.filled || cell.row < 0 || cell.col < 0 || cell.row >= m_size || cell.col >= m_size) {
         return 0.0;
     }
-    return values[static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(m_size) +
-                  static_cast<std::size_t>(cell.col)];
+    return layer.values[static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(m_size) +
+                        static_cast<std::size_t>(cell.col)];
 }
 
-void ThreatHeatmap::_spread(std::vector<double>& values, const Position& origin, int64_t reach, double amount) {
+void ThreatHeatmap::_spread(Layer& layer, const Position& origin, int64_t reach, double amount) {
     if (m_size <= 0) {
         return;
     }
-    if (values.empty()) {
-        values.assign(static_cast<std::size_t>(m_size) * static_cast<std::size_t>(m_size), 0.0);
+    if (!layer.filled) {
+        // assign keeps the room the map had, so a map made again allocates nothing.
+        layer.values.assign(static_cast<std::size_t>(m_size) * static_cast<std::size_t>(m_size), 0.0);
+        layer.filled = true;
     }
+    std::vector<double>& values = layer.values;
     const int64_t last = m_size - 1;
     const int64_t firstRow = std::max<int64_t>(0, origin.row - reach);
     const int64_t lastRow = std::min<int64_t>(last, origin.row + reach);

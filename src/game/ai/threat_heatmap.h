@@ -26,6 +26,9 @@ public:
     // enemy (seen now or remembered, each at the cell where it was last seen).
     static ThreatHeatmap compute(int boardSize, Player player, const AIPersonality& personality,
                                  const GameState& state);
+    // The same maps made again in this heatmap, in the room of the maps it had: the computer
+    // makes them anew every turn, and a board's map is too large for the allocator's quick path.
+    void recompute(int boardSize, Player player, const AIPersonality& personality, const GameState& state);
 
     // The damage a unit could deal in one attack: its effective ATK, or its strongest manifest
     // ATK when that is more.
@@ -38,15 +41,21 @@ public:
     int size() const { return m_size; }
 
 private:
-    double _read(const std::vector<double>& values, const Position& cell) const;
+    // A map of size x size cells, row-major, and whether anything contributed to it: one that
+    // nothing contributed to reads 0 everywhere, whatever its room still holds.
+    struct Layer {
+        std::vector<double> values;
+        bool filled = false;
+    };
+
+    double _read(const Layer& layer, const Position& cell) const;
     // Adds (1 - d / (reach + 1)) x amount to every board cell at Manhattan distance d <= reach of
-    // the origin; allocates the map on its first contribution.
-    void _spread(std::vector<double>& values, const Position& origin, int64_t reach, double amount);
+    // the origin; clears the map on its first contribution.
+    void _spread(Layer& layer, const Position& origin, int64_t reach, double amount);
 
     int m_size = 0;
-    // Row-major, size x size; empty while nothing has contributed.
-    std::vector<double> m_threat;
-    std::vector<double> m_suspicion;
+    Layer m_threat;
+    Layer m_suspicion;
 };
 
 } // namespace zd

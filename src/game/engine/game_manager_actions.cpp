@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -198,10 +199,28 @@ GameManager::getValidAttackTargets(const std::shared_ptr<UnitOnBoard>& attacker)
     // A unit of the attacker's own side is its ally exactly when that side has a state
     // (GameState::unitsAllied), the same for every unit of the side: asked once.
     const bool ownSideAllied = sparesAllies && state.playerStateOrNull(attacker->owner) != nullptr;
+    // No manifest reaches past the longest range (UnitOnBoard::canAttackUnit), so a one-cell unit
+    // farther than that from a one-cell attacker is no target: it is passed over before any look
+    // at its cell, its side or the attacker's manifests. An attacker without a manifest reaches none.
+    if (attacker->basicAttackManifests.empty()) {
+        return targets;
+    }
+    int64_t longestRange = 0;
+    for (const std::string& manifest : attacker->basicAttackManifests) {
+        longestRange = std::max(longestRange, attacker->getAttackRangeForManifest(manifest));
+    }
+    // Between two one-cell units the attack distance is their Manhattan distance
+    // (Position::attackDistanceTo), worked out here in line.
+    const bool oneCellAttacker = attacker->width <= 1 && attacker->height <= 1;
+    const Position from = attacker->position;
+    const auto outOfReach = [&](const UnitOnBoard& candidate) {
+        return oneCellAttacker && candidate.width <= 1 && candidate.height <= 1 &&
+               std::abs(candidate.position.row - from.row) + std::abs(candidate.position.col - from.col) > longestRange;
+    };
     for (const auto& [id, candidate] : state.unitsById) {
         // The attacker is the unit kept under its id (checked above) and the ids are the keys of
         // the units, one unit an id: the attacker is told from the others by its address.
-        if (!candidate || candidate.get() == attacker.get() || candidate->currentHp < 1) {
+        if (!candidate || candidate.get() == attacker.get() || candidate->currentHp < 1 || outOfReach(*candidate)) {
             continue;
         }
         const bool ownSide = candidate->owner == attacker->owner;

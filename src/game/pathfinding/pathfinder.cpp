@@ -32,6 +32,28 @@ std::vector<Position> footprintOf(const UnitOnBoard& unit, const Position& ancho
 
 bool isSingleCell(const UnitOnBoard& unit) { return unit.width <= 1 && unit.height <= 1; }
 
+// Whether the unit may pass over a cell of its footprint where other stands (null: nobody): itself
+// and a free cell always; a flier any but another flier; a walker only its own side's units that
+// neither block movement nor are immobile structures.
+bool passesUnit(const UnitOnBoard& unit, bool flier, const UnitOnBoard* other) {
+    if (other == nullptr || other == &unit || other->instanceId == unit.instanceId) {
+        return true;
+    }
+    if (flier) {
+        return !isFlier(*other);
+    }
+    return !other->blocksMovement && other->owner == unit.owner && !isImmobileStructure(*other);
+}
+
+// Whether the tile is one of the kinds of a movement terrain list and carries no wood bridge.
+bool terrainAllowsTile(const std::vector<std::string>& terrain, const Tile& tile) {
+    if (tile.upgrade && tile.upgrade->type == "wood_bridge") {
+        return false;
+    }
+    const auto name = toString(tile.type);
+    return std::find(terrain.begin(), terrain.end(), name) != terrain.end();
+}
+
 // The unit an entry of the units-by-cell map stands for, whatever holder the map uses.
 template <typename V> const UnitOnBoard* unitFrom(const V* stored) {
     if (stored == nullptr) {
@@ -142,11 +164,7 @@ bool Pathfinder::terrainAllows(const std::optional<std::vector<std::string>>& te
         return true;
     }
     const Tile* tile = m_state.tiles.get(cell);
-    if (tile == nullptr || (tile->upgrade && tile->upgrade->type == "wood_bridge")) {
-        return false;
-    }
-    const auto name = toString(tile->type);
-    return std::find(terrain->begin(), terrain->end(), name) != terrain->end();
+    return tile != nullptr && terrainAllowsTile(*terrain, *tile);
 }
 
 bool Pathfinder::_isOnBoard(const Position& cell) const {
@@ -167,14 +185,7 @@ bool Pathfinder::_canPassThroughTile(const UnitOnBoard& unit, bool flier, const 
     if (tile == nullptr || !tile->canBeEntered()) {
         return false;
     }
-    const UnitOnBoard* other = unitAt(cell);
-    if (other == nullptr || other == &unit || other->instanceId == unit.instanceId) {
-        return true;
-    }
-    if (flier) {
-        return !isFlier(*other);
-    }
-    return !other->blocksMovement && other->owner == unit.owner && !isImmobileStructure(*other);
+    return passesUnit(unit, flier, unitAt(cell));
 }
 
 bool Pathfinder::_canPassThrough(const UnitOnBoard& unit, bool flier, const Position& cell) const {
@@ -458,18 +469,39 @@ Reachability Pathfinder::searchReachable(const UnitOnBoard& unit, const Reachabi
     // What each anchor cell is for this unit, worked out once however many neighbours ask. The
     // tables are kept from one search to the next (see RouteTables).
     enum : uint8_t { unknown, closed, land, water };
+    // Set beside land or water when a one-cell unit finds someone on the cell: it may pass but
+    // not stop there.
+    constexpr uint8_t taken = 0x80;
     ReachTables& tables = reachTables();
     std::vector<uint8_t>& kind = tables.kind;
     kind.assign(static_cast<std::size_t>(rows * cols), unknown);
+    const bool singleCell = isSingleCell(unit);
+    // A one-cell unit's cell is told from one look at its tile and one at who stands there: the
+    // same tests as _canPassThrough, terrainAllows, isWaterForMovement and _canEndAt make.
+    const auto classifyOneCell = [&](const Position& cell) -> uint8_t {
+        const Tile* tile = m_state.tiles.get(cell);
+        if (tile == nullptr || !tile->canBeEntered()) {
+            return closed;
+        }
+        const UnitOnBoard* other = unitAt(cell);
+        if (!passesUnit(unit, flier, other) || (key.terrain && !terrainAllowsTile(*key.terrain, *tile))) {
+            return closed;
+        }
+        return static_cast<uint8_t>((tile->isWaterForMovement() ? water : land) | (other != nullptr ? taken : 0));
+    };
     const auto kindOf = [&](const Position& cell) -> uint8_t {
         if (!_isOnBoard(cell) || !inTables(cell)) {
             return closed;
         }
         uint8_t& known = kind[cellIndex(cell)];
         if (known == unknown) {
-            known = !_canPassThrough(unit, flier, cell) || !terrainAllows(key.terrain, cell) ? closed
-                    : isWaterForMovement(cell)                                               ? water
-                                                                                             : land;
+            if (singleCell) {
+                known = classifyOneCell(cell);
+            } else {
+                known = !_canPassThrough(unit, flier, cell) || !terrainAllows(key.terrain, cell) ? closed
+                        : isWaterForMovement(cell)                                               ? water
+                                                                                                 : land;
+            }
         }
         return known;
     };
@@ -501,7 +533,8 @@ Reachability Pathfinder::searchReachable(const UnitOnBoard& unit, const Reachabi
         }
         for (const auto& step : kSteps) {
             const Position cell = stepFrom(current.position, step);
-            const uint8_t cellKind = kindOf(cell);
+            const uint8_t cellFlags = kindOf(cell);
+            const uint8_t cellKind = cellFlags & static_cast<uint8_t>(~taken);
             if (cellKind == closed) {
                 continue;
             }
@@ -516,7 +549,7 @@ Reachability Pathfinder::searchReachable(const UnitOnBoard& unit, const Reachabi
             known = static_cast<int32_t>(cost);
             const auto stepIndex = static_cast<int32_t>(result.m_steps.size());
             result.m_steps.push_back({cell, index, static_cast<int32_t>(cost)});
-            if (_canEndAt(unit, cell)) {
+            if (singleCell ? (cellFlags & taken) == 0 : _canEndAt(unit, cell)) {
                 result.m_cells.push_back(cell);
                 result.m_cellSteps.push_back(stepIndex);
             }

@@ -104,19 +104,23 @@ TEST(AICardEvaluator, MovementStyleFromTagOrByRole) {
     }
 }
 
-// A card record keeps its role and movement style while it lives; a new record at the address of
-// an ended one is worked out afresh. The aliasing pointers put two records at one address in turn.
+// A card record keeps its role, movement style and threat level while it lives; a new record at the
+// address of an ended one is worked out afresh. The aliasing pointers put records at one address in turn.
 TEST(AICardEvaluator, KeptRoleAndMovementStyleBelongToTheLivingCardRecord) {
     const char* attacker = R"({"type": "unit", "stats": {"hp": 3, "atk": 4}})";
     const char* healer = R"({"type": "unit", "stats": {"hp": 4, "atk": 3, "def": 3},
         "effects": [{"trigger": "on_turn_start", "effect": "restore_hp_aura"}]})";
     const char* tagged = R"({"type": "unit", "stats": {"hp": 3, "def": 4},
         "ai_tags": {"role": "finisher", "movement": "flanking"}})";
-    for (const char* json : {attacker, healer, tagged}) {
+    const char* menace = R"({"type": "unit", "stats": {"hp": 3, "atk": 6}, "ai_tags": {"threat_level": 9}})";
+    const char* arcana = R"({"type": "unit", "is_major_arcana": true, "rarity": "legendary", "stats": {"hp": 3}})";
+    for (const char* json : {attacker, healer, tagged, menace, arcana}) {
         const CardModelPtr card = cardFromJson(json);
         for (int ask = 0; ask < 2; ++ask) {
             EXPECT_EQ(AICardEvaluator::getRole(card), AICardEvaluator::getRole(*card)) << json;
             EXPECT_EQ(AICardEvaluator::getMovementStyle(card), AICardEvaluator::getMovementStyle(*card)) << json;
+            EXPECT_EQ(AICardEvaluator::getThreatLevel(card), AICardEvaluator::getThreatLevel(*card)) << json;
+            EXPECT_EQ(AICardEvaluator::getMustRemove(card), AICardEvaluator::getMustRemove(*card)) << json;
         }
     }
 
@@ -125,11 +129,19 @@ TEST(AICardEvaluator, KeptRoleAndMovementStyleBelongToTheLivingCardRecord) {
         const CardModelPtr first(std::make_shared<int>(0), record.get());
         ASSERT_EQ(AICardEvaluator::getRole(first), AIRole::attacker);
         ASSERT_EQ(AICardEvaluator::getMovementStyle(first), AIMovementStyle::aggressive);
+        ASSERT_EQ(AICardEvaluator::getThreatLevel(first), 5);
+        ASSERT_FALSE(AICardEvaluator::getMustRemove(first));
     }
     *record = *cardFromJson(healer);
-    const CardModelPtr second(std::make_shared<int>(0), record.get());
-    EXPECT_EQ(AICardEvaluator::getRole(second), AIRole::support);
-    EXPECT_EQ(AICardEvaluator::getMovementStyle(second), AIMovementStyle::defensive);
+    {
+        const CardModelPtr second(std::make_shared<int>(0), record.get());
+        EXPECT_EQ(AICardEvaluator::getRole(second), AIRole::support);
+        EXPECT_EQ(AICardEvaluator::getMovementStyle(second), AIMovementStyle::defensive);
+    }
+    *record = *cardFromJson(menace);
+    const CardModelPtr third(std::make_shared<int>(0), record.get());
+    EXPECT_EQ(AICardEvaluator::getThreatLevel(third), 9);
+    EXPECT_TRUE(AICardEvaluator::getMustRemove(third));
 }
 
 TEST(AICardEvaluator, TargetPreferencesFromTagOrByRole) {

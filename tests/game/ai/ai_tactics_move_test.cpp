@@ -450,6 +450,59 @@ TEST(AITacticsMove, AChampionIsCorneredWhenEveryCellItMayTakeIsWithinLethalReach
     EXPECT_TRUE(AITactics::championCanStayAlive(Player::player2, *board.state, *champion, {{5, 7}}));
 }
 
+// The own units beside a cell count for it however far they stand from the moving unit: next to
+// it for the crowding, within two steps of it for a retreating champion's escort. Each case has a
+// far candidate three steps off at (7, 7), and an own unit five steps off on the far side of it.
+TEST(AITacticsMove, OwnUnitsBesideAFarCandidateCountForIt) {
+    struct Case {
+        const char* name;
+        bool champion;
+        std::vector<Position> own;
+        const char* term;
+        // The term at the unit's own cell (7, 4) and at (7, 7), in units of its weight.
+        std::optional<double> atOwnCell;
+        std::optional<double> atFarCell;
+    };
+    const auto personality = shapedPersonality([](AIPersonality& p) {
+        p.strategy.retreatHealthThreshold = 0.2;
+        p.strategy.championProtection = 0.5;
+        p.positioning.safetyWeight = 0.8;
+        p.positioning.clusterPenalty = 1.0;
+    });
+    const std::vector<Case> cases = {
+        {"crowded beside the far cell", false, {{6, 7}, {7, 8}}, "crowded_position", std::nullopt, -5.0},
+        {"one beside it is no crowd", false, {{7, 8}, {7, 10}}, "crowded_position", std::nullopt, std::nullopt},
+        {"an escort two steps past the far cell",
+         true,
+         {{7, 9}, {5, 7}, {7, 10}},
+         "champion_ally_protection",
+         std::nullopt,
+         2 * 8.0 * 0.8},
+        {"an escort beside the own cell", true, {{7, 2}, {7, 9}}, "champion_ally_protection", 8.0 * 0.8, 8.0 * 0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveBoard board;
+        board.state->turnNumber = 6;
+        FighterSpec mover = wideSight(idle("mover", {7, 4}));
+        if (c.champion) {
+            // A quarter of its hit points: it retreats.
+            mover.category = UnitCategory::champion;
+            mover.hp = 20;
+            mover.currentHp = 5;
+        }
+        auto unit = board.add(mover);
+        for (std::size_t i = 0; i < c.own.size(); ++i) {
+            board.add(idle("own" + std::to_string(i), c.own[i]));
+        }
+        board.see();
+        const auto options = board.score(*unit, {{7, 4}, {7, 7}}, *personality);
+        ASSERT_EQ(options.size(), 2u);
+        EXPECT_EQ(term(options[0], c.term), c.atOwnCell);
+        EXPECT_EQ(term(options[1], c.term), c.atFarCell);
+    }
+}
+
 TEST(AITacticsMove, AStationaryUnitWakesOnlyForAnEnemyInSightWithinTwoCells) {
     for (const int distance : {2, 3}) {
         SCOPED_TRACE(distance);

@@ -191,5 +191,34 @@ TEST(ThreatHeatmap, AnEmptyHeatmapReadsZeroEverywhere) {
     EXPECT_TRUE(nonZero(board.compute()).empty()) << "no enemy known";
 }
 
+// The computer makes its map again every turn in the room of the last one: what the last turn
+// held must not show through, whether the enemy moved, stopped hiding or left, or the board shrank.
+TEST(ThreatHeatmap, AMapMadeAgainHoldsOnlyWhatIsKnownNow) {
+    HeatmapBoard board;
+    board.personality.territory.stealthAwareness = 0.5;
+    auto lurker =
+        board.enemy("lurker", {0, 0}, 1, 1, 4, [](UnitOnBoard& u) { u.statusEffects.push_back("Stealthed"); });
+    ThreatHeatmap kept = board.compute();
+    ASSERT_FALSE(nonZero(kept, true).empty());
+
+    const auto expectSameAsFresh = [&](int boardSize, const std::string& label) {
+        board.state->calculateVision(Player::player2);
+        kept.recompute(boardSize, Player::player2, board.personality, *board.state);
+        const ThreatHeatmap fresh = ThreatHeatmap::compute(boardSize, Player::player2, board.personality, *board.state);
+        ASSERT_EQ(kept.size(), fresh.size()) << label;
+        expectCells(nonZero(kept), nonZero(fresh), label + ", threat");
+        expectCells(nonZero(kept, true), nonZero(fresh, true), label + ", suspicion");
+    };
+    board.state->moveUnit(lurker, {3, 3});
+    expectSameAsFresh(6, "moved");
+    lurker->statusEffects.clear();
+    expectSameAsFresh(6, "no longer hidden");
+    EXPECT_TRUE(nonZero(kept, true).empty());
+    expectSameAsFresh(4, "a smaller board");
+    board.state->removeUnit(lurker);
+    expectSameAsFresh(6, "gone");
+    EXPECT_TRUE(nonZero(kept).empty());
+}
+
 } // namespace
 } // namespace zd::test

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zd::test {
@@ -422,6 +423,65 @@ TEST(GameManagerAttackQueries, FeralAndNeutralAttackers) {
     EXPECT_TRUE(match.manager.getValidAttackTargets(bandit).empty()) << "no recorded sight, nothing seen";
     match.state->calculateNeutralVision();
     EXPECT_EQ(match.manager.getValidAttackTargets(bandit), std::vector<UnitPtr>{victim});
+}
+
+// A target is any seen enemy that one of the attacker's manifests reaches, measured between the
+// nearest cells of the two footprints: the longest manifest decides, and a large unit whose anchor
+// lies beyond every range still counts by its nearest cell.
+TEST(GameManagerAttackQueries, TheLongestManifestReachesTheNearestCellOfEachFootprint) {
+    ActionMatch match;
+    auto archer = match.unit("archer", Player::player1, {4, 4}, [](CardModel& c) {
+        fighter(c);
+        c.stats->visionRange = 6;
+        c.stats->basicAttackManifests = {"slash", "pierce"};
+        ManifestAttackConfig pierce;
+        pierce.range = 3;
+        c.stats->manifestAttackConfigs = OrderedStringMap<ManifestAttackConfig>{};
+        c.stats->manifestAttackConfigs->set("pierce", pierce);
+    });
+    auto near = match.unit("near", Player::player2, {4, 5});
+    auto edge = match.unit("edge", Player::player2, {4, 7});
+    match.unit("beyond", Player::player2, {4, 8});
+    // Anchored five steps away at (0, 3), its cell (1, 4) three steps away.
+    auto ogre = match.unit("ogre", Player::player2, {0, 3}, [](CardModel& c) {
+        c.stats->width = 2;
+        c.stats->height = 2;
+    });
+    // A 2 x 2 slasher at (6, 1) reaches (8, 2) from its cell (7, 2), though its anchor is three away.
+    auto giant = match.unit("giant", Player::player1, {6, 1}, [](CardModel& c) {
+        fighter(c);
+        c.stats->visionRange = 4;
+        c.stats->width = 2;
+        c.stats->height = 2;
+    });
+    auto below = match.unit("below", Player::player2, {8, 2});
+    match.unit("aside", Player::player2, {8, 4});
+    // Hits hard, but has no manifest to hit with.
+    auto brute = match.unit("brute", Player::player1, {0, 7}, [](CardModel& c) {
+        c.stats->atk = 5;
+        c.stats->visionRange = 3;
+    });
+    match.unit("victim", Player::player2, {0, 8});
+
+    const std::vector<std::tuple<const char*, UnitPtr, std::vector<UnitPtr>>> cases = {
+        {"two manifests, ranges 1 and 3", archer, {near, edge, ogre}},
+        {"a large attacker", giant, {below}},
+        {"no manifest", brute, {}},
+    };
+    for (const auto& [name, attacker, expected] : cases) {
+        SCOPED_TRACE(name);
+        match.acting(attacker);
+        const std::vector<UnitPtr> targets = match.manager.getValidAttackTargets(attacker);
+        EXPECT_EQ(targets, expected);
+        // The list is exactly the seen enemies the attacker's own reach test accepts.
+        for (const auto& [id, unit] : match.state->unitsById) {
+            if (unit->owner == Player::player2 && match.state->isVisibleTo(unit->position, Player::player1)) {
+                EXPECT_EQ(std::find(targets.begin(), targets.end(), unit) != targets.end(),
+                          attacker->canAttackUnit(*unit))
+                    << id;
+            }
+        }
+    }
 }
 
 // --- Tile upgrades ---
