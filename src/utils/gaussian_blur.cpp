@@ -814,6 +814,10 @@ __attribute__((target("avx2"))) void blendRingSpanAvx2(const uint32_t* entry, ui
 }
 
 #define ZD_ROWS_AVX512 1
+// The compiler's 512-bit operations leave the lanes they do not write undefined, and GCC 12 takes
+// that for a read of an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // a × (256 - w) + b × w over 256 per 16-bit channel, rounded.
 __attribute__((target("avx512f,avx512bw"))) inline __m512i mixAvx512Weighted(__m512i a, __m512i b, __m512i w) {
     return _mm512_srli_epi16(
@@ -885,6 +889,7 @@ __attribute__((target("avx512f,avx512bw"))) void blendRingSpanAvx512(const uint3
         _mm512_mask_storeu_epi32(line + x, mask, _mm512_add_epi8(kept, packed));
     }
 }
+#pragma GCC diagnostic pop
 #endif
 
 // One disc of a kept stack: its shape, and its coverages at each step of the table it was last
