@@ -2335,6 +2335,126 @@ const NormalTable& normalTable() {
     return table;
 }
 
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#define ZD_ARC_AVX512 1
+// What fillBlurredArc's rows read, and where a row's span stands: the distances along the row and
+// along each end's tangent, advanced group of four by group of four as its four at a time do.
+struct ArcSpan {
+    const float* across = nullptr; // the band's coverage by the distance from the middle line
+    float acrossTop = 0;           // its last entry that has a next one
+    float toStep = 0;              // distance to its entries
+    float rowSquared = 0;
+    float radius = 0;
+    float visible = 0;
+    float stepA = 0;
+    float stepB = 0;
+    float stepA4 = 0; // four steps, worked out as the four at a time work them out
+    float stepB4 = 0;
+    float red = 0;
+    float green = 0;
+    float blue = 0;
+    float opacity = 0;
+    float dx = 0;
+    float alongA = 0;
+    float alongB = 0;
+};
+
+#pragma GCC diagnostic push
+// GCC 12 takes the lanes that the 512-bit operations leave undefined for reads of uninitialised values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// A product and a sum each rounded on its own, never fused into one.
+__attribute__((target("avx512f,avx512bw"))) inline __m512 mulArcAvx512(__m512 a, __m512 b) {
+    return _mm512_mul_round_ps(a, b, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+__attribute__((target("avx512f,avx512bw"))) inline __m512 addArcAvx512(__m512 a, __m512 b) {
+    return _mm512_add_round_ps(a, b, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+// A table read straight across between entries, clamped to its first and `last`, as the four at a time read.
+__attribute__((target("avx512f,avx512bw"))) inline __m512 readArcAvx512(const float* table, __m512 at, __m512 last) {
+    const __m512 clamped = _mm512_min_ps(_mm512_max_ps(at, _mm512_setzero_ps()), last);
+    const __m512i i = _mm512_cvttps_epi32(clamped);
+    const __m512 fraction = _mm512_sub_ps(clamped, _mm512_cvtepi32_ps(i));
+    const __m512 first = _mm512_i32gather_ps(i, table, 4);
+    const __m512 next = _mm512_i32gather_ps(i, table + 1, 4);
+    return addArcAvx512(first, mulArcAvx512(_mm512_sub_ps(next, first), fraction));
+}
+
+// A channel of the colour, 0 .. 255, times the paint v, as a byte rounded as the four at a time round it.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i arcByteAvx512(__m512 v, float channel) {
+    return _mm512_cvttps_epi32(_mm512_min_ps(
+        addArcAvx512(mulArcAvx512(_mm512_set1_ps(channel), v), _mm512_set1_ps(0.5f)), _mm512_set1_ps(255.0f)));
+}
+
+// fillBlurredArc's pixels x .. x1 of a row, sixteen at a time while sixteen are left: each group of
+// four the same arithmetic as its four at a time (so the same pixels), the span's distances moved
+// on as they move there. Returns the first pixel it left.
+__attribute__((target("avx512f,avx512bw"))) int blendArcSpanAvx512(ArcSpan& span, uint32_t* line, int x, int x1) {
+    const NormalTable& normal = normalTable();
+    const __m512 steps = _mm512_setr_ps(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    const __m512 rowSquared = _mm512_set1_ps(span.rowSquared);
+    const __m512 radius = _mm512_set1_ps(span.radius);
+    const __m512 visible = _mm512_set1_ps(span.visible);
+    const __m512 lowest = _mm512_set1_ps(-4.0f);
+    const __m512 acrossTop = _mm512_set1_ps(span.acrossTop);
+    const __m512 toStep = _mm512_set1_ps(span.toStep);
+    const __m512 normalTop = _mm512_set1_ps(static_cast<float>(NormalTable::kEntries - 1));
+    const __m512 normalScale = _mm512_set1_ps(NormalTable::kScale);
+    const __m512 normalShift = _mm512_set1_ps(static_cast<float>(NormalTable::kReach));
+    const __m512 stepA = _mm512_set1_ps(span.stepA);
+    const __m512 stepB = _mm512_set1_ps(span.stepB);
+    const __m512i zero = _mm512_setzero_si512();
+    for (; x + 15 <= x1; x += 16) {
+        // Each group's own distances, moved on group by group.
+        alignas(64) float dx[16];
+        alignas(64) float alongA[16];
+        alignas(64) float alongB[16];
+        for (int group = 0; group < 4; ++group) {
+            for (int lane = 0; lane < 4; ++lane) {
+                dx[4 * group + lane] = span.dx;
+                alongA[4 * group + lane] = span.alongA;
+                alongB[4 * group + lane] = span.alongB;
+            }
+            span.dx += 4.0f;
+            span.alongA += span.stepA4;
+            span.alongB += span.stepB4;
+        }
+        const __m512 ddx = _mm512_add_ps(_mm512_load_ps(dx), steps);
+        const __m512 d =
+            _mm512_abs_ps(_mm512_sub_ps(_mm512_sqrt_ps(addArcAvx512(mulArcAvx512(ddx, ddx), rowSquared)), radius));
+        const __m512 uA = addArcAvx512(_mm512_load_ps(alongA), mulArcAvx512(steps, stepA));
+        const __m512 uB = addArcAvx512(_mm512_load_ps(alongB), mulArcAvx512(steps, stepB));
+        const __mmask16 shows = _mm512_cmp_ps_mask(d, visible, _CMP_LT_OS) &
+                                _mm512_cmp_ps_mask(uA, lowest, _CMP_GT_OS) & _mm512_cmp_ps_mask(uB, lowest, _CMP_GT_OS);
+        if (shows == 0) {
+            continue;
+        }
+        const __m512 band = readArcAvx512(span.across, mulArcAvx512(d, toStep), acrossTop);
+        const __m512 endA =
+            readArcAvx512(normal.values(), mulArcAvx512(_mm512_add_ps(uA, normalShift), normalScale), normalTop);
+        const __m512 endB =
+            readArcAvx512(normal.values(), mulArcAvx512(_mm512_add_ps(uB, normalShift), normalScale), normalTop);
+        const __m512 v = _mm512_maskz_mov_ps(shows, mulArcAvx512(band, mulArcAvx512(endA, endB)));
+        const __m512i pa = arcByteAvx512(v, span.opacity);
+        const __m512i source =
+            _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(pa, 24),
+                                            _mm512_slli_epi32(_mm512_min_epi32(arcByteAvx512(v, span.red), pa), 16)),
+                            _mm512_or_si512(_mm512_slli_epi32(_mm512_min_epi32(arcByteAvx512(v, span.green), pa), 8),
+                                            _mm512_min_epi32(arcByteAvx512(v, span.blue), pa)));
+        // Laid over the row as blendRow lays them; a pixel of no paint keeps its target.
+        auto* out = reinterpret_cast<__m512i*>(line + x);
+        const __m512i dst = _mm512_loadu_si512(out);
+        const __m512i srcLow = _mm512_unpacklo_epi8(source, zero);
+        const __m512i srcHigh = _mm512_unpackhi_epi8(source, zero);
+        const __m512i kept = _mm512_packus_epi16(keepAvx512(_mm512_unpacklo_epi8(dst, zero), srcLow),
+                                                 keepAvx512(_mm512_unpackhi_epi8(dst, zero), srcHigh));
+        _mm512_storeu_si512(out, _mm512_add_epi8(kept, source));
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+#endif
+
 } // namespace
 
 void fillBlurredArc(QPainter& painter, QPointF centre, double radius, double from, double sweep, double width,
@@ -2454,6 +2574,17 @@ void fillBlurredArc(QPainter& painter, QPointF centre, double radius, double fro
             const auto radiusF = static_cast<float>(r);
             const auto visibleF = static_cast<float>(visible);
             int x = x0;
+#if defined(ZD_ARC_AVX512)
+            static const bool widest = __builtin_cpu_supports("avx512bw");
+            if (widest) {
+                ArcSpan span{across.data(), static_cast<float>(entries - 2), toStep, across2, radiusF, visibleF, stepA,
+                             stepB, 4.0f * stepA, 4.0f * stepB, red, green, blue, opacity, dx, alongA, alongB};
+                x = blendArcSpanAvx512(span, line, x, x1);
+                dx = span.dx;
+                alongA = span.alongA;
+                alongB = span.alongB;
+            }
+#endif
 #if defined(__SSE2__)
             // Four pixels at a time, read from the same tables.
             {
