@@ -372,33 +372,29 @@ constexpr double kEntriesAcrossReach = 1024.0;
 // squared, so the mix strays from it by less than 0.25 / 16² / 8, about 0.03/255.
 constexpr double kRatioGrid = 16.0;
 
-struct RingPlan {
-    // The profiles of the grid ratios below and above the disc's (none for a crisp disc), and the
-    // weight of the one above.
+// What one disc of a stack covers at each distance from its centre, in device pixels: a blurred
+// disc reads the profiles of the grid ratios below and above its own (none for a crisp disc),
+// mixed by the weight of the one above; a crisp disc is a ramp one pixel wide across its rim.
+struct DiscShape {
     std::shared_ptr<const BlurredDiscProfile> lower;
     std::shared_ptr<const BlurredDiscProfile> upper;
     double upperWeight = 0;
+    double sigma = 0;       // device pixels, 0 for a crisp disc
     double crispRadius = 0; // device pixels, for a crisp disc
     double crispPeak = 1;   // its coverage inside the rim
-    double reach = 0;       // beyond it the disc paints less than half a step, device pixels
-    double sigma = 0;       // device pixels, 0 for a crisp disc
-    double alpha = 0;
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    size_t lowerAt = 0; // stop cursors while the table is built
-    size_t upperAt = 0;
 };
 
-// How far, as a fraction of the extent, the disc still paints half a step of alpha or more.
+// How far, as a fraction of the extent, the disc still paints half a step of alpha or more: past
+// the last stop that does, up to the next stop. The search runs in from the rim, across the few
+// stops of the faint tail.
 double visibleReach(const BlurredDiscProfile& profile, double alpha) {
-    double reach = 0.0;
-    for (size_t i = 0; i < profile.stops.size(); ++i) {
-        if (alpha * profile.stops[i].second >= kInvisibleAlpha) {
-            reach = i + 1 < profile.stops.size() ? profile.stops[i + 1].first : 1.0;
+    const auto& stops = profile.stops;
+    for (size_t i = stops.size(); i-- > 0;) {
+        if (alpha * stops[i].second >= kInvisibleAlpha) {
+            return i + 1 < stops.size() ? stops[i + 1].first : 1.0;
         }
     }
-    return reach;
+    return 0.0;
 }
 
 // The profile's coverage at distanceOverSigma, read straight across its stops from the cursor
@@ -418,34 +414,61 @@ double profileCoverage(const BlurredDiscProfile& profile, size_t& at, double dis
     return c0 + (c1 - c0) * f;
 }
 
-double coverageAt(RingPlan& ring, double d) {
-    if (!ring.lower) {
-        return ring.crispPeak * std::clamp(ring.crispRadius + 0.5 - d, 0.0, 1.0);
+// The disc's coverage at distance d, with the profiles' cursors (distances asked in increasing order).
+double coverageAt(const DiscShape& disc, size_t& lowerAt, size_t& upperAt, double d) {
+    if (!disc.lower) {
+        return disc.crispPeak * std::clamp(disc.crispRadius + 0.5 - d, 0.0, 1.0);
     }
-    const double u = d / ring.sigma;
-    const double below = profileCoverage(*ring.lower, ring.lowerAt, u);
-    if (!ring.upper) {
+    const double u = d / disc.sigma;
+    const double below = profileCoverage(*disc.lower, lowerAt, u);
+    if (!disc.upper) {
         return below;
     }
-    return below + (profileCoverage(*ring.upper, ring.upperAt, u) - below) * ring.upperWeight;
+    return below + (profileCoverage(*disc.upper, upperAt, u) - below) * disc.upperWeight;
 }
 
-// Plans a blurred disc of ratio b = R / s and standard deviation sigma (device pixels) through the
-// grid profiles about b; its reach is where it paints less than half a step of alpha.
-void planBlurredDisc(RingPlan& plan, double b, double sigma, double alpha) {
-    const double scaled = b * kRatioGrid;
-    const double below = std::floor(scaled);
-    plan.sigma = sigma;
-    plan.lower = blurredDiscProfile(below / kRatioGrid);
-    plan.upperWeight = scaled - below;
-    plan.upper = plan.upperWeight > 0.0 ? blurredDiscProfile((below + 1.0) / kRatioGrid) : nullptr;
-    // Past where the disc paints less than a step the rounded table would only add light.
-    plan.reach = visibleReach(*plan.lower, alpha * 0.5) * (plan.lower->radiusOverSigma + 3.0) * sigma;
-    if (plan.upper) {
-        plan.reach =
-            std::max(plan.reach, visibleReach(*plan.upper, alpha * 0.5) * (plan.upper->radiusOverSigma + 3.0) * sigma);
+// The shape of a disc of radius `radius` and standard deviation sigma (device pixels; <= 0: crisp).
+DiscShape shapeOfDisc(double radius, double sigma) {
+    DiscShape disc;
+    if (sigma > 0.0) {
+        const double scaled = radius / sigma * kRatioGrid;
+        const double below = std::floor(scaled);
+        disc.sigma = sigma;
+        disc.lower = blurredDiscProfile(below / kRatioGrid);
+        disc.upperWeight = scaled - below;
+        disc.upper = disc.upperWeight > 0.0 ? blurredDiscProfile((below + 1.0) / kRatioGrid) : nullptr;
+    } else {
+        // A disc smaller than a pixel spreads over the ramp with no more light than its area.
+        const double ramp = std::max(radius, 0.5);
+        disc.crispRadius = ramp;
+        disc.crispPeak = radius < 1.0 ? std::min(1.0, radius * radius / (ramp * ramp + 1.0 / 12.0)) : 1.0;
     }
+    return disc;
 }
+
+// How far the disc reaches at this alpha (device pixels): a blurred disc as far as it paints a
+// step of alpha or more (past that the rounded table would only add light), a crisp one to the
+// outer end of its ramp.
+double reachOfDisc(const DiscShape& disc, double alpha) {
+    if (!disc.lower) {
+        return disc.crispRadius + 0.5;
+    }
+    double reach = visibleReach(*disc.lower, alpha * 0.5) * (disc.lower->radiusOverSigma + 3.0) * disc.sigma;
+    if (disc.upper) {
+        reach =
+            std::max(reach, visibleReach(*disc.upper, alpha * 0.5) * (disc.upper->radiusOverSigma + 3.0) * disc.sigma);
+    }
+    return reach;
+}
+
+// One shown disc of a stack as its table is built: its coverages at each step, and its colour.
+struct TableDisc {
+    const double* coverages = nullptr;
+    double alpha = 0;
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+};
 
 // Each channel of a and b added, saturating at 255 (the painter's Plus mode on premultiplied pixels).
 inline uint32_t addSaturated(uint32_t a, uint32_t b) {
@@ -479,17 +502,6 @@ QImage* plainImageOf(QPainter& painter, bool additiveToo = false) {
     return image;
 }
 
-// Each disc's coverage at each step of the table, disc by disc (disc k's entries in a row).
-void ringCoverages(std::vector<RingPlan>& plans, double step, size_t entries, std::vector<double>& coverages) {
-    coverages.resize(entries * plans.size());
-    auto out = coverages.begin();
-    for (auto& ring : plans) {
-        for (size_t i = 0; i < entries; ++i) {
-            *out++ = coverageAt(ring, static_cast<double>(i) * step);
-        }
-    }
-}
-
 #if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
 #define ZD_TABLE_AVX2 1
 // Four values of 0 .. 1 as 0 .. 255, clamped and cut as buildRingTable's channels are.
@@ -501,8 +513,7 @@ __attribute__((target("avx2"))) inline __m128i tableChannels(__m256d v) {
 
 // buildRingTable's entries four at a time, lane by lane the same arithmetic as one by one (so the
 // same entries), up to the last whole group of four; returns the first entry it left.
-__attribute__((target("avx2"))) size_t buildRingEntriesAvx2(const std::vector<RingPlan>& plans,
-                                                            const double* coverages, size_t entries,
+__attribute__((target("avx2"))) size_t buildRingEntriesAvx2(std::span<const TableDisc> discs, size_t entries,
                                                             uint32_t* table) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d one = _mm256_set1_pd(1.0);
@@ -512,16 +523,14 @@ __attribute__((target("avx2"))) size_t buildRingEntriesAvx2(const std::vector<Ri
         __m256d r = zero;
         __m256d g = zero;
         __m256d b = zero;
-        size_t at = i;
-        for (const auto& ring : plans) {
-            const __m256d lit = _mm256_mul_pd(_mm256_set1_pd(ring.alpha), _mm256_loadu_pd(coverages + at));
+        for (const auto& disc : discs) {
+            const __m256d lit = _mm256_mul_pd(_mm256_set1_pd(disc.alpha), _mm256_loadu_pd(disc.coverages + i));
             const __m256d over = _mm256_min_pd(_mm256_max_pd(lit, zero), one);
             const __m256d keep = _mm256_sub_pd(one, over);
             a = _mm256_add_pd(over, _mm256_mul_pd(a, keep));
-            r = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ring.red), over), _mm256_mul_pd(r, keep));
-            g = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ring.green), over), _mm256_mul_pd(g, keep));
-            b = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ring.blue), over), _mm256_mul_pd(b, keep));
-            at += entries;
+            r = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(disc.red), over), _mm256_mul_pd(r, keep));
+            g = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(disc.green), over), _mm256_mul_pd(g, keep));
+            b = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(disc.blue), over), _mm256_mul_pd(b, keep));
         }
         const __m128i pa = tableChannels(a);
         const __m128i high =
@@ -534,29 +543,26 @@ __attribute__((target("avx2"))) size_t buildRingEntriesAvx2(const std::vector<Ri
 }
 #endif
 
-// The stack's colour at each step of the distance from the centre, premultiplied and rounded once.
-void buildRingTable(const std::vector<RingPlan>& plans, const std::vector<double>& coverages, size_t entries,
-                    std::vector<uint32_t>& table) {
+// The stack's colour at each step of the distance from the centre, premultiplied and rounded once:
+// each disc laid over those before it.
+void buildRingTable(std::span<const TableDisc> discs, size_t entries, std::vector<uint32_t>& table) {
     table.resize(entries);
     size_t first = 0;
 #if defined(ZD_TABLE_AVX2)
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide) {
-        first = buildRingEntriesAvx2(plans, coverages.data(), entries, table.data());
+        first = buildRingEntriesAvx2(discs, entries, table.data());
     }
 #endif
     for (size_t i = first; i < entries; ++i) {
         double a = 0, r = 0, g = 0, b = 0;
-        size_t at = i;
-        for (const auto& ring : plans) {
-            const double coverage = coverages[at];
-            at += entries;
-            const double over = std::clamp(ring.alpha * coverage, 0.0, 1.0);
+        for (const auto& disc : discs) {
+            const double over = std::clamp(disc.alpha * disc.coverages[i], 0.0, 1.0);
             const double keep = 1.0 - over;
             a = over + a * keep;
-            r = ring.red * over + r * keep;
-            g = ring.green * over + g * keep;
-            b = ring.blue * over + b * keep;
+            r = disc.red * over + r * keep;
+            g = disc.green * over + g * keep;
+            b = disc.blue * over + b * keep;
         }
         auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0)); };
         const uint32_t pa = channel(a);
@@ -806,15 +812,132 @@ __attribute__((target("avx2"))) void blendRingSpanAvx2(const uint32_t* entry, ui
         blendRingEightAvx2(table, line, x, origin, dx, across, scale, last, &mask);
     }
 }
+
+#define ZD_ROWS_AVX512 1
+// The compiler's 512-bit operations leave the lanes they do not write undefined, and GCC 12 takes
+// that for a read of an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// a × (256 - w) + b × w over 256 per 16-bit channel, rounded.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i mixAvx512Weighted(__m512i a, __m512i b, __m512i w) {
+    return _mm512_srli_epi16(
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(a, _mm512_sub_epi16(_mm512_set1_epi16(256), w)),
+                                          _mm512_mullo_epi16(b, w)),
+                         _mm512_set1_epi16(128)),
+        8);
+}
+
+// dst × (255 - alpha of s) / 255 per 16-bit channel, rounded.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i keepAvx512(__m512i dst, __m512i s) {
+    __m512i alpha = _mm512_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm512_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m512i v = _mm512_add_epi16(_mm512_mullo_epi16(dst, _mm512_sub_epi16(_mm512_set1_epi16(255), alpha)),
+                                       _mm512_set1_epi16(128));
+    return _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_srli_epi16(v, 8)), 8);
+}
+
+// blendRingSpan sixteen pixels at a time: each quarter of the sixteen the same arithmetic as the
+// four at a time there (the sum of squares rounded after the product, as there, not fused), so the
+// same pixels as blendRingSpanAvx2; the last group of fewer than sixteen reads and writes only its
+// own pixels.
+__attribute__((target("avx512f,avx512bw"))) void blendRingSpanAvx512(const uint32_t* entry, uint32_t* line, int origin,
+                                                                     int from, int to, float dx, float rowSquared,
+                                                                     float toIndex, float lastIndex) {
+    constexpr int kRound = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    const __m512 across = _mm512_set1_ps(rowSquared);
+    const __m512 scale = _mm512_set1_ps(toIndex);
+    const __m512 last = _mm512_set1_ps(lastIndex);
+    const __m512 fraction = _mm512_set1_ps(256.0f);
+    const __m512 steps = _mm512_setr_ps(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    // Each group of four lanes takes its group's first distance.
+    const __m512i groups = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    // The nearer and the farther entry of each pixel's pair, in the pixels' order.
+    const __m512i nearer = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i farther = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i zero = _mm512_setzero_si512();
+    const auto* pairs = reinterpret_cast<const long long*>(entry);
+    for (int x = from; x <= to; x += 16) {
+        const int count = std::min(16, to + 1 - x);
+        const auto mask = static_cast<__mmask16>(count == 16 ? 0xFFFF : (1u << count) - 1);
+        const float first = dx + static_cast<float>(x - origin);
+        const __m128 starts =
+            _mm_setr_ps(first, dx + static_cast<float>(x + 4 - origin), dx + static_cast<float>(x + 8 - origin),
+                        dx + static_cast<float>(x + 12 - origin));
+        const __m512 d = _mm512_add_ps(_mm512_permutexvar_ps(groups, _mm512_castps128_ps512(starts)), steps);
+        const __m512 squared = _mm512_add_round_ps(_mm512_mul_round_ps(d, d, kRound), across, kRound);
+        const __m512 at = _mm512_min_ps(_mm512_mul_round_ps(_mm512_sqrt_ps(squared), scale, kRound), last);
+        const __m512i i = _mm512_cvttps_epi32(at);
+        const __m512i w = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(at, _mm512_cvtepi32_ps(i)), fraction));
+        const __m512i low8 = _mm512_i32gather_epi64(_mm512_castsi512_si256(i), pairs, 4);
+        const __m512i high8 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(i, 1), pairs, 4);
+        const __m512i near = _mm512_permutex2var_epi32(low8, nearer, high8);
+        const __m512i far = _mm512_permutex2var_epi32(low8, farther, high8);
+        const __m512i w16 = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+        const __m512i srcLow = mixAvx512Weighted(_mm512_unpacklo_epi8(near, zero), _mm512_unpacklo_epi8(far, zero),
+                                                 _mm512_unpacklo_epi32(w16, w16));
+        const __m512i srcHigh = mixAvx512Weighted(_mm512_unpackhi_epi8(near, zero), _mm512_unpackhi_epi8(far, zero),
+                                                  _mm512_unpackhi_epi32(w16, w16));
+        const __m512i packed = _mm512_packus_epi16(srcLow, srcHigh);
+        // Pixels whose alpha rounds to nothing leave the target as it is.
+        if (_mm512_mask_test_epi32_mask(mask, packed, alphaBits) == 0) {
+            continue;
+        }
+        const __m512i dst = _mm512_maskz_loadu_epi32(mask, line + x);
+        const __m512i kept = _mm512_packus_epi16(keepAvx512(_mm512_unpacklo_epi8(dst, zero), srcLow),
+                                                 keepAvx512(_mm512_unpackhi_epi8(dst, zero), srcHigh));
+        _mm512_mask_storeu_epi32(line + x, mask, _mm512_add_epi8(kept, packed));
+    }
+}
+#pragma GCC diagnostic pop
 #endif
 
-// A stack's radial table, as fillRingsOnImage reads it.
-struct RingTable {
-    bool planned = false;
+// One disc of a kept stack: its shape, and its coverages at each step of the table it was last
+// read at (grown as the disc reaches further).
+struct KeptDisc {
+    DiscShape shape;
+    double step = 0.0;
+    std::vector<double> coverages;
+    size_t lowerAt = 0; // the profiles' cursors after the last coverage
+    size_t upperAt = 0;
+
+    // The coverages at the first `entries` multiples of step.
+    const double* coveragesAt(double tableStep, size_t entries) {
+        if (step != tableStep) {
+            step = tableStep;
+            coverages.clear();
+            lowerAt = 0;
+            upperAt = 0;
+        }
+        while (coverages.size() < entries) {
+            coverages.push_back(coverageAt(shape, lowerAt, upperAt, static_cast<double>(coverages.size()) * step));
+        }
+        return coverages.data();
+    }
+};
+
+// A stack of discs of one shape (their sizes and blurs in device pixels), kept from one painting
+// to the next: a scene paints the same glows frame after frame, and a glow whose colour or
+// strength changes, as a twinkling star's does, keeps its discs' coverages, which cost most of
+// its table. The table itself is kept for the colours it was last built for.
+struct KeptStack {
+    std::vector<double> shape;   // what it is kept under: each disc's radius and blur
+    std::vector<KeptDisc> discs; // one per disc of the shape
+    std::vector<double> colours; // each disc's alpha, red, green and blue that the table shows
+    bool built = false;
     double reach = 0.0; // device pixels; 0 when nothing shows
     double step = 0.0;
     size_t entries = 0;
     std::vector<uint32_t> table;
+
+    // How many values it keeps, coverages and table entries.
+    size_t values() const {
+        size_t count = table.size();
+        for (const KeptDisc& disc : discs) {
+            count += disc.coverages.size();
+        }
+        return count;
+    }
 };
 
 // The hash the kept stacks are looked up by: of the values the stack follows from, bit for bit.
@@ -828,138 +951,93 @@ size_t valuesHash(const std::vector<double>& key) {
     return static_cast<size_t>(h);
 }
 
-// The tables of the stacks painted lately, by what they follow from: a scene paints the same
-// glows frame after frame, and a table costs more than a small glow's pixels.
-class RingTableCache {
+// The stacks painted lately, by shape, in two generations: the stacks found in the older one move
+// to the newer, and when the newer fills up the older is dropped. A stack painted on every frame
+// stays; the stacks of one frame only (a moon's glow, whose size changes as it orbits) go with
+// their generation.
+class KeptStacks {
 public:
-    // The kept table of this key, or a fresh one, not yet planned, kept under it.
-    RingTable& find(const std::vector<double>& key) {
-        const size_t hash = valuesHash(key);
-        auto found = m_entries.find(hash);
-        if (found != m_entries.end() && found->second.key == key) {
-            return found->second.table;
-        }
-        if (found == m_entries.end()) {
-            // The glows of a scene are few; a cache that grows past them starts over.
-            if (m_entries.size() >= kCapacity) {
-                m_entries.clear();
+    // The stack kept under this shape, or a fresh one (its discs not yet set).
+    KeptStack& find(const std::vector<double>& shape) {
+        const size_t hash = valuesHash(shape);
+        if (auto found = m_newer.find(hash); found != m_newer.end()) {
+            if (found->second.shape != shape) {
+                found->second = KeptStack{};
+                found->second.shape = shape;
             }
-            found = m_entries.try_emplace(hash).first;
+            return found->second;
         }
-        found->second.key = key;
-        found->second.table.planned = false;
-        return found->second.table;
+        if (auto found = m_older.find(hash); found != m_older.end() && found->second.shape == shape) {
+            auto node = m_older.extract(found);
+            makeRoom();
+            m_newerValues += node.mapped().values();
+            return m_newer.insert(std::move(node)).position->second;
+        }
+        makeRoom();
+        KeptStack& fresh = m_newer[hash];
+        fresh.shape = shape;
+        return fresh;
     }
+
+    // A stack of the newer generation now keeps `change` more values (or fewer).
+    void grew(ptrdiff_t change) { m_newerValues += static_cast<size_t>(change); }
 
 private:
-    static constexpr size_t kCapacity = 2048;
-    struct Entry {
-        std::vector<double> key;
-        RingTable table;
-    };
-    std::unordered_map<size_t, Entry> m_entries;
-};
-
-// The discs' coverages of the stacks planned lately, by what they follow from (the discs' sizes,
-// blurs and reaches, not their colours): a glow whose colour or strength changes from frame to
-// frame, as a twinkling star's does, keeps its coverages, which cost most of a table.
-class RingCoverageCache {
-public:
-    // The coverages kept under this key, or null.
-    const std::vector<double>* find(const std::vector<double>& key) const {
-        const auto found = m_entries.find(valuesHash(key));
-        return found != m_entries.end() && found->second.key == key ? &found->second.coverages : nullptr;
-    }
-    void keep(const std::vector<double>& key, const std::vector<double>& coverages) {
-        // A cache that grows past a scene's glows, or past its share of memory, starts over.
-        if (m_entries.size() >= kCapacity || m_values + coverages.size() > kMostValues) {
-            m_entries.clear();
-            m_values = 0;
+    // A scene's glows are a few hundred; a generation holds several frames of them, within its
+    // share of memory (a few megabytes).
+    static constexpr size_t kGeneration = 1024;
+    static constexpr size_t kGenerationValues = size_t{1} << 19;
+    void makeRoom() {
+        if (m_newer.size() >= kGeneration || m_newerValues >= kGenerationValues) {
+            m_older = std::move(m_newer);
+            m_newer.clear();
+            m_newerValues = 0;
         }
-        Entry& entry = m_entries[valuesHash(key)];
-        m_values = m_values - entry.coverages.size() + coverages.size();
-        entry.key = key;
-        entry.coverages = coverages;
     }
-
-private:
-    static constexpr size_t kCapacity = 2048;
-    static constexpr size_t kMostValues = size_t{1} << 19;
-    struct Entry {
-        std::vector<double> key;
-        std::vector<double> coverages;
-    };
-    std::unordered_map<size_t, Entry> m_entries;
-    size_t m_values = 0;
+    std::unordered_map<size_t, KeptStack> m_newer;
+    std::unordered_map<size_t, KeptStack> m_older;
+    size_t m_newerValues = 0;
 };
 
-// Works out the stack's discs in device pixels, how far they reach and their radial table.
-void planRingTable(std::span<const BlurredRing> rings, double scale, double opacity, RingTable& out) {
-    thread_local std::vector<RingPlan> plans;
-    plans.clear();
+// Brings the stack's table up to its colours (each disc's alpha, red, green and blue, in order):
+// how far the shown discs reach, the table's step, and each step's colour.
+void planRingTable(KeptStack& stack, const std::vector<double>& colours) {
+    stack.built = true;
+    stack.colours = colours;
+    stack.reach = 0.0;
+    thread_local std::vector<std::pair<KeptDisc*, size_t>> shown; // with the disc's place in colours
+    shown.clear();
     double reach = 0.0;
     double narrowest = std::numeric_limits<double>::infinity();
-    for (const auto& ring : rings) {
-        const double alpha = ring.color.alphaF() * opacity;
-        if (!(ring.radius > 0.0) || !(alpha > 0.0)) {
+    for (size_t k = 0; k < stack.discs.size(); ++k) {
+        KeptDisc& disc = stack.discs[k];
+        const double alpha = colours[4 * k];
+        if (!(alpha > 0.0)) {
             continue;
         }
-        RingPlan plan;
-        const double radius = ring.radius * scale;
-        double step = kCrispStep;
-        if (ring.sigma > 0.0) {
-            const double sigma = ring.sigma * scale;
-            planBlurredDisc(plan, radius / sigma, sigma, alpha);
-            if (!(plan.reach > 0.0)) {
-                continue;
-            }
-            step = plan.sigma / kStepsPerSigma;
-        } else {
-            // A disc smaller than a pixel spreads over the ramp with no more light than its area.
-            const double ramp = std::max(radius, 0.5);
-            plan.crispRadius = ramp;
-            plan.crispPeak = radius < 1.0 ? std::min(1.0, radius * radius / (ramp * ramp + 1.0 / 12.0)) : 1.0;
-            plan.reach = ramp + 0.5;
+        const double discReach = reachOfDisc(disc.shape, alpha);
+        if (!(discReach > 0.0)) {
+            continue;
         }
-        plan.alpha = alpha;
-        plan.red = ring.color.redF();
-        plan.green = ring.color.greenF();
-        plan.blue = ring.color.blueF();
-        reach = std::max(reach, plan.reach);
-        narrowest = std::min(narrowest, step);
-        plans.push_back(std::move(plan));
+        reach = std::max(reach, discReach);
+        narrowest = std::min(narrowest, disc.shape.lower ? disc.shape.sigma / kStepsPerSigma : kCrispStep);
+        shown.emplace_back(&disc, 4 * k);
     }
-    out.planned = true;
-    out.reach = 0.0;
-    if (plans.empty()) {
+    if (shown.empty()) {
         return;
     }
-
     const double step = std::max(narrowest, reach / kEntriesAcrossReach);
     const auto entries = static_cast<size_t>(std::ceil(reach / step)) + 2;
-    thread_local std::vector<double> shape;
-    shape.assign({step, static_cast<double>(entries)});
-    for (const auto& plan : plans) {
-        shape.insert(shape.end(),
-                     {plan.lower ? plan.lower->radiusOverSigma : -1.0, plan.upper ? plan.upper->radiusOverSigma : -1.0,
-                      plan.upperWeight, plan.sigma, plan.crispRadius, plan.crispPeak});
+    thread_local std::vector<TableDisc> discs;
+    discs.clear();
+    for (const auto& [disc, at] : shown) {
+        discs.push_back(
+            {disc->coveragesAt(step, entries), colours[at], colours[at + 1], colours[at + 2], colours[at + 3]});
     }
-    thread_local RingCoverageCache kept;
-    if (const std::vector<double>* coverages = kept.find(shape)) {
-        buildRingTable(plans, *coverages, entries, out.table);
-    } else {
-        thread_local std::vector<double> fresh;
-        ringCoverages(plans, step, entries, fresh);
-        buildRingTable(plans, fresh, entries, out.table);
-        kept.keep(shape, fresh);
-    }
-    for (auto& plan : plans) {
-        plan.lower.reset();
-        plan.upper.reset();
-    }
-    out.reach = reach;
-    out.step = step;
-    out.entries = entries;
+    buildRingTable(discs, entries, stack.table);
+    stack.reach = reach;
+    stack.step = step;
+    stack.entries = entries;
 }
 
 // Fills the stack straight into the painter's image; returns false when the painter is not
@@ -974,26 +1052,38 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
     const QPointF c = transform.map(centre);
     const double opacity = painter.opacity();
 
-    // What the stack's table and reach follow from: each shown disc's size, blur and colour in
-    // device units, with the painter's opacity.
-    thread_local std::vector<double> key;
-    key.clear();
+    // The stack's shape: each disc's size and blur in device units; and its colours: each disc's
+    // alpha with the painter's opacity, and its colour.
+    thread_local std::vector<double> shape;
+    thread_local std::vector<double> colours;
+    shape.clear();
+    colours.clear();
+    bool shows = false;
     for (const auto& ring : rings) {
-        const double alpha = ring.color.alphaF() * opacity;
-        if (!(ring.radius > 0.0) || !(alpha > 0.0)) {
+        if (!(ring.radius > 0.0)) {
             continue;
         }
-        key.insert(key.end(), {ring.radius * scale, ring.sigma > 0.0 ? ring.sigma * scale : -1.0, alpha,
-                               ring.color.redF(), ring.color.greenF(), ring.color.blueF()});
+        const double alpha = ring.color.alphaF() * opacity;
+        shows = shows || alpha > 0.0;
+        shape.insert(shape.end(), {ring.radius * scale, ring.sigma > 0.0 ? ring.sigma * scale : -1.0});
+        colours.insert(colours.end(), {alpha, ring.color.redF(), ring.color.greenF(), ring.color.blueF()});
     }
     touched = QRect();
-    if (key.empty()) {
+    if (!shows) {
         return true;
     }
-    thread_local RingTableCache tables;
-    RingTable& kept = tables.find(key);
-    if (!kept.planned) {
-        planRingTable(rings, scale, opacity, kept);
+    thread_local KeptStacks stacks;
+    KeptStack& kept = stacks.find(shape);
+    if (kept.discs.empty()) {
+        kept.discs.resize(shape.size() / 2);
+        for (size_t k = 0; k < kept.discs.size(); ++k) {
+            kept.discs[k].shape = shapeOfDisc(shape[2 * k], shape[2 * k + 1]);
+        }
+    }
+    if (!kept.built || kept.colours != colours) {
+        const size_t before = kept.values();
+        planRingTable(kept, colours);
+        stacks.grew(static_cast<ptrdiff_t>(kept.values()) - static_cast<ptrdiff_t>(before));
     }
     const double reach = kept.reach;
     if (!(reach > 0.0)) {
@@ -1015,7 +1105,11 @@ bool fillRingsOnImage(QPainter& painter, QPointF centre, std::span<const Blurred
     const double reachSquared = reach * reach;
     const auto lastIndex = static_cast<float>(entries - 2);
     const uint32_t* entry = table.data();
-#if defined(ZD_ROWS_AVX2)
+#if defined(ZD_ROWS_AVX512)
+    static const auto blendSpan = __builtin_cpu_supports("avx512bw") ? blendRingSpanAvx512
+                                  : __builtin_cpu_supports("avx2")   ? blendRingSpanAvx2
+                                                                     : blendRingSpan;
+#elif defined(ZD_ROWS_AVX2)
     static const auto blendSpan = __builtin_cpu_supports("avx2") ? blendRingSpanAvx2 : blendRingSpan;
 #else
     const auto blendSpan = blendRingSpan;
@@ -2241,6 +2335,126 @@ const NormalTable& normalTable() {
     return table;
 }
 
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#define ZD_ARC_AVX512 1
+// What fillBlurredArc's rows read, and where a row's span stands: the distances along the row and
+// along each end's tangent, advanced group of four by group of four as its four at a time do.
+struct ArcSpan {
+    const float* across = nullptr; // the band's coverage by the distance from the middle line
+    float acrossTop = 0;           // its last entry that has a next one
+    float toStep = 0;              // distance to its entries
+    float rowSquared = 0;
+    float radius = 0;
+    float visible = 0;
+    float stepA = 0;
+    float stepB = 0;
+    float stepA4 = 0; // four steps, worked out as the four at a time work them out
+    float stepB4 = 0;
+    float red = 0;
+    float green = 0;
+    float blue = 0;
+    float opacity = 0;
+    float dx = 0;
+    float alongA = 0;
+    float alongB = 0;
+};
+
+#pragma GCC diagnostic push
+// GCC 12 takes the lanes that the 512-bit operations leave undefined for reads of uninitialised values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// A product and a sum each rounded on its own, never fused into one.
+__attribute__((target("avx512f,avx512bw"))) inline __m512 mulArcAvx512(__m512 a, __m512 b) {
+    return _mm512_mul_round_ps(a, b, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+__attribute__((target("avx512f,avx512bw"))) inline __m512 addArcAvx512(__m512 a, __m512 b) {
+    return _mm512_add_round_ps(a, b, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+// A table read straight across between entries, clamped to its first and `last`, as the four at a time read.
+__attribute__((target("avx512f,avx512bw"))) inline __m512 readArcAvx512(const float* table, __m512 at, __m512 last) {
+    const __m512 clamped = _mm512_min_ps(_mm512_max_ps(at, _mm512_setzero_ps()), last);
+    const __m512i i = _mm512_cvttps_epi32(clamped);
+    const __m512 fraction = _mm512_sub_ps(clamped, _mm512_cvtepi32_ps(i));
+    const __m512 first = _mm512_i32gather_ps(i, table, 4);
+    const __m512 next = _mm512_i32gather_ps(i, table + 1, 4);
+    return addArcAvx512(first, mulArcAvx512(_mm512_sub_ps(next, first), fraction));
+}
+
+// A channel of the colour, 0 .. 255, times the paint v, as a byte rounded as the four at a time round it.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i arcByteAvx512(__m512 v, float channel) {
+    return _mm512_cvttps_epi32(_mm512_min_ps(
+        addArcAvx512(mulArcAvx512(_mm512_set1_ps(channel), v), _mm512_set1_ps(0.5f)), _mm512_set1_ps(255.0f)));
+}
+
+// fillBlurredArc's pixels x .. x1 of a row, sixteen at a time while sixteen are left: each group of
+// four the same arithmetic as its four at a time (so the same pixels), the span's distances moved
+// on as they move there. Returns the first pixel it left.
+__attribute__((target("avx512f,avx512bw"))) int blendArcSpanAvx512(ArcSpan& span, uint32_t* line, int x, int x1) {
+    const NormalTable& normal = normalTable();
+    const __m512 steps = _mm512_setr_ps(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    const __m512 rowSquared = _mm512_set1_ps(span.rowSquared);
+    const __m512 radius = _mm512_set1_ps(span.radius);
+    const __m512 visible = _mm512_set1_ps(span.visible);
+    const __m512 lowest = _mm512_set1_ps(-4.0f);
+    const __m512 acrossTop = _mm512_set1_ps(span.acrossTop);
+    const __m512 toStep = _mm512_set1_ps(span.toStep);
+    const __m512 normalTop = _mm512_set1_ps(static_cast<float>(NormalTable::kEntries - 1));
+    const __m512 normalScale = _mm512_set1_ps(NormalTable::kScale);
+    const __m512 normalShift = _mm512_set1_ps(static_cast<float>(NormalTable::kReach));
+    const __m512 stepA = _mm512_set1_ps(span.stepA);
+    const __m512 stepB = _mm512_set1_ps(span.stepB);
+    const __m512i zero = _mm512_setzero_si512();
+    for (; x + 15 <= x1; x += 16) {
+        // Each group's own distances, moved on group by group.
+        alignas(64) float dx[16];
+        alignas(64) float alongA[16];
+        alignas(64) float alongB[16];
+        for (int group = 0; group < 4; ++group) {
+            for (int lane = 0; lane < 4; ++lane) {
+                dx[4 * group + lane] = span.dx;
+                alongA[4 * group + lane] = span.alongA;
+                alongB[4 * group + lane] = span.alongB;
+            }
+            span.dx += 4.0f;
+            span.alongA += span.stepA4;
+            span.alongB += span.stepB4;
+        }
+        const __m512 ddx = _mm512_add_ps(_mm512_load_ps(dx), steps);
+        const __m512 d =
+            _mm512_abs_ps(_mm512_sub_ps(_mm512_sqrt_ps(addArcAvx512(mulArcAvx512(ddx, ddx), rowSquared)), radius));
+        const __m512 uA = addArcAvx512(_mm512_load_ps(alongA), mulArcAvx512(steps, stepA));
+        const __m512 uB = addArcAvx512(_mm512_load_ps(alongB), mulArcAvx512(steps, stepB));
+        const __mmask16 shows = _mm512_cmp_ps_mask(d, visible, _CMP_LT_OS) &
+                                _mm512_cmp_ps_mask(uA, lowest, _CMP_GT_OS) & _mm512_cmp_ps_mask(uB, lowest, _CMP_GT_OS);
+        if (shows == 0) {
+            continue;
+        }
+        const __m512 band = readArcAvx512(span.across, mulArcAvx512(d, toStep), acrossTop);
+        const __m512 endA =
+            readArcAvx512(normal.values(), mulArcAvx512(_mm512_add_ps(uA, normalShift), normalScale), normalTop);
+        const __m512 endB =
+            readArcAvx512(normal.values(), mulArcAvx512(_mm512_add_ps(uB, normalShift), normalScale), normalTop);
+        const __m512 v = _mm512_maskz_mov_ps(shows, mulArcAvx512(band, mulArcAvx512(endA, endB)));
+        const __m512i pa = arcByteAvx512(v, span.opacity);
+        const __m512i source =
+            _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(pa, 24),
+                                            _mm512_slli_epi32(_mm512_min_epi32(arcByteAvx512(v, span.red), pa), 16)),
+                            _mm512_or_si512(_mm512_slli_epi32(_mm512_min_epi32(arcByteAvx512(v, span.green), pa), 8),
+                                            _mm512_min_epi32(arcByteAvx512(v, span.blue), pa)));
+        // Laid over the row as blendRow lays them; a pixel of no paint keeps its target.
+        auto* out = reinterpret_cast<__m512i*>(line + x);
+        const __m512i dst = _mm512_loadu_si512(out);
+        const __m512i srcLow = _mm512_unpacklo_epi8(source, zero);
+        const __m512i srcHigh = _mm512_unpackhi_epi8(source, zero);
+        const __m512i kept = _mm512_packus_epi16(keepAvx512(_mm512_unpacklo_epi8(dst, zero), srcLow),
+                                                 keepAvx512(_mm512_unpackhi_epi8(dst, zero), srcHigh));
+        _mm512_storeu_si512(out, _mm512_add_epi8(kept, source));
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+#endif
+
 } // namespace
 
 void fillBlurredArc(QPainter& painter, QPointF centre, double radius, double from, double sweep, double width,
@@ -2360,6 +2574,17 @@ void fillBlurredArc(QPainter& painter, QPointF centre, double radius, double fro
             const auto radiusF = static_cast<float>(r);
             const auto visibleF = static_cast<float>(visible);
             int x = x0;
+#if defined(ZD_ARC_AVX512)
+            static const bool widest = __builtin_cpu_supports("avx512bw");
+            if (widest) {
+                ArcSpan span{across.data(), static_cast<float>(entries - 2), toStep, across2, radiusF, visibleF, stepA,
+                             stepB, 4.0f * stepA, 4.0f * stepB, red, green, blue, opacity, dx, alongA, alongB};
+                x = blendArcSpanAvx512(span, line, x, x1);
+                dx = span.dx;
+                alongA = span.alongA;
+                alongB = span.alongB;
+            }
+#endif
 #if defined(__SSE2__)
             // Four pixels at a time, read from the same tables.
             {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <numbers>
 #include <span>
+#include <thread>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -320,9 +322,9 @@ TEST(FillBlurredRings, PaintsTheSameStackTheSameAfterOtherStacks) {
 }
 
 TEST(FillBlurredRings, AStackCutByTheRightEdgeKeepsEveryPixelLeftOfIt) {
-    // Rows are laid eight pixels at a time; the right edge cuts each row's last group after one to
-    // eight pixels as the image grows by a pixel. Every column the image holds gets what a wider
-    // image gets there, the last column too; nothing is painted outside the image.
+    // Rows are laid up to sixteen pixels at a time; the right edge cuts each row's last group after
+    // one to sixteen pixels as the image grows by a pixel. Every column the image holds gets what a
+    // wider image gets there, the last column too; nothing is painted outside the image.
     const std::array<BlurredRing, 2> glow{BlurredRing{6.0, 2.5, QColor(255, 180, 40, 220)},
                                           BlurredRing{2.0, 0.0, QColor(255, 255, 255, 255)}};
     const QPointF centre(20.3, 20.6);
@@ -335,7 +337,7 @@ TEST(FillBlurredRings, AStackCutByTheRightEdgeKeepsEveryPixelLeftOfIt) {
         return image;
     };
     const QImage wide = paint(64);
-    for (int width = 15; width <= 23; ++width) {
+    for (int width = 15; width <= 31; ++width) {
         const QImage cut = paint(width);
         EXPECT_EQ(cut, wide.copy(0, 0, width, wide.height())) << "width " << width;
         EXPECT_NE(cut.pixel(width - 1, 20), qRgba(10, 20, 30, 255)) << "width " << width;
@@ -367,6 +369,66 @@ TEST(FillBlurredRings, AStackOfNewColoursKeepsItsOwnDiscsAndNoOtherStacks) {
     EXPECT_LT(qAlpha(fainter.pixel(23, 22)), qAlpha(small.pixel(23, 22)));
     EXPECT_EQ(paint(stack(0.45, glow, core)), larger);
     EXPECT_EQ(paint(stack(0.3, glow, core)), small);
+}
+
+// What a stack paints, with the coverages and tables kept from the stacks painted before it, is
+// what it paints with nothing kept (on a thread of its own, whose caches start empty): its light
+// and reach grow and shrink as it twinkles, one of its discs comes and goes, and its table's step
+// follows its reach when a wide glow holds a crisp core.
+TEST(FillBlurredRings, AStackPaintsTheSameWhateverWasKeptBeforeIt) {
+    auto stack = [](double glowAlpha, double coreAlpha) {
+        return std::array<BlurredRing, 3>{BlurredRing{9.3, 4.2, QColor(120, 200, 255, static_cast<int>(glowAlpha))},
+                                          BlurredRing{3.1, 1.4, QColor(255, 240, 200, static_cast<int>(coreAlpha))},
+                                          BlurredRing{0.7, 0.0, QColor(255, 255, 255, static_cast<int>(coreAlpha))}};
+    };
+    // Reaching past 128 pixels, the table steps by more than the crisp disc's eighth of a pixel,
+    // by how far the glow reaches at its alpha.
+    auto wide = [](double glowAlpha) {
+        return std::array<BlurredRing, 3>{BlurredRing{80.0, 40.0, QColor(255, 90, 30, static_cast<int>(glowAlpha))},
+                                          BlurredRing{2.0, 0.0, QColor(255, 255, 255, 255)}, BlurredRing{}};
+    };
+    struct Case {
+        const char* name;
+        std::array<BlurredRing, 3> rings;
+    };
+    const std::array<Case, 7> cases{{{"bright", stack(200, 255)},
+                                     {"faint", stack(20, 60)},
+                                     {"brighter again", stack(230, 250)},
+                                     {"core alone", stack(0, 180)},
+                                     {"glow back", stack(90, 180)},
+                                     {"wide and faint", wide(12)},
+                                     {"wide and bright", wide(250)}}};
+    auto paint = [](std::span<const BlurredRing> rings) {
+        QImage image(340, 330, QImage::Format_ARGB32_Premultiplied);
+        image.fill(qRgba(8, 10, 30, 255));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillBlurredRings(painter, {170.3, 164.8}, rings);
+        return image;
+    };
+    auto paintFresh = [&](std::span<const BlurredRing> rings) {
+        QImage image;
+        std::thread([&] { image = paint(rings); }).join();
+        return image;
+    };
+    // In order, each after the ones before it; then again after enough other stacks that the
+    // kept ones have made room for them.
+    std::vector<QImage> kept;
+    for (const Case& c : cases) {
+        kept.push_back(paint(c.rings));
+        EXPECT_EQ(kept.back(), paintFresh(c.rings)) << c.name;
+    }
+    QImage other(48, 48, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&other);
+    for (int k = 0; k < 2500; ++k) {
+        fillBlurredRings(painter, {24, 24}, std::array{BlurredRing{3.0 + k / 512.0, 2.0, QColor(255, 255, 255, 99)}});
+    }
+    painter.end();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(paint(cases[i].rings), kept[i]) << cases[i].name << " after other stacks";
+    }
+    EXPECT_NE(kept[0], kept[1]);
+    EXPECT_NE(kept[5], kept[6]);
 }
 
 TEST(FillBlurredRings, AStackIsItsDiscsLaidOneOverAnother) {
