@@ -307,6 +307,114 @@ void blurInPlace(QImage& image, double sigma) {
     }
 }
 
+// blurInPlace of an image painted in one colour, `colour` (opaque) at varying alpha: the alpha
+// alone is blurred, as blurInPlace blurs it, and the colour's channels follow it (the share of
+// alpha each has in the colour), rounded as blurInPlace rounds its own. The alpha comes out as
+// blurInPlace's; a colour channel within a step of it.
+void blurAlphaInPlace(QImage& image, double sigma, QRgb colour) {
+    if (sigma <= 0.0 || image.isNull()) {
+        return;
+    }
+    const int width = image.width();
+    const int height = image.height();
+    const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+    std::vector<float> weights(static_cast<size_t>(2 * radius + 1));
+    double total = 0.0;
+    for (int j = -radius; j <= radius; ++j) {
+        const double w = std::exp(-(j * j) / (2.0 * sigma * sigma));
+        weights[static_cast<size_t>(j + radius)] = static_cast<float>(w);
+        total += w;
+    }
+    for (auto& w : weights) {
+        w = static_cast<float>(w / total);
+    }
+
+    const auto rowSize = static_cast<size_t>(width);
+    thread_local std::vector<float> across;
+    thread_local std::vector<float> line;
+    thread_local std::vector<std::pair<int, int>> reached;
+    across.assign(rowSize * static_cast<size_t>(height), 0.0f);
+    line.assign(rowSize + static_cast<size_t>(2 * radius), 0.0f);
+    reached.assign(static_cast<size_t>(height), {0, -1});
+    for (int y = 0; y < height; ++y) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        int first = 0;
+        while (first < width && pixels[first] == 0) {
+            ++first;
+        }
+        if (first == width) {
+            continue;
+        }
+        int last = width - 1;
+        while (pixels[last] == 0) {
+            --last;
+        }
+        float* padded = line.data() + static_cast<size_t>(radius);
+        for (int x = first; x <= last; ++x) {
+            padded[x] = static_cast<float>(pixels[x] >> 24);
+        }
+        const int from = std::max(0, first - radius);
+        const int to = std::min(width - 1, last + radius);
+        reached[static_cast<size_t>(y)] = {from, to};
+        float* out = across.data() + rowSize * static_cast<size_t>(y);
+        for (int j = 0; j <= 2 * radius; ++j) {
+            const float w = weights[static_cast<size_t>(j)];
+            const float* src = line.data() + static_cast<size_t>(j);
+            for (auto i = static_cast<size_t>(from); i <= static_cast<size_t>(to); ++i) {
+                out[i] += w * src[i];
+            }
+        }
+        std::fill(padded + first, padded + last + 1, 0.0f);
+    }
+
+    // Each colour channel's share of alpha, as the painter's premultiplied paint holds it.
+    const std::array<float, 3> share{static_cast<float>(qRed(colour)) / 255.0f,
+                                     static_cast<float>(qGreen(colour)) / 255.0f,
+                                     static_cast<float>(qBlue(colour)) / 255.0f};
+    thread_local std::vector<float> sum;
+    thread_local std::vector<float> channels;
+    sum.resize(rowSize);
+    channels.resize(rowSize * 4);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        const int first = std::max(0, y - radius);
+        const int last = std::min(height - 1, y + radius);
+        int reachFrom = width;
+        int reachTo = -1;
+        for (int row = first; row <= last; ++row) {
+            const auto [from, to] = reached[static_cast<size_t>(row)];
+            if (from > to) {
+                continue;
+            }
+            reachFrom = std::min(reachFrom, from);
+            reachTo = std::max(reachTo, to);
+            const float w = weights[static_cast<size_t>(row - y + radius)];
+            const float* src = across.data() + rowSize * static_cast<size_t>(row);
+            for (auto i = static_cast<size_t>(from); i <= static_cast<size_t>(to); ++i) {
+                sum[i] += w * src[i];
+            }
+        }
+        auto* pixels = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        if (reachFrom > reachTo) {
+            std::fill(pixels, pixels + width, 0u);
+            continue;
+        }
+        // Beyond what the blur reached the row is transparent; writeRow carries no error into it
+        // from the left, and none is carried out of it on the right that a pixel there would show.
+        std::fill(pixels, pixels + reachFrom, 0u);
+        for (int x = reachFrom; x <= reachTo; ++x) {
+            const float a = sum[static_cast<size_t>(x)];
+            float* c = channels.data() + static_cast<size_t>(x) * 4;
+            c[0] = a;
+            c[1] = a * share[0];
+            c[2] = a * share[1];
+            c[3] = a * share[2];
+        }
+        writeRow(pixels + reachFrom, channels.data() + static_cast<size_t>(reachFrom) * 4, reachTo - reachFrom + 1);
+        std::fill(pixels + reachTo + 1, pixels + width, 0u);
+    }
+}
+
 // The reduction of resolution for a blur of sigma pixels: 1, or a factor that leaves 2.5 to 3.5
 // pixels of sigma at the lower resolution, where the block average and the bilinear read back
 // still add up with the Gaussian to a Gaussian.
@@ -2114,9 +2222,10 @@ namespace {
 
 // paintBlurred up to its blurred layer: hands use the layer (over leased buffers, valid during the
 // call), its device top-left and its reduction factor; nothing when no part of it can show.
+// With a colour, what draw paints is taken as that colour at varying alpha (blurAlphaInPlace).
 template <typename Use>
 void withBlurredLayer(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw,
-                      Use&& use) {
+                      const QRgb* colour, Use&& use) {
     const QTransform toDevice = painter.combinedTransform();
     const double scale = std::sqrt(std::fabs(toDevice.determinant()));
     QPaintDevice* device = painter.device();
@@ -2154,7 +2263,11 @@ void withBlurredLayer(QPainter& painter, double sigma, const QRectF& bounds, con
     }
     // The raster's block average and the bilinear read back each add a spread of their own.
     const double lowVariance = deviceSigma * deviceSigma / (f * f) - (f > 1 ? 0.25 : 0.0);
-    blurInPlace(layer, std::sqrt(std::max(lowVariance, 0.25)));
+    if (colour != nullptr) {
+        blurAlphaInPlace(layer, std::sqrt(std::max(lowVariance, 0.25)), *colour);
+    } else {
+        blurInPlace(layer, std::sqrt(std::max(lowVariance, 0.25)));
+    }
     use(layer, area.topLeft(), f);
 }
 
@@ -2175,9 +2288,23 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
         painter.restore();
         return;
     }
-    withBlurredLayer(painter, sigma, bounds, draw, [&painter](const QImage& layer, QPoint topLeft, int factor) {
-        drawLayerOnDevice(painter, layer, topLeft, factor);
-    });
+    withBlurredLayer(painter, sigma, bounds, draw, nullptr,
+                     [&painter](const QImage& layer, QPoint topLeft, int factor) {
+                         drawLayerOnDevice(painter, layer, topLeft, factor);
+                     });
+}
+
+void paintBlurredInColour(QPainter& painter, double sigma, const QRectF& bounds, QRgb colour,
+                          const std::function<void(QPainter&)>& draw) {
+    if (!(sigma > 0.0)) {
+        paintBlurred(painter, sigma, bounds, draw);
+        return;
+    }
+    const QRgb opaque = colour | 0xFF000000u;
+    withBlurredLayer(painter, sigma, bounds, draw, &opaque,
+                     [&painter](const QImage& layer, QPoint topLeft, int factor) {
+                         drawLayerOnDevice(painter, layer, topLeft, factor);
+                     });
 }
 
 BlurredPicture blurredPicture(QPainter& painter, double sigma, const QRectF& bounds,
@@ -2186,11 +2313,12 @@ BlurredPicture blurredPicture(QPainter& painter, double sigma, const QRectF& bou
     if (!(sigma > 0.0)) {
         return picture;
     }
-    withBlurredLayer(painter, sigma, bounds, draw, [&picture](const QImage& layer, QPoint topLeft, int factor) {
-        picture.layer = layer.copy();
-        picture.topLeft = topLeft;
-        picture.factor = factor;
-    });
+    withBlurredLayer(painter, sigma, bounds, draw, nullptr,
+                     [&picture](const QImage& layer, QPoint topLeft, int factor) {
+                         picture.layer = layer.copy();
+                         picture.topLeft = topLeft;
+                         picture.factor = factor;
+                     });
     return picture;
 }
 

@@ -1,7 +1,9 @@
 #include "utils/gaussian_blur.h"
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPen>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +222,73 @@ TEST(GaussianBlur, KeepsPremultipliedColourAndConvertsOtherFormats) {
     QImage empty;
     gaussianBlur(empty, 3.0);
     EXPECT_TRUE(empty.isNull());
+}
+
+// A drawing in one colour blurred by its alpha alone: the alpha is paintBlurred's to the last bit
+// and each colour channel within a step of it, for a blur at the image's own resolution and one
+// at a reduced resolution, through a moved and scaled painter, in a warm, a pure and a dark
+// colour; and a blur of nothing draws the drawing as it is.
+TEST(PaintBlurredInColour, GivesPaintBlurredsAlphaAndItsColourWithinAStep) {
+    struct Case {
+        double sigma;
+        bool moved;
+        QRgb colour;
+    };
+    const std::array<Case, 5> cases{{{2.2, false, 0xFFFFF8E1},
+                                     {2.2, true, 0xFFFF0000},
+                                     {9.0, false, 0xFF3D2066},
+                                     {9.0, true, 0xFFFFF8E1},
+                                     {0.0, false, 0xFF81D4FA}}};
+    for (const Case& c : cases) {
+        auto draw = [&c](QPainter& p) {
+            QLinearGradient fade(QPointF(20, 30), QPointF(140, 30));
+            fade.setColorAt(0.0, QColor::fromRgba((c.colour & 0x00FFFFFFu) | 0xD0000000u));
+            fade.setColorAt(0.4, QColor::fromRgba((c.colour & 0x00FFFFFFu) | 0x30000000u));
+            fade.setColorAt(1.0, QColor::fromRgba(c.colour & 0x00FFFFFFu));
+            p.setPen(QPen(QBrush(fade), 5.0, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(20, 30), QPointF(140, 95));
+            p.drawLine(QPointF(25, 90), QPointF(120, 20));
+        };
+        auto paint = [&](bool inColour) {
+            QImage image(180, 130, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (c.moved) {
+                painter.translate(7.0, -3.0);
+                painter.scale(1.1, 0.9);
+            }
+            const QRectF bounds(15, 15, 130, 85);
+            if (inColour) {
+                paintBlurredInColour(painter, c.sigma, bounds, c.colour, draw);
+            } else {
+                paintBlurred(painter, c.sigma, bounds, draw);
+            }
+            return image;
+        };
+        const QImage all = paint(false);
+        const QImage alphaOnly = paint(true);
+        int alphaApart = 0;
+        int colourApart = 0;
+        int shown = 0;
+        for (int y = 0; y < all.height(); ++y) {
+            for (int x = 0; x < all.width(); ++x) {
+                const QRgb a = all.pixel(x, y);
+                const QRgb b = alphaOnly.pixel(x, y);
+                const QRgb premultiplied = reinterpret_cast<const QRgb*>(alphaOnly.constScanLine(y))[x];
+                shown += qAlpha(b) > 0 ? 1 : 0;
+                alphaApart = std::max(alphaApart, std::abs(qAlpha(a) - qAlpha(b)));
+                colourApart = std::max({colourApart, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                ASSERT_LE(qRed(premultiplied), qAlpha(premultiplied));
+                ASSERT_LE(qGreen(premultiplied), qAlpha(premultiplied));
+                ASSERT_LE(qBlue(premultiplied), qAlpha(premultiplied));
+            }
+        }
+        EXPECT_GT(shown, 1000) << c.sigma;
+        EXPECT_EQ(alphaApart, 0) << c.sigma << (c.moved ? " moved" : "");
+        EXPECT_LE(colourApart, 1) << c.sigma << (c.moved ? " moved" : "");
+    }
 }
 
 TEST(FillBlurredCircle, DrawsNothingForAnInvisibleColourAndCrispWithoutBlur) {

@@ -85,7 +85,7 @@ void DistantSunPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     }
 
     // Rays turning slowly, each with its own breathing length; one blur serves all twelve. They
-    // are faint, a few steps of alpha at their brightest once blurred.
+    // are faint, a few steps of alpha at their brightest once blurred, and all in the sun's colour.
     std::array<QPointF, 12> ends;
     QRectF rays(sun, QSizeF(0, 0));
     for (int j = 0; j < 12; ++j) {
@@ -97,7 +97,7 @@ void DistantSunPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     const double rayWidth = 0.3 * u;
     rays.adjust(-rayWidth, -rayWidth, rayWidth, rayWidth);
     const double rayBlur = 0.5 * u;
-    canvas.faintGlow(rayBlur, rays, [&](QPainter& p) {
+    canvas.faintGlow(rayBlur, rays, kSunColor, [&](QPainter& p) {
         for (const QPointF& end : ends) {
             QPen pen(leftToRightGradient(sun, end,
                                          {{0.0, colorAt(kSunColor, 0.08 * k)},
