@@ -843,6 +843,26 @@ __attribute__((target("avx2"))) inline __m256i mixAvx2Cut(__m256i a, __m256i b, 
         8);
 }
 
+// mixAvx2 of eight pixels, unpacked (the low and the high four channels of each lane), for weights
+// wa + wb = 256 that are both even and above 0: halves holds wa / 2 and wb / 2 in the bytes of each
+// 16-bit lane. a × wa / 2 + b × wb / 2 comes from one multiply-add of each channel's byte pair and
+// stays within 15 bits; (2 m + 128) >> 8 is (m + 64) >> 7, so the mix rounds as mixAvx2's.
+__attribute__((target("avx2"))) inline void mixHalvedAvx2(__m256i a, __m256i b, __m256i halves, __m256i& low,
+                                                          __m256i& high) {
+    const __m256i rounding = _mm256_set1_epi16(64);
+    low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), halves), rounding), 7);
+    high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), halves), rounding), 7);
+}
+
+// Whether mixHalvedAvx2 takes the weights.
+inline bool halvedWeights(uint32_t wa, uint32_t wb) {
+    return wa + wb == 256 && wa % 2 == 0 && wb % 2 == 0 && wa >= 2 && wb >= 2;
+}
+
+__attribute__((target("avx2"))) inline __m256i halvesOf(uint32_t wa, uint32_t wb) {
+    return _mm256_set1_epi16(static_cast<short>((wb / 2) << 8 | (wa / 2)));
+}
+
 // The pixels x .. x + 7 of blendRingSpanAvx2, or those of them that the lanes of mask hold (all
 // when it is null): only those are read and written.
 __attribute__((target("avx2"))) inline void blendRingEightAvx2(const int* table, uint32_t* line, int x, int origin,
@@ -1856,6 +1876,8 @@ __attribute__((target("avx2"))) void layMixedRowAvx2(const uint32_t* upper, cons
     const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
     const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
     const __m256i colour = _mm256_set1_epi32(static_cast<int>(under != nullptr ? *under : 0u));
+    const bool halved = halvedWeights(wa, wb);
+    const __m256i halves = halvesOf(wa, wb);
     for (; x + 8 <= to; x += 8) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
@@ -1867,8 +1889,14 @@ __attribute__((target("avx2"))) void layMixedRowAvx2(const uint32_t* upper, cons
             }
             continue;
         }
-        const __m256i low = mixAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weightA, weightB);
-        const __m256i high = mixAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weightA, weightB);
+        __m256i low;
+        __m256i high;
+        if (halved) {
+            mixHalvedAvx2(a, b, halves, low, high);
+        } else {
+            low = mixAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weightA, weightB);
+            high = mixAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weightA, weightB);
+        }
         const __m256i dst = under != nullptr ? colour : _mm256_loadu_si256(out);
         const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), low),
                                                  keepAvx2(_mm256_unpackhi_epi8(dst, zero), high));
@@ -1896,6 +1924,18 @@ __attribute__((target("avx2"))) void copyMixedRowAvx2(const uint32_t* upper, con
     const __m256i zero = _mm256_setzero_si256();
     const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
     const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
+    if (halvedWeights(wa, wb)) {
+        // The weights of a whole factor of 2, 4, 8 or 16 always are.
+        const __m256i halves = halvesOf(wa, wb);
+        for (; x + 8 <= to; x += 8) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+            __m256i low;
+            __m256i high;
+            mixHalvedAvx2(a, b, halves, low, high);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x), _mm256_packus_epi16(low, high));
+        }
+    }
     for (; x + 8 <= to; x += 8) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));

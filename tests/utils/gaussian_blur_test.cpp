@@ -650,6 +650,72 @@ TEST(DrawUpscaled, ReadsThePlaneAsThePaintersSmoothDrawImage) {
     }
 }
 
+// Down the rows the scaled read mixes the two plane rows about each target row by the weight of the
+// lower one, (upper × (256 - w) + lower × w + 128) >> 8 per channel, whatever the factor (the
+// weights of 2, 4 and 8 are all even, those of 3 and 5 partly odd): a plane whose rows are each one
+// pixel across reads exactly that, laid over the colour first and opaque, and drawn over nothing.
+TEST(DrawUpscaled, MixesThePlaneRowsAboutEachTargetRowToTheStep) {
+    for (const int factor : {2, 3, 4, 5, 8}) {
+        // Rows of one pixel each, with channels that rise and fall from row to row: opaque, and
+        // translucent (premultiplied).
+        QImage opaque(40 / factor + 3, 7, QImage::Format_ARGB32_Premultiplied);
+        QImage translucent(opaque.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < opaque.height(); ++y) {
+            const int a = 40 + (83 * y) % 216;
+            const QRgb full = qRgba((97 * y + 31) % 256, (53 * y * y + 200) % 256, 255 - (29 * y) % 256, 255);
+            for (int x = 0; x < opaque.width(); ++x) {
+                reinterpret_cast<QRgb*>(opaque.scanLine(y))[x] = full;
+                reinterpret_cast<QRgb*>(translucent.scanLine(y))[x] =
+                    qRgba(qRed(full) * a / 255, qGreen(full) * a / 255, qBlue(full) * a / 255, a);
+            }
+        }
+        // The plane's first pixel lands above the target, its last row's lower half on the target's
+        // last rows: rows there read one plane row alone.
+        const QPoint topLeft(0, -factor / 2);
+        const int rows = opaque.height() * factor + topLeft.y();
+        auto expected = [&](const QImage& plane, int x, int y) {
+            const double at = (y - topLeft.y() + 0.5) / factor - 0.5;
+            int top = static_cast<int>(std::floor(at));
+            int w = static_cast<int>(std::lround((at - top) * 256.0));
+            if (top < 0) {
+                top = 0;
+                w = 0;
+            } else if (top >= plane.height() - 1) {
+                top = plane.height() - 1;
+                w = 0;
+            }
+            const int bottom = std::min(top + 1, plane.height() - 1);
+            const QRgb a = reinterpret_cast<const QRgb*>(plane.constScanLine(top))[x / factor];
+            const QRgb b = reinterpret_cast<const QRgb*>(plane.constScanLine(bottom))[x / factor];
+            auto mix = [w](int p, int q) { return (p * (256 - w) + q * w + 128) >> 8; };
+            return qRgba(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)),
+                         mix(qAlpha(a), qAlpha(b)));
+        };
+        const int width = opaque.width() * factor;
+        QImage laid(width, rows, QImage::Format_ARGB32_Premultiplied);
+        laid.fill(0xFF7F7F7F);
+        QImage drawn(width, rows, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&laid);
+            fillLaidUpscaledWithin(painter, laid.rect(), 0xFF102030, QPointF(topLeft), opaque, opaque.rect(), factor,
+                                   QRegion(laid.rect()));
+        }
+        {
+            QPainter painter(&drawn);
+            drawUpscaled(painter, QPointF(topLeft), translucent, translucent.rect(), factor);
+        }
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(reinterpret_cast<const QRgb*>(laid.constScanLine(y))[x], expected(opaque, x, y))
+                    << "laid, factor " << factor << " at " << x << ", " << y;
+                ASSERT_EQ(reinterpret_cast<const QRgb*>(drawn.constScanLine(y))[x], expected(translucent, x, y))
+                    << "drawn, factor " << factor << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 struct UpscaledWithinCase {
     const char* name;
     QPoint topLeft;   // where the plane's first pixel lands, painter units
