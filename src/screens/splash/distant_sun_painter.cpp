@@ -5,7 +5,6 @@
 #include "utils/gaussian_blur.h"
 
 #include <QPainter>
-#include <QPen>
 
 #include <cmath>
 
@@ -99,16 +98,7 @@ void DistantSunPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     const double rayBlur = 0.5 * u;
     canvas.faintGlow(rayBlur, rays, kSunColor, [&](QPainter& p) {
         for (const QPointF& end : ends) {
-            QPen pen(leftToRightGradient(sun, end,
-                                         {{0.0, colorAt(kSunColor, 0.08 * k)},
-                                          {0.4, colorAt(kSunColor, 0.02 * k)},
-                                          {1.0, QColor(Qt::transparent)}}),
-                     rayWidth);
-            pen.setCapStyle(Qt::RoundCap);
-            p.setPen(pen);
-            const QRectF reach = QRectF(sun, end).normalized().adjusted(-rayWidth, -rayWidth, rayWidth, rayWidth);
-            drawInBands(p, p.combinedTransform().mapRect(reach).toAlignedRect().adjusted(-1, -1, 1, 1),
-                        [&] { p.drawLine(sun, end); });
+            strokeRay(p, sun, end, rayWidth, kSunColor, 0.08 * k, 0.02 * k);
         }
     });
 
