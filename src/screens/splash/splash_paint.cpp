@@ -138,10 +138,15 @@ void strokeRay(QPainter& painter, QPointF from, QPointF to, double width, QRgb c
             if (source == 0) {
                 continue;
             }
-            // Over what is there, as one colour: the alpha of the two laid one over the other.
-            const uint32_t under = line[x] >> 24;
-            const uint32_t total = source + (under * (255 - source) + 127) / 255;
-            line[x] = qPremultiply((total << 24) | rgb);
+            // Laid over what is there (source-over, premultiplied).
+            const QRgb paint = qPremultiply((source << 24) | rgb);
+            const uint32_t keep = 255 - source;
+            const QRgb under = line[x];
+            auto channel = [&](int shift) {
+                const uint32_t kept = ((under >> shift & 0xFFu) * keep + 127) / 255;
+                return std::min<uint32_t>(255, (paint >> shift & 0xFFu) + kept) << shift;
+            };
+            line[x] = channel(24) | channel(16) | channel(8) | channel(0);
         }
     }
 }

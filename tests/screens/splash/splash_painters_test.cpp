@@ -137,10 +137,10 @@ TEST(DrawInBands, GivesThePictureDrawnAtOnceAndLeavesThePainterAsItWas) {
 
 // A ray worked out straight in the image, against the painter's stroke of it (through a clip that
 // cuts nothing, which keeps the painter's own way): level, steep, upright, leftward and diagonal
-// rays, through a moved and scaled painter too, and one of no length. A rim pixel may be an eighth
-// of the peak apart, but the ray as a whole holds the same light, and once blurred as the sun's
-// rays are (by five thirds of their width) a ray as thin as theirs (1.3 pixels in the glow plane)
-// is within a step of the stroke, a wide one within two.
+// rays, through a moved and scaled painter too, over a ground of another colour, and one of no
+// length. A rim pixel may be an eighth of the peak apart, but the ray as a whole adds the same
+// light, and once blurred as the sun's rays are (by five thirds of their width) a ray as thin as
+// theirs (1.3 pixels in the glow plane) is within a step of the stroke, a wide one within two.
 TEST(StrokeRay, ComesWithinAStepOfThePaintersStrokeOnceBlurred) {
     struct Case {
         QPointF from;
@@ -148,18 +148,21 @@ TEST(StrokeRay, ComesWithinAStepOfThePaintersStrokeOnceBlurred) {
         double width;
         bool moved;
         int blurredWithin;
+        QRgb ground = 0; // what the image holds beneath the ray
     };
-    const std::array<Case, 6> cases{{{{20, 60}, {150, 64}, 1.3, false, 1},
+    const std::array<Case, 7> cases{{{{20, 60}, {150, 64}, 1.3, false, 1},
                                      {{80, 10}, {95, 118}, 1.3, false, 1},
                                      {{60, 12}, {60.2, 110}, 2.0, false, 1},
                                      {{150, 100}, {15, 30}, 1.3, true, 1},
                                      {{30, 20}, {140, 110}, 4.5, false, 2},
+                                     {{40, 100}, {130, 25}, 2.0, false, 1, 0x80204080},
                                      {{100, 70}, {100, 70}, 3.0, false, 0}}};
     constexpr QRgb kColour = 0xFFFFF8E1;
     constexpr double kPeak = 0.8;
     for (const Case& c : cases) {
         auto paint = [&](bool painters, double blur) {
             return render(QSize(170, 130), [&](QPainter& p, QSizeF) {
+                p.fillRect(QRect(0, 0, 170, 130), QColor::fromRgba(c.ground));
                 if (painters) {
                     p.setClipRect(QRect(-10, -10, 200, 200));
                 }
@@ -179,14 +182,23 @@ TEST(StrokeRay, ComesWithinAStepOfThePaintersStrokeOnceBlurred) {
         const std::string name = std::to_string(c.from.x()) + " to " + std::to_string(c.to.x());
         const QImage ours = paint(false, 0.0);
         const QImage painters = paint(true, 0.0);
-        double ourLight = 0;
-        double paintersLight = 0;
-        for (int y = 0; y < ours.height(); ++y) {
-            for (int x = 0; x < ours.width(); ++x) {
-                ourLight += qAlpha(ours.pixel(x, y));
-                paintersLight += qAlpha(painters.pixel(x, y));
+        // The light the ray adds to the ground, over every channel.
+        const QImage bare = render(QSize(170, 130), [&](QPainter& p, QSizeF) {
+            p.fillRect(QRect(0, 0, 170, 130), QColor::fromRgba(c.ground));
+        });
+        auto lightOf = [&bare](const QImage& image) {
+            double light = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    const QRgb q = bare.pixel(x, y);
+                    light += qAlpha(p) + qRed(p) + qGreen(p) + qBlue(p) - qAlpha(q) - qRed(q) - qGreen(q) - qBlue(q);
+                }
             }
-        }
+            return light;
+        };
+        const double ourLight = lightOf(ours);
+        const double paintersLight = lightOf(painters);
         if (c.from == c.to) {
             EXPECT_EQ(ourLight, 0.0);
             EXPECT_EQ(paintersLight, 0.0);
