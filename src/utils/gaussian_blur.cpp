@@ -307,6 +307,114 @@ void blurInPlace(QImage& image, double sigma) {
     }
 }
 
+// blurInPlace of an image painted in one colour, `colour` (opaque) at varying alpha: the alpha
+// alone is blurred, as blurInPlace blurs it, and the colour's channels follow it (the share of
+// alpha each has in the colour), rounded as blurInPlace rounds its own. The alpha comes out as
+// blurInPlace's; a colour channel within a step of it.
+void blurAlphaInPlace(QImage& image, double sigma, QRgb colour) {
+    if (sigma <= 0.0 || image.isNull()) {
+        return;
+    }
+    const int width = image.width();
+    const int height = image.height();
+    const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+    std::vector<float> weights(static_cast<size_t>(2 * radius + 1));
+    double total = 0.0;
+    for (int j = -radius; j <= radius; ++j) {
+        const double w = std::exp(-(j * j) / (2.0 * sigma * sigma));
+        weights[static_cast<size_t>(j + radius)] = static_cast<float>(w);
+        total += w;
+    }
+    for (auto& w : weights) {
+        w = static_cast<float>(w / total);
+    }
+
+    const auto rowSize = static_cast<size_t>(width);
+    thread_local std::vector<float> across;
+    thread_local std::vector<float> line;
+    thread_local std::vector<std::pair<int, int>> reached;
+    across.assign(rowSize * static_cast<size_t>(height), 0.0f);
+    line.assign(rowSize + static_cast<size_t>(2 * radius), 0.0f);
+    reached.assign(static_cast<size_t>(height), {0, -1});
+    for (int y = 0; y < height; ++y) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        int first = 0;
+        while (first < width && pixels[first] == 0) {
+            ++first;
+        }
+        if (first == width) {
+            continue;
+        }
+        int last = width - 1;
+        while (pixels[last] == 0) {
+            --last;
+        }
+        float* padded = line.data() + static_cast<size_t>(radius);
+        for (int x = first; x <= last; ++x) {
+            padded[x] = static_cast<float>(pixels[x] >> 24);
+        }
+        const int from = std::max(0, first - radius);
+        const int to = std::min(width - 1, last + radius);
+        reached[static_cast<size_t>(y)] = {from, to};
+        float* out = across.data() + rowSize * static_cast<size_t>(y);
+        for (int j = 0; j <= 2 * radius; ++j) {
+            const float w = weights[static_cast<size_t>(j)];
+            const float* src = line.data() + static_cast<size_t>(j);
+            for (auto i = static_cast<size_t>(from); i <= static_cast<size_t>(to); ++i) {
+                out[i] += w * src[i];
+            }
+        }
+        std::fill(padded + first, padded + last + 1, 0.0f);
+    }
+
+    // Each colour channel's share of alpha, as the painter's premultiplied paint holds it.
+    const std::array<float, 3> share{static_cast<float>(qRed(colour)) / 255.0f,
+                                     static_cast<float>(qGreen(colour)) / 255.0f,
+                                     static_cast<float>(qBlue(colour)) / 255.0f};
+    thread_local std::vector<float> sum;
+    thread_local std::vector<float> channels;
+    sum.resize(rowSize);
+    channels.resize(rowSize * 4);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        const int first = std::max(0, y - radius);
+        const int last = std::min(height - 1, y + radius);
+        int reachFrom = width;
+        int reachTo = -1;
+        for (int row = first; row <= last; ++row) {
+            const auto [from, to] = reached[static_cast<size_t>(row)];
+            if (from > to) {
+                continue;
+            }
+            reachFrom = std::min(reachFrom, from);
+            reachTo = std::max(reachTo, to);
+            const float w = weights[static_cast<size_t>(row - y + radius)];
+            const float* src = across.data() + rowSize * static_cast<size_t>(row);
+            for (auto i = static_cast<size_t>(from); i <= static_cast<size_t>(to); ++i) {
+                sum[i] += w * src[i];
+            }
+        }
+        auto* pixels = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        if (reachFrom > reachTo) {
+            std::fill(pixels, pixels + width, 0u);
+            continue;
+        }
+        // Beyond what the blur reached the row is transparent; writeRow carries no error into it
+        // from the left, and none is carried out of it on the right that a pixel there would show.
+        std::fill(pixels, pixels + reachFrom, 0u);
+        for (int x = reachFrom; x <= reachTo; ++x) {
+            const float a = sum[static_cast<size_t>(x)];
+            float* c = channels.data() + static_cast<size_t>(x) * 4;
+            c[0] = a;
+            c[1] = a * share[0];
+            c[2] = a * share[1];
+            c[3] = a * share[2];
+        }
+        writeRow(pixels + reachFrom, channels.data() + static_cast<size_t>(reachFrom) * 4, reachTo - reachFrom + 1);
+        std::fill(pixels + reachTo + 1, pixels + width, 0u);
+    }
+}
+
 // The reduction of resolution for a blur of sigma pixels: 1, or a factor that leaves 2.5 to 3.5
 // pixels of sigma at the lower resolution, where the block average and the bilinear read back
 // still add up with the Gaussian to a Gaussian.
@@ -739,6 +847,26 @@ __attribute__((target("avx2"))) inline __m256i mixAvx2Cut(__m256i a, __m256i b, 
     return _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), w)), _mm256_mullo_epi16(b, w)),
         8);
+}
+
+// mixAvx2 of eight pixels, unpacked (the low and the high four channels of each lane), for weights
+// wa + wb = 256 that are both even and above 0: halves holds wa / 2 and wb / 2 in the bytes of each
+// 16-bit lane. a × wa / 2 + b × wb / 2 comes from one multiply-add of each channel's byte pair and
+// stays within 15 bits; (2 m + 128) >> 8 is (m + 64) >> 7, so the mix rounds as mixAvx2's.
+__attribute__((target("avx2"))) inline void mixHalvedAvx2(__m256i a, __m256i b, __m256i halves, __m256i& low,
+                                                          __m256i& high) {
+    const __m256i rounding = _mm256_set1_epi16(64);
+    low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), halves), rounding), 7);
+    high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), halves), rounding), 7);
+}
+
+// Whether mixHalvedAvx2 takes the weights.
+inline bool halvedWeights(uint32_t wa, uint32_t wb) {
+    return wa + wb == 256 && wa % 2 == 0 && wb % 2 == 0 && wa >= 2 && wb >= 2;
+}
+
+__attribute__((target("avx2"))) inline __m256i halvesOf(uint32_t wa, uint32_t wb) {
+    return _mm256_set1_epi16(static_cast<short>((wb / 2) << 8 | (wa / 2)));
 }
 
 // The pixels x .. x + 7 of blendRingSpanAvx2, or those of them that the lanes of mask hold (all
@@ -1842,6 +1970,8 @@ __attribute__((target("avx2"))) void layMixedRowAvx2(const uint32_t* upper, cons
     const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
     const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
     const __m256i colour = _mm256_set1_epi32(static_cast<int>(under != nullptr ? *under : 0u));
+    const bool halved = halvedWeights(wa, wb);
+    const __m256i halves = halvesOf(wa, wb);
     for (; x + 8 <= to; x += 8) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
@@ -1853,8 +1983,14 @@ __attribute__((target("avx2"))) void layMixedRowAvx2(const uint32_t* upper, cons
             }
             continue;
         }
-        const __m256i low = mixAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weightA, weightB);
-        const __m256i high = mixAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weightA, weightB);
+        __m256i low;
+        __m256i high;
+        if (halved) {
+            mixHalvedAvx2(a, b, halves, low, high);
+        } else {
+            low = mixAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weightA, weightB);
+            high = mixAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weightA, weightB);
+        }
         const __m256i dst = under != nullptr ? colour : _mm256_loadu_si256(out);
         const __m256i kept = _mm256_packus_epi16(keepAvx2(_mm256_unpacklo_epi8(dst, zero), low),
                                                  keepAvx2(_mm256_unpackhi_epi8(dst, zero), high));
@@ -1882,6 +2018,18 @@ __attribute__((target("avx2"))) void copyMixedRowAvx2(const uint32_t* upper, con
     const __m256i zero = _mm256_setzero_si256();
     const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
     const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
+    if (halvedWeights(wa, wb)) {
+        // The weights of a whole factor of 2, 4, 8 or 16 always are.
+        const __m256i halves = halvesOf(wa, wb);
+        for (; x + 8 <= to; x += 8) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+            __m256i low;
+            __m256i high;
+            mixHalvedAvx2(a, b, halves, low, high);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x), _mm256_packus_epi16(low, high));
+        }
+    }
     for (; x + 8 <= to; x += 8) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
@@ -2208,9 +2356,10 @@ namespace {
 
 // paintBlurred up to its blurred layer: hands use the layer (over leased buffers, valid during the
 // call), its device top-left and its reduction factor; nothing when no part of it can show.
+// With a colour, what draw paints is taken as that colour at varying alpha (blurAlphaInPlace).
 template <typename Use>
 void withBlurredLayer(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw,
-                      Use&& use) {
+                      const QRgb* colour, Use&& use) {
     const QTransform toDevice = painter.combinedTransform();
     const double scale = std::sqrt(std::fabs(toDevice.determinant()));
     QPaintDevice* device = painter.device();
@@ -2248,7 +2397,11 @@ void withBlurredLayer(QPainter& painter, double sigma, const QRectF& bounds, con
     }
     // The raster's block average and the bilinear read back each add a spread of their own.
     const double lowVariance = deviceSigma * deviceSigma / (f * f) - (f > 1 ? 0.25 : 0.0);
-    blurInPlace(layer, std::sqrt(std::max(lowVariance, 0.25)));
+    if (colour != nullptr) {
+        blurAlphaInPlace(layer, std::sqrt(std::max(lowVariance, 0.25)), *colour);
+    } else {
+        blurInPlace(layer, std::sqrt(std::max(lowVariance, 0.25)));
+    }
     use(layer, area.topLeft(), f);
 }
 
@@ -2269,9 +2422,23 @@ void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const s
         painter.restore();
         return;
     }
-    withBlurredLayer(painter, sigma, bounds, draw, [&painter](const QImage& layer, QPoint topLeft, int factor) {
-        drawLayerOnDevice(painter, layer, topLeft, factor);
-    });
+    withBlurredLayer(painter, sigma, bounds, draw, nullptr,
+                     [&painter](const QImage& layer, QPoint topLeft, int factor) {
+                         drawLayerOnDevice(painter, layer, topLeft, factor);
+                     });
+}
+
+void paintBlurredInColour(QPainter& painter, double sigma, const QRectF& bounds, QRgb colour,
+                          const std::function<void(QPainter&)>& draw) {
+    if (!(sigma > 0.0)) {
+        paintBlurred(painter, sigma, bounds, draw);
+        return;
+    }
+    const QRgb opaque = colour | 0xFF000000u;
+    withBlurredLayer(painter, sigma, bounds, draw, &opaque,
+                     [&painter](const QImage& layer, QPoint topLeft, int factor) {
+                         drawLayerOnDevice(painter, layer, topLeft, factor);
+                     });
 }
 
 BlurredPicture blurredPicture(QPainter& painter, double sigma, const QRectF& bounds,
@@ -2280,11 +2447,12 @@ BlurredPicture blurredPicture(QPainter& painter, double sigma, const QRectF& bou
     if (!(sigma > 0.0)) {
         return picture;
     }
-    withBlurredLayer(painter, sigma, bounds, draw, [&picture](const QImage& layer, QPoint topLeft, int factor) {
-        picture.layer = layer.copy();
-        picture.topLeft = topLeft;
-        picture.factor = factor;
-    });
+    withBlurredLayer(painter, sigma, bounds, draw, nullptr,
+                     [&picture](const QImage& layer, QPoint topLeft, int factor) {
+                         picture.layer = layer.copy();
+                         picture.topLeft = topLeft;
+                         picture.factor = factor;
+                     });
     return picture;
 }
 

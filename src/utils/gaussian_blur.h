@@ -123,6 +123,12 @@ void fillBlurredArc(QPainter& painter, QPointF centre, double radius, double fro
 // The layer is composited with painter's composition mode, opacity and clip.
 void paintBlurred(QPainter& painter, double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw);
 
+// paintBlurred of a drawing in one colour: `draw` paints in `colour` (its alpha is left out) at
+// varying alpha. Only the alpha is blurred, a quarter of the work: the alpha comes out as
+// paintBlurred's, each colour channel within a step of it.
+void paintBlurredInColour(QPainter& painter, double sigma, const QRectF& bounds, QRgb colour,
+                          const std::function<void(QPainter&)>& draw);
+
 // paintBlurred in two steps, for a shape painted again and again: blurredPicture blurs what
 // `draw` paints for painter's transform and device, and drawBlurredPicture composites it as
 // paintBlurred does, with the painter's state of that moment. While the transform, the device's

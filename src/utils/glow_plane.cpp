@@ -63,8 +63,18 @@ void GlowPlane::fillRings(QPointF centre, std::span<const BlurredRing> rings) {
 }
 
 void GlowPlane::paintBlurred(double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw) {
+    zd::paintBlurred(painter(), sigma, bounds, draw);
+    markBlurred(sigma, bounds);
+}
+
+void GlowPlane::paintBlurredInColour(double sigma, const QRectF& bounds, QRgb colour,
+                                     const std::function<void(QPainter&)>& draw) {
+    zd::paintBlurredInColour(painter(), sigma, bounds, colour, draw);
+    markBlurred(sigma, bounds);
+}
+
+void GlowPlane::markBlurred(double sigma, const QRectF& bounds) {
     QPainter& p = painter();
-    zd::paintBlurred(p, sigma, bounds, draw);
     const double margin = 3.0 * sigma;
     m_painted |= p.transform()
                      .mapRect(bounds.adjusted(-margin, -margin, margin, margin))

@@ -56,6 +56,9 @@ public:
     void fillRings(QPointF centre, std::span<const BlurredRing> rings);
     // Whatever draw paints, through a blur of standard deviation sigma (see paintBlurred).
     void paintBlurred(double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw);
+    // The same for a drawing in one colour (see paintBlurredInColour).
+    void paintBlurredInColour(double sigma, const QRectF& bounds, QRgb colour,
+                              const std::function<void(QPainter&)>& draw);
     // A smooth fill, such as a wide gradient.
     void fillRect(const QRectF& rect, const QBrush& brush);
     // Another plane of the same size, over what is here; its factor is this one's or a whole
@@ -75,6 +78,8 @@ public:
 
 private:
     QPainter& painter();
+    // Counts what a blur of sigma over bounds (painting coordinates) reaches as painted.
+    void markBlurred(double sigma, const QRectF& bounds);
 
     QImage m_image;
     std::unique_ptr<QPainter> m_painter;

@@ -1,7 +1,9 @@
 #include "utils/gaussian_blur.h"
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPen>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,73 @@ TEST(GaussianBlur, KeepsPremultipliedColourAndConvertsOtherFormats) {
     QImage empty;
     gaussianBlur(empty, 3.0);
     EXPECT_TRUE(empty.isNull());
+}
+
+// A drawing in one colour blurred by its alpha alone: the alpha is paintBlurred's to the last bit
+// and each colour channel within a step of it, for a blur at the image's own resolution and one
+// at a reduced resolution, through a moved and scaled painter, in a warm, a pure and a dark
+// colour; and a blur of nothing draws the drawing as it is.
+TEST(PaintBlurredInColour, GivesPaintBlurredsAlphaAndItsColourWithinAStep) {
+    struct Case {
+        double sigma;
+        bool moved;
+        QRgb colour;
+    };
+    const std::array<Case, 5> cases{{{2.2, false, 0xFFFFF8E1},
+                                     {2.2, true, 0xFFFF0000},
+                                     {9.0, false, 0xFF3D2066},
+                                     {9.0, true, 0xFFFFF8E1},
+                                     {0.0, false, 0xFF81D4FA}}};
+    for (const Case& c : cases) {
+        auto draw = [&c](QPainter& p) {
+            QLinearGradient fade(QPointF(20, 30), QPointF(140, 30));
+            fade.setColorAt(0.0, QColor::fromRgba((c.colour & 0x00FFFFFFu) | 0xD0000000u));
+            fade.setColorAt(0.4, QColor::fromRgba((c.colour & 0x00FFFFFFu) | 0x30000000u));
+            fade.setColorAt(1.0, QColor::fromRgba(c.colour & 0x00FFFFFFu));
+            p.setPen(QPen(QBrush(fade), 5.0, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(20, 30), QPointF(140, 95));
+            p.drawLine(QPointF(25, 90), QPointF(120, 20));
+        };
+        auto paint = [&](bool inColour) {
+            QImage image(180, 130, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (c.moved) {
+                painter.translate(7.0, -3.0);
+                painter.scale(1.1, 0.9);
+            }
+            const QRectF bounds(15, 15, 130, 85);
+            if (inColour) {
+                paintBlurredInColour(painter, c.sigma, bounds, c.colour, draw);
+            } else {
+                paintBlurred(painter, c.sigma, bounds, draw);
+            }
+            return image;
+        };
+        const QImage all = paint(false);
+        const QImage alphaOnly = paint(true);
+        int alphaApart = 0;
+        int colourApart = 0;
+        int shown = 0;
+        for (int y = 0; y < all.height(); ++y) {
+            for (int x = 0; x < all.width(); ++x) {
+                const QRgb a = all.pixel(x, y);
+                const QRgb b = alphaOnly.pixel(x, y);
+                const QRgb premultiplied = reinterpret_cast<const QRgb*>(alphaOnly.constScanLine(y))[x];
+                shown += qAlpha(b) > 0 ? 1 : 0;
+                alphaApart = std::max(alphaApart, std::abs(qAlpha(a) - qAlpha(b)));
+                colourApart = std::max({colourApart, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                ASSERT_LE(qRed(premultiplied), qAlpha(premultiplied));
+                ASSERT_LE(qGreen(premultiplied), qAlpha(premultiplied));
+                ASSERT_LE(qBlue(premultiplied), qAlpha(premultiplied));
+            }
+        }
+        EXPECT_GT(shown, 1000) << c.sigma;
+        EXPECT_EQ(alphaApart, 0) << c.sigma << (c.moved ? " moved" : "");
+        EXPECT_LE(colourApart, 1) << c.sigma << (c.moved ? " moved" : "");
+    }
 }
 
 TEST(FillBlurredCircle, DrawsNothingForAnInvisibleColourAndCrispWithoutBlur) {
@@ -639,6 +708,72 @@ TEST(DrawUpscaled, ReadsThePlaneAsThePaintersSmoothDrawImage) {
             EXPECT_GT(drawn, 0) << factor << " at " << topLeft.x() << ", " << topLeft.y();
             // The painter keeps fewer bits of its weights: a few steps apart at most.
             EXPECT_LE(worst, 3) << factor << " at " << topLeft.x() << ", " << topLeft.y();
+        }
+    }
+}
+
+// Down the rows the scaled read mixes the two plane rows about each target row by the weight of the
+// lower one, (upper × (256 - w) + lower × w + 128) >> 8 per channel, whatever the factor (the
+// weights of 2, 4 and 8 are all even, those of 3 and 5 partly odd): a plane whose rows are each one
+// pixel across reads exactly that, laid over the colour first and opaque, and drawn over nothing.
+TEST(DrawUpscaled, MixesThePlaneRowsAboutEachTargetRowToTheStep) {
+    for (const int factor : {2, 3, 4, 5, 8}) {
+        // Rows of one pixel each, with channels that rise and fall from row to row: opaque, and
+        // translucent (premultiplied).
+        QImage opaque(40 / factor + 3, 7, QImage::Format_ARGB32_Premultiplied);
+        QImage translucent(opaque.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < opaque.height(); ++y) {
+            const int a = 40 + (83 * y) % 216;
+            const QRgb full = qRgba((97 * y + 31) % 256, (53 * y * y + 200) % 256, 255 - (29 * y) % 256, 255);
+            for (int x = 0; x < opaque.width(); ++x) {
+                reinterpret_cast<QRgb*>(opaque.scanLine(y))[x] = full;
+                reinterpret_cast<QRgb*>(translucent.scanLine(y))[x] =
+                    qRgba(qRed(full) * a / 255, qGreen(full) * a / 255, qBlue(full) * a / 255, a);
+            }
+        }
+        // The plane's first pixel lands above the target, its last row's lower half on the target's
+        // last rows: rows there read one plane row alone.
+        const QPoint topLeft(0, -factor / 2);
+        const int rows = opaque.height() * factor + topLeft.y();
+        auto expected = [&](const QImage& plane, int x, int y) {
+            const double at = (y - topLeft.y() + 0.5) / factor - 0.5;
+            int top = static_cast<int>(std::floor(at));
+            int w = static_cast<int>(std::lround((at - top) * 256.0));
+            if (top < 0) {
+                top = 0;
+                w = 0;
+            } else if (top >= plane.height() - 1) {
+                top = plane.height() - 1;
+                w = 0;
+            }
+            const int bottom = std::min(top + 1, plane.height() - 1);
+            const QRgb a = reinterpret_cast<const QRgb*>(plane.constScanLine(top))[x / factor];
+            const QRgb b = reinterpret_cast<const QRgb*>(plane.constScanLine(bottom))[x / factor];
+            auto mix = [w](int p, int q) { return (p * (256 - w) + q * w + 128) >> 8; };
+            return qRgba(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)),
+                         mix(qAlpha(a), qAlpha(b)));
+        };
+        const int width = opaque.width() * factor;
+        QImage laid(width, rows, QImage::Format_ARGB32_Premultiplied);
+        laid.fill(0xFF7F7F7F);
+        QImage drawn(width, rows, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&laid);
+            fillLaidUpscaledWithin(painter, laid.rect(), 0xFF102030, QPointF(topLeft), opaque, opaque.rect(), factor,
+                                   QRegion(laid.rect()));
+        }
+        {
+            QPainter painter(&drawn);
+            drawUpscaled(painter, QPointF(topLeft), translucent, translucent.rect(), factor);
+        }
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(reinterpret_cast<const QRgb*>(laid.constScanLine(y))[x], expected(opaque, x, y))
+                    << "laid, factor " << factor << " at " << x << ", " << y;
+                ASSERT_EQ(reinterpret_cast<const QRgb*>(drawn.constScanLine(y))[x], expected(translucent, x, y))
+                    << "drawn, factor " << factor << " at " << x << ", " << y;
+            }
         }
     }
 }

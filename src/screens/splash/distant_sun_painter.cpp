@@ -5,7 +5,6 @@
 #include "utils/gaussian_blur.h"
 
 #include <QPainter>
-#include <QPen>
 
 #include <cmath>
 
@@ -85,7 +84,7 @@ void DistantSunPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     }
 
     // Rays turning slowly, each with its own breathing length; one blur serves all twelve. They
-    // are faint, a few steps of alpha at their brightest once blurred.
+    // are faint, a few steps of alpha at their brightest once blurred, and all in the sun's colour.
     std::array<QPointF, 12> ends;
     QRectF rays(sun, QSizeF(0, 0));
     for (int j = 0; j < 12; ++j) {
@@ -97,18 +96,9 @@ void DistantSunPainter::paint(SplashCanvas& canvas, QSizeF size) const {
     const double rayWidth = 0.3 * u;
     rays.adjust(-rayWidth, -rayWidth, rayWidth, rayWidth);
     const double rayBlur = 0.5 * u;
-    canvas.faintGlow(rayBlur, rays, [&](QPainter& p) {
+    canvas.faintGlow(rayBlur, rays, kSunColor, [&](QPainter& p) {
         for (const QPointF& end : ends) {
-            QPen pen(leftToRightGradient(sun, end,
-                                         {{0.0, colorAt(kSunColor, 0.08 * k)},
-                                          {0.4, colorAt(kSunColor, 0.02 * k)},
-                                          {1.0, QColor(Qt::transparent)}}),
-                     rayWidth);
-            pen.setCapStyle(Qt::RoundCap);
-            p.setPen(pen);
-            const QRectF reach = QRectF(sun, end).normalized().adjusted(-rayWidth, -rayWidth, rayWidth, rayWidth);
-            drawInBands(p, p.combinedTransform().mapRect(reach).toAlignedRect().adjusted(-1, -1, 1, 1),
-                        [&] { p.drawLine(sun, end); });
+            strokeRay(p, sun, end, rayWidth, kSunColor, 0.08 * k, 0.02 * k);
         }
     });
 

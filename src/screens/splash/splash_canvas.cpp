@@ -76,17 +76,35 @@ void SplashCanvas::glowRings(QPointF centre, std::span<const BlurredRing> rings)
 }
 
 void SplashCanvas::faintGlow(double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw) {
+    faintGlowIn(sigma, bounds, nullptr, draw);
+}
+
+void SplashCanvas::faintGlow(double sigma, const QRectF& bounds, QRgb colour,
+                             const std::function<void(QPainter&)>& draw) {
+    faintGlowIn(sigma, bounds, &colour, draw);
+}
+
+void SplashCanvas::faintGlowIn(double sigma, const QRectF& bounds, const QRgb* colour,
+                               const std::function<void(QPainter&)>& draw) {
     const double margin = 3.0 * sigma;
     switch (m_pass) {
     case Pass::direct:
-        paintBlurred(*m_painter, sigma, bounds, draw);
+        if (colour != nullptr) {
+            paintBlurredInColour(*m_painter, sigma, bounds, *colour, draw);
+        } else {
+            paintBlurred(*m_painter, sigma, bounds, draw);
+        }
         m_touched.push_back(m_painter->combinedTransform()
                                 .mapRect(bounds.adjusted(-margin, -margin, margin, margin))
                                 .toAlignedRect()
                                 .adjusted(-1, -1, 1, 1));
         break;
     case Pass::glow:
-        m_plane->paintBlurred(sigma, bounds, draw);
+        if (colour != nullptr) {
+            m_plane->paintBlurredInColour(sigma, bounds, *colour, draw);
+        } else {
+            m_plane->paintBlurred(sigma, bounds, draw);
+        }
         break;
     case Pass::fine:
         break;

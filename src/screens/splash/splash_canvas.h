@@ -50,6 +50,8 @@ public:
     // is one. Only for drawings so faint (a few steps of alpha at most) that the plane's coarser
     // read of a blur narrower than three of its pixels cannot show.
     void faintGlow(double sigma, const QRectF& bounds, const std::function<void(QPainter&)>& draw);
+    // The same for a drawing in one colour at varying alpha (see paintBlurredInColour).
+    void faintGlow(double sigma, const QRectF& bounds, QRgb colour, const std::function<void(QPainter&)>& draw);
 
     // A fill without detail (a wide wash of light), on the glow plane when there is one.
     void wash(const QRectF& rect, const QBrush& brush);
@@ -68,6 +70,8 @@ private:
     size_t glowPrefix(std::span<const BlurredRing> rings) const;
     bool fitsThePlane(const BlurredRing& ring) const;
     void drawRings(QPointF centre, std::span<const BlurredRing> rings);
+    void faintGlowIn(double sigma, const QRectF& bounds, const QRgb* colour,
+                     const std::function<void(QPainter&)>& draw);
 
     Pass m_pass;
     QPainter* m_painter = nullptr;

@@ -58,6 +58,15 @@ QLinearGradient leftToRightGradient(QPointF a, QPointF b, const QGradientStops& 
 // runs once.
 void drawInBands(QPainter& painter, const QRect& deviceBox, const std::function<void()>& draw);
 
+// A ray from `from` to `to`, `width` wide with round caps, in colour (opaque) at an alpha that falls
+// across the ray's box from left to right: alphaAtLeft (0 .. 1) at its left edge, alphaAtTwoFifths
+// two fifths across, 0 at its right edge, as a pen of leftToRightGradient with those stops strokes
+// it. Straight into a plain image (moved and scaled alike both ways, no clip, source-over) each
+// pixel's cover is worked out from its distance to the segment, within a step or two of the
+// painter's at the rim; otherwise the painter strokes it, in bands (drawInBands).
+void strokeRay(QPainter& painter, QPointF from, QPointF to, double width, QRgb colour, double alphaAtLeft,
+               double alphaAtTwoFifths);
+
 // Strokes a path with round caps in brush, through a Gaussian of standard deviation blur when it
 // is above 0.
 void strokePath(QPainter& painter, const QPainterPath& path, double width, const QBrush& brush, double blur = 0.0);

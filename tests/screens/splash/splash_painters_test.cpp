@@ -9,6 +9,7 @@
 #include "screens/splash/splash_scene_painter.h"
 #include "screens/splash/star_cluster_painter.h"
 #include "screens/splash/star_field_painter.h"
+#include "utils/gaussian_blur.h"
 
 #include <QDir>
 #include <QImage>
@@ -20,10 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,20 @@ bool blank(const QImage& image) {
         }
     }
     return true;
+}
+
+// The largest difference of one channel between two images of the same size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+        }
+    }
+    return largest;
 }
 
 // Drawn band by band, a stroke, a gradient stroke and a smoothly scaled, faded image come out as
@@ -115,6 +132,83 @@ TEST(DrawInBands, GivesThePictureDrawnAtOnceAndLeavesThePainterAsItWas) {
             }
         }
         EXPECT_LE(worst, 2) << (moved ? "moved" : "still");
+    }
+}
+
+// A ray worked out straight in the image, against the painter's stroke of it (through a clip that
+// cuts nothing, which keeps the painter's own way): level, steep, upright, leftward and diagonal
+// rays, through a moved and scaled painter too, over a ground of another colour, and one of no
+// length. A rim pixel may be an eighth of the peak apart, but the ray as a whole adds the same
+// light, and once blurred as the sun's rays are (by five thirds of their width) a ray as thin as
+// theirs (1.3 pixels in the glow plane) is within a step of the stroke, a wide one within two.
+TEST(StrokeRay, ComesWithinAStepOfThePaintersStrokeOnceBlurred) {
+    struct Case {
+        QPointF from;
+        QPointF to;
+        double width;
+        bool moved;
+        int blurredWithin;
+        QRgb ground = 0; // what the image holds beneath the ray
+    };
+    const std::array<Case, 7> cases{{{{20, 60}, {150, 64}, 1.3, false, 1},
+                                     {{80, 10}, {95, 118}, 1.3, false, 1},
+                                     {{60, 12}, {60.2, 110}, 2.0, false, 1},
+                                     {{150, 100}, {15, 30}, 1.3, true, 1},
+                                     {{30, 20}, {140, 110}, 4.5, false, 2},
+                                     {{40, 100}, {130, 25}, 2.0, false, 1, 0x80204080},
+                                     {{100, 70}, {100, 70}, 3.0, false, 0}}};
+    constexpr QRgb kColour = 0xFFFFF8E1;
+    constexpr double kPeak = 0.8;
+    for (const Case& c : cases) {
+        auto paint = [&](bool painters, double blur) {
+            return render(QSize(170, 130), [&](QPainter& p, QSizeF) {
+                p.fillRect(QRect(0, 0, 170, 130), QColor::fromRgba(c.ground));
+                if (painters) {
+                    p.setClipRect(QRect(-10, -10, 200, 200));
+                }
+                if (c.moved) {
+                    p.translate(4.0, -3.0);
+                    p.scale(0.9, 0.9);
+                }
+                auto draw = [&](QPainter& q) { strokeRay(q, c.from, c.to, c.width, kColour, kPeak, 0.2); };
+                if (blur > 0.0) {
+                    paintBlurredInColour(p, blur, QRectF(c.from, c.to).normalized().adjusted(-6, -6, 6, 6), kColour,
+                                         draw);
+                } else {
+                    draw(p);
+                }
+            });
+        };
+        const std::string name = std::to_string(c.from.x()) + " to " + std::to_string(c.to.x());
+        const QImage ours = paint(false, 0.0);
+        const QImage painters = paint(true, 0.0);
+        // The light the ray adds to the ground, over every channel.
+        const QImage bare = render(QSize(170, 130), [&](QPainter& p, QSizeF) {
+            p.fillRect(QRect(0, 0, 170, 130), QColor::fromRgba(c.ground));
+        });
+        auto lightOf = [&bare](const QImage& image) {
+            double light = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    const QRgb q = bare.pixel(x, y);
+                    light += qAlpha(p) + qRed(p) + qGreen(p) + qBlue(p) - qAlpha(q) - qRed(q) - qGreen(q) - qBlue(q);
+                }
+            }
+            return light;
+        };
+        const double ourLight = lightOf(ours);
+        const double paintersLight = lightOf(painters);
+        if (c.from == c.to) {
+            EXPECT_EQ(ourLight, 0.0);
+            EXPECT_EQ(paintersLight, 0.0);
+            continue;
+        }
+        ASSERT_GT(paintersLight, 0.0) << name;
+        EXPECT_LE(largestDifference(ours, painters), 255 * kPeak / 8) << name;
+        EXPECT_NEAR(ourLight / paintersLight, 1.0, 0.02) << name;
+        const double blur = 5.0 / 3.0 * c.width;
+        EXPECT_LE(largestDifference(paint(false, blur), paint(true, blur)), c.blurredWithin) << name;
     }
 }
 
@@ -346,20 +440,6 @@ TEST(SplashScene, PaintsAllNineLayers) {
     const QRgb planet = image.pixel(60, 710);
     const QRgb sky = image.pixel(1270, 710);
     EXPECT_GT(qRed(planet) + qGreen(planet) + qBlue(planet), qRed(sky) + qGreen(sky) + qBlue(sky) + 30);
-}
-
-// The largest difference of one channel between two images of the same size.
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
-                                std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
-        }
-    }
-    return largest;
 }
 
 // How many pixels differ by more than `steps` in some channel.
