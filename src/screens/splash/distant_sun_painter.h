@@ -16,7 +16,7 @@ class SplashCanvas;
 // corona, disc and hot spot, all pulsing with the twinkle cycle.
 class DistantSunPainter {
 public:
-    // t: the star twinkle, 0 → 1 every 3 s.
+    // t: the star twinkle, 1 more every 3 s (it counts on past 1).
     explicit DistantSunPainter(double t) : m_t(t) {}
 
     // Alone, through a glow plane of its own.

@@ -19,7 +19,7 @@ namespace zd {
 // The values of the scene's animation clocks at one moment.
 struct SplashSceneTimes {
     double nebula = 0;       // 0 → 1 → 0 over 6 + 6 s
-    double twinkle = 0;      // 0 → 1 every 3 s
+    double twinkle = 0;      // 1 more every 3 s: 0 → 1, then on past 1 (never back)
     double shootingStar = 0; // 0 → 1 every 8 s
     double planet = 0;       // 0 → 1 every 30 s
     double orbit = 0;        // 0 → 1 every 120 s

@@ -94,6 +94,13 @@ void SplashScreen::initializeAnimations() {
          {m_starTwinkle, m_titleGlow, m_pressButton, m_fadeIn, m_shootingStar, m_nebula, m_planet, m_orbit, m_exit}) {
         connect(c, &AnimationClock::changed, this, [this] { update(); });
     }
+    connect(m_starTwinkle, &AnimationClock::changed, this, [this] {
+        const double value = m_starTwinkle->value();
+        if (value < m_lastTwinkle) {
+            ++m_twinkleCycles;
+        }
+        m_lastTwinkle = value;
+    });
     m_starTwinkle->repeat();
     m_titleGlow->repeat(true);
     m_pressButton->repeat(true);
@@ -313,6 +320,11 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     paintVersionText(painter);
 }
 
+SplashSceneTimes SplashScreen::sceneTimes() const {
+    return {m_nebula->value(), static_cast<double>(m_twinkleCycles) + m_starTwinkle->value(), m_shootingStar->value(),
+            m_planet->value(), m_orbit->value()};
+}
+
 void SplashScreen::paintScene(QPainter& painter) {
     const QSize size = this->size();
     if (size.isEmpty()) {
@@ -321,8 +333,7 @@ void SplashScreen::paintScene(QPainter& painter) {
     if (m_frame.size() != size) {
         m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
     }
-    const SplashSceneTimes times{m_nebula->value(), m_starTwinkle->value(), m_shootingStar->value(), m_planet->value(),
-                                 m_orbit->value()};
+    const SplashSceneTimes times = sceneTimes();
     {
         QPainter frame(&m_frame);
         frame.setRenderHint(QPainter::Antialiasing);
@@ -439,7 +450,7 @@ void SplashScreen::paintLoadingIndicator(QPainter& painter, const QRectF& slot) 
     const double top = slot.center().y() - height / 2.0;
     const QRectF ring(slot.center().x() - 14.0 + 1.0, top + 1.0, 26.0, 26.0);
     // An indeterminate ring: an arc that turns and breathes with the twinkle clock.
-    const double t = m_starTwinkle->value() * 3.0 / 1.333;
+    const double t = sceneTimes().twinkle * 3.0 / 1.333;
     const double turn = std::fmod(t, 1.0);
     const double sweep = 40.0 + 230.0 * (0.5 - 0.5 * std::cos(kTwoPi * turn));
     painter.save();

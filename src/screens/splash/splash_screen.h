@@ -36,6 +36,10 @@ public:
     const SpaceScene& scene() const { return m_scene; }
     // The prompt's opacity now (0 while the loading indicator shows).
     double promptOpacity() const;
+    // The clocks the scene is painted from now. The twinkle counts on past each 3 s cycle (whole
+    // cycles so far plus the clock's value), so what moves at other than a whole number of turns
+    // a cycle runs on smoothly instead of jumping back each time the clock starts again.
+    SplashSceneTimes sceneTimes() const;
 
     // Called inside the initialisation, after the wait: whatever it throws is the initialisation's
     // failure (tests).
@@ -103,6 +107,9 @@ private:
     AnimationClock* m_planet;
     AnimationClock* m_orbit;
     AnimationClock* m_exit;
+    // Whole cycles the twinkle clock has run, and its value when last heard.
+    int64_t m_twinkleCycles = 0;
+    double m_lastTwinkle = 0;
     std::optional<IntervalAnimation> m_exitButtonFade;
     std::optional<IntervalAnimation> m_exitUiFade;
     std::optional<IntervalAnimation> m_exitPlanetZoom;

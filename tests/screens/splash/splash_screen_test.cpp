@@ -119,6 +119,24 @@ TEST_F(SplashScreenTest, TimelineFromStartToTheMainMenu) {
     }
 }
 
+TEST_F(SplashScreenTest, TheTwinkleCountsOnPastEachCycleAndTheOtherClocksRepeat) {
+    // The twinkle clock repeats every 3 s; the scene hears it counting on, so what turns at other
+    // than a whole number of turns a cycle does not jump back when the clock starts again.
+    struct Step {
+        int64_t at; // ms on the ticker's clock
+        double twinkle;
+    };
+    const std::vector<Step> steps{{2970, 0.99}, {3030, 1.01}, {6030, 2.01}};
+    for (const auto& step : steps) {
+        advanceTo(step.at);
+        const SplashSceneTimes times = splash->sceneTimes();
+        EXPECT_NEAR(times.twinkle, step.twinkle, 0.011) << step.at;
+        EXPECT_GE(times.planet, 0.0) << step.at;
+        EXPECT_LT(times.planet, 1.0) << step.at;
+        EXPECT_LT(times.shootingStar, 1.0) << step.at;
+    }
+}
+
 TEST_F(SplashScreenTest, TwoQuickClicksGiveOneExitAndOneNavigation) {
     advanceTo(1600);
     click();
