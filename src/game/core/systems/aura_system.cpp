@@ -740,7 +740,7 @@ bool AuraSystem::_passChangesNothing(const std::vector<UnitOnBoard*>& units, int
     const std::size_t count = units.size();
     // The last pass met no unit twice (or it would not be trusted), and the list holds the same
     // units at the same places: this one meets none twice either.
-    if (!m_leftValid || m_leftCount != count) {
+    if (!m_leftValid || (m_leftCount != count && !_dropLeftUnits(units))) {
         return false;
     }
     // Records were stamped with the last pass's numbers.
@@ -781,6 +781,55 @@ bool AuraSystem::_passChangesNothing(const std::vector<UnitOnBoard*>& units, int
             unit->recalculateBuffDebuffBonuses();
         }
     }
+    return true;
+}
+
+bool AuraSystem::_dropLeftUnits(const std::vector<UnitOnBoard*>& units) {
+    const std::size_t count = units.size();
+    if (count >= m_leftCount) {
+        return false;
+    }
+    constexpr uint32_t gone = std::numeric_limits<uint32_t>::max();
+    m_placeNow.assign(m_leftCount, gone);
+    std::size_t j = 0;
+    for (std::size_t k = 0; k < m_leftCount && j < count; ++k) {
+        if (m_left[k].unit == units[j]) {
+            m_placeNow[k] = static_cast<uint32_t>(j++);
+        }
+    }
+    if (j != count) {
+        return false;
+    }
+    for (std::size_t k = 0; k < m_leftCount; ++k) {
+        if (m_placeNow[k] == gone && m_left[k].source) {
+            return false;
+        }
+    }
+    // The sources keep their order and their places among the sources, so the units' reach holds
+    // as it was; the hits on the units gone are dropped and the others follow their targets. A
+    // place only ever moves forward, and each is read before it is written.
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < m_leftCount; ++k) {
+        const uint32_t now = m_placeNow[k];
+        if (now == gone) {
+            continue;
+        }
+        const auto [first, last] = m_hitsOf[k];
+        const std::size_t begin = out;
+        for (std::size_t h = first; h < last; ++h) {
+            const uint32_t target = m_placeNow[m_hits[h].target];
+            if (target != gone) {
+                m_hits[out++] = {m_hits[h].aura, target};
+            }
+        }
+        m_hitsOf[now] = {begin, out};
+        if (now != k) {
+            std::swap(m_left[now], m_left[k]);
+        }
+    }
+    m_hits.resize(out);
+    m_hitsOf.resize(count);
+    m_leftCount = count;
     return true;
 }
 
@@ -909,6 +958,7 @@ void AuraSystem::_rememberPass(const std::vector<UnitOnBoard*>& units, int64_t b
         LeftOnUnit& left = m_next[j];
         const UnitOnBoard* unit = units[j];
         left.claimedBy = 0;
+        left.source = m_passAuras[j] != nullptr;
         if (unit == nullptr) {
             continue;
         }

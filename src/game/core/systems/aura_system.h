@@ -103,7 +103,8 @@ struct CardAuras {
 // A recalculation that finds every unit of the list as the last pass left it returns before it
 // writes anything: the same units at the same places of the list, each with the same card (the
 // same kept auras; a card is never changed while it lives), owner, instance id, list stamps and
-// aura layer, and the same turn and battle phase where any aura reached anyone. Units that moved
+// aura layer, and the same turn and battle phase where any aura reached anyone; a list that lost
+// units none of which was a source is followed to the rest's new places first. Units that moved
 // change only whom the auras reach: that is worked out again and compared with the last pass's,
 // and a pass whose reach came out the same returns as well. A buff layer written since is rebuilt
 // as any pass does.
@@ -195,6 +196,10 @@ private:
     // Whether the pass would change nothing, for the list holds every unit as the last pass left
     // it (its places in the list, inputs and reach); a buff layer written since is rebuilt here.
     bool _passChangesNothing(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
+    // Drops from what the last pass left the units the list no longer holds, when the list is the
+    // last one less some units of which none was a source, so that the rest is found at its new
+    // place; false (and nothing dropped) for any other list.
+    bool _dropLeftUnits(const std::vector<UnitOnBoard*>& units);
     // Whether the list's sources reach the very units the last pass found, aura by aura, in order,
     // when only the units of m_moved stand elsewhere than the last pass left them.
     bool _movesLeaveReach(const std::vector<UnitOnBoard*>& units) const;
@@ -271,6 +276,7 @@ private:
         std::optional<Player> owner;
         Position position;
         uint64_t aurasSerial = 0;
+        bool source = false;
         std::vector<uint64_t> reachedBy;
         // The pass that matched the entry to a unit of its list.
         uint64_t claimedBy = 0;
@@ -282,6 +288,8 @@ private:
     std::vector<LeftOnUnit> m_next;
     // The places in the list of the units a pass that may change nothing found moved; storage kept.
     std::vector<uint32_t> m_moved;
+    // Per place of the last list: the unit's place in the running pass's list; storage kept.
+    std::vector<uint32_t> m_placeNow;
     // The numbers the last pass stamped on its records.
     int64_t m_leftBattlePhase = 0;
     int64_t m_leftTurn = 0;

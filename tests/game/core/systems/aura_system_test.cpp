@@ -377,6 +377,71 @@ TEST(AuraSystemTest, EveryRuleFollowsMovesOfSourcesAndTargets) {
     }
 }
 
+// Units that leave the list, as the board's units do when they die: the next passes find the
+// others at their new places.
+TEST(AuraSystemTest, PassesAfterUnitsLeaveTheListFollowTheRest) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(soldier("unreached", Player::player2, Position(0, 14)));
+    units.push_back(unitAt(unitCard("warden", "Warden", {aura("aura_def", 1, "all_allies")}), "warden_1",
+                           Player::player1, Position(0, 0)));
+    units.push_back(soldier("near", Player::player1, Position(5, 6)));
+    units.push_back(
+        unitAt(unitCard("captain", "Captain", {aura("aura_atk", 2)}), "captain_1", Player::player1, Position(5, 5)));
+    units.push_back(soldier("far", Player::player1, Position(12, 12)));
+    units.push_back(soldier("foe", Player::player2, Position(6, 6)));
+    units.push_back(unitAt(unitCard("hexer", "Hexer", {aura("enemy_def_reduction", 1, "all_enemies")}), "hexer_2",
+                           Player::player2, Position(14, 14)));
+    units.push_back(soldier("last", Player::player1, Position(13, 0)));
+    // The units keep their places in memory; the list the pass is given loses some.
+    std::vector<UnitOnBoard*> list = pointersTo(units);
+    auto board = [&list] {
+        std::vector<UnitOnBoard> copy;
+        for (const UnitOnBoard* unit : list) {
+            copy.push_back(*unit);
+        }
+        return copy;
+    };
+    auto leave = [&list](const std::string& id) {
+        std::erase_if(list, [&id](const UnitOnBoard* unit) { return unit->instanceId == id; });
+    };
+    auto unit = [&units](const std::string& id) -> UnitOnBoard& {
+        return *std::find_if(units.begin(), units.end(), [&id](const UnitOnBoard& u) { return u.instanceId == id; });
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a unit no aura reaches leaves", [&] { leave("unreached"); }},
+        {"a unit the auras reach leaves", [&] { leave("near"); }},
+        {"another moves next to a source", [&] { unit("far").position = Position(5, 4); }},
+        {"two leave, before and after a source",
+         [&] {
+             leave("far");
+             leave("last");
+         }},
+        {"one leaves as another gains a buff",
+         [&] {
+             leave("foe");
+             BuffDebuffInstance own("own", BuffDebuffType::buff, BuffDebuffCategory::magical, "Rally",
+                                    DurationMode::permanent, 1, 1);
+             own.statModifiers.insert_or_assign("def", 1);
+             unit("warden_1").addBuff(own);
+         }},
+        {"the unit back in the list next to the source",
+         [&] { list.push_back(&unit("near")); }},
+        {"a source leaves", [&] { leave("captain_1"); }},
+        {"the unit that stays moves", [&] { unit("near").position = Position(9, 9); }},
+    };
+    AuraSystem system;
+    system.recalculateAuras(list, 1, 1);
+    for (const Step& step : steps) {
+        step.change();
+        system.recalculateAuras(list, 1, 1);
+        EXPECT_EQ(auraState(board()), firstPassState(board(), 1, 1)) << step.what;
+    }
+}
+
 TEST(AuraSystemTest, HealingAurasAddUpAndHealAtTurnStart) {
     std::vector<UnitOnBoard> units;
     units.push_back(
