@@ -611,6 +611,9 @@ void AuraSystem::_recalculate(const std::vector<UnitOnBoard*>& units, int64_t ba
     if (!anySource && std::none_of(units.begin(), units.end(), carriesBonuses)) {
         return;
     }
+    if (_passChangesNothing(units, battlePhaseNumber, turnNumber)) {
+        return;
+    }
     _findReach(units);
     const bool remember = _chooseRewrites(units, battlePhaseNumber, turnNumber);
     // Every unit written again is cleared before any aura is applied, so no source sees a stale
@@ -716,7 +719,8 @@ namespace {
 // field on purpose: comparing with a layer built to hold the two costs a few hundred instructions
 // a unit and pass (its containers made, compared and destroyed). A field added to StatLayer is
 // added here too, or a stray value in it would let the pass leave the unit alone.
-bool auraLayerHolds(const StatLayer& layer, int64_t healPerTurn, int64_t damageReduction) {
+[[gnu::always_inline]] inline bool auraLayerHolds(const StatLayer& layer, int64_t healPerTurn,
+                                                  int64_t damageReduction) {
     return layer.healPerTurn == healPerTurn && layer.damageReduction == damageReduction && layer.hp == 0 &&
            layer.mana == 0 && layer.atk == 0 && layer.def == 0 && layer.speed == 0 && layer.move == 0 &&
            layer.vision == 0 && layer.stealthVision == 0 && layer.invisibilityVision == 0 &&
@@ -724,7 +728,171 @@ bool auraLayerHolds(const StatLayer& layer, int64_t healPerTurn, int64_t damageR
            layer.abilities.empty() && layer.removedAbilities.empty();
 }
 
+// Compared in place: the texts are almost always the same, and short.
+[[gnu::always_inline]] inline bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 } // namespace
+
+bool AuraSystem::_passChangesNothing(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber,
+                                     int64_t turnNumber) {
+    const std::size_t count = units.size();
+    // The last pass met no unit twice (or it would not be trusted), and the list holds the same
+    // units at the same places: this one meets none twice either.
+    if (!m_leftValid || (m_leftCount != count && !_dropLeftUnits(units))) {
+        return false;
+    }
+    // Records were stamped with the last pass's numbers.
+    if (!m_hits.empty() && (m_leftBattlePhase != battlePhaseNumber || m_leftTurn != turnNumber)) {
+        return false;
+    }
+    m_moved.clear();
+    for (std::size_t j = 0; j < count; ++j) {
+        const UnitOnBoard* unit = units[j];
+        const LeftOnUnit& left = m_left[j];
+        if (left.unit != unit) {
+            return false;
+        }
+        if (unit == nullptr) {
+            continue;
+        }
+        // Every id counts, a unit's no aura reaches too: one that took a source's id is no longer
+        // reached by it (a source never reaches itself), and the other way round.
+        const bool same = unit->buffs.stamp() == left.buffsStamp && unit->debuffs.stamp() == left.debuffsStamp &&
+                          m_readAuras[j].serial == left.aurasSerial && unit->owner == left.owner &&
+                          sameText(unit->instanceId, left.instanceId) &&
+                          auraLayerHolds(unit->layer(StatLayerId::aura), left.healPerTurn, left.damageReduction);
+        if (!same) {
+            return false;
+        }
+        if (unit->position != left.position) {
+            m_moved.push_back(static_cast<uint32_t>(j));
+        }
+    }
+    if (!m_moved.empty() && !_movesLeaveReach(units)) {
+        return false;
+    }
+    for (const uint32_t moved : m_moved) {
+        m_left[moved].position = units[moved]->position;
+    }
+    for (UnitOnBoard* unit : units) {
+        if (unit != nullptr && !unit->buffLayerIsCurrent()) {
+            unit->recalculateBuffDebuffBonuses();
+        }
+    }
+    return true;
+}
+
+bool AuraSystem::_dropLeftUnits(const std::vector<UnitOnBoard*>& units) {
+    const std::size_t count = units.size();
+    if (count >= m_leftCount) {
+        return false;
+    }
+    constexpr uint32_t gone = std::numeric_limits<uint32_t>::max();
+    m_placeNow.assign(m_leftCount, gone);
+    std::size_t j = 0;
+    for (std::size_t k = 0; k < m_leftCount && j < count; ++k) {
+        if (m_left[k].unit == units[j]) {
+            m_placeNow[k] = static_cast<uint32_t>(j++);
+        }
+    }
+    if (j != count) {
+        return false;
+    }
+    for (std::size_t k = 0; k < m_leftCount; ++k) {
+        if (m_placeNow[k] == gone && m_left[k].source) {
+            return false;
+        }
+    }
+    // The sources keep their order and their places among the sources, so the units' reach holds
+    // as it was; the hits on the units gone are dropped and the others follow their targets. A
+    // place only ever moves forward, and each is read before it is written.
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < m_leftCount; ++k) {
+        const uint32_t now = m_placeNow[k];
+        if (now == gone) {
+            continue;
+        }
+        const auto [first, last] = m_hitsOf[k];
+        const std::size_t begin = out;
+        for (std::size_t h = first; h < last; ++h) {
+            const uint32_t target = m_placeNow[m_hits[h].target];
+            if (target != gone) {
+                m_hits[out++] = {m_hits[h].aura, target};
+            }
+        }
+        m_hitsOf[now] = {begin, out};
+        if (now != k) {
+            std::swap(m_left[now], m_left[k]);
+        }
+    }
+    m_hits.resize(out);
+    m_hitsOf.resize(count);
+    m_leftCount = count;
+    return true;
+}
+
+namespace {
+
+// Whether whom the rule reaches depends on where the source and the unit stand.
+bool dependsOnPlace(AuraTargetRule rule) {
+    using enum AuraTargetRule;
+    return rule == alliesInRange || rule == alliesWithinTwo || rule == adjacentUnits || rule == adjacentEnemies;
+}
+
+} // namespace
+
+bool AuraSystem::_movesLeaveReach(const std::vector<UnitOnBoard*>& units) const {
+    // The sources are the last pass's, at the same places with the same auras, and nothing but
+    // places changed: each place's range of the last pass's hits is that source's, holding its
+    // auras' hits aura by aura, and a rule that asks no distance reaches whom it reached. Of the
+    // others, a source that stayed can only gain or lose a unit that moved.
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (units[i] == nullptr || m_passAuras[i] == nullptr) {
+            continue;
+        }
+        const UnitOnBoard& source = *units[i];
+        const bool sourceMoved = source.position != m_left[i].position;
+        const auto [first, last] = m_hitsOf[i];
+        const std::vector<AuraDefinition>& auras = m_passAuras[i]->auras;
+        std::size_t auraFirst = first;
+        for (std::size_t a = 0; a < auras.size(); ++a) {
+            std::size_t auraLast = auraFirst;
+            while (auraLast < last && m_hits[auraLast].aura == a) {
+                ++auraLast;
+            }
+            const AuraDefinition& aura = auras[a];
+            if (!dependsOnPlace(aura.targets)) {
+                auraFirst = auraLast;
+                continue;
+            }
+            if (sourceMoved) {
+                std::size_t h = auraFirst;
+                bool same = true;
+                forEachReached(aura.targets, source, units, aura.range, [&](std::size_t j) {
+                    same = same && h < auraLast && m_hits[h].target == j;
+                    ++h;
+                });
+                if (!same || h != auraLast) {
+                    return false;
+                }
+            } else {
+                for (const uint32_t moved : m_moved) {
+                    const auto hitsBefore = m_hits.begin() + static_cast<std::ptrdiff_t>(auraFirst);
+                    const auto hitsEnd = m_hits.begin() + static_cast<std::ptrdiff_t>(auraLast);
+                    const bool before =
+                        std::any_of(hitsBefore, hitsEnd, [moved](const Hit& hit) { return hit.target == moved; });
+                    if (reaches(aura.targets, source, *units[moved], aura.range) != before) {
+                        return false;
+                    }
+                }
+            }
+            auraFirst = auraLast;
+        }
+    }
+    return true;
+}
 
 bool AuraSystem::_chooseRewrites(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber,
                                  int64_t turnNumber) {
@@ -790,6 +958,7 @@ void AuraSystem::_rememberPass(const std::vector<UnitOnBoard*>& units, int64_t b
         LeftOnUnit& left = m_next[j];
         const UnitOnBoard* unit = units[j];
         left.claimedBy = 0;
+        left.source = m_passAuras[j] != nullptr;
         if (unit == nullptr) {
             continue;
         }
@@ -800,14 +969,18 @@ void AuraSystem::_rememberPass(const std::vector<UnitOnBoard*>& units, int64_t b
         left.damageReduction = aura.damageReduction;
         left.battlePhaseNumber = battlePhaseNumber;
         left.turnNumber = turnNumber;
-        // Asked only of a unit some aura reaches.
-        if (!left.reachedBy.empty() && left.instanceId != unit->instanceId) {
+        if (left.instanceId != unit->instanceId) {
             left.instanceId = unit->instanceId;
         }
+        left.owner = unit->owner;
+        left.position = unit->position;
+        left.aurasSerial = m_readAuras[j].serial;
     }
     std::swap(m_left, m_next);
     m_leftCount = count;
     m_leftValid = true;
+    m_leftBattlePhase = battlePhaseNumber;
+    m_leftTurn = turnNumber;
     std::swap(m_lastSources, m_sources);
     m_lastSourceCount = m_sourceCount;
 }

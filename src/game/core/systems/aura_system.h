@@ -98,7 +98,16 @@ struct CardAuras {
 // layer still holds what that pass put there, and which the same auras of the same sources (the
 // same card's auras, the same instance id, at the same place among the sources) reach in the same
 // order is left as it is, for applying them again would write the very records it holds (with
-// the same applied turn and battle phase). Which auras reach a unit is worked out on every pass.
+// the same applied turn and battle phase).
+//
+// A recalculation that finds every unit of the list as the last pass left it returns before it
+// writes anything: the same units at the same places of the list, each with the same card (the
+// same kept auras; a card is never changed while it lives), owner, instance id, list stamps and
+// aura layer, and the same turn and battle phase where any aura reached anyone; a list that lost
+// units none of which was a source is followed to the rest's new places first. Units that moved
+// change only whom the auras reach: that is worked out again and compared with the last pass's,
+// and a pass whose reach came out the same returns as well. A buff layer written since is rebuilt
+// as any pass does.
 //
 // Each card's effects are read into its auras once, on the first recalculation that meets the
 // card, and kept while the card lives; a unit given another card is read from that card. One
@@ -184,6 +193,16 @@ private:
     bool _chooseRewrites(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
     // What the pass left on each unit of the list, for the next one.
     void _rememberPass(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
+    // Whether the pass would change nothing, for the list holds every unit as the last pass left
+    // it (its places in the list, inputs and reach); a buff layer written since is rebuilt here.
+    bool _passChangesNothing(const std::vector<UnitOnBoard*>& units, int64_t battlePhaseNumber, int64_t turnNumber);
+    // Drops from what the last pass left the units the list no longer holds, when the list is the
+    // last one less some units of which none was a source, so that the rest is found at its new
+    // place; false (and nothing dropped) for any other list.
+    bool _dropLeftUnits(const std::vector<UnitOnBoard*>& units);
+    // Whether the list's sources reach the very units the last pass found, aura by aura, in order,
+    // when only the units of m_moved stand elsewhere than the last pass left them.
+    bool _movesLeaveReach(const std::vector<UnitOnBoard*>& units) const;
     // Nothing of the last pass is trusted any more.
     void _forgetPasses();
     // The recycled records of the unit (looked for at that place of the running recalculation's
@@ -236,14 +255,15 @@ private:
         uint32_t target = 0;
     };
     // Every aura reaching a unit in the running pass, source by source; each list place's range
-    // of it (empty for a unit without auras).
+    // of it (empty for a unit without auras). Between passes, those of the last pass.
     std::vector<Hit> m_hits;
     std::vector<std::pair<std::size_t, std::size_t>> m_hitsOf;
 
     // What a pass left on one unit of its list: the unit, its lists' stamps and its aura layer
-    // after the pass, the numbers stamped on the records, its instance id, and the auras that
-    // reached it in the order applied (the source's place among the sources in the high half,
-    // the aura's place in its card's auras in the low half).
+    // after the pass, the numbers stamped on the records, its instance id, owner, place on the
+    // board and card's auras, and the auras that reached it in the order applied (the source's
+    // place among the sources in the high half, the aura's place in its card's auras in the low
+    // half).
     struct LeftOnUnit {
         const UnitOnBoard* unit = nullptr;
         uint64_t buffsStamp = 0;
@@ -253,6 +273,10 @@ private:
         int64_t battlePhaseNumber = 0;
         int64_t turnNumber = 0;
         std::string instanceId;
+        std::optional<Player> owner;
+        Position position;
+        uint64_t aurasSerial = 0;
+        bool source = false;
         std::vector<uint64_t> reachedBy;
         // The pass that matched the entry to a unit of its list.
         uint64_t claimedBy = 0;
@@ -262,6 +286,13 @@ private:
     std::size_t m_leftCount = 0;
     bool m_leftValid = false;
     std::vector<LeftOnUnit> m_next;
+    // The places in the list of the units a pass that may change nothing found moved; storage kept.
+    std::vector<uint32_t> m_moved;
+    // Per place of the last list: the unit's place in the running pass's list; storage kept.
+    std::vector<uint32_t> m_placeNow;
+    // The numbers the last pass stamped on its records.
+    int64_t m_leftBattlePhase = 0;
+    int64_t m_leftTurn = 0;
     uint64_t m_passSerial = 0;
     // By place in the list: whether the running pass writes the unit again.
     std::vector<uint8_t> m_rewrite;

@@ -266,6 +266,22 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
     units[4].position = Position(5, 4);
     expectAsFirstPass("the soldier back in range", 5, 5);
 
+    // What a pass that finds the board as the last one left it would return on, each changed
+    // alone: places, sides and the buff layer carry no list stamp.
+    units[4].position = Position(4, 4);
+    expectAsFirstPass("the soldier moved within range", 5, 5);
+    units[0].position = Position(6, 7);
+    expectAsFirstPass("the source moved away from the soldier", 5, 5);
+    units[0].position = Position(5, 5);
+    expectAsFirstPass("the source back", 5, 5);
+    units[5].owner = Player::player1;
+    expectAsFirstPass("a unit that changed sides", 5, 5);
+    units[5].owner = Player::player2;
+    expectAsFirstPass("the unit back on its side", 5, 5);
+    units[4].layer(StatLayerId::buff).atk = 50;
+    expectAsFirstPass("a buff layer written by hand", 5, 5);
+    expectAsFirstPass("another battle phase of the same turn", 6, 5);
+
     // What a pass that finds a unit as the last one left it would leave alone, each changed.
     units[0].instanceId = "captain_9";
     expectAsFirstPass("a source of another id", 5, 5);
@@ -288,6 +304,12 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
     expectAsFirstPass("a unit written over by a copy of another", 5, 5);
     units.pop_back();
     expectAsFirstPass("the copy gone", 5, 5);
+    // A source never reaches a unit of its own id, one no aura reaches included.
+    units.push_back(soldier("warden_1", Player::player1, Position(9, 9)));
+    expectAsFirstPass("a unit of a source's id", 5, 5);
+    units[6].instanceId = "guard";
+    expectAsFirstPass("that unit given an id of its own", 5, 5);
+    units.pop_back();
 
     // The same unit twice in a list gets every record twice, as a list without repeats would.
     std::vector<UnitOnBoard*> twice = pointersTo(units);
@@ -306,6 +328,117 @@ TEST(AuraSystemTest, EveryPassLeavesWhatAFirstPassLeaves) {
     expectAsFirstPass("no source left", 7, 7);
     for (const auto& unit : units) {
         EXPECT_TRUE(auraRecords(unit).empty()) << unit.instanceId;
+    }
+}
+
+// What a first pass of a new system leaves on a copy of the board without any aura record.
+std::vector<std::string> firstPassState(std::vector<UnitOnBoard> board, int64_t phase, int64_t turn) {
+    for (auto& unit : board) {
+        unit.clearAuraBonuses();
+    }
+    AuraSystem first;
+    first.recalculateAuras(pointersTo(board), phase, turn);
+    return auraState(board);
+}
+
+// A pass after units moved, and nothing else, follows whom each rule reaches from the new places.
+TEST(AuraSystemTest, EveryRuleFollowsMovesOfSourcesAndTargets) {
+    struct Step {
+        const char* what;
+        std::size_t unit;
+        Position to;
+    };
+    // The source, an ally and an enemy; each step moves one of them.
+    const Step steps[] = {
+        {"the ally next to the source", 1, Position(5, 6)},
+        {"the ally within two", 1, Position(5, 7)},
+        {"the ally far off", 1, Position(12, 12)},
+        {"the enemy next to the source", 2, Position(4, 5)},
+        {"the source next to the ally", 0, Position(11, 12)},
+        {"the source away from both", 0, Position(0, 14)},
+        {"the source back between them", 0, Position(5, 4)},
+        {"the enemy far off", 2, Position(14, 0)},
+    };
+    for (const char* target : {"adjacent_allies", "allies_in_range", "nearby_allies_range_2", "adjacent_units",
+                               "all_allies", "all_enemies", "adjacent_enemies"}) {
+        SCOPED_TRACE(target);
+        std::vector<UnitOnBoard> units;
+        units.push_back(unitAt(unitCard("banner", "Banner", {aura("aura_def", 1, target, 2)}), "banner_1",
+                               Player::player1, Position(5, 5)));
+        units.push_back(soldier("ally", Player::player1, Position(9, 9)));
+        units.push_back(soldier("enemy", Player::player2, Position(1, 1)));
+        AuraSystem system;
+        system.recalculateAuras(pointersTo(units), 1, 1);
+        for (const Step& step : steps) {
+            units[step.unit].position = step.to;
+            system.recalculateAuras(pointersTo(units), 1, 1);
+            EXPECT_EQ(auraState(units), firstPassState(units, 1, 1)) << step.what;
+        }
+    }
+}
+
+// Units that leave the list, as the board's units do when they die: the next passes find the
+// others at their new places.
+TEST(AuraSystemTest, PassesAfterUnitsLeaveTheListFollowTheRest) {
+    std::vector<UnitOnBoard> units;
+    units.push_back(soldier("unreached", Player::player2, Position(0, 14)));
+    units.push_back(unitAt(unitCard("warden", "Warden", {aura("aura_def", 1, "all_allies")}), "warden_1",
+                           Player::player1, Position(0, 0)));
+    units.push_back(soldier("near", Player::player1, Position(5, 6)));
+    units.push_back(
+        unitAt(unitCard("captain", "Captain", {aura("aura_atk", 2)}), "captain_1", Player::player1, Position(5, 5)));
+    units.push_back(soldier("far", Player::player1, Position(12, 12)));
+    units.push_back(soldier("foe", Player::player2, Position(6, 6)));
+    units.push_back(unitAt(unitCard("hexer", "Hexer", {aura("enemy_def_reduction", 1, "all_enemies")}), "hexer_2",
+                           Player::player2, Position(14, 14)));
+    units.push_back(soldier("last", Player::player1, Position(13, 0)));
+    // The units keep their places in memory; the list the pass is given loses some.
+    std::vector<UnitOnBoard*> list = pointersTo(units);
+    auto board = [&list] {
+        std::vector<UnitOnBoard> copy;
+        for (const UnitOnBoard* unit : list) {
+            copy.push_back(*unit);
+        }
+        return copy;
+    };
+    auto leave = [&list](const std::string& id) {
+        std::erase_if(list, [&id](const UnitOnBoard* unit) { return unit->instanceId == id; });
+    };
+    auto unit = [&units](const std::string& id) -> UnitOnBoard& {
+        return *std::find_if(units.begin(), units.end(), [&id](const UnitOnBoard& u) { return u.instanceId == id; });
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a unit no aura reaches leaves", [&] { leave("unreached"); }},
+        {"a unit the auras reach leaves", [&] { leave("near"); }},
+        {"another moves next to a source", [&] { unit("far").position = Position(5, 4); }},
+        {"two leave, before and after a source",
+         [&] {
+             leave("far");
+             leave("last");
+         }},
+        {"one leaves as another gains a buff",
+         [&] {
+             leave("foe");
+             BuffDebuffInstance own("own", BuffDebuffType::buff, BuffDebuffCategory::magical, "Rally",
+                                    DurationMode::permanent, 1, 1);
+             own.statModifiers.insert_or_assign("def", 1);
+             unit("warden_1").addBuff(own);
+         }},
+        {"the unit back in the list next to the source",
+         [&] { list.push_back(&unit("near")); }},
+        {"a source leaves", [&] { leave("captain_1"); }},
+        {"the unit that stays moves", [&] { unit("near").position = Position(9, 9); }},
+    };
+    AuraSystem system;
+    system.recalculateAuras(list, 1, 1);
+    for (const Step& step : steps) {
+        step.change();
+        system.recalculateAuras(list, 1, 1);
+        EXPECT_EQ(auraState(board()), firstPassState(board(), 1, 1)) << step.what;
     }
 }
 
