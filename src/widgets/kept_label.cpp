@@ -43,6 +43,52 @@ std::uint64_t KeptLabel::lookKey() {
     return key.value();
 }
 
+std::uint64_t KeptLabel::sizeKey() const {
+    const auto value = [](auto v) { return static_cast<std::uint64_t>(v); };
+    const QMargins margins = contentsMargins();
+    const QSizePolicy policy = sizePolicy();
+    KeptFrame::Key key;
+    key.add(value(reinterpret_cast<std::uintptr_t>(style())))
+        .add(value(qHash(styleSheet())))
+        .add(m_sizeFontKey.of(font()))
+        .add(devicePixelRatioF())
+        .add(value(wordWrap()) | value(policy.horizontalPolicy()) << 8 | value(policy.verticalPolicy()) << 16 |
+             value(policy.hasHeightForWidth()) << 24 | value(policy.hasWidthForHeight()) << 25)
+        .add(value(alignment().toInt()))
+        .add(value(static_cast<std::uint32_t>(margin())) | value(static_cast<std::uint32_t>(indent())) << 32)
+        .add(value(static_cast<std::uint32_t>(margins.left())) | value(static_cast<std::uint32_t>(margins.top())) << 32)
+        .add(value(static_cast<std::uint32_t>(margins.right())) |
+             value(static_cast<std::uint32_t>(margins.bottom())) << 32)
+        .add(value(static_cast<std::uint32_t>(frameStyle())) | value(static_cast<std::uint32_t>(lineWidth())) << 32)
+        .add(value(static_cast<std::uint32_t>(midLineWidth())) | value(static_cast<std::uint32_t>(frameWidth())) << 32)
+        .add(value(reinterpret_cast<std::uintptr_t>(buddy())));
+    return key.value();
+}
+
+const KeptLabel::Hints& KeptLabel::hints() const {
+    // Polished first, as QLabel's own measure is: the style sheet may set the font and margins.
+    ensurePolished();
+    const std::uint64_t key = sizeKey();
+    const QString shown = text();
+    for (const Hints& kept : m_hints) {
+        if (kept.known && kept.key == key && kept.text == shown) {
+            return kept;
+        }
+    }
+    Hints& fresh = m_hints[m_nextHints];
+    m_nextHints = (m_nextHints + 1) % m_hints.size();
+    fresh = Hints{shown, key, QLabel::sizeHint(), QLabel::minimumSizeHint(), true};
+    return fresh;
+}
+
+QSize KeptLabel::sizeHint() const {
+    return textFormat() == Qt::PlainText && pixmap().isNull() ? hints().hint : QLabel::sizeHint();
+}
+
+QSize KeptLabel::minimumSizeHint() const {
+    return textFormat() == Qt::PlainText && pixmap().isNull() ? hints().minimum : QLabel::minimumSizeHint();
+}
+
 void KeptLabel::paintEvent(QPaintEvent* event) {
     if (!keepsFrames()) {
         QLabel::paintEvent(event);
@@ -65,11 +111,25 @@ void KeptLabel::paintEvent(QPaintEvent* event) {
 
 void KeptLabel::changeEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::StyleChange:
+    case QEvent::StyleChange: {
+        m_kept.clear();
+        // The size hints' key holds the label's own style sheet (and the font and margins a style
+        // sheet sets): a change of its own sheet leaves the hints kept for its other sheets good,
+        // one that comes from elsewhere (a parent's sheet, the application's) may not.
+        const std::size_t sheet = qHash(styleSheet());
+        if (sheet == m_sheetHash) {
+            m_hints = {};
+        }
+        m_sheetHash = sheet;
+        break;
+    }
+    case QEvent::LayoutDirectionChange:
+        m_hints = {};
+        m_kept.clear();
+        break;
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::EnabledChange:
-    case QEvent::LayoutDirectionChange:
         m_kept.clear();
         break;
     default:

@@ -74,15 +74,16 @@ TEST(KeptLabel, AnUnchangedLabelOverTheSameGroundCopiesItsFreshPixelsBack) {
     test::saveShot(again, "kept_label_replay");
 }
 
-// Everything the label's paint reads: each change paints it anew, and the next paint after it
-// copies the new frame.
-TEST(KeptLabel, EachChangeOfWhatItShowsOrWhatLiesUnderItPaintsAgain) {
+using LabelChange = std::function<void(QLabel&, LabelGround&)>;
+
+// Everything the label's paint and its size hints read.
+std::vector<std::pair<std::string, LabelChange>> labelChanges() {
     const auto pixmap = [] {
         QPixmap picture(12, 12);
         picture.fill(QColor(20, 200, 220));
         return picture;
     }();
-    const std::vector<std::pair<std::string, std::function<void(QLabel&, LabelGround&)>>> changes{
+    std::vector<std::pair<std::string, LabelChange>> changes{
         {"text", [](QLabel& label, LabelGround&) { label.setText(QStringLiteral("101 cards")); }},
         {"text colour",
          [](QLabel& label, LabelGround&) {
@@ -108,7 +109,12 @@ TEST(KeptLabel, EachChangeOfWhatItShowsOrWhatLiesUnderItPaintsAgain) {
         {"parent's style sheet",
          [](QLabel&, LabelGround& ground) { ground.setStyleSheet(QStringLiteral("QLabel { color: #81C784; }")); }},
     };
-    for (const auto& [name, step] : changes) {
+    return changes;
+}
+
+// Each change paints the label anew, and the next paint after it copies the new frame.
+TEST(KeptLabel, EachChangeOfWhatItShowsOrWhatLiesUnderItPaintsAgain) {
+    for (const auto& [name, step] : labelChanges()) {
         SCOPED_TRACE(name);
         LabelTwins twins;
         const QImage before = twins.drawn();
@@ -119,6 +125,47 @@ TEST(KeptLabel, EachChangeOfWhatItShowsOrWhatLiesUnderItPaintsAgain) {
         EXPECT_EQ(twins.keptLabel().replays(), 1) << "painted anew";
         twins.drawn();
         EXPECT_EQ(twins.keptLabel().replays(), 2) << "the new frame is kept";
+    }
+}
+
+// The size hints a layout asks for are QLabel's own for the label as it is, however its texts, looks
+// and style sheets (its own or a parent's) come and go.
+TEST(KeptLabel, ItsSizeHintsAreTheLabelsOwnThroughEveryChange) {
+    auto changes = labelChanges();
+    changes.emplace_back("wider text", [](QLabel& label, LabelGround&) {
+        label.setText(QStringLiteral("100 / 60-100 cards"));
+    });
+    changes.emplace_back("own style sheet with padding", [](QLabel& label, LabelGround&) {
+        label.setStyleSheet(QStringLiteral("QLabel { background: #388E3C; border-radius: 12px; padding: 4px 12px; }"));
+    });
+    changes.emplace_back("parent's style sheet with a font and padding", [](QLabel&, LabelGround& ground) {
+        ground.setStyleSheet(QStringLiteral("QLabel { font-size: 22px; padding: 6px; }"));
+    });
+    changes.emplace_back("word wrap", [](QLabel& label, LabelGround&) {
+        label.setWordWrap(true);
+        label.setText(QStringLiteral("Deck cannot exceed 100 cards (currently 101)"));
+    });
+    changes.emplace_back("size policy", [](QLabel& label, LabelGround&) {
+        label.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    });
+    const auto expectSame = [](LabelTwins& twins) {
+        EXPECT_EQ(twins.kept.label->sizeHint(), twins.plain.label->sizeHint());
+        EXPECT_EQ(twins.kept.label->minimumSizeHint(), twins.plain.label->minimumSizeHint());
+    };
+    for (const auto& [name, step] : changes) {
+        SCOPED_TRACE(name);
+        LabelTwins twins;
+        twins.kept.label->setTextFormat(Qt::PlainText);
+        twins.plain.label->setTextFormat(Qt::PlainText);
+        expectSame(twins);
+        twins.change(step);
+        expectSame(twins);
+        // Back and forth between two texts, the second time from the kept hints.
+        for (const QString& text :
+             {QStringLiteral("101 cards"), QStringLiteral("100 cards"), QStringLiteral("101 cards")}) {
+            twins.change([&text](QLabel& label, LabelGround&) { label.setText(text); });
+            expectSame(twins);
+        }
     }
 }
 
