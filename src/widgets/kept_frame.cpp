@@ -23,6 +23,15 @@ KeptFrame::Key& KeptFrame::Key::add(const QWidget& widget) {
     return add(widget.devicePixelRatioF());
 }
 
+std::uint64_t KeptFrame::FontKey::of(const QFont& font) {
+    if (!m_known || !(font == m_font)) {
+        m_font = font;
+        m_value = qHash(font.key());
+        m_known = true;
+    }
+    return m_value;
+}
+
 std::optional<KeptFrame::Target> KeptFrame::targetOf(QPainter& painter, const QRect& area) {
     QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping()) {

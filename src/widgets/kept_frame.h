@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -57,6 +58,19 @@ public:
 
     private:
         std::uint64_t m_value = 0xcbf29ce484222325ULL;
+    };
+
+    // A font's part of a key, worked out again only when the font differs from the last one asked
+    // about: QFont::key() writes the font's whole description out, and a widget's font seldom
+    // changes between two of its paints.
+    class FontKey {
+    public:
+        std::uint64_t of(const QFont& font);
+
+    private:
+        QFont m_font;
+        std::uint64_t m_value = 0;
+        bool m_known = false;
     };
 
 private:

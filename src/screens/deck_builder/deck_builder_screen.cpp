@@ -15,6 +15,7 @@
 #include "screens/deck_builder/widgets/dialogs/save_deck_dialog.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kept_label.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
@@ -67,9 +68,9 @@ private:
 // A one-line label that shows its whole text where it fits and else the text cut with an ellipsis,
 // never a glyph cut in half. It asks for its whole text's width and can shrink to its first
 // letters and the ellipsis.
-class ElidingLabel : public QLabel {
+class ElidingLabel : public KeptLabel {
 public:
-    ElidingLabel(int minimumLetters, QWidget* parent) : QLabel(parent), m_minimumLetters(minimumLetters) {
+    ElidingLabel(int minimumLetters, QWidget* parent) : KeptLabel(parent), m_minimumLetters(minimumLetters) {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
@@ -102,7 +103,7 @@ protected:
         fit();
     }
     void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
+        KeptLabel::changeEvent(event);
         if (event->type() == QEvent::FontChange) {
             fit();
         }
@@ -313,12 +314,12 @@ QWidget* DeckBuilderScreen::buildAppBar() {
     m_chipName->setStyleSheet(QStringLiteral("color: white;"));
     m_chipName->setMaximumWidth(220);
     chip->addWidget(m_chipName, 1);
-    m_chipCount = new QLabel(m_chip);
+    m_chipCount = new KeptLabel(m_chip);
     m_chipCount->setTextFormat(Qt::PlainText);
     m_chipCount->setFont(chipFont(13, false));
     m_chipCount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     chip->addWidget(m_chipCount);
-    m_chipIcon = new QLabel(m_chip);
+    m_chipIcon = new KeptLabel(m_chip);
     m_chipIcon->setFixedSize(16, 16);
     chip->addWidget(m_chipIcon);
     bar->addWidget(m_chip);

@@ -2,6 +2,7 @@
 
 #include "screens/deck_builder/deck_builder_controller.h"
 
+#include "widgets/kept_label.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -21,7 +22,7 @@ QFont browserFont(int pixelSize, bool bold, bool italic) {
 }
 
 QLabel* browserLabel(const QString& text, QRgb color, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new KeptLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
@@ -32,7 +33,7 @@ QLabel* browserLabel(const QString& text, QRgb color, const QFont& font, QWidget
 }
 
 QLabel* browserIconLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new KeptLabel(parent);
     label->setPixmap(MaterialIcons::icon(glyph, pixelSize, QColor::fromRgba(color)).pixmap(pixelSize, pixelSize));
     label->setFixedSize(pixelSize, pixelSize);
     return label;

@@ -8,6 +8,8 @@
 #include "widgets/material_icons.h"
 
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -45,7 +47,9 @@ CardGrid::CardGrid(DeckBuilderController* controller, QWidget* parent) : QAbstra
     QPalette ground = viewport()->palette();
     ground.setColor(viewport()->backgroundRole(), QColor::fromRgba(kGridBackdrop));
     viewport()->setPalette(ground);
-    viewport()->setAutoFillBackground(true);
+    // The viewport paints its ground itself, around the tiles (viewportEvent).
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_empty = new QWidget(this);
     auto* column = new QVBoxLayout(m_empty);
@@ -259,7 +263,19 @@ void CardGrid::scrollContentsBy(int, int) { placeTiles(); }
 
 bool CardGrid::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Paint) {
-        // The grid's own background is its parent's: the tiles draw everything there is.
+        // The ground shows only around the tiles: a tile laid on it covers its own area, so the
+        // ground is filled where no such tile stands and each pixel of the grid is painted once.
+        QRegion ground = static_cast<QPaintEvent*>(event)->region();
+        for (const CardTile* tile : m_tiles) {
+            if (!tile->isHidden() && tile->paintsWholeArea()) {
+                ground -= tile->geometry();
+            }
+        }
+        QPainter painter(viewport());
+        const QColor color = QColor::fromRgba(kGridBackdrop);
+        for (const QRect& rect : ground) {
+            painter.fillRect(rect, color);
+        }
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

@@ -81,6 +81,10 @@ void CardTile::setBackdrop(QColor backdrop) {
     }
 }
 
+bool CardTile::paintsWholeArea() const {
+    return m_inputs.card && width() > 0 && height() > 0 && isOpaqueBackdrop(m_backdrop);
+}
+
 void CardTile::setInputs(Inputs inputs) {
     const bool sameCard = inputs.card == m_inputs.card;
     const bool sameLook = sameCard && inputs.copies == m_inputs.copies && inputs.limit == m_inputs.limit;

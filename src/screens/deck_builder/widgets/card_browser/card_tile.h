@@ -48,6 +48,9 @@ public:
     // The opaque colour painted under the tile (an invalid or translucent colour for none known).
     void setBackdrop(QColor backdrop);
     QColor backdrop() const { return m_backdrop; }
+    // True when the tile's paint covers every pixel of its area opaquely: it has a card, a size
+    // and an opaque backdrop, so its face is laid on that colour.
+    bool paintsWholeArea() const;
     const Inputs& inputs() const { return m_inputs; }
     const CardModelPtr& card() const { return m_inputs.card; }
 

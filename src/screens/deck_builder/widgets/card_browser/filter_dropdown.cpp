@@ -70,7 +70,7 @@ void FilterDropdown::paintEvent(QPaintEvent*) {
                                   .add(static_cast<std::uint64_t>(isSet()))
                                   .add(static_cast<std::uint64_t>(hasFocus()))
                                   .add(static_cast<std::uint64_t>(qHash(currentText())))
-                                  .add(static_cast<std::uint64_t>(qHash(font().key())))
+                                  .add(m_fontKey.of(font()))
                                   .value();
     m_kept.paint(painter, rect(), key, [&] { paintPill(painter); });
 }

@@ -49,6 +49,7 @@ private:
 
     QString m_hint;
     KeptFrame m_kept;
+    KeptFrame::FontKey m_fontKey;
 };
 
 } // namespace zd

@@ -1,5 +1,6 @@
 #include "screens/deck_builder/widgets/deck_panel/panel_look.h"
 
+#include "widgets/kept_label.h"
 #include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ QFont panelFont(int pixelSize, bool bold, bool italic) {
 }
 
 QLabel* panelLabel(const QString& text, QRgb color, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new KeptLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
@@ -42,7 +43,7 @@ void setLabelColor(QLabel* label, QRgb color) {
 }
 
 QLabel* panelIconLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new KeptLabel(parent);
     label->setFixedSize(pixelSize, pixelSize);
     setPanelIcon(label, glyph, pixelSize, color);
     return label;
@@ -60,14 +61,15 @@ namespace {
 
 // What every button's look reads: its size, state, palette, style sheet and font, and its
 // option's features, text and icon.
-template <typename ButtonOption> KeptFrame::Key buttonKey(const QWidget& button, const ButtonOption& option) {
+template <typename ButtonOption>
+KeptFrame::Key buttonKey(const QWidget& button, const ButtonOption& option, KeptFrame::FontKey& fontKey) {
     KeptFrame::Key key;
     key.add(button)
         .add(static_cast<std::uint64_t>(option.state.toInt()))
         .add(static_cast<std::uint64_t>(option.direction))
         .add(static_cast<std::uint64_t>(option.palette.cacheKey()))
         .add(static_cast<std::uint64_t>(qHash(button.styleSheet())))
-        .add(static_cast<std::uint64_t>(qHash(button.font().key())))
+        .add(fontKey.of(button.font()))
         .add(static_cast<std::uint64_t>(option.features.toInt()))
         .add(static_cast<std::uint64_t>(qHash(option.text)))
         .add(static_cast<std::uint64_t>(option.icon.cacheKey()))
@@ -94,7 +96,7 @@ void KeptPushButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const std::uint64_t key = buttonKey(*this, option).value();
+    const std::uint64_t key = buttonKey(*this, option, m_fontKey).value();
     m_kept.paint(painter, rect(), key, [&] { style()->drawControl(QStyle::CE_PushButton, &option, &painter, this); });
 }
 
@@ -109,7 +111,7 @@ void KeptToolButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    const std::uint64_t key = buttonKey(*this, option)
+    const std::uint64_t key = buttonKey(*this, option, m_fontKey)
                                   .add(static_cast<std::uint64_t>(option.subControls.toInt()))
                                   .add(static_cast<std::uint64_t>(option.activeSubControls.toInt()))
                                   .add(static_cast<std::uint64_t>(option.toolButtonStyle))
@@ -207,7 +209,7 @@ void PanelChip::paintEvent(QPaintEvent*) {
                                   .add(m_fillOpacity)
                                   .add(m_borderOpacity)
                                   .add(static_cast<std::uint64_t>(qHash(m_label)))
-                                  .add(static_cast<std::uint64_t>(qHash(font().key())))
+                                  .add(m_fontKey.of(font()))
                                   .value();
     m_kept.paint(painter, rect(), key, [&] {
         painter.setRenderHint(QPainter::Antialiasing);

@@ -80,6 +80,7 @@ protected:
 
 private:
     KeptFrame m_kept;
+    KeptFrame::FontKey m_fontKey;
 };
 
 class KeptToolButton : public QToolButton {
@@ -93,6 +94,7 @@ protected:
 
 private:
     KeptFrame m_kept;
+    KeptFrame::FontKey m_fontKey;
 };
 
 // A small rounded chip: its label in the colour, on a fill of the colour at fillOpacity with a
@@ -115,6 +117,7 @@ private:
     double m_fillOpacity;
     double m_borderOpacity;
     KeptFrame m_kept;
+    KeptFrame::FontKey m_fontKey;
 };
 
 // A box drawn behind its children: a rounded fill and a border, both changeable in place.
