@@ -36,12 +36,12 @@ std::function<void()> once(std::function<void()> fn) {
 
 } // namespace
 
-QCoro::Task<void> AnimationOrchestrator::delayMs(int64_t ms) {
+Pause AnimationOrchestrator::delayMs(int64_t ms) {
     const int64_t scaled = AnimationConfig::instance().getScaledDuration(ms);
     if (onWait) {
         onWait(scaled);
     }
-    co_await pause(scaled, m_life.guard());
+    return pause(scaled, m_life.guard());
 }
 
 int64_t AnimationOrchestrator::travelTimeMs(const Position& from, const Position& to, double speed) {

@@ -62,7 +62,7 @@ public:
     QCoro::Task<void> playDeath(std::function<void()> remove, UnitPtr unit);
 
     // Waits ms scaled by the animation speed.
-    QCoro::Task<void> delayMs(int64_t ms);
+    Pause delayMs(int64_t ms);
     // The unscaled flight time of a projectile between two cells.
     static int64_t travelTimeMs(const Position& from, const Position& to, double speed);
 

@@ -74,9 +74,11 @@ bool AnimationQueue::listens(const State& state) {
     return state.alive && state.log && *state.log && (!state.listening || !*state.listening || (*state.listening)());
 }
 
-void AnimationQueue::log(const State& state, const std::string& text) {
+void AnimationQueue::log(const State& state, std::string_view text) {
     if (listens(state)) {
-        (*state.log)("[AnimationQueue] " + text);
+        std::string line = "[AnimationQueue] ";
+        line += text;
+        (*state.log)(line);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zd {
@@ -60,7 +61,7 @@ private:
     static QCoro::Task<void> watch(std::shared_ptr<State> state, int64_t id, Handle handle, std::string label);
     // Whether a line logged now would reach anyone: callers test it before building one.
     static bool listens(const State& state);
-    static void log(const State& state, const std::string& text);
+    static void log(const State& state, std::string_view text);
 
     std::shared_ptr<State> m_state;
 

@@ -183,9 +183,12 @@ QCoro::Task<void> AudioController::toggleMusicMute() {
 
 QCoro::Task<std::optional<VoiceHandle>> AudioController::playSfx(std::string sfxId) {
     if (!m_initialized || m_muted || m_sfxMuted) {
-        // The sound-effect mute is not shown; muted= is the master mute.
-        log("Cannot play \"" + sfxId + "\": init=" + flag(m_initialized) + ", headless=" + flag(m_headless) +
-            ", muted=" + flag(m_muted));
+        // The sound-effect mute is not shown; muted= is the master mute. A silent run (every
+        // headless match) asks for sounds all the time: the line is built only when it goes out.
+        if (logListening()) {
+            log("Cannot play \"" + sfxId + "\": init=" + flag(m_initialized) + ", headless=" + flag(m_headless) +
+                ", muted=" + flag(m_muted));
+        }
         co_return std::nullopt;
     }
     const auto definition = VfxDatabase::instance().getSfx(sfxId);

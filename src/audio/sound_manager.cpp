@@ -65,11 +65,15 @@ QCoro::Task<std::optional<VoiceHandle>> SoundManager::playSfx(std::string sfxId)
 QCoro::Task<void> SoundManager::playSpot(std::string name) {
     const SoundSpot* spot = m_spots.find(name);
     if (spot == nullptr || spot->sfxId.empty()) {
-        logLine("[SoundManager] Spot \"" + name + "\" has no SFX assigned");
+        if (logListening()) {
+            logLine("[SoundManager] Spot \"" + name + "\" has no SFX assigned");
+        }
         co_return;
     }
     const std::string sfxId = spot->sfxId;
-    logLine("[SoundManager] playSpot: " + name + " -> sfxId=" + sfxId);
+    if (logListening()) {
+        logLine("[SoundManager] playSpot: " + name + " -> sfxId=" + sfxId);
+    }
     co_await AudioController::instance().playSfx(sfxId);
 }
 

@@ -121,15 +121,15 @@ void AIController::_logError(std::string_view context, std::string_view error) c
     AIDecisionLogger::logError(context, error);
 }
 
-QCoro::Task<void> AIController::_delay(int64_t ms) {
+Pause AIController::_delay(int64_t ms) {
     const int64_t scaled = scaledDelayMs(ms);
     if (scaled <= 0) {
-        co_return;
+        return Pause::none();
     }
-    co_await _sleep(scaled);
+    return _sleep(scaled);
 }
 
-QCoro::Task<void> AIController::_sleep(int64_t scaledMs) { co_await pause(scaledMs, m_life.guard()); }
+Pause AIController::_sleep(int64_t scaledMs) { return pause(scaledMs, m_life.guard()); }
 
 bool AIController::_alive(const LifeGuard& guard, const AIController* self) {
     return guard.isAlive() && self->gameManager.gameState != nullptr;

@@ -120,9 +120,9 @@ protected:
     void _logError(std::string_view context, std::string_view error) const;
 
     // Waits the scaled time (nothing at all for ms <= 0). The caller checks _alive() after it.
-    QCoro::Task<void> _delay(int64_t ms);
+    Pause _delay(int64_t ms);
     // The wait itself, for the scaled time; ends early when the controller goes.
-    virtual QCoro::Task<void> _sleep(int64_t scaledMs);
+    virtual Pause _sleep(int64_t scaledMs);
     // The controller and its match are still there. Static, so that asking touches nothing of a
     // controller that has gone: the guard is read first.
     static bool _alive(const LifeGuard& guard, const AIController* self);

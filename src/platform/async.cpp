@@ -161,15 +161,20 @@ void setTimeScale(double scale) { g_timeScale = scale < 0 ? 0 : scale; }
 
 double timeScale() { return g_timeScale; }
 
-QCoro::Task<void> pause(int64_t ms) {
+namespace {
+QCoro::Task<void> awaitPause(Pause pause) { co_await std::move(pause); }
+} // namespace
+
+Pause::operator QCoro::Task<void>() && { return awaitPause(std::move(*this)); }
+
+Pause pause(int64_t ms) {
     const auto scaled = static_cast<int64_t>(static_cast<double>(ms) * g_timeScale);
     if (scaled <= 0) {
-        co_await yieldNow();
-        co_return;
+        return Pause::step();
     }
     Completer<void> elapsed;
     runAfter(scaled, [elapsed]() mutable { elapsed.complete(); });
-    co_await elapsed;
+    return Pause::until(std::move(elapsed));
 }
 
 namespace {

@@ -158,8 +158,52 @@ private:
 void setTimeScale(double scale);
 double timeScale();
 
+// What a pause waits on: one event-loop step, a time, or (for a wait of nothing) no wait at all.
+// The awaiting coroutine resumes straight from the step that ends the wait, with no task between:
+// no coroutine frame, no list of awaiters. A timer starts when the pause is made, as a task's
+// would; a single step is posted when it is awaited. Await it at once (co_await pause(...)) and
+// it ends where a pause task would. For APIs that take a task it converts to one that awaits it.
+class [[nodiscard]] Pause {
+public:
+    // No wait: the awaiting coroutine goes straight on, without yielding.
+    static Pause none() { return Pause(Kind::none); }
+    // One event-loop step.
+    static Pause step() { return Pause(Kind::step); }
+    // Until elapsed completes: its awaiter resumes on a later step.
+    static Pause until(Completer<void> elapsed) {
+        Pause pause(Kind::timed);
+        pause.m_elapsed.emplace(std::move(elapsed));
+        return pause;
+    }
+
+    Pause(Pause&&) noexcept = default;
+    Pause& operator=(Pause&&) noexcept = default;
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+    bool await_ready() const noexcept { return m_kind == Kind::none; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        if (m_kind == Kind::timed) {
+            m_elapsed->operator co_await().await_suspend(handle);
+        } else {
+            LaterStep{}.await_suspend(handle);
+        }
+    }
+    void await_resume() const noexcept {}
+
+    // The pause as a task that awaits it.
+    operator QCoro::Task<void>() &&;
+
+private:
+    enum class Kind { none, step, timed };
+    explicit Pause(Kind kind) : m_kind(kind) {}
+
+    Kind m_kind;
+    std::optional<Completer<void>> m_elapsed;
+};
+
 // The only way engine code waits for time.
-QCoro::Task<void> pause(int64_t ms);
+Pause pause(int64_t ms);
 
 // How many tasks given to detach() have started and not yet ended. A program that ends while
 // some still wait on later steps leaves them unfinished: its last loop can run them out first.

@@ -99,11 +99,10 @@ void Lifetime::renew() {
 
 bool LifeGuard::isAlive() const { return m_state && m_state->alive; }
 
-QCoro::Task<void> pause(int64_t ms, LifeGuard guard) {
+Pause pause(int64_t ms, const LifeGuard& guard) {
     const auto scaled = static_cast<int64_t>(static_cast<double>(ms) * timeScale());
     if (scaled <= 0 || !guard.isAlive()) {
-        co_await yieldNow();
-        co_return;
+        return Pause::step();
     }
     detail::LifeState& state = *guard.m_state;
     Completer<void> elapsed;
@@ -123,7 +122,7 @@ QCoro::Task<void> pause(int64_t ms, LifeGuard guard) {
         life->pauses.erase(found);
         done.complete();
     });
-    co_await elapsed;
+    return Pause::until(std::move(elapsed));
 }
 
 void runAfter(int64_t ms, std::function<void()> fn, const LifeGuard& guard) {

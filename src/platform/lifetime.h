@@ -14,6 +14,8 @@
 // has a life that ends with it or with the match, whichever comes first, so its coroutines check
 // one guard for both.
 
+#include "platform/async.h"
+
 #include <QCoroTask>
 
 #include <cstdint>
@@ -66,7 +68,7 @@ public:
 
 private:
     friend class Lifetime;
-    friend QCoro::Task<void> pause(int64_t ms, LifeGuard guard);
+    friend Pause pause(int64_t ms, const LifeGuard& guard);
     friend void runAfter(int64_t ms, std::function<void()> fn, const LifeGuard& guard);
 
     explicit LifeGuard(std::shared_ptr<detail::LifeState> state) : m_state(std::move(state)) {}
@@ -77,7 +79,7 @@ private:
 // pause(ms) bound to a life: it also ends as soon as the life ends. Like every pause it yields at
 // least one step (also with a dead guard), so events keep their order at time scale 0. The caller
 // checks its guard when it resumes.
-QCoro::Task<void> pause(int64_t ms, LifeGuard guard);
+Pause pause(int64_t ms, const LifeGuard& guard);
 
 // Runs fn after ms of real time, unless the life has ended by then (the timer itself still waits
 // out its time in the loop; a wait that is called off early owns a OneShotTimer instead).

@@ -1,4 +1,5 @@
 #include "platform/async.h"
+#include "platform/lifetime.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -193,6 +195,63 @@ TEST(Pause, ZeroScaleStillYieldsAndKeepsOrder) {
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(order[static_cast<size_t>(i)], i);
     }
+}
+
+// Pauses `steps` times the way given, noting each round before its pause.
+QCoro::Task<void> pausingWorker(std::vector<std::string>* events, std::string name, int steps,
+                                std::function<Pause()> wait) {
+    for (int i = 0; i < steps; ++i) {
+        events->push_back(name + std::to_string(i));
+        co_await wait();
+    }
+}
+
+// A layer that only waits hands its caller the pause itself.
+Pause waitOfALayer(const LifeGuard& guard) { return pause(500, guard); }
+
+TEST(Pause, EveryWayOfPausingTakesExactlyOneStepAndNoneTakesNone) {
+    ASSERT_EQ(timeScale(), 0.0);
+    Lifetime life;
+    Lifetime ended;
+    ended.end();
+    const std::vector<std::string> oneStepEach{"a0", "b0", "a1", "b1", "a2", "b2"};
+    struct Case {
+        const char* name;
+        std::function<Pause()> wait;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases{
+        {"a plain pause", [] { return pause(500); }, oneStepEach},
+        {"a pause of a life", [&] { return pause(500, life.guard()); }, oneStepEach},
+        {"a pause of a life that is over", [&] { return pause(500, ended.guard()); }, oneStepEach},
+        {"a pause handed up by a layer", [&] { return waitOfALayer(life.guard()); }, oneStepEach},
+        {"a single step", [] { return Pause::step(); }, oneStepEach},
+        {"the wait of nothing", [] { return Pause::none(); }, {"a0", "a1", "a2", "b0", "b1", "b2"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> events;
+        auto a = pausingWorker(&events, "a", 3, c.wait);
+        auto b = yieldingWorker(&events, "b", 3);
+        test::runTask(std::move(a));
+        test::runTask(std::move(b));
+        EXPECT_EQ(events, c.events) << c.name;
+    }
+}
+
+QCoro::Task<void> awaitThenNote(QCoro::Task<void> task, std::vector<std::string>* events) {
+    co_await std::move(task);
+    events->push_back("pause ended");
+}
+
+TEST(Pause, AsATaskItStartsAtOnceAndEndsOnItsOneStep) {
+    ASSERT_EQ(timeScale(), 0.0);
+    std::vector<std::string> events;
+    // The pause's step is posted when the task is made, before b's first yield.
+    auto waiting = awaitThenNote(pause(500), &events);
+    auto b = yieldingWorker(&events, "b", 2);
+    test::runTask(std::move(waiting));
+    test::runTask(std::move(b));
+    EXPECT_EQ(events, (std::vector<std::string>{"b0", "pause ended", "b1"}));
 }
 
 TEST(Pause, ScaledPauseWaitsForRealTime) {

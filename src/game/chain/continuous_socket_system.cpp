@@ -35,8 +35,14 @@ bool isStatEffect(const CardEffect& effect) {
     return effect.trigger == "passive" && (effect.effect == "modify_stat" || effect.effect == "modify_manifest_stats");
 }
 
+// "+2 atk". Built by appending: g++ 12 warns of a bogus overflow when the concatenation is
+// inlined into the loop over the units.
 std::string modifierText(const SocketStatModifier& modifier) {
-    return (modifier.amount >= 1 ? "+" : "") + formatNumber(modifier.amount) + " " + modifier.stat;
+    std::string text = modifier.amount >= 1 ? "+" : "";
+    text += formatNumber(modifier.amount);
+    text += ' ';
+    text += modifier.stat;
+    return text;
 }
 
 } // namespace
@@ -89,12 +95,16 @@ std::optional<std::string> ContinuousSocketSystem::_parseAbilityName(const CardE
     return std::nullopt;
 }
 
+namespace {
+// Whether a socket effect of the scope reaches only the owner's units that are not structures.
+bool onlyNonStructures(const std::optional<std::string>& scope) {
+    return scope == "all_friendly_non_structures" || scope == "all_non_structures";
+}
+} // namespace
+
 bool ContinuousSocketSystem::_modifierAppliesToUnit(const std::optional<std::string>& scope, const UnitOnBoard& unit) {
     // Only the socket owner's units are ever offered, so every scope stays on the owner's side.
-    if (scope == "all_friendly_non_structures" || scope == "all_non_structures") {
-        return unit.isNonStructure();
-    }
-    return true;
+    return !onlyNonStructures(scope) || unit.isNonStructure();
 }
 
 std::vector<SocketStatModifier> ContinuousSocketSystem::getActiveStatModifiers(Player player) const {
@@ -187,18 +197,41 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
     if (!gameState) {
         return;
     }
-    std::set<std::string> currentAuraIds;
+    // The ids of the socket aura buffs that stay, sorted once all are known.
+    std::vector<std::string> currentAuraIds;
     for (PlayerState* side : {&gameState->player1, &gameState->player2}) {
         const std::vector<SocketStatModifier> modifiers = getActiveStatModifiers(side->player);
         const std::vector<SocketAbilityGrant> grants = getActiveAbilityGrants(side->player);
-        for (const auto& unitPtr : gameState->getPlayerUnits(side->player)) {
+        // The scope of each, read once for all the side's units (_modifierAppliesToUnit).
+        std::vector<char> modifierNeedsNonStructure;
+        for (const SocketStatModifier& modifier : modifiers) {
+            modifierNeedsNonStructure.push_back(onlyNonStructures(modifier.scope));
+        }
+        std::vector<char> grantNeedsNonStructure;
+        for (const SocketAbilityGrant& grant : grants) {
+            grantNeedsNonStructure.push_back(onlyNonStructures(grant.scope));
+        }
+        // Only the units' layers and buff lists change, so the side's units are walked in place.
+        gameState->forEachPlayerUnit(side->player, [&](const std::shared_ptr<UnitOnBoard>& unitPtr) {
             UnitOnBoard& unit = *unitPtr;
             unit.layer(StatLayerId::socket).clear();
 
             // The modifiers that reach this unit, grouped by socket in the order first met.
             std::vector<std::pair<std::string, std::vector<const SocketStatModifier*>>> groups;
-            for (const SocketStatModifier& modifier : modifiers) {
-                if (!_modifierAppliesToUnit(modifier.scope, unit)) {
+            // Asked once per unit, and only where a scope needs it.
+            std::optional<bool> nonStructure;
+            const auto reaches = [&](char needsNonStructure) {
+                if (!needsNonStructure) {
+                    return true;
+                }
+                if (!nonStructure) {
+                    nonStructure = unit.isNonStructure();
+                }
+                return *nonStructure;
+            };
+            for (std::size_t i = 0; i < modifiers.size(); ++i) {
+                const SocketStatModifier& modifier = modifiers[i];
+                if (!reaches(modifierNeedsNonStructure[i])) {
                     continue;
                 }
                 _applyStatModifier(unit, modifier);
@@ -210,18 +243,21 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
                 }
                 group->second.push_back(&modifier);
             }
-            for (const SocketAbilityGrant& grant : grants) {
+            for (std::size_t i = 0; i < grants.size(); ++i) {
+                const SocketAbilityGrant& grant = grants[i];
                 std::vector<std::string>& held = unit.layer(StatLayerId::socket).abilities;
-                if (_modifierAppliesToUnit(grant.scope, unit) &&
+                if (reaches(grantNeedsNonStructure[i]) &&
                     std::find(held.begin(), held.end(), grant.ability) == held.end()) {
                     held.push_back(grant.ability);
                 }
             }
             for (const auto& [sourceId, members] : groups) {
-                const std::string auraId = "aura_" + sourceId + "_" + unit.instanceId;
-                currentAuraIds.insert(auraId);
+                std::string auraId;
+                auraId.reserve(5 + sourceId.size() + 1 + unit.instanceId.size());
+                auraId.append("aura_").append(sourceId).append("_").append(unit.instanceId);
                 const bool present = std::any_of(unit.buffs.begin(), unit.buffs.end(),
                                                  [&](const BuffDebuffInstance& buff) { return buff.id == auraId; });
+                currentAuraIds.push_back(auraId);
                 if (present) {
                     continue;
                 }
@@ -235,7 +271,10 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
                 const std::string name = socket ? socket->card->name : std::string("Socket Effect");
                 std::string description;
                 for (const SocketStatModifier* member : members) {
-                    description += (description.empty() ? "" : ", ") + modifierText(*member);
+                    if (!description.empty()) {
+                        description += ", ";
+                    }
+                    description += modifierText(*member);
                 }
                 BuffDebuffInstance aura(auraId, BuffDebuffType::buff, BuffDebuffCategory::magical, name,
                                         DurationMode::permanent, gameState->turnNumber, 0);
@@ -250,19 +289,21 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
                 // Appended as it is: the numbers live in the socket layer, not in the buff.
                 unit.buffs.push_back(std::move(aura));
             }
-        }
+        });
     }
+    std::sort(currentAuraIds.begin(), currentAuraIds.end());
     _cleanupStaleAuraBuffs(currentAuraIds);
 }
 
-void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const std::set<std::string>& currentAuraIds) {
+void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const std::vector<std::string>& currentAuraIds) {
     for (PlayerState* side : {&gameState->player1, &gameState->player2}) {
         // Only the units' buff lists change, so the side's units are walked in place.
         gameState->forEachPlayerUnit(side->player, [&](const std::shared_ptr<UnitOnBoard>& unit) {
             // Unit auras (source id "aura:...") belong to the aura rules and are left alone.
             unit->buffs.eraseIf([&](const BuffDebuffInstance& buff) {
                 const bool unitAura = buff.sourceCardId && buff.sourceCardId->rfind("aura:", 0) == 0;
-                return buff.id.rfind("aura_", 0) == 0 && !unitAura && !currentAuraIds.contains(buff.id);
+                return buff.id.rfind("aura_", 0) == 0 && !unitAura &&
+                       !std::binary_search(currentAuraIds.begin(), currentAuraIds.end(), buff.id);
             });
         });
     }

@@ -70,7 +70,8 @@ private:
     static bool _modifierAppliesToUnit(const std::optional<std::string>& scope, const UnitOnBoard& unit);
     static std::optional<std::string> _parseStatName(const CardEffect& effect);
     static std::optional<std::string> _parseAbilityName(const CardEffect& effect);
-    void _cleanupStaleAuraBuffs(const std::set<std::string>& currentAuraIds);
+    // Drops the socket aura buffs whose ids are not among the current ones (sorted).
+    void _cleanupStaleAuraBuffs(const std::vector<std::string>& currentAuraIds);
     void _processStartOfTurnEffect(const SocketedCard& socket, const CardEffect& effect, PlayerState& side);
     void _log(const std::string& line) const;
     bool _logging() const;

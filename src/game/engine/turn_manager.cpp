@@ -68,10 +68,10 @@ void TurnManager::_checkRun(const LifeGuard& run) {
     }
 }
 
-QCoro::Task<void> TurnManager::_pause(int64_t ms) {
-    const LifeGuard run = _run.guard();
-    co_await pause(ms, run);
-    _checkRun(run);
+TurnManager::RunPause TurnManager::_pause(int64_t ms) {
+    LifeGuard run = _run.guard();
+    Pause wait = pause(ms, run);
+    return RunPause(std::move(wait), std::move(run));
 }
 
 QCoro::Task<void> TurnManager::_waitOn(std::optional<Signal>& slot, std::function<void()> announce) {
@@ -815,7 +815,7 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
         co_return;
     }
     if (const std::shared_ptr<SidePlayer> player = _sidePlayerOf(*owner)) {
-        if (!scenario) {
+        if (!scenario && logListening()) {
             logLine("[TurnManager] Battle: " + name + " owner=" + side(*owner) + ", played by its side player");
         }
         co_await player->playBattleUnit(unit);
@@ -830,7 +830,8 @@ QCoro::Task<void> TurnManager::_unitTurn(const UnitPtr& unit, bool scenario) {
         }
     } else {
         nonLocal = isPlayerAI(*owner);
-        if (!scenario) {
+        // Told of every unit's battle turn: the line is built only when it goes out.
+        if (!scenario && logListening()) {
             logLine("[TurnManager] Battle: " + name + " owner=" + side(*owner) + ", isPlayerAI=" + flagText(nonLocal));
         }
     }

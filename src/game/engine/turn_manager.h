@@ -216,7 +216,20 @@ private:
     void _endOfRun();
     // Ends the current run's life and interrupts its waits for a human.
     void _interruptRun();
-    QCoro::Task<void> _pause(int64_t ms);
+    // A pause of the current run: it resumes like any pause, then raises the interruption when
+    // the run ended meanwhile.
+    class RunPause {
+    public:
+        RunPause(Pause pause, LifeGuard run) : m_pause(std::move(pause)), m_run(std::move(run)) {}
+        bool await_ready() const noexcept { return m_pause.await_ready(); }
+        void await_suspend(std::coroutine_handle<> handle) const { m_pause.await_suspend(handle); }
+        void await_resume() const { _checkRun(m_run); }
+
+    private:
+        Pause m_pause;
+        LifeGuard m_run;
+    };
+    RunPause _pause(int64_t ms);
     QCoro::Task<void> _waitForResponseWindow();
     QCoro::Task<void> _waitForPhaseEnd();
     void _handleResponseWindowOpened(const ResponseWindowPtr& window);

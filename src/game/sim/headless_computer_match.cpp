@@ -188,7 +188,9 @@ QCoro::Task<void> HeadlessComputerMatch::_play() {
     m_controller = std::make_unique<UnifiedGameController>(std::move(config));
     m_controller->gameSeed = m_options.seed;
     _stopFeedingPresentation();
-    QObject::connect(m_controller.get(), &UnifiedGameController::changed, [this]() { _onChanged(); });
+    // Every notification, straight from the controller rather than through its signal: the match
+    // is told hundreds of thousands of times a run.
+    m_controller->onNotified = [this]() { _onChanged(); };
 
     QCoro::Task<void> initializing = m_controller->initialize(m_cards.all());
     co_await std::move(initializing);

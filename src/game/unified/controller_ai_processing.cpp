@@ -44,7 +44,9 @@ QCoro::Task<void> UnifiedGameController::processAIMainPhase() {
     if (isDisposed) {
         co_return;
     }
-    co_await waitWhilePaused();
+    if (isPaused) {
+        co_await waitWhilePaused();
+    }
     if (!life || isDisposed || !gameManager->gameState) {
         co_return;
     }
@@ -90,7 +92,9 @@ QCoro::Task<void> UnifiedGameController::processAIBattleUnit(UnitPtr unit) {
     if (isDisposed || !unit) {
         co_return;
     }
-    co_await waitWhilePaused();
+    if (isPaused) {
+        co_await waitWhilePaused();
+    }
     if (!life || isDisposed || !gameManager->gameState) {
         co_return;
     }

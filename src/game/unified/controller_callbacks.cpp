@@ -166,10 +166,13 @@ void UnifiedGameController::wireCallbacks() {
     turns.onAIBattleUnit = [this](const std::shared_ptr<UnitOnBoard>& unit) -> QCoro::Task<void> {
         const int owner = playerNumber(unit->owner);
         const bool isRemote = config.isPlayerRemote(owner);
-        logLine("[Callbacks] onAIBattleUnit: " + unit->card->name + " (" + unit->instanceId +
-                ") owner=" + std::to_string(owner) + ", localPlayerNumber=" + std::to_string(config.localPlayerNumber) +
-                ", isRemote=" + callbackFlagText(isRemote) +
-                ", networkMode=" + std::string(toString(config.networkMode)));
+        // Asked for every computer unit's turn: the line is built only when it goes out.
+        if (logListening()) {
+            logLine("[Callbacks] onAIBattleUnit: " + unit->card->name + " (" + unit->instanceId + ") owner=" +
+                    std::to_string(owner) + ", localPlayerNumber=" + std::to_string(config.localPlayerNumber) +
+                    ", isRemote=" + callbackFlagText(isRemote) +
+                    ", networkMode=" + std::string(toString(config.networkMode)));
+        }
         if (isRemote) {
             return processRemoteBattleUnit(unit);
         }

@@ -120,6 +120,9 @@ void UnifiedGameController::notifyListeners() {
         if (state && followsPlayInInfoPanel) {
             state->letGoOfWhatLeftPlay(showActivationOverlay && currentActivation ? currentActivation->card : nullptr);
         }
+        if (onNotified) {
+            onNotified();
+        }
         emit changed();
         _refreshAwaitedInput();
     }

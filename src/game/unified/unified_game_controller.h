@@ -255,6 +255,9 @@ public:
     // Recolours the sides and points the shown ally or enemy panel at the player.
     void followActivePlayer(std::optional<Player> player);
     void notifyListeners();
+    // Told of every notification, right before the receivers of changed(): for an owner that
+    // reacts to each one (the headless match), without the signal's dispatch.
+    std::function<void()> onNotified;
     void dispose();
     // --- Settled: what the match waits for its person to do ---
     // The one notion of a match at rest that a screen, a road's scripted person and a tool read:

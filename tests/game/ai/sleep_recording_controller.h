@@ -20,9 +20,9 @@ public:
     std::vector<int64_t> sleeps;
 
 protected:
-    QCoro::Task<void> _sleep(int64_t scaledMs) override {
+    Pause _sleep(int64_t scaledMs) override {
         sleeps.push_back(scaledMs);
-        co_await AIController::_sleep(scaledMs);
+        return AIController::_sleep(scaledMs);
     }
 };
 

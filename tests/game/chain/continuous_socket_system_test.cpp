@@ -191,6 +191,41 @@ TEST_F(ContinuousSocketSystemTest, AnEmptiedSocketLosesItsBonusAndAuraButUnitAur
     EXPECT_EQ(own->buffs[0].id, "aura_other_own");
 }
 
+// Of several sockets' auras on several units of both sides, only those of the socket that went
+// leave, wherever they are; the others stay once each, however many passes run.
+TEST_F(ContinuousSocketSystemTest, OnlyTheAurasOfTheSocketThatWentLeaveEveryUnit) {
+    socket(Player::player1, 0, "Banner", {passive("modify_stat", "all_friendly_units", 1, "atk")});
+    socket(Player::player1, 1, "Horn",
+           {passive("modify_stat", "all_units", 1, "def"), passive("modify_stat", "all_units", 1, "move")});
+    socket(Player::player2, 0, "Drum", {passive("modify_stat", "all_units", 2, "atk")});
+    auto first = unit("first", Player::player1, Position(3, 3));
+    auto second = unit("second", Player::player1, Position(3, 5));
+    auto foe = unit("foe", Player::player2, Position(9, 9));
+    system.applyPassiveModifiers();
+    ASSERT_EQ(auraCount(*first), 2);
+    ASSERT_EQ(auraCount(*second), 2);
+    ASSERT_EQ(auraCount(*foe), 1);
+    EXPECT_EQ(first->buffs[1].description, "+1 def, +1 move") << "one aura per socket, its bonuses in order";
+
+    state->player1.socketSlots[0].reset();
+    system.applyPassiveModifiers();
+    system.applyPassiveModifiers();
+
+    const auto ids = [](const UnitOnBoard& unit) {
+        std::vector<std::string> found;
+        for (const BuffDebuffInstance& buff : unit.buffs) {
+            found.push_back(buff.id);
+        }
+        return found;
+    };
+    EXPECT_EQ(ids(*first), std::vector<std::string>{"aura_Horn_socket_1_1_first"});
+    EXPECT_EQ(ids(*second), std::vector<std::string>{"aura_Horn_socket_1_1_second"});
+    EXPECT_EQ(ids(*foe), std::vector<std::string>{"aura_Drum_socket_0_1_foe"});
+    EXPECT_EQ(first->socketAtkBonus(), 0);
+    EXPECT_EQ(first->socketMoveBonus(), 1);
+    EXPECT_EQ(foe->socketAtkBonus(), 2);
+}
+
 TEST_F(ContinuousSocketSystemTest, AbilityGrantsReachTheUnitsOfTheirScope) {
     socket(Player::player1, 0, "Sigil",
            {passive("grant_ability", "all_friendly_non_structures", Json{{"ability", "hover"}})});

@@ -104,7 +104,9 @@ bool UnitOnBoard::canMove() const {
            effectiveMoveWithItems() >= 1;
 }
 
-bool UnitOnBoard::hasStatus(std::string_view name) const { return listContains(statusEffects, name); }
+bool UnitOnBoard::hasStatus(std::string_view name) const {
+    return !statusEffects.empty() && listContains(statusEffects, name);
+}
 
 // --- Footprint ---
 

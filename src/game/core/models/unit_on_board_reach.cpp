@@ -95,16 +95,21 @@ void UnitOnBoard::setManifestDef(const std::string& type, int64_t value) {
 bool UnitOnBoard::hasManifestStats() const { return !manifestAtk.empty(); }
 
 bool UnitOnBoard::hasAnyAbility(std::string_view name) const {
+    // Asked millions of times a match, mostly of lists that are empty: the emptiness is looked at
+    // here, before a call that would find it.
+    const auto holds = [name](const std::vector<std::string>& list) {
+        return !list.empty() && listContains(list, name);
+    };
     for (StatLayerId id : LayerTotals::removedAbilities) {
-        if (listContains(layer(id).removedAbilities, name)) {
+        if (holds(layer(id).removedAbilities)) {
             return false;
         }
     }
-    if (listContains(statusEffects, name)) {
+    if (holds(statusEffects)) {
         return true;
     }
     for (StatLayerId id : LayerTotals::abilities) {
-        if (listContains(layer(id).abilities, name)) {
+        if (holds(layer(id).abilities)) {
             return true;
         }
     }
@@ -136,8 +141,13 @@ bool UnitOnBoard::canDeclareAttacks() const {
         return false;
     }
     if (hasManifestStats()) {
-        return std::any_of(basicAttackManifests.begin(), basicAttackManifests.end(),
-                           [this](const std::string& m) { return getEffectiveManifestAtk(m) > 0; });
+        // getEffectiveManifestAtk of each basic manifest, with the flat bonus every basic manifest
+        // gets summed once (the computer asks this of every unit many times a move).
+        const int64_t flat = layerSum(LayerTotals::atk, &StatLayer::atk);
+        return std::any_of(basicAttackManifests.begin(), basicAttackManifests.end(), [&](const std::string& m) {
+            const int64_t own = statOf(manifestAtk, m);
+            return own + layerEntrySum(LayerTotals::manifestAtk, &StatLayer::manifestAtk, m) + flat > 0;
+        });
     }
     return effectiveAtkWithItems() > 0;
 }

@@ -3,6 +3,8 @@
 #include "animation/animation_config.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/engine/game_manager.h"
+#include "game/game_state.h"
+#include "game/pathfinding/pathfinder.h"
 #include "platform/async.h"
 
 #include <algorithm>
@@ -27,6 +29,27 @@ int64_t UnitMovementAnimator::frameDuration() const {
     return std::clamp<int64_t>(frame, 8, std::max<int64_t>(8, step));
 }
 
+namespace {
+
+// Whether the unit, on the board with its move still to make, has the target within its reach as
+// the move itself is held to it (the plain search of every cell within the unit's effective move,
+// kept by the state's cache). The route the game manager would find to such a cell, the cheapest
+// one, is then no longer than the unit's move: a walk nobody sees needs no more than that.
+bool reachesThisMove(const GameManager& manager, const UnitOnBoard& unit, const Position& target) {
+    const GameState* state = manager.gameState.get();
+    if (state == nullptr || unit.currentHp < 1 || !unit.canMove()) {
+        return false;
+    }
+    // The registered unit itself, not a stale copy of it.
+    const std::shared_ptr<UnitOnBoard>* registered = state->unitsById.get(unit.instanceId);
+    if (registered == nullptr || registered->get() != &unit) {
+        return false;
+    }
+    return Pathfinder(*state).reachable(unit)->contains(target);
+}
+
+} // namespace
+
 void UnitMovementAnimator::startMovement(UnitPtr unit, Position target) {
     const auto refuse = [this](const char* reason) {
         if (m_onComplete) {
@@ -35,6 +58,19 @@ void UnitMovementAnimator::startMovement(UnitPtr unit, Position target) {
     };
     if (m_busy) {
         refuse("Another movement is in progress");
+        return;
+    }
+    if (!m_shown && unit && reachesThisMove(m_gameManager, *unit, target)) {
+        // Only the walk's ends are ever used when it is not drawn: no route is spelled out. A
+        // target out of reach still asks for the route below, for the refusal it gives.
+        m_busy = true;
+        m_path = {unit->position, target};
+        m_unit = std::move(unit);
+        m_stepIndex = 0;
+        m_frameIndex = 0;
+        m_current = VisualPosition::fromPosition(m_path.front());
+        m_frameTimer.renew();
+        detach(_armJumpToEnd(m_frameTimer.guard()), "movementJump");
         return;
     }
     const std::optional<PathResult> route = unit ? m_gameManager.getPathTo(unit, target) : std::nullopt;

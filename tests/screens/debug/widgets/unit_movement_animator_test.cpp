@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -99,28 +100,44 @@ TEST_F(UnitMovementAnimatorTest, RefusalsAreReportedAtOnceWithoutUnitOrTarget) {
         std::function<void(UnitOnBoard&)> prepare;
         std::string error;
     };
+    std::shared_ptr<UnitOnBoard> blocker;
     const std::vector<Case> cases{
         {"its own cell", {2, 3}, nullptr, "No valid path to target"},
         {"a unit that has moved", {2, 4}, [](UnitOnBoard& unit) { unit.hasMoved = true; }, "No valid path to target"},
         {"a path longer than its move", {2, 6}, nullptr, "Target is out of range"},
+        {"a cell off the board", {2, 40}, nullptr, "No valid path to target"},
+        {"a cell another unit holds",
+         {2, 4},
+         [&](UnitOnBoard&) {
+             blocker = test::place(*manager.gameState, {"blocker", Player::player2, {2, 4}});
+         },
+         "No valid path to target"},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        outcomes.clear();
-        positions.clear();
-        walker->hasMoved = false;
-        if (test.prepare) {
-            test.prepare(*walker);
+    // A walk nobody sees refuses exactly as a shown one: it looks up no route when the target is
+    // within reach, and asks for one, for its refusal, when it is not.
+    for (const bool shown : {true, false}) {
+        animator->setShown(shown);
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name + (shown ? " (shown)" : " (not shown)"));
+            outcomes.clear();
+            positions.clear();
+            walker->hasMoved = false;
+            if (test.prepare) {
+                test.prepare(*walker);
+            }
+            animator->startMovement(walker, test.target);
+            ASSERT_EQ(outcomes.size(), 1u) << "reported synchronously";
+            EXPECT_FALSE(outcomes[0].success);
+            EXPECT_EQ(outcomes[0].error, test.error);
+            EXPECT_EQ(outcomes[0].unit, nullptr);
+            EXPECT_EQ(outcomes[0].target, std::nullopt);
+            EXPECT_TRUE(positions.empty());
+            EXPECT_FALSE(animator->isAnimating());
+            EXPECT_EQ(walker->position, Position(2, 3));
+            if (blocker) {
+                manager.gameState->removeUnit(std::exchange(blocker, nullptr));
+            }
         }
-        animator->startMovement(walker, test.target);
-        ASSERT_EQ(outcomes.size(), 1u) << "reported synchronously";
-        EXPECT_FALSE(outcomes[0].success);
-        EXPECT_EQ(outcomes[0].error, test.error);
-        EXPECT_EQ(outcomes[0].unit, nullptr);
-        EXPECT_EQ(outcomes[0].target, std::nullopt);
-        EXPECT_TRUE(positions.empty());
-        EXPECT_FALSE(animator->isAnimating());
-        EXPECT_EQ(walker->position, Position(2, 3));
     }
 }
 
