@@ -65,6 +65,26 @@ double healthOrFull(const UnitOnBoardPtr& unit, int64_t defaultHp) {
 
 } // namespace
 
+UnitOnBoardPtr AITactics::knownEnemyChampion(Player player, const GameState& state, bool& seen) {
+    UnitOnBoardPtr visible = state.getVisibleEnemyChampion(player);
+    seen = visible != nullptr;
+    if (seen) {
+        return visible;
+    }
+    const PlayerState* enemy = state.playerStateOrNull(player == Player::player1 ? Player::player2 : Player::player1);
+    return enemy && enemy->championUnit ? state.getLastKnownUnitState(enemy->championUnit->instanceId) : nullptr;
+}
+
+UnitOnBoardPtr AITactics::knownEnemyCastle(Player player, const GameState& state, bool& seen) {
+    UnitOnBoardPtr visible = state.getVisibleEnemyCastle(player);
+    seen = visible != nullptr;
+    if (seen) {
+        return visible;
+    }
+    const PlayerState* enemy = state.playerStateOrNull(player == Player::player1 ? Player::player2 : Player::player1);
+    return enemy && enemy->castleUnit ? state.getLastKnownUnitState(enemy->castleUnit->instanceId) : nullptr;
+}
+
 StrategicStance AITactics::evaluateStrategicStance(Player player, const AIPersonality* personality,
                                                    const GameState& state) {
     try {
@@ -76,14 +96,9 @@ StrategicStance AITactics::evaluateStrategicStance(Player player, const AIPerson
         const double ownHealth = own ? std::min(healthOrFull(own->castleUnit, kDefaultCastleHp),
                                                 healthOrFull(own->championUnit, kDefaultChampionHp))
                                      : 1.0;
-        UnitOnBoardPtr enemyCastle = state.getVisibleEnemyCastle(player);
-        if (!enemyCastle) {
-            enemyCastle = state.getLastKnownEnemyCastle(player);
-        }
-        UnitOnBoardPtr enemyChampion = state.getVisibleEnemyChampion(player);
-        if (!enemyChampion) {
-            enemyChampion = state.getLastKnownEnemyChampion(player);
-        }
+        bool seen = false;
+        const UnitOnBoardPtr enemyCastle = knownEnemyCastle(player, state, seen);
+        const UnitOnBoardPtr enemyChampion = knownEnemyChampion(player, state, seen);
         const double enemyHealth =
             std::min(healthOrFull(enemyCastle, kDefaultCastleHp), healthOrFull(enemyChampion, kDefaultChampionHp));
         if (ownHealth < strategy.structureHealthThreshold) {

@@ -115,6 +115,12 @@ public:
     // the highest total times the card's role factor; the chosen cell is logged with its terms.
     // Nothing without candidates. A null heatmap adds no threat term; a null personality stands
     // for the built-in default.
+    // The enemy's champion (or castle) as the player knows it: the one in sight, else the last
+    // snapshot of it; `seen` tells which. The sight is asked once, where asking for the one in
+    // sight and then for the snapshot (which is none while it is in sight) asks it twice.
+    static std::shared_ptr<UnitOnBoard> knownEnemyChampion(Player player, const GameState& state, bool& seen);
+    static std::shared_ptr<UnitOnBoard> knownEnemyCastle(Player player, const GameState& state, bool& seen);
+
     static std::optional<Position> chooseBestSummonPosition(Player player, const CardModel& card,
                                                             const ThreatHeatmap* heatmap,
                                                             const AIPersonality* personality,

@@ -193,22 +193,16 @@ MoveContext deriveContext(Player player, const AIGoalManager& goals, const Threa
         const Position* cell = state.lastKnownPositions.get(seen.instanceId);
         return cell ? *cell : seen.position;
     };
-    if (UnitPtr enemyChampion = state.getVisibleEnemyChampion(player)) {
+    bool seen = false;
+    if (UnitPtr enemyChampion = AITactics::knownEnemyChampion(player, state, seen)) {
         ctx.enemyChampionKnown = true;
-        ctx.confE = 1.0;
+        ctx.confE = seen ? 1.0 : state.getFoggedUnitConfidence(enemyChampion->instanceId, player);
         ctx.enemyChampionAlive = enemyChampion->currentHp > 0;
         ctx.enemyChampionAt = rememberedCell(*enemyChampion);
-    } else if (UnitPtr snapshot = state.getLastKnownEnemyChampion(player)) {
-        ctx.enemyChampionKnown = true;
-        ctx.confE = state.getFoggedUnitConfidence(snapshot->instanceId, player);
-        ctx.enemyChampionAlive = snapshot->currentHp > 0;
-        ctx.enemyChampionAt = rememberedCell(*snapshot);
     }
-    UnitPtr enemyCastle = state.getVisibleEnemyCastle(player);
+    const UnitPtr enemyCastle = AITactics::knownEnemyCastle(player, state, seen);
     if (enemyCastle) {
-        ctx.confK = 1.0;
-    } else if ((enemyCastle = state.getLastKnownEnemyCastle(player))) {
-        ctx.confK = state.getFoggedUnitConfidence(enemyCastle->instanceId, player);
+        ctx.confK = seen ? 1.0 : state.getFoggedUnitConfidence(enemyCastle->instanceId, player);
     }
     if (enemyCastle) {
         ctx.enemyCastleAlive = enemyCastle->currentHp > 0;

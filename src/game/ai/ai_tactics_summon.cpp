@@ -72,10 +72,9 @@ struct KnownTarget {
     bool counts() const { return unit && unit->currentHp > 0 && confidence > 0.1; }
 };
 
-KnownTarget knownTarget(UnitOnBoardPtr visible, UnitOnBoardPtr remembered, const GameState& state, Player player) {
+KnownTarget knownTarget(UnitOnBoardPtr known, bool inSight, const GameState& state, Player player) {
     KnownTarget target;
-    const bool inSight = visible != nullptr;
-    target.unit = inSight ? std::move(visible) : std::move(remembered);
+    target.unit = std::move(known);
     if (!target.unit) {
         return target;
     }
@@ -164,10 +163,12 @@ std::optional<Position> AITactics::chooseBestSummonPosition(Player player, const
         const int bound = state.boardSquareSize();
 
         // What the scores look at, fetched once for every candidate.
-        const KnownTarget champion =
-            knownTarget(state.getVisibleEnemyChampion(player), state.getLastKnownEnemyChampion(player), state, player);
-        const KnownTarget castle =
-            knownTarget(state.getVisibleEnemyCastle(player), state.getLastKnownEnemyCastle(player), state, player);
+        bool championSeen = false;
+        UnitOnBoardPtr knownChampion = knownEnemyChampion(player, state, championSeen);
+        const KnownTarget champion = knownTarget(std::move(knownChampion), championSeen, state, player);
+        bool castleSeen = false;
+        UnitOnBoardPtr knownCastle = knownEnemyCastle(player, state, castleSeen);
+        const KnownTarget castle = knownTarget(std::move(knownCastle), castleSeen, state, player);
         // Read only within this call, while the state stays as it is: the list holds no unit, and
         // its room is kept from one call to the next.
         thread_local std::vector<AIUnitSighting> enemies;

@@ -108,6 +108,49 @@ TEST_F(StrategicStanceTest, AWeakEnemyIsPressedSeenOrRemembered) {
     (void)castle;
 }
 
+// The champion or castle the computer knows is the one in sight, else its snapshot, as the game
+// state gives them one after the other, through every change of what the player sees.
+TEST_F(StrategicStanceTest, TheKnownEnemyLeadersMatchTheOnesInSightThenTheSnapshots) {
+    const auto expectSame = [this](const char* step) {
+        SCOPED_TRACE(step);
+        bool seen = true;
+        UnitOnBoardPtr expected = state->getVisibleEnemyChampion(Player::player1);
+        const bool championInSight = expected != nullptr;
+        if (!expected) {
+            expected = state->getLastKnownEnemyChampion(Player::player1);
+        }
+        EXPECT_EQ(AITactics::knownEnemyChampion(Player::player1, *state, seen), expected);
+        EXPECT_EQ(seen, championInSight);
+        expected = state->getVisibleEnemyCastle(Player::player1);
+        const bool castleInSight = expected != nullptr;
+        if (!expected) {
+            expected = state->getLastKnownEnemyCastle(Player::player1);
+        }
+        EXPECT_EQ(AITactics::knownEnemyCastle(Player::player1, *state, seen), expected);
+        EXPECT_EQ(seen, castleInSight);
+    };
+    expectSame("no enemy champion or castle");
+    auto champion = side("enemy_champion", Player::player2, {3, 7}, UnitCategory::champion, 10, 10);
+    auto castle = side("enemy_castle", Player::player2, {2, 7}, UnitCategory::building, 20, 20);
+    expectSame("out of sight, never seen");
+    for (const UnitOnBoardPtr& unit : {champion, castle}) {
+        auto snapshot = std::make_shared<UnitOnBoard>(unit->copyForFog());
+        state->lastKnownUnits.insert_or_assign(unit->instanceId, snapshot);
+    }
+    bool seen = true;
+    ASSERT_NE(AITactics::knownEnemyChampion(Player::player1, *state, seen), nullptr);
+    EXPECT_FALSE(seen);
+    expectSame("out of sight, remembered");
+    test::place(*state, {"scout", Player::player1, {4, 7}});
+    state->calculateVision(Player::player1);
+    ASSERT_EQ(AITactics::knownEnemyChampion(Player::player1, *state, seen), champion);
+    EXPECT_TRUE(seen);
+    expectSame("in sight and remembered");
+    champion->currentHp = 0;
+    castle->currentHp = 0;
+    expectSame("in sight with no hit points left");
+}
+
 TEST(AITacticsAllySupport, OnlySupportThatPrefersAlliesAndNoEnemyKind) {
     struct Case {
         const char* card;
