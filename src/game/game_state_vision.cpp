@@ -911,7 +911,9 @@ void GameState::calculateSideVision(Player player) {
                 // A unit of an id already sighted in this rebuild shares that sighting. Each unit
                 // sighted holds its id's record in the memory by then, and a record keeps its
                 // place while the memory only grows, so the same id is told by the same record.
-                UnitOnBoardPtr* kept = lastKnownUnits.get(unit.instanceId);
+                // The id is hashed once for the three records kept of it.
+                const HashedKey id(unit.instanceId);
+                UnitOnBoardPtr* kept = lastKnownUnits.get(id);
                 const auto same = kept == nullptr ? entry : std::find_if(met.begin(), entry, [kept](const auto& e) {
                     return e.remembered == kept;
                 });
@@ -922,7 +924,7 @@ void GameState::calculateSideVision(Player player) {
                     // Kept in place: assigning a present key keeps its place in the map.
                     entry->snapshot = snapshotOf(cache, kept, unit);
                     if (kept == nullptr) {
-                        kept = &lastKnownUnits.insert_or_assign(unit.instanceId, entry->snapshot).first->second;
+                        kept = &lastKnownUnits.insert_or_assign(id, entry->snapshot).first->second;
                     } else if (*kept != entry->snapshot) {
                         *kept = entry->snapshot;
                     }
@@ -930,8 +932,8 @@ void GameState::calculateSideVision(Player player) {
                     if (seenTurns == nullptr) {
                         seenTurns = &lastSeenTurns[player];
                     }
-                    seenTurns->insert_or_assign(unit.instanceId, turnNumber);
-                    lastKnownPositions.insert_or_assign(unit.instanceId, unit.position);
+                    seenTurns->insert_or_assign(id, turnNumber);
+                    lastKnownPositions.insert_or_assign(id, unit.position);
                 }
             }
         }
@@ -1271,7 +1273,7 @@ template <typename Add> void walkKnownEnemyUnits(const GameState& state, Player 
     }
     // Each remembered unit's records are looked up once.
     for (const UnitOnBoardPtr* unit : unseen) {
-        const std::string& id = (*unit)->instanceId;
+        const HashedKey id((*unit)->instanceId);
         const int64_t* seenTurn = seenBySide->get(id);
         if (seenTurn == nullptr) {
             continue;

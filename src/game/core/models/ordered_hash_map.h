@@ -84,13 +84,28 @@ struct TextKeyIndex {
         return hash | (uint64_t{1} << 63);
     }
 
+    // A text and its hash, worked out once for looking the same id up in several maps. It refers
+    // to the text, which must outlive it.
+    class Key {
+    public:
+        explicit Key(const std::string& text) : m_text(text), m_hash(hashOf(text)) {}
+        explicit Key(std::string&&) = delete;
+        const std::string& text() const { return m_text; }
+        uint64_t hash() const { return m_hash; }
+
+    private:
+        const std::string& m_text;
+        uint64_t m_hash;
+    };
+
     template <typename Entry> class Table {
     public:
-        Entry* find(const std::string& key) {
+        Entry* find(const std::string& key) { return find(key, hashOf(key)); }
+        // hash is hashOf(key).
+        Entry* find(const std::string& key, uint64_t hash) {
             if (m_slots.empty()) {
                 return nullptr;
             }
-            const uint64_t hash = hashOf(key);
             for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
                 Slot& slot = m_slots[at];
                 if (slot.hash == 0) {
@@ -102,11 +117,12 @@ struct TextKeyIndex {
             }
         }
         // The key is not in the table yet.
-        void emplace(const std::string& key, Entry entry) {
+        void emplace(const std::string& key, Entry entry) { emplace(key, hashOf(key), entry); }
+        void emplace(const std::string& /*key*/, uint64_t hash, Entry entry) {
             if ((m_count + 1) * 2 > m_slots.size()) {
                 grow(m_slots.empty() ? kFirstCapacity : m_slots.size() * 2);
             }
-            place(hashOf(key), entry);
+            place(hash, entry);
             ++m_count;
         }
         void erase(const std::string& key) {
@@ -180,6 +196,10 @@ struct TextKeyIndex {
         std::size_t m_count = 0;
     };
 };
+
+// A text key whose hash is worked out once: a text-keyed OrderedHashMap's find, contains, get,
+// operator[] and insert_or_assign take one, so an id looked up in several maps is hashed once.
+using HashedKey = TextKeyIndex::Key;
 
 // The index an OrderedHashMap uses unless given one: TextKeyIndex for text keys with the plain
 // hash and equality, HashKeyIndex for every other key.
@@ -282,6 +302,53 @@ public:
         return {emplaceBack(key, std::forward<M>(value)), true};
     }
 
+    // The same look-ups for a text key hashed beforehand.
+    iterator find(const HashedKey& key)
+        requires std::is_same_v<Index, TextKeyIndex>
+    {
+        iterator* it = m_index.find(key.text(), key.hash());
+        return it == nullptr ? m_entries.end() : *it;
+    }
+    const_iterator find(const HashedKey& key) const
+        requires std::is_same_v<Index, TextKeyIndex>
+    {
+        return const_cast<OrderedHashMap*>(this)->find(key);
+    }
+    bool contains(const HashedKey& key) const
+        requires std::is_same_v<Index, TextKeyIndex>
+    {
+        return const_cast<OrderedHashMap*>(this)->m_index.find(key.text(), key.hash()) != nullptr;
+    }
+    V* get(const HashedKey& key)
+        requires std::is_same_v<Index, TextKeyIndex>
+    {
+        iterator* it = m_index.find(key.text(), key.hash());
+        return it == nullptr ? nullptr : &(*it)->second;
+    }
+    const V* get(const HashedKey& key) const
+        requires std::is_same_v<Index, TextKeyIndex>
+    {
+        return const_cast<OrderedHashMap*>(this)->get(key);
+    }
+    V& operator[](const HashedKey& key)
+        requires std::is_same_v<Index, TextKeyIndex>
+    {
+        if (iterator* it = m_index.find(key.text(), key.hash())) {
+            return (*it)->second;
+        }
+        return emplaceBack(key, V{})->second;
+    }
+    template <typename M>
+    std::pair<iterator, bool> insert_or_assign(const HashedKey& key, M&& value)
+        requires std::is_same_v<Index, TextKeyIndex>
+    {
+        if (iterator* it = m_index.find(key.text(), key.hash())) {
+            (*it)->second = std::forward<M>(value);
+            return {*it, false};
+        }
+        return {emplaceBack(key, std::forward<M>(value)), true};
+    }
+
     // Inserts only when the key is missing; true when inserted.
     template <typename M> std::pair<iterator, bool> insert(const K& key, M&& value) {
         if (iterator* it = m_index.find(key)) {
@@ -330,6 +397,13 @@ private:
         m_entries.emplace_back(key, std::forward<M>(value));
         auto last = std::prev(m_entries.end());
         m_index.emplace(key, last);
+        return last;
+    }
+
+    template <typename M> iterator emplaceBack(const HashedKey& key, M&& value) {
+        m_entries.emplace_back(key.text(), std::forward<M>(value));
+        auto last = std::prev(m_entries.end());
+        m_index.emplace(last->first, key.hash(), last);
         return last;
     }
 

@@ -149,6 +149,79 @@ TEST(OrderedHashMapTest, TextKeysFollowThePlainHashTableThroughEveryChange) {
     }
 }
 
+// A text key hashed beforehand finds, reads and writes exactly what the plain key does: the same
+// entry or none, and a write through it leaves the map as the plain write does, with an entry the
+// plain key then finds (so the stored hash is the key's own).
+TEST(OrderedHashMapTest, HashedKeysAnswerAsThePlainKeys) {
+    using Text = OrderedHashMap<std::string, int>;
+    std::vector<std::string> many;
+    for (int i = 0; i < 100; ++i) {
+        many.push_back("player" + std::to_string(i % 2 + 1) + "_unit_" + std::to_string(i));
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> inserted;
+        std::vector<std::string> erased;
+        std::vector<std::string> reinserted;
+        std::string key;
+    };
+    const std::vector<Case> cases{
+        {"empty map", {}, {}, {}, "player1_unit_0"},
+        {"present", {"a", "player1_unit_7", "b"}, {}, {}, "player1_unit_7"},
+        {"absent", {"a", "player1_unit_7", "b"}, {}, {}, "player1_unit_8"},
+        {"empty text present", {"", "a"}, {}, {}, ""},
+        {"empty text absent", {"a"}, {}, {}, ""},
+        {"erased", {"a", "player1_unit_7", "b"}, {"player1_unit_7"}, {}, "player1_unit_7"},
+        {"erased and re-inserted", {"a", "player1_unit_7", "b"}, {"player1_unit_7"}, {"player1_unit_7"},
+         "player1_unit_7"},
+        {"entered before the table grew", many, {}, {}, many.front()},
+        {"entered after the table grew", many, {}, {}, many.back()},
+        {"absent from a grown table", many, {}, {}, "player1_unit_100"},
+        {"erased from a grown table", many, {many[3], many[40]}, {}, many[40]},
+        {"re-inserted into a grown table", many, {many[3], many[40]}, {many[40]}, many[40]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text map;
+        int value = 0;
+        for (const auto& key : c.inserted) {
+            map.insert_or_assign(key, ++value);
+        }
+        for (const auto& key : c.erased) {
+            map.erase(key);
+        }
+        for (const auto& key : c.reinserted) {
+            map.insert_or_assign(key, ++value);
+        }
+        const HashedKey hashed(c.key);
+        const Text& constMap = map;
+        EXPECT_EQ(map.get(hashed), map.get(c.key));
+        EXPECT_EQ(constMap.get(hashed), constMap.get(c.key));
+        EXPECT_EQ(map.contains(hashed), map.contains(c.key));
+        EXPECT_TRUE(map.find(hashed) == map.find(c.key));
+        EXPECT_TRUE(constMap.find(hashed) == constMap.find(c.key));
+
+        Text byPlain = map;
+        Text byHashed = map;
+        EXPECT_EQ(byHashed.insert_or_assign(hashed, -1).second, byPlain.insert_or_assign(c.key, -1).second);
+        EXPECT_EQ(keysOf(byHashed), keysOf(byPlain));
+        ASSERT_NE(byHashed.get(c.key), nullptr);
+        EXPECT_EQ(*byHashed.get(c.key), -1);
+        EXPECT_EQ(byHashed, byPlain);
+
+        Text byPlainIndex = map;
+        Text byHashedIndex = map;
+        byHashedIndex[hashed] += 5;
+        byPlainIndex[c.key] += 5;
+        EXPECT_EQ(keysOf(byHashedIndex), keysOf(byPlainIndex));
+        ASSERT_NE(byHashedIndex.get(c.key), nullptr);
+        EXPECT_EQ(*byHashedIndex.get(c.key), *byPlainIndex.get(c.key));
+        // The entry written through the hashed key is erased, and found no more, by the plain one.
+        EXPECT_EQ(byHashedIndex.erase(c.key), 1u);
+        EXPECT_FALSE(byHashedIndex.contains(hashed));
+    }
+}
+
 TEST(StatMapTest, FollowsOrderedHashMapStepByStep) {
     enum class Op { assign, insert, add, erase, clear };
     struct Step {
