@@ -217,14 +217,9 @@ LayerBuffers& layerBuffers() {
     return buffers;
 }
 
-// The separable Gaussian at the image's own resolution, on premultiplied ARGB32, with the
-// image taken as transparent beyond its edges.
-void blurInPlace(QImage& image, double sigma) {
-    if (sigma <= 0.0 || image.isNull()) {
-        return;
-    }
-    const int width = image.width();
-    const int height = image.height();
+// The normalised weights of a Gaussian of sigma pixels, from -radius to radius, radius being
+// 3 sigma rounded up (at least 1).
+std::vector<float> gaussianWeights(double sigma) {
     const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
     std::vector<float> weights(static_cast<size_t>(2 * radius + 1));
     double total = 0.0;
@@ -236,6 +231,35 @@ void blurInPlace(QImage& image, double sigma) {
     for (auto& w : weights) {
         w = static_cast<float>(w / total);
     }
+    return weights;
+}
+
+// The first and last pixel of a row that are not fully transparent (first > last: none).
+std::pair<int, int> paintedSpan(const uint32_t* pixels, int width) {
+    int first = 0;
+    while (first < width && pixels[first] == 0) {
+        ++first;
+    }
+    if (first == width) {
+        return {0, -1};
+    }
+    int last = width - 1;
+    while (pixels[last] == 0) {
+        --last;
+    }
+    return {first, last};
+}
+
+// The separable Gaussian at the image's own resolution, on premultiplied ARGB32, with the
+// image taken as transparent beyond its edges.
+void blurInPlace(QImage& image, double sigma) {
+    if (sigma <= 0.0 || image.isNull()) {
+        return;
+    }
+    const int width = image.width();
+    const int height = image.height();
+    const std::vector<float> weights = gaussianWeights(sigma);
+    const int radius = static_cast<int>(weights.size() / 2);
 
     const size_t rowFloats = static_cast<size_t>(width) * 4;
     // Scratch kept between calls: a scene blurs several layers every frame.
@@ -250,16 +274,9 @@ void blurInPlace(QImage& image, double sigma) {
     reached.assign(static_cast<size_t>(height), {0, -1});
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        int first = 0;
-        while (first < width && pixels[first] == 0) {
-            ++first;
-        }
-        if (first == width) {
+        const auto [first, last] = paintedSpan(pixels, width);
+        if (first > last) {
             continue;
-        }
-        int last = width - 1;
-        while (pixels[last] == 0) {
-            --last;
         }
         float* padded = line.data() + static_cast<size_t>(radius) * 4;
         for (int x = first; x <= last; ++x) {
@@ -317,17 +334,8 @@ void blurAlphaInPlace(QImage& image, double sigma, QRgb colour) {
     }
     const int width = image.width();
     const int height = image.height();
-    const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
-    std::vector<float> weights(static_cast<size_t>(2 * radius + 1));
-    double total = 0.0;
-    for (int j = -radius; j <= radius; ++j) {
-        const double w = std::exp(-(j * j) / (2.0 * sigma * sigma));
-        weights[static_cast<size_t>(j + radius)] = static_cast<float>(w);
-        total += w;
-    }
-    for (auto& w : weights) {
-        w = static_cast<float>(w / total);
-    }
+    const std::vector<float> weights = gaussianWeights(sigma);
+    const int radius = static_cast<int>(weights.size() / 2);
 
     const auto rowSize = static_cast<size_t>(width);
     thread_local std::vector<float> across;
@@ -338,16 +346,9 @@ void blurAlphaInPlace(QImage& image, double sigma, QRgb colour) {
     reached.assign(static_cast<size_t>(height), {0, -1});
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        int first = 0;
-        while (first < width && pixels[first] == 0) {
-            ++first;
-        }
-        if (first == width) {
+        const auto [first, last] = paintedSpan(pixels, width);
+        if (first > last) {
             continue;
-        }
-        int last = width - 1;
-        while (pixels[last] == 0) {
-            --last;
         }
         float* padded = line.data() + static_cast<size_t>(radius);
         for (int x = first; x <= last; ++x) {

@@ -9,6 +9,25 @@
 
 namespace zd {
 
+namespace {
+
+// What both keys read of how the label is placed in its box: alignment, margin and indent, the
+// contents margins, the frame's style and line width.
+KeptFrame::Key& addBox(KeptFrame::Key& key, const QLabel& label) {
+    const auto value = [](auto v) { return static_cast<std::uint64_t>(v); };
+    const QMargins margins = label.contentsMargins();
+    return key.add(value(label.alignment().toInt()))
+        .add(value(static_cast<std::uint32_t>(label.margin())) |
+             value(static_cast<std::uint32_t>(label.indent())) << 32)
+        .add(value(static_cast<std::uint32_t>(margins.left())) | value(static_cast<std::uint32_t>(margins.top())) << 32)
+        .add(value(static_cast<std::uint32_t>(margins.right())) |
+             value(static_cast<std::uint32_t>(margins.bottom())) << 32)
+        .add(value(static_cast<std::uint32_t>(label.frameStyle())) |
+             value(static_cast<std::uint32_t>(label.lineWidth())) << 32);
+}
+
+} // namespace
+
 bool KeptLabel::keepsFrames() const {
     constexpr Qt::TextInteractionFlags kChangingLook =
         Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
@@ -19,7 +38,6 @@ bool KeptLabel::keepsFrames() const {
 // palette and font, and the label's text or picture with the way they are placed.
 std::uint64_t KeptLabel::lookKey() {
     const auto value = [](auto v) { return static_cast<std::uint64_t>(v); };
-    const QMargins margins = contentsMargins();
     KeptFrame::Key key;
     key.add(*this)
         .add(value(reinterpret_cast<std::uintptr_t>(style())))
@@ -30,22 +48,13 @@ std::uint64_t KeptLabel::lookKey() {
              value(wordWrap()) << 4 | value(hasScaledContents()) << 5 | value(openExternalLinks()) << 6)
         .add(value(layoutDirection()))
         .add(value(foregroundRole()))
-        .add(value(textFormat()))
-        .add(value(alignment().toInt()))
-        .add(value(static_cast<std::uint32_t>(margin())) | value(static_cast<std::uint32_t>(indent())) << 32)
-        .add(value(static_cast<std::uint32_t>(margins.left())) | value(static_cast<std::uint32_t>(margins.top())) << 32)
-        .add(value(static_cast<std::uint32_t>(margins.right())) |
-             value(static_cast<std::uint32_t>(margins.bottom())) << 32)
-        .add(value(static_cast<std::uint32_t>(frameStyle())) | value(static_cast<std::uint32_t>(lineWidth())) << 32)
-        .add(value(midLineWidth()))
-        .add(value(pixmap().cacheKey()))
-        .add(value(qHash(text())));
+        .add(value(textFormat()));
+    addBox(key, *this).add(value(midLineWidth())).add(value(pixmap().cacheKey())).add(value(qHash(text())));
     return key.value();
 }
 
 std::uint64_t KeptLabel::sizeKey() const {
     const auto value = [](auto v) { return static_cast<std::uint64_t>(v); };
-    const QMargins margins = contentsMargins();
     const QSizePolicy policy = sizePolicy();
     KeptFrame::Key key;
     key.add(value(reinterpret_cast<std::uintptr_t>(style())))
@@ -53,13 +62,8 @@ std::uint64_t KeptLabel::sizeKey() const {
         .add(m_sizeFontKey.of(font()))
         .add(devicePixelRatioF())
         .add(value(wordWrap()) | value(policy.horizontalPolicy()) << 8 | value(policy.verticalPolicy()) << 16 |
-             value(policy.hasHeightForWidth()) << 24 | value(policy.hasWidthForHeight()) << 25)
-        .add(value(alignment().toInt()))
-        .add(value(static_cast<std::uint32_t>(margin())) | value(static_cast<std::uint32_t>(indent())) << 32)
-        .add(value(static_cast<std::uint32_t>(margins.left())) | value(static_cast<std::uint32_t>(margins.top())) << 32)
-        .add(value(static_cast<std::uint32_t>(margins.right())) |
-             value(static_cast<std::uint32_t>(margins.bottom())) << 32)
-        .add(value(static_cast<std::uint32_t>(frameStyle())) | value(static_cast<std::uint32_t>(lineWidth())) << 32)
+             value(policy.hasHeightForWidth()) << 24 | value(policy.hasWidthForHeight()) << 25);
+    addBox(key, *this)
         .add(value(static_cast<std::uint32_t>(midLineWidth())) | value(static_cast<std::uint32_t>(frameWidth())) << 32)
         .add(value(reinterpret_cast<std::uintptr_t>(buddy())));
     return key.value();

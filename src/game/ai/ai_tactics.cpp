@@ -63,26 +63,26 @@ double healthOrFull(const UnitOnBoardPtr& unit, int64_t defaultHp) {
     return unit ? healthRatio(*unit, defaultHp) : 1.0;
 }
 
+// The enemy's champion or castle (leader) as the player knows it: the one in sight (visible, and
+// seen set), else its remembered copy.
+UnitOnBoardPtr knownEnemyLeader(Player player, const GameState& state, UnitOnBoardPtr visible,
+                                UnitOnBoardPtr PlayerState::*leader, bool& seen) {
+    seen = visible != nullptr;
+    if (seen) {
+        return visible;
+    }
+    const PlayerState* enemy = state.playerStateOrNull(player == Player::player1 ? Player::player2 : Player::player1);
+    return enemy && enemy->*leader ? state.getLastKnownUnitState((enemy->*leader)->instanceId) : nullptr;
+}
+
 } // namespace
 
 UnitOnBoardPtr AITactics::knownEnemyChampion(Player player, const GameState& state, bool& seen) {
-    UnitOnBoardPtr visible = state.getVisibleEnemyChampion(player);
-    seen = visible != nullptr;
-    if (seen) {
-        return visible;
-    }
-    const PlayerState* enemy = state.playerStateOrNull(player == Player::player1 ? Player::player2 : Player::player1);
-    return enemy && enemy->championUnit ? state.getLastKnownUnitState(enemy->championUnit->instanceId) : nullptr;
+    return knownEnemyLeader(player, state, state.getVisibleEnemyChampion(player), &PlayerState::championUnit, seen);
 }
 
 UnitOnBoardPtr AITactics::knownEnemyCastle(Player player, const GameState& state, bool& seen) {
-    UnitOnBoardPtr visible = state.getVisibleEnemyCastle(player);
-    seen = visible != nullptr;
-    if (seen) {
-        return visible;
-    }
-    const PlayerState* enemy = state.playerStateOrNull(player == Player::player1 ? Player::player2 : Player::player1);
-    return enemy && enemy->castleUnit ? state.getLastKnownUnitState(enemy->castleUnit->instanceId) : nullptr;
+    return knownEnemyLeader(player, state, state.getVisibleEnemyCastle(player), &PlayerState::castleUnit, seen);
 }
 
 StrategicStance AITactics::evaluateStrategicStance(Player player, const AIPersonality* personality,
