@@ -141,6 +141,20 @@ KnownCard& knownCard(const CardModelPtr& card) {
     return known.byAddress.emplace(card.get(), KnownCard{card, std::nullopt, std::nullopt, std::nullopt}).first->second;
 }
 
+// The answer kept in slot for a living card record, worked out by answer() when first asked for;
+// with the verbose decision log every call works it out again, so each logs its reasons.
+template <typename T, typename Answer>
+T keptFor(const CardModelPtr& card, std::optional<T> KnownCard::*slot, Answer answer) {
+    if constexpr (AIDecisionLogger::verboseEnabled) {
+        return answer();
+    }
+    std::optional<T>& kept = knownCard(card).*slot;
+    if (!kept) {
+        kept = answer();
+    }
+    return *kept;
+}
+
 } // namespace
 
 template <typename Build> void AICardEvaluator::_logTrace(Build&& build) {
@@ -159,14 +173,7 @@ AIRole AICardEvaluator::getRole(const CardModel& card) {
 }
 
 AIRole AICardEvaluator::getRole(const CardModelPtr& card) {
-    if constexpr (AIDecisionLogger::verboseEnabled) {
-        return getRole(*card);
-    }
-    KnownCard& known = knownCard(card);
-    if (!known.role) {
-        known.role = getRole(*card);
-    }
-    return *known.role;
+    return keptFor(card, &KnownCard::role, [&] { return getRole(*card); });
 }
 
 AIRole AICardEvaluator::_inferRole(const CardModel& card) {
@@ -287,14 +294,7 @@ AIMovementStyle AICardEvaluator::getMovementStyle(const CardModel& card) {
 }
 
 AIMovementStyle AICardEvaluator::getMovementStyle(const CardModelPtr& card) {
-    if constexpr (AIDecisionLogger::verboseEnabled) {
-        return getMovementStyle(*card);
-    }
-    KnownCard& known = knownCard(card);
-    if (!known.style) {
-        known.style = getMovementStyle(*card);
-    }
-    return *known.style;
+    return keptFor(card, &KnownCard::style, [&] { return getMovementStyle(*card); });
 }
 
 AIMovementStyle AICardEvaluator::_inferMovementStyle(const CardModel& card) {
@@ -395,14 +395,7 @@ int64_t AICardEvaluator::getThreatLevel(const CardModel& card) {
 }
 
 int64_t AICardEvaluator::getThreatLevel(const CardModelPtr& card) {
-    if constexpr (AIDecisionLogger::verboseEnabled) {
-        return getThreatLevel(*card);
-    }
-    KnownCard& known = knownCard(card);
-    if (!known.threat) {
-        known.threat = getThreatLevel(*card);
-    }
-    return *known.threat;
+    return keptFor(card, &KnownCard::threat, [&] { return getThreatLevel(*card); });
 }
 
 int64_t AICardEvaluator::_inferThreatLevel(const CardModel& card) {
