@@ -2,21 +2,29 @@
 // application root.
 
 #include "audio/sdl_audio_engine.h"
+#include "platform/log.h"
 #include "screens/my_app.h"
 #include "screens/start_up.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
 
 int main(int argc, char* argv[]) {
+    // The console lines go out together, not one write each: whenever the event loop is about
+    // to wait (below), at the first page, at exit and when a signal ends the program.
+    zd::holdPrintedLines(true);
     // Toolkit errors are reported from the very first step, the making of the application
     // object included.
     zd::installToolkitErrorHandler();
-    // The audio libraries open on a worker thread while the toolkit and the services start.
-    zd::SdlAudioEngine::preloadLibraries();
     QApplication app(argc, argv);
+    // The audio libraries open on a worker thread while the services start. Not before the
+    // application object: the dynamic loader opens one library at a time, and the toolkit's
+    // display platform, which the application object opens, would wait for all of them.
+    zd::SdlAudioEngine::preloadLibraries();
     QApplication::setApplicationName("Zerith Dromen");
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &zd::flushLog);
     zd::MyApp::applyTheme(app);
 
     QMainWindow window;

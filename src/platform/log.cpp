@@ -1,10 +1,18 @@
 #include "platform/log.h"
 #include "platform/log_tap.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace zd {
@@ -24,7 +32,109 @@ int& silences() {
     static int active = 0;
     return active;
 }
+
+// The held lines live in one fixed block, so that a signal handler can write them out without
+// taking a lock or memory.
+constexpr size_t kHeldCapacity = 32 * 1024;
+char g_held[kHeldCapacity];
+std::atomic<size_t> g_heldSize{0};
+std::atomic<bool> g_holding{false};
+
+std::mutex& heldMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// All of it to standard output, again after an interruption; a write error drops the rest.
+// Safe in a signal handler.
+void writeToStandardOutput(const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void writeHeldLines() { writeToStandardOutput(g_held, g_heldSize.exchange(0)); }
+
+void holdLine(std::string_view line) {
+    const std::lock_guard lock(heldMutex());
+    const size_t needed = line.size() + 1;
+    if (g_heldSize.load() + needed > kHeldCapacity) {
+        writeHeldLines();
+    }
+    if (needed > kHeldCapacity) {
+        writeToStandardOutput(line.data(), line.size());
+        writeToStandardOutput("\n", 1);
+        return;
+    }
+    const size_t used = g_heldSize.load();
+    std::memcpy(g_held + used, line.data(), line.size());
+    g_held[used + line.size()] = '\n';
+    g_heldSize.store(used + needed);
+}
+
+constexpr int kEndingSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_previousActions[NSIG];
+
+// Writes out the held lines, then hands the signal to whatever took it before (the default
+// ending, or a sanitizer's report). A fault the processor raised comes back by itself when this
+// returns, at the very instruction; any other signal is raised again.
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+    writeHeldLines();
+    ::sigaction(signal, &g_previousActions[signal], nullptr);
+    const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+    if (!fault || info == nullptr || info->si_code <= 0) {
+        ::raise(signal);
+    }
+}
+
+void flushHeldAtEnd() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        heldMutex();
+        std::atexit(flushLog);
+        for (const int signal : kEndingSignals) {
+            struct sigaction previous {};
+            if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+                continue;
+            }
+            g_previousActions[signal] = previous;
+            struct sigaction action {};
+            action.sa_sigaction = onEndingSignal;
+            action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+    });
+}
 } // namespace
+
+void holdPrintedLines(bool on) {
+    if (on) {
+        std::fflush(stdout);
+        flushHeldAtEnd();
+    }
+    const std::lock_guard lock(heldMutex());
+    g_holding.store(on);
+    if (!on) {
+        writeHeldLines();
+    }
+}
+
+void flushLog() {
+    if (g_heldSize.load() == 0) {
+        return;
+    }
+    const std::lock_guard lock(heldMutex());
+    writeHeldLines();
+}
 
 bool logListening() { return silences() == 0 || !captures().empty() || !taps().empty(); }
 
@@ -37,7 +147,9 @@ void logLine(std::string_view line) {
         capture->m_lines.emplace_back(line);
         print = print || capture->m_alsoPrint;
     }
-    if (print) {
+    if (print && g_holding.load()) {
+        holdLine(line);
+    } else if (print) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);

@@ -19,6 +19,15 @@ void logTagged(std::string_view tag, std::string_view message);
 // build tests it first and builds nothing when no one listens.
 bool logListening();
 
+// Printed lines normally go out one write each, as they are logged. Held, they wait in memory
+// and go out together when flushLog() is called, when the memory is full, when the process exits
+// and when it is ended by a signal (a crash, an abort, a request to end). The program turns this
+// on at its start and flushes whenever its event loop is about to wait, so a reader of its output
+// sees every line by then; the lines keep their order. Tests and tools print each line at once.
+void holdPrintedLines(bool on);
+// Writes out every held line; nothing when none waits.
+void flushLog();
+
 // Collects every line logged while it lives. Captures nest: the innermost one sees the
 // lines first, and every capture active at the time records them.
 class LogCapture {

@@ -62,6 +62,9 @@ void toolkitErrorHandler(QtMsgType type, const QMessageLogContext& context, cons
         logLine("[GameClient] Stack trace: (not available)");
         managementLog("error", "Qt toolkit error: " + message.toStdString());
     }
+    // The toolkit writes its own lines to the error output, and a fatal one ends the program:
+    // the console lines logged before it go out first.
+    flushLog();
     if (g_defaultMessageHandler != nullptr) {
         g_defaultMessageHandler(type, context, message);
     }
@@ -320,6 +323,8 @@ QCoro::Task<void> startUp(QMainWindow* window, StartUpOptions startOptions) {
         window->setWindowTitle(QString::fromStdString(tr("app.title")));
         window->setCentralWidget(root);
         logLine("[GameClient] Application started");
+        // The first page is up: whoever waits for this line sees it now, before the first frame.
+        flushLog();
         managementLog("info", "UI started successfully");
     } catch (const std::exception& e) {
         logErrorWithStack(std::string("[GameClient] FATAL ERROR starting app: ") + e.what());
