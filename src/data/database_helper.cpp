@@ -159,19 +159,24 @@ int64_t insertRow(SQLite::Database& db, const std::string& table, const SqlRow& 
     requireIdentifier(table);
     std::string columns;
     std::string marks;
-    SqlArgs args;
     for (const auto& [column, value] : values.items()) {
         requireIdentifier(column);
         columns += (columns.empty() ? "" : ", ") + column;
         marks += marks.empty() ? "?" : ", ?";
-        args.push_back(value);
     }
     const std::string sql = std::string(replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " + table + " (" + columns +
                             ") VALUES (" + marks + ")";
+    // The row's values are bound where they are, not copied first (a card's text is kilobytes).
+    const auto bindRow = [&values](SQLite::Statement& statement) {
+        int index = 1;
+        for (const auto& entry : values.items()) {
+            bindValue(statement, index++, entry.value());
+        }
+    };
     auto& s = state();
     if (&db != s.db.get()) {
         SQLite::Statement statement(db, sql);
-        bindAll(statement, args);
+        bindRow(statement);
         statement.exec();
         return db.getLastInsertRowid();
     }
@@ -186,7 +191,7 @@ int64_t insertRow(SQLite::Database& db, const std::string& table, const SqlRow& 
         SQLite::Statement& statement;
         ~ReadyAgain() { statement.tryReset(); }
     } readyAgain{statement};
-    bindAll(statement, args);
+    bindRow(statement);
     statement.exec();
     return db.getLastInsertRowid();
 }
@@ -209,6 +214,8 @@ int updateRows(SQLite::Database& db, const std::string& table, const SqlRow& val
 
 int userVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); }
 
+// Runs one migration under a savepoint of the migrations' transaction: a failing one is rolled
+// back whole, and the ones before it stay.
 void runMigration(SQLite::Database& db, const std::string& path, int number) {
     log("Running migration " + std::to_string(number) + ": " + path);
     try {
@@ -216,18 +223,28 @@ void runMigration(SQLite::Database& db, const std::string& path, int number) {
         if (!script) {
             throw std::runtime_error("migration script not found: " + path);
         }
-        SQLite::Transaction transaction(db);
-        for (const auto& statement : DatabaseHelper::splitSqlStatements(*script)) {
-            const std::string sql = trim(statement);
-            if (sql.empty() || startsWith(sql, "--")) {
-                continue;
+        db.exec("SAVEPOINT migration");
+        try {
+            for (const auto& statement : DatabaseHelper::splitSqlStatements(*script)) {
+                const std::string sql = trim(statement);
+                if (sql.empty() || startsWith(sql, "--")) {
+                    continue;
+                }
+                db.exec(sql);
             }
-            db.exec(sql);
+            // Each migration records its own number, so a later failure leaves a file that the
+            // next open upgrades from the last migration that went through.
+            db.exec("PRAGMA user_version = " + std::to_string(number));
+        } catch (const std::exception&) {
+            // The database may have ended the whole transaction itself (a full disk, an I/O
+            // error): then there is no savepoint left to go back to.
+            if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+                db.exec("ROLLBACK TO migration");
+                db.exec("RELEASE migration");
+            }
+            throw;
         }
-        // Each migration records its own number, so a later failure leaves a file that the
-        // next open upgrades from the last migration that went through.
-        db.exec("PRAGMA user_version = " + std::to_string(number));
-        transaction.commit();
+        db.exec("RELEASE migration");
     } catch (const std::exception& error) {
         log("ERROR: Migration " + std::to_string(number) + " failed: " + error.what());
         throw;
@@ -235,22 +252,38 @@ void runMigration(SQLite::Database& db, const std::string& path, int number) {
     log("Migration " + std::to_string(number) + " completed successfully");
 }
 
+// Migrations first (counted from 1) to last, all in one transaction, so that the file is synced
+// once for them all rather than once each: when one fails, the ones before it are committed and
+// the failure goes on to the caller.
+void runMigrations(SQLite::Database& db, int first, int last) {
+    const auto& scripts = DatabaseHelper::migrationScripts();
+    SQLite::Transaction transaction(db);
+    try {
+        for (int i = first; i <= last && i <= static_cast<int>(scripts.size()); ++i) {
+            runMigration(db, scripts[static_cast<size_t>(i - 1)], i);
+        }
+    } catch (const std::exception&) {
+        // The failure is what the caller hears about, even when the ones before cannot be kept.
+        try {
+            if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+                transaction.commit();
+            }
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    transaction.commit();
+}
+
 void onCreate(SQLite::Database& db, int version) {
     log("Creating database (version " + std::to_string(version) + ")");
-    const auto& scripts = DatabaseHelper::migrationScripts();
-    const int last = std::min<int>(version, static_cast<int>(scripts.size()));
-    for (int i = 1; i <= last; ++i) {
-        runMigration(db, scripts[static_cast<size_t>(i - 1)], i);
-    }
+    runMigrations(db, 1, version);
     log("Database created successfully");
 }
 
 void onUpgrade(SQLite::Database& db, int oldVersion, int newVersion) {
     log("Upgrading database from v" + std::to_string(oldVersion) + " to v" + std::to_string(newVersion));
-    const auto& scripts = DatabaseHelper::migrationScripts();
-    for (int i = oldVersion; i < newVersion && i < static_cast<int>(scripts.size()); ++i) {
-        runMigration(db, scripts[static_cast<size_t>(i)], i + 1);
-    }
+    runMigrations(db, oldVersion + 1, newVersion);
     log("Database upgraded successfully");
 }
 
