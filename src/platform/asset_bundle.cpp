@@ -7,7 +7,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,10 +76,25 @@ bool isPlainAssetPath(const std::string& path) {
            !path.ends_with("/..");
 }
 
+// Opens the file at a path relative to the open assets folder in one call, in which the kernel
+// refuses every step (a link's target included) that would lead out of the folder: what it opens
+// lies in the folder. -1 when it refuses, finds nothing, or cannot judge (an older kernel, an
+// absolute link, a rename under way): the caller then judges the file the long way.
+int openInsideAssets(int assetsFolder, const char* relative) {
+    if (assetsFolder < 0) {
+        return -1;
+    }
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH;
+    return static_cast<int>(::syscall(SYS_openat2, assetsFolder, relative, &how, sizeof how));
+}
+
 // Closes the descriptor it holds when it goes.
 class AssetFileHandle {
 public:
     explicit AssetFileHandle(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit AssetFileHandle(int fd) : m_fd(fd) {}
     ~AssetFileHandle() {
         if (m_fd >= 0) {
             ::close(m_fd);
@@ -133,14 +150,21 @@ std::optional<std::string> readAssetRest(int fd, size_t sizeHint) {
 // spelling, a missing file, a folder, a file outside), which loadString then judges the long
 // way, with its reason.
 std::optional<std::string> loadPlainAssetFile(const std::string& root, const std::string& assetPath,
-                                              const std::string& assetsReal) {
+                                              const std::string& assetsReal, int assetsFolder) {
     if (!isPlainAssetPath(assetPath) || root.empty()) {
         return std::nullopt;
     }
-    const AssetFileHandle file(root.back() == '/' ? root + assetPath : root + "/" + assetPath);
+    constexpr size_t kAssetsPrefix = 7; // "assets/"
+    const int inside = openInsideAssets(assetsFolder, assetPath.c_str() + kAssetsPrefix);
+    const AssetFileHandle file = inside >= 0 ? AssetFileHandle(inside)
+                                             : AssetFileHandle(root.back() == '/' ? root + assetPath
+                                                                                  : root + "/" + assetPath);
     struct stat status {};
     if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
+    }
+    if (inside >= 0) {
+        return readAssetRest(file.fd(), static_cast<size_t>(status.st_size));
     }
     const auto real = openFileRealPath(file.fd());
     if (!real || assetsReal.empty() || real->compare(0, assetsReal.size(), assetsReal) != 0 ||
@@ -200,7 +224,7 @@ std::optional<std::string> AssetBundle::resolve(const std::string& assetPath, st
 }
 
 std::optional<std::string> AssetBundle::loadString(const std::string& assetPath, std::string* error) const {
-    if (auto text = loadPlainAssetFile(m_root, assetPath, assetsRealPath())) {
+    if (auto text = loadPlainAssetFile(m_root, assetPath, assetsRealPath(), assetsFolder())) {
         return text;
     }
     const auto file = resolve(assetPath, error);
@@ -228,9 +252,27 @@ const std::string& AssetBundle::assetsRealPath() const {
     return m_assetsRealPath;
 }
 
+int AssetBundle::assetsFolder() const {
+    if (!m_assetsFolder) {
+        const std::string& real = assetsRealPath();
+        if (real.empty()) {
+            return -1;
+        }
+        m_assetsFolder = std::make_shared<const FolderHandle>(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    return m_assetsFolder->fd;
+}
+
+AssetBundle::FolderHandle::~FolderHandle() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 void AssetBundle::refresh() const {
     m_manifest.reset();
     m_assetsRealPath.clear();
+    m_assetsFolder.reset();
 }
 
 std::vector<std::string> AssetBundle::list(const std::string& prefix) const {

@@ -42,10 +42,22 @@ public:
 private:
     // The real path of the assets folder, found on first use: every file is judged against it.
     const std::string& assetsRealPath() const;
+    // The assets folder, held open from first use to judge plain paths against; -1 while missing.
+    int assetsFolder() const;
+
+    // Closes the folder when the last bundle that shares it goes.
+    struct FolderHandle {
+        explicit FolderHandle(int opened) : fd(opened) {}
+        ~FolderHandle();
+        FolderHandle(const FolderHandle&) = delete;
+        FolderHandle& operator=(const FolderHandle&) = delete;
+        int fd;
+    };
 
     std::string m_root;
     mutable std::shared_ptr<std::vector<std::string>> m_manifest;
     mutable std::string m_assetsRealPath;
+    mutable std::shared_ptr<const FolderHandle> m_assetsFolder;
 };
 
 } // namespace zd

@@ -147,8 +147,9 @@ QCoro::Task<void> CardLoaderService::insertCard(const CardModel& card, const std
     row["card_data"] = jsonText;
     row["is_major_arcana"] = card.is_major_arcana.value_or(false) ? 1 : 0;
     row["is_available"] = 1;
-    row["created_at"] = currentLocalIsoTime();
-    row["updated_at"] = currentLocalIsoTime();
+    const std::string now = currentLocalIsoTime();
+    row["created_at"] = now;
+    row["updated_at"] = now;
     co_await m_db.insert("local_card_definitions", std::move(row));
 }
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,46 @@ TEST_F(AssetBundleTest, PlainPathsReadTheFileTheyReach) {
             EXPECT_EQ(error, row.error) << row.path << " from " << reader->root();
         }
     }
+}
+
+// Links written relative to where they stand, the way a checkout keeps them: one that stays in the
+// assets folder is followed even where it steps out of the folder on the way, one that ends outside
+// is refused, and a
+// file changed or removed after a read is read as it is now.
+TEST_F(AssetBundleTest, RelativeLinksAreJudgedByWhereTheyLead) {
+    const std::string tokens = root + "/assets/cards/tokens";
+    ASSERT_EQ(::symlink("../major_arcana/fool.json", (tokens + "/up_and_in.json").c_str()), 0);
+    ASSERT_EQ(::symlink("../../../secret.txt", (tokens + "/up_and_out.json").c_str()), 0);
+    ASSERT_EQ(::symlink("../maps", (root + "/assets/cards/maps_near").c_str()), 0);
+    ASSERT_EQ(::symlink("../../assets/maps", (root + "/assets/cards/maps_round").c_str()), 0);
+    const struct {
+        const char* path;
+        std::optional<std::string> text;
+        const char* error;
+    } rows[] = {
+        {"assets/cards/tokens/up_and_in.json", "{}", ""},
+        {"assets/cards/maps_near/default_pvp.json", "{}", ""},
+        {"assets/cards/maps_round/default_pvp.json", "{}", ""},
+        {"assets/cards/tokens/up_and_out.json", std::nullopt, "the file's real path lies outside the assets folder"},
+    };
+    AssetBundle bundle(root);
+    for (const auto& row : rows) {
+        std::string error;
+        EXPECT_EQ(bundle.loadString(row.path, &error), row.text) << row.path;
+        EXPECT_EQ(error, row.error) << row.path;
+    }
+
+    writeFileAtomically(root + "/assets/cards/major_arcana/fool.json", "{\"id\":\"fool\"}");
+    EXPECT_EQ(bundle.loadString("assets/cards/tokens/up_and_in.json"), std::optional<std::string>("{\"id\":\"fool\"}"));
+    ASSERT_EQ(::unlink((root + "/assets/cards/tokens/wisp.json").c_str()), 0);
+    std::string error;
+    EXPECT_EQ(bundle.loadString("assets/cards/tokens/wisp.json", &error), std::nullopt);
+    EXPECT_EQ(error, "the file cannot be read");
+
+    // An assets folder put back in place of the one the bundle first read is the one read.
+    ASSERT_TRUE(QDir(QString::fromStdString(root + "/assets")).removeRecursively());
+    writeFileAtomically(root + "/assets/maps/default_pvp.json", "{\"new\":true}");
+    EXPECT_EQ(bundle.loadString("assets/maps/default_pvp.json"), std::optional<std::string>("{\"new\":true}"));
 }
 
 // The listing names every file under assets/ as an asset path, whatever the root's spelling and
