@@ -18,11 +18,9 @@ int main(int argc, char* argv[]) {
     // Toolkit errors are reported from the very first step, the making of the application
     // object included.
     zd::installToolkitErrorHandler();
-    QApplication app(argc, argv);
-    // The audio libraries open on a worker thread while the services start. Not before the
-    // application object: the dynamic loader opens one library at a time, and the toolkit's
-    // display platform, which the application object opens, would wait for all of them.
+    // The audio libraries open on a worker thread while the toolkit and the services start.
     zd::SdlAudioEngine::preloadLibraries();
+    QApplication app(argc, argv);
     QApplication::setApplicationName("Zerith Dromen");
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &zd::flushLog);
     zd::MyApp::applyTheme(app);
