@@ -156,9 +156,9 @@ std::optional<std::string> loadPlainAssetFile(const std::string& root, const std
     }
     constexpr size_t kAssetsPrefix = 7; // "assets/"
     const int inside = openInsideAssets(assetsFolder, assetPath.c_str() + kAssetsPrefix);
-    const AssetFileHandle file = inside >= 0 ? AssetFileHandle(inside)
-                                             : AssetFileHandle(root.back() == '/' ? root + assetPath
-                                                                                  : root + "/" + assetPath);
+    const AssetFileHandle file = inside >= 0
+                                     ? AssetFileHandle(inside)
+                                     : AssetFileHandle(root.back() == '/' ? root + assetPath : root + "/" + assetPath);
     struct stat status {};
     if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
