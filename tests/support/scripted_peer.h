@@ -38,8 +38,14 @@ public:
     // Closes every open connection from this side.
     void closeAll();
 
-    // Connections accepted since the peer was made.
+    // Connections accepted since the peer was made, from any client on the machine: a client of
+    // another program that still dials a port it once knew (its own server's, since given up and
+    // taken by this peer) is counted too.
     int connectionCount() const { return m_connections; }
+    // Connections accepted since the peer was made whose request asked for path ("/room-7"; a url
+    // without a path asks for "/"). A test that hands its program url() + a path of its own counts
+    // that program's connections only.
+    int connectionCount(const std::string& path) const;
     int openConnections() const;
     const std::vector<std::string>& received() const { return m_received; }
     void clearReceived() { m_received.clear(); }
@@ -55,6 +61,8 @@ private:
     std::unique_ptr<QWebSocketServer> m_server;
     std::vector<QWebSocket*> m_sockets;
     std::vector<std::string> m_received;
+    // The request path of every accepted connection, in the order they came.
+    std::vector<std::string> m_paths;
     int m_port = 0;
     int m_connections = 0;
     bool m_echo = false;
