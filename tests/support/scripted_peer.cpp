@@ -45,9 +45,13 @@ void ScriptedPeer::setRefusing(bool refusing) {
 
 void ScriptedPeer::accept() {
     while (QWebSocket* socket = m_server->nextPendingConnection()) {
-        ++m_connections;
         const QString path = socket->requestUrl().path();
-        m_paths.push_back(path.isEmpty() ? std::string("/") : path.toStdString());
+        if (!m_onlyPath.empty() && (path.isEmpty() ? std::string("/") : path.toStdString()) != m_onlyPath) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_connections;
         socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
         m_sockets.push_back(socket);
         QObject::connect(socket, &QWebSocket::textMessageReceived, m_server.get(), [this, socket](const QString& text) {
@@ -84,10 +88,6 @@ void ScriptedPeer::closeAll() {
     for (QWebSocket* socket : open) {
         socket->close();
     }
-}
-
-int ScriptedPeer::connectionCount(const std::string& path) const {
-    return static_cast<int>(std::count(m_paths.begin(), m_paths.end(), path));
 }
 
 int ScriptedPeer::openConnections() const { return static_cast<int>(m_sockets.size()); }

@@ -31,6 +31,13 @@ public:
     void setRefusing(bool refusing);
     // Answers every text frame with the same text, as soon as it arrives.
     void setEcho(bool echo) { m_echo = echo; }
+    // From now on turns away every connection whose request asks for another path than path
+    // ("/room-7"; a url without a path asks for "/"): it is closed at once, not counted, never
+    // sent to, and nothing it sends is recorded. A loopback port belongs to the whole machine, and
+    // a client of another program may still dial a port it once knew (its own server's, since
+    // given up and taken by this peer): a test that hands its program url() + a path of its own
+    // hears that program only.
+    void acceptOnlyPath(std::string path) { m_onlyPath = std::move(path); }
 
     // To the latest connection that is still open; false when there is none.
     bool sendText(const std::string& text);
@@ -38,14 +45,8 @@ public:
     // Closes every open connection from this side.
     void closeAll();
 
-    // Connections accepted since the peer was made, from any client on the machine: a client of
-    // another program that still dials a port it once knew (its own server's, since given up and
-    // taken by this peer) is counted too.
+    // Connections accepted since the peer was made (those turned away are not).
     int connectionCount() const { return m_connections; }
-    // Connections accepted since the peer was made whose request asked for path ("/room-7"; a url
-    // without a path asks for "/"). A test that hands its program url() + a path of its own counts
-    // that program's connections only.
-    int connectionCount(const std::string& path) const;
     int openConnections() const;
     const std::vector<std::string>& received() const { return m_received; }
     void clearReceived() { m_received.clear(); }
@@ -61,11 +62,11 @@ private:
     std::unique_ptr<QWebSocketServer> m_server;
     std::vector<QWebSocket*> m_sockets;
     std::vector<std::string> m_received;
-    // The request path of every accepted connection, in the order they came.
-    std::vector<std::string> m_paths;
     int m_port = 0;
     int m_connections = 0;
     bool m_echo = false;
+    // Empty: every path is accepted.
+    std::string m_onlyPath;
 };
 
 } // namespace zd::test

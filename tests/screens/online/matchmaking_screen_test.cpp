@@ -173,6 +173,7 @@ struct MmScene {
     explicit MmScene(const std::string& username) {
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
         AuthService::resetForTesting(responder.baseUrl());
+        peer.acceptOnlyPath(roomPath);
         navigator.reset(mmNavigator());
         responder.push(
             200, QByteArray::fromStdString(R"({"token":"t","user":{"userId":"7","username":")" + username + R"("}})"));
@@ -201,8 +202,9 @@ struct MmScene {
         EXPECT_TRUE(spinUntil([&] { return requestsTo("GET", "/api/matchmaking/status") == before + 1; }));
         mmSettle(100);
     }
-    // The room's address on the scripted game server: its path is this process's own, so that the
-    // peer tells this screen's connections from a client of another program that dials its port.
+    // The room's address on the scripted game server: its path is this process's own, and the peer
+    // turns away every other, so that it hears this screen only and not a client of another
+    // program that dials its port.
     std::string roomUrl() const { return peer.url() + roomPath; }
     std::string matched(const std::string& url) const {
         return R"({"status":"matched","match":{"matchId":"m1","gameToken":"tok-2","gameServerUrl":")" + url +
@@ -293,7 +295,7 @@ TEST_F(MatchmakingScriptedTest, EachReportShowsItsLineIconSecondsAndButtons) {
     scene.peer.setRefusing(false);
     scene.clock.advance(40000);
     mmSettle(150);
-    EXPECT_EQ(scene.peer.connectionCount(scene.roomPath), 0);
+    EXPECT_EQ(scene.peer.connectionCount(), 0);
 
     // Retry: the seconds start from 0 again, the queue is left and joined again.
     scene.responder.push(200, R"({"status":"not_in_queue"})");
@@ -327,7 +329,7 @@ TEST_F(MatchmakingScriptedTest, TheRoomAnswersAsTheSearchEnds) {
         ASSERT_TRUE(spinUntil([screen] { return screen->status() == MatchmakingStatus::searching; }));
         scene.poll(scene.matched(scene.roomUrl()));
         ASSERT_TRUE(scene.peer.waitForReceived(1));
-        EXPECT_EQ(scene.peer.connectionCount(scene.roomPath), 1) << "the room's address is dialled as given";
+        EXPECT_EQ(scene.peer.connectionCount(), 1) << "the room's address is dialled as given";
         EXPECT_TRUE(screen->isConnecting());
         EXPECT_EQ(screen->statusText(), "Connecting to game server...");
         EXPECT_EQ(screen->icon()->glyph(), MaterialIcons::link);
