@@ -45,6 +45,12 @@ void ScriptedPeer::setRefusing(bool refusing) {
 
 void ScriptedPeer::accept() {
     while (QWebSocket* socket = m_server->nextPendingConnection()) {
+        const QString path = socket->requestUrl().path();
+        if (!m_onlyPath.empty() && (path.isEmpty() ? std::string("/") : path.toStdString()) != m_onlyPath) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         ++m_connections;
         socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
         m_sockets.push_back(socket);

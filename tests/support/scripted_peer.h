@@ -31,6 +31,13 @@ public:
     void setRefusing(bool refusing);
     // Answers every text frame with the same text, as soon as it arrives.
     void setEcho(bool echo) { m_echo = echo; }
+    // From now on turns away every connection whose request asks for another path than path
+    // ("/room-7"; a url without a path asks for "/"): it is closed at once, not counted, never
+    // sent to, and nothing it sends is recorded. A loopback port belongs to the whole machine, and
+    // a client of another program may still dial a port it once knew (its own server's, since
+    // given up and taken by this peer): a test that hands its program url() + a path of its own
+    // hears that program only.
+    void acceptOnlyPath(std::string path) { m_onlyPath = std::move(path); }
 
     // To the latest connection that is still open; false when there is none.
     bool sendText(const std::string& text);
@@ -38,7 +45,7 @@ public:
     // Closes every open connection from this side.
     void closeAll();
 
-    // Connections accepted since the peer was made.
+    // Connections accepted since the peer was made (those turned away are not).
     int connectionCount() const { return m_connections; }
     int openConnections() const;
     const std::vector<std::string>& received() const { return m_received; }
@@ -58,6 +65,8 @@ private:
     int m_port = 0;
     int m_connections = 0;
     bool m_echo = false;
+    // Empty: every path is accepted.
+    std::string m_onlyPath;
 };
 
 } // namespace zd::test
