@@ -4,7 +4,8 @@
 # program is stopped. A cold run starts on an empty, throwaway local data folder (no database,
 # no preferences: the card import runs); the warm run that follows starts on the same folder
 # again. Prints every run and the median of each kind: the time on the clock and the processor
-# time the program used until then (all its threads), which a busy machine stretches less.
+# time the program used until then (all its threads, those that ended before the line too),
+# which a busy machine stretches less.
 #
 #   bench/startup_time.sh PROGRAM [RUNS]      (RUNS defaults to 5)
 #
@@ -19,36 +20,65 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 readonly marker='[GameClient] Application started'
 readonly limit_s=60
 
-folders=()
-cleanup() {
-    for folder in "${folders[@]}"; do
-        rm -rf -- "$folder"
-    done
-}
-trap cleanup EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/zd-startup.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+readonly output=$work/output found=$work/found release=$work/release times=$work/times
 
-# One start on the given data folder; prints the milliseconds to the marker line. grep reads
-# the program's output in blocks (a shell loop reading line by line would be slower than the
-# program and add its own time) and ends at the first marker.
+# The processor time, in milliseconds, of every child this shell has reaped so far (the
+# shell's `times`, which must run in this shell, not in a subshell).
+reaped_cpu_ms() {
+    awk 'NR == 2 {
+        total = 0
+        for (i = 1; i <= NF; ++i) {
+            split($i, part, "m")
+            sub(/s$/, "", part[2])
+            total += part[1] * 60 + part[2]
+        }
+        printf "%.1f", total * 1000
+    }' "$times"
+}
+
+# One start on the given data folder; prints the milliseconds to the marker line on the clock
+# and of processor time. The processor time is the program's own, read when the shell reaps it:
+# it holds its threads that ended before the line (the audio libraries open on one), which a
+# reading of the live threads would miss. grep reads the program's output in blocks (a shell
+# loop reading line by line would be slower than the program) in a reader of its own, which is
+# reaped only after the program's time is taken, so its own time is not in the figure.
 time_start() {
-    local folder=$1 fd pid started ended cpu_ns
+    local folder=$1 pid reader started ended before after
+    rm -f "$output" "$found" "$release"
+    mkfifo "$output" "$found" "$release"
+    times >"$times"
+    before=$(reaped_cpu_ms)
     started=$EPOCHREALTIME
-    exec {fd}< <(LOCALAPPDATA="$folder" exec "$program" 2>&1)
+    LOCALAPPDATA="$folder" "$program" >"$output" 2>&1 &
     pid=$!
-    if timeout "$limit_s" grep -q -m 1 -F "$marker" <&"$fd"; then
-        ended=$EPOCHREALTIME
-        cpu_ns=$(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }')
-    else
-        ended=""
-    fi
-    kill "$pid" 2>/dev/null || true
-    exec {fd}<&-
+    (
+        if timeout "$limit_s" grep -q -m 1 -F "$marker" <"$output"; then
+            echo found >"$found"
+        else
+            echo missing >"$found"
+        fi
+        read -r _ <"$release"
+    ) &
+    reader=$!
+    local outcome
+    read -r outcome <"$found"
+    ended=$EPOCHREALTIME
+    # Stopped at once, so what it does after the line is not counted, then ended.
+    kill -STOP "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    if [[ -z $ended ]]; then
+    times >"$times"
+    after=$(reaped_cpu_ms)
+    echo >"$release"
+    wait "$reader" 2>/dev/null || true
+    if [[ $outcome != found ]]; then
         echo "no \"$marker\" within ${limit_s} s" >&2
         return 1
     fi
-    awk -v a="$started" -v b="$ended" -v c="$cpu_ns" 'BEGIN { printf "%.1f %.1f\n", (b - a) * 1000, c / 1e6 }'
+    awk -v a="$started" -v b="$ended" -v c="$before" -v d="$after" \
+        'BEGIN { printf "%.1f %.1f\n", (b - a) * 1000, d - c }'
 }
 
 median() {
@@ -60,8 +90,7 @@ warm=()
 cold_cpu=()
 warm_cpu=()
 for ((i = 1; i <= runs; ++i)); do
-    folder=$(mktemp -d "${TMPDIR:-/tmp}/zd-startup.XXXXXX")
-    folders+=("$folder")
+    folder=$(mktemp -d "$work/data.XXXXXX")
     read -r c cc < <(time_start "$folder")
     read -r w wc < <(time_start "$folder")
     cold+=("$c")
