@@ -99,7 +99,8 @@ void MainMenuScreen::fillGlowRings(QPainter& painter, QImage& layer, QPointF cen
     painter.save();
     painter.resetTransform();
     painter.setOpacity(1.0);
-    painter.drawImage(QRectF(box), layer, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    paintMenuInBands(painter, box, kMenuBandRows,
+                     [&] { painter.drawImage(QRectF(box), layer, QRectF(QPointF(0, 0), QSizeF(pixels))); });
     painter.restore();
 }
 
@@ -509,11 +510,11 @@ void MainMenuScreen::hideEvent(QHideEvent* event) {
     m_backgroundController->stop();
 }
 
-void MainMenuScreen::paintEvent(QPaintEvent*) {
+void MainMenuScreen::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintBackground(painter);
+    paintBackground(painter, (QRegion(rect()) - event->region()).isEmpty());
     paintHeader(painter);
     if (showsDevSection()) {
         paintDevHeading(painter);
@@ -556,13 +557,16 @@ void MainMenuScreen::onAmbientFrame() {
     update(ambientRegion());
 }
 
-void MainMenuScreen::paintBackground(QPainter& painter) {
+void MainMenuScreen::paintBackground(QPainter& painter, bool whole) {
+    // A repaint of some parts (a pulse step) draws the background as the rest of the window shows
+    // it; its own slow pulse repaints the whole window once it looks different.
+    if (whole || m_paintedBackgroundTop == 0) {
+        m_paintedBackgroundTop = backgroundTop().rgba();
+    }
     QLinearGradient gradient(0, 0, 0, height());
-    const QColor top = backgroundTop();
-    m_paintedBackgroundTop = top.rgba();
-    gradient.setColorAt(0.0, top);
+    gradient.setColorAt(0.0, QColor::fromRgba(m_paintedBackgroundTop));
     gradient.setColorAt(1.0, QColor::fromRgba(colors::black));
-    painter.fillRect(rect(), gradient);
+    paintMenuInBands(painter, rect(), kMenuBandRows, [&] { painter.fillRect(rect(), gradient); });
 }
 
 void MainMenuScreen::paintHeader(QPainter& painter) {
@@ -609,7 +613,7 @@ void MainMenuScreen::paintHeader(QPainter& painter) {
         painter.setBrush(colorAt(colors::deepPurple.shade(700), 0.6));
         const QRectF rim = badge.adjusted(0.5, 0.5, -0.5, -0.5);
         const double r = std::min(12.0, rim.height() / 2.0);
-        painter.drawRoundedRect(rim, r, r);
+        paintMenuInBands(painter, badge, kMenuShapeBandRows, [&] { painter.drawRoundedRect(rim, r, r); });
         painter.setFont(textFont(l.badgeFont, QFont::Bold, 3.0 * s));
         painter.setPen(QColor::fromRgba(colors::deepPurple.shade(200)));
         // Letter spacing follows the last letter too: shift by half of it to centre the ink.
@@ -696,7 +700,9 @@ void MainMenuScreen::paintCornerGlows(QPainter& painter) {
                                                  }))
                    .first;
     }
-    drawBlurredPicture(painter, kept->second);
+    const BlurredPicture& picture = kept->second;
+    paintMenuInBands(painter, QRect(picture.topLeft, picture.layer.size() * picture.factor), kMenuBandRows,
+                     [&] { drawBlurredPicture(painter, picture); });
     for (MuteToggleButton* toggle : {m_sfxToggle, m_musicToggle}) {
         if (!toggle->isMutedShown()) {
             const QRectF circle(toggle->geometry());

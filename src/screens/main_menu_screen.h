@@ -140,7 +140,8 @@ private:
     QRegion ambientRegion() const;
     void onAmbientFrame();
 
-    void paintBackground(QPainter& painter);
+    // whole: the repaint covers the whole screen.
+    void paintBackground(QPainter& painter, bool whole);
     void paintHeader(QPainter& painter);
     void paintDevHeading(QPainter& painter);
     void paintFooter(QPainter& painter);
@@ -150,7 +151,8 @@ private:
 
     Ticker& m_ticker;
     bool m_isExiting = false;
-    // What the last frame drew, so that a pulse step that looks the same repaints nothing.
+    // What the last frame drew, so that a pulse step that looks the same repaints nothing: the
+    // ambient step, and the background's top colour as the last whole repaint drew it (none yet: 0).
     double m_paintedAmbient = -1.0;
     QRgb m_paintedBackgroundTop = 0;
     Layout m_layout;
