@@ -175,6 +175,9 @@ void MainMenuScreen::initializeAnimations() {
             update();
         }
     });
+    // Between the steps they show, the pulses take no frames.
+    m_ambientController->setLook([](double a) { return std::lround(a * kAmbientSteps); });
+    m_backgroundController->setLook([](double v) { return static_cast<int64_t>(backgroundTopAt(v).rgba()); });
     m_ambientController->repeat(true);
     m_backgroundController->repeat(true);
 
@@ -523,10 +526,11 @@ void MainMenuScreen::paintEvent(QPaintEvent* event) {
     paintCornerGlows(painter);
 }
 
-QColor MainMenuScreen::backgroundTop() const {
-    return mixColors(colors::deepPurple.shade(900), colors::deepPurple.shade(800),
-                     0.3 * m_backgroundController->value());
+QColor MainMenuScreen::backgroundTopAt(double pulse) {
+    return mixColors(colors::deepPurple.shade(900), colors::deepPurple.shade(800), 0.3 * pulse);
 }
+
+QColor MainMenuScreen::backgroundTop() const { return backgroundTopAt(m_backgroundController->value()); }
 
 double MainMenuScreen::shownAmbient() const {
     // The glow changes in steps too small to see between them.

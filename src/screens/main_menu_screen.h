@@ -132,8 +132,9 @@ private:
     void navigateToSplash();
     void toggleMute(bool music);
 
-    // The background's top colour now; it moves with the slow background pulse.
+    // The background's top colour now, and at a value of the slow background pulse.
     QColor backgroundTop() const;
+    static QColor backgroundTopAt(double pulse);
     // The ambient pulse as drawn: in kAmbientSteps steps each way.
     double shownAmbient() const;
     // What the ambient pulse changes: the emblem with its glows and the corners with theirs.

@@ -12,6 +12,7 @@
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/test_support.h"
+#include "widgets/animation_clock.h"
 #include "widgets/ticker.h"
 
 #include <QApplication>
@@ -266,16 +267,29 @@ TEST_F(MainMenuTest, AnEntryLogsItsTitleAndOpensItsRouteOverTheMenu) {
 // no listener of the menu's; back on top the pulses go on.
 TEST_F(MainMenuTest, ACoveredMenuTakesNoFramesAndPulsesAgainWhenUncovered) {
     open("debug");
+    // The pulses take frames only about the steps they show, and wait on timers in between.
+    const auto pulsing = [this] {
+        const QList<AnimationClock*> clocks = menu->findChildren<AnimationClock*>();
+        return std::any_of(clocks.begin(), clocks.end(), [](const AnimationClock* c) { return c->isAnimating(); });
+    };
     advanceTo(1600);
-    ASSERT_TRUE(Ticker::instance().isTicking()) << "the ambient pulses run on the menu";
+    ASSERT_TRUE(pulsing()) << "the ambient pulses run on the menu";
     navigator->pushNamed("/settings");
     advanceTo(3000);
     ASSERT_FALSE(menu->isVisible());
+    EXPECT_FALSE(pulsing()) << "a covered menu's pulses wait for nothing";
     EXPECT_FALSE(Ticker::instance().isTicking()) << "a covered menu takes no frames";
     navigator->pop();
     advanceTo(4000);
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_TRUE(Ticker::instance().isTicking()) << "the pulses go on";
+    EXPECT_TRUE(pulsing()) << "the pulses go on";
+    int tickingMs = 0;
+    for (int ms = 0; ms < 2000; ++ms) {
+        clock.advance(1);
+        tickingMs += Ticker::instance().isTicking() ? 1 : 0;
+    }
+    EXPECT_GT(tickingMs, 0) << "the pulses' steps land on frames";
+    EXPECT_LT(tickingMs, 1000) << "between their steps the pulses take no frames";
 }
 
 TEST_F(MainMenuTest, ReturnToStarsExitsOnceAndHandsOverToTheSplash400MsAfterTheFirstTap) {
