@@ -171,7 +171,7 @@ void MainMenuScreen::initializeAnimations() {
     // The two endless pulses repaint only what they change, and only when it looks different.
     connect(m_ambientController, &AnimationClock::changed, this, [this] { onAmbientFrame(); });
     connect(m_backgroundController, &AnimationClock::changed, this, [this] {
-        if (backgroundTop().rgba() != m_paintedBackgroundTop) {
+        if (backgroundTop().rgba() != m_paintedBackgroundTop.rgba()) {
             update();
         }
     });
@@ -564,11 +564,11 @@ void MainMenuScreen::onAmbientFrame() {
 void MainMenuScreen::paintBackground(QPainter& painter, bool whole) {
     // A repaint of some parts (a pulse step) draws the background as the rest of the window shows
     // it; its own slow pulse repaints the whole window once it looks different.
-    if (whole || m_paintedBackgroundTop == 0) {
-        m_paintedBackgroundTop = backgroundTop().rgba();
+    if (whole || !m_paintedBackgroundTop.isValid()) {
+        m_paintedBackgroundTop = backgroundTop();
     }
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, QColor::fromRgba(m_paintedBackgroundTop));
+    gradient.setColorAt(0.0, m_paintedBackgroundTop);
     gradient.setColorAt(1.0, QColor::fromRgba(colors::black));
     paintMenuInBands(painter, rect(), kMenuBandRows, [&] { painter.fillRect(rect(), gradient); });
 }

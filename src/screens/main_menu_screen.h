@@ -5,6 +5,7 @@
 #include "widgets/animation_clock.h"
 #include "widgets/ticker.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRectF>
 #include <QRegion>
@@ -153,9 +154,9 @@ private:
     Ticker& m_ticker;
     bool m_isExiting = false;
     // What the last frame drew, so that a pulse step that looks the same repaints nothing: the
-    // ambient step, and the background's top colour as the last whole repaint drew it (none yet: 0).
+    // ambient step, and the background's top colour as the last whole repaint drew it (none yet).
     double m_paintedAmbient = -1.0;
-    QRgb m_paintedBackgroundTop = 0;
+    QColor m_paintedBackgroundTop;
     Layout m_layout;
     // The layer the glows are painted through, kept between paints.
     QImage m_glowLayer;
