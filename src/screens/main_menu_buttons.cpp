@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,13 +35,43 @@ void paintPanel(QPainter& painter, const QRectF& rect, double radius, const QBru
     const double r = std::min(radius, std::min(inner.width(), inner.height()) / 2.0);
     painter.setPen(w > 0 ? QPen(border, w) : QPen(Qt::NoPen));
     painter.setBrush(fill);
-    painter.drawRoundedRect(inner, r, r);
+    paintMenuInBands(painter, rect, kMenuShapeBandRows, [&] { painter.drawRoundedRect(inner, r, r); });
 }
 
 // The hover and focus glaze over a panel: the accent once more at a low opacity.
 QColor glaze(const QColor& accent, bool pressed) { return colorAt(accent.rgb(), pressed ? 0.16 : 0.08); }
 
 } // namespace
+
+void paintMenuInBands(QPainter& painter, const QRectF& box, int rows, const std::function<void()>& draw) {
+    const QTransform transform = painter.worldTransform();
+    painter.save();
+    painter.resetTransform();
+    // With no world transform, what lies between the painter's coordinates and the device's.
+    const QTransform toDevice = painter.deviceTransform();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (toDevice.type() > QTransform::TxTranslate || engine == nullptr || rows < 1) {
+        painter.restore();
+        draw();
+        return;
+    }
+    // The box a pixel wider for the smoothed rims, and what of it is being repainted.
+    QRegion parts(transform.mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1));
+    if (const QRegion repainted = engine->systemClip(); !repainted.isEmpty()) {
+        parts &= repainted.translated(-qRound(toDevice.dx()), -qRound(toDevice.dy()));
+    }
+    for (const QRect& part : parts) {
+        for (int top = part.top(); top <= part.bottom(); top += rows) {
+            const QRect band(part.left(), top, part.width(), std::min(rows, part.bottom() + 1 - top));
+            painter.save();
+            painter.setClipRect(band, Qt::IntersectClip);
+            painter.setWorldTransform(transform);
+            draw();
+            painter.restore();
+        }
+    }
+    painter.restore();
+}
 
 MenuButtonColors MenuButtonColors::forAccent(QRgb accent) {
     return {colorAt(accent, 0.2),     colorAt(accent, 0.5), QColor::fromRgba(accent),
@@ -130,7 +161,8 @@ void MenuEntryButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(glaze(m_colors.icon, isDown()));
         const QRectF inner = box.adjusted(border, border, -border, -border);
-        painter.drawRoundedRect(inner, std::max(0.0, radius - border), std::max(0.0, radius - border));
+        const double r = std::max(0.0, radius - border);
+        paintMenuInBands(painter, inner, kMenuShapeBandRows, [&] { painter.drawRoundedRect(inner, r, r); });
     }
 
     const double padding = 20.0 * s;
@@ -198,7 +230,8 @@ void CompactMenuButton::paintEvent(QPaintEvent*) {
     if (highlighted() || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(glaze(accent, isDown()));
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        paintMenuInBands(painter, box, kMenuShapeBandRows,
+                         [&] { painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1); });
     }
     const double iconSize = std::clamp(24.0 * s, 16.0, 24.0);
     const QFont labelFont = menuFont(std::clamp(12.0 * s, 9.0, 12.0), QFont::Bold);
@@ -250,7 +283,9 @@ void ReturnToStarsButton::paintEvent(QPaintEvent*) {
     if (highlighted() || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(glaze(QColor::fromRgba(MaterialColors::deepPurple.shade(300)), isDown()));
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, box.height() / 2 - 1);
+        paintMenuInBands(painter, box, kMenuShapeBandRows, [&] {
+            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, box.height() / 2 - 1);
+        });
     }
     const QRectF glyphBox(14.0, box.center().y() - 9.0, 18.0, 18.0);
     MaterialIcons::paint(painter, MaterialIcons::nightlightRound, glyphBox, 18.0,
@@ -303,11 +338,11 @@ void MuteToggleButton::paintEvent(QPaintEvent*) {
     const QRectF circle = box.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(highlighted() ? QColor(border.rgb()) : border, 1.0));
     painter.setBrush(fill);
-    painter.drawEllipse(circle);
+    paintMenuInBands(painter, box, kMenuShapeBandRows, [&] { painter.drawEllipse(circle); });
     if (highlighted() || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(glaze(QColor(border.rgb()), isDown()));
-        painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+        paintMenuInBands(painter, box, kMenuShapeBandRows, [&] { painter.drawEllipse(circle.adjusted(1, 1, -1, -1)); });
     }
     const QColor icon = m_muted
                             ? QColor::fromRgba(MaterialColors::grey.shade(500))

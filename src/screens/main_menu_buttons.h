@@ -5,7 +5,23 @@
 #include <QRgb>
 #include <QSizeF>
 
+#include <functional>
+
+class QPainter;
+class QRectF;
+
 namespace zd {
+
+// Qt's raster engine hands a blend of 96 spans or more to its worker threads and waits for them:
+// a gradient or a picture that reaches that many rows, or a smoothed shape of a few dozen rows
+// (its rims take several spans a row). For the small parts a pulse step of the menu repaints,
+// waking them costs far more than the blend. paintMenuInBands paints the same pixels band by
+// band instead: it runs draw once for each band of at most `rows` rows of each part of what is
+// being repainted within box (in the painter's coordinates), under a clip to that band.
+constexpr int kMenuBandRows = 64;
+// Rows for a smoothed shape, whose curved rims take a span for each pixel of another coverage.
+constexpr int kMenuShapeBandRows = 16;
+void paintMenuInBands(QPainter& painter, const QRectF& box, int rows, const std::function<void()>& draw);
 
 // The colours of a menu button: by default all from one accent (filled at 20 %, bordered at
 // 50 %, icon and title in the accent, the subtitle at 70 % and the chevron at 50 %).

@@ -99,7 +99,8 @@ void MainMenuScreen::fillGlowRings(QPainter& painter, QImage& layer, QPointF cen
     painter.save();
     painter.resetTransform();
     painter.setOpacity(1.0);
-    painter.drawImage(QRectF(box), layer, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    paintMenuInBands(painter, box, kMenuBandRows,
+                     [&] { painter.drawImage(QRectF(box), layer, QRectF(QPointF(0, 0), QSizeF(pixels))); });
     painter.restore();
 }
 
@@ -170,10 +171,13 @@ void MainMenuScreen::initializeAnimations() {
     // The two endless pulses repaint only what they change, and only when it looks different.
     connect(m_ambientController, &AnimationClock::changed, this, [this] { onAmbientFrame(); });
     connect(m_backgroundController, &AnimationClock::changed, this, [this] {
-        if (backgroundTop().rgba() != m_paintedBackgroundTop) {
+        if (backgroundTop().rgba() != m_paintedBackgroundTop.rgba()) {
             update();
         }
     });
+    // Between the steps they show, the pulses take no frames.
+    m_ambientController->setLook([](double a) { return std::lround(a * kAmbientSteps); });
+    m_backgroundController->setLook([](double v) { return static_cast<int64_t>(backgroundTopAt(v).rgba()); });
     m_ambientController->repeat(true);
     m_backgroundController->repeat(true);
 
@@ -509,11 +513,11 @@ void MainMenuScreen::hideEvent(QHideEvent* event) {
     m_backgroundController->stop();
 }
 
-void MainMenuScreen::paintEvent(QPaintEvent*) {
+void MainMenuScreen::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintBackground(painter);
+    paintBackground(painter, (QRegion(rect()) - event->region()).isEmpty());
     paintHeader(painter);
     if (showsDevSection()) {
         paintDevHeading(painter);
@@ -522,10 +526,11 @@ void MainMenuScreen::paintEvent(QPaintEvent*) {
     paintCornerGlows(painter);
 }
 
-QColor MainMenuScreen::backgroundTop() const {
-    return mixColors(colors::deepPurple.shade(900), colors::deepPurple.shade(800),
-                     0.3 * m_backgroundController->value());
+QColor MainMenuScreen::backgroundTopAt(double pulse) {
+    return mixColors(colors::deepPurple.shade(900), colors::deepPurple.shade(800), 0.3 * pulse);
 }
+
+QColor MainMenuScreen::backgroundTop() const { return backgroundTopAt(m_backgroundController->value()); }
 
 double MainMenuScreen::shownAmbient() const {
     // The glow changes in steps too small to see between them.
@@ -556,13 +561,16 @@ void MainMenuScreen::onAmbientFrame() {
     update(ambientRegion());
 }
 
-void MainMenuScreen::paintBackground(QPainter& painter) {
+void MainMenuScreen::paintBackground(QPainter& painter, bool whole) {
+    // A repaint of some parts (a pulse step) draws the background as the rest of the window shows
+    // it; its own slow pulse repaints the whole window once it looks different.
+    if (whole || !m_paintedBackgroundTop.isValid()) {
+        m_paintedBackgroundTop = backgroundTop();
+    }
     QLinearGradient gradient(0, 0, 0, height());
-    const QColor top = backgroundTop();
-    m_paintedBackgroundTop = top.rgba();
-    gradient.setColorAt(0.0, top);
+    gradient.setColorAt(0.0, m_paintedBackgroundTop);
     gradient.setColorAt(1.0, QColor::fromRgba(colors::black));
-    painter.fillRect(rect(), gradient);
+    paintMenuInBands(painter, rect(), kMenuBandRows, [&] { painter.fillRect(rect(), gradient); });
 }
 
 void MainMenuScreen::paintHeader(QPainter& painter) {
@@ -609,7 +617,7 @@ void MainMenuScreen::paintHeader(QPainter& painter) {
         painter.setBrush(colorAt(colors::deepPurple.shade(700), 0.6));
         const QRectF rim = badge.adjusted(0.5, 0.5, -0.5, -0.5);
         const double r = std::min(12.0, rim.height() / 2.0);
-        painter.drawRoundedRect(rim, r, r);
+        paintMenuInBands(painter, badge, kMenuShapeBandRows, [&] { painter.drawRoundedRect(rim, r, r); });
         painter.setFont(textFont(l.badgeFont, QFont::Bold, 3.0 * s));
         painter.setPen(QColor::fromRgba(colors::deepPurple.shade(200)));
         // Letter spacing follows the last letter too: shift by half of it to centre the ink.
@@ -696,7 +704,9 @@ void MainMenuScreen::paintCornerGlows(QPainter& painter) {
                                                  }))
                    .first;
     }
-    drawBlurredPicture(painter, kept->second);
+    const BlurredPicture& picture = kept->second;
+    paintMenuInBands(painter, QRect(picture.topLeft, picture.layer.size() * picture.factor), kMenuBandRows,
+                     [&] { drawBlurredPicture(painter, picture); });
     for (MuteToggleButton* toggle : {m_sfxToggle, m_musicToggle}) {
         if (!toggle->isMutedShown()) {
             const QRectF circle(toggle->geometry());

@@ -5,6 +5,7 @@
 #include "widgets/animation_clock.h"
 #include "widgets/ticker.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRectF>
 #include <QRegion>
@@ -132,15 +133,17 @@ private:
     void navigateToSplash();
     void toggleMute(bool music);
 
-    // The background's top colour now; it moves with the slow background pulse.
+    // The background's top colour now, and at a value of the slow background pulse.
     QColor backgroundTop() const;
+    static QColor backgroundTopAt(double pulse);
     // The ambient pulse as drawn: in kAmbientSteps steps each way.
     double shownAmbient() const;
     // What the ambient pulse changes: the emblem with its glows and the corners with theirs.
     QRegion ambientRegion() const;
     void onAmbientFrame();
 
-    void paintBackground(QPainter& painter);
+    // whole: the repaint covers the whole screen.
+    void paintBackground(QPainter& painter, bool whole);
     void paintHeader(QPainter& painter);
     void paintDevHeading(QPainter& painter);
     void paintFooter(QPainter& painter);
@@ -150,9 +153,10 @@ private:
 
     Ticker& m_ticker;
     bool m_isExiting = false;
-    // What the last frame drew, so that a pulse step that looks the same repaints nothing.
+    // What the last frame drew, so that a pulse step that looks the same repaints nothing: the
+    // ambient step, and the background's top colour as the last whole repaint drew it (none yet).
     double m_paintedAmbient = -1.0;
-    QRgb m_paintedBackgroundTop = 0;
+    QColor m_paintedBackgroundTop;
     Layout m_layout;
     // The layer the glows are painted through, kept between paints.
     QImage m_glowLayer;

@@ -12,6 +12,7 @@
 #include "support/manual_clock.h"
 #include "support/recorded_management_log.h"
 #include "support/test_support.h"
+#include "widgets/animation_clock.h"
 #include "widgets/ticker.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -265,16 +267,29 @@ TEST_F(MainMenuTest, AnEntryLogsItsTitleAndOpensItsRouteOverTheMenu) {
 // no listener of the menu's; back on top the pulses go on.
 TEST_F(MainMenuTest, ACoveredMenuTakesNoFramesAndPulsesAgainWhenUncovered) {
     open("debug");
+    // The pulses take frames only about the steps they show, and wait on timers in between.
+    const auto pulsing = [this] {
+        const QList<AnimationClock*> clocks = menu->findChildren<AnimationClock*>();
+        return std::any_of(clocks.begin(), clocks.end(), [](const AnimationClock* c) { return c->isAnimating(); });
+    };
     advanceTo(1600);
-    ASSERT_TRUE(Ticker::instance().isTicking()) << "the ambient pulses run on the menu";
+    ASSERT_TRUE(pulsing()) << "the ambient pulses run on the menu";
     navigator->pushNamed("/settings");
     advanceTo(3000);
     ASSERT_FALSE(menu->isVisible());
+    EXPECT_FALSE(pulsing()) << "a covered menu's pulses wait for nothing";
     EXPECT_FALSE(Ticker::instance().isTicking()) << "a covered menu takes no frames";
     navigator->pop();
     advanceTo(4000);
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_TRUE(Ticker::instance().isTicking()) << "the pulses go on";
+    EXPECT_TRUE(pulsing()) << "the pulses go on";
+    int tickingMs = 0;
+    for (int ms = 0; ms < 2000; ++ms) {
+        clock.advance(1);
+        tickingMs += Ticker::instance().isTicking() ? 1 : 0;
+    }
+    EXPECT_GT(tickingMs, 0) << "the pulses' steps land on frames";
+    EXPECT_LT(tickingMs, 1000) << "between their steps the pulses take no frames";
 }
 
 TEST_F(MainMenuTest, ReturnToStarsExitsOnceAndHandsOverToTheSplash400MsAfterTheFirstTap) {
@@ -502,6 +517,146 @@ TEST_F(MainMenuTest, RendersTheGradientEmblemTitleTintedEntriesAndCorners) {
         EXPECT_TRUE(anyPixel(shot, menu->musicToggle()->geometry(), lit)) << "the music toggle";
         EXPECT_EQ(anyPixel(shot, menu->badgeBox().toRect(), pale), c.mode == std::string("demo")) << "the badge";
         navigator.reset();
+    }
+}
+
+TEST_F(MainMenuTest, ARepaintOfSomePartsDrawsThemAsTheWholeMenuShowsThem) {
+    open("demo", {1280, 720});
+    advanceTo(clock.now() + 1800);
+    const QImage whole = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Parts of what a pulse step repaints, their edges off the bands' rows: the emblem and title,
+    // the pill and the two toggles beside each other, and a stretch of the column with its entries.
+    const QRect emblem = menu->emblemBox().toAlignedRect().adjusted(-97, -41, 97, 143);
+    const QRegion corners =
+        QRegion(menu->returnButton()->geometry().adjusted(-29, -31, 29, 31)) +
+        QRegion(menu->sfxToggle()->geometry().united(menu->musicToggle()->geometry()).adjusted(-31, -31, 31, 31));
+    const QRect column(menu->entryButtons()[1]->geometry().left() - 13, menu->entryButtons()[1]->geometry().top() + 7,
+                       200, 151);
+    for (const QRegion& region : {QRegion(emblem), corners + emblem, corners + emblem + column}) {
+        SCOPED_TRACE(region.rectCount());
+        QImage part(whole.size(), QImage::Format_RGB32);
+        part.fill(QColor(0, 255, 0));
+        // The region's box lands at the offset given.
+        menu->render(&part, region.boundingRect().topLeft(), region);
+        int wrong = 0;
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb expected = region.contains(QPoint(x, y)) ? whole.pixel(x, y) : qRgb(0, 255, 0);
+                wrong += part.pixel(x, y) != expected ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels that differ from the whole menu, or were painted outside the parts";
+    }
+}
+
+TEST_F(MainMenuTest, TheWindowShowsWhatTheMenuDrawsWholeFrameAfterFrameOfThePulses) {
+    open("demo", {1280, 720});
+    advanceTo(clock.now() + 1800);
+    QCoreApplication::processEvents();
+    QScreen* screen = navigator->screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect place(menu->mapTo(navigator.get(), QPoint(0, 0)), menu->size());
+    // The pulses' steps repaint parts of the window over what it showed; the window must show
+    // what a whole repaint of the menu draws at each step.
+    for (int frame = 0; frame < 24; ++frame) {
+        SCOPED_TRACE(frame);
+        clock.advance(3 * kFrameMs);
+        // What the frames marked for repainting is painted now, not on the window's next update
+        // request, which the platform times on the real clock.
+        navigator->repaint(QRect(0, 0, 1, 1));
+        const QImage shown = screen->grabWindow(navigator->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QImage drawn(menu->size(), shown.format());
+        menu->render(&drawn);
+        const QImage seen = shown.copy(place);
+        int wrong = 0;
+        QRect where;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (seen.pixel(x, y) != drawn.pixel(x, y)) {
+                    ++wrong;
+                    where |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        ASSERT_EQ(wrong, 0) << "pixels the window shows otherwise, within " << where.x() << ", " << where.y() << " "
+                            << where.width() << " x " << where.height();
+    }
+}
+
+TEST(MainMenuBandsTest, PaintingInBandsDrawsThePixelsOfPaintingWhole) {
+    QImage picture(23, 37, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qPremultiply(qRgba(x * 11, y * 7, 200, (x * y * 5) % 256)));
+        }
+    }
+    struct Shape {
+        const char* what;
+        QRectF box;
+        std::function<void(QPainter&)> draw;
+    };
+    const std::vector<Shape> shapes{
+        {"a gradient", QRectF(0, 0, 300, 260),
+         [](QPainter& p) {
+             QLinearGradient g(0, 0, 0, 260);
+             g.setColorAt(0, QColor(0x31, 0x1B, 0x92));
+             g.setColorAt(1, Qt::black);
+             p.fillRect(QRectF(0, 0, 300, 260), g);
+         }},
+        {"a smoothed rim", QRectF(10.5, 20.25, 270, 150),
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(179, 157, 219, 140), 2.0));
+             p.setBrush(QColor(103, 58, 183, 60));
+             p.drawRoundedRect(QRectF(11.5, 21.25, 268, 148), 20, 20);
+         }},
+        {"a circle of a slanted gradient", QRectF(40.3, 30.7, 120, 120),
+         [](QPainter& p) {
+             QLinearGradient g(40, 30, 160, 150);
+             g.setColorAt(0, QColor(49, 27, 146, 150));
+             g.setColorAt(1, QColor(0, 0, 0, 100));
+             p.setPen(QPen(QColor(149, 117, 205, 100), 1.0));
+             p.setBrush(g);
+             p.drawEllipse(QRectF(40.8, 31.2, 119, 119));
+         }},
+        {"a stretched picture", QRectF(5, 9, 230, 222),
+         [&picture](QPainter& p) {
+             p.setRenderHint(QPainter::SmoothPixmapTransform);
+             p.drawImage(QRectF(5, 9, 230, 222), picture);
+         }},
+    };
+    const std::vector<QTransform> transforms{QTransform(), QTransform::fromTranslate(17, 3).scale(0.75, 0.75)};
+    for (const Shape& shape : shapes) {
+        for (const QTransform& transform : transforms) {
+            for (const int rows : {kMenuShapeBandRows, 7, kMenuBandRows}) {
+                SCOPED_TRACE(std::string(shape.what) + ", " + std::to_string(rows) + " rows" +
+                             (transform.isIdentity() ? "" : ", scaled"));
+                const auto paint = [&](bool banded) {
+                    QImage image(320, 280, QImage::Format_RGB32);
+                    image.fill(QColor(20, 10, 40));
+                    QPainter p(&image);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.setClipRect(QRect(3, 2, 290, 251));
+                    p.setTransform(transform);
+                    p.setOpacity(0.8);
+                    const QRegion clip = p.clipRegion();
+                    if (banded) {
+                        paintMenuInBands(p, shape.box, rows, [&] { shape.draw(p); });
+                    } else {
+                        shape.draw(p);
+                    }
+                    // The painter's state is as it was.
+                    EXPECT_EQ(p.transform(), transform);
+                    EXPECT_EQ(p.clipRegion(), clip);
+                    EXPECT_EQ(p.opacity(), 0.8);
+                    return image;
+                };
+                const QImage whole = paint(false);
+                QImage blank(whole.size(), whole.format());
+                blank.fill(QColor(20, 10, 40));
+                ASSERT_NE(whole, blank) << "the shape shows";
+                EXPECT_EQ(paint(true), whole);
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,62 @@ TEST_F(ManualTicker, StopHoldsTheValueAndResetReturnsToZero) {
     animation.forward();
     clock.advance(200);
     EXPECT_DOUBLE_EQ(animation.value(), 0.2);
+}
+
+// Under a look, a repeating clock tells of the changes of its look on the frames a clock without
+// one shows them on, with the values of those frames, sleeps between them and wakes no more
+// once stopped.
+TEST_F(ManualTicker, AClockUnderALookTellsOfItsChangesOnTheirFramesAndSleepsBetweenThem) {
+    const AnimationClock::Look look = [](double value) { return std::lround(value * 4); };
+    struct Told {
+        int64_t atMs;
+        double value;
+        bool operator==(const Told&) const = default;
+    };
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "forwards and back" : "wrapping");
+        // The clock without a look, frame by frame; its frames where the look changes.
+        std::vector<Told> expected;
+        {
+            AnimationClock plain(milliseconds(400));
+            int64_t shown = -1;
+            const int64_t start = clock.now();
+            QObject::connect(&plain, &AnimationClock::changed, [&] {
+                if (look(plain.value()) != shown) {
+                    shown = look(plain.value());
+                    expected.push_back({clock.now() - start, plain.value()});
+                }
+            });
+            plain.repeat(reverse);
+            clock.advance(1000);
+        }
+        ASSERT_GE(expected.size(), 8u);
+
+        AnimationClock looked(milliseconds(400));
+        looked.setLook(look);
+        std::vector<Told> told;
+        const int64_t start = clock.now();
+        QObject::connect(&looked, &AnimationClock::changed, [&] {
+            told.push_back({clock.now() - start, looked.value()});
+        });
+        looked.repeat(reverse);
+        int tickingMs = 0;
+        for (int ms = 0; ms < 1000; ++ms) {
+            clock.advance(1);
+            tickingMs += ticker().isTicking() ? 1 : 0;
+            ASSERT_TRUE(looked.isAnimating()) << ms;
+        }
+        EXPECT_EQ(told, expected);
+        // About a frame for each change: the ticker sleeps in between.
+        EXPECT_LE(tickingMs, 2 * 10 * static_cast<int>(told.size() + 1));
+
+        looked.stop();
+        EXPECT_FALSE(looked.isAnimating());
+        const size_t changes = told.size();
+        clock.advance(1000);
+        EXPECT_EQ(told.size(), changes);
+        EXPECT_FALSE(ticker().isTicking());
+    }
 }
 
 TEST_F(ManualTicker, IntervalAnimationsHoldTheirEndsOutsideTheirInterval) {
