@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -27,6 +28,12 @@ ScriptedPeer::~ScriptedPeer() {
 }
 
 std::string ScriptedPeer::url() const { return "ws://127.0.0.1:" + std::to_string(m_port); }
+
+std::string ScriptedPeer::ownUrl() {
+    const std::string path = "/peer-" + std::to_string(QCoreApplication::applicationPid());
+    acceptOnlyPath(path);
+    return url() + path;
+}
 
 void ScriptedPeer::listen() {
     // Loopback only: a test never listens on another address.

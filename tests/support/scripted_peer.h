@@ -38,6 +38,10 @@ public:
     // given up and taken by this peer): a test that hands its program url() + a path of its own
     // hears that program only.
     void acceptOnlyPath(std::string path) { m_onlyPath = std::move(path); }
+    // The url to hand the program under test so that the peer hears it only: url() plus a path of
+    // this process's own ("/peer-<process id>"), which from now on is the only path accepted. Call
+    // it before the event loop runs again after the peer is made.
+    std::string ownUrl();
 
     // To the latest connection that is still open; false when there is none.
     bool sendText(const std::string& text);

@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ Step acceptAgain() {
 }
 Step connectExpecting(bool autoReconnect, bool opened) {
     return [=](PeerRun& run) {
-        EXPECT_EQ(test::runTask(run.connection.connect(run.peer.url(), autoReconnect), kLimit), opened);
+        EXPECT_EQ(test::runTask(run.connection.connect(run.peer.ownUrl(), autoReconnect), kLimit), opened);
     };
 }
 // Moves the clock past a pause, then waits for the attempt it starts to end.
@@ -245,15 +246,45 @@ TEST(GameConnection, ConnectWhileConnectingYieldsFalseAndWhileConnectedTrue) {
     std::optional<bool> first;
     std::exception_ptr error;
     bool finished = false;
-    auto running = test::detail::capture(connection.connect(peer.url()), &first, &error, &finished);
+    auto running = test::detail::capture(connection.connect(peer.ownUrl()), &first, &error, &finished);
     EXPECT_EQ(connection.state(), ConnectionState::connecting);
-    EXPECT_FALSE(test::runTask(connection.connect(peer.url()), kLimit));
+    EXPECT_FALSE(test::runTask(connection.connect(peer.ownUrl()), kLimit));
     ASSERT_TRUE(test::spinUntil([&] { return finished; }, kLimit));
     EXPECT_EQ(first, true);
-    EXPECT_TRUE(test::runTask(connection.connect(peer.url()), kLimit));
+    EXPECT_TRUE(test::runTask(connection.connect(peer.ownUrl()), kLimit));
     EXPECT_EQ(countOf(log.lines(), "[GameConnection] Already connected or connecting"), 2u);
     EXPECT_TRUE(peer.waitForConnections(1));
     drainEvents();
+    EXPECT_EQ(peer.connectionCount(), 1);
+}
+
+// A peer handed out by its own url hears only the client that dials that url: another program's
+// client on the same port, asking for another path, is closed at once and leaves no trace.
+TEST(GameConnection, ThePeersOwnUrlIsTheOnlyOneItHears) {
+    ScriptedPeer peer;
+    const std::string own = peer.ownUrl();
+    ASSERT_EQ(own.rfind(peer.url() + "/", 0), 0u) << own;
+    for (const std::string& stray :
+         {peer.url(), peer.url() + "/", peer.url() + "/elsewhere", own + "/deeper", own.substr(0, own.size() - 1)}) {
+        SCOPED_TRACE(stray);
+        QWebSocket other;
+        bool closed = false;
+        QObject::connect(&other, &QWebSocket::connected, [&other] { other.sendTextMessage("{\"type\":\"ping\"}"); });
+        QObject::connect(&other, &QWebSocket::disconnected, [&closed] { closed = true; });
+        other.open(QUrl(QString::fromStdString(stray)));
+        ASSERT_TRUE(test::spinUntil([&] { return closed; }, kLimit)) << "the stray client is closed";
+        drainEvents();
+        EXPECT_EQ(peer.connectionCount(), 0);
+        EXPECT_EQ(peer.openConnections(), 0);
+        EXPECT_TRUE(peer.received().empty());
+        EXPECT_FALSE(peer.sendText("{}")) << "nothing is sent to it";
+    }
+    ManualClock clock;
+    GameConnection connection(clock);
+    ASSERT_TRUE(test::runTask(connection.connect(own), kLimit));
+    EXPECT_TRUE(peer.waitForConnections(1));
+    connection.send(GameActionMessage::endPhase());
+    EXPECT_TRUE(peer.waitForReceived(1)) << "what the own client sends is recorded";
     EXPECT_EQ(peer.connectionCount(), 1);
 }
 
@@ -301,7 +332,7 @@ struct Connected {
 
     Connected() {
         heard.attach(*connection);
-        EXPECT_TRUE(test::runTask(connection->connect(peer.url()), kLimit));
+        EXPECT_TRUE(test::runTask(connection->connect(peer.ownUrl()), kLimit));
         EXPECT_TRUE(peer.waitForConnections(1));
         EXPECT_TRUE(test::spinUntil([&] { return peer.openConnections() == 1; }, kLimit));
     }
@@ -406,7 +437,7 @@ TEST(GameConnection, PingsEveryFifteenSecondsOnlyWhileConnected) {
     pair.connection->disconnect();
     pair.peer.setRefusing(true);
     LogCapture log;
-    EXPECT_TRUE(test::runTask(pair.connection->connect(pair.peer.url(), true), kLimit) == false);
+    EXPECT_TRUE(test::runTask(pair.connection->connect(pair.peer.ownUrl(), true), kLimit) == false);
     EXPECT_EQ(pair.connection->state(), ConnectionState::reconnecting);
     pair.clock.advance(GameConnection::kPingIntervalMs * 3);
     drainEvents();
@@ -449,7 +480,7 @@ TEST(GameConnection, CanBeDestroyedFromInsideItsCallbacks) {
     {
         Connected pair;
         pair.connection->disconnect();
-        EXPECT_TRUE(test::runTask(pair.connection->connect(pair.peer.url(), true), kLimit));
+        EXPECT_TRUE(test::runTask(pair.connection->connect(pair.peer.ownUrl(), true), kLimit));
         pair.connection->onDisconnected = [&](const std::string&) { pair.connection.reset(); };
         pair.peer.closeAll();
         ASSERT_TRUE(test::spinUntil([&] { return pair.connection == nullptr; }, kLimit));

@@ -291,9 +291,9 @@ protected:
     std::unique_ptr<MultiplayerGameSession> clientOf(test::ScriptedPeer& peer, bool online = false,
                                                      std::optional<int64_t> deckId = std::nullopt) {
         auto connection = std::make_unique<GameConnection>();
-        EXPECT_TRUE(runTask(connection->connect(peer.url())));
+        EXPECT_TRUE(runTask(connection->connect(peer.ownUrl())));
         EXPECT_TRUE(peer.waitForConnections(1));
-        GameModeConfig config = online ? GameModeConfig::online(std::string("Me"), 2, peer.url())
+        GameModeConfig config = online ? GameModeConfig::online(std::string("Me"), 2, peer.ownUrl())
                                        : GameModeConfig::lanClient(std::string("Guest"), std::string("Host"));
         return std::make_unique<MultiplayerGameSession>(
             MultiplayerGameSession::Arguments{.config = config, .connection = std::move(connection), .deckId = deckId});
@@ -476,8 +476,8 @@ TEST_F(ScriptedHostTest, PlayerReadyCarriesTheSavedDeck) {
         LogCapture log;
         test::ScriptedPeer peer;
         auto connection = std::make_unique<GameConnection>();
-        ASSERT_TRUE(runTask(connection->connect(peer.url())));
-        MultiplayerGameSession session({.config = GameModeConfig::online(std::string("Me"), 1, peer.url()),
+        ASSERT_TRUE(runTask(connection->connect(peer.ownUrl())));
+        MultiplayerGameSession session({.config = GameModeConfig::online(std::string("Me"), 1, peer.ownUrl()),
                                         .connection = std::move(connection),
                                         .deckId = c.deckId,
                                         .castleCardId = c.castleOverride});

@@ -85,7 +85,7 @@ TEST(GameServerJoin, TheFirstAnswerSettlesTheJoin) {
         test::ScriptedPeer peer;
         test::ManualClock clock;
         LogCapture log;
-        RunningJoin join(peer.url(), clock);
+        RunningJoin join(peer.ownUrl(), clock);
         ASSERT_TRUE(peer.waitForReceived(1));
         EXPECT_TRUE(sentTheJoin(peer)) << peer.received()[0];
         EXPECT_TRUE(log.contains("[LobbyHost] Sending JoinRequest for room room-7"));
@@ -118,7 +118,7 @@ TEST(GameServerJoin, ASilentRoomFailsAfterTenSecondsAndALateAnswerFindsItClosed)
     test::ScriptedPeer peer;
     test::ManualClock clock;
     LogCapture log;
-    RunningJoin join(peer.url(), clock);
+    RunningJoin join(peer.ownUrl(), clock);
     ASSERT_TRUE(peer.waitForReceived(1));
     clock.advance(kGameServerAnswerWaitMs - 100);
     spinUntil([] { return false; }, std::chrono::milliseconds(50));
@@ -138,7 +138,7 @@ TEST(GameServerJoin, ARefusedConnectionLeavesNoSocketTryingAgain) {
     test::ScriptedPeer peer;
     peer.setRefusing(true);
     test::ManualClock clock;
-    RunningJoin join(peer.url(), clock);
+    RunningJoin join(peer.ownUrl(), clock);
     ASSERT_TRUE(spinUntil([&join] { return join.finished; }));
     EXPECT_EQ(join.errorText(), "Failed to connect to game server");
     // The port comes back: a connection still reconnecting would reach it now.
@@ -162,7 +162,7 @@ TEST(GameServerJoin, TheOwnerGoingEndsTheJoinAndNothingOfItFiresLater) {
         auto clock = std::make_unique<test::ManualClock>();
         auto owner = std::make_unique<QObject>();
         LogCapture log;
-        RunningJoin join(peer.url(), *clock, owner.get());
+        RunningJoin join(peer.ownUrl(), *clock, owner.get());
         if (!row.whileOpening) {
             ASSERT_TRUE(peer.waitForReceived(1));
         }

@@ -268,7 +268,7 @@ public:
         server.push("POST /api/lobbies/l1/join", 200,
                     Json{{"lobbyId", "l1"},
                          {"gameToken", "tok-2"},
-                         {"gameServerUrl", peer.url()},
+                         {"gameServerUrl", peerUrl},
                          {"roomId", "room-1"},
                          {"opponentUsername", "hostess"},
                          {"playerNumber", 2}}
@@ -282,6 +282,8 @@ public:
 
     LobbyScriptServer server;
     test::ScriptedPeer peer;
+    // Set as the peer is made, so that it hears this screen only from the start.
+    const std::string peerUrl = peer.ownUrl();
     test::ManualClock clock;
     test::TempDataFolder dataFolder;
     std::unique_ptr<Navigator> navigator;
@@ -729,7 +731,7 @@ TEST_F(LobbyBrowserScriptedTest, LeavingBeforeTheLobbyAnswersFinishesTheClaimBut
     server.push("POST /api/lobbies/l1/join", 200,
                 Json{{"lobbyId", "l1"},
                      {"gameToken", "tok-2"},
-                     {"gameServerUrl", peer.url()},
+                     {"gameServerUrl", peerUrl},
                      {"roomId", "room-1"},
                      {"opponentUsername", "hostess"},
                      {"playerNumber", 2}}

@@ -247,7 +247,7 @@ struct Scene {
     }
     // Opens the screen and lets the peer accept the host into the room.
     LobbyHostScreen* openJoined() {
-        pushCreated("l1", peer.url());
+        pushCreated("l1", peerUrl);
         LobbyHostScreen* screen = open();
         EXPECT_TRUE(peer.waitForReceived(1));
         peer.sendText(R"({"type":"join_accepted","player_number":1,"room_id":"room-1"})");
@@ -265,6 +265,8 @@ struct Scene {
     test::TempDataFolder dataFolder;
     test::ScriptedHttpResponder responder;
     test::ScriptedPeer peer;
+    // Set as the peer is made, so that it hears this screen only from the start.
+    const std::string peerUrl = peer.ownUrl();
     test::ManualClock clock;
     std::unique_ptr<Navigator> navigator;
 };
@@ -395,7 +397,7 @@ TEST_F(LobbyHostScriptedTest, FailuresShowTheirTextAndRetryStartsOverWithoutTheO
         if (row.fault == Fault::createRefused) {
             scene.responder.push(404, R"({"error":"Deck not found"})");
         } else {
-            scene.pushCreated("l1", server.url());
+            scene.pushCreated("l1", scene.peerUrl);
         }
         server.setRefusing(row.fault == Fault::refusingPort);
         LobbyHostScreen* screen = scene.open();
@@ -434,8 +436,8 @@ TEST_F(LobbyHostScriptedTest, FailuresShowTheirTextAndRetryStartsOverWithoutTheO
 
         // Retry: the lobby of the failed attempt is cancelled (its reply is not read), then a new
         // one is created.
-        scene.pushCreated("l2", server.url());
-        scene.pushCreated("l2", server.url());
+        scene.pushCreated("l2", scene.peerUrl);
+        scene.pushCreated("l2", scene.peerUrl);
         shownChild<QPushButton>(screen, "retryButton")->click();
         ASSERT_TRUE(spinUntil([&scene] { return scene.requestsTo("POST", "/api/lobbies") == 2; }));
         if (row.fault == Fault::createRefused) {

@@ -764,6 +764,7 @@ TEST_F(OnlineScreenTest, TheRatingIsReadTwoSecondsAfterTheEndAndShownOnTheBanner
 class LostConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        const std::string url = peer.ownUrl();
         freshMatchSettings();
         navigator = std::make_unique<Navigator>();
         navigator->resize(1280, 800);
@@ -771,9 +772,9 @@ protected:
         navigator->pushNamed("/main-menu");
         navigator->show();
         auto connection = std::make_unique<GameConnection>();
-        ASSERT_TRUE(runTask(connection->connect(peer.url(), true)));
+        ASSERT_TRUE(runTask(connection->connect(url, true)));
         screen = new MultiplayerGameScreen(
-            {.config = GameModeConfig::online(std::string("hostess"), 1, peer.url()),
+            {.config = GameModeConfig::online(std::string("hostess"), 1, url),
              .connection = std::move(connection)},
             {.rejoin = JoinRequestFields{"hostess", "1.0.0", std::string("token-1"), std::string("room-1")},
              .timers = &clock});

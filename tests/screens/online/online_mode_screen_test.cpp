@@ -514,6 +514,8 @@ public:
     test::TempDataFolder dataFolder;
     test::ScriptedHttpResponder responder;
     test::ScriptedPeer peer;
+    // Set as the peer is made, so that it hears this screen only from the start.
+    const std::string peerUrl = peer.ownUrl();
     test::ManualClock clock;
     std::unique_ptr<Navigator> navigator;
     AppMode m_mode = AppMode::debug;
@@ -535,8 +537,8 @@ TEST_F(OnlineHubScriptedTest, ARejoinThatFailsForgetsTheGameAndOneWithoutTokenDo
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Json active{{"hasActiveGame", true},       {"gameId", "g1"},     {"matchId", "m1"},
-                    {"gameServerUrl", peer.url()}, {"roomId", "room-7"}, {"playerNumber", 2}};
+        Json active{{"hasActiveGame", true},    {"gameId", "g1"},     {"matchId", "m1"},
+                    {"gameServerUrl", peerUrl}, {"roomId", "room-7"}, {"playerNumber", 2}};
         if (row.server != Server::noToken) {
             active["gameToken"] = "tok-7";
         }
@@ -611,7 +613,7 @@ TEST_F(OnlineHubScriptedTest, WithAnActiveGameTheAutomatedTestStartsNoFindMatch)
                             {"hasActiveGame", true},
                             {"gameId", "g1"},
                             {"matchId", "m1"},
-                            {"gameServerUrl", peer.url()},
+                            {"gameServerUrl", peerUrl},
                             {"roomId", "room-7"},
                             {"playerNumber", 1},
                             {"gameToken", "tok"}}.dump()));
