@@ -207,7 +207,11 @@ void WorldMapView::ambientMoved(double clockBefore, double clockAfter, bool pace
         return;
     }
     const QRegion ripples = m_painter.groundClockChanges(clockBefore, clockAfter);
-    const bool dustStep = dustMovedAStep();
+    // A paced frame shows the dust that would be a step on before the next paced frame: the motes'
+    // steps then land in the repaint the sprites' and the dialogue's steps take, not in a frame
+    // of their own, and the dust still never lags a step behind.
+    const double reach = pacedFrame ? 2 * std::max(clockAfter - clockBefore, 0.0) * fastestMote() : 0.0;
+    const bool dustStep = dustMovedAStep(reach);
     QRegion changed;
     if (pacedFrame || dustStep || !ripples.isEmpty()) {
         changed = m_painter.clockChanges(m_spritesClock, clockAfter) + ripples;
@@ -226,19 +230,27 @@ void WorldMapView::ambientMoved(double clockBefore, double clockAfter, bool pace
     }
 }
 
-bool WorldMapView::dustMovedAStep() const {
+bool WorldMapView::dustMovedAStep(double reach) const {
     const std::vector<Dust>& dust = m_hub._dust;
     if (!m_dustShown || dust.size() != m_shownDust.size()) {
         return true;
     }
+    const double step = kDustStep - reach;
     for (size_t i = 0; i < dust.size(); ++i) {
         const QPointF moved = dust[i].position - m_shownDust[i].position;
-        if (std::abs(moved.x()) >= kDustStep || std::abs(moved.y()) >= kDustStep ||
-            dust[i].radius != m_shownDust[i].radius) {
+        if (std::abs(moved.x()) >= step || std::abs(moved.y()) >= step || dust[i].radius != m_shownDust[i].radius) {
             return true;
         }
     }
     return false;
+}
+
+double WorldMapView::fastestMote() const {
+    double fastest = 0;
+    for (const Dust& mote : m_hub._dust) {
+        fastest = std::max({fastest, std::abs(mote.velocity.x()), std::abs(mote.velocity.y())});
+    }
+    return fastest;
 }
 
 QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
