@@ -220,10 +220,8 @@ void WorldMapView::ambientMoved(double clockBefore, double clockAfter, bool pace
     m_sceneStale += changed;
     m_groundStale += ripples;
     if (dustStep) {
-        QRegion motes = moteBoxes(m_hub._dust);
-        changed += m_shownMotes | motes;
+        changed += moteSteps(m_shownDust, m_hub._dust);
         m_shownDust = m_hub._dust;
-        m_shownMotes = std::move(motes);
     }
     if (!changed.isEmpty()) {
         update(changed);
@@ -253,16 +251,16 @@ double WorldMapView::fastestMote() const {
     return fastest;
 }
 
-QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
-    std::vector<QRegion> boxes;
-    boxes.reserve(dust.size());
-    for (const Dust& mote : dust) {
-        // A pixel more on each side for the smoothed rim.
-        const double reach = mote.radius + 1;
-        boxes.emplace_back(
-            QRectF(mote.position.x() - reach, mote.position.y() - reach, 2 * reach, 2 * reach).toAlignedRect());
-    }
-    // United pair by pair: a region grown one box at a time costs the square of the boxes.
+namespace {
+
+QRect worldViewMoteBox(const Dust& mote) {
+    // A pixel more on each side for the smoothed rim.
+    const double reach = mote.radius + 1;
+    return QRectF(mote.position.x() - reach, mote.position.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+}
+
+// The boxes united pair by pair: a region grown one box at a time costs the square of the boxes.
+QRegion worldViewUnited(std::vector<QRegion> boxes) {
     while (boxes.size() > 1) {
         const size_t half = (boxes.size() + 1) / 2;
         for (size_t i = 0; i < boxes.size() / 2; ++i) {
@@ -274,6 +272,33 @@ QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
         boxes.resize(half);
     }
     return boxes.empty() ? QRegion() : std::move(boxes.front());
+}
+
+} // namespace
+
+QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
+    std::vector<QRegion> boxes;
+    boxes.reserve(dust.size());
+    for (const Dust& mote : dust) {
+        boxes.emplace_back(worldViewMoteBox(mote));
+    }
+    return worldViewUnited(std::move(boxes));
+}
+
+QRegion WorldMapView::moteSteps(const std::vector<Dust>& from, const std::vector<Dust>& to) {
+    std::vector<QRegion> boxes;
+    boxes.reserve(std::max(from.size(), to.size()));
+    for (size_t i = 0; i < std::max(from.size(), to.size()); ++i) {
+        QRect box;
+        if (i < from.size()) {
+            box = worldViewMoteBox(from[i]);
+        }
+        if (i < to.size()) {
+            box |= worldViewMoteBox(to[i]);
+        }
+        boxes.emplace_back(box);
+    }
+    return worldViewUnited(std::move(boxes));
 }
 
 namespace {
@@ -304,7 +329,6 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
     const bool whole = (QRegion(rect()) - event->region()).isEmpty();
     if (whole) {
         m_shownDust = m_hub._dust;
-        m_shownMotes = moteBoxes(m_shownDust);
         m_dustShown = true;
     }
     m_painter.setInputs(frameInputs());
@@ -313,8 +337,12 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
     const QSize pixels = (area * ratio).toSize();
     if (!whole && m_sceneKept && m_scene.size() == pixels) {
         // A part of a still view: the kept scene, brought up to date, under the dust and shades.
+        // The scene covers the view with opaque pixels: it replaces what the part held, a copy
+        // of rows instead of a blend of each pixel.
         refreshKeptScene(area, ratio);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         worldViewCopyInBands(painter, m_scene, event->region(), ratio);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         m_painter.paintAmbient(painter, area, &event->region());
         return;
     }

@@ -110,6 +110,9 @@ public:
     static constexpr double kDustStep = 1.0;
     // The boxes the motes cover, in the view's pixels.
     static QRegion moteBoxes(const std::vector<Dust>& dust);
+    // What the motes' step from one place to the next covers: for each mote one box round both
+    // places, which lie a pixel or so apart (a region of the two boxes would cut it in three).
+    static QRegion moteSteps(const std::vector<Dust>& from, const std::vector<Dust>& to);
 
 signals:
     // Every layout: the view's new size.
@@ -147,11 +150,9 @@ private:
     bool dustMovedAStep(double reach = 0) const;
     // The most pixels a second any mote drifts along either axis.
     double fastestMote() const;
-    // The dust as the view shows it, and the boxes it covers; the state's own until a whole frame
-    // is drawn.
+    // The dust as the view shows it; the state's own until a whole frame is drawn.
     std::vector<Dust> m_shownDust;
     bool m_dustShown = false;
-    QRegion m_shownMotes;
     QPointF m_pressAt;
     bool m_pressed = false;
     bool m_dragged = false;
