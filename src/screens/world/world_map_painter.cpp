@@ -222,12 +222,64 @@ QRegion WorldMapPainter::clockChanges(double before, double after) const {
                 : spriteLook(drawn.sprite, frame).look;
         if (look != drawn.look) {
             changed += drawn.bounds.toAlignedRect();
-        } else if (frame != drawn.sprite.frameAt(before)) {
-            // One picture for another in the same place.
-            changed += (look == SpriteLook::Image ? drawn.imageBounds : drawn.bounds).toAlignedRect();
+        } else if (const int64_t shown = drawn.sprite.frameAt(before); frame != shown) {
+            // One picture for another in the same place: only where the two differ, when that is
+            // known. The picture is stretched without smoothing, so each pixel of the box shows
+            // one pixel of the frame; a pixel more on each side covers the rounding of the stretch.
+            const std::optional<QRect> differs =
+                look == SpriteLook::Image ? spriteFrameDifference(drawn.sprite, shown, frame) : std::nullopt;
+            if (!differs) {
+                changed += (look == SpriteLook::Image ? drawn.imageBounds : drawn.bounds).toAlignedRect();
+            } else if (!differs->isEmpty()) {
+                const SpriteFrameLook picture = spriteLook(drawn.sprite, frame);
+                const QSizeF source = SpriteFramePainter(*picture.image, drawn.sprite, frame).sourceRect().size();
+                const double fx = drawn.body.width() / source.width();
+                const double fy = drawn.body.height() / source.height();
+                const QRectF part(drawn.body.x() + differs->x() * fx, drawn.body.y() + differs->y() * fy,
+                                  differs->width() * fx, differs->height() * fy);
+                changed += part.adjusted(-1, -1, 1, 1).toAlignedRect();
+            }
         }
     }
     return changed + groundClockChanges(before, after);
+}
+
+std::optional<QRect> WorldMapPainter::spriteFrameDifference(const SpriteAnim& sprite, int64_t from, int64_t to) const {
+    const SpriteFrameLook first = spriteLook(sprite, from);
+    const SpriteFrameLook second = spriteLook(sprite, to);
+    if (first.image == nullptr || second.image == nullptr) {
+        return std::nullopt;
+    }
+    const QRectF firstPlace = SpriteFramePainter(*first.image, sprite, from).sourceRect();
+    const QRectF secondPlace = SpriteFramePainter(*second.image, sprite, to).sourceRect();
+    const QRect a = firstPlace.toRect();
+    const QRect b = secondPlace.toRect();
+    // Only whole pixels of the same size compare pixel by pixel.
+    if (QRectF(a) != firstPlace || QRectF(b) != secondPlace || a.size() != b.size() || a.isEmpty() ||
+        !first.image->rect().contains(a) || !second.image->rect().contains(b)) {
+        return std::nullopt;
+    }
+    const std::string key =
+        *spritePath(sprite, from) + '\n' + *spritePath(sprite, to) + '\n' +
+        frameKey({static_cast<double>(a.x()), static_cast<double>(a.y()), static_cast<double>(b.x()),
+                  static_cast<double>(b.y()), static_cast<double>(a.width()), static_cast<double>(a.height())});
+    if (const auto kept = m_frameDifferences.find(key); kept != m_frameDifferences.end()) {
+        return kept->second;
+    }
+    const QImage one = first.image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage other = second.image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QRect differs;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(one.constScanLine(a.y() + y)) + a.x();
+        const auto* otherRow = reinterpret_cast<const QRgb*>(other.constScanLine(b.y() + y)) + b.x();
+        for (int x = 0; x < a.width(); ++x) {
+            if (row[x] != otherRow[x]) {
+                differs |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    m_frameDifferences.emplace(key, differs);
+    return differs;
 }
 
 QRegion WorldMapPainter::groundClockChanges(double before, double after) const {

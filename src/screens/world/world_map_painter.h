@@ -213,11 +213,19 @@ private:
     struct DrawnSprite {
         QRectF bounds;
         QRectF imageBounds;
+        // The box its picture is stretched onto.
+        QRectF body;
         SpriteAnim sprite;
         SpriteLook look = SpriteLook::StandIn;
         int64_t picture = 0;
     };
     std::vector<DrawnSprite> m_drawnSprites;
+    // Where two frames of a sprite differ, in the frames' own pixels from their top left: an
+    // empty box for two frames that are the same picture, none while either frame is not decoded
+    // or when their sizes differ. A lamp's flame flickers in a corner of its picture, and only
+    // that corner is drawn anew when it turns. Kept by the two frames' pictures and places in them.
+    std::optional<QRect> spriteFrameDifference(const SpriteAnim& sprite, int64_t from, int64_t to) const;
+    mutable std::map<std::string, QRect> m_frameDifferences;
     // What the last scene's water ripples covered, in the view's pixels.
     QRectF m_ripples;
     bool m_caching = true;

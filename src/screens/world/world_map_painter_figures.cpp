@@ -317,8 +317,9 @@ void WorldMapPainter::paintFigures(QPainter& painter, const GroundCam& cam, doub
             const double bh = e.h * placed.scale;
             const double top = placed.at.y() - std::max(bh, 0.2 * bw) - 2;
             const QRectF image(placed.at.x() - 0.55 * bw - 2, top, 1.1 * bw + 4, placed.at.y() + 0.2 * bw + 2 - top);
+            const QRectF body(placed.at.x() - bw / 2, placed.at.y() - bh, bw, bh);
             m_drawnSprites.push_back(
-                {reach, image, *e.sprite, spriteFrameLook.look, spritePicture(*e.sprite, spriteFrame)});
+                {reach, image, body, *e.sprite, spriteFrameLook.look, spritePicture(*e.sprite, spriteFrame)});
         }
         // A part of a kept scene draws only the figures that can reach into it (with room to spare):
         // the parts a clock turns lie apart, one per sprite, so each is asked on its own.

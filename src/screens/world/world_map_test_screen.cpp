@@ -207,7 +207,11 @@ void WorldMapView::ambientMoved(double clockBefore, double clockAfter, bool pace
         return;
     }
     const QRegion ripples = m_painter.groundClockChanges(clockBefore, clockAfter);
-    const bool dustStep = dustMovedAStep();
+    // A paced frame shows the dust that would be a step on before the next paced frame: the motes'
+    // steps then land in the repaint the sprites' and the dialogue's steps take, not in a frame
+    // of their own, and the dust still never lags a step behind.
+    const double reach = pacedFrame ? 2 * std::max(clockAfter - clockBefore, 0.0) * fastestMote() : 0.0;
+    const bool dustStep = dustMovedAStep(reach);
     QRegion changed;
     if (pacedFrame || dustStep || !ripples.isEmpty()) {
         changed = m_painter.clockChanges(m_spritesClock, clockAfter) + ripples;
@@ -216,41 +220,47 @@ void WorldMapView::ambientMoved(double clockBefore, double clockAfter, bool pace
     m_sceneStale += changed;
     m_groundStale += ripples;
     if (dustStep) {
-        QRegion motes = moteBoxes(m_hub._dust);
-        changed += m_shownMotes | motes;
+        changed += moteSteps(m_shownDust, m_hub._dust);
         m_shownDust = m_hub._dust;
-        m_shownMotes = std::move(motes);
     }
     if (!changed.isEmpty()) {
         update(changed);
     }
 }
 
-bool WorldMapView::dustMovedAStep() const {
+bool WorldMapView::dustMovedAStep(double reach) const {
     const std::vector<Dust>& dust = m_hub._dust;
     if (!m_dustShown || dust.size() != m_shownDust.size()) {
         return true;
     }
+    const double step = kDustStep - reach;
     for (size_t i = 0; i < dust.size(); ++i) {
         const QPointF moved = dust[i].position - m_shownDust[i].position;
-        if (std::abs(moved.x()) >= kDustStep || std::abs(moved.y()) >= kDustStep ||
-            dust[i].radius != m_shownDust[i].radius) {
+        if (std::abs(moved.x()) >= step || std::abs(moved.y()) >= step || dust[i].radius != m_shownDust[i].radius) {
             return true;
         }
     }
     return false;
 }
 
-QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
-    std::vector<QRegion> boxes;
-    boxes.reserve(dust.size());
-    for (const Dust& mote : dust) {
-        // A pixel more on each side for the smoothed rim.
-        const double reach = mote.radius + 1;
-        boxes.emplace_back(
-            QRectF(mote.position.x() - reach, mote.position.y() - reach, 2 * reach, 2 * reach).toAlignedRect());
+double WorldMapView::fastestMote() const {
+    double fastest = 0;
+    for (const Dust& mote : m_hub._dust) {
+        fastest = std::max({fastest, std::abs(mote.velocity.x()), std::abs(mote.velocity.y())});
     }
-    // United pair by pair: a region grown one box at a time costs the square of the boxes.
+    return fastest;
+}
+
+namespace {
+
+QRect worldViewMoteBox(const Dust& mote) {
+    // A pixel more on each side for the smoothed rim.
+    const double reach = mote.radius + 1;
+    return QRectF(mote.position.x() - reach, mote.position.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+}
+
+// The boxes united pair by pair: a region grown one box at a time costs the square of the boxes.
+QRegion worldViewUnited(std::vector<QRegion> boxes) {
     while (boxes.size() > 1) {
         const size_t half = (boxes.size() + 1) / 2;
         for (size_t i = 0; i < boxes.size() / 2; ++i) {
@@ -262,6 +272,33 @@ QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
         boxes.resize(half);
     }
     return boxes.empty() ? QRegion() : std::move(boxes.front());
+}
+
+} // namespace
+
+QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
+    std::vector<QRegion> boxes;
+    boxes.reserve(dust.size());
+    for (const Dust& mote : dust) {
+        boxes.emplace_back(worldViewMoteBox(mote));
+    }
+    return worldViewUnited(std::move(boxes));
+}
+
+QRegion WorldMapView::moteSteps(const std::vector<Dust>& from, const std::vector<Dust>& to) {
+    std::vector<QRegion> boxes;
+    boxes.reserve(std::max(from.size(), to.size()));
+    for (size_t i = 0; i < std::max(from.size(), to.size()); ++i) {
+        QRect box;
+        if (i < from.size()) {
+            box = worldViewMoteBox(from[i]);
+        }
+        if (i < to.size()) {
+            box |= worldViewMoteBox(to[i]);
+        }
+        boxes.emplace_back(box);
+    }
+    return worldViewUnited(std::move(boxes));
 }
 
 namespace {
@@ -292,7 +329,6 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
     const bool whole = (QRegion(rect()) - event->region()).isEmpty();
     if (whole) {
         m_shownDust = m_hub._dust;
-        m_shownMotes = moteBoxes(m_shownDust);
         m_dustShown = true;
     }
     m_painter.setInputs(frameInputs());
@@ -301,8 +337,12 @@ void WorldMapView::paintEvent(QPaintEvent* event) {
     const QSize pixels = (area * ratio).toSize();
     if (!whole && m_sceneKept && m_scene.size() == pixels) {
         // A part of a still view: the kept scene, brought up to date, under the dust and shades.
+        // The scene covers the view with opaque pixels: it replaces what the part held, a copy
+        // of rows instead of a blend of each pixel.
         refreshKeptScene(area, ratio);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         worldViewCopyInBands(painter, m_scene, event->region(), ratio);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         m_painter.paintAmbient(painter, area, &event->region());
         return;
     }

@@ -96,9 +96,11 @@ public:
     void sceneChanged();
     // Only the dust moved and the clock from one frame time to the next (seconds): the next frame
     // draws only what the clock changed in the scene, over the scene kept from an earlier frame,
-    // and the dust where it is shown anew. The water's ripples and the dust's steps are shown on
-    // the frame they fall on; the sprites' next pictures wait for a paced frame (see
-    // Ticker::isPacedFrame) or a frame that repaints the view for the ripples or the dust.
+    // and the dust where it is shown anew. The water's ripples are shown on the frame they fall
+    // on; the sprites' next pictures wait for a paced frame (see Ticker::isPacedFrame) or a frame
+    // that repaints the view for the ripples or the dust. The dust's steps are taken on paced
+    // frames, a little early (before the next paced frame would see a mote a step on), and on the
+    // frames between only when a mote is a whole step on all the same (a late frame).
     void ambientMoved(double clockBefore, double clockAfter, bool pacedFrame);
     // Whether a picture of the scene is kept for such frames.
     bool keepsScene() const { return m_sceneKept; }
@@ -108,6 +110,9 @@ public:
     static constexpr double kDustStep = 1.0;
     // The boxes the motes cover, in the view's pixels.
     static QRegion moteBoxes(const std::vector<Dust>& dust);
+    // What the motes' step from one place to the next covers: for each mote one box round both
+    // places, which lie a pixel or so apart (a region of the two boxes would cut it in three).
+    static QRegion moteSteps(const std::vector<Dust>& from, const std::vector<Dust>& to);
 
 signals:
     // Every layout: the view's new size.
@@ -141,13 +146,13 @@ private:
     QRegion m_groundStale;
     // Brings the kept scene up to date: its stale parts drawn anew.
     void refreshKeptScene(QSizeF area, qreal ratio);
-    // Whether any motes moved far enough since they were last shown.
-    bool dustMovedAStep() const;
-    // The dust as the view shows it, and the boxes it covers; the state's own until a whole frame
-    // is drawn.
+    // Whether any motes moved far enough since they were last shown: a step, less the reach.
+    bool dustMovedAStep(double reach = 0) const;
+    // The most pixels a second any mote drifts along either axis.
+    double fastestMote() const;
+    // The dust as the view shows it; the state's own until a whole frame is drawn.
     std::vector<Dust> m_shownDust;
     bool m_dustShown = false;
-    QRegion m_shownMotes;
     QPointF m_pressAt;
     bool m_pressed = false;
     bool m_dragged = false;

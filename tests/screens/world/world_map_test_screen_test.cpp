@@ -108,6 +108,39 @@ protected:
         return zone;
     }
 
+    // A meadow with a lamp of four frames of frameMs each, alike but for a 4 × 4 flame in the top
+    // left corner of each 16 × 32 frame, its sheet written to the assets.
+    Json lampMeadow(int frameMs) {
+        QImage sheet(64, 32, QImage::Format_ARGB32);
+        sheet.fill(QColor(0xFF404048));
+        const QRgb flames[] = {0xFFFFB040, 0xFFFFD060, 0xFFFF9020, 0xFFFFF0A0};
+        for (int frame = 0; frame < 4; ++frame) {
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 4; ++x) {
+                    sheet.setPixel(frame * 16 + x, y, flames[frame]);
+                }
+            }
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(sheet.save(&buffer, "PNG"));
+        assets.write("assets/world/sprites/still_lamp.png", png.toStdString());
+        Json zone = meadow();
+        zone["props"] = Json::array({{{"x", 1080},
+                                      {"y", 800},
+                                      {"kind", "banner"},
+                                      {"w", 48},
+                                      {"h", 96},
+                                      {"sprite",
+                                       {{"sheet", "assets/world/sprites/still_lamp.png"},
+                                        {"frames", 4},
+                                        {"cols", 4},
+                                        {"frameMs", frameMs},
+                                        {"loop", true}}}}});
+        return zone;
+    }
+
     // The map pushed over a first page in a shown, active window, up to its first frame.
     void open(QSize size = {1280, 720}) {
         navigator = std::make_unique<Navigator>();
@@ -976,6 +1009,68 @@ TEST_F(WorldMapScreenTest, AStillMapTakesItsSpritesNextPicturesOnPacedFrames) {
     mapView.removeEventFilter(&paints);
 }
 
+// A sprite whose frames differ in a corner only: each turn repaints that corner of its box and not
+// the rest of the picture, and the view then shows the very picture a whole frame draws.
+TEST_F(WorldMapScreenTest, ASpritesTurnRepaintsOnlyThePartOfItsPictureThatChanged) {
+    writeZone("meadow", lampMeadow(40));
+    open();
+    hub()._dust.clear();
+    WorldMapView& mapView = *screen->worldView();
+    frames(3);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(mapView.keepsScene());
+    // The lamp's box as the painter draws it, the shadow and two pixels beside.
+    const auto lampBox = [&] {
+        const GroundCam cam = computeGroundCam(hub()._viewSize, hub()._scene.position);
+        const double scale = std::clamp(GroundCam::kFocal / cam.depthAt(800), 0.0, 3.0);
+        const QPointF foot = cam.toScreen(QPointF(1080, 800));
+        return QRectF(foot.x() - 24 * scale, foot.y() - 96 * scale, 48 * scale, 96 * scale);
+    };
+    const QRectF body = lampBox();
+    ASSERT_GT(body.width(), 20);
+    test::PaintRegions paints;
+    mapView.installEventFilter(&paints);
+    const QRegion all(mapView.rect());
+    int turns = 0;
+    for (int i = 0; i < 40; ++i) {
+        paints.regions.clear();
+        frames(1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(mapView.keepsScene()) << "frame " << i;
+        if (paints.regions.empty()) {
+            continue;
+        }
+        ++turns;
+        QRegion painted;
+        for (const QRegion& region : paints.regions) {
+            painted += region;
+        }
+        // The flame is a quarter of the frame across and an eighth of it down, drawn three times
+        // as large: its box with a pixel for the stretch's rounding on each side.
+        const QRect flame =
+            QRectF(body.left(), body.top(), body.width() / 4, body.height() / 8).adjusted(-1, -1, 1, 1).toAlignedRect();
+        EXPECT_TRUE(painted.subtracted(QRegion(flame)).isEmpty())
+            << "frame " << i << ": " << painted.boundingRect().width() << " x " << painted.boundingRect().height();
+        QImage shown(mapView.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        mapView.render(&shown, QPoint(), all - QRegion(0, 0, 1, 1), {});
+        WorldMapPainter painter;
+        painter.setInputs(mapView.frameInputs());
+        QImage whole(mapView.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter canvas(&whole);
+            painter.paint(canvas, QSizeF(mapView.size()));
+        }
+        shown.setPixel(0, 0, whole.pixel(0, 0));
+        ASSERT_EQ(shown, whole) << "frame " << i;
+    }
+    // A turn every 40 ms, on the paced frame at or after it.
+    EXPECT_GE(turns, 8);
+    test::saveShot(test::renderWidget(*screen), "world_map_screen_still_lamp");
+    mapView.removeEventFilter(&paints);
+}
+
 TEST_F(WorldMapScreenTest, AStillMapShowsTheDustAPixelAStepAndAWholeFrameWhereItIs) {
     writeZone("meadow", meadow());
     open();
@@ -1027,6 +1122,49 @@ TEST_F(WorldMapScreenTest, AStillMapShowsTheDustAPixelAStepAndAWholeFrameWhereIt
     ASSERT_FALSE(paints.regions.empty());
     EXPECT_EQ(paints.regions.back(), all);
     EXPECT_EQ(lag(), 0.0);
+    mapView.removeEventFilter(&paints);
+}
+
+// Motes a step on after an odd number of frames would take their steps between paced frames too:
+// a paced frame shows them a frame early instead, so that their steps share the repaints the
+// sprites and the dialogue take, and no mote is ever shown a step behind.
+TEST_F(WorldMapScreenTest, AStillMapTakesTheDustsStepsOnPacedFrames) {
+    writeZone("meadow", meadow());
+    open();
+    // The fastest mote is a step on after 15 frames of 10 ms: every other such frame lies between
+    // paced frames.
+    hub()._dust.clear();
+    for (const double speed : {4.0, 5.5, 7.0}) {
+        Dust mote;
+        mote.position = QPointF(100 * speed, 600);
+        mote.velocity = QPointF(0, -speed);
+        mote.radius = 1.4;
+        hub()._dust.push_back(mote);
+    }
+    WorldMapView& mapView = *screen->worldView();
+    frames(3);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(mapView.keepsScene());
+    test::PaintRegions paints;
+    mapView.installEventFilter(&paints);
+    int onPacedFrames = 0;
+    int between = 0;
+    for (int i = 0; i < 200; ++i) {
+        paints.regions.clear();
+        frames(1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(mapView.keepsScene()) << "frame " << i;
+        (Ticker::instance().isPacedFrame() ? onPacedFrames : between) += paints.regions.empty() ? 0 : 1;
+        const std::vector<Dust>& shown = *mapView.frameInputs().dust;
+        ASSERT_EQ(shown.size(), hub()._dust.size());
+        for (size_t m = 0; m < shown.size(); ++m) {
+            EXPECT_LT(std::abs(hub()._dust[m].position.y() - shown[m].position.y()), WorldMapView::kDustStep)
+                << "frame " << i << ", mote " << m;
+        }
+    }
+    // The fastest mote's steps: one within 15 frames each.
+    EXPECT_GE(onPacedFrames, 13);
+    EXPECT_EQ(between, 0);
     mapView.removeEventFilter(&paints);
 }
 
