@@ -868,6 +868,26 @@ int64_t screenTestArea(const QRegion& region) {
     return area;
 }
 
+// The whole frame of the view's inputs, drawn by a painter of its own.
+QImage screenTestWholeFrame(const WorldMapView& view) {
+    WorldMapPainter painter;
+    painter.setInputs(view.frameInputs());
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter canvas(&image);
+    painter.paint(canvas, QSizeF(view.size()));
+    return image;
+}
+
+// The view drawn through all but its first pixel, as a frame of a still map draws over the scene
+// it keeps; the first pixel is the whole frame's.
+QImage screenTestPartFrame(WorldMapView& view) {
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(view.rect()) - QRegion(0, 0, 1, 1), {});
+    image.setPixel(0, 0, screenTestWholeFrame(view).pixel(0, 0));
+    return image;
+}
 TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOverTheSceneItKeeps) {
     // A meadow with a tree, a banner of four frames of 200 ms each in its own colour, and a pond
     // in front of the player.
@@ -885,24 +905,6 @@ TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOve
     test::PaintRegions paints;
     view->installEventFilter(&paints);
     const QRegion all(view->rect());
-    // The whole frame from the same inputs, drawn by a painter of its own.
-    const auto wholeFrame = [&] {
-        WorldMapPainter painter;
-        painter.setInputs(mapView.frameInputs());
-        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter canvas(&image);
-        painter.paint(canvas, QSizeF(view->size()));
-        return image;
-    };
-    // The view drawn through all but its first pixel, as a frame of a still map draws.
-    const auto partFrame = [&] {
-        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        view->render(&image, QPoint(), all - QRegion(0, 0, 1, 1), {});
-        image.setPixel(0, 0, wholeFrame().pixel(0, 0));
-        return image;
-    };
 
     // Nothing walks: after the frame that keeps the scene, each frame paints a small part of the
     // view, and that part drawn over the kept scene is the picture a whole frame draws. Over
@@ -925,8 +927,8 @@ TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOve
             }
         }
         if (i % 10 == 0) {
-            const QImage part = partFrame();
-            const QImage whole = wholeFrame();
+            const QImage part = screenTestPartFrame(mapView);
+            const QImage whole = screenTestWholeFrame(mapView);
             std::optional<QPoint> differs;
             for (int y = 0; y < whole.height() && !differs; ++y) {
                 for (int x = 0; x < whole.width() && !differs; ++x) {
@@ -941,7 +943,7 @@ TEST_F(WorldMapScreenTest, AStillMapRedrawsOnlyTheDustTheSpritesAndTheRipplesOve
     EXPECT_GT(kept, 50);
     ASSERT_GT(stillFrames, 40);
     EXPECT_LT(stillArea / stillFrames, screenTestArea(all) / 20);
-    test::saveShot(wholeFrame(), "world_map_screen_still");
+    test::saveShot(screenTestWholeFrame(mapView), "world_map_screen_still");
 
     // A step of the player draws the whole view again.
     paints.regions.clear();
@@ -990,19 +992,9 @@ TEST_F(WorldMapScreenTest, AStillMapTakesItsSpritesNextPicturesOnPacedFrames) {
             EXPECT_NE(region, all) << "frame " << i;
         }
         // What the view shows over its kept scene, against a whole frame from the same inputs.
-        QImage shown(mapView.size(), QImage::Format_ARGB32_Premultiplied);
-        shown.fill(Qt::transparent);
-        mapView.render(&shown, QPoint(), all - QRegion(0, 0, 1, 1), {});
-        WorldMapPainter painter;
-        painter.setInputs(mapView.frameInputs());
-        QImage whole(mapView.size(), QImage::Format_ARGB32_Premultiplied);
-        whole.fill(Qt::transparent);
-        {
-            QPainter canvas(&whole);
-            painter.paint(canvas, QSizeF(mapView.size()));
-        }
-        shown.setPixel(0, 0, whole.pixel(0, 0));
-        ASSERT_EQ(shown, whole) << "frame " << i;
+        // The part first: a repaint may take the inputs of the frame it shows.
+        const QImage shown = screenTestPartFrame(mapView);
+        ASSERT_EQ(shown, screenTestWholeFrame(mapView)) << "frame " << i;
     }
     EXPECT_GT(turnsOnPacedFrames, 3);
     EXPECT_GT(turnsBetween, 3);
@@ -1051,19 +1043,9 @@ TEST_F(WorldMapScreenTest, ASpritesTurnRepaintsOnlyThePartOfItsPictureThatChange
             QRectF(body.left(), body.top(), body.width() / 4, body.height() / 8).adjusted(-1, -1, 1, 1).toAlignedRect();
         EXPECT_TRUE(painted.subtracted(QRegion(flame)).isEmpty())
             << "frame " << i << ": " << painted.boundingRect().width() << " x " << painted.boundingRect().height();
-        QImage shown(mapView.size(), QImage::Format_ARGB32_Premultiplied);
-        shown.fill(Qt::transparent);
-        mapView.render(&shown, QPoint(), all - QRegion(0, 0, 1, 1), {});
-        WorldMapPainter painter;
-        painter.setInputs(mapView.frameInputs());
-        QImage whole(mapView.size(), QImage::Format_ARGB32_Premultiplied);
-        whole.fill(Qt::transparent);
-        {
-            QPainter canvas(&whole);
-            painter.paint(canvas, QSizeF(mapView.size()));
-        }
-        shown.setPixel(0, 0, whole.pixel(0, 0));
-        ASSERT_EQ(shown, whole) << "frame " << i;
+        // The part first: a repaint may take the inputs of the frame it shows.
+        const QImage shown = screenTestPartFrame(mapView);
+        ASSERT_EQ(shown, screenTestWholeFrame(mapView)) << "frame " << i;
     }
     // A turn every 40 ms, on the paced frame at or after it.
     EXPECT_GE(turns, 8);
