@@ -75,8 +75,30 @@ protected:
     void writePerson(const std::string& id, const Json& person) {
         assets.write(std::string("assets/npcs/") + id + ".json", person.dump());
     }
-    // A meadow with a tree and a banner of four frames of frameMs each in its own colour, its sheet
-    // written to the assets.
+    // A meadow with a prop of w × h that turns through the four frames of a 64 × 32 sheet, frameMs
+    // each, the sheet written to the assets as name.png; with a tree beside it where asked.
+    Json spriteMeadow(const QImage& sheet, const std::string& name, int w, int h, int frameMs, bool tree) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(sheet.save(&buffer, "PNG"));
+        const std::string path = "assets/world/sprites/" + name + ".png";
+        assets.write(path, png.toStdString());
+        Json zone = meadow();
+        zone["props"] = Json::array();
+        if (tree) {
+            zone["props"].push_back({{"x", 900}, {"y", 700}, {"kind", "tree"}, {"w", 80}});
+        }
+        zone["props"].push_back(
+            {{"x", 1080},
+             {"y", 800},
+             {"kind", "banner"},
+             {"w", w},
+             {"h", h},
+             {"sprite", {{"sheet", path}, {"frames", 4}, {"cols", 4}, {"frameMs", frameMs}, {"loop", true}}}});
+        return zone;
+    }
+    // A meadow with a tree and a banner of four frames of frameMs each in its own colour.
     Json bannerMeadow(int frameMs) {
         QImage sheet(64, 32, QImage::Format_ARGB32);
         const QRgb colours[] = {0xFFD03030, 0xFF30D030, 0xFF3030D0, 0xFFD0D030};
@@ -87,29 +109,10 @@ protected:
                 }
             }
         }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(sheet.save(&buffer, "PNG"));
-        assets.write("assets/world/sprites/still_banner.png", png.toStdString());
-        Json zone = meadow();
-        zone["props"] = Json::array({{{"x", 900}, {"y", 700}, {"kind", "tree"}, {"w", 80}},
-                                     {{"x", 1080},
-                                      {"y", 800},
-                                      {"kind", "banner"},
-                                      {"w", 32},
-                                      {"h", 64},
-                                      {"sprite",
-                                       {{"sheet", "assets/world/sprites/still_banner.png"},
-                                        {"frames", 4},
-                                        {"cols", 4},
-                                        {"frameMs", frameMs},
-                                        {"loop", true}}}}});
-        return zone;
+        return spriteMeadow(sheet, "still_banner", 32, 64, frameMs, true);
     }
-
     // A meadow with a lamp of four frames of frameMs each, alike but for a 4 × 4 flame in the top
-    // left corner of each 16 × 32 frame, its sheet written to the assets.
+    // left corner of each 16 × 32 frame.
     Json lampMeadow(int frameMs) {
         QImage sheet(64, 32, QImage::Format_ARGB32);
         sheet.fill(QColor(0xFF404048));
@@ -121,24 +124,7 @@ protected:
                 }
             }
         }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(sheet.save(&buffer, "PNG"));
-        assets.write("assets/world/sprites/still_lamp.png", png.toStdString());
-        Json zone = meadow();
-        zone["props"] = Json::array({{{"x", 1080},
-                                      {"y", 800},
-                                      {"kind", "banner"},
-                                      {"w", 48},
-                                      {"h", 96},
-                                      {"sprite",
-                                       {{"sheet", "assets/world/sprites/still_lamp.png"},
-                                        {"frames", 4},
-                                        {"cols", 4},
-                                        {"frameMs", frameMs},
-                                        {"loop", true}}}}});
-        return zone;
+        return spriteMeadow(sheet, "still_lamp", 48, 96, frameMs, false);
     }
 
     // The map pushed over a first page in a shown, active window, up to its first frame.
