@@ -276,27 +276,19 @@ QRegion worldViewUnited(std::vector<QRegion> boxes) {
 
 } // namespace
 
-QRegion WorldMapView::moteBoxes(const std::vector<Dust>& dust) {
-    std::vector<QRegion> boxes;
-    boxes.reserve(dust.size());
-    for (const Dust& mote : dust) {
-        boxes.emplace_back(worldViewMoteBox(mote));
-    }
-    return worldViewUnited(std::move(boxes));
-}
-
 QRegion WorldMapView::moteSteps(const std::vector<Dust>& from, const std::vector<Dust>& to) {
     std::vector<QRegion> boxes;
     boxes.reserve(std::max(from.size(), to.size()));
     for (size_t i = 0; i < std::max(from.size(), to.size()); ++i) {
-        QRect box;
-        if (i < from.size()) {
-            box = worldViewMoteBox(from[i]);
+        const QRect before = i < from.size() ? worldViewMoteBox(from[i]) : QRect();
+        const QRect after = i < to.size() ? worldViewMoteBox(to[i]) : QRect();
+        // A mote that wrapped round the view left its box far from the new one: the two apart,
+        // not a band across the view between them.
+        if (before.adjusted(-1, -1, 1, 1).intersects(after)) {
+            boxes.emplace_back(before | after);
+        } else {
+            boxes.emplace_back(QRegion(before) + QRegion(after));
         }
-        if (i < to.size()) {
-            box |= worldViewMoteBox(to[i]);
-        }
-        boxes.emplace_back(box);
     }
     return worldViewUnited(std::move(boxes));
 }

@@ -108,10 +108,9 @@ public:
     // wrapped): the motes drift a pixel a step instead of a fraction of one every frame. A frame
     // that draws the whole view shows the dust where it is.
     static constexpr double kDustStep = 1.0;
-    // The boxes the motes cover, in the view's pixels.
-    static QRegion moteBoxes(const std::vector<Dust>& dust);
     // What the motes' step from one place to the next covers: for each mote one box round both
-    // places, which lie a pixel or so apart (a region of the two boxes would cut it in three).
+    // places, which lie a pixel or so apart (a region of the two boxes would cut it in three), or
+    // the two boxes apart where the mote wrapped round the view.
     static QRegion moteSteps(const std::vector<Dust>& from, const std::vector<Dust>& to);
 
 signals:

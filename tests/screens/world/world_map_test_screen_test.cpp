@@ -1039,6 +1039,31 @@ TEST_F(WorldMapScreenTest, ASpritesTurnRepaintsOnlyThePartOfItsPictureThatChange
     mapView.removeEventFilter(&paints);
 }
 
+// A mote's step repaints one box round its two places; a mote that wrapped round the view
+// repaints its old box and its new one, not the band between them.
+TEST(WorldMapMoteSteps, AStepCoversBothPlacesAndAWrapOnlyTheTwoEnds) {
+    const Dust drifted{QPointF(100.5, 200.5), QPointF(0, -12), 2};
+    const Dust stepped{QPointF(100.5, 199.5), QPointF(0, -12), 2};
+    const QRegion step = WorldMapView::moteSteps({drifted}, {stepped});
+    EXPECT_EQ(step.rectCount(), 1);
+    EXPECT_TRUE(step.contains(QPoint(100, 197)));
+    EXPECT_TRUE(step.contains(QPoint(100, 203)));
+
+    const Dust atLeft{QPointF(3, 400), QPointF(-12, 0), 2};
+    const Dust atRight{QPointF(1277, 400), QPointF(-12, 0), 2};
+    const QRegion wrap = WorldMapView::moteSteps({atLeft}, {atRight});
+    EXPECT_TRUE(wrap.contains(QPoint(3, 400)));
+    EXPECT_TRUE(wrap.contains(QPoint(1277, 400)));
+    EXPECT_FALSE(wrap.contains(QPoint(640, 400)));
+    EXPECT_LE(screenTestArea(wrap), 2 * 7 * 7);
+
+    // A mote that came or went is its one box.
+    const QRegion came = WorldMapView::moteSteps({}, {stepped});
+    EXPECT_EQ(came.rectCount(), 1);
+    EXPECT_TRUE(came.contains(QPoint(100, 199)));
+    EXPECT_LE(screenTestArea(came), 7 * 7);
+}
+
 TEST_F(WorldMapScreenTest, AStillMapShowsTheDustAPixelAStepAndAWholeFrameWhereItIs) {
     writeZone("meadow", meadow());
     open();
