@@ -26,7 +26,7 @@ void AnimationClock::forward() { start(Mode::once); }
 void AnimationClock::repeat(bool reverse) { start(reverse ? Mode::repeatReverse : Mode::repeat); }
 
 void AnimationClock::start(Mode mode) {
-    m_lookWait.reset();
+    stopLookWait();
     m_mode = mode;
     m_startValue = m_value;
     m_startUs = m_ticker.nowUs();
@@ -42,7 +42,13 @@ void AnimationClock::start(Mode mode) {
 
 void AnimationClock::stop() {
     m_subscription.cancel();
-    m_lookWait.reset();
+    stopLookWait();
+}
+
+void AnimationClock::stopLookWait() {
+    if (m_lookWait != nullptr) {
+        m_lookWait->stop();
+    }
 }
 
 void AnimationClock::reset() {
@@ -75,11 +81,13 @@ void AnimationClock::awaitLookChange(int64_t frameTimeUs) {
             return; // the next frame may show it: stay on the frames
         }
         m_subscription.cancel();
-        m_lookWait = m_ticker.timers().makeTimer(false, [this] {
-            if (!m_subscription.active()) {
-                m_subscription = m_ticker.subscribe([this](int64_t us) { onFrame(us); });
-            }
-        });
+        if (m_lookWait == nullptr) {
+            m_lookWait = m_ticker.timers().makeTimer(false, [this] {
+                if (!m_subscription.active()) {
+                    m_subscription = m_ticker.subscribe([this](int64_t us) { onFrame(us); });
+                }
+            });
+        }
         // Woken a frame interval before that frame, its first frame is that one.
         m_lookWait->start(static_cast<int>((k - 1) * m_ticker.frameIntervalMs()));
         return;

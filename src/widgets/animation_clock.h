@@ -63,6 +63,7 @@ private:
     // Under a look: after a frame at frameTimeUs, takes the next frame if the look may change by
     // then, or else waits for the frame before it changes.
     void awaitLookChange(int64_t frameTimeUs);
+    void stopLookWait();
 
     std::chrono::milliseconds m_duration;
     Ticker& m_ticker;
