@@ -173,7 +173,6 @@ struct MmScene {
     explicit MmScene(const std::string& username) {
         SecureStore::setInstance(std::make_unique<MemorySecureStore>());
         AuthService::resetForTesting(responder.baseUrl());
-        peer.acceptOnlyPath(roomPath);
         navigator.reset(mmNavigator());
         responder.push(
             200, QByteArray::fromStdString(R"({"token":"t","user":{"userId":"7","username":")" + username + R"("}})"));
@@ -202,10 +201,6 @@ struct MmScene {
         EXPECT_TRUE(spinUntil([&] { return requestsTo("GET", "/api/matchmaking/status") == before + 1; }));
         mmSettle(100);
     }
-    // The room's address on the scripted game server: its path is this process's own, and the peer
-    // turns away every other, so that it hears this screen only and not a client of another
-    // program that dials its port.
-    std::string roomUrl() const { return peer.url() + roomPath; }
     std::string matched(const std::string& url) const {
         return R"({"status":"matched","match":{"matchId":"m1","gameToken":"tok-2","gameServerUrl":")" + url +
                R"(","roomId":"room-2","opponentUsername":"<i>rival</i>","playerNumber":2}})";
@@ -221,7 +216,10 @@ struct MmScene {
     test::TempDataFolder dataFolder;
     test::ScriptedHttpResponder responder;
     test::ScriptedPeer peer;
-    const std::string roomPath = "/room-2-" + std::to_string(QCoreApplication::applicationPid());
+    // The room's address on the scripted game server: its path is this process's own, and the peer
+    // turns away every other, so that it hears this screen only and not a client of another
+    // program that dials its port.
+    const std::string roomUrl = peer.ownUrl();
     test::ManualClock clock;
     std::unique_ptr<Navigator> navigator;
 };
@@ -246,7 +244,7 @@ TEST_F(MatchmakingScriptedTest, EachReportShowsItsLineIconSecondsAndButtons) {
          "Searching for opponent...", MaterialIcons::search, true, "ELO Range: ±150", true, false},
         {"a later reply without it", R"({"status":"searching"})", "Searching for opponent...", MaterialIcons::search,
          true, "<none>", true, false},
-        {"matched, the server refusing", scene.matched(scene.roomUrl()), "Opponent found!", MaterialIcons::checkCircle,
+        {"matched, the server refusing", scene.matched(scene.roomUrl), "Opponent found!", MaterialIcons::checkCircle,
          false, "<none>", false, false},
     };
     scene.peer.setRefusing(true);
@@ -327,7 +325,7 @@ TEST_F(MatchmakingScriptedTest, TheRoomAnswersAsTheSearchEnds) {
         MmScene scene(row.username);
         MatchmakingScreen* screen = scene.open();
         ASSERT_TRUE(spinUntil([screen] { return screen->status() == MatchmakingStatus::searching; }));
-        scene.poll(scene.matched(scene.roomUrl()));
+        scene.poll(scene.matched(scene.roomUrl));
         ASSERT_TRUE(scene.peer.waitForReceived(1));
         EXPECT_EQ(scene.peer.connectionCount(), 1) << "the room's address is dialled as given";
         EXPECT_TRUE(screen->isConnecting());
